@@ -1,0 +1,2 @@
+// Sorvel: the web registration server.
+int main() { return 0; }

@@ -1,0 +1,38 @@
+#include "core/globals.h"
+
+namespace Module1 {
+
+QString dbpath;
+int ydhid = 0;
+QString ydhname;
+QString ydhzbdw;
+QString ydhdate;
+bool ydhclosed = true;
+int bmjindu = 0;
+int bhzt = 0;
+int fzzt = 0;
+int rczt = 0;
+
+namespace {
+kz::db::Database &connection()
+{
+    static kz::db::Database database;
+    return database;
+}
+}  // namespace
+
+kz::db::Database &db()
+{
+    kz::db::Database &d = connection();
+    if (!d.isOpen())
+        throw kz::db::Error(kz::db::Error::Kind::Logic, 0, QStringLiteral("数据文件尚未打开。"));
+    return d;
+}
+
+bool hasDb() { return connection().isOpen(); }
+
+void setDb(kz::db::Database &&database) { connection() = std::move(database); }
+
+void closeDb() { connection().close(); }
+
+}  // namespace Module1

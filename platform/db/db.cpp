@@ -1,0 +1,522 @@
+#include "platform/db/db.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace kz::db {
+
+namespace {
+
+Error::Kind kindOf(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return Error::Kind::NotADatabase;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Error::Kind::Locked;
+    case SQLITE_READONLY:
+        return Error::Kind::ReadOnly;
+    case SQLITE_CONSTRAINT:
+        return Error::Kind::Constraint;
+    case SQLITE_CANTOPEN:
+        return Error::Kind::Open;
+    default:
+        return Error::Kind::Sql;
+    }
+}
+
+QString userText(Error::Kind kind)
+{
+    switch (kind) {
+    case Error::Kind::NotADatabase:
+        return QStringLiteral("数据文件已损坏或不是本系统的数据文件。");
+    case Error::Kind::Locked:
+        return QStringLiteral("数据文件正被其他程序占用，请稍后再试。");
+    case Error::Kind::ReadOnly:
+        return QStringLiteral("数据文件是只读的，无法写入。");
+    case Error::Kind::Open:
+        return QStringLiteral("无法打开数据文件。");
+    case Error::Kind::Constraint:
+        return QStringLiteral("数据不符合数据文件的约束。");
+    default:
+        return QStringLiteral("数据文件操作失败。");
+    }
+}
+
+// Only plain identifiers may be spliced into SQL text (table and column names
+// of our own schema); anything else is a programming error.
+bool isIdentifier(const char *s)
+{
+    if (!s || !*s)
+        return false;
+    for (const char *p = s; *p; ++p) {
+        const char c = *p;
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    }
+    return true;
+}
+
+struct Statement {
+    sqlite3_stmt *st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+}  // namespace
+
+Error::Error(Kind kind, int code, const QString &message)
+    : std::runtime_error(message.toStdString()), kind_(kind), code_(code), message_(message)
+{
+}
+
+// --- Value -------------------------------------------------------------------
+
+qint64 Value::toInt() const
+{
+    switch (type_) {
+    case Type::Integer:
+        return i_;
+    case Type::Real:
+        return std::isfinite(r_) ? static_cast<qint64>(r_) : 0;
+    case Type::Text: {
+        bool ok = false;
+        qint64 v = s_.trimmed().toLongLong(&ok);
+        if (ok)
+            return v;
+        double d = s_.trimmed().toDouble(&ok);
+        return ok && std::isfinite(d) ? static_cast<qint64>(d) : 0;
+    }
+    case Type::Null:
+        break;
+    }
+    return 0;
+}
+
+double Value::toReal() const
+{
+    switch (type_) {
+    case Type::Integer:
+        return static_cast<double>(i_);
+    case Type::Real:
+        return r_;
+    case Type::Text: {
+        bool ok = false;
+        double d = s_.trimmed().toDouble(&ok);
+        return ok ? d : 0.0;
+    }
+    case Type::Null:
+        break;
+    }
+    return 0.0;
+}
+
+QString Value::toText() const
+{
+    switch (type_) {
+    case Type::Integer:
+        return QString::number(i_);
+    case Type::Real:
+        return QString::number(r_, 'g', 15);
+    case Type::Text:
+        return s_;
+    case Type::Null:
+        break;
+    }
+    return QString();
+}
+
+bool Value::operator==(const Value &o) const
+{
+    if (type_ != o.type_)
+        return false;
+    switch (type_) {
+    case Type::Null:
+        return true;
+    case Type::Integer:
+        return i_ == o.i_;
+    case Type::Real:
+        return r_ == o.r_;
+    case Type::Text:
+        return s_ == o.s_;
+    }
+    return false;
+}
+
+// --- Row / Result ------------------------------------------------------------
+
+namespace {
+const Value &nullValue()
+{
+    static const Value v;
+    return v;
+}
+}  // namespace
+
+int Result::columnIndex(const QString &name) const
+{
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+Value Result::scalar() const
+{
+    if (rows_.empty() || rows_[0].empty())
+        return Value();
+    return rows_[0][0];
+}
+
+const Value &Row::operator[](const char *column) const { return (*this)[QString::fromUtf8(column)]; }
+
+const Value &Row::operator[](const QString &column) const
+{
+    const int i = result_->columnIndex(column);
+    if (i < 0)
+        throw Error(Error::Kind::Logic, 0, QStringLiteral("查询结果中没有列 %1。").arg(column));
+    return result_->rows_[index_][static_cast<std::size_t>(i)];
+}
+
+const Value &Row::at(int column) const
+{
+    const auto &r = result_->rows_[index_];
+    if (column < 0 || static_cast<std::size_t>(column) >= r.size())
+        return nullValue();
+    return r[static_cast<std::size_t>(column)];
+}
+
+int Row::columnCount() const { return result_->columnCount(); }
+
+// --- Database ----------------------------------------------------------------
+
+Database::~Database() { close(); }
+
+Database::Database(Database &&o) noexcept : db_(o.db_), path_(std::move(o.path_)), depth_(o.depth_)
+{
+    o.db_ = nullptr;
+    o.depth_ = 0;
+}
+
+Database &Database::operator=(Database &&o) noexcept
+{
+    if (this != &o) {
+        close();
+        db_ = o.db_;
+        path_ = std::move(o.path_);
+        depth_ = o.depth_;
+        o.db_ = nullptr;
+        o.depth_ = 0;
+    }
+    return *this;
+}
+
+void Database::close()
+{
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    depth_ = 0;
+}
+
+void Database::fail(int rc, const QString &context) const
+{
+    const Error::Kind kind = kindOf(rc);
+    QString detail = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+    QString text = userText(kind);
+    if (!context.isEmpty() || !detail.isEmpty())
+        text += QStringLiteral("（%1%2）").arg(context.isEmpty() ? QString() : context + QStringLiteral("："), detail);
+    throw Error(kind, rc, text);
+}
+
+namespace {
+sqlite3 *openHandle(const QString &path, int flags)
+{
+    sqlite3 *h = nullptr;
+    const QByteArray p = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(p.constData(), &h, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const Error::Kind kind = kindOf(rc);
+        QString detail = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
+        sqlite3_close_v2(h);
+        throw Error(kind == Error::Kind::Sql ? Error::Kind::Open : kind, rc,
+                    userText(Error::Kind::Open) + QStringLiteral("（%1：%2）").arg(path, detail));
+    }
+    sqlite3_extended_result_codes(h, 1);
+    sqlite3_busy_timeout(h, 5000);
+    return h;
+}
+}  // namespace
+
+Database Database::open(const QString &path, bool create)
+{
+    if (!create && !QFileInfo::exists(path))
+        throw Error(Error::Kind::Open, SQLITE_CANTOPEN,
+                    QStringLiteral("找不到数据文件：%1").arg(path));
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    if (create)
+        flags |= SQLITE_OPEN_CREATE;
+    Database d(openHandle(path, flags), path);
+    // Reading the schema is what tells a database from any other file.
+    d.query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    const QString mode = d.query(QStringLiteral("PRAGMA journal_mode")).scalar().toText().toLower();
+    if (mode != QLatin1String("wal")) {
+        // Another program holding the file may keep us from switching: the
+        // file still works in its current mode.
+        try {
+            d.query(QStringLiteral("PRAGMA journal_mode=WAL"));
+        } catch (const Error &e) {
+            if (e.kind() != Error::Kind::Locked)
+                throw;
+        }
+    }
+    d.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    return d;
+}
+
+Database Database::openReadOnly(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        throw Error(Error::Kind::Open, SQLITE_CANTOPEN,
+                    QStringLiteral("找不到数据文件：%1").arg(path));
+    Database d(openHandle(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX), path);
+    d.query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    return d;
+}
+
+namespace {
+void bindAll(sqlite3_stmt *st, const Params &params)
+{
+    int i = 1;
+    for (const Value &v : params) {
+        switch (v.type()) {
+        case Value::Type::Null:
+            sqlite3_bind_null(st, i);
+            break;
+        case Value::Type::Integer:
+            sqlite3_bind_int64(st, i, v.toInt());
+            break;
+        case Value::Type::Real:
+            sqlite3_bind_double(st, i, v.toReal());
+            break;
+        case Value::Type::Text: {
+            const QByteArray u = v.toText().toUtf8();
+            sqlite3_bind_text(st, i, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        ++i;
+    }
+}
+}  // namespace
+
+Result Database::query(const QString &sql, const Params &params) const
+{
+    if (!db_)
+        throw Error(Error::Kind::Logic, 0, QStringLiteral("数据文件尚未打开。"));
+    Statement s;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &s.st, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, QString());
+    if (sqlite3_bind_parameter_count(s.st) != static_cast<int>(params.size()))
+        throw Error(Error::Kind::Logic, 0,
+                    QStringLiteral("参数个数不符：%1").arg(sql));
+    bindAll(s.st, params);
+    Result r;
+    const int n = sqlite3_column_count(s.st);
+    r.columns_.reserve(static_cast<std::size_t>(n));
+    for (int c = 0; c < n; ++c)
+        r.columns_.push_back(QString::fromUtf8(sqlite3_column_name(s.st, c)));
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        std::vector<Value> row;
+        row.reserve(static_cast<std::size_t>(n));
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(s.st, c)) {
+            case SQLITE_INTEGER:
+                row.emplace_back(static_cast<long long>(sqlite3_column_int64(s.st, c)));
+                break;
+            case SQLITE_FLOAT:
+                row.emplace_back(sqlite3_column_double(s.st, c));
+                break;
+            case SQLITE_NULL:
+                row.emplace_back();
+                break;
+            default: {
+                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s.st, c));
+                const int len = sqlite3_column_bytes(s.st, c);
+                row.emplace_back(QString::fromUtf8(p, len));
+                break;
+            }
+            }
+        }
+        r.rows_.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc, QString());
+    return r;
+}
+
+int Database::exec(const QString &sql, const Params &params)
+{
+    query(sql, params);
+    return sqlite3_changes(db_);
+}
+
+void Database::execScript(const QString &sql)
+{
+    if (!db_)
+        throw Error(Error::Kind::Logic, 0, QStringLiteral("数据文件尚未打开。"));
+    char *err = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_exec(db_, text.constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        QString detail = err ? QString::fromUtf8(err) : QString();
+        sqlite3_free(err);
+        throw Error(kindOf(rc), rc, userText(kindOf(rc)) + QStringLiteral("（%1）").arg(detail));
+    }
+}
+
+qint64 Database::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+qint64 Database::nextId(const char *table, const char *column, const char *filterColumn, qint64 filterValue)
+{
+    if (!isIdentifier(table) || !isIdentifier(column) || (filterColumn && !isIdentifier(filterColumn)))
+        throw Error(Error::Kind::Logic, 0, QStringLiteral("非法的表名或列名。"));
+    if (!inTransaction())
+        throw Error(Error::Kind::Logic, 0, QStringLiteral("新编号必须在写入事务中取得。"));
+    QString sql = QStringLiteral("SELECT MAX(%1) FROM %2").arg(QLatin1String(column), QLatin1String(table));
+    Params p;
+    if (filterColumn) {
+        sql += QStringLiteral(" WHERE %1=?").arg(QLatin1String(filterColumn));
+        p.emplace_back(static_cast<long long>(filterValue));
+    }
+    const Value v = query(sql, p).scalar();
+    return v.isNull() ? 1 : v.toInt() + 1;
+}
+
+bool Database::inTransaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+
+int Database::userVersion() const
+{
+    return static_cast<int>(query(QStringLiteral("PRAGMA user_version")).scalar().toInt());
+}
+
+void Database::setUserVersion(int v)
+{
+    exec(QStringLiteral("PRAGMA user_version=%1").arg(v));
+}
+
+bool Database::hasTable(const QString &name) const
+{
+    return !query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"), {name}).empty();
+}
+
+void Database::backupTo(const QString &destination)
+{
+    if (!db_)
+        throw Error(Error::Kind::Logic, 0, QStringLiteral("数据文件尚未打开。"));
+    sqlite3 *dest = openHandle(destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3_backup *b = sqlite3_backup_init(dest, "main", db_, "main");
+    if (!b) {
+        const QString detail = QString::fromUtf8(sqlite3_errmsg(dest));
+        sqlite3_close_v2(dest);
+        throw Error(Error::Kind::Open, SQLITE_ERROR,
+                    QStringLiteral("无法写入备份文件：%1（%2）").arg(destination, detail));
+    }
+    int rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    // The copy is a plain single file: no WAL to carry around with it.
+    if (rc == SQLITE_DONE)
+        sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(dest);
+    if (rc != SQLITE_DONE)
+        throw Error(kindOf(rc), rc, QStringLiteral("备份数据文件失败：%1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+}
+
+FileCheck Database::inspect(const QString &path, const std::vector<QString> &requiredTables)
+{
+    FileCheck c;
+    if (!QFileInfo(path).isFile()) {
+        c.problem = QStringLiteral("找不到文件：%1").arg(path);
+        return c;
+    }
+    try {
+        Database d = openReadOnly(path);
+        const QString check = d.query(QStringLiteral("PRAGMA quick_check")).scalar().toText();
+        if (check != QLatin1String("ok")) {
+            c.problem = userText(Error::Kind::NotADatabase);
+            return c;
+        }
+        for (const QString &t : requiredTables) {
+            if (!d.hasTable(t)) {
+                c.problem = QStringLiteral("该文件不是本系统的数据文件（缺少数据表 %1）。").arg(t);
+                return c;
+            }
+        }
+        c.userVersion = d.userVersion();
+        c.ok = true;
+    } catch (const Error &e) {
+        c.problem = e.message();
+    }
+    return c;
+}
+
+// --- Transaction -------------------------------------------------------------
+
+Transaction::Transaction(Database &db) : db_(db), level_(db.depth_)
+{
+    if (level_ == 0)
+        db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        db_.exec(QStringLiteral("SAVEPOINT kz_sp%1").arg(level_));
+    ++db_.depth_;
+}
+
+Transaction::~Transaction()
+{
+    if (!done_) {
+        try {
+            rollback();
+        } catch (...) {
+            // A failed rollback leaves SQLite to roll back on close.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (done_)
+        return;
+    if (level_ == 0)
+        db_.exec(QStringLiteral("COMMIT"));
+    else
+        db_.exec(QStringLiteral("RELEASE kz_sp%1").arg(level_));
+    done_ = true;
+    db_.depth_ = level_;
+}
+
+void Transaction::rollback()
+{
+    if (done_)
+        return;
+    done_ = true;
+    db_.depth_ = level_;
+    if (!db_.isOpen())
+        return;
+    if (level_ == 0) {
+        if (db_.inTransaction())
+            db_.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        db_.exec(QStringLiteral("ROLLBACK TO kz_sp%1").arg(level_));
+        db_.exec(QStringLiteral("RELEASE kz_sp%1").arg(level_));
+    }
+}
+
+}  // namespace kz::db

@@ -1,0 +1,204 @@
+#pragma once
+// The data file layer: SQLite behind a small, copy-out interface.
+//
+// Values keep Null and '' apart; statements are parameterised only; every
+// result is copied into memory so a new query never disturbs rows a caller
+// still holds.
+
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+
+namespace kz::db {
+
+// What went wrong, in words a user can read, plus the SQLite code for callers
+// that must tell "locked" from "not a database".
+class Error : public std::runtime_error {
+public:
+    enum class Kind { Open, NotADatabase, Locked, ReadOnly, Constraint, Sql, Logic };
+    Error(Kind kind, int code, const QString &message);
+    Kind kind() const { return kind_; }
+    int code() const { return code_; }
+    QString message() const { return message_; }
+
+private:
+    Kind kind_;
+    int code_;
+    QString message_;
+};
+
+class Value {
+public:
+    enum class Type { Null, Integer, Real, Text };
+
+    Value() = default;
+    Value(std::nullptr_t) {}
+    Value(int v) : type_(Type::Integer), i_(v) {}
+    Value(long v) : type_(Type::Integer), i_(v) {}
+    Value(long long v) : type_(Type::Integer), i_(v) {}
+    Value(unsigned v) : type_(Type::Integer), i_(v) {}
+    Value(bool v) : type_(Type::Integer), i_(v ? 1 : 0) {}
+    Value(double v) : type_(Type::Real), r_(v) {}
+    Value(float v) : type_(Type::Real), r_(v) {}
+    Value(const QString &v) : type_(Type::Text), s_(v) {}
+    Value(const char *utf8) : type_(Type::Text), s_(QString::fromUtf8(utf8)) {}
+    template <typename T>
+    Value(const std::optional<T> &v) : Value(v ? Value(*v) : Value()) {}
+
+    Type type() const { return type_; }
+    bool isNull() const { return type_ == Type::Null; }
+    // Null and '' alike: how readers treat an empty text column.
+    bool isEmpty() const { return isNull() || (type_ == Type::Text && s_.isEmpty()); }
+
+    // Conversions never throw: Null gives 0 / "", a text gives its leading
+    // number when it is one, else 0.
+    qint64 toInt() const;
+    double toReal() const;
+    QString toText() const;
+
+    bool operator==(const Value &o) const;
+
+private:
+    Type type_ = Type::Null;
+    qint64 i_ = 0;
+    double r_ = 0;
+    QString s_;
+};
+
+using Params = std::vector<Value>;
+
+class Result;
+
+// One row of a result, columns by name ("KZ57") or by position.
+class Row {
+public:
+    Row(const Result *result, std::size_t index) : result_(result), index_(index) {}
+    const Value &operator[](const char *column) const;
+    const Value &operator[](const QString &column) const;
+    const Value &at(int column) const;
+    int columnCount() const;
+
+private:
+    const Result *result_;
+    std::size_t index_;
+};
+
+class Result {
+public:
+    Result() = default;
+    int columnCount() const { return static_cast<int>(columns_.size()); }
+    const std::vector<QString> &columns() const { return columns_; }
+    int columnIndex(const QString &name) const;  // -1 when absent
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    Row operator[](std::size_t i) const { return Row(this, i); }
+    Row row(std::size_t i) const { return Row(this, i); }
+    // The first column of the first row, Null when there is none.
+    Value scalar() const;
+
+    class iterator {
+    public:
+        iterator(const Result *r, std::size_t i) : r_(r), i_(i) {}
+        Row operator*() const { return Row(r_, i_); }
+        iterator &operator++() { ++i_; return *this; }
+        bool operator!=(const iterator &o) const { return i_ != o.i_; }
+
+    private:
+        const Result *r_;
+        std::size_t i_;
+    };
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, rows_.size()); }
+
+private:
+    friend class Database;
+    friend class Row;
+    std::vector<QString> columns_;
+    std::vector<std::vector<Value>> rows_;
+};
+
+// What a verified file turned out to be (see Database::inspect).
+struct FileCheck {
+    bool ok = false;
+    int userVersion = 0;
+    QString problem;  // Chinese text for the user when !ok
+};
+
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+    Database(Database &&) noexcept;
+    Database &operator=(Database &&) noexcept;
+
+    // Opens an existing file (never creates one unless create is set); checks
+    // that it really is a database. Throws Error.
+    static Database open(const QString &path, bool create = false);
+    // Opens a read-only connection (used to look at a file before importing it).
+    static Database openReadOnly(const QString &path);
+
+    bool isOpen() const { return db_ != nullptr; }
+    QString path() const { return path_; }
+    void close();
+
+    Result query(const QString &sql, const Params &params = {}) const;
+    // Runs one statement; returns the number of rows it changed.
+    int exec(const QString &sql, const Params &params = {});
+    // Runs a script of several statements without parameters (schema files).
+    void execScript(const QString &sql);
+    qint64 lastInsertRowId() const;
+
+    // Highest value of an id column plus 1 (1 for none), optionally counted
+    // within one meet. Must run inside the write transaction that inserts the
+    // row, so that two programs never take the same id.
+    qint64 nextId(const char *table, const char *column, const char *filterColumn = nullptr,
+                  qint64 filterValue = 0);
+
+    bool inTransaction() const;
+    int userVersion() const;
+    void setUserVersion(int v);
+    bool hasTable(const QString &name) const;
+
+    // A consistent copy of the whole file (works while others have it open).
+    void backupTo(const QString &destination);
+
+    // Looks at a file without changing it: is it SQLite, does it hold the
+    // tables, which version is it.
+    static FileCheck inspect(const QString &path, const std::vector<QString> &requiredTables);
+
+private:
+    friend class Transaction;
+    explicit Database(sqlite3 *db, QString path) : db_(db), path_(std::move(path)) {}
+    [[noreturn]] void fail(int rc, const QString &context) const;
+    sqlite3 *db_ = nullptr;
+    QString path_;
+    int depth_ = 0;  // transaction nesting (savepoints inside)
+};
+
+// RAII write transaction: BEGIN IMMEDIATE, rolled back unless committed.
+// Nested transactions become savepoints, so helpers compose.
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+    void rollback();
+
+private:
+    Database &db_;
+    int level_;
+    bool done_ = false;
+};
+
+}  // namespace kz::db

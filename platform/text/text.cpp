@@ -1,0 +1,135 @@
+#include "platform/text/text.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace kz::text {
+
+namespace {
+
+// One iconv conversion; returns the byte offset in `in` where it failed.
+bool convert(const char *to, const char *from, const QByteArray &in, QByteArray &out, qsizetype &failAt)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        failAt = 0;
+        return false;
+    }
+    out.clear();
+    out.resize(in.size() * 2 + 16);
+    char *src = const_cast<char *>(in.constData());
+    size_t srcLeft = static_cast<size_t>(in.size());
+    char *dst = out.data();
+    size_t dstLeft = static_cast<size_t>(out.size());
+    bool ok = true;
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) {
+                const qsizetype used = dst - out.data();
+                out.resize(out.size() * 2);
+                dst = out.data() + used;
+                dstLeft = static_cast<size_t>(out.size() - used);
+                continue;
+            }
+            ok = false;
+            failAt = src - in.constData();
+            break;
+        }
+    }
+    if (ok) {
+        // Flush any shift state.
+        iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+        out.resize(dst - out.data());
+    }
+    iconv_close(cd);
+    return ok;
+}
+
+// UTF-16 index of the character that starts at a UTF-8 byte offset.
+qsizetype utf16Index(const QString &text, qsizetype utf8Offset)
+{
+    return QString::fromUtf8(text.toUtf8().left(utf8Offset)).size();
+}
+
+}  // namespace
+
+EncodingError::EncodingError(const QString &message, qsizetype position)
+    : std::runtime_error(message.toStdString()), message_(message), position_(position)
+{
+}
+
+QByteArray toGbk(const QString &text)
+{
+    QByteArray out;
+    qsizetype at = 0;
+    const QByteArray utf8 = text.toUtf8();
+    if (!convert("CP936", "UTF-8", utf8, out, at)) {
+        const qsizetype i = utf16Index(text, at);
+        const QString ch = text.mid(i, text.at(i).isHighSurrogate() ? 2 : 1);
+        throw EncodingError(QStringLiteral("文字“%1”无法用GBK编码保存。").arg(ch), i);
+    }
+    return out;
+}
+
+QString fromGbk(const QByteArray &bytes)
+{
+    QByteArray out;
+    qsizetype at = 0;
+    if (!convert("UTF-8", "CP936", bytes, out, at))
+        throw EncodingError(QStringLiteral("文件内容不是有效的GBK编码（第%1字节）。").arg(at + 1), at);
+    return QString::fromUtf8(out);
+}
+
+std::optional<QByteArray> tryToGbk(const QString &text)
+{
+    try {
+        return toGbk(text);
+    } catch (const EncodingError &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> tryFromGbk(const QByteArray &bytes)
+{
+    try {
+        return fromGbk(bytes);
+    } catch (const EncodingError &) {
+        return std::nullopt;
+    }
+}
+
+QByteArray toGbkHtml(const QString &text)
+{
+    if (auto whole = tryToGbk(text))
+        return *whole;
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size();
+        const QString ch = text.mid(i, pair ? 2 : 1);
+        if (auto b = tryToGbk(ch)) {
+            out += *b;
+        } else {
+            const char32_t cp = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+            out += "&#" + QByteArray::number(static_cast<quint32>(cp)) + ";";
+        }
+        if (pair)
+            ++i;
+    }
+    return out;
+}
+
+int charCount(const QString &text)
+{
+    // VB counts UTF-16 units; the names of this system are BMP Chinese, so
+    // counting code points only differs for rare characters, where a user
+    // would count one.
+    int n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace kz::text

@@ -1,0 +1,43 @@
+#pragma once
+// The GB2312/GBK code page (CP936) for texts in files and on the wire.
+// A text the code page cannot hold is never dropped silently: the caller
+// gets an error naming the first character that does not fit.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace kz::text {
+
+class EncodingError : public std::runtime_error {
+public:
+    EncodingError(const QString &message, qsizetype position);
+    QString message() const { return message_; }
+    // Index (in UTF-16 units) of the first character that failed, or the byte
+    // offset when decoding.
+    qsizetype position() const { return position_; }
+
+private:
+    QString message_;
+    qsizetype position_;
+};
+
+// UTF-16 text → CP936 bytes. Throws EncodingError on a character CP936 lacks.
+QByteArray toGbk(const QString &text);
+// CP936 bytes → text. Throws EncodingError on bytes that are not valid CP936.
+QString fromGbk(const QByteArray &bytes);
+
+// Non-throwing forms: nullopt on failure.
+std::optional<QByteArray> tryToGbk(const QString &text);
+std::optional<QString> tryFromGbk(const QByteArray &bytes);
+
+// For web pages: characters CP936 cannot hold become HTML numeric references
+// (&#NNNNN;) instead of being lost.
+QByteArray toGbkHtml(const QString &text);
+
+// The length of a text as the user counts it: characters, not bytes.
+int charCount(const QString &text);
+
+}  // namespace kz::text

@@ -1,0 +1,129 @@
+#pragma once
+// Every message box, question, input box, file dialog, modal show, shell open
+// and "end the program" goes through here, so tests can script the answers
+// and read back every text the program showed.
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+namespace kz::ui {
+
+enum class Answer { Ok, Cancel, Yes, No };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Icon { None, Information, Warning, Critical, Question };
+
+// A message box; returns the button pressed (Ok for Buttons::Ok).
+Answer msgbox(const QString &text, Buttons buttons = Buttons::Ok, const QString &title = QString(),
+              Icon icon = Icon::None, Answer defaultButton = Answer::Ok);
+// Shorthand for msgbox(text) with the OK button only.
+void message(const QString &text, const QString &title = QString());
+// A Yes/No question. Yes is the default button unless told otherwise.
+bool askYesNo(const QString &text, const QString &title = QString(), bool defaultYes = true);
+// An input box; nullopt when the user cancels.
+std::optional<QString> inputbox(const QString &prompt, const QString &title = QString(),
+                                const QString &initial = QString());
+
+// File dialogs. A filter is "description|pattern" pairs joined by "|",
+// for example "数据备份文件|*.kzbk". Each returns nothing on cancel.
+std::optional<QString> openFile(const QString &title, const QString &filter,
+                                const QString &startDir = QString());
+QStringList openFiles(const QString &title, const QString &filter,
+                      const QString &startDir = QString());
+std::optional<QString> saveFile(const QString &title, const QString &filter,
+                                const QString &startDir = QString(),
+                                const QString &defaultName = QString());
+std::optional<QString> chooseFolder(const QString &title, const QString &startDir = QString());
+
+// Shows a window modally and returns its result code.
+int showModal(QDialog &dialog);
+// Opens a document, folder or URL with the desktop's handler; false on failure.
+bool shellOpen(const QString &pathOrUrl);
+
+// Ends the program. Throws EndProgram so nothing after the call runs; main()
+// catches it (and tests expect it).
+struct EndProgram {
+    int code;
+};
+[[noreturn]] void endProgram(int code = 0);
+
+// The owner window for boxes (the current top window when unset).
+void setOwner(QWidget *owner);
+
+// --- scripting for tests -----------------------------------------------------
+
+// One thing the program showed, in order.
+struct Shown {
+    enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Modal, Shell, End };
+    Kind kind;
+    QString text;   // message text, prompt, dialog title, window title, path
+    QString title;  // box title where there is one
+};
+
+// A queued answer. Build with the helpers below.
+struct Reply {
+    explicit Reply(Shown::Kind k = Shown::Kind::Message) : kind(k) {}
+    Shown::Kind kind;
+    Answer answer = Answer::Ok;
+    std::optional<QString> text;          // input text or chosen path; nullopt = cancel
+    QStringList paths;                    // openFiles
+    std::function<int(QDialog &)> drive;  // Modal: runs against the shown window
+    int code = 0;                         // Modal result when no drive function
+    bool ok = true;                       // Shell: whether the open succeeds
+};
+
+Reply reply(Answer a);                      // a message box / question
+Reply input(const QString &text);           // an input box, answered with text
+Reply inputCancel();                        // an input box, cancelled
+Reply file(const QString &path);            // open / save / folder dialog
+Reply files(const QStringList &paths);      // multi-select open
+Reply fileCancel(Shown::Kind kind);         // a file dialog cancelled
+Reply modal(int code = 0);                  // a modal window, closed at once
+Reply modal(std::function<int(QDialog &)> drive);
+Reply shell(bool ok = true);                // a shell open
+
+class Script {
+public:
+    Script();   // installs itself
+    ~Script();  // uninstalls
+    Script(const Script &) = delete;
+    Script &operator=(const Script &) = delete;
+
+    Script &push(Reply r);
+    Script &operator<<(Reply r) { return push(std::move(r)); }
+
+    const std::vector<Shown> &log() const { return log_; }
+    // Texts of the message boxes shown, in order.
+    QStringList messages() const;
+    bool saw(const QString &text) const;  // any log entry whose text equals text
+    std::size_t pending() const { return queue_.size(); }
+    void clear() { log_.clear(); }
+
+    // Called when a dialog appears with no queued answer (or the wrong kind).
+    // The default throws Unscripted.
+    std::function<void(const Shown &)> onUnexpected;
+
+    // internal
+    Reply take(const Shown &shown);
+
+private:
+    std::deque<Reply> queue_;
+    std::vector<Shown> log_;
+    Script *previous_ = nullptr;
+};
+
+struct Unscripted : std::logic_error {
+    explicit Unscripted(const QString &what);
+};
+
+Script *activeScript();
+
+}  // namespace kz::ui

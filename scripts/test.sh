@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is needed (test tools too), builds, and runs every test.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/scripts/deps.sh" --test
+"$top/scripts/build.sh"
+cd "$top/build"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"

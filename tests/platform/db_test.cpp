@@ -1,0 +1,198 @@
+// The data file layer: Null vs '', transactions, parameters, errors.
+#include "platform/db/db.h"
+#include "testenv.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using kz::db::Database;
+using kz::db::Error;
+using kz::db::Transaction;
+using kz::db::Value;
+
+namespace {
+
+Database scratch(const QString &name = "t.dat")
+{
+    const QString path = kz::test::freshDir("db") + "/" + name;
+    Database d = Database::open(path, true);
+    d.execScript("CREATE TABLE DAKZ15(KZ50 TEXT, KZ51 TEXT, KZ53 INTEGER, KZ57 INTEGER);"
+                 "CREATE TABLE DAKZ7(KZ20 INTEGER, KZ22 TEXT);");
+    return d;
+}
+
+}  // namespace
+
+TEST(Db, NullAndEmptyTextStayApart)
+{
+    Database d = scratch();
+    d.exec("INSERT INTO DAKZ15(KZ50, KZ51, KZ53, KZ57) VALUES(?,?,?,?)", {Value(), "", 1, 1});
+    d.exec("INSERT INTO DAKZ15(KZ50, KZ51, KZ53, KZ57) VALUES(?,?,?,?)", {"", Value(), 1, 2});
+    auto r = d.query("SELECT KZ50, KZ51 FROM DAKZ15 ORDER BY KZ57");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_TRUE(r[0]["KZ50"].isNull());
+    EXPECT_FALSE(r[0]["KZ51"].isNull());
+    EXPECT_EQ(r[0]["KZ51"].toText(), "");
+    EXPECT_FALSE(r[1]["KZ50"].isNull());
+    EXPECT_TRUE(r[1]["KZ51"].isNull());
+    // Readers that treat both alike ask isEmpty().
+    EXPECT_TRUE(r[0]["KZ50"].isEmpty());
+    EXPECT_TRUE(r[1]["KZ50"].isEmpty());
+    EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ15 WHERE KZ50 IS NULL").scalar().toInt(), 1);
+}
+
+TEST(Db, ParametersHoldQuotesAndChinese)
+{
+    Database d = scratch();
+    const QStringList names = {"O'Brien", "\"引号\"", "张'三\"; DROP TABLE DAKZ15; --", "初一(3)班", "𠀀字"};
+    int id = 0;
+    for (const QString &n : names)
+        d.exec("INSERT INTO DAKZ15(KZ51, KZ53, KZ57) VALUES(?, 1, ?)", {n, ++id});
+    for (const QString &n : names) {
+        auto r = d.query("SELECT KZ51 FROM DAKZ15 WHERE KZ51=? ORDER BY KZ57", {n});
+        ASSERT_EQ(r.size(), 1u) << n.toStdString();
+        EXPECT_EQ(r[0]["KZ51"].toText(), n);
+    }
+    EXPECT_TRUE(d.hasTable("DAKZ15"));
+}
+
+TEST(Db, RollbackLeavesNothingWritten)
+{
+    Database d = scratch();
+    {
+        Transaction t(d);
+        d.exec("INSERT INTO DAKZ7 VALUES(1, 'a')");
+        d.exec("INSERT INTO DAKZ7 VALUES(2, 'b')");
+        // no commit: leaving the scope rolls back
+    }
+    EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ7").scalar().toInt(), 0);
+    try {
+        Transaction t(d);
+        d.exec("INSERT INTO DAKZ7 VALUES(1, 'a')");
+        d.exec("INSERT INTO NOSUCHTABLE VALUES(1)");
+        t.commit();
+        FAIL() << "bad statement did not throw";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.kind(), Error::Kind::Sql);
+    }
+    EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ7").scalar().toInt(), 0);
+    EXPECT_FALSE(d.inTransaction());
+}
+
+TEST(Db, NestedTransactionsAreSavepoints)
+{
+    Database d = scratch();
+    Transaction outer(d);
+    d.exec("INSERT INTO DAKZ7 VALUES(1, 'kept')");
+    {
+        Transaction inner(d);
+        d.exec("INSERT INTO DAKZ7 VALUES(2, 'dropped')");
+    }
+    {
+        Transaction inner(d);
+        d.exec("INSERT INTO DAKZ7 VALUES(3, 'kept too')");
+        inner.commit();
+    }
+    outer.commit();
+    auto r = d.query("SELECT KZ20 FROM DAKZ7 ORDER BY KZ20");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0]["KZ20"].toInt(), 1);
+    EXPECT_EQ(r[1]["KZ20"].toInt(), 3);
+}
+
+TEST(Db, NextIdCountsWithinTheMeetAndNeedsATransaction)
+{
+    Database d = scratch();
+    EXPECT_THROW(d.nextId("DAKZ15", "KZ57", "KZ53", 1), Error);
+    Transaction t(d);
+    EXPECT_EQ(d.nextId("DAKZ15", "KZ57", "KZ53", 1), 1);
+    d.exec("INSERT INTO DAKZ15(KZ53, KZ57) VALUES(1, 7)");
+    d.exec("INSERT INTO DAKZ15(KZ53, KZ57) VALUES(2, 40)");
+    EXPECT_EQ(d.nextId("DAKZ15", "KZ57", "KZ53", 1), 8);
+    EXPECT_EQ(d.nextId("DAKZ15", "KZ57", "KZ53", 3), 1);
+    EXPECT_EQ(d.nextId("DAKZ15", "KZ57"), 41);
+    EXPECT_THROW(d.nextId("DAKZ15; DROP", "KZ57"), Error);
+    t.commit();
+}
+
+TEST(Db, ValueConversions)
+{
+    EXPECT_EQ(Value().toInt(), 0);
+    EXPECT_EQ(Value().toText(), "");
+    EXPECT_EQ(Value("12").toInt(), 12);
+    EXPECT_EQ(Value("abc").toInt(), 0);
+    EXPECT_EQ(Value(3.9).toInt(), 3);
+    EXPECT_EQ(Value(7).toText(), "7");
+    EXPECT_EQ(Value(std::optional<int>()).isNull(), true);
+    EXPECT_EQ(Value(std::optional<int>(4)).toInt(), 4);
+}
+
+TEST(Db, MissingFileAndNonDatabaseGiveClearErrors)
+{
+    const QString dir = kz::test::freshDir("bad");
+    try {
+        Database::open(dir + "/none.dat");
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_EQ(e.kind(), Error::Kind::Open);
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    QFile f(dir + "/text.dat");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    try {
+        Database::open(dir + "/text.dat");
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_EQ(e.kind(), Error::Kind::NotADatabase);
+        EXPECT_TRUE(e.message().contains("数据文件"));
+    }
+    QFile empty(dir + "/empty.dat");
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    // An empty file opens as an empty database, but has none of our tables.
+    const auto check = Database::inspect(dir + "/empty.dat", {"DAKZ7"});
+    EXPECT_FALSE(check.ok);
+    EXPECT_TRUE(check.problem.contains("DAKZ7"));
+    EXPECT_FALSE(Database::inspect(dir + "/text.dat", {"DAKZ7"}).ok);
+}
+
+TEST(Db, LockedFileReportsLockedNotCrash)
+{
+    const QString path = kz::test::freshDir("lock") + "/l.dat";
+    Database a = Database::open(path, true);
+    a.execScript("CREATE TABLE DAKZ7(KZ20 INTEGER)");
+    Database b = Database::open(path);
+    b.execScript("PRAGMA busy_timeout=50");
+    Transaction t(a);
+    a.exec("INSERT INTO DAKZ7 VALUES(1)");
+    try {
+        Transaction t2(b);
+        FAIL() << "second writer got the lock";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.kind(), Error::Kind::Locked);
+    }
+    t.commit();
+    // Once released the other connection writes normally.
+    Transaction t3(b);
+    b.exec("INSERT INTO DAKZ7 VALUES(2)");
+    t3.commit();
+    EXPECT_EQ(a.query("SELECT count(*) FROM DAKZ7").scalar().toInt(), 2);
+}
+
+TEST(Db, BackupAndInspect)
+{
+    Database d = scratch();
+    d.exec("INSERT INTO DAKZ7 VALUES(5, '春季运动会')");
+    d.setUserVersion(1);
+    const QString copy = kz::test::freshDir("bk") + "/copy.kzbk";
+    d.backupTo(copy);
+    const auto check = Database::inspect(copy, {"DAKZ7", "DAKZ15"});
+    ASSERT_TRUE(check.ok) << check.problem.toStdString();
+    EXPECT_EQ(check.userVersion, 1);
+    Database c = Database::openReadOnly(copy);
+    EXPECT_EQ(c.query("SELECT KZ22 FROM DAKZ7 ORDER BY rowid").scalar().toText(), "春季运动会");
+    EXPECT_THROW(c.exec("INSERT INTO DAKZ7 VALUES(6,'x')"), Error);
+}
