@@ -432,9 +432,10 @@ void Database::backupTo(const QString &destination)
     }
     int rc = sqlite3_backup_step(b, -1);
     sqlite3_backup_finish(b);
-    // The copy is a plain single file: no WAL to carry around with it.
+    // The copy is in the data file's own journal mode, so opening it later
+    // changes no byte of it; closing folds its log in, leaving one file.
     if (rc == SQLITE_DONE)
-        sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        sqlite3_exec(dest, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_close_v2(dest);
     if (rc != SQLITE_DONE)
         throw Error(kindOf(rc), rc, QStringLiteral("备份数据文件失败：%1").arg(QString::fromUtf8(sqlite3_errstr(rc))));

@@ -1,0 +1,38 @@
+#pragma once
+// The current meet: always the newest one in the data file.
+
+#include <QString>
+
+#include <functional>
+
+namespace Module1 {
+
+// The program folder (where the programs, the data file and the help pages
+// live). Set at start-up from the executable's folder; tests point it at a
+// temporary folder.
+extern QString apppath;
+// Sets apppath and dbpath (apppath + "/KZDT.DAT").
+void setAppPath(const QString &folder);
+
+// Connects the program's one connection to dbpath. A file that cannot be
+// opened leaves the connection closed; loadydh then reports it.
+void binddb();
+
+// Loads the newest meet into the current-meet globals and computes its phase
+// states. A damaged file or one of a newer format shows its message, offers
+// the backup import and ends the program (kz::ui::endProgram).
+void loadydh();
+// Recomputes bmjindu, bhzt, fzzt and rczt for ydhid.
+void calcydhzt();
+
+// Called after every load so the main window can show the meet.
+extern std::function<void()> meetLoaded;
+
+// The data file's format version that this program writes and reads; a file
+// reporting a higher one is "newer".
+constexpr int dataVersion = 1;
+
+// What the meet browser shows when opened: 1 meets, 2 competitions, 3 results.
+extern int viewmode;
+
+}  // namespace Module1

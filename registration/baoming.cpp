@@ -1,0 +1,9 @@
+#include "registration/baoming.h"
+
+bool baoming::busha = false;
+
+baoming::baoming(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("运动员管理"));
+    resize(640, 480);
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The registration window "运动员管理": athletes and their entries per class.
+
+#include <QDialog>
+
+class baoming : public QDialog {
+    Q_OBJECT
+public:
+    explicit baoming(QWidget *parent = nullptr);
+
+    // Public variable other windows read and set.
+    static bool busha;
+};

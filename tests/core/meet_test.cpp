@@ -1,0 +1,427 @@
+// The current meet, its phase states, the backup import and the worker window.
+#include "core/globals.h"
+#include "core/importdata.h"
+#include "core/jiandu.h"
+#include "core/meet.h"
+#include "data/datafile.h"
+#include "platform/ui/ui.h"
+#include "testenv.h"
+
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using kz::ui::Answer;
+using kz::ui::Script;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A program folder with a fresh shipped data file, connected.
+class MeetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = kz::test::freshDir("prog");
+        Module1::setAppPath(folder);
+        kz::data::createDataFile(Module1::dbpath);
+        Module1::binddb();
+        ASSERT_TRUE(Module1::hasDb());
+    }
+    void TearDown() override { Module1::closeDb(); }
+
+    kz::db::Database &db() { return Module1::db(); }
+
+    void addMeet(int id, const QString &name, int closed = 0)
+    {
+        db().exec("INSERT INTO DAKZ7(KZ20, KZ21, KZ22, KZ23, KZ24, KZ25, KZ26, KZ27, KZ28) "
+                  "VALUES(?, '实验中学', ?, ?, '2', '2026-10-11', '13:00-17:00', '学校运动会', '08:00-11:00')",
+                  {id, name, closed});
+    }
+    // One grade group "初中" with a grade of `classes` classes, and a men's
+    // competition group allowing `perClass` athletes per class.
+    void addGroups(int meet, int classes, int perClass)
+    {
+        db().exec("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES('初中', 1, '')");
+        db().exec("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ112, KZ113, KZ121) "
+                  "VALUES('初一', 1, 1, '班', ?, '', '初一', 1)",
+                  {classes});
+        db().exec("INSERT INTO DAKZ6(KZ96, KZ97, KZ99, KZ100, KZ101, KZ102, KZ104, KZ105, KZ106, KZ138) "
+                  "VALUES('初中', 2, ?, 1, 0, 2, 0, 1, ?, 0)",
+                  {meet, perClass});
+    }
+    void addAthletes(int meet, int count, int numbered)
+    {
+        for (int i = 1; i <= count; ++i)
+            db().exec("INSERT INTO DAKZ15(KZ50, KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, ?, ?, 1, 1, 1, ?)",
+                      {i <= numbered ? kz::db::Value(QString::asprintf("%03d", i))
+                                     : (i % 2 ? kz::db::Value() : kz::db::Value("")),
+                       QString("运动员%1").arg(i), meet, i});
+    }
+    // A competition of event `event` (a catalogue name) in group 1.
+    void addCompetition(int meet, int id, const QString &event, bool prelims)
+    {
+        db().exec("INSERT INTO DAKZ2(KZ42, KZ43, KZ44, KZ45, KZ137) VALUES('8道在田径场', ?, ?, ?, 0)",
+                  {event, meet, id});
+        db().exec("INSERT INTO DAKZ16(KZ1, KZ2, KZ3, KZ4, KZ5, KZ6, KZ7, KZ8, KZ9, KZ10, KZ11, KZ136) "
+                  "VALUES(?, '1倍', ?, '6名', '', '8道', '8分制', ?, ?, ?, 1, 0)",
+                  {prelims ? "√" : "", meet, id, id, prelims ? "8人" : ""});
+    }
+    void addRound(int meet, int id, int competition, int type)
+    {
+        db().exec("INSERT INTO DAKZ1(KZ69, KZ70, KZ71, KZ72, KZ73, KZ74, KZ75, KZ76) "
+                  "VALUES(?, '9:00', ?, ?, '8人', 1, '8人/1组', ?)",
+                  {competition, id, meet, type});
+    }
+    QString firstEvent()
+    {
+        return db().query("SELECT KZ88 FROM DAKZ8 WHERE KZ86 <> 3 ORDER BY KZ91").scalar().toText();
+    }
+
+    QString folder;
+};
+
+}  // namespace
+
+TEST_F(MeetTest, NoMeet)
+{
+    Module1::ydhid = 9;
+    Module1::ydhname = "旧";
+    int refreshed = 0;
+    Module1::meetLoaded = [&] { ++refreshed; };
+    Module1::loadydh();
+    Module1::meetLoaded = nullptr;
+    EXPECT_EQ(Module1::ydhid, 0);
+    EXPECT_EQ(Module1::ydhname, "");
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(Module1::bmjindu, 100);
+    EXPECT_EQ(Module1::bhzt, 2);
+    EXPECT_EQ(Module1::fzzt, 2);
+    EXPECT_TRUE(Module1::ydhclosed);
+}
+
+TEST_F(MeetTest, NewestMeetIsCurrent)
+{
+    addMeet(1, "春季运动会");
+    addMeet(3, "秋季运动会", 1);
+    addMeet(2, "冬季运动会");
+    Module1::loadydh();
+    EXPECT_EQ(Module1::ydhid, 3);
+    EXPECT_EQ(Module1::ydhname, "秋季运动会");
+    EXPECT_EQ(Module1::ydhzbdw, "实验中学");
+    EXPECT_EQ(Module1::ydhdate, "2026-10-11");
+    EXPECT_TRUE(Module1::ydhclosed);
+    db().exec("DELETE FROM DAKZ7 WHERE KZ20 = 3");
+    Module1::loadydh();
+    EXPECT_EQ(Module1::ydhid, 2);
+    EXPECT_FALSE(Module1::ydhclosed);
+}
+
+TEST_F(MeetTest, RegistrationAndNumberingStates)
+{
+    struct Case {
+        int classes, perClass, athletes, numbered;
+        int bmjindu, bhzt;
+    } cases[] = {
+        {4, 50, 0, 0, 0, 2},       // no athletes: nothing to number
+        {4, 50, 199, 0, 100, 0},   // 99.5 rounds to 100
+        {2, 1, 1, 0, 50, 0},       // 50 stays 50
+        {200, 1, 1, 0, 0, 0},      // 0.5 rounds to 0
+        {4, 50, 100, 40, 50, 1},   // some numbered
+        {4, 50, 30, 30, 100, 2},   // all numbered counts as complete
+        {1, 1, 3, 0, 300, 0},      // more than planned
+    };
+    for (const Case &c : cases) {
+        db().execScript("DELETE FROM DAKZ7; DELETE FROM DAKZ6; DELETE FROM DAKZ13; DELETE FROM DAKZ17; DELETE FROM DAKZ15;");
+        addMeet(1, "运动会");
+        addGroups(1, c.classes, c.perClass);
+        addAthletes(1, c.athletes, c.numbered);
+        Module1::loadydh();
+        EXPECT_EQ(Module1::bmjindu, c.bmjindu) << c.athletes << "/" << c.classes * c.perClass;
+        EXPECT_EQ(Module1::bhzt, c.bhzt) << c.athletes << " numbered " << c.numbered;
+    }
+}
+
+TEST_F(MeetTest, NoPlannedTotalCountsAsOne)
+{
+    addMeet(1, "运动会");
+    addAthletes(1, 1, 0);
+    Module1::loadydh();
+    EXPECT_EQ(Module1::bmjindu, 100);
+}
+
+TEST_F(MeetTest, HeatsAndScheduleStates)
+{
+    addMeet(1, "运动会");
+    addGroups(1, 2, 2);
+    const QString ev = firstEvent();
+    addCompetition(1, 1, ev, false);
+    addCompetition(1, 2, ev, true);
+    Module1::loadydh();
+    EXPECT_EQ(Module1::rczt, 0);
+    EXPECT_EQ(Module1::fzzt, 0);
+
+    addRound(1, 1, 1, 3);  // direct final: one round is enough
+    Module1::calcydhzt();
+    EXPECT_EQ(Module1::rczt, 1);  // competition 2 has none
+    addRound(1, 2, 2, 1);  // preliminary only
+    Module1::calcydhzt();
+    EXPECT_EQ(Module1::rczt, 1);
+    addRound(1, 3, 2, 2);
+    Module1::calcydhzt();
+    EXPECT_EQ(Module1::rczt, 2);
+
+    // Rounds of another meet with the same ids do not count.
+    db().exec("DELETE FROM DAKZ1 WHERE KZ71 = 3");
+    addRound(2, 3, 2, 2);
+    Module1::calcydhzt();
+    EXPECT_EQ(Module1::rczt, 1);
+
+    db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(1, 1, 1, 1, 1)");
+    Module1::calcydhzt();
+    EXPECT_EQ(Module1::fzzt, 2);
+}
+
+TEST_F(MeetTest, CompetitionMissingFromTheJoinsIsIgnored)
+{
+    addMeet(1, "运动会");
+    addGroups(1, 2, 2);
+    addCompetition(1, 1, firstEvent(), false);
+    addRound(1, 1, 1, 3);
+    // Its event no longer in the catalogue under that name.
+    addCompetition(1, 2, "已删除项目", false);
+    // Its group missing.
+    addCompetition(1, 3, firstEvent(), false);
+    db().exec("UPDATE DAKZ16 SET KZ11 = 9 WHERE KZ9 = 3");
+    Module1::loadydh();
+    EXPECT_EQ(Module1::rczt, 2);
+}
+
+TEST_F(MeetTest, DamagedFileOffersImportAndEnds)
+{
+    Module1::closeDb();
+    QFile f(Module1::dbpath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(8192, '\x5a'));
+    f.close();
+    Module1::binddb();
+    Script s;
+    s << kz::ui::reply(Answer::Ok) << kz::ui::fileCancel(kz::ui::Shown::Kind::OpenFile);
+    EXPECT_THROW(Module1::loadydh(), kz::ui::EndProgram);
+    EXPECT_EQ(s.messages(), QStringList({"数据文件已被破坏，请立即导入正确的数据文件。"}));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/autobk.kzbk"));
+}
+
+TEST_F(MeetTest, MissingOrEmptyFileIsTreatedAsDamaged)
+{
+    for (bool empty : {false, true}) {
+        Module1::closeDb();
+        QFile::remove(Module1::dbpath);
+        if (empty) {
+            QFile f(Module1::dbpath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        Module1::binddb();
+        Script s;
+        s << kz::ui::reply(Answer::Ok) << kz::ui::fileCancel(kz::ui::Shown::Kind::OpenFile);
+        EXPECT_THROW(Module1::loadydh(), kz::ui::EndProgram);
+        EXPECT_EQ(s.messages().value(0), "数据文件已被破坏，请立即导入正确的数据文件。");
+    }
+}
+
+TEST_F(MeetTest, NewerFileNamesItsVersionAndCanBeRepaired)
+{
+    // A good backup to bring back.
+    addMeet(4, "备份里的运动会");
+    const QString backup = kz::test::freshDir("bk") + "/good.kzbk";
+    db().backupTo(backup);
+    db().setUserVersion(2);
+    Script s;
+    s << kz::ui::reply(Answer::Ok) << kz::ui::file(backup) << kz::ui::reply(Answer::Ok)
+      << kz::ui::reply(Answer::Ok);
+    EXPECT_THROW(Module1::loadydh(), kz::ui::EndProgram);
+    EXPECT_EQ(s.messages(), QStringList({"数据库版本错误，当然数据库版本为：2。", "导入成功！", "请重新打开本程序！"}));
+    EXPECT_EQ(readAll(Module1::dbpath), readAll(backup));
+    EXPECT_EQ(Module1::ydhname, "备份里的运动会");
+}
+
+TEST_F(MeetTest, ImportReplacesByteForByteAndKeepsTheOldFile)
+{
+    addMeet(1, "原来的运动会");
+    // Two backups with different newest meets.
+    const QString dir = kz::test::freshDir("bk");
+    db().exec("INSERT INTO DAKZ7(KZ20, KZ22, KZ23) VALUES(5, '备份一', 0)");
+    db().backupTo(dir + "/one.kzbk");
+    db().exec("INSERT INTO DAKZ7(KZ20, KZ22, KZ23) VALUES(6, '备份二', 0)");
+    db().backupTo(dir + "/two.kzbk");
+    db().exec("DELETE FROM DAKZ7 WHERE KZ20 > 1");
+    Module1::loadydh();
+
+    Module1::closeDb();  // a settled file on disk to compare with
+    const QByteArray before = readAll(Module1::dbpath);
+    Module1::binddb();
+
+    Script s;
+    s << kz::ui::file(dir + "/one.kzbk") << kz::ui::reply(Answer::Ok);
+    EXPECT_TRUE(Module1::importdata());
+    EXPECT_EQ(s.messages().last(), "导入成功！");
+    EXPECT_EQ(readAll(folder + "/autobk.kzbk"), before);
+    EXPECT_EQ(readAll(Module1::dbpath), readAll(dir + "/one.kzbk"));
+    EXPECT_EQ(Module1::ydhname, "备份一");
+
+    Module1::closeDb();
+    const QByteArray afterFirst = readAll(Module1::dbpath);
+    Module1::binddb();
+    s << kz::ui::file(dir + "/two.kzbk") << kz::ui::reply(Answer::Ok);
+    EXPECT_TRUE(Module1::importdata());
+    EXPECT_EQ(readAll(folder + "/autobk.kzbk"), afterFirst);
+    EXPECT_EQ(Module1::ydhname, "备份二");
+}
+
+TEST_F(MeetTest, ImportRefusesWhatIsNoDataFile)
+{
+    addMeet(1, "原来的运动会");
+    Module1::loadydh();
+    const QString dir = kz::test::freshDir("bad");
+    QFile f(dir + "/not.kzbk");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("这不是数据库");
+    f.close();
+    kz::db::Database other = kz::db::Database::open(dir + "/other.kzbk", true);
+    other.execScript("CREATE TABLE T(a)");
+    other.close();
+
+    for (const QString &bad : {dir + "/not.kzbk", dir + "/other.kzbk", dir + "/missing.kzbk"}) {
+        Script s;
+        s << kz::ui::file(bad) << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::Ok);
+        EXPECT_FALSE(Module1::importdata()) << bad.toStdString();
+        EXPECT_EQ(s.messages().last(), "导入失败！");
+        EXPECT_FALSE(QFileInfo::exists(folder + "/autobk.kzbk"));
+        EXPECT_EQ(Module1::ydhname, "原来的运动会");
+        EXPECT_TRUE(Module1::hasDb());
+    }
+}
+
+TEST_F(MeetTest, ImportCancelChangesNothing)
+{
+    Script s;
+    s << kz::ui::fileCancel(kz::ui::Shown::Kind::OpenFile);
+    EXPECT_FALSE(Module1::importdata());
+    EXPECT_TRUE(s.messages().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder + "/autobk.kzbk"));
+    EXPECT_TRUE(Module1::hasDb());
+}
+
+TEST_F(MeetTest, ImportStopsWhenTheSafetyCopyFails)
+{
+    addMeet(1, "原来的运动会");
+    Module1::loadydh();
+    const QString backup = kz::test::freshDir("bk") + "/b.kzbk";
+    db().backupTo(backup);
+    // A folder where the safety copy should go makes the copy fail.
+    QDir().mkpath(folder + "/autobk.kzbk");
+    QFile(folder + "/autobk.kzbk/keep").open(QIODevice::WriteOnly);
+    Module1::closeDb();
+    const QByteArray before = readAll(Module1::dbpath);
+    Module1::binddb();
+    Script s;
+    s << kz::ui::file(backup) << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::Ok);
+    EXPECT_FALSE(Module1::importdata());
+    EXPECT_EQ(s.messages().last(), "导入失败！");
+    Module1::closeDb();
+    EXPECT_EQ(readAll(Module1::dbpath), before);
+}
+
+// --- the worker window ---------------------------------------------------------
+
+namespace {
+kz::ui::Reply runTimer()
+{
+    return kz::ui::modal([](QDialog &d) {
+        auto &w = static_cast<jiandu &>(d);
+        w.Timer1_Timer();
+        w.Timer1_Timer();  // a second tick must not start anything
+        return 0;
+    });
+}
+}  // namespace
+
+TEST_F(MeetTest, WorkerRunsItsTaskOnceAndHonoursCancel)
+{
+    int runs = 0;
+    bool sawCancel = false;
+    jiandu::registerTask(8, [&](jiandu &w) {
+        ++runs;
+        EXPECT_TRUE(w.Command1->isVisibleTo(&w));
+        EXPECT_EQ(w.width(), 593);
+        EXPECT_EQ(w.progressWidth(), 0);
+        for (int unit = 1; unit <= 4; ++unit) {
+            w.setProgress(unit / 4.0);
+            if (unit == 1)
+                w.Command1_Click();  // the user answers No: goes on
+            if (unit == 2)
+                w.Command1_Click();  // the user answers Yes
+            w.pump();
+            if (w.quxiao) {
+                sawCancel = true;
+                EXPECT_EQ(w.Label1->text(), "正在取消,请稍候……");
+                EXPECT_EQ(w.progressWidth(), 260);
+                return;
+            }
+        }
+    });
+    Script s;
+    s << runTimer() << kz::ui::reply(Answer::No) << kz::ui::reply(Answer::Yes);
+    Module1::runjiandu(8);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(sawCancel);
+    EXPECT_EQ(s.messages(), QStringList({"真的要中断嘛?", "真的要中断嘛?"}));
+    jiandu::clearTasks();
+}
+
+TEST_F(MeetTest, WorkerLayoutAndUnknownCode)
+{
+    for (int code : {1, 2, 3, 5, 7, 10, 12, 14, 15, 16}) {
+        Module1::jdtype = code;
+        jiandu w;
+        EXPECT_FALSE(w.Command1->isVisibleTo(&w)) << code;
+        EXPECT_EQ(w.width(), 536);
+    }
+    for (int code : {6, 8, 9, 11, 13})
+        EXPECT_TRUE(jiandu::hasCancel(code));
+    jiandu::clearTasks();
+    Script s;
+    s << runTimer() << kz::ui::reply(Answer::Ok);
+    Module1::runjiandu(9);
+    ASSERT_EQ(s.messages().size(), 1);
+    EXPECT_TRUE(s.messages()[0].contains("9"));
+}
+
+TEST_F(MeetTest, WorkerListsCombinedEvents)
+{
+    addMeet(1, "运动会");
+    Module1::loadydh();
+    {
+        Module1::jdtype = 3;
+        jiandu w;
+        EXPECT_EQ(w.qnxmn, -1);
+        EXPECT_TRUE(w.qnxmlb.empty());
+    }
+    const auto combined = db().query("SELECT KZ88 FROM DAKZ8 WHERE KZ86 = 3 ORDER BY KZ91");
+    ASSERT_FALSE(combined.empty());
+    addCompetition(1, 7, combined[0]["KZ88"].toText(), false);
+    addCompetition(1, 8, firstEvent(), false);
+    Module1::jdtype = 3;
+    jiandu w;
+    ASSERT_EQ(w.qnxmn, 0);
+    EXPECT_EQ(w.qnxmlb[0], QStringList({combined[0]["KZ88"].toText(), "7"}));
+}
