@@ -1,0 +1,34 @@
+#pragma once
+// Making a new data file: the schema and the shipped rows (settings, built-in
+// venues and events, scoring systems) from data/schema.sql and
+// data/builtin.sql.
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace kz::data {
+
+// The target of a build already exists; it is never replaced.
+class FileExists : public std::runtime_error {
+public:
+    explicit FileExists(const QString &path);
+};
+
+// Builds a data file at path from the two scripts. The file is written under
+// a temporary name in the same folder and renamed into place only when it is
+// complete, so path never holds a half-built file. Throws FileExists when
+// path exists (also when it appears meanwhile), kz::db::Error when a script
+// fails, std::runtime_error for any other failure; the temporary file is
+// removed in every case.
+void buildDataFile(const QString &path, const QString &schemaSql, const QString &builtinSql);
+
+// The two scripts as compiled into the program.
+QString schemaSql();
+QString builtinSql();
+
+// A fresh data file at path with the shipped contents (the compiled-in
+// scripts). Throws as buildDataFile.
+void createDataFile(const QString &path);
+
+}  // namespace kz::data
