@@ -24,6 +24,24 @@ QString orderText(const std::vector<int> &order)
     return out;
 }
 
+// Whether pieces hold exactly the numbers lo..hi. A remembered order of the
+// same size but another range (a heat on another venue after a one-entrant
+// heat that was not remembered) would mirror to lanes outside lo..hi, even 0.
+bool isOrderOf(const QStringList &pieces, int lo, int hi)
+{
+    if (pieces.size() != hi - lo + 1)
+        return false;
+    std::vector<bool> seen(std::size_t(hi - lo + 1), false);
+    for (const QString &p : pieces) {
+        bool ok = false;
+        const int x = p.toInt(&ok);
+        if (!ok || x < lo || x > hi || seen[std::size_t(x - lo)])
+            return false;
+        seen[std::size_t(x - lo)] = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString randorder(qint16 lo16, qint16 hi16, qint16 remember, qint16 heat)
@@ -65,7 +83,7 @@ QString randorder(qint16 lo16, qint16 hi16, qint16 remember, qint16 heat)
         QStringList previous = lastorder.split(crlf);
         if (!previous.isEmpty() && previous.last().isEmpty())
             previous.removeLast();
-        if (remember == 1 && heat >= 2 && previous.size() == k + 1) {
+        if (remember == 1 && heat >= 2 && isOrderOf(previous, lo, hi)) {
             // The next heat of the same size runs the previous pattern mirrored.
             result.clear();
             for (const QString &p : previous)

@@ -13,8 +13,8 @@ extern QString lastorder;
 // The whole numbers lo..hi in a random order, each followed by CR LF.
 // lo and hi below 1 count as 1 and are exchanged when hi < lo; lo = hi gives
 // that one number and leaves lastorder alone. With remember = 1 the result is
-// stored in lastorder, and a heat of 2 or more of the same size as the
-// remembered order gets that order mirrored (x -> lo + hi - x). Any fresh
+// stored in lastorder, and a heat of 2 or more whose remembered order holds
+// the same numbers lo..hi gets that order mirrored (x -> lo + hi - x). Any fresh
 // draw that repeats the remembered order at a position holding lo or hi is
 // mirrored once. Reseeds and draws from kz::rnd.
 QString randorder(qint16 lo, qint16 hi, qint16 remember, qint16 heat);

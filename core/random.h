@@ -1,7 +1,7 @@
 #pragma once
 // The program's one source of random numbers. Every draw (heat and lane
 // orders, typed-letter confirmations, ...) takes its numbers from here, so a
-// test can replace the source with a fixed sequence.
+// test can replace the source with a fixed sequence. Safe from any thread.
 
 #include <functional>
 

@@ -1,0 +1,109 @@
+#include "core/entrants.h"
+
+#include "core/globals.h"
+#include "core/numtext.h"
+#include "platform/ui/ui.h"
+
+#include <cmath>
+
+namespace Module1 {
+
+namespace {
+
+const QString &error203()
+{
+    static const QString m = QStringLiteral("发现错误，错误号：203，请联系开发者！");
+    return m;
+}
+
+// The id as a query parameter: a whole number binds as an integer, any other
+// number as a real (it then matches no stored id).
+kz::db::Value idValue(const QString &id)
+{
+    const double v = numericValue(id);
+    if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) < 9.0e15)
+        return kz::db::Value(static_cast<long long>(v));
+    return kz::db::Value(v);
+}
+
+}  // namespace
+
+bool isteamxm(const QString &key, const QString &selector)
+{
+    if (selector == QLatin1String("DAKZ16")) {
+        if (!isNumericText(key)) {
+            kz::ui::message(error203());
+            return false;
+        }
+        const kz::db::Result r = db().query(
+            QStringLiteral("SELECT DAKZ16.KZ9 FROM DAKZ16"
+                           " JOIN DAKZ2 ON DAKZ2.KZ45 = DAKZ16.KZ8 AND DAKZ2.KZ44 = ?"
+                           " JOIN DAKZ8 ON DAKZ8.KZ88 = DAKZ2.KZ43"
+                           " WHERE DAKZ16.KZ9 = ? AND DAKZ16.KZ3 = ? AND DAKZ8.KZ87 > 1"
+                           " ORDER BY DAKZ16.rowid LIMIT 1"),
+            {ydhid, idValue(key), ydhid});
+        return !r.empty();
+    }
+    if (selector == QLatin1String("all")) {
+        const kz::db::Result r =
+            db().query(QStringLiteral("SELECT KZ91 FROM DAKZ8 WHERE KZ88 = ? AND KZ87 > 1"
+                                      " ORDER BY rowid LIMIT 1"),
+                       {key});
+        return !r.empty();
+    }
+    return false;
+}
+
+QString getluqurs(const QString &id, const QString &kind)
+{
+    if (!isNumericText(id)) {
+        kz::ui::message(error203());
+        return QStringLiteral("0人");
+    }
+    const kz::db::Value idv = idValue(id);
+    qint64 count = 0;
+    QString unit;
+    if (isteamxm(id, QStringLiteral("DAKZ16"))) {
+        // A team is a class: count the distinct (grade, class) pairs entered.
+        count = db().query(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT DAKZ15.KZ56, DAKZ15.KZ55"
+                                          " FROM DAKZ3 JOIN DAKZ15 ON DAKZ15.KZ57 = DAKZ3.KZ84"
+                                          " AND DAKZ15.KZ53 = ?"
+                                          " WHERE DAKZ3.KZ82 = ? AND DAKZ3.KZ83 = ?)"),
+                           {ydhid, idv, ydhid})
+                    .scalar()
+                    .toInt();
+        unit = QStringLiteral("队");
+    } else {
+        count = db().query(QStringLiteral("SELECT COUNT(*) FROM DAKZ3 WHERE KZ82 = ? AND KZ83 = ?"),
+                           {idv, ydhid})
+                    .scalar()
+                    .toInt();
+        unit = QStringLiteral("人");
+    }
+
+    if (kind != QLatin1String("1") && kind != QLatin1String("3")) {
+        // A final after preliminaries takes no more than the qualifiers.
+        const kz::db::Result r =
+            db().query(QStringLiteral("SELECT KZ10 FROM DAKZ16 WHERE KZ9 = ? AND KZ3 = ?"
+                                      " ORDER BY rowid LIMIT 1"),
+                       {idv, ydhid});
+        if (r.empty()) {
+            count = 0;
+        } else {
+            const QString qualifiers = r[0]["KZ10"].toText();
+            if (qualifiers.isEmpty()) {
+                kz::ui::message(QStringLiteral(
+                    "未发现预赛后录取人数设置,将自动进行设置！错误号:883,请联系开发者!"));
+                if (count > 12)
+                    return QStringLiteral("12") + unit;
+            } else {
+                QString copy = qualifiers;
+                if (headnum(copy) < count)
+                    return qualifiers;
+            }
+        }
+    }
+    return QString::number(count) + unit;
+}
+
+}  // namespace Module1
