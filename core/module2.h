@@ -3,6 +3,11 @@
 
 #include <QString>
 
+class QWidget;
+namespace kz::ui {
+class FlexGrid;
+}
+
 namespace Module2 {
 
 // A free path for a new document in the user's documents folder: name.docx,
@@ -15,5 +20,12 @@ QString documentsFolder();
 
 // A user-typed text made safe as one file name component.
 QString safeFileName(const QString &name);
+
+// Mouse wheel of the grid windows: while a window is hooked, each wheel notch
+// over it scrolls the grid in wheelgrid() by one row.
+void hookwheel(QWidget *window);
+void unhookwheel(QWidget *window);
+kz::ui::FlexGrid *wheelgrid();
+void setwheelgrid(kz::ui::FlexGrid *grid);
 
 }  // namespace Module2

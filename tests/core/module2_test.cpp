@@ -49,3 +49,35 @@ TEST(Printers, NoServerGivesEmptyText)
     EXPECT_EQ(printmod::listprinters(), "");
     qunsetenv("CUPS_SERVER");
 }
+
+// --- dialogs ---------------------------------------------------------------------
+
+#include "core/dialogs.h"
+#include "platform/ui/ui.h"
+
+TEST(Dialogs, MultiSelectBufferAndSplit)
+{
+    kz::ui::Script s;
+    s << kz::ui::files({"/srv/报名/a.docx", "/srv/报名/b.docx", "/srv/报名/c.docx"})
+      << kz::ui::files({"/srv/报名/only.docx"}) << kz::ui::files({});
+    const QString three = Module1::openfiledlg(nullptr, "打开", "Word文件|*.docx", 1);
+    EXPECT_EQ(Module1::splitfilelist(three), 2);
+    EXPECT_EQ(Module1::filelist, QStringList({"/srv/报名/a.docx", "/srv/报名/b.docx", "/srv/报名/c.docx"}));
+    const QString one = Module1::openfiledlg(nullptr, "打开", "Word文件|*.docx", 1);
+    EXPECT_EQ(Module1::splitfilelist(one), 0);
+    EXPECT_EQ(Module1::filelist, QStringList({"/srv/报名/only.docx"}));
+    EXPECT_EQ(Module1::openfiledlg(nullptr, "打开", "Word文件|*.docx", 1), "");
+    // A folder that already ends with its separator gets no second one.
+    EXPECT_EQ(Module1::splitfilelist(QString("/") + QChar(0) + "x.doc" + QChar(0) + "y.doc" + QChar(0) + QChar(0)), 1);
+    EXPECT_EQ(Module1::filelist, QStringList({"/x.doc", "/y.doc"}));
+}
+
+TEST(Dialogs, SaveAddsTheDefaultExtensionOnlyWhenMissing)
+{
+    kz::ui::Script s;
+    s << kz::ui::file("/tmp/备份") << kz::ui::file("/tmp/备份.kzbk") << kz::ui::fileCancel(kz::ui::Shown::Kind::SaveFile);
+    EXPECT_EQ(Module1::savefiledlg("", nullptr, "数据备份文件|*.kzbk", "", "kzbk", "保存数据备份文件"), "/tmp/备份.kzbk");
+    EXPECT_EQ(Module1::savefiledlg("", nullptr, "数据备份文件|*.kzbk", "", "kzbk", "保存数据备份文件"), "/tmp/备份.kzbk");
+    EXPECT_EQ(Module1::savefiledlg("", nullptr, "数据备份文件|*.kzbk", "", "", "保存数据备份文件"), "");
+    EXPECT_EQ(s.log()[0].text, "保存数据备份文件");
+}
