@@ -81,3 +81,50 @@ TEST(Dialogs, SaveAddsTheDefaultExtensionOnlyWhenMissing)
     EXPECT_EQ(Module1::savefiledlg("", nullptr, "数据备份文件|*.kzbk", "", "", "保存数据备份文件"), "");
     EXPECT_EQ(s.log()[0].text, "保存数据备份文件");
 }
+
+// --- wheel ------------------------------------------------------------------------
+
+#include "platform/ui/flexgrid.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QWheelEvent>
+
+namespace {
+void notch(QWidget *w, int delta)
+{
+    const QPointF pos(10, 10);
+    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+}  // namespace
+
+TEST(Wheel, HookedWindowScrollsTheFocusedGridOneRowPerNotch)
+{
+    QDialog window;
+    window.resize(300, 200);
+    auto *grid = new kz::ui::FlexGrid(&window);
+    grid->setGeometry(0, 0, 300, 200);
+    grid->setRows(100);
+    grid->setCols(2);
+    grid->setFixedRows(1);
+    window.show();
+    Module2::hookwheel(&window);
+    Module2::setwheelgrid(grid);
+    const int top = grid->topRow();
+    notch(&window, -120);  // toward the user
+    EXPECT_EQ(grid->topRow(), top + 1);
+    notch(&window, -360);  // a large turn is still one row
+    EXPECT_EQ(grid->topRow(), top + 2);
+    notch(&window, 120);
+    EXPECT_EQ(grid->topRow(), top + 1);
+    Module2::setwheelgrid(nullptr);
+    notch(&window, -120);  // no grid: nothing scrolls
+    EXPECT_EQ(grid->topRow(), top + 1);
+    Module2::unhookwheel(&window);
+    Module2::setwheelgrid(grid);
+    notch(&window, -120);  // unhooked window: the wheel is not ours any more
+    EXPECT_EQ(grid->topRow(), top + 1);
+    Module2::setwheelgrid(nullptr);
+}
