@@ -1,10 +1,148 @@
 #pragma once
-// The settings window "系统设置".
+// The settings window "系统设置": a page list on the left, one shared grid
+// with a button bar per page, and two pages with panels of their own (the
+// meet administration and data file, and the about page). Every change is
+// written to the data file at once; closing the window saves nothing more.
+//
+// The window's code is split by page: sysset.cpp (frame, page switch, ticks,
+// about), sysset_grades.cpp, sysset_events.cpp, sysset_venues.cpp,
+// sysset_print.cpp, sysset_spin.cpp (value spinner) and sysset_backup.cpp.
 
 #include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QGroupBox;
+class SpinBar;
+namespace kz::ui {
+class FlexGrid;
+}
 
 class sysset : public QDialog {
     Q_OBJECT
 public:
     explicit sysset(QWidget *parent = nullptr);
+    ~sysset() override;
+
+    // The settings window while it is open (tasks of the worker window that
+    // fill its grid find it here); nullptr when none is open.
+    static sysset *current();
+
+    // Page numbers: the index of each entry of List1.
+    enum Page {
+        PageNone = 0,
+        PageGroups = 1,
+        PageGrades = 2,
+        PageEvents = 3,
+        PageVenues = 4,
+        PageRecords = 5,
+        PageScoring = 6,
+        PagePrint = 7,
+        PagePaper = 8,
+        PageAdvanced = 9,
+        PageAbout = 10,
+    };
+
+    // Addresses of the about page; settings of the deployment. An empty
+    // address makes its link do nothing.
+    static QString siteAddress;
+    static QString mailAddress;
+    static QString qqNumber;
+
+    // --- controls, named as the rest of the program knows them -------------
+    QListWidget *List1;
+    QWidget *Picture1;                 // heading strip "设置内容"
+    kz::ui::FlexGrid *MSFlexGrid1;     // the shared grid
+    SpinBar *VScroll1;                 // value spinner
+
+    // Button bars (at most one visible).
+    QWidget *Frame10;  // grade groups
+    QPushButton *Command16, *Command15;
+    QWidget *Frame1;   // grades
+    QPushButton *Command1, *Command2;
+    QWidget *Frame2;   // event catalogue
+    QPushButton *Command8, *Command18, *Command7;
+    QWidget *Frame3;   // venues
+    QPushButton *Command10, *Command9;
+    QWidget *Frame4;   // school records (its buttons belong to the records code)
+    QPushButton *Command12, *Command11, *Command6, *Command24, *Command25;
+    QWidget *Frame7;   // scoring systems
+    QPushButton *Command3, *Command4;
+    QLabel *Label5;
+
+    // Page panels.
+    QWidget *Frame5;     // advanced page
+    QGroupBox *Frame8;   // meet administration group (its buttons come later)
+    QGroupBox *Frame11;  // data backup and import
+    QPushButton *Command19, *Command20, *Command21;
+    QWidget *Frame6;     // about page
+    QLabel *Label3;      // about text
+    QLabel *Label7;      // web-site link
+    QLabel *Label8;      // mail link
+
+    // Installed printers: first printer at index 0; printercount names.
+    QStringList printerlist;
+    int printercount = 0;
+
+    // --- procedures ----------------------------------------------------------
+    // Shows the bar or panel of page n and the grid for pages 1 to 8.
+    void showfrm(int n);
+    // Fill procedures: each rebuilds the whole grid of its page.
+    void showzubei();
+    void show1();
+    void show2();
+    void show3();
+    void show5();
+    void show6();
+    void show7();
+
+    // The page List1 shows (-1 when none is selected).
+    int page() const;
+
+    // --- event handlers ------------------------------------------------------
+    void List1_Click();
+    void MSFlexGrid1_MouseUp(Qt::MouseButton button, const QPoint &pos);
+    void MSFlexGrid1_Click();
+    void VScroll1_Change(int step);
+    void Label7_MouseDown(Qt::MouseButton button);
+    void Label8_MouseDown(Qt::MouseButton button);
+
+    void Command16_Click();  // 增加组别
+    void Command15_Click();  // 删除组别
+    void Command1_Click();   // 增加年级
+    void Command2_Click();   // 删除年级
+    void Command8_Click();   // 增加比赛项目
+    void Command18_Click();  // 编辑比赛项目
+    void Command7_Click();   // 删除比赛项目
+    void Command10_Click();  // 增加场地
+    void Command9_Click();   // 删除场地
+    void Command3_Click();   // 增加分制
+    void Command4_Click();   // 删除分制
+    void Command19_Click();  // 备份当前系统数据
+    void Command20_Click();  // 导入备份的系统数据
+    void Command21_Click();  // 撤消最近一次的导入备份操作
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildFrame();
+    void buildBars();
+    void buildAdvanced();
+    void buildAbout();
+    QString aboutText() const;
+    void loadPrinters();
+    // Starts a page's grid: no rows but the header, cols columns, the tick
+    // column on or off, every column centred.
+    void startGrid(int cols, bool ticks, int fixedCols = 0);
+
+    // One step of the spinner on each kind of page.
+    void stepClassCount(int row, int step);
+    void stepVenueSize(int row, int step);
+    void stepPrint(int row, int step);
+    void stepPaper(int row, int step);
+    void openTemplate();
 };

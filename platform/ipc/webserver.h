@@ -1,0 +1,52 @@
+#pragma once
+// Stopping and starting the web registration server from the main program.
+//
+// The server's manager window listens on a local socket; being able to
+// connect means a server is running. Asking it to quit is the line "1146\n".
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace kz::ipc {
+
+// The local socket of the server's manager window.
+QString webServerName();  // "KzWebBm"
+
+// How the main program waits after stopping a server, so the old one has
+// ended before a new one starts (a second copy would only show the first
+// one's window and end). Tests replace it so they do not sleep.
+using Wait = std::function<void(int ms)>;
+// Waits without taking user input, keeping the windows painted.
+void pauseMs(int ms);
+// The wait stopWebServer() uses; pauseMs unless replaced.
+Wait currentWait();
+// Replaces the wait (nullptr restores pauseMs); returns the previous one.
+Wait setWait(Wait wait);
+
+// Replaces the wait for the lifetime of the object.
+class ScopedWait {
+public:
+    explicit ScopedWait(Wait wait) : previous_(setWait(std::move(wait))) {}
+    ~ScopedWait() { setWait(previous_); }
+    ScopedWait(const ScopedWait &) = delete;
+    ScopedWait &operator=(const ScopedWait &) = delete;
+
+private:
+    Wait previous_;
+};
+
+// The pause after a running server was told to quit.
+constexpr int webServerSettleMs = 3000;
+
+// Finds a running server through its local socket and tells it to quit,
+// then waits webServerSettleMs through the current wait. Returns whether one
+// was found; when none answers it returns at once without waiting.
+bool stopWebServer(const QString &serverName = webServerName());
+
+// Starts a program detached, by its absolute path, in its own folder.
+// False when it cannot be started (a missing file, no execute permission).
+bool startProgram(const QString &path, const QStringList &arguments = {});
+
+}  // namespace kz::ipc

@@ -1,0 +1,154 @@
+// The add-grade frame of the multi-purpose dialog: a new grade with its
+// short name, number of classes, grade group and class unit word.
+#include "settings/addbisai.h"
+
+#include "core/globals.h"
+#include "platform/ui/ui.h"
+#include "settings/classaccounts.h"
+#include "settings/textutil.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using kz::settings::charCount;
+using kz::settings::noBlanks;
+using kz::settings::trimBlanks;
+
+namespace {
+
+// A description of this form names the class unit word in its last character.
+const QString unitPrefix = QStringLiteral("指定该年级的单位为");
+
+QString classUnit(const QString &typed)
+{
+    const QString trimmed = trimBlanks(typed);
+    if (typed.startsWith(unitPrefix) && charCount(trimmed) == 10) {
+        const QList<uint> ucs = trimmed.toUcs4();
+        const char32_t c = ucs[9];
+        return QString::fromUcs4(&c, 1);
+    }
+    return QStringLiteral("班");
+}
+
+}  // namespace
+
+void addbisai::buildGradeFrame()
+{
+    QWidget *f = Frame4;
+    const auto caption = [f](const char *text, int y) {
+        auto *l = new QLabel(QString::fromUtf8(text), f);
+        l->setGeometry(20, y, 110, 22);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    };
+    caption("年级名称:", 20);
+    Text3 = new QLineEdit(f);
+    Text3->setGeometry(136, 20, 190, 22);
+    Text3->setMaxLength(8);
+
+    caption("年级简称:", 52);
+    Text4 = new QLineEdit(f);
+    Text4->setGeometry(136, 52, 190, 22);
+    Text4->setMaxLength(2);
+    Text4->setToolTip(QStringLiteral("年级简称。"));
+
+    caption("班级数量:", 84);
+    Combo9 = new QComboBox(f);
+    Combo9->setGeometry(136, 84, 190, 22);
+
+    caption("所属年级组别:", 116);
+    Combo10 = new QComboBox(f);
+    Combo10->setGeometry(136, 116, 190, 22);
+    Combo10->setToolTip(QStringLiteral("属于哪一个比赛组别。"));
+
+    caption("年级说明:", 148);
+    Text5 = new QLineEdit(f);
+    Text5->setGeometry(136, 148, 190, 22);
+    Text5->setMaxLength(25);
+    Text5->setToolTip(QStringLiteral("如果希望显示(1)队而不是(1)班的话，将在年级说明中输入“指定该年级的单位为队”"));
+
+    Command5 = new QPushButton(QStringLiteral("确定"), f);
+    Command5->setGeometry(90, 184, 80, 26);
+    Command6 = new QPushButton(QStringLiteral("取消"), f);
+    Command6->setGeometry(190, 184, 80, 26);
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+
+    Label3 = new QLabel(f);
+    Label3->setGeometry(16, 222, 320, 186);
+    Label3->setWordWrap(true);
+    Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void addbisai::loadGradeFrame()
+{
+    Text3->clear();
+    Text4->clear();
+    Text5->clear();
+    const char *lines[] = {
+        "说明：",
+        "    1、年级名称即可以是年级名，如“经济系一年级”，也可以是“青溪中学队”这样的名称。",
+        "    2、简称被控制在一个字或二个字。",
+        "    3、班级数是指该年级有几个班级，只有一个的话，请设置为1，软件中对只有一个班级的年级，显示名称时不会添加上“（1）班”的字样。",
+        "    4、凡是设置在同一个年级组别内的年级，均将安排在一起比赛。",
+    };
+    QString text;
+    for (const char *line : lines)
+        text += QString::fromUtf8(line) + QLatin1Char('\n');
+    Label3->setText(text);
+
+    Combo10->clear();
+    zubieid.clear();
+    const kz::db::Result groups =
+        Module1::db().query(QStringLiteral("SELECT KZ200, KZ201 FROM DAKZ17 ORDER BY rowid"));
+    for (const auto row : groups) {
+        Combo10->addItem(row["KZ200"].toText());
+        zubieid.push_back(row["KZ201"].toInt());
+    }
+    Combo10->setCurrentIndex(zubieid.empty() ? -1 : 0);
+
+    Combo9->clear();
+    for (int n = 1; n <= 30; ++n)
+        Combo9->addItem(QString::number(n));
+    Combo9->setCurrentIndex(0);
+}
+
+void addbisai::Command5_Click()
+{
+    const QString name = noBlanks(Text3->text());
+    const QString shortName = noBlanks(Text4->text());
+    if (name.isEmpty() || shortName.isEmpty()) {
+        kz::ui::message(QStringLiteral("年级名与简称不能为空！"));
+        return;
+    }
+    const int group = Combo10->currentIndex();
+    if (group < 0 || group >= static_cast<int>(zubieid.size())) {
+        kz::ui::message(QStringLiteral("请先增加年级组别，再增加年级！"));
+        return;
+    }
+    auto &d = Module1::db();
+    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ13 WHERE KZ107 = ? ORDER BY rowid LIMIT 1"), {name}).empty()) {
+        kz::ui::message(QStringLiteral("该年级已存在！"));
+        return;
+    }
+    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ13 WHERE KZ113 = ? ORDER BY rowid LIMIT 1"), {shortName}).empty()) {
+        kz::ui::message(QStringLiteral("该年级简称已使用，请修改成另外的简称！"));
+        return;
+    }
+    const int classes = Combo9->currentText().toInt();
+    const QString typed = Text5->text();
+
+    // The grade and, when the current meet competes in its group, the
+    // accounts of its classes are written together.
+    kz::db::Transaction t(d);
+    const qint64 id = d.nextId("DAKZ13", "KZ109");
+    d.exec(QStringLiteral("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ112, KZ113, KZ121) "
+                          "VALUES(?, 1, ?, ?, ?, ?, ?, ?)"),
+           {name, id, classUnit(typed), classes, trimBlanks(typed), shortName, zubieid[group]});
+    kz::settings::addClassAccounts(id, 1, classes);
+    t.commit();
+    accept();
+}
+
+void addbisai::Command6_Click() { reject(); }

@@ -1,0 +1,62 @@
+#include "settings/classaccounts.h"
+
+#include "core/globals.h"
+
+namespace kz::settings {
+
+QString defaultClassPassword()
+{
+    const kz::db::Value v =
+        Module1::db().query(QStringLiteral("SELECT KZ12 FROM DAKZ9 WHERE KZ0 = 4 ORDER BY rowid LIMIT 1")).scalar();
+    return v.isEmpty() ? QStringLiteral("3517") : v.toText();
+}
+
+static bool meetOpen()
+{
+    return Module1::ydhid != 0 && !Module1::ydhclosed;
+}
+
+bool gradeInOpenMeet(qint64 gradeId)
+{
+    if (!meetOpen())
+        return false;
+    return !Module1::db()
+                .query(QStringLiteral("SELECT 1 FROM DAKZ13 g "
+                                      "JOIN DAKZ17 z ON z.KZ201 = g.KZ121 "
+                                      "JOIN DAKZ6 c ON c.KZ96 = z.KZ200 "
+                                      "WHERE g.KZ109 = ? AND c.KZ99 = ? ORDER BY c.rowid LIMIT 1"),
+                       {gradeId, Module1::ydhid})
+                .empty();
+}
+
+int addClassAccounts(qint64 gradeId, int from, int to)
+{
+    if (from > to || !gradeInOpenMeet(gradeId))
+        return 0;
+    auto &d = Module1::db();
+    const QString password = defaultClassPassword();
+    int added = 0;
+    for (int cls = from; cls <= to; ++cls) {
+        const bool exists = !d.query(QStringLiteral("SELECT 1 FROM DAKZ5 WHERE KZ118 = ? AND KZ120 = ? "
+                                                    "AND KZ119 = ? AND KZ117 = 1 ORDER BY rowid LIMIT 1"),
+                                     {Module1::ydhid, gradeId, cls})
+                                 .empty();
+        if (exists)
+            continue;
+        d.exec(QStringLiteral("INSERT INTO DAKZ5(KZ114, KZ115, KZ116, KZ117, KZ118, KZ119, KZ120) "
+                              "VALUES('', '', ?, 1, ?, ?, ?)"),
+               {password, Module1::ydhid, cls, gradeId});
+        ++added;
+    }
+    return added;
+}
+
+int removeClassAccount(qint64 gradeId, int cls)
+{
+    if (!meetOpen())
+        return 0;
+    return Module1::db().exec(QStringLiteral("DELETE FROM DAKZ5 WHERE KZ118 = ? AND KZ120 = ? AND KZ119 = ?"),
+                              {Module1::ydhid, gradeId, cls});
+}
+
+}  // namespace kz::settings

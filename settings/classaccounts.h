@@ -1,0 +1,27 @@
+#pragma once
+// Class accounts (DAKZ5) of the current meet that follow changes of the
+// grades catalogue, so that every class of the meet's grade groups can
+// register and no account names a class that no longer exists.
+
+#include <QString>
+#include <QtGlobal>
+
+namespace kz::settings {
+
+// The default class password: settings row 4, KZ12 ("3517" as shipped).
+QString defaultClassPassword();
+
+// Whether the current meet is open and competes in the grade's grade group.
+bool gradeInOpenMeet(qint64 gradeId);
+
+// Gives classes from..to of the grade their account in the current meet
+// (empty leaders, the default class password) when gradeInOpenMeet(); a
+// class that has one already keeps it. Runs inside the caller's
+// transaction. Returns the number of accounts added.
+int addClassAccounts(qint64 gradeId, int from, int to);
+
+// Removes the account of class cls of the grade in the current meet when
+// the meet is open. Runs inside the caller's transaction.
+int removeClassAccount(qint64 gradeId, int cls);
+
+}  // namespace kz::settings

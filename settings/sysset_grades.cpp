@@ -1,0 +1,240 @@
+// The grade-group and grades pages of the settings window.
+#include "settings/sysset.h"
+
+#include "core/globals.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/spinbar.h"
+#include "platform/ui/ui.h"
+#include "settings/addbisai.h"
+#include "settings/textutil.h"
+
+#include <optional>
+
+using kz::settings::charCount;
+using kz::settings::leftChars;
+using kz::settings::noBlanks;
+
+namespace {
+
+// The name of the first meet found by a query that selects meet names, or
+// nothing when the query finds none.
+std::optional<QString> firstMeet(const QString &sql, const kz::db::Params &params)
+{
+    const kz::db::Result r = Module1::db().query(sql, params);
+    if (r.empty())
+        return std::nullopt;
+    return r[0]["KZ22"].toText();
+}
+
+// A meet, open or closed, whose athletes or class accounts name the grade,
+// leaving out the accounts of the open current meet (they go with the
+// grade). Deleting such a grade would leave those rows pointing at nothing.
+std::optional<QString> meetUsingGrade(qint64 gradeId)
+{
+    if (auto m = firstMeet(QStringLiteral("SELECT m.KZ22 FROM DAKZ15 a JOIN DAKZ7 m ON m.KZ20 = a.KZ53 "
+                                          "WHERE a.KZ56 = ? ORDER BY a.rowid LIMIT 1"),
+                           {gradeId}))
+        return m;
+    const qint64 openMeet = Module1::ydhclosed ? 0 : Module1::ydhid;
+    return firstMeet(QStringLiteral("SELECT m.KZ22 FROM DAKZ5 k JOIN DAKZ7 m ON m.KZ20 = k.KZ118 "
+                                    "WHERE k.KZ120 = ? AND k.KZ118 <> ? ORDER BY k.rowid LIMIT 1"),
+                     {gradeId, openMeet});
+}
+
+// Deletes a grade with its class accounts in the open current meet.
+void deleteGrade(qint64 gradeId)
+{
+    auto &d = Module1::db();
+    if (Module1::ydhid != 0 && !Module1::ydhclosed)
+        d.exec(QStringLiteral("DELETE FROM DAKZ5 WHERE KZ118 = ? AND KZ120 = ?"), {Module1::ydhid, gradeId});
+    d.exec(QStringLiteral("DELETE FROM DAKZ13 WHERE KZ109 = ?"), {gradeId});
+}
+
+// A meet whose competition groups use the grade group, or whose athletes or
+// class accounts name one of its grades (which go with the group).
+std::optional<QString> meetUsingGroup(qint64 groupId, const QString &name)
+{
+    if (auto m = firstMeet(QStringLiteral("SELECT m.KZ22 FROM DAKZ6 g JOIN DAKZ7 m ON m.KZ20 = g.KZ99 "
+                                          "WHERE g.KZ96 = ? ORDER BY g.rowid LIMIT 1"),
+                           {name}))
+        return m;
+    const kz::db::Result grades =
+        Module1::db().query(QStringLiteral("SELECT KZ109 FROM DAKZ13 WHERE KZ121 = ? ORDER BY KZ109, rowid"), {groupId});
+    for (const auto row : grades)
+        if (auto m = meetUsingGrade(row["KZ109"].toInt()))
+            return m;
+    return std::nullopt;
+}
+
+}  // namespace
+
+// --- grade groups ------------------------------------------------------------------
+
+void sysset::showzubei()
+{
+    kz::ui::FlexGrid *g = MSFlexGrid1;
+    startGrid(4, true);
+    const char *heads[] = {"", " 年级组别名称 ", " 年级组别说明  ", "nu"};
+    const int widths[] = {20, 147, 347, 0};
+    for (int c = 0; c < 4; ++c) {
+        g->setTextMatrix(0, c, QString::fromUtf8(heads[c]));
+        g->setColWidth(c, widths[c]);
+    }
+    const kz::db::Result rows =
+        Module1::db().query(QStringLiteral("SELECT KZ200, KZ202, KZ201 FROM DAKZ17 ORDER BY KZ201, rowid"));
+    g->setRedraw(false);
+    g->setRows(static_cast<int>(rows.size()) + 1);
+    int r = 1;
+    for (const auto row : rows) {
+        g->setTextMatrix(r, 1, row["KZ200"].toText());
+        g->setTextMatrix(r, 2, row["KZ202"].toText());
+        g->setTextMatrix(r, 3, row["KZ201"].toText());
+        ++r;
+    }
+    g->setRedraw(true);
+}
+
+void sysset::Command16_Click()
+{
+    VScroll1->hide();
+    const QString title = QStringLiteral("增加年级组别");
+    const auto typed = kz::ui::inputbox(QStringLiteral("请输入年级组别名称，8个字以内。"), title);
+    if (!typed)
+        return;
+    const QString name = noBlanks(*typed);
+    if (charCount(name) > 8) {
+        kz::ui::message(QStringLiteral("不能多于8个字!"));
+        return;
+    }
+    if (name.isEmpty()) {
+        kz::ui::message(QStringLiteral("不能为空!"));
+        return;
+    }
+    auto &d = Module1::db();
+    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ17 WHERE KZ200 = ? ORDER BY rowid LIMIT 1"), {name}).empty()) {
+        kz::ui::message(QStringLiteral("年级组别名称已存在！"));
+        return;
+    }
+    const auto described = kz::ui::inputbox(QStringLiteral("请输入此组别的简短说明！25个字以内，可以留空。"), title);
+    if (!described)
+        return;
+    QString description = noBlanks(*described);
+    if (charCount(description) > 25) {
+        kz::ui::message(QStringLiteral("字数太多，只保留前25个。"));
+        description = leftChars(description, 25);
+    }
+    kz::db::Transaction t(d);
+    const qint64 id = d.nextId("DAKZ17", "KZ201");
+    d.exec(QStringLiteral("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES(?, ?, ?)"), {name, id, description});
+    t.commit();
+    showzubei();
+}
+
+void sysset::Command15_Click()
+{
+    bool ticked = false;
+    bool deleted = false;
+    auto &d = Module1::db();
+    for (int r = 1; r < MSFlexGrid1->rows(); ++r) {
+        if (!MSFlexGrid1->isTicked(r))
+            continue;
+        ticked = true;
+        const qint64 id = MSFlexGrid1->textMatrix(r, 3).toLongLong();
+        const QString name = MSFlexGrid1->textMatrix(r, 1);
+        if (const auto meet = meetUsingGroup(id, name)) {
+            kz::ui::message(QStringLiteral("不能删除“") + name + QStringLiteral(" ”，因为“") + *meet +
+                            QStringLiteral("”正在使用它！"));
+            continue;
+        }
+        if (!kz::ui::askYesNo(QStringLiteral("真的要删除") + name + QStringLiteral("嘛？")))
+            continue;
+        // The group goes with its grades, all or nothing.
+        kz::db::Transaction t(d);
+        const kz::db::Result grades =
+            d.query(QStringLiteral("SELECT KZ109 FROM DAKZ13 WHERE KZ121 = ? ORDER BY KZ109, rowid"), {id});
+        for (const auto grade : grades)
+            deleteGrade(grade["KZ109"].toInt());
+        d.exec(QStringLiteral("DELETE FROM DAKZ17 WHERE KZ201 = ?"), {id});
+        t.commit();
+        deleted = true;
+    }
+    if (!ticked)
+        kz::ui::message(QStringLiteral("您未勾选任何年级组别！"));
+    else if (deleted)
+        showzubei();
+}
+
+// --- grades --------------------------------------------------------------------------
+
+void sysset::show1()
+{
+    kz::ui::FlexGrid *g = MSFlexGrid1;
+    startGrid(6, true);
+    const char *heads[] = {" ", "  年 级 名 称  ", " 简 称 ", " 班 额 ", "nu", "所属年级组别"};
+    const int widths[] = {20, 167, 67, 67, 0, 537 - (20 + 167 + 67 + 67) - 23};
+    for (int c = 0; c < 6; ++c) {
+        g->setTextMatrix(0, c, QString::fromUtf8(heads[c]));
+        g->setColWidth(c, widths[c]);
+    }
+    // A grade whose grade group is gone is not listed.
+    const kz::db::Result rows = Module1::db().query(
+        QStringLiteral("SELECT g.KZ107, g.KZ113, g.KZ111, g.KZ109, z.KZ200 FROM DAKZ13 g "
+                       "JOIN DAKZ17 z ON z.KZ201 = g.KZ121 ORDER BY g.KZ109, g.rowid"));
+    g->setRedraw(false);
+    g->setRows(static_cast<int>(rows.size()) + 1);
+    int r = 1;
+    for (const auto row : rows) {
+        g->setTextMatrix(r, 1, row["KZ107"].toText());
+        g->setTextMatrix(r, 2, row["KZ113"].toText());
+        g->setTextMatrix(r, 3, row["KZ111"].toText());
+        g->setTextMatrix(r, 4, row["KZ109"].toText());
+        g->setTextMatrix(r, 5, row["KZ200"].toText());
+        ++r;
+    }
+    g->setRedraw(true);
+}
+
+void sysset::Command1_Click()
+{
+    VScroll1->hide();
+    {
+        addbisai dialog(this);
+        dialog.Frame1->hide();
+        dialog.Frame5->hide();
+        dialog.Frame2->hide();
+        dialog.Frame4->show();
+        dialog.setWindowTitle(QStringLiteral("添加一个新的年级"));
+        kz::ui::showModal(dialog);
+    }
+    show1();
+}
+
+void sysset::Command2_Click()
+{
+    bool ticked = false;
+    bool deleted = false;
+    auto &d = Module1::db();
+    for (int r = 1; r < MSFlexGrid1->rows(); ++r) {
+        if (!MSFlexGrid1->isTicked(r))
+            continue;
+        ticked = true;
+        const qint64 id = MSFlexGrid1->textMatrix(r, 4).toLongLong();
+        const QString name = MSFlexGrid1->textMatrix(r, 1);
+        if (const auto meet = meetUsingGrade(id)) {
+            kz::ui::message(QStringLiteral("不能删除“") + name + QStringLiteral("”，因为“") + *meet +
+                            QStringLiteral("”正在使用它！"));
+            continue;
+        }
+        VScroll1->hide();
+        if (!kz::ui::askYesNo(QStringLiteral("真的要删除“") + name + QStringLiteral("”吗？")))
+            continue;
+        kz::db::Transaction t(d);
+        deleteGrade(id);
+        t.commit();
+        deleted = true;
+    }
+    if (!ticked)
+        kz::ui::message(QStringLiteral("您未勾选任何年级！"));
+    else if (deleted)
+        show1();
+}

@@ -1,0 +1,112 @@
+// The print and paper pages of the settings window: settings rows 1, 2 and 3
+// shown as captions with their values; the values change through the
+// spinner only (sysset_spin.cpp).
+#include "settings/sysset.h"
+
+#include "core/globals.h"
+#include "platform/ui/flexgrid.h"
+#include "settings/settingtexts.h"
+
+#include <algorithm>
+
+namespace kz::settings {
+
+QString templateText(qint64 value)
+{
+    return value == 1 ? QStringLiteral("奖状模板一") : QStringLiteral("奖状模板二");
+}
+
+const QStringList &finalsOrderTexts()
+{
+    static const QStringList texts = {QStringLiteral("随机排列"), QStringLiteral("按成绩从高到低排列"),
+                                      QStringLiteral("按成绩高低交叉排列")};
+    return texts;
+}
+
+const QStringList &numberingTexts()
+{
+    static const QStringList texts = {QStringLiteral("三位数自动排列"), QStringLiteral("四位数自动排列"),
+                                      QStringLiteral("手工指定每个班级的号码段排列")};
+    return texts;
+}
+
+QString printerText(const QStringList &printers, int count, qint64 index)
+{
+    const qint64 k = std::min<qint64>(index, count);
+    if (k <= 0)
+        return QStringLiteral("默认打印机");
+    return printers.value(static_cast<int>(k - 1));
+}
+
+const char *const paperColumns[6] = {"KZ12", "KZ13", "KZ14", "KZ15", "KZ16", "KZ17"};
+
+}  // namespace kz::settings
+
+using namespace kz::settings;
+
+void sysset::show6()
+{
+    kz::ui::FlexGrid *g = MSFlexGrid1;
+    startGrid(3, false, 1);
+    g->setTextMatrix(0, 0, QStringLiteral("设置项目"));
+    g->setTextMatrix(0, 1, QStringLiteral("设置数值"));
+    g->setColWidth(0, 233);
+    g->setColWidth(1, 537 - 233 - 3);
+    g->setColWidth(2, 0);
+
+    const kz::db::Result rows = Module1::db().query(
+        QStringLiteral("SELECT KZ12, KZ13, KZ14, KZ15, KZ16, KZ18, KZ19 FROM DAKZ9 WHERE KZ0 = 1 ORDER BY rowid LIMIT 1"));
+    if (rows.empty())
+        return;
+    const auto row = rows[0];
+    g->setRows(9);
+    const char *captions[] = {"检录表打印份数(成绩录入窗口)", "检录表指定打印机(成绩录入窗口)",
+                              "成绩表指定打印机(成绩录入窗口)", "奖状指定打印机(成绩录入窗口)",
+                              "奖状模板",                     "编辑奖状指定的模板",
+                              "预赛后决赛运动员排列",         "学生号码排列规则"};
+    for (int r = 1; r <= 8; ++r)
+        g->setTextMatrix(r, 0, QString::fromUtf8(captions[r - 1]));
+    g->setTextMatrix(1, 1, row["KZ12"].isNull() ? QString() : row["KZ12"].toText() + QStringLiteral("份"));
+    g->setTextMatrix(2, 1, printerText(printerlist, printercount, row["KZ13"].toInt()));
+    g->setTextMatrix(3, 1, printerText(printerlist, printercount, row["KZ14"].toInt()));
+    g->setTextMatrix(4, 1, printerText(printerlist, printercount, row["KZ15"].toInt()));
+    g->setTextMatrix(5, 1, templateText(row["KZ16"].toInt()));
+    g->setTextMatrix(6, 1, QStringLiteral("点此编辑，编辑后保存。"));
+    g->setCellForeColor(6, 1, Qt::blue);
+    const qint64 order = row["KZ18"].toInt();
+    g->setTextMatrix(7, 1, order >= 1 && order <= 3 ? finalsOrderTexts()[order - 1] : QString());
+    const qint64 numbering = row["KZ19"].toInt();
+    g->setTextMatrix(8, 1, numberingTexts()[numbering == 1 ? 0 : numbering == 2 ? 1 : 2]);
+}
+
+void sysset::show7()
+{
+    kz::ui::FlexGrid *g = MSFlexGrid1;
+    startGrid(3, false, 1);
+    g->setTextMatrix(0, 0, QStringLiteral("设置项目"));
+    g->setTextMatrix(0, 1, QStringLiteral("设置数值"));
+    g->setColWidth(0, 233);
+    g->setColWidth(1, 100);
+    g->setColWidth(2, 0);
+
+    const char *captions[2][6] = {
+        {"秩序册纸张宽度", "秩序册纸张高度", "秩序册纸张上边距", "秩序册纸张下边距", "秩序册纸张左边距",
+         "秩序册纸张右边距"},
+        {"其他纸张(除秩序册外)宽度", "其他纸张(除秩序册外)高度", "其他纸张(除秩序册外)上边距",
+         "其他纸张(除秩序册外)下边距", "其他纸张(除秩序册外)左边距", "其他纸张(除秩序册外)右边距"}};
+    for (int settingsRow = 2; settingsRow <= 3; ++settingsRow) {
+        const kz::db::Result rows = Module1::db().query(
+            QStringLiteral("SELECT KZ12, KZ13, KZ14, KZ15, KZ16, KZ17 FROM DAKZ9 WHERE KZ0 = ? ORDER BY rowid LIMIT 1"),
+            {settingsRow});
+        if (rows.empty())
+            continue;
+        const int first = settingsRow == 2 ? 1 : 7;
+        g->setRows(first + 6);
+        for (int i = 0; i < 6; ++i) {
+            const kz::db::Value v = rows[0][paperColumns[i]];
+            g->setTextMatrix(first + i, 0, QString::fromUtf8(captions[settingsRow - 2][i]));
+            g->setTextMatrix(first + i, 1, v.isNull() ? QString() : v.toText() + QStringLiteral("毫米"));
+            g->setTextMatrix(first + i, 2, QString::number(settingsRow));
+        }
+    }
+}

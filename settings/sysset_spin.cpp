@@ -1,0 +1,222 @@
+// The value spinner of the settings window: a click on a grid row lays it
+// over that row's value cell; each arrow click steps the value by one, writes
+// it at once and rewrites the cell. The value is read back from the cell, the
+// key from the row's hidden column.
+#include "settings/sysset.h"
+
+#include "core/globals.h"
+#include "core/meet.h"
+#include "core/numtext.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/spinbar.h"
+#include "platform/ui/ui.h"
+#include "settings/classaccounts.h"
+#include "settings/settingtexts.h"
+
+#include <QFileInfo>
+
+using namespace kz::settings;
+
+namespace {
+
+// The leading number of a cell text (the cell itself stays as it is).
+int cellNumber(const QString &cell)
+{
+    QString copy = cell;
+    return Module1::headnum(copy);
+}
+
+// Goes round within 0..count-1.
+int wrap(int value, int count)
+{
+    return ((value % count) + count) % count;
+}
+
+}  // namespace
+
+void sysset::MSFlexGrid1_Click()
+{
+    VScroll1->hide();
+    const int r = MSFlexGrid1->row();
+    if (r < 1 || r >= MSFlexGrid1->rows())
+        return;
+    int valueCol = -1;
+    switch (page()) {
+    case PageGrades:
+        valueCol = 3;
+        break;
+    case PageVenues:
+        valueCol = 2;
+        break;
+    case PagePrint:
+        if (r == 6) {
+            openTemplate();
+            return;
+        }
+        valueCol = 1;
+        break;
+    case PagePaper:
+        valueCol = 1;
+        break;
+    default:
+        return;
+    }
+    VScroll1->placeOver(MSFlexGrid1, r, valueCol);
+}
+
+void sysset::openTemplate()
+{
+    const bool first = MSFlexGrid1->textMatrix(5, 1) == templateText(1);
+    const QString file = Module1::apppath + (first ? QStringLiteral("/Awards1.docx") : QStringLiteral("/Awards2.docx"));
+    if (!QFileInfo(file).isFile()) {
+        kz::ui::message(QStringLiteral("文件丢失，请重新安装程序。"));
+        return;
+    }
+    kz::ui::shellOpen(file);
+}
+
+void sysset::VScroll1_Change(int step)
+{
+    // Only a spinner that stands over a cell steps.
+    if (VScroll1->isHidden() || (step != 1 && step != -1))
+        return;
+    const int r = MSFlexGrid1->row();
+    if (r < 1 || r >= MSFlexGrid1->rows())
+        return;
+    switch (page()) {
+    case PageGrades:
+        stepClassCount(r, step);
+        break;
+    case PageVenues:
+        stepVenueSize(r, step);
+        break;
+    case PagePrint:
+        stepPrint(r, step);
+        break;
+    case PagePaper:
+        stepPaper(r, step);
+        break;
+    default:
+        break;
+    }
+}
+
+void sysset::stepClassCount(int row, int step)
+{
+    const QString cell = MSFlexGrid1->textMatrix(row, 3);
+    const qint64 grade = MSFlexGrid1->textMatrix(row, 4).toLongLong();
+    if (cell.isEmpty())
+        return;
+    const int old = cellNumber(cell);
+    const int now = old + step;
+    if (now < 1 || now > 99)
+        return;
+    auto &d = Module1::db();
+    if (step < 0 && !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? "
+                                            "ORDER BY rowid LIMIT 1"),
+                             {Module1::ydhid, grade, old})
+                         .empty()) {
+        kz::ui::message(QStringLiteral("在本次运动会中，该年级（") + QString::number(old) +
+                        QStringLiteral("）班已有学生已经存在，不能删除该班级！"));
+        return;
+    }
+    if (d.query(QStringLiteral("SELECT 1 FROM DAKZ13 WHERE KZ109 = ? ORDER BY rowid LIMIT 1"), {grade}).empty())
+        return;
+    // The count and the current meet's class accounts change together: a new
+    // class can register at once, a dropped one keeps no account.
+    kz::db::Transaction t(d);
+    d.exec(QStringLiteral("UPDATE DAKZ13 SET KZ111 = ? WHERE KZ109 = ?"), {now, grade});
+    if (step > 0)
+        addClassAccounts(grade, now, now);
+    else
+        removeClassAccount(grade, old);
+    t.commit();
+    MSFlexGrid1->setTextMatrix(row, 3, QString::number(now));
+}
+
+void sysset::stepVenueSize(int row, int step)
+{
+    const QString cell = MSFlexGrid1->textMatrix(row, 2);
+    const qint64 venue = MSFlexGrid1->textMatrix(row, 4).toLongLong();
+    if (cell.isEmpty())
+        return;
+    const int now = cellNumber(cell) + step;
+    if (now < 1 || now > 99)
+        return;
+    auto &d = Module1::db();
+    const kz::db::Result found =
+        d.query(QStringLiteral("SELECT KZ80 FROM DAKZ10 WHERE KZ77 = ? ORDER BY rowid LIMIT 1"), {venue});
+    if (found.empty())
+        return;
+    d.exec(QStringLiteral("UPDATE DAKZ10 SET KZ79 = ? WHERE KZ77 = ?"), {now, venue});
+    MSFlexGrid1->setTextMatrix(row, 2, QString::number(now) + found[0]["KZ80"].toText());
+}
+
+void sysset::stepPrint(int row, int step)
+{
+    auto &d = Module1::db();
+    if (d.query(QStringLiteral("SELECT 1 FROM DAKZ9 WHERE KZ0 = 1 ORDER BY rowid LIMIT 1")).empty())
+        return;
+    const QString cell = MSFlexGrid1->textMatrix(row, 1);
+    const auto store = [&](const char *column, int value, const QString &text) {
+        d.exec(QStringLiteral("UPDATE DAKZ9 SET %1 = ? WHERE KZ0 = 1").arg(QLatin1String(column)), {value});
+        MSFlexGrid1->setTextMatrix(row, 1, text);
+    };
+    switch (row) {
+    case 1: {
+        if (cell.isEmpty())
+            return;
+        const int now = cellNumber(cell) + step;
+        if (now >= 1 && now <= 99)
+            store("KZ12", now, QString::number(now) + QStringLiteral("份"));
+        return;
+    }
+    case 2:
+    case 3:
+    case 4: {
+        // The later of two equal names counts; no match is the default printer.
+        int k = 0;
+        for (int i = 1; i <= printercount; ++i)
+            if (printerlist.value(i - 1) == cell)
+                k = i;
+        const int now = printercount == 0 ? 0 : wrap(k + step, printercount + 1);
+        const char *columns[] = {"KZ13", "KZ14", "KZ15"};
+        store(columns[row - 2], now, printerText(printerlist, printercount, now));
+        return;
+    }
+    case 5: {
+        const int now = cell == templateText(1) ? 2 : 1;
+        store("KZ16", now, templateText(now));
+        return;
+    }
+    case 7:
+    case 8: {
+        const QStringList &texts = row == 7 ? finalsOrderTexts() : numberingTexts();
+        const int current = static_cast<int>(texts.indexOf(cell));
+        if (current < 0)
+            return;
+        const int now = wrap(current + step, 3);
+        store(row == 7 ? "KZ18" : "KZ19", now + 1, texts[now]);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void sysset::stepPaper(int row, int step)
+{
+    const int settingsRow = MSFlexGrid1->textMatrix(row, 2).toInt();
+    const QString cell = MSFlexGrid1->textMatrix(row, 1);
+    if ((settingsRow != 2 && settingsRow != 3) || cell.isEmpty())
+        return;
+    const int now = cellNumber(cell) + step;
+    if (now < 1 || now > 999)
+        return;
+    auto &d = Module1::db();
+    if (d.query(QStringLiteral("SELECT 1 FROM DAKZ9 WHERE KZ0 = ? ORDER BY rowid LIMIT 1"), {settingsRow}).empty())
+        return;
+    const QLatin1String column(paperColumns[(row - 1) % 6]);
+    d.exec(QStringLiteral("UPDATE DAKZ9 SET %1 = ? WHERE KZ0 = ?").arg(column), {now, settingsRow});
+    MSFlexGrid1->setTextMatrix(row, 1, QString::number(now) + QStringLiteral("毫米"));
+}

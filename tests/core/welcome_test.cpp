@@ -1,0 +1,516 @@
+// The main window: its load (single instance, screen size, the current meet
+// it shows), the menu and links with their gates, and the window buttons.
+#include "core/welcome.h"
+
+#include "browser/view.h"
+#include "core/globals.h"
+#include "core/jiandu.h"
+#include "core/meet.h"
+#include "data/datafile.h"
+#include "module1_test_util.h"
+#include "platform/db/db.h"
+#include "platform/ipc/instance.h"
+#include "platform/ui/ui.h"
+#include "testenv.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using kz::ui::Answer;
+using kz::ui::Script;
+using kz::ui::Shown;
+
+namespace {
+
+const QString kCaption = QStringLiteral("KZ运动会管理系统");
+const QString kNoMeet = QStringLiteral("当前无运动会，请先新建一场运动会。");
+const QString kTwice = QStringLiteral("程序已经运行!请勿重复启动!");
+const QString kScreen = QStringLiteral("本软件运行时所需最低分辩率为800*600，当前系统未达要求！");
+const QString kQuit = QStringLiteral("真的要退出嘛?");
+
+// Answers a modal window by noting which window it was. The worker window
+// first runs its task, as its timer would.
+kz::ui::Reply opens(QStringList &log)
+{
+    return kz::ui::modal([&log](QDialog &d) {
+        if (auto *worker = qobject_cast<jiandu *>(&d)) {
+            log << QStringLiteral("jiandu %1").arg(Module1::jdtype);
+            worker->Timer1_Timer();
+        } else {
+            log << QString::fromLatin1(d.metaObject()->className());
+        }
+        return 0;
+    });
+}
+
+void release(QWidget *w, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+{
+    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+class Welcome : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Module1::closeDb();
+        Module1::setAppPath(kz::test::freshDir(QStringLiteral("welcome")));
+        kz::data::createDataFile(Module1::dbpath);
+        jiandu::clearTasks();
+        // The real tasks 5 and 3 move the phase states on like this.
+        jiandu::registerTask(5, [](jiandu &) {
+            Module1::bmjindu = 100;
+            Module1::bhzt = 2;
+        });
+        jiandu::registerTask(3, [](jiandu &) { Module1::fzzt = 2; });
+    }
+    void TearDown() override
+    {
+        Module1::closeDb();
+        jiandu::clearTasks();
+    }
+
+    // Writes to the data file before the window binds it.
+    static void write(const QString &sql, const kz::db::Params &params = {})
+    {
+        auto db = kz::db::Database::open(Module1::dbpath);
+        db.exec(sql, params);
+    }
+    static void addMeet(int id, const QString &name, const QString &date, const QString &organiser, bool closed)
+    {
+        write(QStringLiteral("INSERT INTO DAKZ7(KZ20, KZ21, KZ22, KZ23, KZ24, KZ25, KZ26, KZ27, KZ28) "
+                             "VALUES(?, ?, ?, ?, '2', ?, '13:30-17:00', '学校运动会', '8:00-11:30')"),
+              {id, organiser, name, closed ? 1 : 0, date});
+    }
+
+    static std::unique_ptr<welcome> window(QSize screen = QSize(800, 600))
+    {
+        auto w = std::make_unique<welcome>();
+        w->screenSize = [screen] { return screen; };
+        return w;
+    }
+    static std::unique_ptr<welcome> load()
+    {
+        auto w = window();
+        w->Form_Load();
+        return w;
+    }
+};
+
+// --- load ------------------------------------------------------------------------
+
+TEST_F(Welcome, LoadShowsTheNewestMeet)
+{
+    addMeet(1, QStringLiteral("2023年春季运动会"), QStringLiteral("2023-04-20"), QStringLiteral("第一中学"), true);
+    addMeet(2, QStringLiteral("2024年秋季田径运动会"), QStringLiteral("2024-10-15"), QStringLiteral("实验小学"), false);
+    Script script;
+    const auto w = load();
+    EXPECT_TRUE(script.log().empty());
+    EXPECT_EQ(w->Label2[0]->text(), QStringLiteral("2024年秋季田径运动会"));
+    EXPECT_EQ(w->Label2[1]->text(), QStringLiteral("2024-10-15"));
+    EXPECT_EQ(w->Label2[2]->text(), QStringLiteral("实验小学"));
+    EXPECT_EQ(w->Label1->text(), QString());
+    EXPECT_EQ(w->windowTitle(), kCaption);
+    EXPECT_EQ(w->size(), QSize(800, 599));
+    EXPECT_FALSE(w->Picture1->pixmap().isNull());
+    EXPECT_EQ(w->Picture1->pixmap().cacheKey(), w->Image3.cacheKey());
+    EXPECT_EQ(w->Picture2->pixmap().cacheKey(), w->Image4.cacheKey());
+}
+
+TEST_F(Welcome, ClosedMark)
+{
+    // A closed meet is marked; with no meet the mark keeps its first text.
+    struct Case {
+        std::optional<bool> closed;  // nullopt: no meet at all
+        QString mark;
+    };
+    for (const Case &c : {Case{false, QString()}, Case{true, QStringLiteral("(已结束)")},
+                          Case{std::nullopt, QStringLiteral("（已关闭）")}}) {
+        SCOPED_TRACE(c.mark.toStdString());
+        SetUp();
+        if (c.closed)
+            addMeet(1, QStringLiteral("运动会"), QStringLiteral("2024-05-01"), QStringLiteral("学校"), *c.closed);
+        const auto w = load();
+        EXPECT_EQ(w->Label1->text(), c.mark);
+        EXPECT_EQ(w->Label2[0]->text().isEmpty(), !c.closed.has_value());
+        TearDown();
+    }
+}
+
+TEST_F(Welcome, LabelsFollowEveryReload)
+{
+    addMeet(1, QStringLiteral("旧运动会"), QStringLiteral("2023-04-20"), QStringLiteral("第一中学"), true);
+    auto w = load();
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("(已结束)"));
+
+    // A new meet (as the wizard writes it) becomes current on reload.
+    Module1::db().exec(QStringLiteral("INSERT INTO DAKZ7(KZ20, KZ21, KZ22, KZ23, KZ25) VALUES(2, '二中', '新运动会', 0, '2024-09-01')"));
+    Module1::loadydh();
+    EXPECT_EQ(w->Label2[0]->text(), QStringLiteral("新运动会"));
+    EXPECT_EQ(w->Label2[1]->text(), QStringLiteral("2024-09-01"));
+    EXPECT_EQ(w->Label2[2]->text(), QStringLiteral("二中"));
+    EXPECT_EQ(w->Label1->text(), QString());
+
+    // All meets deleted: the labels empty, the mark as it was.
+    w->Label1->setText(QStringLiteral("(已结束)"));
+    Module1::db().exec(QStringLiteral("DELETE FROM DAKZ7"));
+    Module1::loadydh();
+    for (QLabel *l : w->Label2)
+        EXPECT_EQ(l->text(), QString());
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("(已结束)"));
+
+    // Once the window is gone a reload has nothing to refresh.
+    w.reset();
+    EXPECT_FALSE(Module1::meetLoaded);
+    Module1::loadydh();
+}
+
+TEST_F(Welcome, SecondInstanceIsRefused)
+{
+    std::optional<kz::ipc::SingleInstance> running(std::in_place, kCaption);
+    ASSERT_TRUE(running->acquired());
+    {
+        Script script;
+        script << kz::ui::reply(Answer::Ok);
+        auto w = window();
+        try {
+            w->Form_Load();
+            ADD_FAILURE() << "a second instance loaded";
+        } catch (const kz::ui::EndProgram &e) {
+            EXPECT_EQ(e.code, 0);
+        }
+        EXPECT_EQ(script.messages(), QStringList{kTwice});
+        ASSERT_EQ(script.log().size(), 2u);
+        EXPECT_EQ(script.log().back().kind, Shown::Kind::End);
+        // It ended before touching the data file.
+        EXPECT_FALSE(Module1::hasDb());
+    }
+    // The refused instance took nothing from the running one.
+    EXPECT_FALSE(kz::ipc::SingleInstance(kCaption).acquired());
+
+    // Once the first one has ended, the program starts.
+    running.reset();
+    auto first = load();
+    // ... and a window that has loaded keeps the next one out.
+    Script script;
+    script << kz::ui::reply(Answer::Ok);
+    EXPECT_THROW(window()->Form_Load(), kz::ui::EndProgram);
+    EXPECT_EQ(script.messages(), QStringList{kTwice});
+    first.reset();
+    EXPECT_TRUE(kz::ipc::SingleInstance(kCaption).acquired());
+}
+
+TEST_F(Welcome, ScreenSize)
+{
+    struct Case {
+        QSize screen;
+        bool starts;
+    };
+    for (const Case &c : {Case{{733, 534}, false}, Case{{734, 533}, false}, Case{{640, 480}, false},
+                          Case{{734, 534}, true}, Case{{800, 600}, true}, Case{{1920, 1080}, true}}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.screen.width()).arg(c.screen.height()).toStdString());
+        Module1::closeDb();
+        Script script;
+        auto w = window(c.screen);
+        if (c.starts) {
+            EXPECT_NO_THROW(w->Form_Load());
+            EXPECT_TRUE(script.log().empty());
+            EXPECT_TRUE(Module1::hasDb());
+        } else {
+            script << kz::ui::reply(Answer::Ok);
+            EXPECT_THROW(w->Form_Load(), kz::ui::EndProgram);
+            ASSERT_EQ(script.log().size(), 2u);
+            EXPECT_EQ(script.log()[0].text, kScreen);
+            EXPECT_EQ(script.log()[0].title, QStringLiteral("警告！"));
+            EXPECT_EQ(script.log()[1].kind, Shown::Kind::End);
+            EXPECT_FALSE(Module1::hasDb());
+        }
+    }
+}
+
+// --- menu and links --------------------------------------------------------------
+
+TEST_F(Welcome, WithoutMeetOnlyHelpSettingsAndTheMeetListsWork)
+{
+    const auto w = load();
+    ASSERT_EQ(Module1::ydhid, 0);
+    QStringList opened;
+    Script script;
+    for (int i = 0; i < 5; ++i)
+        script << kz::ui::reply(Answer::Ok);
+    script << kz::ui::shell() << opens(opened) << opens(opened) << opens(opened);
+
+    for (int i = 0; i <= 3; ++i)
+        w->Picture3_Click(i);
+    w->Label3_Click();
+    EXPECT_EQ(script.messages(), QStringList(5, kNoMeet));
+    EXPECT_TRUE(opened.isEmpty());
+
+    w->Picture3_Click(4);
+    EXPECT_EQ(script.log().back().kind, Shown::Kind::Shell);
+    EXPECT_EQ(script.log().back().text, Module1::apppath + QStringLiteral("/help/index.htm"));
+    w->Picture3_Click(5);
+    w->Label4_Click();
+    w->Label7_Click();
+    EXPECT_EQ(opened, (QStringList{"sysset", "view", "Form2"}));
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(Welcome, MenuOpensItsWindows)
+{
+    addMeet(7, QStringLiteral("运动会"), QStringLiteral("2024-05-01"), QStringLiteral("学校"), false);
+    const auto w = load();
+    QStringList opened;
+    Script script;
+    script << opens(opened) << opens(opened);
+    w->Picture3_Click(0);
+    w->Picture3_Click(1);
+    EXPECT_EQ(opened, (QStringList{"baoming", "Form4"}));
+
+    // The meet browser in its three uses: which mode, which meet, which panel.
+    struct Seen {
+        int mode = 0;
+        short meet = 0;
+        bool frame1 = false, frame2 = false, frame3 = false;
+    };
+    std::vector<Seen> seen;
+    const auto browser = kz::ui::modal([&seen](QDialog &d) {
+        auto &v = dynamic_cast<view &>(d);
+        seen.push_back({Module1::viewmode, view::ydhnu, !v.Frame1->isHidden(), !v.Frame2->isHidden(),
+                        !v.Frame3->isHidden()});
+        return 0;
+    });
+    script << browser << browser << browser;
+    view::ydhnu = 0;
+    w->Picture3_Click(3);  // results
+    w->Label3_Click();     // the current meet's competitions
+    w->Label4_Click();     // all meets
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].mode, 3);
+    EXPECT_FALSE(seen[0].frame3);
+    EXPECT_EQ(seen[1].mode, 2);
+    EXPECT_EQ(seen[1].meet, 7);
+    EXPECT_TRUE(!seen[1].frame1 && !seen[1].frame2 && seen[1].frame3);
+    EXPECT_EQ(seen[2].mode, 1);
+    EXPECT_TRUE(seen[2].frame1 && !seen[2].frame2 && !seen[2].frame3);
+    EXPECT_TRUE(script.messages().isEmpty());
+}
+
+TEST_F(Welcome, CompetitionGate)
+{
+    // One meet with 2 places planned (one class, two athletes per class).
+    struct Case {
+        const char *what;
+        int athletes;
+        bool numbered;
+        bool scheduled;
+        bool heats;
+        bool closed;
+        QStringList opened;
+    };
+    const std::vector<Case> cases{
+        {"complete, unnumbered, no schedule", 2, false, false, false, false, {"jiandu 5", "Form4"}},
+        {"complete, numbered, no schedule", 2, true, false, false, false, {"Form4"}},
+        {"complete, numbered, scheduled, no heats", 2, true, true, false, false, {"jiandu 3", "cjinput"}},
+        {"complete, unnumbered, scheduled, no heats", 2, false, true, false, false,
+         {"jiandu 5", "jiandu 3", "cjinput"}},
+        {"every phase done", 2, true, true, true, false, {"cjinput"}},
+        {"registration below 100", 1, false, false, false, false, {"cjinput"}},
+        {"registration above 100", 3, false, false, false, false, {"cjinput"}},
+        {"closed meet: no writing task", 2, false, true, false, true, {"cjinput"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        addMeet(1, QStringLiteral("运动会"), QStringLiteral("2024-05-01"), QStringLiteral("学校"), c.closed);
+        write(QStringLiteral("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES('小学组', 1, '')"));
+        write(QStringLiteral("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ121) "
+                             "VALUES('一年级', 1, 1, '班', 1, 1)"));
+        write(QStringLiteral("INSERT INTO DAKZ6(KZ96, KZ99, KZ100, KZ105, KZ106) VALUES('小学组', 1, 1, 1, 2)"));
+        for (int i = 1; i <= c.athletes; ++i)
+            write(QStringLiteral("INSERT INTO DAKZ15(KZ50, KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) "
+                                 "VALUES(?, '学生', 1, 1, 1, 1, ?)"),
+                  {c.numbered ? kz::db::Value(QStringLiteral("00%1").arg(i)) : kz::db::Value(), i});
+        if (c.scheduled)
+            write(QStringLiteral("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ74, KZ76) VALUES(1, 1, 1, 1, 3)"));
+        if (c.heats)
+            write(QStringLiteral("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(1, 1, 1, 1, 1)"));
+
+        const auto w = load();
+        QStringList opened;
+        Script script;
+        for (qsizetype i = 0; i < c.opened.size(); ++i)
+            script << opens(opened);
+        w->Picture3_Click(2);
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_TRUE(script.messages().isEmpty());
+        EXPECT_EQ(script.pending(), 0u);
+        TearDown();
+    }
+}
+
+TEST_F(Welcome, CompetitionGateReadsTheStatesAsTheyStand)
+{
+    // The phases set the states directly; the gate goes by them, not by a
+    // fresh count.
+    addMeet(1, QStringLiteral("运动会"), QStringLiteral("2024-05-01"), QStringLiteral("学校"), false);
+    const auto w = load();
+    Module1::bmjindu = 100;
+    Module1::bhzt = 2;
+    Module1::rczt = 1;
+    QStringList opened;
+    Script script;
+    script << opens(opened);
+    w->Picture3_Click(2);
+    EXPECT_EQ(opened, QStringList{"Form4"});
+}
+
+// --- window buttons and pictures -------------------------------------------------
+
+TEST_F(Welcome, CloseAsksFirst)
+{
+    const auto w = load();
+    {
+        Script script;  // no box may appear
+        w->Picture2_MouseUp(Qt::RightButton);
+        EXPECT_TRUE(script.log().empty());
+    }
+    {
+        Script script;
+        script << kz::ui::reply(Answer::No);
+        EXPECT_NO_THROW(w->Picture2_MouseUp(Qt::LeftButton));
+        EXPECT_EQ(script.messages(), QStringList{kQuit});
+        EXPECT_EQ(script.log().size(), 1u);
+    }
+    {
+        Script script;
+        script << kz::ui::reply(Answer::Yes);
+        try {
+            w->Picture2_MouseUp(Qt::LeftButton);
+            ADD_FAILURE() << "Yes did not end the program";
+        } catch (const kz::ui::EndProgram &e) {
+            EXPECT_EQ(e.code, 0);
+        }
+        ASSERT_EQ(script.log().size(), 2u);
+        EXPECT_EQ(script.log()[0].text, kQuit);
+        EXPECT_EQ(script.log()[1].kind, Shown::Kind::End);
+    }
+}
+
+TEST_F(Welcome, PicturesFollowThePointer)
+{
+    const auto w = load();
+    struct Case {
+        QPoint pos;
+        bool inside;
+    };
+    // The buttons are 25 × 25; both edges count as inside.
+    for (const Case &c : {Case{{0, 0}, true}, Case{{25, 25}, true}, Case{{12, 3}, true}, Case{{26, 10}, false},
+                          Case{{10, -1}, false}, Case{{-1, -1}, false}}) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(c.pos.x()).arg(c.pos.y()).toStdString());
+        w->Picture1_MouseMove(c.pos);
+        w->Picture2_MouseMove(c.pos);
+        EXPECT_EQ(w->Picture1->pixmap().cacheKey(), (c.inside ? w->Image5 : w->Image3).cacheKey());
+        EXPECT_EQ(w->Picture2->pixmap().cacheKey(), (c.inside ? w->Image6 : w->Image4).cacheKey());
+    }
+    w->Picture3_MouseMove(5, QPoint(150, 47));
+    EXPECT_TRUE(w->Picture3[5]->border());
+    EXPECT_FALSE(w->Picture3[4]->border());
+    w->Picture3_MouseMove(5, QPoint(151, 10));
+    EXPECT_FALSE(w->Picture3[5]->border());
+    w->Picture3_MouseMove(5, QPoint(3, 3));
+    w->Picture3_LostFocus(5);
+    EXPECT_FALSE(w->Picture3[5]->border());
+}
+
+TEST_F(Welcome, MouseEventsReachTheHandlers)
+{
+    const auto w = load();
+    QStringList opened;
+    Script script;
+    script << opens(opened) << opens(opened);
+    release(w->Picture3[5], QPoint(10, 10));                    // 系统设置
+    release(w->Picture3[5], QPoint(10, 10), Qt::RightButton);   // not a click
+    release(w->Picture3[5], QPoint(200, 10));                   // let go elsewhere
+    release(w->Label4, QPoint(5, 5));                           // 显示所有运动会
+    EXPECT_EQ(opened, (QStringList{"sysset", "view"}));
+
+    w->Picture1_MouseMove(QPoint(5, 5));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(w->Picture1, &leave);
+    EXPECT_EQ(w->Picture1->pixmap().cacheKey(), w->Image3.cacheKey());
+}
+
+TEST_F(Welcome, WebSiteOpensOnlyWebAddresses)
+{
+    const auto w = load();
+    struct Case {
+        QString url;
+        bool opens;
+    };
+    for (const Case &c : {Case{QString(), false}, Case{QStringLiteral("https://www.example.com/kz"), true},
+                          Case{QStringLiteral("http://example.com"), true},
+                          Case{QStringLiteral("file:///etc/passwd"), false},
+                          Case{QStringLiteral("/usr/bin/xterm"), false},
+                          Case{QStringLiteral("javascript:alert(1)"), false}, Case{QStringLiteral("https://"), false}}) {
+        SCOPED_TRACE(c.url.toStdString());
+        w->siteUrl = c.url;
+        Script script;
+        if (c.opens)
+            script << kz::ui::shell();
+        w->Image7_MouseDown(Qt::LeftButton);
+        w->Image7_MouseDown(Qt::RightButton);
+        EXPECT_EQ(script.pending(), 0u);
+        if (c.opens) {
+            ASSERT_EQ(script.log().size(), 1u);
+            EXPECT_EQ(script.log()[0].text, c.url);
+        }
+    }
+    EXPECT_EQ(w->Image7->toolTip(), QStringLiteral("点击访问软件官方网站！"));
+}
+
+TEST_F(Welcome, Layout)
+{
+    welcome w;
+    // Menu pictures 150 × 47: top row 0, 1, 2; bottom row 3, 5, 4.
+    const auto at = [&w](int i) { return w.Picture3[static_cast<std::size_t>(i)]->geometry(); };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(at(i).size(), QSize(150, 47)) << i;
+    EXPECT_TRUE(at(0).y() == at(1).y() && at(1).y() == at(2).y());
+    EXPECT_TRUE(at(3).y() == at(5).y() && at(5).y() == at(4).y());
+    EXPECT_LT(at(0).y(), at(3).y());
+    EXPECT_TRUE(at(0).x() < at(1).x() && at(1).x() < at(2).x());
+    EXPECT_TRUE(at(3).x() < at(5).x() && at(5).x() < at(4).x());
+
+    // Labels of the meet: 14.25-point 宋体, centred.
+    for (QLabel *l : w.Label2) {
+        EXPECT_EQ(l->font().family(), QStringLiteral("宋体"));
+        EXPECT_DOUBLE_EQ(l->font().pointSizeF(), 14.25);
+        EXPECT_TRUE(l->alignment() & Qt::AlignHCenter);
+    }
+    EXPECT_EQ(w.Label3->toolTip(), QStringLiteral("显示或修改当前运动会的详细信息"));
+    EXPECT_EQ(w.Label4->toolTip(), QStringLiteral("显示所有运动会"));
+    EXPECT_EQ(w.Label7->toolTip(), QStringLiteral("新建一场新的运动会"));
+}
+
+TEST_F(Welcome, TickPicture)
+{
+    // An empty 10 × 10 teal square outline centred on a transparent 20 × 16.
+    const QImage tick = welcome::Image8().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(tick.size(), QSize(20, 16));
+    const QRgb teal = qRgb(12, 158, 167);
+    for (const QPoint p : {QPoint(5, 3), QPoint(14, 3), QPoint(5, 12), QPoint(14, 12), QPoint(9, 3), QPoint(5, 8)})
+        EXPECT_EQ(tick.pixel(p), teal) << p.x() << "," << p.y();
+    for (const QPoint p : {QPoint(0, 0), QPoint(4, 3), QPoint(15, 12), QPoint(9, 7), QPoint(5, 13), QPoint(19, 15)})
+        EXPECT_EQ(qAlpha(tick.pixel(p)), 0) << p.x() << "," << p.y();
+}
+
+}  // namespace
