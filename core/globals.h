@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace Module1 {
 
 // Full path of the data file: the program folder plus "/KZDT.DAT".
@@ -23,6 +25,10 @@ extern int bmjindu;  // registration progress in percent
 extern int bhzt;     // numbering: 0 none, 1 some, 2 all
 extern int fzzt;     // heats: 0 none, 2 drawn
 extern int rczt;     // schedule: 0 none, 1 some, 2 all
+
+// The default class password: settings row 4 (DAKZ9.KZ12 where KZ0 = 4).
+// Nothing when the row or its value is missing.
+std::optional<QString> defaultpassword();
 
 // The program's one connection to the data file. Throws kz::db::Error with
 // kind Logic when no file is open.

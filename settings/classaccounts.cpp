@@ -6,9 +6,11 @@ namespace kz::settings {
 
 QString defaultClassPassword()
 {
-    const kz::db::Value v =
-        Module1::db().query(QStringLiteral("SELECT KZ12 FROM DAKZ9 WHERE KZ0 = 4 ORDER BY rowid LIMIT 1")).scalar();
-    return v.isEmpty() ? QStringLiteral("3517") : v.toText();
+    if (auto p = Module1::defaultpassword())
+        return *p;
+    // No account is made without the school's password setting.
+    throw kz::db::Error(kz::db::Error::Kind::Logic, 0,
+                        QStringLiteral("数据文件中缺少默认班级密码设置，请导入正确的数据文件。"));
 }
 
 static bool meetOpen()

@@ -8,7 +8,8 @@
 
 namespace kz::settings {
 
-// The default class password: settings row 4, KZ12 ("3517" as shipped).
+// The default class password (settings row 4); throws kz::db::Error when
+// the setting is missing.
 QString defaultClassPassword();
 
 // Whether the current meet is open and competes in the grade's grade group.

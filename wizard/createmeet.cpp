@@ -315,14 +315,7 @@ StoreError::StoreError(int code, const QString &message)
 {
 }
 
-std::optional<QString> defaultClassPassword()
-{
-    const auto r = Module1::db().query(
-        QStringLiteral("SELECT KZ12 FROM DAKZ9 WHERE KZ0 = 4 ORDER BY rowid LIMIT 1"));
-    if (r.empty() || r[0]["KZ12"].isEmpty())
-        return std::nullopt;
-    return r[0]["KZ12"].toText();
-}
+std::optional<QString> defaultClassPassword() { return Module1::defaultpassword(); }
 
 int storeMeet(const MeetPlan &plan)
 {

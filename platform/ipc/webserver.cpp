@@ -1,5 +1,7 @@
 #include "platform/ipc/webserver.h"
 
+#include "platform/ipc/instance.h"
+
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -16,7 +18,9 @@ Wait &installedWait()
 }
 }  // namespace
 
-QString webServerName() { return QStringLiteral("KzWebBm"); }
+// The socket lives in the user's own runtime folder, not in the shared
+// temporary folder, so no other user can stand in for the server.
+QString webServerName() { return runtimeDir() + QStringLiteral("/KzWebBm"); }
 
 void pauseMs(int ms)
 {

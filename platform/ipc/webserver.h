@@ -12,7 +12,7 @@
 namespace kz::ipc {
 
 // The local socket of the server's manager window.
-QString webServerName();  // "KzWebBm"
+QString webServerName();  // "KzWebBm" in the user's runtime folder
 
 // How the main program waits after stopping a server, so the old one has
 // ended before a new one starts (a second copy would only show the first
