@@ -15,7 +15,7 @@ namespace kz::word {
 
 using detail::appendEscaped;
 
-namespace {
+namespace detail {
 
 int twipsFromMm(double mm) { return static_cast<int>(std::lround(mm * 1440.0 / 25.4)); }
 int twipsFromCm(double cm) { return static_cast<int>(std::lround(cm * 1440.0 / 2.54)); }
@@ -55,7 +55,7 @@ struct RowD {
     int heightTwips = 0;
 };
 
-struct TableD {
+struct TableData {
     std::vector<int> grid;  // column widths in twips
     std::vector<RowD> rows;
     TableBehavior behavior = TableBehavior::Word8;
@@ -66,6 +66,12 @@ struct Block {
     bool table;
     std::size_t index;
 };
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
 
 unsigned char bit(Border side) { return static_cast<unsigned char>(1u << (static_cast<int>(side) - 1)); }
 
@@ -160,7 +166,7 @@ void appendParagraph(std::string &out, const std::string &text, const RunFmt &f,
 
 }  // namespace
 
-struct Document::Impl {
+struct detail::DocumentData {
     bool open = true;
     int pageW = 11906, pageH = 16838;  // A4
     int marT = 1440, marB = 1440, marL = 1800, marR = 1800;
@@ -170,7 +176,7 @@ struct Document::Impl {
     bool hasBorder = false;
     PageBorder border;
     std::vector<Para> paras{Para()};
-    std::deque<TableD> tables;
+    std::deque<TableData> tables;
     std::vector<Block> body{Block{false, 0}};
     std::vector<TextBoxSpec> boxes;
 
@@ -191,28 +197,32 @@ struct Document::Impl {
     }
 
     std::string documentXml() const;
-    void appendTable(std::string &out, const TableD &t) const;
+    void appendTable(std::string &out, const TableData &t) const;
     void appendTextBox(std::string &out, const TextBoxSpec &b, std::size_t id) const;
 };
 
-Document::Document() : d(std::make_unique<Impl>()) {}
+Document::Document() : d(std::make_unique<DocumentData>()) {}
 Document::~Document() = default;
 Document::Document(Document &&) noexcept = default;
 Document &Document::operator=(Document &&) noexcept = default;
 
-Document::Impl &Document::impl()
+namespace {
+
+// The document behind a handle, refused once it was discarded.
+DocumentData &live(DocumentData *d)
 {
-    if (!d)
+    if (!d || !d->open)
         throw Error(Error::Kind::Closed, QStringLiteral("文档已关闭，不能再写入。"));
-    d->check();
     return *d;
 }
+
+}  // namespace
 
 bool Document::isOpen() const { return d && d->open; }
 
 void Document::setPage(const PageSetup &p)
 {
-    Impl &m = impl();
+    DocumentData &m = live(d.get());
     if (p.topMm > 0) m.marT = twipsFromMm(p.topMm);
     if (p.bottomMm > 0) m.marB = twipsFromMm(p.bottomMm);
     if (p.leftMm > 0) m.marL = twipsFromMm(p.leftMm);
@@ -223,54 +233,54 @@ void Document::setPage(const PageSetup &p)
 
 void Document::setPageHeader(const QString &text)
 {
-    Impl &m = impl();
+    DocumentData &m = live(d.get());
     m.hasHeader = true;
     m.headerText = detail::cleanText(text);
 }
 
-void Document::addPageNumbers() { impl().pageNumbers = true; }
+void Document::addPageNumbers() { live(d.get()).pageNumbers = true; }
 
 void Document::setPageBorder(const PageBorder &border)
 {
-    Impl &m = impl();
+    DocumentData &m = live(d.get());
     m.hasBorder = true;
     m.border = border;
 }
 
 Paragraph Document::lastParagraph()
 {
-    Impl &m = impl();
-    return Paragraph(this, m.paras.size() - 1);
+    DocumentData &m = live(d.get());
+    return Paragraph(d.get(), m.paras.size() - 1);
 }
 
 Paragraph &Paragraph::setFontName(const QString &name)
 {
-    doc_->impl().paras.at(index_).fmt.font = detail::cleanText(name);
+    live(doc_).paras.at(index_).fmt.font = detail::cleanText(name);
     return *this;
 }
 
 Paragraph &Paragraph::setFontSize(double points)
 {
     if (points > 0)
-        doc_->impl().paras.at(index_).fmt.halfPoints = static_cast<int>(std::lround(points * 2));
+        live(doc_).paras.at(index_).fmt.halfPoints = static_cast<int>(std::lround(points * 2));
     return *this;
 }
 
 Paragraph &Paragraph::setBold(bool bold)
 {
-    doc_->impl().paras.at(index_).fmt.bold = bold;
+    live(doc_).paras.at(index_).fmt.bold = bold;
     return *this;
 }
 
 Paragraph &Paragraph::setAlignment(Align align)
 {
-    doc_->impl().paras.at(index_).align = align;
+    live(doc_).paras.at(index_).align = align;
     return *this;
 }
 
 void Document::insertAfter(const QString &text)
 {
-    Impl &m = impl();
+    DocumentData &m = live(d.get());
     std::vector<std::string> parts = detail::paragraphsOf(text);
     m.paras.back().text += parts[0];
     for (std::size_t i = 1; i < parts.size(); ++i) {
@@ -281,16 +291,17 @@ void Document::insertAfter(const QString &text)
 
 void Document::insertPageBreak()
 {
-    Impl &m = impl();
+    DocumentData &m = live(d.get());
     m.paras.back().pageBreak = true;
     m.newParagraphLike(m.paras.back());
 }
 
 Table Document::addTable(int rows, int columns, TableBehavior behavior, AutoFit autoFit)
 {
-    Impl &m = impl();
-    rows = std::max(rows, 1);
-    columns = std::clamp(columns, 1, 63);
+    DocumentData &m = live(d.get());
+    if (rows < 1 || columns < 1 || columns > 63)
+        throw Error(Error::Kind::BadTable,
+                    QStringLiteral("无法插入%1行%2列的表格：表格至少1行1列，最多63列。").arg(rows).arg(columns));
     const Para last = m.paras.back();
     // The table takes the place of an empty last paragraph, as Word's
     // Tables.Add over the final paragraph mark does.
@@ -299,7 +310,7 @@ Table Document::addTable(int rows, int columns, TableBehavior behavior, AutoFit 
         m.paras.pop_back();
         m.body.pop_back();
     }
-    TableD &t = m.tables.emplace_back();
+    TableData &t = m.tables.emplace_back();
     t.behavior = behavior;
     t.fit = behavior == TableBehavior::Word8 ? AutoFit::Fixed : autoFit;
     const int tw = m.textWidth();
@@ -312,14 +323,14 @@ Table Document::addTable(int rows, int columns, TableBehavior behavior, AutoFit 
         r.cells.assign(static_cast<std::size_t>(columns), proto);
     m.body.push_back(Block{true, m.tables.size() - 1});
     m.newParagraphLike(last);
-    return Table(this, &t);
+    return Table(d.get(), &t);
 }
 
 int Document::tableCount() const { return d ? static_cast<int>(d->tables.size()) : 0; }
 
 void Document::addTextBox(const TextBoxSpec &box)
 {
-    Impl &m = impl();
+    DocumentData &m = live(d.get());
     m.boxes.push_back(box);
     m.paras.back().boxes.push_back(m.boxes.size() - 1);
 }
@@ -336,7 +347,7 @@ void Document::discard()
 
 void Document::save(const QString &path)
 {
-    Impl &m = impl();
+    DocumentData &m = live(d.get());
     std::vector<detail::ZipEntry> e;
     e.push_back({"[Content_Types].xml", detail::contentTypes(m.hasHeader, m.pageNumbers)});
     e.push_back({"_rels/.rels", detail::packageRels()});
@@ -358,7 +369,7 @@ void Document::save(const QString &path)
 // ---------------------------------------------------------------------------
 // Serialisation
 
-std::string Document::Impl::documentXml() const
+std::string detail::DocumentData::documentXml() const
 {
     std::string out;
     out.reserve(4096 + paras.size() * 160 + tables.size() * 4096);
@@ -416,7 +427,7 @@ std::string Document::Impl::documentXml() const
     return out;
 }
 
-void Document::Impl::appendTable(std::string &out, const TableD &t) const
+void detail::DocumentData::appendTable(std::string &out, const TableData &t) const
 {
     int total = 0;
     for (int w : t.grid)
@@ -489,7 +500,7 @@ void Document::Impl::appendTable(std::string &out, const TableD &t) const
     out += "</w:tbl>";
 }
 
-void Document::Impl::appendTextBox(std::string &out, const TextBoxSpec &b, std::size_t id) const
+void detail::DocumentData::appendTextBox(std::string &out, const TextBoxSpec &b, std::size_t id) const
 {
     const std::string num = std::to_string(id + 1);
     const std::string z = std::to_string(251659264 + id * 1024);
@@ -557,7 +568,7 @@ void Document::Impl::appendTextBox(std::string &out, const TextBoxSpec &b, std::
 
 namespace {
 
-TableD &tableOf(Document::Impl &, void *t) { return *static_cast<TableD *>(t); }
+TableData &tableOf(DocumentData &, TableData *t) { return *t; }
 
 // Grid start of cell `index` (0-based) in a row.
 int gridStart(const RowD &r, std::size_t index)
@@ -582,7 +593,7 @@ int cellAtGrid(const RowD &r, int g)
     return -1;
 }
 
-bool exists(const TableD &t, int row, int col)
+bool exists(const TableData &t, int row, int col)
 {
     if (row < 1 || row > static_cast<int>(t.rows.size()))
         return false;
@@ -597,7 +608,7 @@ Error noCell(int row, int col)
     return Error(Error::Kind::NoSuchCell, QStringLiteral("表格中没有第%1行第%2列的单元格。").arg(row).arg(col));
 }
 
-CellD &cellRef(TableD &t, int row, int col)
+CellD &cellRef(TableData &t, int row, int col)
 {
     if (!exists(t, row, col))
         throw noCell(row, col);
@@ -605,7 +616,7 @@ CellD &cellRef(TableD &t, int row, int col)
 }
 
 // Last row (1-based) of the vertical merge that starts at (row, index).
-int mergeBottom(const TableD &t, int row, std::size_t index)
+int mergeBottom(const TableData &t, int row, std::size_t index)
 {
     const RowD &top = t.rows[static_cast<std::size_t>(row - 1)];
     if (top.cells[index].vm != VMerge::Restart)
@@ -637,17 +648,17 @@ void forOverlapping(RowD &r, int g0, int g1, F f)
 
 }  // namespace
 
-int Table::rows() const { return static_cast<int>(tableOf(doc_->impl(), table_).rows.size()); }
+int Table::rows() const { return static_cast<int>(tableOf(live(doc_), table_).rows.size()); }
 
 int Table::columns() const
 {
     std::size_t n = 0;
-    for (const RowD &r : tableOf(doc_->impl(), table_).rows)
+    for (const RowD &r : tableOf(live(doc_), table_).rows)
         n = std::max(n, r.cells.size());
     return static_cast<int>(n);
 }
 
-bool Table::hasCell(int row, int col) const { return exists(tableOf(doc_->impl(), table_), row, col); }
+bool Table::hasCell(int row, int col) const { return exists(tableOf(live(doc_), table_), row, col); }
 
 Cell Table::cell(int row, int col) const
 {
@@ -658,7 +669,7 @@ Cell Table::cell(int row, int col) const
 
 void Table::setColumnWidth(int col, double cm)
 {
-    TableD &t = tableOf(doc_->impl(), table_);
+    TableData &t = tableOf(live(doc_), table_);
     if (col < 1 || col > static_cast<int>(t.grid.size()))
         throw Error(Error::Kind::NoSuchCell, QStringLiteral("表格中没有第%1列。").arg(col));
     if (cm > 0)
@@ -667,14 +678,14 @@ void Table::setColumnWidth(int col, double cm)
 
 void Table::setColumnWidths(double cm)
 {
-    TableD &t = tableOf(doc_->impl(), table_);
+    TableData &t = tableOf(live(doc_), table_);
     if (cm > 0)
         std::fill(t.grid.begin(), t.grid.end(), twipsFromCm(cm));
 }
 
 void Table::setRowHeight(int row, double cm)
 {
-    TableD &t = tableOf(doc_->impl(), table_);
+    TableData &t = tableOf(live(doc_), table_);
     if (row < 1 || row > static_cast<int>(t.rows.size()))
         throw Error(Error::Kind::NoSuchCell, QStringLiteral("表格中没有第%1行。").arg(row));
     t.rows[static_cast<std::size_t>(row - 1)].heightTwips = cm > 0 ? twipsFromCm(cm) : 0;
@@ -682,27 +693,27 @@ void Table::setRowHeight(int row, double cm)
 
 void Table::setRowHeights(double cm)
 {
-    for (RowD &r : tableOf(doc_->impl(), table_).rows)
+    for (RowD &r : tableOf(live(doc_), table_).rows)
         r.heightTwips = cm > 0 ? twipsFromCm(cm) : 0;
 }
 
 void Table::setAlignment(Align align)
 {
-    for (RowD &r : tableOf(doc_->impl(), table_).rows)
+    for (RowD &r : tableOf(live(doc_), table_).rows)
         for (CellD &c : r.cells)
             c.align = align;
 }
 
 void Table::setVerticalAlignment(VerticalAlign align)
 {
-    for (RowD &r : tableOf(doc_->impl(), table_).rows)
+    for (RowD &r : tableOf(live(doc_), table_).rows)
         for (CellD &c : r.cells)
             c.valign = align;
 }
 
 void Table::setTextDirection(TextDirection direction)
 {
-    for (RowD &r : tableOf(doc_->impl(), table_).rows)
+    for (RowD &r : tableOf(live(doc_), table_).rows)
         for (CellD &c : r.cells)
             c.dir = direction;
 }
@@ -710,7 +721,7 @@ void Table::setTextDirection(TextDirection direction)
 // Every tc of a vertically merged cell carries the cell-wide settings, so a
 // reader that looks at any of them sees the same cell.
 template <typename F>
-static void forMergedCell(TableD &t, int row, int col, F f)
+static void forMergedCell(TableData &t, int row, int col, F f)
 {
     RowD &top = t.rows[static_cast<std::size_t>(row - 1)];
     const std::size_t index = static_cast<std::size_t>(col - 1);
@@ -724,12 +735,12 @@ static void forMergedCell(TableD &t, int row, int col, F f)
 
 void Cell::setText(const QString &text)
 {
-    cellRef(tableOf(doc_->impl(), table_), row_, col_).paras = detail::paragraphsOf(text);
+    cellRef(tableOf(live(doc_), table_), row_, col_).paras = detail::paragraphsOf(text);
 }
 
 QString Cell::text() const
 {
-    const CellD &c = cellRef(tableOf(doc_->impl(), table_), row_, col_);
+    const CellD &c = cellRef(tableOf(live(doc_), table_), row_, col_);
     std::string s;
     for (std::size_t i = 0; i < c.paras.size(); ++i) {
         if (i)
@@ -741,7 +752,7 @@ QString Cell::text() const
 
 void Cell::setFontName(const QString &name)
 {
-    TableD &t = tableOf(doc_->impl(), table_);
+    TableData &t = tableOf(live(doc_), table_);
     cellRef(t, row_, col_);
     const std::string font = detail::cleanText(name);
     forMergedCell(t, row_, col_, [&](CellD &c) { c.fmt.font = font; });
@@ -749,7 +760,7 @@ void Cell::setFontName(const QString &name)
 
 void Cell::setFontSize(double points)
 {
-    TableD &t = tableOf(doc_->impl(), table_);
+    TableData &t = tableOf(live(doc_), table_);
     cellRef(t, row_, col_);
     if (points > 0)
         forMergedCell(t, row_, col_, [&](CellD &c) { c.fmt.halfPoints = static_cast<int>(std::lround(points * 2)); });
@@ -757,35 +768,35 @@ void Cell::setFontSize(double points)
 
 void Cell::setBold(bool bold)
 {
-    TableD &t = tableOf(doc_->impl(), table_);
+    TableData &t = tableOf(live(doc_), table_);
     cellRef(t, row_, col_);
     forMergedCell(t, row_, col_, [&](CellD &c) { c.fmt.bold = bold; });
 }
 
 void Cell::setAlignment(Align align)
 {
-    TableD &t = tableOf(doc_->impl(), table_);
+    TableData &t = tableOf(live(doc_), table_);
     cellRef(t, row_, col_);
     forMergedCell(t, row_, col_, [&](CellD &c) { c.align = align; });
 }
 
 void Cell::setVerticalAlignment(VerticalAlign align)
 {
-    TableD &t = tableOf(doc_->impl(), table_);
+    TableData &t = tableOf(live(doc_), table_);
     cellRef(t, row_, col_);
     forMergedCell(t, row_, col_, [&](CellD &c) { c.valign = align; });
 }
 
 void Cell::setTextDirection(TextDirection direction)
 {
-    TableD &t = tableOf(doc_->impl(), table_);
+    TableData &t = tableOf(live(doc_), table_);
     cellRef(t, row_, col_);
     forMergedCell(t, row_, col_, [&](CellD &c) { c.dir = direction; });
 }
 
 void Cell::removeBorder(Border side)
 {
-    TableD &t = tableOf(doc_->impl(), table_);
+    TableData &t = tableOf(live(doc_), table_);
     cellRef(t, row_, col_);
     const std::size_t index = static_cast<std::size_t>(col_ - 1);
     const RowD &top = t.rows[static_cast<std::size_t>(row_ - 1)];
@@ -826,7 +837,7 @@ void Cell::removeBorder(Border side)
 
 void Cell::merge(const Cell &to)
 {
-    TableD &t = tableOf(doc_->impl(), table_);
+    TableData &t = tableOf(live(doc_), table_);
     if (to.table_ != table_)
         throw Error(Error::Kind::BadMerge, QStringLiteral("不能合并两个表格中的单元格。"));
     cellRef(t, row_, col_);

@@ -392,8 +392,14 @@ void OpenedDocument::Impl::findBoxes(pugi::xml_node node)
             if (drawing) {
                 pugi::xml_node anchor = drawing.child("wp:anchor");
                 pugi::xml_node wsp = anchor.child("a:graphic").child("a:graphicData").child("wps:wsp");
-                if (anchor && wsp && std::strcmp(wsp.child("wps:cNvSpPr").attribute("txBox").value(), "1") == 0 &&
-                    wsp.child("wps:txbx")) {
+                // Word marks its text boxes txBox="1"; LibreOffice saves its
+                // text boxes as plain rectangles holding text, so those count
+                // too, or a template edited there would lose its variables.
+                const bool txBox = std::strcmp(wsp.child("wps:cNvSpPr").attribute("txBox").value(), "1") == 0;
+                pugi::xml_node geom = wsp.child("wps:spPr").child("a:prstGeom");
+                const bool rect = !wsp.child("wps:spPr").child("a:custGeom") &&
+                                  (!geom || std::strcmp(geom.attribute("prst").value(), "rect") == 0);
+                if (anchor && wsp && wsp.child("wps:txbx") && (txBox || rect)) {
                     box->anchor = anchor;
                     box->wsp = wsp;
                 }
@@ -403,7 +409,7 @@ void OpenedDocument::Impl::findBoxes(pugi::xml_node node)
                     if (!s.child("v:textbox"))
                         continue;
                     const bool textBox = std::strcmp(s.attribute("type").value(), "#_x0000_t202") == 0 ||
-                                         std::strcmp(s.attribute("o:spt").value(), "202") == 0;
+                                         std::strcmp(s.attribute("o:spt").value(), "202") == 0 || is(s, "v:rect");
                     const Style st = parseStyle(s.attribute("style").value());
                     const std::string *pos = styleGet(st, "position");
                     if (textBox && pos && *pos == "absolute")

@@ -23,6 +23,33 @@
 // Handles (Paragraph, Table, Cell, TextBox) point into the document that made
 // them and are valid as long as that document lives (moving the document keeps
 // them valid).
+//
+// How Word's calls map onto this layer:
+//   Documents.Add                          Document doc;
+//   PageSetup.TopMargin ... PageWidth      doc.setPage({width, height, top, bottom, left, right})  (mm)
+//   Footers(1).PageNumbers.Add(1, True)    doc.addPageNumbers();
+//   SeekView 9, Alignment 0, TypeText t    doc.setPageHeader(t);
+//   Paragraphs(Count).Range.Font.Name ...  doc.lastParagraph().setFontName("宋体").setFontSize(10.5)
+//                                              .setBold(false).setAlignment(Align::Distribute);
+//   Content.InsertAfter t                  doc.insertAfter(t);
+//   Selection.EndKey 6: InsertBreak 7      doc.insertPageBreak();
+//   Tables.Add(Range(End-1, End), r, c, 1, 1)
+//                                          Table t = doc.addTable(r, c, TableBehavior::Word9, AutoFit::Content);
+//   Tables(n)                              keep the Table t returned by addTable
+//   t.Cell(r, c).Range.Text = s            t.cell(r, c).setText(s);
+//   t.Cell(r, c).Merge t.Cell(r2, c2)      t.cell(r, c).merge(t.cell(r2, c2));
+//   .Borders(1).LineStyle = 0              t.cell(r, c).removeBorder(Border::Top);
+//   Columns(k).PreferredWidth = CentimetersToPoints(x)    t.setColumnWidth(k, x);
+//   Rows(k).Height = CentimetersToPoints(x)               t.setRowHeight(k, x);
+//   Selection (whole table) .Orientation = 3              t.setTextDirection(TextDirection::Downward);
+//   SaveAs path / Close 0                  doc.save(path); / doc.discard();
+//   Documents.Open path                    OpenedDocument od = OpenedDocument::open(path);
+//   Tables.Count, Rows.Count, Columns.Count, Cell(r, c).Range.Text (less its end mark)
+//                                          od.tables().size(), t.rows(), t.columns(), t.cellText(r, c)
+//   Shapes (type 17) and their TextFrame   od.textBoxes(): text(), left(), setTop(), removeFill() ...
+//
+// A new document starts with one empty paragraph in Word's Normal format for a
+// Chinese document: 宋体 (Times New Roman for Latin text), 10.5 pt, justified.
 
 #include <QString>
 
@@ -32,6 +59,11 @@
 #include <vector>
 
 namespace kz::word {
+
+namespace detail {
+struct DocumentData;
+struct TableData;
+}  // namespace detail
 
 class Error : public std::runtime_error {
 public:
@@ -44,6 +76,7 @@ public:
         Write,        // the file could not be written
         NoSuchCell,   // a cell address that the table does not have
         BadMerge,     // cells that cannot be merged into one
+        BadTable,     // a table size Word cannot make (1-63 columns, rows from 1)
         Closed,       // the document was discarded
     };
     Error(Kind kind, const QString &message);
@@ -98,8 +131,8 @@ public:
 
 private:
     friend class Document;
-    Paragraph(Document *doc, std::size_t index) : doc_(doc), index_(index) {}
-    Document *doc_;
+    Paragraph(detail::DocumentData *doc, std::size_t index) : doc_(doc), index_(index) {}
+    detail::DocumentData *doc_;
     std::size_t index_;
 };
 
@@ -138,9 +171,10 @@ public:
 
 private:
     friend class Table;
-    Cell(Document *doc, void *table, int row, int col) : doc_(doc), table_(table), row_(row), col_(col) {}
-    Document *doc_;
-    void *table_;
+    Cell(detail::DocumentData *doc, detail::TableData *table, int row, int col)
+        : doc_(doc), table_(table), row_(row), col_(col) {}
+    detail::DocumentData *doc_;
+    detail::TableData *table_;
     int row_;
     int col_;
 };
@@ -169,9 +203,9 @@ public:
 
 private:
     friend class Document;
-    Table(Document *doc, void *table) : doc_(doc), table_(table) {}
-    Document *doc_;
-    void *table_;
+    Table(detail::DocumentData *doc, detail::TableData *table) : doc_(doc), table_(table) {}
+    detail::DocumentData *doc_;
+    detail::TableData *table_;
 };
 
 // A floating text box for our own templates, placed on the page (measures in
@@ -230,7 +264,9 @@ public:
     void insertPageBreak();
     // Adds a table over the last paragraph mark (Tables.Add with the range of
     // the document's last character). Its cells take the last paragraph's
-    // format; an empty paragraph with that format follows the table.
+    // format; an empty paragraph with that format follows the table. Throws
+    // Error(BadTable), adding nothing, for fewer than 1 row or column or more
+    // than 63 columns, as Word refuses them.
     Table addTable(int rows, int columns, TableBehavior behavior = TableBehavior::Word8,
                    AutoFit autoFit = AutoFit::Fixed);
     int tableCount() const;
@@ -244,14 +280,8 @@ public:
     void discard();
     bool isOpen() const;
 
-    struct Impl;
-
 private:
-    friend class Paragraph;
-    friend class Table;
-    friend class Cell;
-    Impl &impl();
-    std::unique_ptr<Impl> d;
+    std::unique_ptr<detail::DocumentData> d;
 };
 
 // ---------------------------------------------------------------------------
@@ -335,7 +365,9 @@ public:
     // The document's top-level tables in document order (Word's Tables).
     const std::vector<ReadTable> &tables() const;
     // The floating text boxes of the main text in document order (Word's
-    // Shapes of type text box; inline and grouped shapes are not listed).
+    // Shapes of type text box, and the rectangles holding text that
+    // LibreOffice saves its text boxes as; inline and grouped shapes are not
+    // listed). The boxes belong to this document: keep it while using them.
     std::vector<TextBox> textBoxes();
     // Writes the document with its changes to `path`. Throws Error(Write).
     void saveAs(const QString &path);

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace kz::word;
 using namespace kz::word::test;
 
@@ -156,4 +158,41 @@ TEST(WordLibreOffice, OpensWhatWeWrite)
         EXPECT_EQ(pdfPages(out + "/" + file), 1) << file;
         EXPECT_TRUE(pdfText(out + "/" + file).contains(q("日期"))) << file;
     }
+}
+
+// A template edited and saved in LibreOffice keeps its variables: its text
+// boxes come back as rectangles holding text, at the same places.
+TEST(WordLibreOffice, TemplateSavedByLibreOfficeKeepsItsBoxes)
+{
+    ASSERT_TRUE(QFileInfo::exists("/usr/bin/soffice")) << "LibreOffice (soffice) is needed for this test";
+    const QString dir = kz::test::freshDir("soffice-docx");
+    const QString out = dir + "/out";
+    QDir().mkpath(out);
+    run("/usr/bin/soffice",
+        {"-env:UserInstallation=" + QUrl::fromLocalFile(dir + "/profile").toString(), "--headless", "--norestore",
+         "--convert-to", "docx:MS Word 2007 XML", "--outdir", out, kz::test::programDir() + "/Awards2.docx"},
+        240000);
+    OpenedDocument ours = OpenedDocument::open(kz::test::programDir() + "/Awards2.docx");
+    OpenedDocument saved = OpenedDocument::open(out + "/Awards2.docx");
+    std::vector<TextBox> a = ours.textBoxes(), b = saved.textBoxes();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].name(), b[i].name());
+        EXPECT_NEAR(a[i].left(), b[i].left(), 0.5) << i;
+        EXPECT_NEAR(a[i].top(), b[i].top(), 0.5) << i;
+        EXPECT_NEAR(a[i].width(), b[i].width(), 0.5) << i;
+        EXPECT_NEAR(a[i].height(), b[i].height(), 0.5) << i;
+        EXPECT_EQ(a[i].fontSize(), b[i].fontSize()) << i;
+    }
+    // And it can still be filled in.
+    for (TextBox &box : b)
+        if (box.name() == q("日期")) {
+            box.setText(q("2009年1月5日"));
+            box.removeFill();
+            box.bringToFront();
+        }
+    saved.saveAs(dir + "/filled.docx");
+    OpenedDocument filled = OpenedDocument::open(dir + "/filled.docx");
+    std::vector<TextBox> again = filled.textBoxes();
+    EXPECT_TRUE(std::any_of(again.begin(), again.end(), [](const TextBox &t) { return t.text() == q("2009年1月5日"); }));
 }

@@ -181,7 +181,7 @@ TEST(WordTextBoxes, VmlBoxesAsOlderWordWritesThem)
               "  姓名  ") +
         shape("type=\"#_x0000_t202\" style=\"position:absolute;left:10pt;top:20pt;width:30pt;height:40pt\"",
               "姓名x") +
-        shape("style=\"position:absolute;width:10pt;height:10pt\"", "不是文本框") +   // a rectangle with text
+        shape("style=\"position:absolute;width:10pt;height:10pt\"", "不是文本框") +   // a shape of its own outline
         shape("type=\"#_x0000_t202\" style=\"width:10pt;height:10pt\"", "嵌入型") +  // inline, not floating
         shape("o:spt=\"202\" style=\"position:absolute;margin-left:0;margin-top:0;width:20pt;height:20pt\"",
               "说明：这里写说明"));
@@ -243,9 +243,9 @@ TEST(WordTextBoxes, DrawingMlBoxAlignedAndStyled)
         "</w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic>"
         "<wp14:sizeRelH relativeFrom=\"page\"><wp14:pctWidth>50000</wp14:pctWidth></wp14:sizeRelH>"
         "</wp:anchor></w:drawing></w:r></w:p>";
-    const std::string picture =  // a shape without txBox="1" is no text box
+    const std::string picture =  // an oval holding text is no text box
         "<w:p><w:r><w:drawing><wp:anchor relativeHeight=\"9\"><a:graphic><a:graphicData><wps:wsp><wps:cNvSpPr/>"
-        "<wps:txbx><w:txbxContent>" + para("形状") + "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData>"
+        "<wps:spPr><a:prstGeom prst=\"ellipse\"/></wps:spPr><wps:txbx><w:txbxContent>" + para("形状") + "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData>"
         "</a:graphic></wp:anchor></w:drawing></w:r></w:p>";
     const QString path = withHead(box + picture);
     OpenedDocument doc = OpenedDocument::open(path);

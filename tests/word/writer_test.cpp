@@ -182,14 +182,15 @@ TEST(WordTables, AddedAtTheEndAsHandles)
     Table first = doc.addTable(2, 3);
     doc.insertAfter(q("之间\r\n"));
     Table second = doc.addTable(1, 2, TableBehavior::Word9, AutoFit::Window);
+    Document moved = std::move(doc);  // handles follow the document
     first.cell(2, 3).setText(q("张三\r\n李四"));  // filled after the second table exists
     second.cell(1, 1).setText(q("第二表"));
-    EXPECT_EQ(doc.tableCount(), 2);
+    EXPECT_EQ(moved.tableCount(), 2);
     EXPECT_EQ(first.rows(), 2);
     EXPECT_EQ(first.columns(), 3);
     EXPECT_EQ(first.cell(2, 3).text(), q("张三\r李四"));
     const QString path = tempFile("tables.docx");
-    doc.save(path);
+    moved.save(path);
 
     pugi::xml_document x = part(path);
     std::vector<std::string> order;
@@ -369,6 +370,17 @@ TEST(WordTables, BadAddressesAndMergesThrow)
     Table other = doc.addTable(1, 1);
     EXPECT_THROW(t.cell(1, 1).merge(other.cell(1, 1)), Error);
     EXPECT_THROW(t.setColumnWidth(4, 1), Error);
+    // Word holds 63 columns at most; nothing is added for a size it refuses.
+    for (auto [rows, cols] : {std::pair{1, 64}, std::pair{0, 3}, std::pair{2, 0}}) {
+        try {
+            doc.addTable(rows, cols);
+            ADD_FAILURE() << rows << "x" << cols;
+        } catch (const Error &e) {
+            EXPECT_EQ(e.kind(), Error::Kind::BadTable);
+        }
+    }
+    EXPECT_EQ(doc.tableCount(), 2);
+    EXPECT_EQ(doc.addTable(1, 63).columns(), 63);
     EXPECT_THROW(t.setRowHeight(3, 1), Error);
 }
 
