@@ -8,6 +8,9 @@ class Form4 : public QDialog {
 public:
     explicit Form4(QWidget *parent = nullptr);
 
+    QWidget *Frame2;  // schedule page
+    QWidget *Frame5;  // document output page
+
     // While true, the schedule page's kind options and session list re-list
     // the page through the worker window.
     static bool busx;

@@ -1,6 +1,9 @@
 // The multi-purpose dialog: the window and its frames.
 #include "settings/addbisai.h"
 
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPalette>
 
 addbisai::addbisai(QWidget *parent) : QDialog(parent)
@@ -13,8 +16,6 @@ addbisai::addbisai(QWidget *parent) : QDialog(parent)
     pal.setColor(QPalette::Window, QColor(239, 247, 249));
     setPalette(pal);
 
-    // The event editor, its component chooser, the add-competition, tie-choice
-    // and name-correction frames are filled in with their jobs.
     Frame1 = makeFrame();
     Frame2 = makeFrame();
     Frame5 = makeFrame();
@@ -22,9 +23,20 @@ addbisai::addbisai(QWidget *parent) : QDialog(parent)
     Frame7 = makeFrame();
     Frame4 = makeFrame();
 
+    buildEventFrame();
+    buildChooserFrame();
     buildGradeFrame();
-    // Loading, as every use starts: the add-grade frame's texts and lists.
+    buildCompFrame();
+    buildChoiceFrames();
+
+    // Loading, as every use starts: the lists of every frame with their
+    // defaults. The handlers are connected afterwards, so filling a list does
+    // not run them; the defaults that carry rules apply them explicitly.
+    loadEventFrame();
     loadGradeFrame();
+    loadCompFrame();
+    connectEventFrame();
+    connectCompFrame();
 }
 
 addbisai::~addbisai() = default;
@@ -35,4 +47,26 @@ QWidget *addbisai::makeFrame()
     frame->setGeometry(0, 0, 352, 416);
     frame->hide();
     return frame;
+}
+
+QLabel *addbisai::Label1(int index) const
+{
+    const auto it = label1_.find(index);
+    return it == label1_.end() ? nullptr : it->second;
+}
+
+bool addbisai::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto button = static_cast<QMouseEvent *>(event)->button();
+        if (watched == Label8) {
+            Label8_MouseDown(button);
+            return true;
+        }
+        if (watched == Label1(33) && button == Qt::LeftButton) {
+            Label1_Click(33);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

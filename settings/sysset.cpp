@@ -194,10 +194,9 @@ void sysset::buildAdvanced()
 {
     Frame5 = panel(this, QRect(168, -6, 536, 493), Qt::white);
 
-    // The meet administration group; its buttons and explanations are added
-    // with the meet administration code.
     Frame8 = new QGroupBox(QStringLiteral("运动会数据高级管理(此处功能请慎用)"), Frame5);
     Frame8->setGeometry(8, 14, 262, 460);
+    buildAdmin();
 
     Frame11 = new QGroupBox(QStringLiteral("数据备份与导入"), Frame5);
     Frame11->setGeometry(278, 14, 250, 270);

@@ -75,7 +75,8 @@ public:
 
     // Page panels.
     QWidget *Frame5;     // advanced page
-    QGroupBox *Frame8;   // meet administration group (its buttons come later)
+    QGroupBox *Frame8;   // meet administration group
+    QPushButton *Command5, *Command26, *Command14, *Command13, *Command17;
     QGroupBox *Frame11;  // data backup and import
     QPushButton *Command19, *Command20, *Command21;
     QWidget *Frame6;     // about page
@@ -124,6 +125,11 @@ public:
     void Command19_Click();  // 备份当前系统数据
     void Command20_Click();  // 导入备份的系统数据
     void Command21_Click();  // 撤消最近一次的导入备份操作
+    void Command5_Click();   // 初始化本次运动会
+    void Command26_Click();  // 手工重排学生号码
+    void Command14_Click();  // 显示比赛日程安排
+    void Command13_Click();  // 删除比赛日程及分组分道安排
+    void Command17_Click();  // 关闭本次运动会
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -132,6 +138,7 @@ private:
     void buildFrame();
     void buildBars();
     void buildAdvanced();
+    void buildAdmin();
     void buildAbout();
     QString aboutText() const;
     void loadPrinters();

@@ -1,0 +1,125 @@
+// The two question frames of the multi-purpose dialog that other windows open
+// in the middle of their work: choosing one of up to eight tied athletes
+// (answer in cjinput::bkblmd) and correcting an unrecognised event name of a
+// registration import (answer in Module1::xiuzheng). Neither touches the
+// data file.
+#include "settings/addbisai.h"
+
+#include "competition/cjinput.h"
+#include "platform/ui/ui.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace Module1 {
+short xiuzheng[2] = {-1, 0};
+}  // namespace Module1
+
+void addbisai::buildChoiceFrames()
+{
+    // Tie choice.
+    {
+        QWidget *f = Frame2;
+        Label2 = new QLabel(QStringLiteral("在排列到第1名的时候，发现重名的同学"), f);
+        Label2->setGeometry(16, 12, 320, 120);
+        Label2->setWordWrap(true);
+        Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        Frame3 = new QGroupBox(f);
+        Frame3->setGeometry(16, 140, 320, 220);
+        for (int i = 0; i < 8; ++i) {
+            auto *option = new QRadioButton(Frame3);
+            option->setGeometry(16 + (i % 2) * 150, 20 + (i / 2) * 48, 140, 24);
+            Option1[static_cast<std::size_t>(i)] = option;
+        }
+        Command3 = new QPushButton(QStringLiteral("确定"), f);
+        Command3->setGeometry(90, 372, 80, 26);
+        Command4 = new QPushButton(QStringLiteral("取消"), f);
+        Command4->setGeometry(190, 372, 80, 26);
+        connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+        connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    }
+
+    // Event-name correction.
+    {
+        QWidget *f = Frame6;
+        auto *heading = new QLabel(QStringLiteral("    当读取运动会报名表时,发现不能识别的运动会比赛项目名称："), f);
+        heading->setGeometry(16, 12, 320, 44);
+        heading->setWordWrap(true);
+        const char *captions[] = {"报名班级:", "运动员:", "待识别比赛名称:"};
+        for (int i = 0; i < 3; ++i) {
+            const int y = 64 + i * 28;
+            auto *caption = new QLabel(QString::fromUtf8(captions[i]), f);
+            caption->setGeometry(16, y, 110, 22);
+            caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            auto *value = new QLabel(f);
+            value->setGeometry(132, y, 200, 22);
+            label1_[28 + i] = value;
+        }
+        auto *caption = new QLabel(QStringLiteral("正确的比赛名称:"), f);
+        caption->setGeometry(16, 148, 110, 22);
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        Combo12 = new QComboBox(f);
+        Combo12->setEditable(false);
+        Combo12->setGeometry(132, 148, 200, 22);
+        Check1 = new QCheckBox(QStringLiteral("所在竞赛组下次遇到相同内容时作同样处理。"), f);
+        Check1->setGeometry(16, 180, 320, 22);
+        Check1->setChecked(true);
+        auto *explanation = new QLabel(
+            QStringLiteral("    说明：因为填表者的疏忽，在填写运动员报名项目时，未能与运动会可参赛项目名称一致，"
+                           "在此选择正确的比赛名称，进行修正。"),
+            f);
+        explanation->setGeometry(16, 212, 320, 80);
+        explanation->setWordWrap(true);
+        explanation->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        Command9 = new QPushButton(QStringLiteral("确定"), f);
+        Command9->setGeometry(90, 320, 80, 26);
+        Command10 = new QPushButton(QStringLiteral("取消"), f);
+        Command10->setGeometry(190, 320, 80, 26);
+        connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+        connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
+    }
+}
+
+// --- tie choice ------------------------------------------------------------------------
+
+void addbisai::Command3_Click()
+{
+    for (int i = 0; i < 8; ++i)
+        if (Option1[static_cast<std::size_t>(i)]->isChecked()) {
+            cjinput::bkblmd = static_cast<short>(i + 1);
+            accept();
+            return;
+        }
+    if (cjinput::bkblmd == 0)
+        kz::ui::message(QStringLiteral("请选择获得该名次的学生！"));
+}
+
+void addbisai::Command4_Click()
+{
+    cjinput::bkblmd = 0;
+    reject();
+}
+
+// --- event-name correction ---------------------------------------------------------------
+
+void addbisai::Command9_Click()
+{
+    const int chosen = Combo12->currentIndex();
+    if (chosen < 0) {
+        kz::ui::message(QStringLiteral("请选择正确的比赛项目名称！"));
+        return;
+    }
+    if (!kz::ui::askYesNo(QStringLiteral("真的将“") + Label1(30)->text() + QStringLiteral("”以“") +
+                          Combo12->currentText() + QStringLiteral("”项目报名嘛？")))
+        return;
+    Module1::xiuzheng[0] = static_cast<short>(chosen);
+    Module1::xiuzheng[1] = Check1->isChecked() ? 1 : 0;
+    accept();
+}
+
+// The caller's -1 stays: cancelled.
+void addbisai::Command10_Click() { reject(); }
