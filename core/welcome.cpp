@@ -391,6 +391,10 @@ bool welcome::eventFilter(QObject *watched, QEvent *event)
             Image7_MouseDown(me->button());
             return true;
         }
+        // A label passes a press on to its parent, which would then get the
+        // release too: take the press so the link sees its release.
+        if (watched == Label3 || watched == Label4 || watched == Label7)
+            return true;
         break;
     }
     case QEvent::MouseMove: {

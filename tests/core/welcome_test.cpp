@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -447,6 +448,26 @@ TEST_F(Welcome, MouseEventsReachTheHandlers)
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(w->Picture1, &leave);
     EXPECT_EQ(w->Picture1->pixmap().cacheKey(), w->Image3.cacheKey());
+}
+
+// A click as the window system delivers it: the press decides which widget
+// gets the release, so the links must take their press.
+TEST_F(Welcome, RealClicksOnTheLinksOpenTheirWindows)
+{
+    const auto w = load();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QStringList opened;
+    Script script;
+    script << opens(opened) << opens(opened) << opens(opened);
+    // Through the window, so Qt routes press and release as for a real mouse.
+    const auto click = [&](QWidget *target) {
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, target->mapTo(w.get(), QPoint(10, 10)));
+    };
+    click(w->Label7);
+    click(w->Label4);
+    click(w->Picture3[5]);
+    EXPECT_EQ(opened, (QStringList{"Form2", "view", "sysset"}));
 }
 
 TEST_F(Welcome, WebSiteOpensOnlyWebAddresses)
