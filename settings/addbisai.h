@@ -122,6 +122,8 @@ public:
     // Shows the rows of a field or track event, or those of a combined event
     // (the component box in place of entry form, heat rule, venue and sheet).
     void showKindRows(bool combined);
+    // Shows or hides the formula captions and boxes (the check box stays).
+    void showFormulas(bool shown);
 
     void Combo1_Click();
     void Combo2_Click();
@@ -157,8 +159,6 @@ private:
     void showChooser();
     // The names in the component box, in order.
     QStringList componentNames() const;
-    // Hides the formula captions and boxes (the check box is unticked).
-    void hideFormulas();
 
     void buildGradeFrame();
     void loadGradeFrame();

@@ -7,6 +7,7 @@
 
 #include "competition/cjinput.h"
 #include "platform/ui/ui.h"
+#include "settings/pagehelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+
+using namespace kz::settings;
 
 namespace Module1 {
 short xiuzheng[2] = {-1, 0};
@@ -24,10 +27,7 @@ void addbisai::buildChoiceFrames()
     // Tie choice.
     {
         QWidget *f = Frame2;
-        Label2 = new QLabel(QStringLiteral("在排列到第1名的时候，发现重名的同学"), f);
-        Label2->setGeometry(16, 12, 320, 120);
-        Label2->setWordWrap(true);
-        Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        Label2 = textBlock(f, QStringLiteral("在排列到第1名的时候，发现重名的同学"), QRect(16, 12, 320, 120));
         Frame3 = new QGroupBox(f);
         Frame3->setGeometry(16, 140, 320, 220);
         for (int i = 0; i < 8; ++i) {
@@ -35,10 +35,7 @@ void addbisai::buildChoiceFrames()
             option->setGeometry(16 + (i % 2) * 150, 20 + (i / 2) * 48, 140, 24);
             Option1[static_cast<std::size_t>(i)] = option;
         }
-        Command3 = new QPushButton(QStringLiteral("确定"), f);
-        Command3->setGeometry(90, 372, 80, 26);
-        Command4 = new QPushButton(QStringLiteral("取消"), f);
-        Command4->setGeometry(190, 372, 80, 26);
+        std::tie(Command3, Command4) = okCancelButtons(f, 372);
         connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
         connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     }
@@ -52,33 +49,23 @@ void addbisai::buildChoiceFrames()
         const char *captions[] = {"报名班级:", "运动员:", "待识别比赛名称:"};
         for (int i = 0; i < 3; ++i) {
             const int y = 64 + i * 28;
-            auto *caption = new QLabel(QString::fromUtf8(captions[i]), f);
-            caption->setGeometry(16, y, 110, 22);
-            caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            rowCaption(f, QString::fromUtf8(captions[i]), QRect(16, y, 110, 22));
             auto *value = new QLabel(f);
             value->setGeometry(132, y, 200, 22);
             label1_[28 + i] = value;
         }
-        auto *caption = new QLabel(QStringLiteral("正确的比赛名称:"), f);
-        caption->setGeometry(16, 148, 110, 22);
-        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        rowCaption(f, QStringLiteral("正确的比赛名称:"), QRect(16, 148, 110, 22));
         Combo12 = new QComboBox(f);
         Combo12->setEditable(false);
         Combo12->setGeometry(132, 148, 200, 22);
         Check1 = new QCheckBox(QStringLiteral("所在竞赛组下次遇到相同内容时作同样处理。"), f);
         Check1->setGeometry(16, 180, 320, 22);
         Check1->setChecked(true);
-        auto *explanation = new QLabel(
-            QStringLiteral("    说明：因为填表者的疏忽，在填写运动员报名项目时，未能与运动会可参赛项目名称一致，"
-                           "在此选择正确的比赛名称，进行修正。"),
-            f);
-        explanation->setGeometry(16, 212, 320, 80);
-        explanation->setWordWrap(true);
-        explanation->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        Command9 = new QPushButton(QStringLiteral("确定"), f);
-        Command9->setGeometry(90, 320, 80, 26);
-        Command10 = new QPushButton(QStringLiteral("取消"), f);
-        Command10->setGeometry(190, 320, 80, 26);
+        textBlock(f,
+                  QStringLiteral("    说明：因为填表者的疏忽，在填写运动员报名项目时，未能与运动会可参赛项目名称一致，"
+                                 "在此选择正确的比赛名称，进行修正。"),
+                  QRect(16, 212, 320, 80));
+        std::tie(Command9, Command10) = okCancelButtons(f, 320);
         connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
         connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
     }

@@ -6,6 +6,7 @@
 
 #include "core/globals.h"
 #include "platform/ui/ui.h"
+#include "settings/pagehelpers.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -63,21 +64,14 @@ void addbisai::buildCompFrame()
                               "决赛预取:", "减一录取:", "分制:",   "分值倍数:"};
     for (int i = 0; i < 8; ++i) {
         const int y = 16 + i * 30;
-        auto *l = new QLabel(QString::fromUtf8(captions[i]), f);
-        l->setGeometry(20, y, 100, 22);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        kz::settings::rowCaption(f, QString::fromUtf8(captions[i]), QRect(20, y, 100, 22));
         Combo11[static_cast<std::size_t>(i)] = new QComboBox(f);
         Combo11[static_cast<std::size_t>(i)]->setEditable(false);
         Combo11[static_cast<std::size_t>(i)]->setGeometry(128, y, 200, 22);
     }
-    Label7 = new QLabel(QStringLiteral("    只有在“新建运动会”时被允许的比赛和竞赛组才可以添加！"), f);
-    Label7->setGeometry(20, 262, 312, 60);
-    Label7->setWordWrap(true);
-    Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Command8 = new QPushButton(QStringLiteral("确定"), f);
-    Command8->setGeometry(90, 340, 80, 26);
-    Command7 = new QPushButton(QStringLiteral("取消"), f);
-    Command7->setGeometry(190, 340, 80, 26);
+    Label7 = kz::settings::textBlock(f, QStringLiteral("    只有在“新建运动会”时被允许的比赛和竞赛组才可以添加！"),
+                                     QRect(20, 262, 312, 60));
+    std::tie(Command8, Command7) = kz::settings::okCancelButtons(f, 340);
 }
 
 void addbisai::loadCompFrame()

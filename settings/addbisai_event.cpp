@@ -7,6 +7,7 @@
 #include "core/globals.h"
 #include "core/meet.h"
 #include "platform/ui/ui.h"
+#include "settings/pagehelpers.h"
 #include "settings/textutil.h"
 
 #include <QCheckBox>
@@ -17,8 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-using kz::settings::noBlanks;
-using kz::settings::trimBlanks;
+using namespace kz::settings;
 
 namespace {
 
@@ -63,12 +63,11 @@ void addbisai::buildEventFrame()
 {
     QWidget *f = Frame1;
     const auto caption = [this, f](int index, const char *text, int y) {
-        auto *l = new QLabel(QString::fromUtf8(text), f);
-        l->setGeometry(12, y, 90, 22);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label1_[index] = l;
+        label1_[index] = rowCaption(f, QString::fromUtf8(text), QRect(12, y, 90, 22));
     };
-    const auto combo = [f](int y, const char *tip, int width = 220) {
+    // A captioned list row.
+    const auto combo = [f, &caption](int index, const char *text, int y, const char *tip, int width = 220) {
+        caption(index, text, y);
         auto *c = new QComboBox(f);
         c->setEditable(false);
         c->setGeometry(108, y, width, 22);
@@ -82,16 +81,11 @@ void addbisai::buildEventFrame()
     Text1->setMaxLength(8);
     Text1->setToolTip(QStringLiteral("比赛项目名称"));
 
-    caption(1, "比赛类型:", 38);
-    Combo1 = combo(38, "是田赛还是径赛");
-    caption(2, "项目类型:", 64);
-    Combo2 = combo(64, "是个体比赛还是集体比赛");
-    caption(3, "分组分道:", 90);
-    Combo3 = combo(90, "安排学生比赛时是分道比赛，还是分组比赛。");
-    caption(4, "比赛场地:", 116);
-    Combo7 = combo(116, "比赛场地");
-    caption(5, "检录表类型:", 142);
-    Combo5 = combo(142, "在输出检录表时，使用哪种类型的检录表", 160);
+    Combo1 = combo(1, "比赛类型:", 38, "是田赛还是径赛");
+    Combo2 = combo(2, "项目类型:", 64, "是个体比赛还是集体比赛");
+    Combo3 = combo(3, "分组分道:", 90, "安排学生比赛时是分道比赛，还是分组比赛。");
+    Combo7 = combo(4, "比赛场地:", 116, "比赛场地");
+    Combo5 = combo(5, "检录表类型:", 142, "在输出检录表时，使用哪种类型的检录表", 160);
     Label8 = new QLabel(QStringLiteral("查看图例"), f);
     Label8->setGeometry(274, 142, 60, 22);
     {
@@ -102,12 +96,9 @@ void addbisai::buildEventFrame()
     // The same hand as the main window's links.
     Label8->setCursor(Qt::PointingHandCursor);
     Label8->installEventFilter(this);
-    caption(6, "名次并列:", 168);
-    Combo6 = combo(168, "名次并列时，采取什么措施");
-    caption(7, "成绩单位:", 194);
-    Combo4 = combo(194, "成绩的单位");
-    caption(8, "成绩排序:", 220);
-    Combo8 = combo(220, "成绩的排序方式");
+    Combo6 = combo(6, "名次并列:", 168, "名次并列时，采取什么措施");
+    Combo4 = combo(7, "成绩单位:", 194, "成绩的单位");
+    Combo8 = combo(8, "成绩排序:", 220, "成绩的排序方式");
     caption(9, "注释:", 246);
     Text2 = new QLineEdit(f);
     Text2->setGeometry(108, 246, 220, 22);
@@ -116,11 +107,8 @@ void addbisai::buildEventFrame()
     // A combined event shows its components where the entry form, heat rule,
     // venue and sheet layout of other events stand.
     caption(32, "包含比赛:", 64);
-    auto *box = new QLabel(f);
-    box->setGeometry(108, 64, 220, 100);
+    auto *box = textBlock(f, QString(), QRect(108, 64, 220, 100));
     box->setFrameShape(QFrame::Box);
-    box->setWordWrap(true);
-    box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     box->setToolTip(QStringLiteral("单击即可设置"));
     box->setCursor(Qt::PointingHandCursor);
     box->installEventFilter(this);
@@ -141,10 +129,7 @@ void addbisai::buildEventFrame()
     Text7 = new QLineEdit(Frame8);
     Text7->setGeometry(72, 70, 244, 22);
 
-    Command1 = new QPushButton(QStringLiteral("确定"), f);
-    Command1->setGeometry(90, 378, 80, 26);
-    Command2 = new QPushButton(QStringLiteral("取消"), f);
-    Command2->setGeometry(190, 378, 80, 26);
+    std::tie(Command1, Command2) = okCancelButtons(f, 378);
 }
 
 void addbisai::buildChooserFrame()
@@ -154,10 +139,7 @@ void addbisai::buildChooserFrame()
     heading->setGeometry(16, 10, 320, 22);
     List1 = new QListWidget(f);
     List1->setGeometry(16, 36, 320, 330);
-    Command11 = new QPushButton(QStringLiteral("确定"), f);
-    Command11->setGeometry(90, 378, 80, 26);
-    Command12 = new QPushButton(QStringLiteral("取消"), f);
-    Command12->setGeometry(190, 378, 80, 26);
+    std::tie(Command11, Command12) = okCancelButtons(f, 378);
 }
 
 void addbisai::loadEventFrame()
@@ -179,17 +161,9 @@ void addbisai::loadEventFrame()
     Combo4->setCurrentIndex(0);
     Combo8->setCurrentIndex(SortLower);
     Check2->setChecked(false);
-    hideFormulas();
+    showFormulas(false);
 
-    Combo7->clear();
-    changdiid.clear();
-    const kz::db::Result venues =
-        Module1::db().query(QStringLiteral("SELECT KZ78, KZ77 FROM DAKZ10 ORDER BY rowid"));
-    for (const auto row : venues) {
-        Combo7->addItem(row["KZ78"].toText());
-        changdiid.push_back(row["KZ77"].toInt());
-    }
-    Combo7->setCurrentIndex(changdiid.empty() ? -1 : 0);
+    fillIdList(Combo7, changdiid, Module1::db().query(QStringLiteral("SELECT KZ78, KZ77 FROM DAKZ10 ORDER BY rowid")));
 
     // Track is the default kind; choosing it applies the track defaults.
     Combo1->setCurrentIndex(KindTrack);
@@ -221,12 +195,12 @@ void addbisai::showKindRows(bool combined)
     Label1(33)->setVisible(combined);
 }
 
-void addbisai::hideFormulas()
+void addbisai::showFormulas(bool shown)
 {
     for (QWidget *w : {static_cast<QWidget *>(Label4), static_cast<QWidget *>(Label5),
                        static_cast<QWidget *>(Label6), static_cast<QWidget *>(Text6),
                        static_cast<QWidget *>(Text7)})
-        w->hide();
+        w->setVisible(shown);
 }
 
 void addbisai::Combo1_Click()
@@ -248,7 +222,7 @@ void addbisai::Combo1_Click()
     case KindCombined:
         Frame8->hide();
         Check2->setChecked(false);
-        hideFormulas();
+        showFormulas(false);
         showKindRows(true);
         Label1(33)->clear();
         Combo4->setCurrentIndex(UnitPoints);
@@ -268,7 +242,7 @@ void addbisai::Combo2_Click()
     }
     // A team event is never a component.
     Check2->setChecked(false);
-    hideFormulas();
+    showFormulas(false);
     Frame8->hide();
 }
 
@@ -277,7 +251,7 @@ void addbisai::Combo2_Click()
 void addbisai::Check2_MouseUp()
 {
     if (!Check2->isChecked()) {
-        hideFormulas();
+        showFormulas(false);
         Text6->clear();
         Text7->clear();
         return;
@@ -300,10 +274,7 @@ bool addbisai::getgongshi()
         return false;
     Text6->setText(*men);
     Text7->setText(*women);
-    for (QWidget *w : {static_cast<QWidget *>(Label4), static_cast<QWidget *>(Label5),
-                       static_cast<QWidget *>(Label6), static_cast<QWidget *>(Text6),
-                       static_cast<QWidget *>(Text7)})
-        w->show();
+    showFormulas(true);
     return true;
 }
 

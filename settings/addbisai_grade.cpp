@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "platform/ui/ui.h"
 #include "settings/classaccounts.h"
+#include "settings/pagehelpers.h"
 #include "settings/textutil.h"
 
 #include <QComboBox>
@@ -12,9 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-using kz::settings::charCount;
-using kz::settings::noBlanks;
-using kz::settings::trimBlanks;
+using namespace kz::settings;
 
 namespace {
 
@@ -38,9 +37,7 @@ void addbisai::buildGradeFrame()
 {
     QWidget *f = Frame4;
     const auto caption = [f](const char *text, int y) {
-        auto *l = new QLabel(QString::fromUtf8(text), f);
-        l->setGeometry(20, y, 110, 22);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        rowCaption(f, QString::fromUtf8(text), QRect(20, y, 110, 22));
     };
     caption("年级名称:", 20);
     Text3 = new QLineEdit(f);
@@ -68,17 +65,11 @@ void addbisai::buildGradeFrame()
     Text5->setMaxLength(25);
     Text5->setToolTip(QStringLiteral("如果希望显示(1)队而不是(1)班的话，将在年级说明中输入“指定该年级的单位为队”"));
 
-    Command5 = new QPushButton(QStringLiteral("确定"), f);
-    Command5->setGeometry(90, 184, 80, 26);
-    Command6 = new QPushButton(QStringLiteral("取消"), f);
-    Command6->setGeometry(190, 184, 80, 26);
+    std::tie(Command5, Command6) = okCancelButtons(f, 184);
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
 
-    Label3 = new QLabel(f);
-    Label3->setGeometry(16, 222, 320, 186);
-    Label3->setWordWrap(true);
-    Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label3 = textBlock(f, QString(), QRect(16, 222, 320, 186));
 }
 
 void addbisai::loadGradeFrame()
@@ -98,15 +89,7 @@ void addbisai::loadGradeFrame()
         text += QString::fromUtf8(line) + QLatin1Char('\n');
     Label3->setText(text);
 
-    Combo10->clear();
-    zubieid.clear();
-    const kz::db::Result groups =
-        Module1::db().query(QStringLiteral("SELECT KZ200, KZ201 FROM DAKZ17 ORDER BY rowid"));
-    for (const auto row : groups) {
-        Combo10->addItem(row["KZ200"].toText());
-        zubieid.push_back(row["KZ201"].toInt());
-    }
-    Combo10->setCurrentIndex(zubieid.empty() ? -1 : 0);
+    fillIdList(Combo10, zubieid, Module1::db().query(QStringLiteral("SELECT KZ200, KZ201 FROM DAKZ17 ORDER BY rowid")));
 
     Combo9->clear();
     for (int n = 1; n <= 30; ++n)

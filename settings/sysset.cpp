@@ -200,29 +200,35 @@ void sysset::buildAdvanced()
 
     Frame11 = new QGroupBox(QStringLiteral("数据备份与导入"), Frame5);
     Frame11->setGeometry(278, 14, 250, 270);
-    struct Row {
-        QPushButton **button;
-        const char *caption;
-        const char *explanation;
-    };
-    const Row rows[] = {
-        {&Command19, "备份当前系统数据", "说明：将当前的系统数据备份到一个文件中。"},
-        {&Command20, "导入备份的系统数据", "说明：将备份的系统数据导入到系统中。导入前建议先将当前数据备份。"},
-        {&Command21, "撤消最近一次的导入备份操作", "说明：撤消最近一次的备分导入操作，将系统数据还原到导入前的状态。"},
-    };
-    int y = 26;
-    for (const Row &r : rows) {
-        *r.button = new QPushButton(QString::fromUtf8(r.caption), Frame11);
-        (*r.button)->setFont(simSun(10.5));
-        (*r.button)->setGeometry(12, y, 226, 28);
-        auto *l = new QLabel(QString::fromUtf8(r.explanation), Frame11);
+    buildButtonColumn(
+        Frame11,
+        {
+            {&Command19, "备份当前系统数据", nullptr, "说明：将当前的系统数据备份到一个文件中。",
+             &sysset::Command19_Click},
+            {&Command20, "导入备份的系统数据", nullptr,
+             "说明：将备份的系统数据导入到系统中。导入前建议先将当前数据备份。", &sysset::Command20_Click},
+            {&Command21, "撤消最近一次的导入备份操作", nullptr,
+             "说明：撤消最近一次的备分导入操作，将系统数据还原到导入前的状态。", &sysset::Command21_Click},
+        },
+        26, 226, 44, 80);
+}
+
+void sysset::buildButtonColumn(QWidget *box, std::initializer_list<ExplainedButton> rows, int y, int width,
+                               int labelHeight, int step)
+{
+    for (const ExplainedButton &r : rows) {
+        auto *b = new QPushButton(QString::fromUtf8(r.caption), box);
+        b->setFont(simSun(10.5));
+        b->setGeometry(12, y, width, 28);
+        if (r.tooltip)
+            b->setToolTip(QString::fromUtf8(r.tooltip));
+        connect(b, &QPushButton::clicked, this, [this, click = r.click] { (this->*click)(); });
+        *r.button = b;
+        auto *l = new QLabel(QString::fromUtf8(r.explanation), box);
         l->setWordWrap(true);
-        l->setGeometry(12, y + 30, 226, 44);
-        y += 80;
+        l->setGeometry(12, y + 30, width, labelHeight);
+        y += step;
     }
-    connect(Command19, &QPushButton::clicked, this, [this] { Command19_Click(); });
-    connect(Command20, &QPushButton::clicked, this, [this] { Command20_Click(); });
-    connect(Command21, &QPushButton::clicked, this, [this] { Command21_Click(); });
 }
 
 void sysset::buildAbout()

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -140,6 +142,18 @@ private:
     void buildAdvanced();
     void buildAdmin();
     void buildAbout();
+    // A column of buttons in a group box of the advanced page, each with its
+    // explanation below it; the first button's top is at y, each next one
+    // step lower.
+    struct ExplainedButton {
+        QPushButton **button;
+        const char *caption;
+        const char *tooltip;  // nullptr: none
+        const char *explanation;
+        void (sysset::*click)();
+    };
+    void buildButtonColumn(QWidget *box, std::initializer_list<ExplainedButton> rows, int y, int width,
+                           int labelHeight, int step);
     QString aboutText() const;
     void loadPrinters();
     // Starts a page's grid: no rows but the header, cols columns, the tick

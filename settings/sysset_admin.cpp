@@ -14,8 +14,6 @@
 #include "wizard/createmeet.h"
 
 #include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
 
 namespace {
 
@@ -40,41 +38,23 @@ bool meetChangeable()
 
 void sysset::buildAdmin()
 {
-    struct Row {
-        QPushButton **button;
-        const char *caption;
-        const char *tooltip;
-        const char *explanation;
-    };
-    const Row rows[] = {
-        {&Command5, "初始化本次运动会", nullptr,
-         "说明：将当前运动会数据删除，恢复到刚新建运动会时的设置，以便重新开始报名工作。"},
-        {&Command26, "手工重排学生号码", nullptr, "说明：可以手工指定每个班级的起始号码与结束号码，重排学生号码。"},
-        {&Command14, "显示比赛日程安排", nullptr, "说明：显示当前运动会的竞赛日程安排，以便重新安排某个比赛项目。"},
-        {&Command13, "删除比赛日程及分组分道安排", "删除比赛日程及分组分道安排，以便重新打开运动会报名功能。",
-         "说明：将当前运动会的竞赛日程安排及运动员分组分道安排全部删除，以便重新安排比赛。"},
-        {&Command17, "关闭本次运动会", "将本次运动会关闭，今后您将不能对该运动会的内容做任何的修改，但仍可以查看。",
-         "说明：关闭本次运动会，关闭的运动会的数据不可修改。"},
-    };
-    QFont font(QStringLiteral("SimSun"));
-    font.setPointSizeF(10.5);
-    int y = 24;
-    for (const Row &r : rows) {
-        *r.button = new QPushButton(QString::fromUtf8(r.caption), Frame8);
-        (*r.button)->setFont(font);
-        (*r.button)->setGeometry(12, y, 238, 28);
-        if (r.tooltip)
-            (*r.button)->setToolTip(QString::fromUtf8(r.tooltip));
-        auto *l = new QLabel(QString::fromUtf8(r.explanation), Frame8);
-        l->setWordWrap(true);
-        l->setGeometry(12, y + 30, 238, 52);
-        y += 86;
-    }
-    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
-    connect(Command26, &QPushButton::clicked, this, [this] { Command26_Click(); });
-    connect(Command14, &QPushButton::clicked, this, [this] { Command14_Click(); });
-    connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
-    connect(Command17, &QPushButton::clicked, this, [this] { Command17_Click(); });
+    buildButtonColumn(
+        Frame8,
+        {
+            {&Command5, "初始化本次运动会", nullptr,
+             "说明：将当前运动会数据删除，恢复到刚新建运动会时的设置，以便重新开始报名工作。", &sysset::Command5_Click},
+            {&Command26, "手工重排学生号码", nullptr, "说明：可以手工指定每个班级的起始号码与结束号码，重排学生号码。",
+             &sysset::Command26_Click},
+            {&Command14, "显示比赛日程安排", nullptr, "说明：显示当前运动会的竞赛日程安排，以便重新安排某个比赛项目。",
+             &sysset::Command14_Click},
+            {&Command13, "删除比赛日程及分组分道安排", "删除比赛日程及分组分道安排，以便重新打开运动会报名功能。",
+             "说明：将当前运动会的竞赛日程安排及运动员分组分道安排全部删除，以便重新安排比赛。",
+             &sysset::Command13_Click},
+            {&Command17, "关闭本次运动会",
+             "将本次运动会关闭，今后您将不能对该运动会的内容做任何的修改，但仍可以查看。",
+             "说明：关闭本次运动会，关闭的运动会的数据不可修改。", &sysset::Command17_Click},
+        },
+        24, 238, 52, 86);
 }
 
 void sysset::Command5_Click()

@@ -8,6 +8,7 @@
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"
 #include "settings/addbisai.h"
+#include "settings/pagehelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 
 #include <map>
+
+using namespace kz::settings;
 
 namespace {
 
@@ -72,14 +75,10 @@ void sysset::show2()
     startGrid(ColCount, true, 2);
     g->setMergeCells(kz::ui::FlexGrid::MergeMode::RestrictRows);
     g->setRedraw(false);
-    const char *heads[] = {" ",          "比赛名称",   "类型",     "比赛方式",         "比赛形式",
-                           "场地",       "检录表类型", "成绩单位", "成绩排序",         "名次是否允许并列",
-                           "",           "全能计分公式(男)",       "全能计分公式(女)"};
-    const int widths[] = {20, 133, 67, 133, 67, 133, 133, 67, 200, 200, 0, 167, 167};
-    for (int c = 0; c < ColCount; ++c) {
-        g->setTextMatrix(0, c, QString::fromUtf8(heads[c]));
-        g->setColWidth(c, widths[c]);
-    }
+    const char *const heads[] = {" ",          "比赛名称",   "类型",     "比赛方式",         "比赛形式",
+                                 "场地",       "检录表类型", "成绩单位", "成绩排序",         "名次是否允许并列",
+                                 "",           "全能计分公式(男)",       "全能计分公式(女)"};
+    setHeader(*g, heads, {20, 133, 67, 133, 67, 133, 133, 67, 200, 200, 0, 167, 167});
     for (int c : {ColTie, ColMen, ColWomen}) {
         g->setColAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
         g->setFixedAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
@@ -138,25 +137,14 @@ void sysset::show2()
 void sysset::Command8_Click()
 {
     VScroll1->hide();
-    {
-        addbisai dialog(this);
-        dialog.Frame1->show();
-        dialog.Frame2->hide();
-        dialog.Frame4->hide();
-        dialog.setWindowTitle(QStringLiteral("增加比赛项目"));
-        kz::ui::showModal(dialog);
-    }
+    openDialogFrame(this, &addbisai::Frame1, QStringLiteral("增加比赛项目"));
     show2();
 }
 
 void sysset::Command18_Click()
 {
-    bool ticked = false;
     auto &d = Module1::db();
-    for (int r = 1; r < MSFlexGrid1->rows(); ++r) {
-        if (!MSFlexGrid1->isTicked(r))
-            continue;
-        ticked = true;
+    const TickedWalk walk = forEachTicked(*MSFlexGrid1, [&](int r) {
         addbisai dialog(this);
         const qint64 id = MSFlexGrid1->textMatrix(r, ColId).toLongLong();
         const kz::db::Result found =
@@ -167,7 +155,7 @@ void sysset::Command18_Click()
                     {id});
         // An event deleted meanwhile is passed over.
         if (found.empty())
-            continue;
+            return RowDone::Kept;
         const kz::db::Row e = found[0];
 
         dialog.setWindowTitle(QStringLiteral("编辑比赛项目-") + MSFlexGrid1->textMatrix(r, ColName));
@@ -192,10 +180,7 @@ void sysset::Command18_Click()
                 selectText(dialog.Combo7, e["venue"].toText());
             if (!e["KZ139"].isNull() && !e["KZ140"].isNull()) {
                 dialog.Check2->setChecked(true);
-                for (QWidget *w : {static_cast<QWidget *>(dialog.Label4), static_cast<QWidget *>(dialog.Label5),
-                                   static_cast<QWidget *>(dialog.Label6), static_cast<QWidget *>(dialog.Text6),
-                                   static_cast<QWidget *>(dialog.Text7)})
-                    w->show();
+                dialog.showFormulas(true);
                 dialog.Text6->setText(e["KZ139"].toText());
                 dialog.Text7->setText(e["KZ140"].toText());
             }
@@ -212,8 +197,9 @@ void sysset::Command18_Click()
             dialog.Label1(33)->setText(dialog.Label1(33)->text() + componentList(id));
         }
         kz::ui::showModal(dialog);
-    }
-    if (ticked)
+        return RowDone::Kept;
+    });
+    if (walk.ticked)
         show2();
     else
         kz::ui::message(QStringLiteral("您未勾选任何比赛项目。"));
@@ -221,28 +207,24 @@ void sysset::Command18_Click()
 
 void sysset::Command7_Click()
 {
-    bool ticked = false;
-    bool deleted = false;
     auto &d = Module1::db();
-    for (int r = 1; r < MSFlexGrid1->rows(); ++r) {
-        if (!MSFlexGrid1->isTicked(r))
-            continue;
-        ticked = true;
+    deleteTicked(*MSFlexGrid1, QStringLiteral("您未勾选任何比赛项目。"), [this] { show2(); }, [&](int r) {
         const qint64 id = MSFlexGrid1->textMatrix(r, ColId).toLongLong();
         const QString name = MSFlexGrid1->textMatrix(r, ColName);
         if (id < firstDeletableEvent) {
             kz::ui::message(QStringLiteral("不允许删除系统内定的比赛项目!"));
-            continue;
+            return RowDone::Kept;
         }
         if (Module1::ydhid != 0 &&
             !d.query(QStringLiteral("SELECT 1 FROM DAKZ2 WHERE KZ44 = ? AND KZ43 = ? ORDER BY rowid LIMIT 1"),
                      {Module1::ydhid, name})
                  .empty()) {
             kz::ui::message(QStringLiteral("不能删除当前运动会正在使用的比赛项目！"));
-            continue;
+            return RowDone::Kept;
         }
-        // A component of a combined event stays while that event exists.
-        // Rows of combined events that are gone are left-overs and go.
+        // A component of a combined event stays while that event exists, and
+        // the rows after it are left alone. Rows of combined events that are
+        // gone are left-overs and go.
         const kz::db::Result usedBy = d.query(
             QStringLiteral("SELECT c.KZ123, (SELECT count(*) FROM DAKZ8 e WHERE e.KZ91 = c.KZ123) AS present "
                            "FROM DAKZ18 c WHERE c.KZ124 = ? ORDER BY c.rowid"),
@@ -253,9 +235,7 @@ void sysset::Command7_Click()
                 inUse = true;
         if (inUse) {
             kz::ui::message(QStringLiteral("该项比赛正在被全能比赛使用，不能删除！"));
-            if (deleted)
-                show2();
-            return;
+            return RowDone::Stop;
         }
         if (!usedBy.empty()) {
             kz::db::Transaction t(d);
@@ -265,16 +245,12 @@ void sysset::Command7_Click()
         }
 
         if (!kz::ui::askYesNo(QStringLiteral("真的要删除“") + name + QStringLiteral("“这个比赛嘛？")))
-            continue;
+            return RowDone::Kept;
         // The event goes with its own component rows; its components stay.
         kz::db::Transaction t(d);
         d.exec(QStringLiteral("DELETE FROM DAKZ8 WHERE KZ91 = ?"), {id});
         d.exec(QStringLiteral("DELETE FROM DAKZ18 WHERE KZ123 = ?"), {id});
         t.commit();
-        deleted = true;
-    }
-    if (!ticked)
-        kz::ui::message(QStringLiteral("您未勾选任何比赛项目。"));
-    else if (deleted)
-        show2();
+        return RowDone::Deleted;
+    });
 }

@@ -6,13 +6,12 @@
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"
 #include "settings/addbisai.h"
+#include "settings/pagehelpers.h"
 #include "settings/textutil.h"
 
 #include <optional>
 
-using kz::settings::charCount;
-using kz::settings::leftChars;
-using kz::settings::noBlanks;
+using namespace kz::settings;
 
 namespace {
 
@@ -72,82 +71,59 @@ std::optional<QString> meetUsingGroup(qint64 groupId, const QString &name)
 
 void sysset::showzubei()
 {
-    kz::ui::FlexGrid *g = MSFlexGrid1;
     startGrid(4, true);
-    const char *heads[] = {"", " 年级组别名称 ", " 年级组别说明  ", "nu"};
-    const int widths[] = {20, 147, 347, 0};
-    for (int c = 0; c < 4; ++c) {
-        g->setTextMatrix(0, c, QString::fromUtf8(heads[c]));
-        g->setColWidth(c, widths[c]);
-    }
+    setHeader(*MSFlexGrid1, {"", " 年级组别名称 ", " 年级组别说明  ", "nu"}, {20, 147, 347, 0});
     const kz::db::Result rows =
         Module1::db().query(QStringLiteral("SELECT KZ200, KZ202, KZ201 FROM DAKZ17 ORDER BY KZ201, rowid"));
-    g->setRedraw(false);
-    g->setRows(static_cast<int>(rows.size()) + 1);
-    int r = 1;
-    for (const auto row : rows) {
-        g->setTextMatrix(r, 1, row["KZ200"].toText());
-        g->setTextMatrix(r, 2, row["KZ202"].toText());
-        g->setTextMatrix(r, 3, row["KZ201"].toText());
-        ++r;
-    }
-    g->setRedraw(true);
+    fillRows(*MSFlexGrid1, rows, [](const kz::db::Row &row) {
+        return QStringList{row["KZ200"].toText(), row["KZ202"].toText(), row["KZ201"].toText()};
+    });
 }
 
 void sysset::Command16_Click()
 {
     VScroll1->hide();
     const QString title = QStringLiteral("增加年级组别");
-    const auto typed = kz::ui::inputbox(QStringLiteral("请输入年级组别名称，8个字以内。"), title);
-    if (!typed)
+    const auto name = askNoBlanks(QStringLiteral("请输入年级组别名称，8个字以内。"), title);
+    if (!name)
         return;
-    const QString name = noBlanks(*typed);
-    if (charCount(name) > 8) {
+    if (charCount(*name) > 8) {
         kz::ui::message(QStringLiteral("不能多于8个字!"));
         return;
     }
-    if (name.isEmpty()) {
+    if (name->isEmpty()) {
         kz::ui::message(QStringLiteral("不能为空!"));
         return;
     }
     auto &d = Module1::db();
-    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ17 WHERE KZ200 = ? ORDER BY rowid LIMIT 1"), {name}).empty()) {
+    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ17 WHERE KZ200 = ? ORDER BY rowid LIMIT 1"), {*name}).empty()) {
         kz::ui::message(QStringLiteral("年级组别名称已存在！"));
         return;
     }
-    const auto described = kz::ui::inputbox(QStringLiteral("请输入此组别的简短说明！25个字以内，可以留空。"), title);
+    const auto described = askNoBlanks(QStringLiteral("请输入此组别的简短说明！25个字以内，可以留空。"), title);
     if (!described)
         return;
-    QString description = noBlanks(*described);
-    if (charCount(description) > 25) {
-        kz::ui::message(QStringLiteral("字数太多，只保留前25个。"));
-        description = leftChars(description, 25);
-    }
+    const QString description = capChars(*described, 25, QStringLiteral("字数太多，只保留前25个。"));
     kz::db::Transaction t(d);
     const qint64 id = d.nextId("DAKZ17", "KZ201");
-    d.exec(QStringLiteral("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES(?, ?, ?)"), {name, id, description});
+    d.exec(QStringLiteral("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES(?, ?, ?)"), {*name, id, description});
     t.commit();
     showzubei();
 }
 
 void sysset::Command15_Click()
 {
-    bool ticked = false;
-    bool deleted = false;
     auto &d = Module1::db();
-    for (int r = 1; r < MSFlexGrid1->rows(); ++r) {
-        if (!MSFlexGrid1->isTicked(r))
-            continue;
-        ticked = true;
+    deleteTicked(*MSFlexGrid1, QStringLiteral("您未勾选任何年级组别！"), [this] { showzubei(); }, [&](int r) {
         const qint64 id = MSFlexGrid1->textMatrix(r, 3).toLongLong();
         const QString name = MSFlexGrid1->textMatrix(r, 1);
         if (const auto meet = meetUsingGroup(id, name)) {
             kz::ui::message(QStringLiteral("不能删除“") + name + QStringLiteral(" ”，因为“") + *meet +
                             QStringLiteral("”正在使用它！"));
-            continue;
+            return RowDone::Kept;
         }
         if (!kz::ui::askYesNo(QStringLiteral("真的要删除") + name + QStringLiteral("嘛？")))
-            continue;
+            return RowDone::Kept;
         // The group goes with its grades, all or nothing.
         kz::db::Transaction t(d);
         const kz::db::Result grades =
@@ -156,85 +132,51 @@ void sysset::Command15_Click()
             deleteGrade(grade["KZ109"].toInt());
         d.exec(QStringLiteral("DELETE FROM DAKZ17 WHERE KZ201 = ?"), {id});
         t.commit();
-        deleted = true;
-    }
-    if (!ticked)
-        kz::ui::message(QStringLiteral("您未勾选任何年级组别！"));
-    else if (deleted)
-        showzubei();
+        return RowDone::Deleted;
+    });
 }
 
 // --- grades --------------------------------------------------------------------------
 
 void sysset::show1()
 {
-    kz::ui::FlexGrid *g = MSFlexGrid1;
     startGrid(6, true);
-    const char *heads[] = {" ", "  年 级 名 称  ", " 简 称 ", " 班 额 ", "nu", "所属年级组别"};
-    const int widths[] = {20, 167, 67, 67, 0, 537 - (20 + 167 + 67 + 67) - 23};
-    for (int c = 0; c < 6; ++c) {
-        g->setTextMatrix(0, c, QString::fromUtf8(heads[c]));
-        g->setColWidth(c, widths[c]);
-    }
+    setHeader(*MSFlexGrid1, {" ", "  年 级 名 称  ", " 简 称 ", " 班 额 ", "nu", "所属年级组别"},
+              {20, 167, 67, 67, 0, 537 - (20 + 167 + 67 + 67) - 23});
     // A grade whose grade group is gone is not listed.
     const kz::db::Result rows = Module1::db().query(
         QStringLiteral("SELECT g.KZ107, g.KZ113, g.KZ111, g.KZ109, z.KZ200 FROM DAKZ13 g "
                        "JOIN DAKZ17 z ON z.KZ201 = g.KZ121 ORDER BY g.KZ109, g.rowid"));
-    g->setRedraw(false);
-    g->setRows(static_cast<int>(rows.size()) + 1);
-    int r = 1;
-    for (const auto row : rows) {
-        g->setTextMatrix(r, 1, row["KZ107"].toText());
-        g->setTextMatrix(r, 2, row["KZ113"].toText());
-        g->setTextMatrix(r, 3, row["KZ111"].toText());
-        g->setTextMatrix(r, 4, row["KZ109"].toText());
-        g->setTextMatrix(r, 5, row["KZ200"].toText());
-        ++r;
-    }
-    g->setRedraw(true);
+    fillRows(*MSFlexGrid1, rows, [](const kz::db::Row &row) {
+        return QStringList{row["KZ107"].toText(), row["KZ113"].toText(), row["KZ111"].toText(),
+                           row["KZ109"].toText(), row["KZ200"].toText()};
+    });
 }
 
 void sysset::Command1_Click()
 {
     VScroll1->hide();
-    {
-        addbisai dialog(this);
-        dialog.Frame1->hide();
-        dialog.Frame5->hide();
-        dialog.Frame2->hide();
-        dialog.Frame4->show();
-        dialog.setWindowTitle(QStringLiteral("添加一个新的年级"));
-        kz::ui::showModal(dialog);
-    }
+    openDialogFrame(this, &addbisai::Frame4, QStringLiteral("添加一个新的年级"));
     show1();
 }
 
 void sysset::Command2_Click()
 {
-    bool ticked = false;
-    bool deleted = false;
     auto &d = Module1::db();
-    for (int r = 1; r < MSFlexGrid1->rows(); ++r) {
-        if (!MSFlexGrid1->isTicked(r))
-            continue;
-        ticked = true;
+    deleteTicked(*MSFlexGrid1, QStringLiteral("您未勾选任何年级！"), [this] { show1(); }, [&](int r) {
         const qint64 id = MSFlexGrid1->textMatrix(r, 4).toLongLong();
         const QString name = MSFlexGrid1->textMatrix(r, 1);
         if (const auto meet = meetUsingGrade(id)) {
             kz::ui::message(QStringLiteral("不能删除“") + name + QStringLiteral("”，因为“") + *meet +
                             QStringLiteral("”正在使用它！"));
-            continue;
+            return RowDone::Kept;
         }
         VScroll1->hide();
         if (!kz::ui::askYesNo(QStringLiteral("真的要删除“") + name + QStringLiteral("”吗？")))
-            continue;
+            return RowDone::Kept;
         kz::db::Transaction t(d);
         deleteGrade(id);
         t.commit();
-        deleted = true;
-    }
-    if (!ticked)
-        kz::ui::message(QStringLiteral("您未勾选任何年级！"));
-    else if (deleted)
-        show1();
+        return RowDone::Deleted;
+    });
 }

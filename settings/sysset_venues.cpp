@@ -6,12 +6,11 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"
+#include "settings/pagehelpers.h"
 #include "settings/settingtexts.h"
 #include "settings/textutil.h"
 
-using kz::settings::charCount;
-using kz::settings::leftChars;
-using kz::settings::noBlanks;
+using namespace kz::settings;
 
 namespace {
 
@@ -43,59 +42,45 @@ void sysset::show3()
 {
     kz::ui::FlexGrid *g = MSFlexGrid1;
     startGrid(5, true);
-    const char *heads[] = {" ", "场地名称", " 规格", "          场  地  说  明", ""};
-    const int widths[] = {20, 133, 67, 300, 0};
-    for (int c = 0; c < 5; ++c) {
-        g->setTextMatrix(0, c, QString::fromUtf8(heads[c]));
-        g->setColWidth(c, widths[c]);
-    }
+    setHeader(*g, {" ", "场地名称", " 规格", "          场  地  说  明", ""}, {20, 133, 67, 300, 0});
     g->setColAlignment(3, Qt::AlignLeft | Qt::AlignVCenter);
     g->setFixedAlignment(3, Qt::AlignLeft | Qt::AlignVCenter);
     const kz::db::Result rows =
         Module1::db().query(QStringLiteral("SELECT KZ78, KZ79, KZ80, KZ81, KZ77 FROM DAKZ10 ORDER BY KZ77, rowid"));
-    g->setRedraw(false);
-    g->setRows(static_cast<int>(rows.size()) + 1);
-    int r = 1;
-    for (const auto row : rows) {
-        g->setTextMatrix(r, 1, row["KZ78"].toText());
-        g->setTextMatrix(r, 2, row["KZ79"].toText() + row["KZ80"].toText());
-        g->setTextMatrix(r, 3, row["KZ81"].toText());
-        g->setTextMatrix(r, 4, row["KZ77"].toText());
-        ++r;
-    }
-    g->setRedraw(true);
+    fillRows(*g, rows, [](const kz::db::Row &row) {
+        return QStringList{row["KZ78"].toText(), row["KZ79"].toText() + row["KZ80"].toText(), row["KZ81"].toText(),
+                           row["KZ77"].toText()};
+    });
 }
 
 void sysset::Command10_Click()
 {
     VScroll1->hide();
-    const auto typedName = kz::ui::inputbox(QStringLiteral("请输入一下比赛场地的名称，不超过6个汉字。"),
-                                            QStringLiteral("请输入比赛场地名称"));
-    if (!typedName)
+    const auto name =
+        askNoBlanks(QStringLiteral("请输入一下比赛场地的名称，不超过6个汉字。"), QStringLiteral("请输入比赛场地名称"));
+    if (!name)
         return;
-    const QString name = noBlanks(*typedName);
-    if (name.isEmpty() || charCount(name) > 6) {
+    if (name->isEmpty() || charCount(*name) > 6) {
         kz::ui::message(QStringLiteral("场地名非法，为空或者太长！"));
         return;
     }
     auto &d = Module1::db();
-    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ10 WHERE KZ78 = ? ORDER BY rowid LIMIT 1"), {name}).empty()) {
-        kz::ui::message(name + QStringLiteral("已存在，无法添加。"));
+    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ10 WHERE KZ78 = ? ORDER BY rowid LIMIT 1"), {*name}).empty()) {
+        kz::ui::message(*name + QStringLiteral("已存在，无法添加。"));
         return;
     }
 
-    const auto typedSize = kz::ui::inputbox(
+    const auto size = askNoBlanks(
         QStringLiteral("请输入场地规格，按数字加单位名称填写，该规格代表在该场地比赛的每组人数。如12人。"
                        "该规格将作为在此比赛场地上比赛的运动员的分组分道依据，请按实际情况填写。"),
         QStringLiteral("请输入场地规格"));
-    if (!typedSize)
+    if (!size)
         return;
-    const QString size = noBlanks(*typedSize);
-    if (charCount(size) >= 5) {
+    if (charCount(*size) >= 5) {
         kz::ui::message(QStringLiteral("字数太多,请以“12人”或者“6道”这样的形式写。"));
         return;
     }
-    QString sizeCopy = size;
+    QString sizeCopy = *size;
     const int number = Module1::headnum(sizeCopy);
     if (number <= 0) {
         kz::ui::message(QStringLiteral("请以数字开头，后面跟一个单位名称，比如“12人”"));
@@ -105,7 +90,7 @@ void sysset::Command10_Click()
         kz::ui::message(QStringLiteral("数值太大。"));
         return;
     }
-    if (Module1::isNumericText(size)) {
+    if (Module1::isNumericText(*size)) {
         kz::ui::message(QStringLiteral("请在数字后面跟一个单位名称，比如“12人”"));
         return;
     }
@@ -114,16 +99,13 @@ void sysset::Command10_Click()
         kz::ui::inputbox(QStringLiteral("请输入此场地的说明,25字以内。"), QStringLiteral("输入说明"));
     if (!typedNote)
         return;
-    QString description = *typedNote;
-    if (charCount(description) > 25) {
-        kz::ui::message(QStringLiteral("字数太多，只保留前25个字。"));
-        description = leftChars(description, 25);
-    }
+    // The description keeps its blanks.
+    const QString description = capChars(*typedNote, 25, QStringLiteral("字数太多，只保留前25个字。"));
 
     kz::db::Transaction t(d);
     const qint64 id = d.nextId("DAKZ10", "KZ77");
     d.exec(QStringLiteral("INSERT INTO DAKZ10(KZ77, KZ78, KZ79, KZ80, KZ81) VALUES(?, ?, ?, ?, ?)"),
-           {id, name, number, size.mid(leadingDigits(size)), description});
+           {id, *name, number, size->mid(leadingDigits(*size)), description});
     t.commit();
     show3();
 }
@@ -131,18 +113,13 @@ void sysset::Command10_Click()
 void sysset::Command9_Click()
 {
     VScroll1->hide();
-    bool ticked = false;
-    bool deleted = false;
     auto &d = Module1::db();
-    for (int r = 1; r < MSFlexGrid1->rows(); ++r) {
-        if (!MSFlexGrid1->isTicked(r))
-            continue;
-        ticked = true;
+    deleteTicked(*MSFlexGrid1, QStringLiteral("您未勾选任何场地！"), [this] { show3(); }, [&](int r) {
         const qint64 id = MSFlexGrid1->textMatrix(r, 4).toLongLong();
         const QString name = MSFlexGrid1->textMatrix(r, 1);
         if (id < firstUserVenue) {
             kz::ui::message(QStringLiteral("不允许删除系统内定的比赛场地!"));
-            continue;
+            return RowDone::Kept;
         }
         // Catalogue events name their venue by id; such a venue stays.
         const kz::db::Result users = d.query(
@@ -150,67 +127,49 @@ void sysset::Command9_Click()
         if (!users.empty()) {
             kz::ui::message(QStringLiteral("不能删除“") + name + QStringLiteral("”，因为比赛项目“") +
                             users[0]["KZ88"].toText() + QStringLiteral("”正在使用它！"));
-            continue;
+            return RowDone::Kept;
         }
         if (!kz::ui::askYesNo(QStringLiteral("真的要删除“") + name + QStringLiteral("“这个场地嘛？")))
-            continue;
-        if (d.exec(QStringLiteral("DELETE FROM DAKZ10 WHERE KZ77 = ?"), {id}) > 0)
-            deleted = true;
-    }
-    if (!ticked)
-        kz::ui::message(QStringLiteral("您未勾选任何场地！"));
-    else if (deleted)
-        show3();
+            return RowDone::Kept;
+        return d.exec(QStringLiteral("DELETE FROM DAKZ10 WHERE KZ77 = ?"), {id}) > 0 ? RowDone::Deleted
+                                                                                     : RowDone::Kept;
+    });
 }
 
 // --- scoring systems --------------------------------------------------------------------
 
 void sysset::show5()
 {
-    kz::ui::FlexGrid *g = MSFlexGrid1;
     startGrid(4, true);
-    const char *heads[] = {" ", "分制名称", "得分序列", ""};
-    const int widths[] = {20, 133, 367, 0};
-    for (int c = 0; c < 4; ++c) {
-        g->setTextMatrix(0, c, QString::fromUtf8(heads[c]));
-        g->setColWidth(c, widths[c]);
-    }
+    setHeader(*MSFlexGrid1, {" ", "分制名称", "得分序列", ""}, {20, 133, 367, 0});
     const kz::db::Result rows =
         Module1::db().query(QStringLiteral("SELECT KZ39, KZ40, KZ41 FROM DAKZ11 ORDER BY KZ41, rowid"));
-    g->setRedraw(false);
-    g->setRows(static_cast<int>(rows.size()) + 1);
-    int r = 1;
-    for (const auto row : rows) {
-        g->setTextMatrix(r, 1, row["KZ39"].isNull() ? QString() : row["KZ39"].toText() + QStringLiteral("分制"));
-        g->setTextMatrix(r, 2, row["KZ40"].toText());
-        g->setTextMatrix(r, 3, row["KZ41"].toText());
-        ++r;
-    }
-    g->setRedraw(true);
+    fillRows(*MSFlexGrid1, rows, [](const kz::db::Row &row) {
+        return QStringList{row["KZ39"].isNull() ? QString() : row["KZ39"].toText() + QStringLiteral("分制"),
+                           row["KZ40"].toText(), row["KZ41"].toText()};
+    });
 }
 
 void sysset::Command3_Click()
 {
     VScroll1->hide();
-    const auto typed =
-        kz::ui::inputbox(QStringLiteral("请输入分制名,只需要输入该分制的数字部分即可,比如8分制只需输入8即可."),
-                         QStringLiteral("请输入分制名!"));
-    if (!typed)
+    const auto text = askNoBlanks(QStringLiteral("请输入分制名,只需要输入该分制的数字部分即可,比如8分制只需输入8即可."),
+                                  QStringLiteral("请输入分制名!"));
+    if (!text)
         return;
-    const QString text = noBlanks(*typed);
-    if (text.isEmpty()) {
+    if (text->isEmpty()) {
         kz::ui::message(QStringLiteral("不能为空!"));
         return;
     }
-    if (!Module1::isNumericText(text)) {
+    if (!Module1::isNumericText(*text)) {
         kz::ui::message(QStringLiteral("您只需要输入一个数字即可,比如8分制,输入8就可以了."));
         return;
     }
-    if (text.size() > 2) {
+    if (text->size() > 2) {
         kz::ui::message(QStringLiteral("数字太大。"));
         return;
     }
-    const int n = Module1::roundEven16(Module1::numericValue(text)).value_or(0);
+    const int n = Module1::roundEven16(Module1::numericValue(*text)).value_or(0);
     if (n < 1) {
         kz::ui::message(QStringLiteral("分制的数字至少为1。"));
         return;
@@ -221,13 +180,13 @@ void sysset::Command3_Click()
         return;
     }
 
-    const auto typedPoints = kz::ui::inputbox(
+    const auto typedPoints = askNoBlanks(
         QStringLiteral("请输入此分制的得分序列,用“,”号隔开，第一个数字为第一名得分，第二个数字为第二名得分，"
                        "后面以此类推。比如：7,5,4,3,2,1"),
-        QStringLiteral("请输入得分序列"), kz::settings::suggestedPoints(n));
+        QStringLiteral("请输入得分序列"), suggestedPoints(n));
     if (!typedPoints)
         return;
-    QString points = noBlanks(*typedPoints);
+    QString points = *typedPoints;
     if (points.indexOf(QLatin1Char(',')) < 1) {
         kz::ui::message(QStringLiteral("得分序列非法"));
         return;
@@ -252,22 +211,13 @@ void sysset::Command3_Click()
 
 void sysset::Command4_Click()
 {
-    bool ticked = false;
-    bool deleted = false;
     auto &d = Module1::db();
-    for (int r = 1; r < MSFlexGrid1->rows(); ++r) {
-        if (!MSFlexGrid1->isTicked(r))
-            continue;
-        ticked = true;
+    deleteTicked(*MSFlexGrid1, QStringLiteral("您未勾选任何分制！"), [this] { show5(); }, [&](int r) {
         const qint64 id = MSFlexGrid1->textMatrix(r, 3).toLongLong();
         if (!kz::ui::askYesNo(QStringLiteral("真的要删除“") + MSFlexGrid1->textMatrix(r, 1) +
                               QStringLiteral("“嘛？")))
-            continue;
-        if (d.exec(QStringLiteral("DELETE FROM DAKZ11 WHERE KZ41 = ?"), {id}) > 0)
-            deleted = true;
-    }
-    if (!ticked)
-        kz::ui::message(QStringLiteral("您未勾选任何分制！"));
-    else if (deleted)
-        show5();
+            return RowDone::Kept;
+        return d.exec(QStringLiteral("DELETE FROM DAKZ11 WHERE KZ41 = ?"), {id}) > 0 ? RowDone::Deleted
+                                                                                     : RowDone::Kept;
+    });
 }
