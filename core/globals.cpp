@@ -12,6 +12,9 @@ int bmjindu = 0;
 int bhzt = 0;
 int fzzt = 0;
 int rczt = 0;
+QString siteaddress;
+QString mailaddress;
+QString qqnumber;
 
 namespace {
 kz::db::Database &connection()

@@ -26,6 +26,13 @@ extern int bhzt;     // numbering: 0 none, 1 some, 2 all
 extern int fzzt;     // heats: 0 none, 2 drawn
 extern int rczt;     // schedule: 0 none, 1 some, 2 all
 
+// The product's web site, the support mail address and the support contact
+// number (main window link, about page): settings of the deployment, with no
+// value here. A link with no address does nothing.
+extern QString siteaddress;
+extern QString mailaddress;
+extern QString qqnumber;
+
 // The default class password: settings row 4 (DAKZ9.KZ12 where KZ0 = 4).
 // Nothing when the row or its value is missing.
 std::optional<QString> defaultpassword();

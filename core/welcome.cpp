@@ -365,7 +365,7 @@ void welcome::Image7_MouseDown(Qt::MouseButton button)
     if (button != Qt::LeftButton)
         return;
     // Only a web address goes to the shell, never a file or a program.
-    const QUrl url(siteUrl.trimmed(), QUrl::StrictMode);
+    const QUrl url(Module1::siteaddress.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return;

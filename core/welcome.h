@@ -62,9 +62,6 @@ public:
     // The tick picture the grids of other windows show in their tick column.
     static QPixmap Image8();
 
-    // The product's web site that Image7 opens; empty: no address set.
-    QString siteUrl;
-
     // The screen size the load checks; the primary screen unless replaced.
     std::function<QSize()> screenSize;
 

@@ -2,6 +2,8 @@
 // grid's tick column, the printer list and the about page.
 #include "settings/sysset.h"
 
+#include "core/globals.h"
+
 #include "core/jiandu.h"
 #include "core/printmod.h"
 #include "platform/ui/flexgrid.h"
@@ -23,9 +25,6 @@
 #define KZ_VERSION_MINOR 0
 #endif
 
-QString sysset::siteAddress;
-QString sysset::mailAddress;
-QString sysset::qqNumber;
 
 namespace {
 
@@ -81,7 +80,8 @@ sysset::sysset(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("系统设置"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    setFixedSize(705, 462);
+    // Tall enough for the button bars under the grid (440 + 41).
+    setFixedSize(705, 482);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, background);
@@ -250,8 +250,8 @@ void sysset::buildAbout()
         l->installEventFilter(this);
         return l;
     };
-    Label7 = link(siteAddress, 96, 173);
-    Label8 = link(mailAddress, 112, 202);
+    Label7 = link(Module1::siteaddress, 96, 173);
+    Label8 = link(Module1::mailaddress, 112, 202);
 }
 
 QString sysset::aboutText() const
@@ -271,7 +271,7 @@ QString sysset::aboutText() const
         QString(),
         QStringLiteral("联系E-Mail："),
         QString(),
-        QStringLiteral("客服QQ：") + qqNumber,
+        QStringLiteral("客服QQ：") + Module1::qqnumber,
     };
     return lines.join(QLatin1Char('\n'));
 }
@@ -409,9 +409,9 @@ void sysset::Label7_MouseDown(Qt::MouseButton button)
     if (button != Qt::LeftButton)
         return;
     // Only a web address is ever handed to the shell from here.
-    const QUrl url(siteAddress.trimmed(), QUrl::StrictMode);
+    const QUrl url(Module1::siteaddress.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (siteAddress.trimmed().isEmpty() || !url.isValid() || (scheme != u"http" && scheme != u"https") ||
+    if (Module1::siteaddress.trimmed().isEmpty() || !url.isValid() || (scheme != u"http" && scheme != u"https") ||
         url.host().isEmpty())
         return;
     kz::ui::shellOpen(url.toString());
@@ -421,7 +421,7 @@ void sysset::Label8_MouseDown(Qt::MouseButton button)
 {
     if (button != Qt::LeftButton)
         return;
-    const QString address = mailAddress.trimmed();
+    const QString address = Module1::mailaddress.trimmed();
     if (address.isEmpty() || !address.contains(QLatin1Char('@')))
         return;
     QUrl url;

@@ -50,9 +50,6 @@ public:
 
     // Addresses of the about page; settings of the deployment. An empty
     // address makes its link do nothing.
-    static QString siteAddress;
-    static QString mailAddress;
-    static QString qqNumber;
 
     // --- controls, named as the rest of the program knows them -------------
     QListWidget *List1;

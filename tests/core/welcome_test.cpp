@@ -483,7 +483,7 @@ TEST_F(Welcome, WebSiteOpensOnlyWebAddresses)
                           Case{QStringLiteral("/usr/bin/xterm"), false},
                           Case{QStringLiteral("javascript:alert(1)"), false}, Case{QStringLiteral("https://"), false}}) {
         SCOPED_TRACE(c.url.toStdString());
-        w->siteUrl = c.url;
+        Module1::siteaddress = c.url;
         Script script;
         if (c.opens)
             script << kz::ui::shell();
@@ -495,6 +495,7 @@ TEST_F(Welcome, WebSiteOpensOnlyWebAddresses)
             EXPECT_EQ(script.log()[0].text, c.url);
         }
     }
+    Module1::siteaddress.clear();
     EXPECT_EQ(w->Image7->toolTip(), QStringLiteral("点击访问软件官方网站！"));
 }
 

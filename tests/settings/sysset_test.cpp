@@ -367,8 +367,8 @@ TEST_F(SyssetTest, AboutLinksOpenOnlyWebAndMailAddresses)
         {"http://example.org", "", {"http://example.org"}},
     };
     for (const Case &c : cases) {
-        sysset::siteAddress = c.site;
-        sysset::mailAddress = c.mail;
+        Module1::siteaddress = c.site;
+        Module1::mailaddress = c.mail;
         auto w = open(sysset::PageAbout);
         Script script;
         for (int i = 0; i < c.opened.size(); ++i)
@@ -382,8 +382,8 @@ TEST_F(SyssetTest, AboutLinksOpenOnlyWebAndMailAddresses)
             opened << s.text;
         EXPECT_EQ(opened, c.opened) << c.site.toStdString();
     }
-    sysset::siteAddress.clear();
-    sysset::mailAddress.clear();
+    Module1::siteaddress.clear();
+    Module1::mailaddress.clear();
 }
 
 }  // namespace
