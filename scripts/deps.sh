@@ -12,7 +12,7 @@ if [[ "${1:-}" == "--test" ]]; then
   want+=(libreoffice-writer-nogui poppler-utils)
 fi
 
-if [[ $(id -u) -eq 0 ]]; then SUDO=(); else SUDO=(sudo -n); fi
+if [[ $(id -u) -eq 0 ]]; then SUDO=(); else SUDO=(sudo); fi
 
 missing=()
 for p in "${want[@]}"; do
