@@ -56,21 +56,6 @@ protected:
         return cells(db().query("SELECT * FROM DAKZ8 ORDER BY rowid")) + '#' +
                cells(db().query("SELECT * FROM DAKZ18 ORDER BY rowid"));
     }
-    QStringList components(qint64 id)
-    {
-        QStringList out;
-        for (const auto row : db().query("SELECT e.KZ88 FROM DAKZ18 c JOIN DAKZ8 e ON e.KZ91 = c.KZ124 "
-                                         "WHERE c.KZ123 = ? ORDER BY c.rowid",
-                                         {id}))
-            out << row["KZ88"].toText();
-        return out;
-    }
-    static void select(QComboBox *box, const QString &text)
-    {
-        const int i = box->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        box->setCurrentIndex(i);
-    }
     // Ticks the chooser's lines of these names (the chooser must be open).
     static void tickComponents(addbisai &d, const QStringList &names)
     {

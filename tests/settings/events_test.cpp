@@ -47,15 +47,6 @@ protected:
             out << grid()->textMatrix(r, c);
         return out;
     }
-    QStringList components(qint64 id)
-    {
-        QStringList out;
-        for (const auto row : db().query("SELECT e.KZ88 FROM DAKZ18 c JOIN DAKZ8 e ON e.KZ91 = c.KZ124 "
-                                         "WHERE c.KZ123 = ? ORDER BY c.rowid",
-                                         {id}))
-            out << row["KZ88"].toText();
-        return out;
-    }
     // The whole event catalogue with its component rows.
     QString catalogue()
     {
@@ -70,12 +61,6 @@ protected:
     }
     qint64 idOf(const QString &name) { return count("SELECT KZ91 FROM DAKZ8 WHERE KZ88 = ?", {name}); }
     bool exists(const QString &name) { return count("SELECT count(*) FROM DAKZ8 WHERE KZ88 = ?", {name}) > 0; }
-    static void select(QComboBox *box, const QString &text)
-    {
-        const int i = box->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        box->setCurrentIndex(i);
-    }
     // Queues the editor's showing, run by drive against the dialog.
     void editor(Script &script, std::function<void(addbisai &)> drive)
     {

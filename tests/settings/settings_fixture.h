@@ -10,6 +10,7 @@
 #include "platform/ui/ui.h"
 #include "testenv.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,24 @@ protected:
     void TearDown() override { Module1::closeDb(); }
 
     kz::db::Database &db() { return Module1::db(); }
+
+    // The component event names of a combined event, in stored order.
+    QStringList components(qint64 id)
+    {
+        QStringList out;
+        for (const auto row : db().query("SELECT e.KZ88 FROM DAKZ18 c JOIN DAKZ8 e ON e.KZ91 = c.KZ124 "
+                                         "WHERE c.KZ123 = ? ORDER BY c.rowid",
+                                         {id}))
+            out << row["KZ88"].toText();
+        return out;
+    }
+    // Chooses the entry of a drop-down list by its text.
+    static void select(QComboBox *box, const QString &text)
+    {
+        const int i = box->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        box->setCurrentIndex(i);
+    }
 
     qint64 count(const QString &sql, const kz::db::Params &params = {})
     {
