@@ -25,23 +25,6 @@ const QString kNote = QStringLiteral(
     "说明：文字为“班级+姓名”“运动会名称”等的文本框是变量，打印奖状时由系统换成运动员的信息；"
     "可以移动、修改其字体和大小，但不要改变其文字。本说明框打印时自动清空。");
 
-TextBoxSpec column(const QString &text, double left, double top, double width, double height, double size,
-                   const QString &font = kSong, std::uint32_t color = 0x000000, bool bold = false)
-{
-    TextBoxSpec b;
-    b.text = text;
-    b.left = left;
-    b.top = top;
-    b.width = width;
-    b.height = height;
-    b.fontName = font;
-    b.fontSize = size;
-    b.color = color;
-    b.bold = bold;
-    b.vertical = true;
-    return b;
-}
-
 TextBoxSpec line(const QString &text, double left, double top, double width, double height, double size,
                  const QString &font, std::uint32_t color, Align align)
 {
@@ -55,6 +38,16 @@ TextBoxSpec line(const QString &text, double left, double top, double width, dou
     b.fontSize = size;
     b.color = color;
     b.align = align;
+    return b;
+}
+
+// A box whose text runs top to bottom.
+TextBoxSpec column(const QString &text, double left, double top, double width, double height, double size,
+                   const QString &font = kSong, std::uint32_t color = 0x000000, bool bold = false)
+{
+    TextBoxSpec b = line(text, left, top, width, height, size, font, color, TextBoxSpec().align);
+    b.bold = bold;
+    b.vertical = true;
     return b;
 }
 

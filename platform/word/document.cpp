@@ -733,6 +733,16 @@ static void forMergedCell(TableData &t, int row, int col, F f)
     }
 }
 
+// Checks that the cell exists (throws as Word would), then applies f to it
+// and to every row it spans.
+template <typename F>
+static void forCell(DocumentData *doc, TableData *table, int row, int col, F f)
+{
+    TableData &t = tableOf(live(doc), table);
+    cellRef(t, row, col);
+    forMergedCell(t, row, col, f);
+}
+
 void Cell::setText(const QString &text)
 {
     cellRef(tableOf(live(doc_), table_), row_, col_).paras = detail::paragraphsOf(text);
@@ -752,46 +762,36 @@ QString Cell::text() const
 
 void Cell::setFontName(const QString &name)
 {
-    TableData &t = tableOf(live(doc_), table_);
-    cellRef(t, row_, col_);
     const std::string font = detail::cleanText(name);
-    forMergedCell(t, row_, col_, [&](CellD &c) { c.fmt.font = font; });
+    forCell(doc_, table_, row_, col_, [&](CellD &c) { c.fmt.font = font; });
 }
 
 void Cell::setFontSize(double points)
 {
-    TableData &t = tableOf(live(doc_), table_);
-    cellRef(t, row_, col_);
-    if (points > 0)
-        forMergedCell(t, row_, col_, [&](CellD &c) { c.fmt.halfPoints = static_cast<int>(std::lround(points * 2)); });
+    forCell(doc_, table_, row_, col_, [&](CellD &c) {
+        if (points > 0)
+            c.fmt.halfPoints = static_cast<int>(std::lround(points * 2));
+    });
 }
 
 void Cell::setBold(bool bold)
 {
-    TableData &t = tableOf(live(doc_), table_);
-    cellRef(t, row_, col_);
-    forMergedCell(t, row_, col_, [&](CellD &c) { c.fmt.bold = bold; });
+    forCell(doc_, table_, row_, col_, [&](CellD &c) { c.fmt.bold = bold; });
 }
 
 void Cell::setAlignment(Align align)
 {
-    TableData &t = tableOf(live(doc_), table_);
-    cellRef(t, row_, col_);
-    forMergedCell(t, row_, col_, [&](CellD &c) { c.align = align; });
+    forCell(doc_, table_, row_, col_, [&](CellD &c) { c.align = align; });
 }
 
 void Cell::setVerticalAlignment(VerticalAlign align)
 {
-    TableData &t = tableOf(live(doc_), table_);
-    cellRef(t, row_, col_);
-    forMergedCell(t, row_, col_, [&](CellD &c) { c.valign = align; });
+    forCell(doc_, table_, row_, col_, [&](CellD &c) { c.valign = align; });
 }
 
 void Cell::setTextDirection(TextDirection direction)
 {
-    TableData &t = tableOf(live(doc_), table_);
-    cellRef(t, row_, col_);
-    forMergedCell(t, row_, col_, [&](CellD &c) { c.dir = direction; });
+    forCell(doc_, table_, row_, col_, [&](CellD &c) { c.dir = direction; });
 }
 
 void Cell::removeBorder(Border side)
