@@ -1,19 +1,17 @@
 #include "browser/view.h"
 
-#include "core/meet.h"
-
 #include <QVBoxLayout>
 #include <QWidget>
 
-short view::ydhnu = 0;
-
-view::view(QWidget *parent) : QDialog(parent)
+view::view(kz::launch::BrowseMode mode, int meetId, QWidget *parent)
+    : QDialog(parent), ydhnu(static_cast<short>(meetId)), mode_(mode)
 {
-    switch (Module1::viewmode) {
-    case 1:
+    using kz::launch::BrowseMode;
+    switch (mode) {
+    case BrowseMode::Meets:
         setWindowTitle(QStringLiteral("查看、修改运动会"));
         break;
-    case 2:
+    case BrowseMode::Competitions:
         setWindowTitle(QStringLiteral("查看、修改运动会比赛项目"));
         break;
     default:
@@ -27,5 +25,12 @@ view::view(QWidget *parent) : QDialog(parent)
     layout->addWidget(Frame1);
     layout->addWidget(Frame2);
     layout->addWidget(Frame3);
+    Frame1->setVisible(mode != BrowseMode::Competitions);
+    Frame2->setVisible(mode == BrowseMode::Results);
+    Frame3->setVisible(mode == BrowseMode::Competitions);
     resize(640, 480);
 }
+
+namespace kz::browser {
+void registerTasks() {}
+}  // namespace kz::browser

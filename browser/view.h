@@ -1,6 +1,8 @@
 #pragma once
 // The meet browser: meets, a meet's competitions, results queries.
 
+#include "core/launcher.h"
+
 #include <QDialog>
 
 class QWidget;
@@ -8,13 +10,24 @@ class QWidget;
 class view : public QDialog {
     Q_OBJECT
 public:
-    explicit view(QWidget *parent = nullptr);
+    // Opens in one of its three uses; meetId is the meet whose competitions
+    // the competitions view lists.
+    view(kz::launch::BrowseMode mode, int meetId, QWidget *parent = nullptr);
 
+    kz::launch::BrowseMode mode() const { return mode_; }
     // The meet whose competitions the competitions view lists.
-    static short ydhnu;
+    short ydhnu = 0;
 
-    // Button panels; the opener chooses the visible one before showing.
+    // Button panels; the use decides the visible one.
     QWidget *Frame1;  // meets
     QWidget *Frame2;  // results queries
     QWidget *Frame3;  // competitions
+
+private:
+    kz::launch::BrowseMode mode_;
 };
+
+namespace kz::browser {
+// The browser's worker tasks (none yet).
+void registerTasks();
+}  // namespace kz::browser

@@ -7,7 +7,4 @@ class cjinput : public QDialog {
     Q_OBJECT
 public:
     explicit cjinput(QWidget *parent = nullptr);
-
-    // Answer of the tie-choice dialog: 1..8 the chosen athlete, 0 cancelled.
-    static short bkblmd;
 };

@@ -1,5 +1,7 @@
 #include "core/globals.h"
 
+#include "core/meetstore.h"
+
 namespace Module1 {
 
 QString dbpath;
@@ -38,12 +40,6 @@ void setDb(kz::db::Database &&database) { connection() = std::move(database); }
 
 void closeDb() { connection().close(); }
 
-std::optional<QString> defaultpassword()
-{
-    const auto r = db().query(QStringLiteral("SELECT KZ12 FROM DAKZ9 WHERE KZ0 = 4 ORDER BY rowid LIMIT 1"));
-    if (r.empty() || r[0]["KZ12"].isEmpty())
-        return std::nullopt;
-    return r[0]["KZ12"].toText();
-}
+std::optional<QString> defaultpassword() { return kz::meetstore::defaultClassPassword(db()); }
 
 }  // namespace Module1

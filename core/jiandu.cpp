@@ -1,46 +1,39 @@
 #include "core/jiandu.h"
 
 #include "core/globals.h"
+#include "core/meetstore.h"
 #include "platform/ui/ui.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
-#include <map>
+#include <cstdio>
+#include <exception>
 
 namespace Module1 {
 int jdtype = 0;
 
-void runjiandu(int code)
+kz::task::Output runjiandu(int code, std::any input)
 {
     jdtype = code;
-    jiandu w;
+    jiandu w(nullptr, std::move(input));
     kz::ui::showModal(w);
+    return w.output();
 }
 }  // namespace Module1
 
-namespace {
-std::map<int, jiandu::Task> &tasks()
-{
-    static std::map<int, jiandu::Task> table;
-    return table;
-}
-}  // namespace
-
-void jiandu::registerTask(int code, Task task) { tasks()[code] = std::move(task); }
-bool jiandu::hasTask(int code) { return tasks().count(code) > 0; }
-void jiandu::clearTasks() { tasks().clear(); }
-
 bool jiandu::hasCancel(int code)
 {
-    return code == 6 || code == 8 || code == 9 || code == 11 || code == 13;
+    const kz::task::Task *task = kz::task::findTask(code);
+    return task && task->cancellable;
 }
 
-jiandu::jiandu(QWidget *parent) : QDialog(parent), code_(Module1::jdtype)
+jiandu::jiandu(QWidget *parent, std::any input) : QDialog(parent), code_(Module1::jdtype), input_(std::move(input))
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::Tool);
     setWindowTitle(QStringLiteral("正在处理"));
@@ -90,12 +83,7 @@ void jiandu::getqnxmlb()
     qnxmlb.clear();
     if (Module1::hasDb() && Module1::ydhid != 0) {
         try {
-            const auto r = Module1::db().query(
-                QStringLiteral("SELECT e.KZ43, e.KZ45 FROM DAKZ2 e JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                               "WHERE e.KZ44 = ? AND k.KZ86 = 3 ORDER BY e.rowid"),
-                {Module1::ydhid});
-            for (const auto row : r)
-                qnxmlb.push_back({row["KZ43"].toText(), row["KZ45"].toText()});
+            qnxmlb = kz::meetstore::combinedEvents(Module1::db(), Module1::ydhid);
         } catch (const kz::db::Error &) {
             // No list: the tasks that need it find it empty.
         }
@@ -124,16 +112,22 @@ void jiandu::Timer1_Timer()
     if (started_)
         return;
     started_ = true;
-    auto it = tasks().find(code_);
-    if (it == tasks().end()) {
+    const kz::task::Task *task = kz::task::findTask(code_);
+    if (!task || !task->run) {
         kz::ui::message(QStringLiteral("此项功能尚未提供（任务代码 %1）。").arg(code_));
     } else {
-        if (code_ == 6)
-            setStatus(QStringLiteral("正在生成电子报名表……"));
+        if (!task->firstStatus.isEmpty())
+            setStatus(task->firstStatus);
+        // Whatever goes wrong ends the task with its message and closes the
+        // window: the caller waits for it. Ending the program goes on up.
         try {
-            it->second(*this);
+            output_ = task->run(*this, input_);
         } catch (const kz::db::Error &e) {
+            output_ = {};
             kz::ui::message(e.message());
+        } catch (const std::exception &e) {
+            output_ = {};
+            kz::ui::message(QStringLiteral("发现错误：") + QString::fromUtf8(e.what()));
         }
     }
     wancheng = true;
@@ -148,4 +142,17 @@ void jiandu::Command1_Click()
     } else {
         quxiao = false;
     }
+}
+
+void jiandu::reject()
+{
+    // Only the task's end closes the window.
+}
+
+void jiandu::closeEvent(QCloseEvent *event)
+{
+    if (wancheng)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
 }

@@ -1,38 +1,36 @@
 #pragma once
 // The worker window: runs one long task by its code, with a status line, a
-// progress bar and, for the document tasks, a Cancel button.
+// progress bar and, for the tasks that offer it, a Cancel button. The tasks
+// themselves belong to the subsystems (core/task.h); this window is their
+// context.
+
+#include "core/task.h"
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+#include <any>
 #include <vector>
 
 class QLabel;
 class QPushButton;
 class QTimer;
 class QWidget;
-class FlexGrid;
 
 namespace Module1 {
 // The task code the next showing of the worker window runs (1..16; 4 unused).
 extern int jdtype;
 }  // namespace Module1
 
-class jiandu : public QDialog {
+class jiandu : public QDialog, public kz::task::Context {
     Q_OBJECT
 public:
-    using Task = std::function<void(jiandu &)>;
-
-    explicit jiandu(QWidget *parent = nullptr);
+    // Runs the task of Module1::jdtype with input.
+    explicit jiandu(QWidget *parent = nullptr, std::any input = {});
     ~jiandu() override;
 
-    // Each subsystem registers the procedure of its task codes at start-up.
-    static void registerTask(int code, Task task);
-    static bool hasTask(int code);
-    static void clearTasks();  // tests
-    // Codes whose tasks offer Cancel.
+    // Whether the task of a code offers Cancel (as its subsystem registered it).
     static bool hasCancel(int code);
 
     // Controls, named as the rest of the program knows them.
@@ -51,12 +49,15 @@ public:
 
     void getqnxmlb();
 
-    // Progress: fraction 0..1 of the full bar (520 pixels).
-    void setProgress(double fraction);
+    // The task context.
+    void setProgress(double fraction) override;
+    void setStatus(const QString &text) override;
+    void pump() override;
+    bool cancelled() const override { return quxiao; }
+
     int progressWidth() const;
-    void setStatus(const QString &text);
-    // Lets pending user events through (the moment a Cancel click is handled).
-    void pump();
+    // What the task gave back (empty until it has run, or when it failed).
+    const kz::task::Output &output() const { return output_; }
 
     // Event handlers.
     void Timer1_Timer();
@@ -64,13 +65,22 @@ public:
 
     static constexpr int fullWidth = 520;
 
+public slots:
+    // Escape and the window manager's close do not stop a running task.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     int code_ = 0;
     bool started_ = false;
+    std::any input_;
+    kz::task::Output output_;
 };
 
 namespace Module1 {
-// Sets jdtype and shows the worker window modally; returns when the task is
-// done and the window has closed.
-void runjiandu(int code);
+// Sets jdtype and shows the worker window modally; returns what the task gave
+// back when it is done and the window has closed.
+kz::task::Output runjiandu(int code, std::any input = {});
 }  // namespace Module1

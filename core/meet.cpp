@@ -9,8 +9,12 @@
 namespace Module1 {
 
 QString apppath;
-std::function<void()> meetLoaded;
-int viewmode = 0;
+
+MeetNotifier &meetNotifier()
+{
+    static MeetNotifier notifier;
+    return notifier;
+}
 
 void setAppPath(const QString &folder)
 {
@@ -77,8 +81,7 @@ void loadydh()
         ydhclosed = row["KZ23"].toInt() != 0;
     }
     calcydhzt();
-    if (meetLoaded)
-        meetLoaded();
+    emit meetNotifier().loaded();
 }
 
 void calcydhzt()

@@ -1,9 +1,8 @@
 #pragma once
 // The current meet: always the newest one in the data file.
 
+#include <QObject>
 #include <QString>
-
-#include <functional>
 
 namespace Module1 {
 
@@ -25,14 +24,18 @@ void loadydh();
 // Recomputes bmjindu, bhzt, fzzt and rczt for ydhid.
 void calcydhzt();
 
-// Called after every load so the main window can show the meet.
-extern std::function<void()> meetLoaded;
+// Tells every window that shows the current meet that it was loaded anew.
+class MeetNotifier : public QObject {
+    Q_OBJECT
+public:
+    int listenerCount() const { return receivers(SIGNAL(loaded())); }
+signals:
+    void loaded();
+};
+MeetNotifier &meetNotifier();
 
 // The data file's format version that this program writes and reads; a file
 // reporting a higher one is "newer".
 constexpr int dataVersion = 1;
-
-// What the meet browser shows when opened: 1 meets, 2 competitions, 3 results.
-extern int viewmode;
 
 }  // namespace Module1

@@ -11,3 +11,9 @@ public:
     // Public variable other windows read and set.
     static bool busha;
 };
+
+namespace kz::registration {
+// Registration's worker tasks (numbering and the registration documents come
+// with their windows).
+void registerTasks();
+}  // namespace kz::registration

@@ -1,5 +1,8 @@
 #include "schedule/form4.h"
 
+#include "core/jiandu.h"
+#include "platform/ui/ui.h"
+
 #include <QWidget>
 
 bool Form4::busx = false;
@@ -13,3 +16,22 @@ Form4::Form4(QWidget *parent) : QDialog(parent)
     Frame2->setGeometry(rect());
     Frame5->setGeometry(rect());
 }
+
+namespace kz::schedule {
+
+void showScheduleView(QWidget *parent)
+{
+    Form4 output(parent);
+    output.Frame2->setVisible(true);
+    output.Frame5->setVisible(false);
+    Form4::busx = true;
+    Module1::jdtype = 1;
+    auto *worker = new jiandu(&output);
+    worker->setAttribute(Qt::WA_DeleteOnClose);
+    worker->show();
+    kz::ui::showModal(output);
+}
+
+void registerTasks() {}
+
+}  // namespace kz::schedule

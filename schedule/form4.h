@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+class QWidget;
+
 class Form4 : public QDialog {
     Q_OBJECT
 public:
@@ -15,3 +17,15 @@ public:
     // the page through the worker window.
     static bool busx;
 };
+
+namespace kz::schedule {
+
+// The output window showing only its schedule page, which the worker window
+// (task 1, shown without waiting) fills while the window is open.
+void showScheduleView(QWidget *parent);
+
+// The schedule's worker tasks (the lists and the heat draw come with their
+// windows).
+void registerTasks();
+
+}  // namespace kz::schedule

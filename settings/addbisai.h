@@ -10,11 +10,14 @@
 // frame, addbisai_comp.cpp the add-competition frame and addbisai_choice.cpp
 // the tie-choice and name-correction frames.
 
+#include "core/launcher.h"
+
 #include <QDialog>
 #include <QStringList>
 
 #include <array>
 #include <map>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -25,13 +28,6 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-
-namespace Module1 {
-// Answer of the event-name correction: element 0 the chosen position in
-// addbisai::Combo12 (-1 = cancelled, preset by the caller), element 1 = 1 when
-// the same answer is to be applied to the same text again.
-extern short xiuzheng[2];
-}  // namespace Module1
 
 class addbisai : public QDialog {
     Q_OBJECT
@@ -108,12 +104,17 @@ public:
     std::array<QRadioButton *, 8> Option1;  // one per tied athlete
     QPushButton *Command3;  // 确定
     QPushButton *Command4;  // 取消
+    // The answer: 1..8 the chosen athlete, 0 cancelled.
+    short bkblmd = 0;
 
     // --- event-name correction (Frame6) --------------------------------------
     QComboBox *Combo12;  // candidates, filled by the caller
     QCheckBox *Check1;   // 所在竞赛组下次遇到相同内容时作同样处理。
     QPushButton *Command9;   // 确定
     QPushButton *Command10;  // 取消
+    // The answer: element 0 the chosen position in Combo12 (-1 = cancelled),
+    // element 1 = 1 when the same answer is to be applied to the same text again.
+    short xiuzheng[2] = {-1, 0};
 
     // --- procedures and event handlers ---------------------------------------
     // Asks for the men's and women's component formulas and shows them; false
@@ -173,3 +174,12 @@ private:
     // What the chooser offers: per line of List1 whether both formulas are set.
     std::vector<bool> hasFormulas_;
 };
+
+namespace kz::settings {
+
+// The two questions other subsystems ask in the middle of their work, each
+// one use of the dialog; the answer is the return value.
+int askTieChoice(QWidget *parent, const kz::launch::TieQuestion &question);
+std::optional<kz::launch::NameAnswer> askNameCorrection(QWidget *parent, const kz::launch::NameQuestion &question);
+
+}  // namespace kz::settings

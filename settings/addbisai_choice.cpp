@@ -1,11 +1,9 @@
 // The two question frames of the multi-purpose dialog that other windows open
-// in the middle of their work: choosing one of up to eight tied athletes
-// (answer in cjinput::bkblmd) and correcting an unrecognised event name of a
-// registration import (answer in Module1::xiuzheng). Neither touches the
-// data file.
+// in the middle of their work: choosing one of up to eight tied athletes and
+// correcting an unrecognised event name of a registration import. The answer
+// goes back to the asker as a return value. Neither touches the data file.
 #include "settings/addbisai.h"
 
-#include "competition/cjinput.h"
 #include "platform/ui/ui.h"
 #include "settings/pagehelpers.h"
 
@@ -16,11 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-using namespace kz::settings;
+#include <algorithm>
 
-namespace Module1 {
-short xiuzheng[2] = {-1, 0};
-}  // namespace Module1
+using namespace kz::settings;
 
 void addbisai::buildChoiceFrames()
 {
@@ -77,17 +73,17 @@ void addbisai::Command3_Click()
 {
     for (int i = 0; i < 8; ++i)
         if (Option1[static_cast<std::size_t>(i)]->isChecked()) {
-            cjinput::bkblmd = static_cast<short>(i + 1);
+            bkblmd = static_cast<short>(i + 1);
             accept();
             return;
         }
-    if (cjinput::bkblmd == 0)
+    if (bkblmd == 0)
         kz::ui::message(QStringLiteral("请选择获得该名次的学生！"));
 }
 
 void addbisai::Command4_Click()
 {
-    cjinput::bkblmd = 0;
+    bkblmd = 0;
     reject();
 }
 
@@ -103,10 +99,56 @@ void addbisai::Command9_Click()
     if (!kz::ui::askYesNo(QStringLiteral("真的将“") + Label1(30)->text() + QStringLiteral("”以“") +
                           Combo12->currentText() + QStringLiteral("”项目报名嘛？")))
         return;
-    Module1::xiuzheng[0] = static_cast<short>(chosen);
-    Module1::xiuzheng[1] = Check1->isChecked() ? 1 : 0;
+    xiuzheng[0] = static_cast<short>(chosen);
+    xiuzheng[1] = Check1->isChecked() ? 1 : 0;
     accept();
 }
 
 // The caller's -1 stays: cancelled.
 void addbisai::Command10_Click() { reject(); }
+
+// --- the questions as other subsystems ask them --------------------------------------------
+
+namespace kz::settings {
+
+int askTieChoice(QWidget *parent, const kz::launch::TieQuestion &question)
+{
+    addbisai d(parent);
+    d.Frame1->hide();
+    d.Frame4->hide();
+    d.Frame2->show();
+    d.setWindowTitle(QStringLiteral("选择运动员"));
+    const auto tied = std::min<qsizetype>(question.choices.size(), 8);
+    d.Label2->setText(QStringLiteral("    排列到第") + QString::number(question.place) + QStringLiteral("名时发现有") +
+                      QString::number(tied) +
+                      QStringLiteral("个学生成绩并列，请\n\n在下方并列运动员中选择获得该名次的运动员，\n\n"
+                                     "其余运动员将作下一名处理。"));
+    for (int i = 0; i < 8; ++i) {
+        QRadioButton *option = d.Option1[static_cast<std::size_t>(i)];
+        option->setVisible(i < tied);
+        if (i < tied)
+            option->setText(question.choices[i]);
+    }
+    d.bkblmd = 0;
+    kz::ui::showModal(d);
+    return d.bkblmd;
+}
+
+std::optional<kz::launch::NameAnswer> askNameCorrection(QWidget *parent, const kz::launch::NameQuestion &question)
+{
+    addbisai d(parent);
+    d.xiuzheng[0] = -1;
+    d.Label1(28)->setText(question.className);
+    d.Label1(29)->setText(question.athlete);
+    d.Label1(30)->setText(question.unknownName);
+    d.setWindowTitle(QStringLiteral("修正错误的比赛报名项目"));
+    d.Combo12->addItems(question.candidates);
+    d.Combo12->setCurrentIndex(question.candidates.isEmpty() ? -1 : 0);
+    d.Frame6->show();
+    kz::ui::showModal(d);
+    if (d.xiuzheng[0] < 0)
+        return std::nullopt;
+    return kz::launch::NameAnswer{d.xiuzheng[0], d.xiuzheng[1] == 1};
+}
+
+}  // namespace kz::settings

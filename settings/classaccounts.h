@@ -1,16 +1,12 @@
 #pragma once
-// Class accounts (DAKZ5) of the current meet that follow changes of the
+// Class accounts (DAKZ5) of the open current meet that follow changes of the
 // grades catalogue, so that every class of the meet's grade groups can
-// register and no account names a class that no longer exists.
+// register. The account rules themselves are core's (kz::meetstore).
 
 #include <QString>
 #include <QtGlobal>
 
 namespace kz::settings {
-
-// The default class password (settings row 4); throws kz::db::Error when
-// the setting is missing.
-QString defaultClassPassword();
 
 // Whether the current meet is open and competes in the grade's grade group.
 bool gradeInOpenMeet(qint64 gradeId);

@@ -1,6 +1,6 @@
 #pragma once
 // The current meet's administration without a window: deleting its schedule
-// and heats, and closing it. (Re-initialising is the wizard's reinitMeet.)
+// and heats, and closing it. (Re-initialising is core's kz::meetstore::reinitMeet.)
 
 namespace kz::settings {
 

@@ -28,8 +28,6 @@
 
 namespace {
 
-sysset *openWindow = nullptr;
-
 const QColor background(239, 247, 249);
 
 QFont simSun(double points, bool bold = false)
@@ -73,7 +71,6 @@ QLabel *note(QWidget *parent, const QString &text, int x, int width)
 
 }  // namespace
 
-sysset *sysset::current() { return openWindow; }
 
 sysset::sysset(QWidget *parent) : QDialog(parent)
 {
@@ -103,16 +100,11 @@ sysset::sysset(QWidget *parent) : QDialog(parent)
         item->setSizeHint(QSize(0, 22));
     }
     loadPrinters();
-    openWindow = this;
     connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); });
     List1->setCurrentRow(PageGroups);
 }
 
-sysset::~sysset()
-{
-    if (openWindow == this)
-        openWindow = nullptr;
-}
+sysset::~sysset() = default;
 
 void sysset::buildFrame()
 {
@@ -346,11 +338,11 @@ void sysset::List1_Click()
         show3();
         break;
     case PageRecords:
-        // The records code fills the grid in the worker window; until its
-        // task is there the page shows an empty grid.
+        // The records task reads the grid's rows in the worker window; until
+        // it is there the page shows an empty grid.
         startGrid(1, false);
-        if (jiandu::hasTask(12))
-            Module1::runjiandu(12);
+        if (kz::task::findTask(12))
+            showRows(Module1::runjiandu(12).rows);
         break;
     case PageScoring:
         show5();
@@ -363,6 +355,19 @@ void sysset::List1_Click()
         break;
     default:
         break;
+    }
+}
+
+void sysset::showRows(const std::vector<QStringList> &rows)
+{
+    kz::ui::FlexGrid *g = MSFlexGrid1;
+    for (const QStringList &row : rows) {
+        const int r = g->rows();
+        g->setRows(r + 1);
+        if (row.size() > g->cols())
+            g->setCols(static_cast<int>(row.size()));
+        for (int c = 0; c < row.size(); ++c)
+            g->setTextMatrix(r, c, row[c]);
     }
 }
 

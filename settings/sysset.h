@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -28,10 +29,6 @@ class sysset : public QDialog {
 public:
     explicit sysset(QWidget *parent = nullptr);
     ~sysset() override;
-
-    // The settings window while it is open (tasks of the worker window that
-    // fill its grid find it here); nullptr when none is open.
-    static sysset *current();
 
     // Page numbers: the index of each entry of List1.
     enum Page {
@@ -156,6 +153,8 @@ private:
     // Starts a page's grid: no rows but the header, cols columns, the tick
     // column on or off, every column centred.
     void startGrid(int cols, bool ticks, int fixedCols = 0);
+    // Appends rows that a worker task gave back to the grid.
+    void showRows(const std::vector<QStringList> &rows);
 
     // One step of the spinner on each kind of page.
     void stepClassCount(int row, int step);

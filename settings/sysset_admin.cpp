@@ -4,14 +4,12 @@
 #include "settings/meetadmin.h"
 #include "settings/sysset.h"
 
-#include "core/jiandu.h"
+#include "core/launcher.h"
 #include "core/meet.h"
+#include "core/meetstore.h"
 #include "core/module1.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"
-#include "registration/stzdblbh.h"
-#include "schedule/form4.h"
-#include "wizard/createmeet.h"
 
 #include <QGroupBox>
 
@@ -67,21 +65,22 @@ void sysset::Command5_Click()
     if (!kz::settings::typedLetterConfirm(QStringLiteral(
             "初始化运动会，将删除学生报名信息、竞赛日程安排与分组分道信息，运动员成绩等内容，初始化之后，本次运动会将恢复到刚建立时的状态。为了防止误操作，请输入下列字母：")))
         return;
+    using kz::meetstore::ReinitResult;
     try {
-        switch (wizard::reinitMeet(Module1::ydhid)) {
-        case wizard::ReinitResult::HasResults:
+        switch (kz::meetstore::reinitMeet(Module1::db(), Module1::ydhid)) {
+        case ReinitResult::HasResults:
             kz::ui::message(QStringLiteral("无法初始化有比赛成绩的运动会！"));
             return;
-        case wizard::ReinitResult::Closed:
+        case ReinitResult::Closed:
             kz::ui::message(closedMeet);
             return;
-        case wizard::ReinitResult::NoMeet:
+        case ReinitResult::NoMeet:
             kz::ui::message(noMeet);
             return;
-        case wizard::ReinitResult::Done:
+        case ReinitResult::Done:
             break;
         }
-    } catch (const wizard::StoreError &e) {
+    } catch (const kz::meetstore::StoreError &e) {
         kz::ui::message(e.message());
         return;
     }
@@ -89,11 +88,7 @@ void sysset::Command5_Click()
     Module1::calcydhzt();
 }
 
-void sysset::Command26_Click()
-{
-    stzdblbh w(this);
-    kz::ui::showModal(w);
-}
+void sysset::Command26_Click() { kz::launch::open(kz::launch::launchers().manualNumbering, this); }
 
 void sysset::Command14_Click()
 {
@@ -101,17 +96,8 @@ void sysset::Command14_Click()
         kz::ui::message(QStringLiteral("运动会报名未结束！"));
         return;
     }
-    Form4 output;
-    output.Frame2->setVisible(true);
-    output.Frame5->setVisible(false);
     hide();
-    Form4::busx = true;
-    // The worker fills the schedule lists while the output window is open.
-    Module1::jdtype = 1;
-    auto *worker = new jiandu(&output);
-    worker->setAttribute(Qt::WA_DeleteOnClose);
-    worker->show();
-    kz::ui::showModal(output);
+    kz::launch::open(kz::launch::launchers().scheduleView, nullptr);
     done(QDialog::Accepted);
 }
 

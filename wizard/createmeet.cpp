@@ -1,6 +1,7 @@
 #include "wizard/createmeet.h"
 
 #include "core/globals.h"
+#include "core/meetstore.h"
 #include "core/numtext.h"
 #include "platform/db/db.h"
 
@@ -69,22 +70,6 @@ kz::db::Result gradesOf(const QString &groupName)
     return Module1::db().query(QStringLiteral("SELECT g.KZ109, g.KZ111 FROM DAKZ13 g JOIN DAKZ17 gg ON g.KZ121 = gg.KZ201 "
                                               "WHERE gg.KZ200 = ? ORDER BY g.KZ109, g.rowid"),
                                {groupName});
-}
-
-void addAccounts(kz::db::Database &d, int meet, const kz::db::Result &grades, const QString &password)
-{
-    for (const auto grade : grades) {
-        const qint64 classes = grade["KZ111"].toInt();
-        for (qint64 c = 1; c <= classes; ++c)
-            d.exec(QStringLiteral("INSERT INTO DAKZ5(KZ114, KZ115, KZ116, KZ117, KZ118, KZ119, KZ120) "
-                                  "VALUES('', '', ?, 1, ?, ?, ?)"),
-                   {password, meet, c, grade["KZ109"].toInt()});
-    }
-}
-
-QString missingPasswordText()
-{
-    return QStringLiteral("数据文件中缺少默认班级密码设置，请导入正确的数据文件。");
 }
 
 }  // namespace
@@ -310,19 +295,10 @@ BuildResult buildCompetitions(const std::vector<EventChoice> &events, const std:
 
 // --- storing -------------------------------------------------------------------
 
-StoreError::StoreError(int code, const QString &message)
-    : std::runtime_error(message.toStdString()), code_(code), message_(message)
-{
-}
-
-std::optional<QString> defaultClassPassword() { return Module1::defaultpassword(); }
-
 int storeMeet(const MeetPlan &plan)
 {
     kz::db::Database &d = Module1::db();
-    const auto password = defaultClassPassword();
-    if (!password)
-        throw StoreError(0, missingPasswordText());
+    const QString password = kz::meetstore::requireClassPassword(d);
 
     kz::db::Transaction t(d);
 
@@ -406,53 +382,12 @@ int storeMeet(const MeetPlan &plan)
     for (const auto &g : plan.groups) {
         if (!g.ticked || (!g.men && !g.women))
             continue;
-        const auto grades = gradesOf(g.name);
-        if (grades.empty())
+        if (kz::meetstore::addGroupAccounts(d, meet, g.name, password) == 0)
             throw StoreError(1102, QStringLiteral("错误1102，请联系开发者。"));
-        addAccounts(d, meet, grades, *password);
     }
 
     t.commit();
     return meet;
-}
-
-ReinitResult reinitMeet(int meetId)
-{
-    kz::db::Database &d = Module1::db();
-    kz::db::Transaction t(d);
-    const Params meet{meetId};
-    const auto row = d.query(QStringLiteral("SELECT KZ23 FROM DAKZ7 WHERE KZ20 = ? ORDER BY rowid LIMIT 1"), meet);
-    if (row.empty())
-        return ReinitResult::Done;  // no meet: nothing to put back
-    if (row[0]["KZ23"].toInt() != 0)
-        return ReinitResult::Closed;
-    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ36 IS NOT NULL ORDER BY rowid LIMIT 1"), meet)
-             .empty())
-        return ReinitResult::HasResults;
-    const auto password = defaultClassPassword();
-    if (!password)
-        throw StoreError(0, missingPasswordText());
-
-    d.exec(QStringLiteral("DELETE FROM DAKZ15 WHERE KZ53 = ?"), meet);
-    d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ?"), meet);
-    d.exec(QStringLiteral("DELETE FROM DAKZ5 WHERE KZ118 = ? AND KZ117 = 1"), meet);
-    d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ?"), meet);
-    d.exec(QStringLiteral("DELETE FROM DAKZ1 WHERE KZ72 = ?"), meet);
-    d.exec(QStringLiteral("DELETE FROM DAKZ19 WHERE KZ125 = ?"), meet);
-    d.exec(QStringLiteral("DELETE FROM DAKZ16 WHERE KZ3 = ?"), meet);
-    d.exec(QStringLiteral("INSERT INTO DAKZ16(KZ11, KZ8, KZ1, KZ10, KZ4, KZ5, KZ6, KZ7, KZ2, KZ9, KZ3, KZ136) "
-                          "SELECT KZ11, KZ8, KZ1, KZ10, KZ4, KZ5, KZ6, KZ7, KZ2, KZ9, KZ3, KZ136 FROM DAKZ20 "
-                          "WHERE KZ3 = ? ORDER BY rowid"),
-           meet);
-
-    const auto groups = d.query(QStringLiteral("SELECT KZ96 FROM DAKZ6 WHERE KZ99 = ? GROUP BY KZ96 "
-                                               "ORDER BY MIN(KZ100), KZ96"),
-                                meet);
-    for (const auto g : groups)
-        addAccounts(d, meetId, gradesOf(g["KZ96"].toText()), *password);
-
-    t.commit();
-    return ReinitResult::Done;
 }
 
 // --- first page ------------------------------------------------------------------

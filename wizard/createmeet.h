@@ -6,6 +6,10 @@
 // exactly what a user creates.
 //
 // Everything here works on the program's one connection, Module1::db().
+// Re-initialising a meet is core's (kz::meetstore::reinitMeet): settings
+// needs it too.
+
+#include "core/meetstore.h"
 
 #include <QDate>
 #include <QString>
@@ -123,16 +127,7 @@ struct MeetPlan {
 };
 
 // A failure of storeMeet() that left nothing behind: the message to show.
-class StoreError : public std::runtime_error {
-public:
-    StoreError(int code, const QString &message);
-    int code() const { return code_; }
-    QString message() const { return message_; }
-
-private:
-    int code_;
-    QString message_;
-};
+using StoreError = kz::meetstore::StoreError;
 
 // Writes the meet, its events, competition groups, competitions, their
 // snapshot and the class accounts in one transaction and returns the new
@@ -141,19 +136,6 @@ private:
 // password it throws StoreError; a data-file failure throws kz::db::Error.
 // Either way nothing has been written. Does not touch the current meet.
 int storeMeet(const MeetPlan &plan);
-
-// The default class password (settings row 4); nothing when the row or its
-// value is missing.
-std::optional<QString> defaultClassPassword();
-
-// Puts a meet back to its state at creation: deletes its athletes, entries,
-// accounts, heats, rounds, combined results and competitions, copies the
-// competitions back from the snapshot and re-creates the class accounts, in
-// one transaction. Refuses a meet with a result, and a closed or missing
-// meet, without a change. Throws StoreError when the default class password
-// is missing and kz::db::Error on a data-file failure (nothing changed).
-enum class ReinitResult { Done, HasResults, Closed, NoMeet };
-ReinitResult reinitMeet(int meetId);
 
 // --- first page ------------------------------------------------------------
 

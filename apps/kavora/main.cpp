@@ -1,8 +1,10 @@
 // Kavora: the main program of the school sports meet system.
 #include "core/globals.h"
 #include "core/meet.h"
-#include "core/welcome.h"
+#include "platform/ui/translation.h"
 #include "platform/ui/ui.h"
+#include "shell/welcome.h"
+#include "shell/wiring.h"
 
 #include <QApplication>
 #include <QThread>
@@ -63,8 +65,12 @@ public:
 int main(int argc, char **argv)
 {
     KavoraApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("KZ运动会管理系统"));
+    // Only the application name: a display name would be appended to every
+    // window title.
+    QApplication::setApplicationName(QStringLiteral("KZ运动会管理系统"));
+    kz::ui::installChineseTranslation();
     Module1::setAppPath(QCoreApplication::applicationDirPath());
+    kz::shell::wire();
 
     welcome w;
     try {

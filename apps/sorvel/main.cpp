@@ -1,2 +1,11 @@
 // Sorvel: the web registration server.
-int main() { return 0; }
+#include "platform/ui/translation.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    kz::ui::installChineseTranslation();
+    return 0;
+}

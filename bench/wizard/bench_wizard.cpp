@@ -143,7 +143,7 @@ int main(int argc, char **argv)
         fillMeet(d, meet);
         QElapsedTimer t;
         t.start();
-        if (wizard::reinitMeet(meet) != wizard::ReinitResult::Done) {
+        if (kz::meetstore::reinitMeet(Module1::db(), meet) != kz::meetstore::ReinitResult::Done) {
             std::printf("re-initialise refused\n");
             return 1;
         }

@@ -3,6 +3,7 @@
 #include "core/importdata.h"
 #include "core/jiandu.h"
 #include "core/meet.h"
+#include "core/task.h"
 #include "data/datafile.h"
 #include "platform/ui/ui.h"
 #include "testenv.h"
@@ -97,9 +98,12 @@ TEST_F(MeetTest, NoMeet)
     Module1::ydhid = 9;
     Module1::ydhname = "旧";
     int refreshed = 0;
-    Module1::meetLoaded = [&] { ++refreshed; };
+    {
+        QObject listener;
+        QObject::connect(&Module1::meetNotifier(), &Module1::MeetNotifier::loaded, &listener, [&] { ++refreshed; });
+        Module1::loadydh();
+    }
     Module1::loadydh();
-    Module1::meetLoaded = nullptr;
     EXPECT_EQ(Module1::ydhid, 0);
     EXPECT_EQ(Module1::ydhname, "");
     EXPECT_EQ(refreshed, 1);
@@ -359,37 +363,49 @@ TEST_F(MeetTest, WorkerRunsItsTaskOnceAndHonoursCancel)
 {
     int runs = 0;
     bool sawCancel = false;
-    jiandu::registerTask(8, [&](jiandu &w) {
-        ++runs;
-        EXPECT_TRUE(w.Command1->isVisibleTo(&w));
-        EXPECT_EQ(w.width(), 593);
-        EXPECT_EQ(w.progressWidth(), 0);
-        for (int unit = 1; unit <= 4; ++unit) {
-            w.setProgress(unit / 4.0);
-            if (unit == 1)
-                w.Command1_Click();  // the user answers No: goes on
-            if (unit == 2)
-                w.Command1_Click();  // the user answers Yes
-            w.pump();
-            if (w.quxiao) {
-                sawCancel = true;
-                EXPECT_EQ(w.Label1->text(), "正在取消,请稍候……");
-                EXPECT_EQ(w.progressWidth(), 260);
-                return;
-            }
-        }
-    });
+    kz::task::registerTask(8, {true, QString(), [&](kz::task::Context &c, const std::any &input) {
+                                   auto &w = dynamic_cast<jiandu &>(c);
+                                   ++runs;
+                                   EXPECT_EQ(std::any_cast<int>(input), 42);
+                                   EXPECT_TRUE(w.Command1->isVisibleTo(&w));
+                                   EXPECT_EQ(w.width(), 593);
+                                   EXPECT_EQ(w.progressWidth(), 0);
+                                   for (int unit = 1; unit <= 4; ++unit) {
+                                       c.setProgress(unit / 4.0);
+                                       if (unit == 1)
+                                           w.Command1_Click();  // the user answers No: goes on
+                                       if (unit == 2)
+                                           w.Command1_Click();  // the user answers Yes
+                                       c.pump();
+                                       if (c.cancelled()) {
+                                           sawCancel = true;
+                                           EXPECT_EQ(w.Label1->text(), "正在取消,请稍候……");
+                                           EXPECT_EQ(w.progressWidth(), 260);
+                                           return kz::task::Output{{{"done"}}, {}};
+                                       }
+                                   }
+                                   return kz::task::Output{};
+                               }});
     Script s;
     s << runTimer() << kz::ui::reply(Answer::No) << kz::ui::reply(Answer::Yes);
-    Module1::runjiandu(8);
+    const auto out = Module1::runjiandu(8, 42);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(sawCancel);
     EXPECT_EQ(s.messages(), QStringList({"真的要中断嘛?", "真的要中断嘛?"}));
-    jiandu::clearTasks();
+    ASSERT_EQ(out.rows.size(), 1u);
+    EXPECT_EQ(out.rows[0], QStringList{"done"});
+    kz::task::clearTasks();
 }
 
 TEST_F(MeetTest, WorkerLayoutAndUnknownCode)
 {
+    // The tasks as their subsystems register them: Cancel where they offer it.
+    for (int code = 1; code <= 16; ++code)
+        if (code != 4)
+            kz::task::registerTask(code, {code == 6 || code == 8 || code == 9 || code == 11 || code == 13,
+                                          QString(), [](kz::task::Context &, const std::any &) {
+                                              return kz::task::Output{};
+                                          }});
     for (int code : {1, 2, 3, 5, 7, 10, 12, 14, 15, 16}) {
         Module1::jdtype = code;
         jiandu w;
@@ -398,7 +414,7 @@ TEST_F(MeetTest, WorkerLayoutAndUnknownCode)
     }
     for (int code : {6, 8, 9, 11, 13})
         EXPECT_TRUE(jiandu::hasCancel(code));
-    jiandu::clearTasks();
+    kz::task::clearTasks();
     Script s;
     s << runTimer() << kz::ui::reply(Answer::Ok);
     Module1::runjiandu(9);

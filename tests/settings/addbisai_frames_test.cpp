@@ -4,7 +4,6 @@
 // and the check-in sheet samples with our GIF writer.
 #include "settings/addbisai.h"
 
-#include "competition/cjinput.h"
 #include "core/meet.h"
 #include "gifwriter.h"
 #include "meetfixture.h"
@@ -736,7 +735,7 @@ TEST_F(ChoiceTest, TheTieChoiceAnswersThePositionOfTheChosenAthlete)
             if (i < athletes.size())
                 d.Option1[static_cast<std::size_t>(i)]->setText(athletes[i]);
         }
-        cjinput::bkblmd = 0;
+        d.bkblmd = 0;
     };
     {
         addbisai d;
@@ -744,7 +743,7 @@ TEST_F(ChoiceTest, TheTieChoiceAnswersThePositionOfTheChosenAthlete)
         EXPECT_EQ(d.Label2->text(), "在排列到第1名的时候，发现重名的同学");
         d.Option1[2]->setChecked(true);
         d.Command3_Click();
-        EXPECT_EQ(cjinput::bkblmd, 3);
+        EXPECT_EQ(d.bkblmd, 3);
         EXPECT_EQ(d.result(), QDialog::Accepted);
     }
     addbisai d;
@@ -754,16 +753,16 @@ TEST_F(ChoiceTest, TheTieChoiceAnswersThePositionOfTheChosenAthlete)
     d.Command3_Click();
     EXPECT_EQ(script.messages(), QStringList{"请选择获得该名次的学生！"});
     EXPECT_NE(d.result(), QDialog::Accepted);
-    cjinput::bkblmd = 5;  // whatever was there, cancel answers 0
+    d.bkblmd = 5;  // whatever was there, cancel answers 0
     d.Command4_Click();
-    EXPECT_EQ(cjinput::bkblmd, 0);
+    EXPECT_EQ(d.bkblmd, 0);
 }
 
 TEST_F(ChoiceTest, TheNameCorrectionAnswersThePositionAfterTheQuestion)
 {
     const auto prepare = [](addbisai &d, const QStringList &candidates) {
-        Module1::xiuzheng[0] = -1;
-        Module1::xiuzheng[1] = 0;
+        d.xiuzheng[0] = -1;
+        d.xiuzheng[1] = 0;
         d.Label1(28)->setText("初一(2)班");
         d.Label1(29)->setText("张三");
         d.Label1(30)->setText("跳 远");
@@ -782,12 +781,12 @@ TEST_F(ChoiceTest, TheNameCorrectionAnswersThePositionAfterTheQuestion)
         EXPECT_EQ(script.messages(), QStringList{"真的将“跳 远”以“跳远”项目报名嘛？"});
         EXPECT_NE(d.result(), QDialog::Accepted);
         EXPECT_EQ(d.Combo12->currentIndex(), 1);
-        EXPECT_EQ(Module1::xiuzheng[0], -1);
+        EXPECT_EQ(d.xiuzheng[0], -1);
         script << reply(Answer::Yes);
         d.Command9_Click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
-        EXPECT_EQ(Module1::xiuzheng[0], 1);
-        EXPECT_EQ(Module1::xiuzheng[1], 1);
+        EXPECT_EQ(d.xiuzheng[0], 1);
+        EXPECT_EQ(d.xiuzheng[1], 1);
     }
     {
         addbisai d;
@@ -796,8 +795,8 @@ TEST_F(ChoiceTest, TheNameCorrectionAnswersThePositionAfterTheQuestion)
         Script script;
         script << reply(Answer::Yes);
         d.Command9_Click();
-        EXPECT_EQ(Module1::xiuzheng[0], 0);
-        EXPECT_EQ(Module1::xiuzheng[1], 0);
+        EXPECT_EQ(d.xiuzheng[0], 0);
+        EXPECT_EQ(d.xiuzheng[1], 0);
     }
     addbisai d;
     prepare(d, {});
@@ -807,7 +806,7 @@ TEST_F(ChoiceTest, TheNameCorrectionAnswersThePositionAfterTheQuestion)
     EXPECT_EQ(script.messages(), QStringList{"请选择正确的比赛项目名称！"});
     EXPECT_NE(d.result(), QDialog::Accepted);
     d.Command10_Click();
-    EXPECT_EQ(Module1::xiuzheng[0], -1);
+    EXPECT_EQ(d.xiuzheng[0], -1);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The meet administration buttons of the advanced page.
-#include "core/jiandu.h"
+#include "core/launcher.h"
 #include "core/meet.h"
 #include "core/module1.h"
 #include "core/random.h"
@@ -220,6 +220,8 @@ TEST_F(MeetAdminTest, NoMeetSaysThereIsNothingToDo)
 
 TEST_F(MeetAdminTest, ShowScheduleNeedsCompleteRegistration)
 {
+    int shown = 0;
+    kz::launch::launchers().scheduleView = [&](QWidget *) { ++shown; };
     Module1::bmjindu = 99;
     {
         Script s;
@@ -227,30 +229,29 @@ TEST_F(MeetAdminTest, ShowScheduleNeedsCompleteRegistration)
         sysset w;
         w.Command14_Click();
         EXPECT_EQ(s.messages(), QStringList({"运动会报名未结束！"}));
+        EXPECT_EQ(shown, 0);
     }
     Module1::bmjindu = 100;
-    int listed = 0;
-    jiandu::registerTask(1, [&](jiandu &) { ++listed; });
     Script s;
-    s << kz::ui::modal([](QDialog &d) {
-        EXPECT_EQ(d.windowTitle(), "表册输出");
-        // The worker window, shown without waiting, runs its task meanwhile.
-        for (QObject *child : d.children())
-            if (auto *w = qobject_cast<jiandu *>(child))
-                w->Timer1_Timer();
-        return 0;
-    });
     sysset w;
     w.Command14_Click();
-    EXPECT_EQ(listed, 1);
-    jiandu::clearTasks();
+    // The schedule view takes the settings window's place.
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    kz::launch::launchers() = {};
 }
 
 TEST_F(MeetAdminTest, ManualRenumberingOpensItsWindow)
 {
-    Script s;
-    s << kz::ui::modal([](QDialog &d) { return d.windowTitle() == "手工编排学生号码" ? 1 : 0; });
+    QWidget *opener = nullptr;
+    kz::launch::launchers().manualNumbering = [&](QWidget *parent) { opener = parent; };
     sysset w;
     w.Command26_Click();
-    EXPECT_EQ(s.pending(), 0u);
+    EXPECT_EQ(opener, &w);
+    kz::launch::launchers() = {};
+    // Nobody filled the entry: the user is told.
+    Script s;
+    s << kz::ui::reply(Answer::Ok);
+    w.Command26_Click();
+    EXPECT_EQ(s.messages(), QStringList({"此项功能尚未提供。"}));
 }

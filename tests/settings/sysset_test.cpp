@@ -3,6 +3,7 @@
 #include "settings/sysset.h"
 
 #include "core/jiandu.h"
+#include "core/task.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "settings/settingtexts.h"
@@ -87,7 +88,7 @@ TEST_F(SyssetTest, PageChangeHidesTheSpinnerAndRecordsPageWithoutItsTaskIsAnEmpt
     auto w = open(sysset::PageVenues);
     clickRow(*w, 1);
     EXPECT_TRUE(w->VScroll1->isVisibleTo(w.get()));
-    jiandu::clearTasks();
+    kz::task::clearTasks();
     Script script;  // no box may appear
     w->List1->setCurrentRow(sysset::PageRecords);
     EXPECT_FALSE(w->VScroll1->isVisibleTo(w.get()));
@@ -101,13 +102,21 @@ TEST_F(SyssetTest, PageChangeHidesTheSpinnerAndRecordsPageWithoutItsTaskIsAnEmpt
 TEST_F(SyssetTest, RecordsPageRunsItsWorkerTaskWhenThere)
 {
     auto w = open();
-    jiandu::registerTask(12, [](jiandu &) {});
+    kz::task::registerTask(12, {false, QString(), [](kz::task::Context &, const std::any &) {
+                                    return kz::task::Output{{{"1", "100米"}, {"2", "跳远"}}, {}};
+                                }});
     Script script;
-    script << kz::ui::modal();
+    script << kz::ui::modal([](QDialog &d) {
+        static_cast<jiandu &>(d).Timer1_Timer();
+        return 0;
+    });
     w->List1->setCurrentRow(sysset::PageRecords);
-    jiandu::clearTasks();
+    kz::task::clearTasks();
     EXPECT_EQ(script.log().size(), 1u);
     EXPECT_EQ(script.log()[0].kind, kz::ui::Shown::Kind::Modal);
+    // The rows the task gave back are the page's grid.
+    ASSERT_EQ(w->MSFlexGrid1->rows(), 3);
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(2, 1), "跳远");
 }
 
 // --- tick column ----------------------------------------------------------------------

@@ -368,7 +368,7 @@ TEST_F(StoreTest, ReinitialiseRestoresTheSnapshot)
     db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ33) VALUES(1, 1, 1, ?, '弃权')", {meet});
     db().exec("INSERT INTO DAKZ19(KZ125, KZ126) VALUES(?, 1)", {meet});
 
-    EXPECT_EQ(wizard::reinitMeet(meet), wizard::ReinitResult::Done);
+    EXPECT_EQ(kz::meetstore::reinitMeet(Module1::db(), meet), kz::meetstore::ReinitResult::Done);
     EXPECT_EQ(rows("SELECT * FROM DAKZ16 WHERE KZ3 = ? ORDER BY KZ9", {meet}), snapshot);
     EXPECT_EQ(rows("SELECT * FROM DAKZ5 WHERE KZ118 = ? ORDER BY KZ120, KZ119", {meet}), accounts);
     for (const char *t : {"DAKZ15", "DAKZ3", "DAKZ1", "DAKZ4", "DAKZ19"})
@@ -379,14 +379,14 @@ TEST_F(StoreTest, ReinitialiseRestoresTheSnapshot)
     // A result blocks it, a closed meet too; nothing changes.
     kz::test::fillAthletes(meet, 1, 1);
     db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ36) VALUES(1, 1, 1, ?, 1234)", {meet});
-    EXPECT_EQ(wizard::reinitMeet(meet), wizard::ReinitResult::HasResults);
+    EXPECT_EQ(kz::meetstore::reinitMeet(Module1::db(), meet), kz::meetstore::ReinitResult::HasResults);
     EXPECT_GT(count("DAKZ15"), 0);
     db().exec("DELETE FROM DAKZ4");
     db().exec("UPDATE DAKZ7 SET KZ23 = 1 WHERE KZ20 = ?", {meet});
-    EXPECT_EQ(wizard::reinitMeet(meet), wizard::ReinitResult::Closed);
+    EXPECT_EQ(kz::meetstore::reinitMeet(Module1::db(), meet), kz::meetstore::ReinitResult::Closed);
     EXPECT_GT(count("DAKZ15"), 0);
     // No meet: nothing to do.
-    EXPECT_EQ(wizard::reinitMeet(0), wizard::ReinitResult::Done);
+    EXPECT_EQ(kz::meetstore::reinitMeet(Module1::db(), 0), kz::meetstore::ReinitResult::Done);
 }
 
 // --- the fixture ------------------------------------------------------------------

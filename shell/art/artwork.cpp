@@ -1,4 +1,4 @@
-#include "core/art/artwork.h"
+#include "shell/art/artwork.h"
 
 #include <QFont>
 #include <QLinearGradient>

@@ -1,17 +1,12 @@
-#include "core/welcome.h"
+#include "shell/welcome.h"
 
-#include "browser/view.h"
-#include "competition/cjinput.h"
-#include "core/art/artwork.h"
 #include "core/globals.h"
 #include "core/jiandu.h"
+#include "core/launcher.h"
 #include "core/meet.h"
 #include "platform/ipc/instance.h"
 #include "platform/ui/ui.h"
-#include "registration/baoming.h"
-#include "schedule/form4.h"
-#include "settings/sysset.h"
-#include "wizard/form2.h"
+#include "shell/art/artwork.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -170,10 +165,10 @@ welcome::welcome(QWidget *parent) : QDialog(parent)
         const QScreen *s = QGuiApplication::primaryScreen();
         return s ? s->size() : QSize();
     };
-    Module1::meetLoaded = [this] { showMeet(); };
+    connect(&Module1::meetNotifier(), &Module1::MeetNotifier::loaded, this, [this] { showMeet(); });
 }
 
-welcome::~welcome() { Module1::meetLoaded = nullptr; }
+welcome::~welcome() = default;
 
 QPixmap welcome::Image8()
 {
@@ -234,18 +229,16 @@ void welcome::Picture3_Click(int index)
         kz::ui::message(kNoMeet);
         return;
     }
+    using kz::launch::launchers;
+    using kz::launch::open;
     switch (index) {
-    case 0: {
-        baoming w(this);
-        kz::ui::showModal(w);
+    case 0:
+        open(launchers().registration, this);
         break;
-    }
-    case 1: {
-        Form4 w(this);
-        kz::ui::showModal(w);
+    case 1:
+        open(launchers().output, this);
         break;
-    }
-    case 2: {
+    case 2:
         // Registration exactly complete: run the phases still missing before
         // the competition window. A closed meet is read-only, so the two
         // writing tasks are left out for it.
@@ -253,32 +246,23 @@ void welcome::Picture3_Click(int index)
             if (Module1::bhzt != 2 && !Module1::ydhclosed)
                 Module1::runjiandu(5);
             if (Module1::rczt != 2) {
-                Form4 w(this);  // its gate opens the schedule page
-                kz::ui::showModal(w);
+                open(launchers().output, this);  // its gate opens the schedule page
                 return;
             }
             if (Module1::fzzt == 0 && !Module1::ydhclosed)
                 Module1::runjiandu(3);
         }
-        cjinput w(this);
-        kz::ui::showModal(w);
+        open(launchers().competition, this);
         break;
-    }
-    case 3: {
-        Module1::viewmode = 3;
-        view w(this);
-        w.Frame3->setVisible(false);
-        kz::ui::showModal(w);
+    case 3:
+        open(launchers().browser, this, kz::launch::BrowseMode::Results, Module1::ydhid);
         break;
-    }
     case 4:
         kz::ui::shellOpen(Module1::apppath + QStringLiteral("/help/index.htm"));
         break;
-    default: {
-        sysset w(this);
-        kz::ui::showModal(w);
+    default:
+        open(launchers().settings, this);
         break;
-    }
     }
 }
 
@@ -288,30 +272,15 @@ void welcome::Label3_Click()
         kz::ui::message(kNoMeet);
         return;
     }
-    Module1::viewmode = 2;
-    view::ydhnu = static_cast<short>(Module1::ydhid);
-    view w(this);
-    w.Frame3->setVisible(true);
-    w.Frame1->setVisible(false);
-    w.Frame2->setVisible(false);
-    kz::ui::showModal(w);
+    kz::launch::open(kz::launch::launchers().browser, this, kz::launch::BrowseMode::Competitions, Module1::ydhid);
 }
 
 void welcome::Label4_Click()
 {
-    Module1::viewmode = 1;
-    view w(this);
-    w.Frame1->setVisible(true);
-    w.Frame2->setVisible(false);
-    w.Frame3->setVisible(false);
-    kz::ui::showModal(w);
+    kz::launch::open(kz::launch::launchers().browser, this, kz::launch::BrowseMode::Meets, Module1::ydhid);
 }
 
-void welcome::Label7_Click()
-{
-    Form2 w(this);
-    kz::ui::showModal(w);
-}
+void welcome::Label7_Click() { kz::launch::open(kz::launch::launchers().wizard, this); }
 
 void welcome::Image1_MouseDown(Qt::MouseButton button)
 {

@@ -1,16 +1,18 @@
 // The main window: its load (single instance, screen size, the current meet
 // it shows), the menu and links with their gates, and the window buttons.
-#include "core/welcome.h"
+#include "shell/welcome.h"
 
 #include "browser/view.h"
 #include "core/globals.h"
 #include "core/jiandu.h"
+#include "core/launcher.h"
 #include "core/meet.h"
+#include "core/task.h"
 #include "data/datafile.h"
-#include "module1_test_util.h"
 #include "platform/db/db.h"
 #include "platform/ipc/instance.h"
 #include "platform/ui/ui.h"
+#include "shell/wiring.h"
 #include "testenv.h"
 
 #include <QCoreApplication>
@@ -65,18 +67,23 @@ protected:
         Module1::closeDb();
         Module1::setAppPath(kz::test::freshDir(QStringLiteral("welcome")));
         kz::data::createDataFile(Module1::dbpath);
-        jiandu::clearTasks();
+        kz::task::clearTasks();
+        kz::shell::wire();
         // The real tasks 5 and 3 move the phase states on like this.
-        jiandu::registerTask(5, [](jiandu &) {
-            Module1::bmjindu = 100;
-            Module1::bhzt = 2;
-        });
-        jiandu::registerTask(3, [](jiandu &) { Module1::fzzt = 2; });
+        kz::task::registerTask(5, {false, QString(), [](kz::task::Context &, const std::any &) {
+                                       Module1::bmjindu = 100;
+                                       Module1::bhzt = 2;
+                                       return kz::task::Output{};
+                                   }});
+        kz::task::registerTask(3, {false, QString(), [](kz::task::Context &, const std::any &) {
+                                       Module1::fzzt = 2;
+                                       return kz::task::Output{};
+                                   }});
     }
     void TearDown() override
     {
         Module1::closeDb();
-        jiandu::clearTasks();
+        kz::task::clearTasks();
     }
 
     // Writes to the data file before the window binds it.
@@ -170,7 +177,7 @@ TEST_F(Welcome, LabelsFollowEveryReload)
 
     // Once the window is gone a reload has nothing to refresh.
     w.reset();
-    EXPECT_FALSE(Module1::meetLoaded);
+    EXPECT_EQ(Module1::meetNotifier().listenerCount(), 0);
     Module1::loadydh();
 }
 
@@ -285,12 +292,11 @@ TEST_F(Welcome, MenuOpensItsWindows)
     std::vector<Seen> seen;
     const auto browser = kz::ui::modal([&seen](QDialog &d) {
         auto &v = dynamic_cast<view &>(d);
-        seen.push_back({Module1::viewmode, view::ydhnu, !v.Frame1->isHidden(), !v.Frame2->isHidden(),
+        seen.push_back({static_cast<int>(v.mode()), v.ydhnu, !v.Frame1->isHidden(), !v.Frame2->isHidden(),
                         !v.Frame3->isHidden()});
         return 0;
     });
     script << browser << browser << browser;
-    view::ydhnu = 0;
     w->Picture3_Click(3);  // results
     w->Label3_Click();     // the current meet's competitions
     w->Label4_Click();     // all meets

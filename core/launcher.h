@@ -1,0 +1,71 @@
+#pragma once
+// The launcher table: how one window opens another subsystem's window
+// without knowing it. The shell fills the table at start-up; a window calls
+// an entry and gets the answer back as the return value. An entry nobody
+// filled tells the user that the function is not there.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QWidget;
+
+namespace kz::launch {
+
+// What the meet browser shows when opened.
+enum class BrowseMode { Meets = 1, Competitions = 2, Results = 3 };
+
+// The tie choice: which of up to eight athletes tied for a place gets it.
+struct TieQuestion {
+    int place = 1;        // the place being decided
+    QStringList choices;  // bib, two spaces, name; at most 8, one per tied athlete
+};
+
+// The event-name correction of a registration import.
+struct NameQuestion {
+    QString className;
+    QString athlete;
+    QString unknownName;
+    QStringList candidates;  // the meet's events the name may stand for
+};
+struct NameAnswer {
+    int chosen = -1;        // position in candidates
+    bool sameAgain = false; // apply the same answer to the same text again
+};
+
+struct Launchers {
+    std::function<void(QWidget *)> registration;      // athletes and entries
+    std::function<void(QWidget *)> output;            // document output, with its gate
+    std::function<void(QWidget *)> scheduleView;      // the schedule page alone, filled while open
+    std::function<void(QWidget *)> competition;       // result entry
+    std::function<void(QWidget *, BrowseMode, int meetId)> browser;
+    std::function<void(QWidget *)> settings;
+    std::function<void(QWidget *)> wizard;            // a new meet
+    std::function<void(QWidget *)> manualNumbering;   // bib ranges by hand
+    // 1..8 the chosen athlete, 0 cancelled.
+    std::function<int(QWidget *, const TieQuestion &)> tieChoice;
+    // Nothing when cancelled.
+    std::function<std::optional<NameAnswer>(QWidget *, const NameQuestion &)> nameCorrection;
+};
+
+// The program's one table.
+Launchers &launchers();
+
+// Tells the user that a window is not there ("此项功能尚未提供。").
+void notThere();
+
+// Runs an entry; an empty one says so and returns a default answer.
+template <typename R, typename... Args, typename... Given>
+R open(const std::function<R(Args...)> &entry, Given &&...given)
+{
+    if (!entry) {
+        notThere();
+        return R();
+    }
+    return entry(std::forward<Given>(given)...);
+}
+
+}  // namespace kz::launch

@@ -1,0 +1,48 @@
+#include "shell/wiring.h"
+
+#include "browser/view.h"
+#include "competition/cjinput.h"
+#include "core/launcher.h"
+#include "platform/ui/ui.h"
+#include "registration/baoming.h"
+#include "registration/stzdblbh.h"
+#include "schedule/form4.h"
+#include "settings/addbisai.h"
+#include "settings/sysset.h"
+#include "wizard/form2.h"
+
+namespace kz::shell {
+
+namespace {
+// A window shown modally, made afresh for every use.
+template <typename Window>
+void showWindow(QWidget *parent)
+{
+    Window w(parent);
+    kz::ui::showModal(w);
+}
+}  // namespace
+
+void wire()
+{
+    auto &l = kz::launch::launchers();
+    l.registration = showWindow<baoming>;
+    l.output = showWindow<Form4>;
+    l.scheduleView = kz::schedule::showScheduleView;
+    l.competition = showWindow<cjinput>;
+    l.browser = [](QWidget *parent, kz::launch::BrowseMode mode, int meet) {
+        view w(mode, meet, parent);
+        kz::ui::showModal(w);
+    };
+    l.settings = showWindow<sysset>;
+    l.wizard = showWindow<Form2>;
+    l.manualNumbering = showWindow<stzdblbh>;
+    l.tieChoice = kz::settings::askTieChoice;
+    l.nameCorrection = kz::settings::askNameCorrection;
+
+    kz::registration::registerTasks();
+    kz::schedule::registerTasks();
+    kz::browser::registerTasks();
+}
+
+}  // namespace kz::shell
