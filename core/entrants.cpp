@@ -2,11 +2,14 @@
 
 #include "core/globals.h"
 #include "core/numtext.h"
-#include "platform/ui/ui.h"
 
 #include <cmath>
 
-namespace Module1 {
+namespace kz::entrants {
+
+using Module1::headnum;
+using Module1::isNumericText;
+using Module1::numericValue;
 
 namespace {
 
@@ -28,25 +31,25 @@ kz::db::Value idValue(const QString &id)
 
 }  // namespace
 
-bool isteamxm(const QString &key, const QString &selector)
+bool isteamxm(kz::db::Database &d, int meet, const QString &key, const QString &selector, kz::Problems &problems)
 {
     if (selector == QLatin1String("DAKZ16")) {
         if (!isNumericText(key)) {
-            kz::ui::message(error203());
+            problems << error203();
             return false;
         }
-        const kz::db::Result r = db().query(
+        const kz::db::Result r = d.query(
             QStringLiteral("SELECT DAKZ16.KZ9 FROM DAKZ16"
                            " JOIN DAKZ2 ON DAKZ2.KZ45 = DAKZ16.KZ8 AND DAKZ2.KZ44 = ?"
                            " JOIN DAKZ8 ON DAKZ8.KZ88 = DAKZ2.KZ43"
                            " WHERE DAKZ16.KZ9 = ? AND DAKZ16.KZ3 = ? AND DAKZ8.KZ87 > 1"
                            " ORDER BY DAKZ16.rowid LIMIT 1"),
-            {ydhid, idValue(key), ydhid});
+            {meet, idValue(key), meet});
         return !r.empty();
     }
     if (selector == QLatin1String("all")) {
         const kz::db::Result r =
-            db().query(QStringLiteral("SELECT KZ91 FROM DAKZ8 WHERE KZ88 = ? AND KZ87 > 1"
+            d.query(QStringLiteral("SELECT KZ91 FROM DAKZ8 WHERE KZ88 = ? AND KZ87 > 1"
                                       " ORDER BY rowid LIMIT 1"),
                        {key});
         return !r.empty();
@@ -54,28 +57,28 @@ bool isteamxm(const QString &key, const QString &selector)
     return false;
 }
 
-QString getluqurs(const QString &id, const QString &kind)
+QString getluqurs(kz::db::Database &d, int meet, const QString &id, const QString &kind, kz::Problems &problems)
 {
     if (!isNumericText(id)) {
-        kz::ui::message(error203());
+        problems << error203();
         return QStringLiteral("0人");
     }
     const kz::db::Value idv = idValue(id);
     qint64 count = 0;
     QString unit;
-    if (isteamxm(id, QStringLiteral("DAKZ16"))) {
+    if (isteamxm(d, meet, id, QStringLiteral("DAKZ16"), problems)) {
         // A team is a class: count the distinct (grade, class) pairs entered.
-        count = db().query(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT DAKZ15.KZ56, DAKZ15.KZ55"
+        count = d.query(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT DAKZ15.KZ56, DAKZ15.KZ55"
                                           " FROM DAKZ3 JOIN DAKZ15 ON DAKZ15.KZ57 = DAKZ3.KZ84"
                                           " AND DAKZ15.KZ53 = ?"
                                           " WHERE DAKZ3.KZ82 = ? AND DAKZ3.KZ83 = ?)"),
-                           {ydhid, idv, ydhid})
+                        {meet, idv, meet})
                     .scalar()
                     .toInt();
         unit = QStringLiteral("队");
     } else {
-        count = db().query(QStringLiteral("SELECT COUNT(*) FROM DAKZ3 WHERE KZ82 = ? AND KZ83 = ?"),
-                           {idv, ydhid})
+        count = d.query(QStringLiteral("SELECT COUNT(*) FROM DAKZ3 WHERE KZ82 = ? AND KZ83 = ?"),
+                        {idv, meet})
                     .scalar()
                     .toInt();
         unit = QStringLiteral("人");
@@ -84,26 +87,45 @@ QString getluqurs(const QString &id, const QString &kind)
     if (kind != QLatin1String("1") && kind != QLatin1String("3")) {
         // A final after preliminaries takes no more than the qualifiers.
         const kz::db::Result r =
-            db().query(QStringLiteral("SELECT KZ10 FROM DAKZ16 WHERE KZ9 = ? AND KZ3 = ?"
-                                      " ORDER BY rowid LIMIT 1"),
-                       {idv, ydhid});
+            d.query(QStringLiteral("SELECT KZ10 FROM DAKZ16 WHERE KZ9 = ? AND KZ3 = ?"
+                                   " ORDER BY rowid LIMIT 1"),
+                    {idv, meet});
         if (r.empty()) {
             count = 0;
         } else {
             const QString qualifiers = r[0]["KZ10"].toText();
             if (qualifiers.isEmpty()) {
-                kz::ui::message(QStringLiteral(
-                    "未发现预赛后录取人数设置,将自动进行设置！错误号:883,请联系开发者!"));
+                problems << QStringLiteral("未发现预赛后录取人数设置,将自动进行设置！错误号:883,请联系开发者!");
                 if (count > 12)
                     return QStringLiteral("12") + unit;
             } else {
                 QString copy = qualifiers;
-                if (headnum(copy) < count)
+                if (headnum(copy, problems) < count)
                     return qualifiers;
             }
         }
     }
     return QString::number(count) + unit;
+}
+
+}  // namespace kz::entrants
+
+namespace Module1 {
+
+bool isteamxm(const QString &key, const QString &selector)
+{
+    kz::Problems problems;
+    const bool team = kz::entrants::isteamxm(db(), ydhid, key, selector, problems);
+    kz::showProblems(problems);
+    return team;
+}
+
+QString getluqurs(const QString &id, const QString &kind)
+{
+    kz::Problems problems;
+    const QString text = kz::entrants::getluqurs(db(), ydhid, id, kind, problems);
+    kz::showProblems(problems);
+    return text;
 }
 
 }  // namespace Module1

@@ -2,6 +2,9 @@
 // Entrant counts of a competition's rounds and the team-event test, read from
 // the current meet through the program's one connection.
 
+#include "core/problems.h"
+#include "platform/db/db.h"
+
 #include <QString>
 
 namespace Module1 {
@@ -24,3 +27,12 @@ bool isteamxm(const QString &key, const QString &selector);
 QString getluqurs(const QString &id, const QString &kind);
 
 }  // namespace Module1
+
+namespace kz::entrants {
+
+// The same two on any connection and meet, with the problems collected
+// instead of shown (the web server's threads call these).
+bool isteamxm(kz::db::Database &d, int meet, const QString &key, const QString &selector, kz::Problems &problems);
+QString getluqurs(kz::db::Database &d, int meet, const QString &id, const QString &kind, kz::Problems &problems);
+
+}  // namespace kz::entrants

@@ -1,6 +1,5 @@
 #include "core/numtext.h"
 
-#include "platform/ui/ui.h"
 
 #include <charconv>
 #include <cmath>
@@ -87,13 +86,21 @@ std::optional<qint32> roundEven32(double value)
 
 qint16 headnum(QString &text)
 {
+    kz::Problems problems;
+    const qint16 value = headnum(text, problems);
+    kz::showProblems(problems);
+    return value;
+}
+
+qint16 headnum(QString &text, kz::Problems &problems)
+{
     removeBlanks(text);
     if (text.isEmpty())
         return 0;
     if (isNumericText(text)) {
         if (const auto v = roundEven16(numericValue(text)))
             return *v;
-        kz::ui::message(tooBigMessage());
+        problems << tooBigMessage();
         return 0;
     }
     if (!isDigit(text[0]))
@@ -104,7 +111,7 @@ qint16 headnum(QString &text)
     // Four digits always fit; five or more count as too big even with
     // leading zeros.
     if (digits >= 5) {
-        kz::ui::message(tooBigMessage());
+        problems << tooBigMessage();
         return 0;
     }
     return static_cast<qint16>(text.left(digits).toInt());
@@ -139,11 +146,19 @@ QString stepnum(const QString &text, qint16 bound, qint16 step)
 
 qint16 getnumintext(QString &text)
 {
+    kz::Problems problems;
+    const qint16 value = getnumintext(text, problems);
+    kz::showProblems(problems);
+    return value;
+}
+
+qint16 getnumintext(QString &text, kz::Problems &problems)
+{
     delfuhao(text);
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (isDigit(text[i])) {
             QString rest = text.mid(i);
-            return headnum(rest);
+            return headnum(rest, problems);
         }
     }
     return 0;

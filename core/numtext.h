@@ -5,6 +5,8 @@
 //
 // A "blank" here is the ASCII space only; a "digit" is 0 to 9 only.
 
+#include "core/problems.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -34,6 +36,8 @@ std::optional<qint32> roundEven32(double value);
 // digit). Five or more leading digits, or a value outside qint16, shows
 // "数字太大，出错了。" and gives 0.
 qint16 headnum(QString &text);
+// The same, with "数字太大，出错了。" added to problems instead of shown.
+qint16 headnum(QString &text, kz::Problems &problems);
 
 // Steps the leading number of text by step, keeping the rest of the text.
 // Unchanged when the text does not begin with a number, when the number is
@@ -44,6 +48,7 @@ QString stepnum(const QString &text, qint16 bound, qint16 step);
 // The first number anywhere in text: cleans text in place as delfuhao() does,
 // then reads the number that starts at the first digit with headnum().
 qint16 getnumintext(QString &text);
+qint16 getnumintext(QString &text, kz::Problems &problems);
 
 // Removes every blank, "|", "(", ")", "[", "]", "{", "}", "`" and "~" from
 // text in place and returns the result.

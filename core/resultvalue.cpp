@@ -1,7 +1,6 @@
 #include "core/resultvalue.h"
 
 #include "core/numtext.h"
-#include "platform/ui/ui.h"
 
 #include <QStringList>
 
@@ -119,6 +118,14 @@ QString showPositive(qint64 v, const QString &unit)
 
 qint32 cjtoint(const QString &text, const QString &unit)
 {
+    kz::Problems problems;
+    const qint32 value = cjtoint(text, unit, problems);
+    kz::showProblems(problems);
+    return value;
+}
+
+qint32 cjtoint(const QString &text, const QString &unit, kz::Problems &problems)
+{
     if (text.isEmpty())
         return 0;
     const QStringList parts = text.split(QLatin1Char('.'));
@@ -131,7 +138,7 @@ qint32 cjtoint(const QString &text, const QString &unit)
     } else {
         if (unit != QStringLiteral("个") && unit != QStringLiteral("次") &&
             text.contains(QLatin1Char('.')))
-            kz::ui::message(QStringLiteral("数据非法,自动取整!"));
+            problems << QStringLiteral("数据非法,自动取整!");
         total = readPart(parts[0], tooBig);
     }
     if (tooBig || total < 0 || total > kMax32)
@@ -150,6 +157,14 @@ QString inttocj(qint32 value, const QString &unit)
 }
 
 qint32 strtocj(QString &text, qint16 kind)
+{
+    kz::Problems problems;
+    const qint32 value = strtocj(text, kind, problems);
+    kz::showProblems(problems);
+    return value;
+}
+
+qint32 strtocj(QString &text, qint16 kind, kz::Problems &problems)
 {
     text.remove(QLatin1Char(' '));
     if (text.isEmpty() || isNumericText(text))
@@ -172,7 +187,7 @@ qint32 strtocj(QString &text, qint16 kind)
             return 0;  // more than one point
         return roundEven32(numericValue(number)).value_or(0);
     }
-    return cjtoint(number, unit);
+    return cjtoint(number, unit, problems);
 }
 
 }  // namespace Module1

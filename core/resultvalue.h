@@ -5,6 +5,8 @@
 // or 1.05.23. The parts of a dotted text are whole numbers weighted by
 // position, not decimal fractions: 12.5秒 is 12 s and 5 thousandths.
 
+#include "core/problems.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -20,6 +22,8 @@ namespace Module1 {
 // - A negative total gives 0, and so does a total (or a part) beyond the
 //   qint32 range: such a text holds no storable result.
 qint32 cjtoint(const QString &text, const QString &unit);
+// The same, with "数据非法,自动取整!" added to problems instead of shown.
+qint32 cjtoint(const QString &text, const QString &unit, kz::Problems &problems);
 
 // Result integer and unit to the display text; 0 gives the empty text.
 // Every text it gives reads back through cjtoint() to the same integer.
@@ -33,5 +37,6 @@ QString inttocj(qint32 value, const QString &unit);
 // number half to even and ignores the unit; a number with more than one
 // point, or beyond qint32, then gives 0.
 qint32 strtocj(QString &text, qint16 kind);
+qint32 strtocj(QString &text, qint16 kind, kz::Problems &problems);
 
 }  // namespace Module1

@@ -8,6 +8,8 @@
 #include "platform/ui/ui.h"
 #include "shell/art/artwork.h"
 
+#include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +18,8 @@
 #include <QScreen>
 #include <QUrl>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +43,32 @@ QFont sans(int pixels, bool bold = false)
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;
+}
+
+// Shows a meet text whole in its panel: smaller type for a long text, cut
+// with "…" only beyond that; the whole text is the tool tip.
+void showFitted(QLabel *label, const QString &text)
+{
+    constexpr double largest = 14.25, smallest = 9;
+    const QRect box = label->contentsRect();
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    QFont font = label->font();
+    QString shown = text;
+    for (double points = largest; points >= smallest; points -= 0.75) {
+        font.setPointSizeF(points);
+        const QRect need = QFontMetrics(font).boundingRect(box, flags, text);
+        if (need.width() <= box.width() && need.height() <= box.height())
+            break;
+        if (points - 0.75 < smallest) {
+            // Still too long: as many whole lines as the panel holds.
+            const QFontMetrics fm(font);
+            const int lines = std::max(1, box.height() / fm.lineSpacing());
+            shown = fm.elidedText(text, Qt::ElideRight, box.width() * lines - fm.averageCharWidth() * lines);
+        }
+    }
+    label->setFont(font);
+    label->setText(shown);
+    label->setToolTip(text);
 }
 
 bool inside(const QWidget *w, const QPoint &pos)
@@ -215,9 +245,9 @@ void welcome::showMeet()
             l->clear();
         return;
     }
-    Label2[0]->setText(Module1::ydhname);
-    Label2[1]->setText(Module1::ydhdate);
-    Label2[2]->setText(Module1::ydhzbdw);
+    showFitted(Label2[0], Module1::ydhname);
+    showFitted(Label2[1], Module1::ydhdate);
+    showFitted(Label2[2], Module1::ydhzbdw);
     Label1->setText(Module1::ydhclosed ? QStringLiteral("(已结束)") : QString());
 }
 
@@ -419,6 +449,14 @@ bool welcome::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void welcome::closeEvent(QCloseEvent *event)
+{
+    // The window manager's close (Alt+F4) asks as the close picture does;
+    // the program ends only through its own end.
+    event->ignore();
+    Picture2_MouseUp(Qt::LeftButton);
 }
 
 void welcome::keyPressEvent(QKeyEvent *event)

@@ -204,6 +204,22 @@ TEST_F(Entrants, TeamsAreGradeAndClassPairs)
     EXPECT_EQ(Module1::getluqurs("2", "3"), "2队");
 }
 
+TEST_F(Entrants, QuietFormsCollectTheProblemsOfAnyMeet)
+{
+    // The web server's form: its own meet id, no box, the texts handed back.
+    kz::ui::Script script;  // any box fails the test
+    enter(NoQualifiers, 15, 15);
+    Module1::ydhid = kOther;
+    kz::Problems problems;
+    EXPECT_EQ(kz::entrants::getluqurs(Module1::db(), kMeet, "5", "2", problems), "12人");
+    EXPECT_EQ(problems, QStringList{k883});
+    problems.clear();
+    EXPECT_FALSE(kz::entrants::isteamxm(Module1::db(), kMeet, "x", "DAKZ16", problems));
+    EXPECT_TRUE(kz::entrants::isteamxm(Module1::db(), kOther, "1", "DAKZ16", problems));
+    EXPECT_EQ(problems, QStringList{k203});
+    EXPECT_TRUE(script.log().empty());
+}
+
 TEST_F(Entrants, GetluqursRefusesAnIdThatIsNoNumber)
 {
     for (const char *id : {"abc", "", "2队"})

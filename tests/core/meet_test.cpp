@@ -6,9 +6,11 @@
 #include "core/task.h"
 #include "data/datafile.h"
 #include "platform/ui/ui.h"
-#include "testenv.h"
+#include "datafixture.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -27,20 +29,8 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A program folder with a fresh shipped data file, connected.
-class MeetTest : public ::testing::Test {
+class MeetTest : public kz::test::DataFileTest {
 protected:
-    void SetUp() override
-    {
-        folder = kz::test::freshDir("prog");
-        Module1::setAppPath(folder);
-        kz::data::createDataFile(Module1::dbpath);
-        Module1::binddb();
-        ASSERT_TRUE(Module1::hasDb());
-    }
-    void TearDown() override { Module1::closeDb(); }
-
-    kz::db::Database &db() { return Module1::db(); }
 
     void addMeet(int id, const QString &name, int closed = 0)
     {
@@ -87,8 +77,6 @@ protected:
     {
         return db().query("SELECT KZ88 FROM DAKZ8 WHERE KZ86 <> 3 ORDER BY KZ91").scalar().toText();
     }
-
-    QString folder;
 };
 
 }  // namespace
@@ -420,6 +408,62 @@ TEST_F(MeetTest, WorkerLayoutAndUnknownCode)
     Module1::runjiandu(9);
     ASSERT_EQ(s.messages().size(), 1);
     EXPECT_TRUE(s.messages()[0].contains("9"));
+}
+
+TEST_F(MeetTest, AnyErrorEndsTheTaskWithItsMessageAndClosesTheWorker)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> fail;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"data file", [] { throw kz::db::Error(kz::db::Error::Kind::Logic, 0, "数据文件尚未打开。"); },
+         "数据文件尚未打开。"},
+        {"any other", [] { throw std::runtime_error("磁盘已满"); }, "发现错误：磁盘已满"},
+        {"out of memory", [] { throw std::bad_alloc(); }, "发现错误：std::bad_alloc"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kz::task::registerTask(7, {false, QString(), [&](kz::task::Context &, const std::any &) -> kz::task::Output {
+                                       c.fail();
+                                       return {{{"never"}}, {}};
+                                   }});
+        bool closed = false;
+        Script s;
+        s << kz::ui::modal([&](QDialog &d) {
+            auto &w = static_cast<jiandu &>(d);
+            w.Timer1_Timer();
+            closed = w.wancheng && w.result() == QDialog::Accepted;
+            return 0;
+        }) << kz::ui::reply(Answer::Ok);
+        const auto out = Module1::runjiandu(7);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(out.rows.empty());
+        EXPECT_EQ(s.messages(), QStringList{c.message});
+    }
+    kz::task::clearTasks();
+}
+
+TEST_F(MeetTest, EscapeAndCloseDoNotStopTheWorker)
+{
+    bool stillOpen = false;
+    kz::task::registerTask(2, {false, QString(), [&](kz::task::Context &c, const std::any &) {
+                                   auto &w = dynamic_cast<jiandu &>(c);
+                                   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                                   QCoreApplication::sendEvent(&w, &escape);
+                                   w.close();
+                                   stillOpen = w.isVisible() && !w.wancheng;
+                                   return kz::task::Output{};
+                               }});
+    Module1::jdtype = 2;
+    jiandu w;
+    w.show();
+    w.Timer1_Timer();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(w.wancheng);
+    EXPECT_FALSE(w.isVisible());
+    kz::task::clearTasks();
 }
 
 TEST_F(MeetTest, WorkerListsCombinedEvents)

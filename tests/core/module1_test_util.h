@@ -3,6 +3,7 @@
 // in failures and a run under a box script that expects at most one box.
 
 #include "platform/ui/ui.h"
+#include "printers.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace module1test {
 

@@ -113,6 +113,20 @@ TEST(Headnum, LeadingNumberBlanksAndLimits)
     EXPECT_EQ(expectBoxes(kTooBig, [&] { return Module1::headnum(huge); }), 0);
 }
 
+TEST(Headnum, QuietFormsHandTheProblemBack)
+{
+    kz::ui::Script script;  // any box fails the test
+    kz::Problems problems;
+    QString text = "12345人";
+    EXPECT_EQ(Module1::headnum(text, problems), 0);
+    QString label = "初一(40000)班";
+    EXPECT_EQ(Module1::getnumintext(label, problems), 0);
+    QString fine = "8人";
+    EXPECT_EQ(Module1::headnum(fine, problems), 8);
+    EXPECT_EQ(problems, QStringList({kTooBig, kTooBig}));
+    EXPECT_TRUE(script.log().empty());
+}
+
 TEST(Stepnum, StepsTheLeadingNumberAndKeepsTheWord)
 {
     struct Row {

@@ -172,4 +172,16 @@ TEST(Strtocj, TextsThatCarryTheirOwnUnit)
     }
 }
 
+TEST(Strtocj, QuietFormsHandTheProblemBack)
+{
+    kz::ui::Script script;  // any box fails the test
+    kz::Problems problems;
+    QString text = "3.5圈";
+    EXPECT_EQ(Module1::strtocj(text, 1, problems), 3);
+    EXPECT_EQ(Module1::cjtoint("2.5", "圈", problems), 2);
+    EXPECT_EQ(Module1::cjtoint("12.34", "秒", problems), 12034);
+    EXPECT_EQ(problems, QStringList({kRounded, kRounded}));
+    EXPECT_TRUE(script.log().empty());
+}
+
 }  // namespace

@@ -809,4 +809,59 @@ TEST_F(ChoiceTest, TheNameCorrectionAnswersThePositionAfterTheQuestion)
     EXPECT_EQ(d.xiuzheng[0], -1);
 }
 
+
+TEST_F(ChoiceTest, OtherSubsystemsGetTheTieChoiceAsTheirAnswer)
+{
+    QString question, title;
+    int shownOptions = 0;
+    Script script;
+    script << kz::ui::modal([&](QDialog &dialog) {
+        auto &d = static_cast<addbisai &>(dialog);
+        question = d.Label2->text();
+        title = d.windowTitle();
+        for (QRadioButton *o : d.Option1)
+            shownOptions += o->isVisibleTo(&d) ? 1 : 0;
+        EXPECT_EQ(d.Option1[1]->text(), "002  李四");
+        d.Option1[1]->setChecked(true);
+        d.Command3_Click();
+        return d.result();
+    });
+    script << kz::ui::modal([](QDialog &dialog) {
+        static_cast<addbisai &>(dialog).Command4_Click();
+        return 0;
+    });
+    const kz::launch::TieQuestion tie{3, {"001  张三", "002  李四", "003  王五"}};
+    EXPECT_EQ(kz::settings::askTieChoice(nullptr, tie), 2);
+    EXPECT_EQ(title, "选择运动员");
+    EXPECT_EQ(question, "    排列到第3名时发现有3个学生成绩并列，请\n\n在下方并列运动员中选择获得该名次的运动员，\n\n"
+                        "其余运动员将作下一名处理。");
+    EXPECT_EQ(shownOptions, 3);
+    EXPECT_EQ(kz::settings::askTieChoice(nullptr, tie), 0);
+}
+
+TEST_F(ChoiceTest, OtherSubsystemsGetTheNameCorrectionAsTheirAnswer)
+{
+    Script script;
+    script << kz::ui::modal([](QDialog &dialog) {
+        auto &d = static_cast<addbisai &>(dialog);
+        EXPECT_EQ(d.windowTitle(), "修正错误的比赛报名项目");
+        EXPECT_EQ(d.Label1(28)->text(), "初一(2)班");
+        EXPECT_EQ(d.Label1(30)->text(), "跳 远");
+        d.Combo12->setCurrentIndex(1);
+        d.Check1->setChecked(false);
+        d.Command9_Click();
+        return d.result();
+    }) << kz::ui::reply(Answer::Yes);
+    script << kz::ui::modal([](QDialog &dialog) {
+        static_cast<addbisai &>(dialog).Command10_Click();
+        return 0;
+    });
+    const kz::launch::NameQuestion q{"初一(2)班", "张三", "跳 远", {"100米", "跳远"}};
+    const auto answer = kz::settings::askNameCorrection(nullptr, q);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->chosen, 1);
+    EXPECT_FALSE(answer->sameAgain);
+    EXPECT_FALSE(kz::settings::askNameCorrection(nullptr, q).has_value());
+}
+
 }  // namespace

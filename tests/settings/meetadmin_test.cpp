@@ -18,11 +18,11 @@ namespace {
 // The six letters every confirmation draws while the source gives 0.5.
 const QString letters = "NNNNNN";
 
-class MeetAdminTest : public ::testing::Test {
+class MeetAdminTest : public kz::test::DataFileTest {
 protected:
     void SetUp() override
     {
-        kz::test::useFreshDataFile(kz::test::freshDir("admin"));
+        DataFileTest::SetUp();
         kz::test::MeetSetup setup;
         setup.events = {"100米", "跳远", "4×100米接力"};
         setup.groups = {kz::test::GroupSetup("初中", {{"初一", "初一", 2}})};
@@ -30,9 +30,6 @@ protected:
         Module1::loadydh();
         ASSERT_EQ(Module1::ydhid, meet);
     }
-    void TearDown() override { Module1::closeDb(); }
-
-    kz::db::Database &db() { return Module1::db(); }
     qint64 count(const char *sql) { return db().query(sql, {meet}).scalar().toInt(); }
 
     // One round of competition 1 with one heat row per athlete.

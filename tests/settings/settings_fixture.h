@@ -4,7 +4,7 @@
 
 #include "core/globals.h"
 #include "core/meet.h"
-#include "data/datafile.h"
+#include "datafixture.h"
 #include "platform/db/db.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
@@ -19,8 +19,6 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace settingstest {
 
 using kz::ui::Answer;
@@ -32,21 +30,14 @@ inline QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public kz::test::DataFileTest {
 protected:
     void SetUp() override
     {
-        folder = kz::test::freshDir("prog");
-        Module1::setAppPath(folder);
-        kz::data::createDataFile(Module1::dbpath);
-        Module1::binddb();
-        ASSERT_TRUE(Module1::hasDb());
+        DataFileTest::SetUp();
         Module1::ydhid = 0;
         Module1::ydhclosed = true;
     }
-    void TearDown() override { Module1::closeDb(); }
-
-    kz::db::Database &db() { return Module1::db(); }
 
     // The component event names of a combined event, in stored order.
     QStringList components(qint64 id)
@@ -124,8 +115,6 @@ protected:
             out << g->textMatrix(r, col);
         return out;
     }
-
-    QString folder;
 };
 
 }  // namespace settingstest

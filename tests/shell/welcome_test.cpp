@@ -15,7 +15,9 @@
 #include "shell/wiring.h"
 #include "testenv.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -410,6 +412,80 @@ TEST_F(Welcome, CloseAsksFirst)
         EXPECT_EQ(script.log()[0].text, kQuit);
         EXPECT_EQ(script.log()[1].kind, Shown::Kind::End);
     }
+}
+
+TEST_F(Welcome, WiringFillsEveryLauncherEntry)
+{
+    const auto &l = kz::launch::launchers();
+    EXPECT_TRUE(l.registration && l.output && l.scheduleView && l.competition && l.browser && l.settings &&
+                l.wizard && l.manualNumbering && l.tieChoice && l.nameCorrection);
+    QStringList opened;
+    Script script;
+    script << opens(opened);
+    l.manualNumbering(nullptr);
+    EXPECT_EQ(opened, QStringList{"stzdblbh"});
+
+    // The schedule view: the output window, filled by task 1 while it is open.
+    int listed = 0;
+    kz::task::registerTask(1, {false, QString(), [&](kz::task::Context &, const std::any &) {
+                                   ++listed;
+                                   return kz::task::Output{};
+                               }});
+    script << kz::ui::modal([&](QDialog &d) {
+        opened << d.windowTitle();
+        for (QObject *child : d.children())
+            if (auto *w = qobject_cast<jiandu *>(child))
+                w->Timer1_Timer();
+        return 0;
+    });
+    l.scheduleView(nullptr);
+    EXPECT_EQ(opened.last(), "表册输出");
+    EXPECT_EQ(listed, 1);
+}
+
+TEST_F(Welcome, WindowManagerCloseAsksToo)
+{
+    const auto w = load();
+    w->show();
+    {
+        Script script;
+        script << kz::ui::reply(Answer::No);
+        EXPECT_FALSE(w->close());
+        EXPECT_EQ(script.messages(), QStringList{kQuit});
+        EXPECT_TRUE(w->isVisible());
+    }
+    Script script;
+    script << kz::ui::reply(Answer::Yes);
+    QCloseEvent close;
+    EXPECT_THROW(QCoreApplication::sendEvent(w.get(), &close), kz::ui::EndProgram);
+    EXPECT_EQ(script.messages(), QStringList{kQuit});
+}
+
+TEST_F(Welcome, LongMeetTextsStayWhole)
+{
+    const QString name = QStringLiteral("北京市海淀区第一百零一中学教育集团二〇二六年秋季田径运动会暨第三十八届体育节");
+    const QString organiser = QStringLiteral("北京市海淀区第一百零一中学教育集团双榆树校区体育教研组");
+    addMeet(3, name, QStringLiteral("2026-10-11"), organiser, false);
+    const auto w = load();
+    for (QLabel *l : w->Label2) {
+        // The text is whole, in type no smaller than 9 points, inside its panel.
+        const QRect need = QFontMetrics(l->font()).boundingRect(l->contentsRect(), Qt::AlignCenter | Qt::TextWordWrap,
+                                                                l->text());
+        EXPECT_LE(need.height(), l->contentsRect().height()) << l->text().toStdString();
+        EXPECT_LE(need.width(), l->contentsRect().width()) << l->text().toStdString();
+        EXPECT_GE(l->font().pointSizeF(), 9.0);
+        EXPECT_EQ(l->text(), l->toolTip());
+    }
+    EXPECT_EQ(w->Label2[0]->text(), name);
+    EXPECT_EQ(w->Label2[2]->text(), organiser);
+    // A text far beyond any panel is cut with "…" and kept whole in the tip.
+    const QString endless = QString(300, QChar(0x6821));
+    Module1::db().exec(QStringLiteral("UPDATE DAKZ7 SET KZ21 = ? WHERE KZ20 = 3"), {endless});
+    Module1::loadydh();
+    EXPECT_TRUE(w->Label2[2]->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(w->Label2[2]->toolTip(), endless);
+    if (const QByteArray shots = qgetenv("KZ_SHOTS"); !shots.isEmpty())
+        w->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/welcome-long.png"));
 }
 
 TEST_F(Welcome, PicturesFollowThePointer)

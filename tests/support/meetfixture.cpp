@@ -25,15 +25,6 @@ const GroupSetup *findGroup(const MeetSetup &setup, const QString &name)
 
 }  // namespace
 
-void useFreshDataFile(const QString &folder)
-{
-    Module1::setAppPath(folder);
-    kz::data::createDataFile(Module1::dbpath);
-    Module1::binddb();
-    if (!Module1::hasDb())
-        throw std::runtime_error("the fresh data file did not open");
-}
-
 void addGradeGroups(const std::vector<GroupSetup> &groups)
 {
     auto &d = db();

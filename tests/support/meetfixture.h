@@ -12,16 +12,14 @@
 //     const int meet = kz::test::createMeet(setup);
 //     kz::test::fillAthletes(meet, 4, 2);
 
+#include "datafixture.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
 namespace kz::test {
-
-// Points the program at folder, writes a fresh shipped data file there
-// (KZDT.DAT) and connects to it.
-void useFreshDataFile(const QString &folder);
 
 struct GradeSetup {
     GradeSetup(const QString &name, const QString &shortName = QString(), int classes = 2)

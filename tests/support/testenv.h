@@ -2,6 +2,8 @@
 // Test environment: a private temporary home for every test program, so no
 // test ever touches the user's real documents, autostart or runtime folders.
 
+#include "printers.h"
+
 #include <QString>
 
 namespace kz::test {

@@ -18,8 +18,6 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace wiztest {
 
 // Every row of a query, columns joined by "|" (Null shows as "∅").
@@ -53,12 +51,7 @@ inline void addCatalogue()
     });
 }
 
-class DataFileTest : public ::testing::Test {
-protected:
-    void SetUp() override { kz::test::useFreshDataFile(kz::test::freshDir(QStringLiteral("prog"))); }
-    void TearDown() override { Module1::closeDb(); }
-    kz::db::Database &db() { return Module1::db(); }
-};
+using DataFileTest = kz::test::DataFileTest;
 
 // A local-socket server on its own thread standing in for the web
 // registration server: it records the lines it receives and, like the real

@@ -1,0 +1,13 @@
+#include "core/problems.h"
+
+#include "platform/ui/ui.h"
+
+namespace kz {
+
+void showProblems(const Problems &problems)
+{
+    for (const QString &p : problems)
+        kz::ui::message(p);
+}
+
+}  // namespace kz

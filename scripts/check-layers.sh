@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The layers of the source tree, each using only those below it:
+# platform < core < subsystems < shell < programs. Fails, naming the file,
+# when an include or a library link points the wrong way.
+set -uo pipefail
+top="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+cd "$top"
+
+subsystems=(settings wizard registration schedule competition ranking printjob printhelper
+            browser documents records imports webserver)
+upper=("${subsystems[@]}" shell apps)
+failed=0
+fail() { echo "layering: $*"; failed=1; }
+
+includes_of() {  # folder -> "file:line:#include "x/...""
+  grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' "$1" --include='*.h' --include='*.cpp' 2>/dev/null
+}
+
+# Platform, core and data include nothing above them.
+above_core=$(IFS='|'; echo "${upper[*]}")
+for low in platform core data; do
+  [[ -d $low ]] || continue
+  above=$above_core
+  [[ $low == platform ]] && above="$above|core"
+  while IFS= read -r hit; do
+    [[ -n $hit ]] && fail "$low reaches up: $hit"
+  done < <(includes_of "$low" | grep -E "#[[:space:]]*include[[:space:]]*\"($above)/")
+done
+
+# A subsystem never includes another subsystem's window (a header that
+# declares a dialog or widget) nor the shell.
+for sub in "${subsystems[@]}"; do
+  [[ -d $sub ]] || continue
+  while IFS= read -r hit; do
+    [[ -n $hit ]] || continue
+    header=$(sed -E 's/.*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$hit")
+    target=${header%%/*}
+    [[ $target == "$sub" ]] && continue
+    if [[ $target == shell ]]; then
+      fail "$sub includes the shell: $hit"
+    elif [[ " ${subsystems[*]} " == *" $target "* ]] && [[ -f $header ]] &&
+         grep -qE 'public[[:space:]]+(QDialog|QWidget|QMainWindow)' "$header"; then
+      fail "$sub includes the window of $target: $hit"
+    fi
+  done < <(includes_of "$sub")
+  # Its library links core, the platform and Qt only (and no window library).
+  if [[ -f $sub/CMakeLists.txt ]]; then
+    while IFS= read -r lib; do
+      case $lib in
+        kz_core|kz_platform|kz_db|kz_ui|kz_text|kz_word|kz_print|kz_ipc|Qt6::*|PUBLIC|PRIVATE|INTERFACE|pugixml::*|PkgConfig::*|kz_cups) ;;
+        kz_"$sub") ;;
+        kz_*)
+          other=${lib#kz_}
+          if [[ " ${subsystems[*]} " == *" $other "* ]] && grep -rqE 'public[[:space:]]+(QDialog|QWidget)' "$other" --include='*.h' 2>/dev/null; then
+            fail "$sub/CMakeLists.txt links $lib, a library with windows"
+          elif [[ $other == shell ]]; then
+            fail "$sub/CMakeLists.txt links the shell"
+          fi ;;
+      esac
+    done < <(grep -oE 'target_link_libraries\([^)]*\)' "$sub/CMakeLists.txt" | tr -s ' ()\n' '\n' | grep -v target_link_libraries)
+  fi
+done
+
+# Core links only the platform and Qt.
+if grep -oE 'target_link_libraries\(kz_core[^)]*\)' core/CMakeLists.txt | grep -qE 'kz_(shell|'"$(IFS='|'; echo "${subsystems[*]}")"')\b'; then
+  fail "core/CMakeLists.txt links a library above core"
+fi
+
+((failed)) && exit 1
+echo "layering: every include and link points down"
