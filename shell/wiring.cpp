@@ -26,7 +26,11 @@ void showWindow(QWidget *parent)
 void wire()
 {
     auto &l = kz::launch::launchers();
-    l.registration = showWindow<baoming>;
+    l.registration = [](QWidget *parent) {
+        baoming w(parent);
+        w.Form_Load();
+        kz::ui::showModal(w);
+    };
     l.output = showWindow<Form4>;
     l.scheduleView = kz::schedule::showScheduleView;
     l.competition = showWindow<cjinput>;

@@ -38,7 +38,16 @@ Wait setWait(Wait wait)
     return previous;
 }
 
-bool stopWebServer(const QString &serverName)
+bool webServerRunning(const QString &serverName)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    const bool running = socket.waitForConnected(1000);
+    socket.abort();
+    return running;
+}
+
+bool quitWebServer(const QString &serverName)
 {
     QLocalSocket socket;
     socket.connectToServer(serverName);
@@ -51,6 +60,13 @@ bool stopWebServer(const QString &serverName)
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(1000);
     socket.abort();
+    return true;
+}
+
+bool stopWebServer(const QString &serverName)
+{
+    if (!quitWebServer(serverName))
+        return false;
     currentWait()(webServerSettleMs);
     return true;
 }

@@ -40,6 +40,12 @@ private:
 // The pause after a running server was told to quit.
 constexpr int webServerSettleMs = 3000;
 
+// Whether a server answers on its local socket.
+bool webServerRunning(const QString &serverName = webServerName());
+
+// Tells a running server to quit and returns at once; false when none answers.
+bool quitWebServer(const QString &serverName = webServerName());
+
 // Finds a running server through its local socket and tells it to quit,
 // then waits webServerSettleMs through the current wait. Returns whether one
 // was found; when none answers it returns at once without waiting.

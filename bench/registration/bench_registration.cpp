@@ -1,0 +1,172 @@
+// Times the registration window on a meet of 5,000 athletes in 120 classes:
+// opening it with a class of 60 athletes listed, and one click that enters an
+// athlete in an event (competition lookup, limit checks, write).
+#include "core/globals.h"
+#include "core/meet.h"
+#include "data/datafile.h"
+#include "platform/db/db.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/ui.h"
+#include "registration/baoming.h"
+#include "wizard/createmeet.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr double openLimitMs = 50.0;
+constexpr double enterLimitMs = 5.0;
+constexpr int athletesInAll = 5000;
+constexpr int bigClass = 60;
+
+int makeMeet(kz::db::Database &d)
+{
+    {
+        kz::db::Transaction t(d);
+        const char *groups[] = {"小学低年级", "小学高年级", "初中", "高中"};
+        int grade = 0;
+        for (int g = 0; g < 4; ++g) {
+            d.exec("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES(?, ?, '')", {groups[g], g + 1});
+            for (int k = 0; k < 3; ++k) {
+                ++grade;
+                d.exec("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ112, KZ113, KZ121) "
+                       "VALUES(?, 1, ?, '班', 10, '', ?, ?)",
+                       {QString("年级%1").arg(grade), grade, QString("G%1").arg(grade), g + 1});
+            }
+        }
+        t.commit();
+    }
+    wizard::MeetPlan p;
+    p.organiser = "实验中学";
+    p.name = "大运动会";
+    p.startDate = "2026-10-11";
+    p.events = wizard::catalogueEvents();
+    QString list;
+    for (auto &e : p.events) {
+        e.ticked = true;
+        list += e.name + ';';
+    }
+    p.mixedTeams = wizard::mixedTeamList(p.events);
+    p.groups = wizard::catalogueGroups();
+    for (auto &g : p.groups) {
+        g.ticked = true;
+        g.perClass = "99人";
+        g.perAthlete = "99项";
+        g.perEvent = "99人";
+        g.combined = "99项";
+        g.places = "6名";
+        g.scoring = "8分制";
+    }
+    auto lists = wizard::competitionGroups(p.groups);
+    for (auto &l : lists)
+        l.list = list;
+    p.competitions = wizard::buildCompetitions(p.events, p.groups, lists).rows;
+    return wizard::storeMeet(p);
+}
+
+// 60 athletes in the first class, the rest spread over the other 119, each
+// with two entries in competitions of his group.
+void fillAthletes(kz::db::Database &d, int meet)
+{
+    kz::db::Transaction t(d);
+    const auto comps = d.query("SELECT c.KZ9, g.KZ96, g.KZ105 FROM DAKZ16 c JOIN DAKZ6 g ON g.KZ100 = c.KZ11 "
+                               "AND g.KZ99 = c.KZ3 WHERE c.KZ3 = ? AND c.KZ136 = 0 ORDER BY c.KZ9",
+                               {meet});
+    for (int id = 1; id <= athletesInAll; ++id) {
+        const int slot = id <= bigClass ? 0 : 1 + (id - bigClass) % 119;  // class 0..119
+        const int grade = 1 + slot / 10;
+        const int cls = 1 + slot % 10;
+        const int sex = 1 + id % 2;
+        d.exec("INSERT INTO DAKZ15(KZ50, KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, ?, ?, ?, ?, ?, ?)",
+               {QString::asprintf("%04d", id), QString("运动员%1").arg(id), meet, sex, cls, grade, id});
+        for (int k = 0; k < 2; ++k) {
+            const auto c = comps[static_cast<std::size_t>((id * 3 + k * 5) % static_cast<int>(comps.size()))];
+            d.exec("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(?, ?, ?)", {c["KZ9"].toInt(), meet, id});
+        }
+    }
+    t.commit();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double msSince(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+void report(const char *what, const std::vector<double> &times, double limit)
+{
+    std::printf("%s: median %.2f ms, worst %.2f ms (limit %.0f ms)\n", what, median(times),
+                *std::max_element(times.begin(), times.end()), limit);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    Module1::setAppPath(dir.path());
+    kz::data::createDataFile(Module1::dbpath);
+    Module1::binddb();
+    auto &d = Module1::db();
+    const int meet = makeMeet(d);
+    fillAthletes(d, meet);
+    Module1::loadydh();
+    kz::ui::Script quiet;  // any box would end the run
+    quiet.onUnexpected = [](const kz::ui::Shown &shown) {
+        std::printf("unexpected box: %s\n", qPrintable(shown.text));
+        std::exit(1);
+    };
+
+    std::vector<double> open;
+    for (int run = 0; run < 20; ++run) {
+        QElapsedTimer t;
+        t.start();
+        baoming w;
+        w.serverRunning = [] { return false; };
+        w.Form_Load();
+        open.push_back(msSince(t));
+        if (w.MSFlexGrid1->rows() != bigClass + 1) {
+            std::printf("listed %d rows, not %d\n", w.MSFlexGrid1->rows() - 1, bigClass);
+            return 1;
+        }
+    }
+
+    baoming w;
+    w.serverRunning = [] { return false; };
+    w.Form_Load();
+    kz::ui::FlexGrid *g = w.MSFlexGrid1;
+    // An event column the first athletes are not entered in: enter, withdraw.
+    int col = 3;
+    while (col < g->cols() - 4 && g->textMatrix(1, col) == kz::ui::FlexGrid::tickText())
+        ++col;
+    g->setTicked(1, true);
+    g->setRow(1);
+    g->setCol(col);
+    std::vector<double> enter;
+    for (int run = 0; run < 40; ++run) {
+        const bool entering = g->textMatrix(1, col).isEmpty();
+        QElapsedTimer t;
+        t.start();
+        w.MSFlexGrid1_Click();
+        const double ms = msSince(t);
+        if (entering)
+            enter.push_back(ms);
+        if (g->textMatrix(1, col).isEmpty() == entering) {
+            std::printf("the click did not change the entry\n");
+            return 1;
+        }
+    }
+    report("open the registration window with a class of 60 (5,000 athletes)", open, openLimitMs);
+    report("enter one athlete in one event", enter, enterLimitMs);
+    return median(open) < openLimitMs && median(enter) < enterLimitMs ? 0 : 1;
+}

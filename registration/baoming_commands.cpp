@@ -1,0 +1,218 @@
+// The registration window's commands and the web registration switch.
+#include "registration/baoming.h"
+
+#include "core/dialogs.h"
+#include "core/globals.h"
+#include "core/jiandu.h"
+#include "core/launcher.h"
+#include "core/meet.h"
+#include "platform/ipc/webserver.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/ui.h"
+
+#include <QComboBox>
+#include <QDir>
+
+using kz::ui::FlexGrid;
+namespace reg = kz::registration;
+
+void baoming::Command1_Click(int index)
+{
+    if (index >= 0 && index <= 3 && Module1::ydhclosed) {
+        kz::ui::message(QStringLiteral("本次运动会已关闭，无法进行报名操作！"));
+        return;
+    }
+    if ((index == 2 || index == 3) && Module1::fzzt == 2) {
+        kz::ui::message(QStringLiteral("本次运动会已完成运动员比赛分组分道，不再允许导入报名表！请手工添加运动员！"));
+        return;
+    }
+    switch (index) {
+    case 0:
+        addAthlete();
+        break;
+    case 1:
+        deleteTicked();
+        break;
+    case 2:
+        LOADDOCBM();
+        break;
+    case 3:
+        loadwebbm();
+        break;
+    case 4:
+        makewordbm();
+        break;
+    case 5:
+        done(QDialog::Accepted);
+        break;
+    case 6:
+        makewebbm();
+        break;
+    case 7:
+        closeRegistration();
+        break;
+    default:
+        break;
+    }
+}
+
+void baoming::addAthlete()
+{
+    const int sex = Combo3->currentIndex();
+    if (sex != 1 && sex != 2) {
+        kz::ui::message(QStringLiteral("请选择男子组或者女子组，这样才能添加运动员。"));
+        Combo3->setFocus();
+        Combo3->showPopup();
+        return;
+    }
+    const reg::ClassEntry *cls = currentClass();
+    if (!cls)
+        return;
+    if (!reg::hasGroupFor(Module1::db(), Module1::ydhid, cls->gradeId, sex)) {
+        kz::ui::message(QStringLiteral("本次运动会没有设置该竞赛组！"));
+        return;
+    }
+    if (mzxb == 0 || mrxb == 0 || mxxb == 0) {
+        kz::ui::message(QStringLiteral("限报项目出错，某项将不设限报数"));
+        for (int *limit : {&mzxb, &mrxb, &mxxb})
+            if (*limit == 0)
+                *limit = 99;
+    }
+    const int listed = std::max(0, MSFlexGrid1->rows() - 1);
+    if (listed >= mzxb) {
+        kz::ui::message(QStringLiteral("该组只允许%1人参加比赛，已有%2人报名!").arg(mzxb).arg(listed));
+        return;
+    }
+    const auto typed = kz::ui::inputbox(QStringLiteral("请输入运动员姓名："), QStringLiteral("添加运动员"));
+    if (!typed)
+        return;
+    const reg::Added added = reg::addAthlete(Module1::db(), Module1::ydhid, cls->gradeId, cls->classNo, sex, *typed);
+    switch (added.result) {
+    case reg::AddResult::Empty:
+        return;
+    case reg::AddResult::TooLong:
+        kz::ui::message(QStringLiteral("姓名太长！"));
+        return;
+    case reg::AddResult::Exists:
+        kz::ui::message(QStringLiteral("该运动员已经报名！"));
+        return;
+    case reg::AddResult::Done:
+        break;
+    }
+    listst(Combo1->currentIndex(), Combo3->currentIndex());
+    // One sex is listed in id order: the new athlete is the last row.
+    FlexGrid *g = MSFlexGrid1;
+    for (int r = g->rows() - 1; r >= 1; --r)
+        if (g->textMatrix(r, idCol()).toLongLong() == added.id) {
+            g->setTicked(r, true);
+            break;
+        }
+}
+
+void baoming::deleteTicked()
+{
+    FlexGrid *g = MSFlexGrid1;
+    if (g->rows() < 2)
+        return;
+    bool anyTicked = false;
+    for (int r = 1; r < g->rows(); ++r) {
+        if (!g->isTicked(r))
+            continue;
+        anyTicked = true;
+        const QString name = g->textMatrix(r, 2);
+        const auto answer = kz::ui::msgbox(QStringLiteral("确定要删除“") + name + QStringLiteral("”嘛?"),
+                                           kz::ui::Buttons::OkCancel, QStringLiteral("警告!"));
+        if (answer != kz::ui::Answer::Ok)
+            continue;
+        if (reg::deleteAthlete(Module1::db(), Module1::ydhid, g->textMatrix(r, idCol()).toLongLong()) ==
+            reg::DeleteResult::HasResult) {
+            kz::ui::message(QStringLiteral("不能删除已有比赛成绩的运动员！"));
+            break;
+        }
+    }
+    if (anyTicked)
+        listst(Combo1->currentIndex(), Combo3->currentIndex());
+    else
+        kz::ui::message(QStringLiteral("未选择任何运动员！"));
+}
+
+// --- work handed to the worker window -------------------------------------------------
+
+void baoming::LOADDOCBM()
+{
+    const QString chosen = Module1::openfiledlg(this, QStringLiteral("请选择Word电子报名表(可多选)"),
+                                                QStringLiteral("运动会报名文件|*.doc;*.docx"), 1);
+    if (chosen.isEmpty())
+        return;
+    Module1::splitfilelist(chosen);
+    Module1::runjiandu(7, Module1::filelist);
+}
+
+void baoming::loadwebbm()
+{
+    const QString chosen =
+        Module1::openfiledlg(this, QStringLiteral("读入Web电子报名表"), QStringLiteral("所有文件|*"), 0);
+    if (chosen.isEmpty())
+        return;
+    Module1::runjiandu(16, chosen);
+}
+
+void baoming::makewordbm()
+{
+    QString folder = Module1::browsefolder(this, QStringLiteral("请指定存放报名表的文件夹...."));
+    if (folder.isEmpty())
+        return;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    Module1::runjiandu(6, folder);
+}
+
+// --- closing registration --------------------------------------------------------------
+
+void baoming::closeRegistration()
+{
+    Module1::calcydhzt();
+    if (Module1::bmjindu < 30) {
+        kz::ui::message(QStringLiteral("当前报名人数严重不足，不能关闭运动会报名。"));
+        return;
+    }
+    if (Module1::bmjindu == 100 && Module1::bhzt == 2 && Module1::rczt == 2)
+        return;
+    if (!kz::ui::askYesNo(QStringLiteral("是否真的需要关闭运动会报名？"), QStringLiteral("KZ运动会管理系统")))
+        return;
+    kz::ipc::quitWebServer();
+    bool numbered = false;
+    if (Module1::bhzt != 2) {
+        Module1::runjiandu(5);
+        numbered = true;
+    }
+    if (!numbered || Module1::bhzt == 2) {
+        if (Module1::rczt != 2)
+            kz::launch::open(kz::launch::launchers().output, this);
+    }
+    if (numbered)
+        listst(Combo1->currentIndex(), Combo3->currentIndex());
+}
+
+// --- the web registration switch --------------------------------------------------------
+
+void baoming::Option1_Click(int index)
+{
+    if (index == 0) {
+        if (Module1::fzzt != 0) {
+            kz::ui::message(QStringLiteral("运动会已完成分组分道，不能再报名！"));
+            return;
+        }
+        const QString program = QDir(Module1::apppath).filePath(QStringLiteral("Sorvel"));
+        if (!kz::ipc::startProgram(program))
+            kz::ui::message(QStringLiteral("无法启动Web电子报名服务器程序“") + QDir::toNativeSeparators(program) +
+                            QStringLiteral("”。"));
+        return;
+    }
+    if (!serverRunning || !serverRunning())
+        return;
+    if (kz::ui::askYesNo(QStringLiteral("是否真的关闭WEB电子报名？"), QStringLiteral("KZ运动会管理系统")))
+        kz::ipc::quitWebServer();
+}
+
+void baoming::makewebbm() { kz::launch::notThere(); }

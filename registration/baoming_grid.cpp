@@ -1,0 +1,269 @@
+// The registration grid's clicks (entries), double-clicks (bib and name),
+// the corner tick, tool tips and the class leader box.
+#include "registration/baoming.h"
+
+#include "core/globals.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/ui.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+using kz::ui::FlexGrid;
+namespace reg = kz::registration;
+
+// --- entries ---------------------------------------------------------------------
+
+int baoming::sfkybm(int s1, int s2)
+{
+    const reg::Athlete a = athleteOf(s1);
+    return reg::competitionFor(Module1::db(), Module1::ydhid, jszid, a.id, a.sex, columnOf(s2));
+}
+
+bool baoming::caoxb(int n1, int n2)
+{
+    const reg::Limits limits{true, mzxb, mrxb, mxxb, qnxb, jszid};
+    if (const auto refusal = reg::checkLimits(Module1::db(), Module1::ydhid, athleteOf(n1), columnOf(n2), limits)) {
+        kz::ui::message(*refusal);
+        return false;
+    }
+    return true;
+}
+
+bool baoming::saveanddelbc(int zbno, const QString &KZ57, bool tf)
+{
+    switch (reg::saveEntries(Module1::db(), Module1::ydhid, zbno, KZ57.toLongLong(), tf)) {
+    case reg::EntryResult::Done:
+        return true;
+    case reg::EntryResult::HasHeats:
+        kz::ui::message(reg::heatsDrawnText());
+        return false;
+    case reg::EntryResult::NoCompetition:
+        break;
+    }
+    return false;
+}
+
+void baoming::MSFlexGrid1_Click()
+{
+    FlexGrid *g = MSFlexGrid1;
+    if (g->rows() < 2 || wxdj)
+        return;
+    const int r = g->row();
+    const int c = g->col();
+    if (r < 1 || c < 0)
+        return;
+    if (c == 0) {
+        g->toggleTicked(r);
+        return;
+    }
+    if (!g->isTicked(r))
+        return;  // entries change only for ticked athletes
+    if (c < 3 || c > g->cols() - 5)
+        return;
+    dqh = r;
+    const int competition = sfkybm(r, c);
+    const QString athlete = g->textMatrix(r, idCol());
+    if (g->textMatrix(r, c).isEmpty()) {
+        if (competition <= 0) {
+            kz::ui::message(QStringLiteral("此竞赛组没有这个比赛项目！"));
+            return;
+        }
+        if (!caoxb(r, c))
+            return;
+        if (saveanddelbc(competition, athlete, true))
+            g->setTextMatrix(r, c, FlexGrid::tickText());
+        else
+            kz::ui::message(QStringLiteral("报名失败！"));
+    } else if (saveanddelbc(competition, athlete, false)) {
+        g->setTextMatrix(r, c, QString());
+    } else {
+        kz::ui::message(QStringLiteral("无法删除！"));
+    }
+}
+
+// --- corner tick, presses outside the cells, tool tips ------------------------------
+
+void baoming::MSFlexGrid1_MouseDown(Qt::MouseButton, const QPoint &pos)
+{
+    FlexGrid *g = MSFlexGrid1;
+    if (g->rows() < 2)
+        return;
+    const QRect header = g->cellRect(0, 0);
+    if (pos.y() < header.bottom() + 1 && pos.x() < header.right() + 1)
+        g->tickAll();
+    // The hidden columns have no width: their left edge is the right edge
+    // of the last event column.
+    const QRect lastEvent = g->cellRect(0, g->cols() - 5);
+    const QRect lastRow = g->cellRect(g->rows() - 1, 0);
+    wxdj = pos.x() > lastEvent.right() || pos.y() < header.bottom() + 1 ||
+           pos.y() > lastRow.top() + FlexGrid::twipsToPixels(320);
+}
+
+void baoming::MSFlexGrid1_MouseMove(const QPoint &pos)
+{
+    FlexGrid *g = MSFlexGrid1;
+    const int r = g->rowAtPoint(pos);
+    if (g->rows() <= 1 || r <= 0)
+        return;
+    switch (g->colAtPoint(pos)) {
+    case 0:
+        g->setToolTip(QStringLiteral("(选择/取消选择)此运动员!"));
+        break;
+    case 1:
+        g->setToolTip(QStringLiteral("运动员号码(双击可修改)"));
+        break;
+    case 2:
+        g->setToolTip(QStringLiteral("运动员姓名(双击可修改)"));
+        break;
+    default:
+        g->setToolTip(QStringLiteral("单击打勾或者取消打勾，确定参加或者不参加该比赛。请先在第一列勾选此运动员。"));
+        break;
+    }
+}
+
+// --- bib and name ------------------------------------------------------------------
+
+void baoming::MSFlexGrid1_DblClick()
+{
+    FlexGrid *g = MSFlexGrid1;
+    if (g->rows() < 2)
+        return;
+    const int r = g->row();
+    const int c = g->col();
+    if (r < 0 || c < 0)
+        return;
+    if (r == 0 || !g->isTicked(r)) {
+        kz::ui::message(QStringLiteral("请先在第一列勾选此运动员再进行修改！"));
+        return;
+    }
+    if (g->textMatrix(r, c).isEmpty())
+        return;
+    if (c == 1)
+        changeBib(r);
+    else if (c == 2)
+        rename(r);
+}
+
+void baoming::changeBib(int row)
+{
+    const QString current = MSFlexGrid1->textMatrix(row, 1);
+    const auto typed =
+        kz::ui::inputbox(QStringLiteral("请输入新的运动名号码："), QStringLiteral("修改运动名号码"), current);
+    if (!typed)
+        return;
+    const int width = reg::bibWidth(Module1::db(), Module1::ydhid);
+    const QString bib = reg::withoutBlanks(*typed);
+    switch (reg::changeBib(Module1::db(), Module1::ydhid, athleteOf(row).id, current, *typed, width)) {
+    case reg::EditResult::Done:
+        MSFlexGrid1->setTextMatrix(row, 1, bib);
+        return;
+    case reg::EditResult::Empty:
+        kz::ui::message(QStringLiteral("号码不能为空！"));
+        return;
+    case reg::EditResult::BadForm:
+        kz::ui::message(width == 4 ? QStringLiteral("号码应该是四个数字！") : QStringLiteral("号码应该是三个数字！"));
+        return;
+    case reg::EditResult::BelowOne:
+        kz::ui::message(QStringLiteral("输入号码错误！"));
+        return;
+    case reg::EditResult::Taken:
+        kz::ui::message(bib + QStringLiteral("号码已经存在，不能分配给该运动员。"));
+        return;
+    case reg::EditResult::Missing:
+        kz::ui::message(QStringLiteral("发现错误，错误号：A1"));
+        return;
+    default:
+        return;
+    }
+}
+
+void baoming::rename(int row)
+{
+    const QString current = MSFlexGrid1->textMatrix(row, 2);
+    const auto typed =
+        kz::ui::inputbox(QStringLiteral("请输入新的运动名姓名："), QStringLiteral("修改运动名姓名"), current);
+    if (!typed)
+        return;
+    const reg::ClassEntry *cls = currentClass();
+    if (!cls)
+        return;
+    reg::Athlete athlete = athleteOf(row);
+    // The class selected in the selector, as the listing shows it.
+    athlete.gradeId = cls->gradeId;
+    athlete.classNo = cls->classNo;
+    const QString name = reg::withoutBlanks(*typed);
+    switch (reg::renameAthlete(Module1::db(), Module1::ydhid, athlete, current, *typed)) {
+    case reg::EditResult::Done:
+        MSFlexGrid1->setTextMatrix(row, 2, name);
+        return;
+    case reg::EditResult::TooLong:
+        kz::ui::message(QStringLiteral("姓名太长！"));
+        return;
+    case reg::EditResult::Taken:
+        kz::ui::message(name + QStringLiteral("运动员已经存在！"));
+        return;
+    case reg::EditResult::Missing:
+        kz::ui::message(QStringLiteral("发现错误，错误号：A0"));
+        return;
+    default:
+        return;
+    }
+}
+
+// --- class leaders ------------------------------------------------------------------
+
+void baoming::Text1_GotFocus() { yld = Text1->text(); }
+
+void baoming::Text1_KeyPress(int &KeyAscii)
+{
+    if (KeyAscii == 13) {
+        KeyAscii = 0;
+        MSFlexGrid1->setFocus();
+        // Where the focus could not move (an inactive window), store as
+        // leaving the box would.
+        if (QApplication::focusWidget() != MSFlexGrid1)
+            Text1_LostFocus();
+    }
+}
+
+void baoming::Text1_LostFocus()
+{
+    const QString text = Text1->text();
+    if (text == yld)
+        return;
+    const reg::ClassEntry *cls = currentClass();
+    if (!cls)
+        return;
+    reg::saveLeaders(Module1::db(), Module1::ydhid, cls->gradeId, cls->classNo, text);
+    // Stored: a second leaving without a change stores nothing again.
+    yld = text;
+}
+
+bool baoming::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Text1) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            Text1_GotFocus();
+            break;
+        case QEvent::FocusOut:
+            Text1_LostFocus();
+            break;
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                int code = 13;
+                Text1_KeyPress(code);
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

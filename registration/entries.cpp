@@ -1,0 +1,462 @@
+#include "registration/entries.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace kz::registration {
+
+using kz::db::Database;
+using kz::db::Params;
+
+namespace {
+
+// The grade group (name) of a grade.
+QString groupOfGrade(Database &d, qint64 gradeId)
+{
+    return d
+        .query(QStringLiteral("SELECT gg.KZ200 FROM DAKZ13 g JOIN DAKZ17 gg ON gg.KZ201 = g.KZ121 "
+                              "WHERE g.KZ109 = ? ORDER BY g.rowid, gg.rowid LIMIT 1"),
+               {gradeId})
+        .scalar()
+        .toText();
+}
+
+// The competition group of the meet for a grade group and sex; 0 when none.
+int groupFor(Database &d, int meet, const QString &groupName, int sex)
+{
+    return static_cast<int>(d.query(QStringLiteral("SELECT KZ100 FROM DAKZ6 WHERE KZ99 = ? AND KZ96 = ? AND KZ105 = ? "
+                                                   "ORDER BY rowid LIMIT 1"),
+                                    {meet, groupName, sex})
+                                .scalar()
+                                .toInt());
+}
+
+// A plain competition (no component) of an event in a group; 0 when none.
+int plainCompetition(Database &d, int meet, int group, int event)
+{
+    return static_cast<int>(d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ11 = ? AND KZ8 = ? "
+                                                   "AND KZ136 = 0 ORDER BY rowid LIMIT 1"),
+                                    {meet, group, event})
+                                .scalar()
+                                .toInt());
+}
+
+}  // namespace
+
+QString withoutBlanks(const QString &text)
+{
+    QString t = text;
+    t.remove(QLatin1Char(' '));
+    return t;
+}
+
+QString classLabel(const QString &gradeName, int classCount, int classNo, const QString &unitWord)
+{
+    if (classCount < 2)
+        return gradeName;
+    return gradeName + QLatin1Char('(') + QString::number(classNo) + QLatin1Char(')') + unitWord;
+}
+
+std::vector<ClassEntry> listClasses(Database &d, int meet)
+{
+    const auto r = d.query(QStringLiteral("SELECT gr.KZ109, gr.KZ107, gr.KZ110, gr.KZ111 FROM DAKZ6 g "
+                                          "JOIN DAKZ17 gg ON gg.KZ200 = g.KZ96 "
+                                          "JOIN DAKZ13 gr ON gr.KZ121 = gg.KZ201 "
+                                          "WHERE g.KZ99 = ? ORDER BY g.KZ100, gr.KZ109, g.rowid, gr.rowid"),
+                           {meet});
+    std::vector<ClassEntry> out;
+    std::set<qint64> seen;
+    for (const auto row : r) {
+        const qint64 grade = row["KZ109"].toInt();
+        if (!seen.insert(grade).second)
+            continue;
+        const int classes = static_cast<int>(row["KZ111"].toInt());
+        for (int n = 1; n <= classes; ++n)
+            out.push_back({classLabel(row["KZ107"].toText(), classes, n, row["KZ110"].toText()), grade, n});
+    }
+    return out;
+}
+
+QString limitsText(const Limits &l)
+{
+    if (!l.found)
+        return QStringLiteral("报名要求:未找到。");
+    QString text = QStringLiteral("报名要求:\n每组限报%1人,每人限报%2项,每项限报%3人")
+                       .arg(l.perClass)
+                       .arg(l.perAthlete)
+                       .arg(l.perEvent);
+    if (l.combined > 0)
+        text += QStringLiteral(",全能运动员限报%1项.").arg(l.combined);
+    else
+        text += QLatin1Char('.');
+    return text;
+}
+
+EventWidths eventWidths(int gridTwips, int fixedTwips, int columns)
+{
+    int w = (gridTwips - fixedTwips - 230) / std::max(1, columns);
+    if (w < 260)
+        w = 260;
+    if (w % 260 > 150)
+        w -= 100;
+    return {w, std::max(1, w / 260)};
+}
+
+int headerLines(int characters, int perLine)
+{
+    return static_cast<int>(static_cast<double>(characters) / std::max(1, perLine) + 0.999);
+}
+
+Listing listClass(Database &d, int meet, const ClassEntry &cls, int sex, const std::vector<QStringList> &combined)
+{
+    Listing out;
+    const QString groupName = groupOfGrade(d, cls.gradeId);
+
+    // Columns: plain events first (individual, teams, mixed teams, each in
+    // the meet's event order), then the combined events by id.
+    const auto comps = d.query(QStringLiteral("SELECT c.KZ8, c.KZ136, e.KZ43, k.KZ87, g.KZ105 FROM DAKZ16 c "
+                                              "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
+                                              "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                                              "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+                                              "WHERE c.KZ3 = ? AND g.KZ96 = ? "
+                                              "ORDER BY c.KZ136, k.KZ87, e.KZ45, c.rowid"),
+                               {meet, groupName});
+    QSet<QString> named;
+    std::set<qint64> combinedShown;
+    for (const auto c : comps) {
+        const qint64 of = c["KZ136"].toInt();
+        const int groupSex = static_cast<int>(c["KZ105"].toInt());
+        if (of == 0) {
+            const QString name = c["KZ43"].toText();
+            const int form = static_cast<int>(c["KZ87"].toInt());
+            if (named.contains(name))
+                continue;
+            // The other sex's competition gives no column; the event still
+            // gets one from a competition of the shown sex.
+            if (sex != 0 && groupSex != sex && form != 3)
+                continue;
+            named.insert(name);
+            out.columns.push_back({name, form, static_cast<int>(c["KZ8"].toInt())});
+        } else {
+            if (combinedShown.count(of) || (sex != 0 && groupSex != sex))
+                continue;
+            combinedShown.insert(of);
+            const QString id = QString::number(of);
+            const auto it = std::find_if(combined.begin(), combined.end(),
+                                         [&](const QStringList &e) { return e.size() > 1 && e[1] == id; });
+            if (it != combined.end())
+                out.columns.push_back({(*it)[0], 0, static_cast<int>(of)});
+        }
+    }
+    if (out.columns.empty())
+        return out;
+
+    const auto athletes =
+        sex == 0 ? d.query(QStringLiteral("SELECT KZ57, KZ50, KZ51, KZ54 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? "
+                                          "AND KZ55 = ? ORDER BY KZ54, KZ57, rowid"),
+                           {meet, cls.gradeId, cls.classNo})
+                 : d.query(QStringLiteral("SELECT KZ57, KZ50, KZ51, KZ54 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? "
+                                          "AND KZ55 = ? AND KZ54 = ? ORDER BY KZ57, rowid"),
+                           {meet, cls.gradeId, cls.classNo, sex});
+    std::map<qint64, std::size_t> rowOf;
+    for (const auto a : athletes) {
+        AthleteRow row;
+        row.id = a["KZ57"].toInt();
+        row.bib = a["KZ50"].toText();
+        row.name = a["KZ51"].toText();
+        row.sex = static_cast<int>(a["KZ54"].toInt());
+        row.entered.assign(out.columns.size(), false);
+        rowOf.emplace(row.id, out.athletes.size());
+        out.athletes.push_back(std::move(row));
+    }
+
+    // Entry marks, by the competition's event (plain) or combined event.
+    if (!out.athletes.empty()) {
+        std::map<std::pair<int, int>, std::size_t> columnOf;  // (form 0 or not, id) -> column
+        for (std::size_t i = 0; i < out.columns.size(); ++i)
+            columnOf.emplace(std::make_pair(out.columns[i].form == 0 ? 0 : 1, out.columns[i].id), i);
+        const auto entries = d.query(QStringLiteral("SELECT d.KZ84, c.KZ8, c.KZ136 FROM DAKZ3 d "
+                                                    "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
+                                                    "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
+                                                    "WHERE d.KZ83 = ? AND a.KZ56 = ? AND a.KZ55 = ?"),
+                                     {meet, cls.gradeId, cls.classNo});
+        for (const auto e : entries) {
+            const auto athlete = rowOf.find(e["KZ84"].toInt());
+            if (athlete == rowOf.end())
+                continue;
+            const qint64 of = e["KZ136"].toInt();
+            const auto key = of == 0 ? std::make_pair(1, static_cast<int>(e["KZ8"].toInt()))
+                                     : std::make_pair(0, static_cast<int>(of));
+            if (const auto col = columnOf.find(key); col != columnOf.end())
+                out.athletes[athlete->second].entered[col->second] = true;
+        }
+    }
+
+    out.leaders = d.query(QStringLiteral("SELECT KZ115 FROM DAKZ5 WHERE KZ118 = ? AND KZ120 = ? AND KZ119 = ? "
+                                         "AND KZ117 = 1 ORDER BY rowid LIMIT 1"),
+                          {meet, cls.gradeId, cls.classNo})
+                      .scalar()
+                      .toText();
+
+    const auto group = d.query(QStringLiteral("SELECT KZ100, KZ106, KZ102, KZ97, KZ138 FROM DAKZ6 "
+                                              "WHERE KZ99 = ? AND KZ96 = ? AND KZ105 = ? ORDER BY rowid LIMIT 1"),
+                               {meet, groupName, sex == 0 ? 1 : sex});
+    if (!group.empty()) {
+        const auto g = group[0];
+        out.limits = {true,
+                      static_cast<int>(g["KZ106"].toInt()),
+                      static_cast<int>(g["KZ102"].toInt()),
+                      static_cast<int>(g["KZ97"].toInt()),
+                      static_cast<int>(g["KZ138"].toInt()),
+                      sex == 0 ? 0 : static_cast<int>(g["KZ100"].toInt())};
+    }
+    return out;
+}
+
+int competitionFor(Database &d, int meet, int groupId, qint64 athleteId, int athleteSex, const EventColumn &column)
+{
+    int group = groupId;
+    if (group == 0) {
+        const auto a = d.query(QStringLiteral("SELECT KZ56 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? ORDER BY rowid LIMIT 1"),
+                               {meet, athleteId});
+        if (a.empty())
+            return 0;
+        group = groupFor(d, meet, groupOfGrade(d, a[0]["KZ56"].toInt()), athleteSex);
+        if (group == 0)
+            return 0;
+    }
+    if (column.form == 0)
+        return static_cast<int>(d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ11 = ? AND KZ136 = ? "
+                                                       "ORDER BY rowid LIMIT 1"),
+                                        {meet, group, column.id})
+                                    .scalar()
+                                    .toInt());
+    if (const int own = plainCompetition(d, meet, group, column.id))
+        return own;
+    // A mixed team has its competition in the sister (men's) group only.
+    const bool mixed = !d.query(QStringLiteral("SELECT 1 FROM DAKZ2 e JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+                                               "WHERE e.KZ44 = ? AND e.KZ45 = ? AND k.KZ87 = 3 ORDER BY e.rowid LIMIT 1"),
+                                {meet, column.id})
+                            .empty();
+    if (!mixed)
+        return 0;
+    const auto sister = d.query(QStringLiteral("SELECT s.KZ100 FROM DAKZ6 g JOIN DAKZ6 s ON s.KZ96 = g.KZ96 AND s.KZ99 = g.KZ99 "
+                                               "WHERE g.KZ99 = ? AND g.KZ100 = ? AND s.KZ100 <> g.KZ100 "
+                                               "ORDER BY g.rowid, s.rowid LIMIT 1"),
+                                {meet, group});
+    if (sister.empty())
+        return 0;
+    return plainCompetition(d, meet, static_cast<int>(sister[0]["KZ100"].toInt()), column.id);
+}
+
+std::optional<QString> checkLimits(Database &d, int meet, const Athlete &athlete, const EventColumn &column,
+                                   const Limits &limits)
+{
+    if (column.form >= 2)
+        return std::nullopt;  // teams count nowhere
+
+    // The athlete's individual entries: plain ones, and combined events
+    // (each once however many components).
+    const auto mine = d.query(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN c.KZ136 = 0 THEN 1 ELSE 0 END), 0) AS n, "
+                                             "COUNT(DISTINCT CASE WHEN c.KZ136 <> 0 THEN c.KZ136 END) AS c "
+                                             "FROM DAKZ3 d "
+                                             "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
+                                             "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = d.KZ83 "
+                                             "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+                                             "WHERE d.KZ83 = ? AND d.KZ84 = ? AND k.KZ87 = 1"),
+                              {meet, athlete.id});
+    const qint64 n = mine[0]["n"].toInt();
+    const qint64 c = mine[0]["c"].toInt();
+    if (column.form == 0 || c > 0) {
+        if (n + c >= limits.combined)
+            return QStringLiteral("此组全能运动员限报%1项!该运动员已报%2项！").arg(limits.combined).arg(n + c);
+    } else if (n >= limits.perAthlete) {
+        return QStringLiteral("此组每人限报%1项!该运动员已报%2项！").arg(limits.perAthlete).arg(n);
+    }
+
+    // The class's athletes of this sex already in the event.
+    qint64 event = column.id;
+    qint64 taken = 0;
+    if (column.form == 0) {
+        taken = column.id;
+        event = d.query(QStringLiteral("SELECT KZ8 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 = ? ORDER BY rowid LIMIT 1"),
+                        {meet, column.id})
+                    .scalar()
+                    .toInt();
+    }
+    const qint64 k = d.query(QStringLiteral("SELECT COUNT(*) FROM DAKZ3 d "
+                                            "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
+                                            "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
+                                            "WHERE d.KZ83 = ? AND c.KZ8 = ? AND c.KZ136 = ? "
+                                            "AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ?"),
+                             {meet, event, taken, athlete.gradeId, athlete.classNo, athlete.sex})
+                         .scalar()
+                         .toInt();
+    if (k >= limits.perEvent)
+        return QStringLiteral("此项每组限报%1人!该项已经%2名运动员报名！").arg(limits.perEvent).arg(k);
+    return std::nullopt;
+}
+
+QString heatsDrawnText()
+{
+    return QStringLiteral("该比赛已经完成运动员分组分道，请到“比赛管理”界面增加或者删除运动员。");
+}
+
+EntryResult saveEntries(Database &d, int meet, int competition, qint64 athleteId, bool add)
+{
+    kz::db::Transaction t(d);
+    const auto comp = d.query(QStringLiteral("SELECT KZ11, KZ136 FROM DAKZ16 WHERE KZ3 = ? AND KZ9 = ? "
+                                             "ORDER BY rowid LIMIT 1"),
+                              {meet, competition});
+    if (comp.empty())
+        return EntryResult::NoCompetition;
+    std::vector<qint64> list;
+    if (comp[0]["KZ136"].toInt() < 1) {
+        list.push_back(competition);
+    } else {
+        for (const auto c : d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 = ? AND KZ11 = ? "
+                                                   "ORDER BY rowid"),
+                                    {meet, comp[0]["KZ136"], comp[0]["KZ11"]}))
+            list.push_back(c["KZ9"].toInt());
+    }
+    if (list.empty())
+        return EntryResult::NoCompetition;
+    for (const qint64 c : list)
+        if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 h JOIN DAKZ1 r ON r.KZ71 = h.KZ34 AND r.KZ72 = h.KZ35 "
+                                    "WHERE h.KZ35 = ? AND r.KZ69 = ? LIMIT 1"),
+                     {meet, c})
+                 .empty())
+            return EntryResult::HasHeats;
+    for (const qint64 c : list) {
+        const auto row = d.query(QStringLiteral("SELECT rowid FROM DAKZ3 WHERE KZ83 = ? AND KZ82 = ? AND KZ84 = ? "
+                                                "ORDER BY rowid LIMIT 1"),
+                                 {meet, c, athleteId});
+        if (add && row.empty())
+            d.exec(QStringLiteral("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(?, ?, ?)"), {c, meet, athleteId});
+        else if (!add && !row.empty())
+            d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE rowid = ?"), {row[0]["rowid"]});
+    }
+    t.commit();
+    return EntryResult::Done;
+}
+
+int bibWidth(Database &d, int meet)
+{
+    if (d.query(QStringLiteral("SELECT KZ19 FROM DAKZ9 WHERE KZ0 = 1 ORDER BY rowid LIMIT 1")).scalar().toInt() == 2)
+        return 4;
+    const bool fourDigits = !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND length(KZ50) = 4 LIMIT 1"),
+                                     {meet})
+                                 .empty();
+    return fourDigits ? 4 : 3;
+}
+
+EditResult changeBib(Database &d, int meet, qint64 athleteId, const QString &current, const QString &typed, int width)
+{
+    const QString bib = withoutBlanks(typed);
+    if (bib.isEmpty())
+        return EditResult::Empty;
+    if (bib.size() != width ||
+        !std::all_of(bib.begin(), bib.end(), [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); }))
+        return EditResult::BadForm;
+    const int value = bib.toInt();
+    if (value < 1)
+        return EditResult::BelowOne;
+    bool numeric = false;
+    if (const int old = current.toInt(&numeric); numeric && old == value)
+        return EditResult::Unchanged;
+    kz::db::Transaction t(d);
+    // Bibs are compared by value: "105" and "0105" are one bib.
+    const bool taken = !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ50 <> '' "
+                                               "AND trim(KZ50, '0123456789') = '' AND CAST(KZ50 AS INTEGER) = ? LIMIT 1"),
+                                {meet, value})
+                            .empty();
+    if (taken)
+        return EditResult::Taken;
+    if (d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ50 = ? WHERE rowid = (SELECT rowid FROM DAKZ15 "
+                              "WHERE KZ53 = ? AND KZ57 = ? ORDER BY rowid LIMIT 1)"),
+               {bib, meet, athleteId}) == 0)
+        return EditResult::Missing;
+    t.commit();
+    return EditResult::Done;
+}
+
+EditResult renameAthlete(Database &d, int meet, const Athlete &athlete, const QString &current, const QString &typed)
+{
+    const QString name = withoutBlanks(typed);
+    if (name.isEmpty())
+        return EditResult::Empty;
+    if (name.size() > 10)
+        return EditResult::TooLong;
+    if (name == current)
+        return EditResult::Unchanged;
+    kz::db::Transaction t(d);
+    const bool taken = !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? "
+                                               "AND KZ54 = ? AND KZ51 = ? LIMIT 1"),
+                                {meet, athlete.gradeId, athlete.classNo, athlete.sex, name})
+                            .empty();
+    if (taken)
+        return EditResult::Taken;
+    if (d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ51 = ? WHERE rowid = (SELECT rowid FROM DAKZ15 "
+                              "WHERE KZ53 = ? AND KZ57 = ? ORDER BY rowid LIMIT 1)"),
+               {name, meet, athlete.id}) == 0)
+        return EditResult::Missing;
+    t.commit();
+    return EditResult::Done;
+}
+
+bool hasGroupFor(Database &d, int meet, qint64 gradeId, int sex)
+{
+    return groupFor(d, meet, groupOfGrade(d, gradeId), sex) != 0;
+}
+
+Added addAthlete(Database &d, int meet, qint64 gradeId, int classNo, int sex, const QString &typed)
+{
+    const QString name = withoutBlanks(typed);
+    if (name.isEmpty())
+        return {AddResult::Empty, 0};
+    if (name.size() > 10)
+        return {AddResult::TooLong, 0};
+    kz::db::Transaction t(d);
+    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? "
+                                "AND KZ51 = ? LIMIT 1"),
+                 {meet, gradeId, classNo, sex, name})
+             .empty())
+        return {AddResult::Exists, 0};
+    const qint64 id = d.nextId("DAKZ15", "KZ57", "KZ53", meet);
+    d.exec(QStringLiteral("INSERT INTO DAKZ15(KZ57, KZ51, KZ53, KZ54, KZ55, KZ56) VALUES(?, ?, ?, ?, ?, ?)"),
+           {id, name, meet, sex, classNo, gradeId});
+    t.commit();
+    return {AddResult::Done, id};
+}
+
+DeleteResult deleteAthlete(Database &d, int meet, qint64 athleteId)
+{
+    kz::db::Transaction t(d);
+    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ32 = ? AND KZ36 IS NOT NULL LIMIT 1"),
+                 {meet, athleteId})
+             .empty())
+        return DeleteResult::HasResult;
+    d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ32 = ?"), {meet, athleteId});
+    d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 = ?"), {meet, athleteId});
+    d.exec(QStringLiteral("DELETE FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?"), {meet, athleteId});
+    t.commit();
+    return DeleteResult::Done;
+}
+
+void saveLeaders(Database &d, int meet, qint64 gradeId, int classNo, const QString &leaders)
+{
+    kz::db::Transaction t(d);
+    const int changed = d.exec(QStringLiteral("UPDATE DAKZ5 SET KZ115 = ? WHERE rowid = (SELECT rowid FROM DAKZ5 "
+                                              "WHERE KZ118 = ? AND KZ120 = ? AND KZ119 = ? AND KZ117 = 1 "
+                                              "ORDER BY rowid LIMIT 1)"),
+                               {leaders, meet, gradeId, classNo});
+    if (changed == 0)
+        d.exec(QStringLiteral("INSERT INTO DAKZ5(KZ117, KZ120, KZ119, KZ115, KZ118) VALUES(1, ?, ?, ?, ?)"),
+               {gradeId, classNo, leaders, meet});
+    t.commit();
+}
+
+}  // namespace kz::registration

@@ -1,0 +1,146 @@
+#pragma once
+// Registration without a window: the classes of a meet, what the grid of a
+// class lists, which competition an event cell stands for, the entry limits,
+// writing entries, and correcting an athlete's bib, name and the class
+// leaders. The registration window shows what these return; the web server
+// calls the same rules with its own connection.
+
+#include "platform/db/db.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+#include <vector>
+
+namespace kz::registration {
+
+// One class of the class selector.
+struct ClassEntry {
+    QString label;  // "初一" for a one-class grade, else "初一(2)班"
+    qint64 gradeId = 0;
+    int classNo = 0;
+};
+
+// The label of a class: the grade's name alone when it has fewer than two
+// classes, else name, "(", number, ")" and the unit word, without blanks
+// between them.
+QString classLabel(const QString &gradeName, int classCount, int classNo, const QString &unitWord);
+
+// Every class of every grade whose grade group competes in the meet, grades
+// in the order of their first competition group, then by id.
+std::vector<ClassEntry> listClasses(kz::db::Database &d, int meet);
+
+// An event column of the grid.
+struct EventColumn {
+    QString header;
+    int form = 0;  // 1 individual, 2 team of one sex, 3 mixed team, 0 combined
+    int id = 0;    // meet-event id; for a combined event its own meet-event id
+};
+
+struct AthleteRow {
+    qint64 id = 0;
+    QString bib;
+    QString name;
+    int sex = 0;
+    std::vector<bool> entered;  // one per event column
+};
+
+// The entry limits of the competition group a class and sex is shown with.
+struct Limits {
+    bool found = false;
+    int perClass = 0;    // 每组限报
+    int perAthlete = 0;  // 每人限报
+    int perEvent = 0;    // 每项限报
+    int combined = 0;    // 全能限报
+    int groupId = 0;     // the shown group with one sex shown; 0 with both
+};
+
+// The limits label: "报名要求:" and, on the next line, the limits, or
+// "报名要求:未找到。".
+QString limitsText(const Limits &limits);
+
+struct Listing {
+    std::vector<EventColumn> columns;  // empty: the grade group contests nothing
+    std::vector<AthleteRow> athletes;
+    QString leaders;
+    Limits limits;
+};
+
+// The common width of the event columns (twips) and the characters one
+// header line holds, from the grid's width and the widths of columns 0 to 2.
+struct EventWidths {
+    int width = 0;
+    int perLine = 1;
+};
+EventWidths eventWidths(int gridTwips, int fixedTwips, int columns);
+// The lines a header of that many characters needs.
+int headerLines(int characters, int perLine);
+
+// What the grid lists for a class and sex (0 both, 1 men, 2 women).
+// combined: the meet's combined events, name and meet-event id as text.
+Listing listClass(kz::db::Database &d, int meet, const ClassEntry &cls, int sex,
+                  const std::vector<QStringList> &combined);
+
+// The competition an event cell of an athlete's row stands for; 0 when none
+// fits. groupId is the shown competition group (0 with both sexes shown: the
+// athlete's own group of his sex is taken).
+int competitionFor(kz::db::Database &d, int meet, int groupId, qint64 athleteId, int athleteSex,
+                   const EventColumn &column);
+
+// Whether an athlete may be entered in a column's event: nothing when he
+// may, else the refusal to show.
+struct Athlete {
+    qint64 id = 0;
+    qint64 gradeId = 0;
+    int classNo = 0;
+    int sex = 0;
+};
+std::optional<QString> checkLimits(kz::db::Database &d, int meet, const Athlete &athlete, const EventColumn &column,
+                                   const Limits &limits);
+
+// Adds or removes an athlete's entry rows for a competition, or for every
+// component of its combined event in its group, in one transaction.
+enum class EntryResult { Done, NoCompetition, HasHeats };
+EntryResult saveEntries(kz::db::Database &d, int meet, int competition, qint64 athleteId, bool add);
+QString heatsDrawnText();  // the refusal for a competition that has heat rows
+
+// Bib width of the meet: 4 where the meet numbers with four digits (the
+// numbering setting, or a four-digit bib already given), else 3.
+int bibWidth(kz::db::Database &d, int meet);
+
+enum class EditResult { Done, Unchanged, Empty, BadForm, BelowOne, Taken, Missing, TooLong };
+// A new bib for an athlete: the typed text without blanks, exactly `width`
+// digits, at least 1, not held (by value) by another athlete of the meet.
+EditResult changeBib(kz::db::Database &d, int meet, qint64 athleteId, const QString &current, const QString &typed,
+                     int width);
+// A new name: the typed text without blanks, at most 10 characters, not the
+// name of another athlete of the same class and sex.
+EditResult renameAthlete(kz::db::Database &d, int meet, const Athlete &athlete, const QString &current,
+                         const QString &typed);
+// Stores the class's leaders in its account row; a class without one gets a
+// row with no password (never '': the web log-in would take an empty one).
+void saveLeaders(kz::db::Database &d, int meet, qint64 gradeId, int classNo, const QString &leaders);
+
+// Adds an athlete to a class and sex (no bib: numbering gives it). The id is
+// the meet's highest + 1, taken inside the writing transaction (the web
+// server adds athletes to the same table).
+enum class AddResult { Done, Empty, TooLong, Exists };
+struct Added {
+    AddResult result = AddResult::Empty;
+    qint64 id = 0;
+};
+Added addAthlete(kz::db::Database &d, int meet, qint64 gradeId, int classNo, int sex, const QString &typed);
+// Whether the meet has a competition group of that sex for the grade.
+bool hasGroupFor(kz::db::Database &d, int meet, qint64 gradeId, int sex);
+
+// Deletes an athlete with his heat rows and entries, in one transaction;
+// refuses (nothing deleted) when a heat row of his holds a result.
+enum class DeleteResult { Done, HasResult };
+DeleteResult deleteAthlete(kz::db::Database &d, int meet, qint64 athleteId);
+
+// Names and bibs as the two editors store them: every blank removed.
+QString withoutBlanks(const QString &text);
+
+}  // namespace kz::registration

@@ -1,0 +1,457 @@
+// The registration window on a fixture meet: its class list and grid, entries
+// under the limits, bibs, names, leaders and the commands.
+#include "registration/baoming.h"
+
+#include "core/globals.h"
+#include "core/launcher.h"
+#include "core/meet.h"
+#include "core/task.h"
+#include "meetfixture.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/ui.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using kz::ui::Answer;
+using kz::ui::FlexGrid;
+using kz::ui::Script;
+namespace reg = kz::registration;
+
+namespace {
+
+// Two grade groups: 小学 with the one-class 五年级, 初中 with 初一 (3 classes)
+// and 初二 (2); individual, team, mixed-team and combined events.
+class Registration : public kz::test::DataFileTest {
+protected:
+    void SetUp() override
+    {
+        DataFileTest::SetUp();
+        kz::test::MeetSetup setup;
+        setup.events = {"100米", "跳远", "跳高", "4×100米接力", "迎面接力", "三项全能"};
+        kz::test::GroupSetup primary("小学", {{"五年级", "五", 1}});
+        kz::test::GroupSetup middle("初中", {{"初一", "初一", 3}, {"初二", "初二", 2}});
+        for (auto *g : {&primary, &middle}) {
+            g->perClass = 8;
+            g->perAthlete = 2;
+            g->perEvent = 2;
+            g->combined = 3;
+        }
+        setup.groups = {primary, middle};
+        meet = kz::test::createMeet(setup);
+        Module1::loadydh();
+        ASSERT_EQ(Module1::ydhid, meet);
+        chuyi = kz::test::gradeId("初一");
+        wunianji = kz::test::gradeId("五年级");
+    }
+    void TearDown() override
+    {
+        kz::task::clearTasks();
+        DataFileTest::TearDown();
+    }
+
+    // The window opened as the main window opens it (no web server).
+    std::unique_ptr<baoming> open()
+    {
+        auto w = std::make_unique<baoming>();
+        w->serverRunning = [] { return false; };
+        w->resize(1000, 600);
+        w->Form_Load();
+        return w;
+    }
+    static void select(baoming &w, const QString &cls, int sex = 0)
+    {
+        w.Combo3->setCurrentIndex(sex);
+        const int i = w.Combo1->findText(cls);
+        ASSERT_GE(i, 0) << cls.toStdString();
+        w.Combo1->setCurrentIndex(i);
+        w.listst(i, sex);
+    }
+    static QStringList headers(const baoming &w)
+    {
+        QStringList out;
+        for (int c = 0; c < w.MSFlexGrid1->cols(); ++c)
+            out << w.MSFlexGrid1->textMatrix(0, c);
+        return out;
+    }
+    static int colOf(const baoming &w, const QString &header)
+    {
+        for (int c = 0; c < w.MSFlexGrid1->cols(); ++c)
+            if (w.MSFlexGrid1->textMatrix(0, c) == header)
+                return c;
+        ADD_FAILURE() << "no column " << header.toStdString();
+        return -1;
+    }
+    static int rowOf(const baoming &w, const QString &name)
+    {
+        for (int r = 1; r < w.MSFlexGrid1->rows(); ++r)
+            if (w.MSFlexGrid1->textMatrix(r, 2) == name)
+                return r;
+        ADD_FAILURE() << "no athlete " << name.toStdString();
+        return -1;
+    }
+    static void click(baoming &w, int r, int c)
+    {
+        w.MSFlexGrid1->setRow(r);
+        w.MSFlexGrid1->setCol(c);
+        w.MSFlexGrid1_Click();
+    }
+    static void dblClick(baoming &w, int r, int c)
+    {
+        w.MSFlexGrid1->setRow(r);
+        w.MSFlexGrid1->setCol(c);
+        w.MSFlexGrid1_DblClick();
+    }
+    // Ticks an athlete and clicks an event cell; returns the boxes shown.
+    static QStringList enter(baoming &w, const QString &name, const QString &event, int answers = 0)
+    {
+        Script s;
+        for (int i = 0; i < answers; ++i)
+            s << kz::ui::reply(Answer::Ok);
+        const int r = rowOf(w, name);
+        if (!w.MSFlexGrid1->isTicked(r))
+            click(w, r, 0);
+        click(w, r, colOf(w, event));
+        return s.messages();
+    }
+    qint64 entries(int athlete)
+    {
+        return db().query("SELECT count(*) FROM DAKZ3 WHERE KZ83 = ? AND KZ84 = ?", {meet, athlete}).scalar().toInt();
+    }
+    int athlete(int grade, int cls, int sex, const QString &name, const QString &bib = QString())
+    {
+        return kz::test::addAthlete(meet, grade, cls, sex, name, bib);
+    }
+
+    int meet = 0;
+    int chuyi = 0;
+    int wunianji = 0;
+};
+
+// --- class list and grid ------------------------------------------------------------
+
+TEST_F(Registration, ClassListLabelsEachClassOnce)
+{
+    const auto classes = reg::listClasses(db(), meet);
+    QStringList labels;
+    for (const auto &c : classes)
+        labels << c.label;
+    EXPECT_EQ(labels, (QStringList{"五年级", "初一(1)班", "初一(2)班", "初一(3)班", "初二(1)班", "初二(2)班"}));
+    EXPECT_EQ(classes[2].gradeId, chuyi);
+    EXPECT_EQ(classes[2].classNo, 2);
+    EXPECT_EQ(reg::classLabel("X", 3, 3, "班"), "X(3)班");
+    EXPECT_EQ(reg::classLabel("X", 1, 1, "班"), "X");
+}
+
+TEST_F(Registration, GridListsEventsTeamsMixedAndCombinedInOrder)
+{
+    athlete(chuyi, 1, 2, "李娜");
+    athlete(chuyi, 1, 1, "张伟", "012");
+    athlete(chuyi, 1, 1, "王强");
+    Script s;  // no box
+    const auto w = open();
+    select(*w, "初一(1)班");
+    EXPECT_EQ(headers(*w), (QStringList{"", "号码", "姓名", "100米", "跳高", "跳远", "4×100米接力", "迎面接力",
+                                        "三项全能", "学生NU", "性别", "班级", "年级"}));
+    // Men first, then women, each by id; the bib column shows with one bib.
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(1, 2), "张伟");
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(2, 2), "王强");
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(3, 2), "李娜");
+    EXPECT_GT(w->MSFlexGrid1->colWidth(1), 0);
+    for (int c = 9; c < 13; ++c)
+        EXPECT_EQ(w->MSFlexGrid1->colWidth(c), 0) << c;
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(3, 10), "2");
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(3, 11), "1");
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(3, 12), QString::number(chuyi));
+    // Only even athlete rows are shaded, and only in the event columns.
+    EXPECT_TRUE(w->MSFlexGrid1->cellBackColor(2, 3).isValid());
+    EXPECT_FALSE(w->MSFlexGrid1->cellBackColor(1, 3).isValid());
+    EXPECT_FALSE(w->MSFlexGrid1->cellBackColor(2, 2).isValid());
+    EXPECT_EQ(w->Label3->text(), "报名要求:\n每组限报8人,每人限报2项,每项限报2人,全能运动员限报3项.");
+    EXPECT_EQ(w->jszid, 0);
+    if (const QByteArray shots = qgetenv("KZ_SHOTS"); !shots.isEmpty())
+        w->grab().save(QString::fromLocal8Bit(shots) + "/baoming.png");
+
+    // Women only: their group's id; without bibs the bib column hides.
+    select(*w, "初一(1)班", 2);
+    EXPECT_EQ(w->MSFlexGrid1->rows(), 2);
+    EXPECT_EQ(w->MSFlexGrid1->colWidth(1), 0);
+    EXPECT_NE(w->jszid, 0);
+    EXPECT_TRUE(headers(*w).contains("迎面接力"));
+    EXPECT_TRUE(s.log().empty());
+}
+
+TEST_F(Registration, LimitsTextAndEventWidths)
+{
+    reg::Limits l{true, 8, 3, 2, 0, 0};
+    EXPECT_EQ(reg::limitsText(l), "报名要求:\n每组限报8人,每人限报3项,每项限报2人.");
+    l.combined = 2;
+    EXPECT_EQ(reg::limitsText(l), "报名要求:\n每组限报8人,每人限报3项,每项限报2人,全能运动员限报2项.");
+    EXPECT_EQ(reg::limitsText({}), "报名要求:未找到。");
+
+    // 11805 twips, bib hidden, 10 columns: 1027 is 247 over 780, so 927.
+    const auto ten = reg::eventWidths(11805, 300 + 0 + 1000, 10);
+    EXPECT_EQ(ten.width, 927);
+    EXPECT_EQ(ten.perLine, 3);
+    EXPECT_EQ(reg::headerLines(5, ten.perLine), 2);
+    const auto sixty = reg::eventWidths(11805, 1300, 60);
+    EXPECT_EQ(sixty.width, 260);
+    EXPECT_EQ(sixty.perLine, 1);
+    EXPECT_EQ(reg::headerLines(2, sixty.perLine), 2);
+}
+
+TEST_F(Registration, GradeGroupWithoutEventsEmptiesTheGrid)
+{
+    db().exec("DELETE FROM DAKZ16 WHERE KZ11 IN (SELECT KZ100 FROM DAKZ6 WHERE KZ96 = '小学' AND KZ99 = ?)", {meet});
+    auto w = std::make_unique<baoming>();
+    w->serverRunning = [] { return false; };
+    Script s;
+    s << kz::ui::reply(Answer::Ok);
+    w->Form_Load();  // the first class is 五年级
+    EXPECT_EQ(s.messages(), QStringList{"错误，该年级组找不到任何比赛项目!"});
+    EXPECT_EQ(w->MSFlexGrid1->rows(), 0);
+    EXPECT_FALSE(w->Command1[0]->isEnabled());
+    select(*w, "初一(1)班");
+    EXPECT_TRUE(w->Command1[0]->isEnabled());
+}
+
+// --- entries and limits -------------------------------------------------------------
+
+TEST_F(Registration, EntriesNeedATickAndRespectEveryLimit)
+{
+    for (const char *name : {"甲", "乙", "丙"})
+        athlete(chuyi, 2, 1, QString::fromUtf8(name));
+    const int girl = athlete(chuyi, 2, 2, "丁");
+    const auto w = open();
+    select(*w, "初一(2)班");
+    const int jia = rowOf(*w, "甲");
+
+    // Not ticked: a click in an event cell does nothing at all.
+    {
+        Script s;
+        click(*w, jia, colOf(*w, "100米"));
+        EXPECT_TRUE(s.log().empty());
+        EXPECT_EQ(w->MSFlexGrid1->textMatrix(jia, colOf(*w, "100米")), "");
+    }
+    // Per athlete: two individual events, the third refused.
+    EXPECT_TRUE(enter(*w, "甲", "100米").isEmpty());
+    EXPECT_TRUE(enter(*w, "甲", "跳远").isEmpty());
+    EXPECT_EQ(enter(*w, "甲", "跳高", 1), QStringList{"此组每人限报2项!该运动员已报2项！"});
+    // Teams count nowhere.
+    EXPECT_TRUE(enter(*w, "甲", "4×100米接力").isEmpty());
+    // Per event, class and sex: two boys in 100米, the third refused; the
+    // girl is not counted against them.
+    EXPECT_TRUE(enter(*w, "乙", "100米").isEmpty());
+    EXPECT_EQ(enter(*w, "丙", "100米", 1), QStringList{"此项每组限报2人!该项已经2名运动员报名！"});
+    EXPECT_TRUE(enter(*w, "丁", "100米").isEmpty());
+    EXPECT_EQ(entries(girl), 1);
+
+    // Withdrawing empties the cell and deletes the row.
+    const int jiaId = w->MSFlexGrid1->textMatrix(jia, w->MSFlexGrid1->cols() - 4).toInt();
+    EXPECT_EQ(entries(jiaId), 3);
+    EXPECT_TRUE(enter(*w, "甲", "跳远").isEmpty());
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(jia, colOf(*w, "跳远")), "");
+    EXPECT_EQ(entries(jiaId), 2);
+}
+
+TEST_F(Registration, CombinedEventHoldsTheAthleteToItsOwnLimit)
+{
+    const int a = athlete(wunianji, 1, 1, "小明");
+    const auto w = open();
+    select(*w, "五年级");
+    // One row for each component; the column shows it.
+    EXPECT_TRUE(enter(*w, "小明", "三项全能").isEmpty());
+    EXPECT_EQ(entries(a), 3);
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(rowOf(*w, "小明"), colOf(*w, "三项全能")), "√");
+    // With a combined event 全能限报 3 holds: two more events, not three.
+    EXPECT_TRUE(enter(*w, "小明", "100米").isEmpty());
+    EXPECT_TRUE(enter(*w, "小明", "跳远").isEmpty());
+    EXPECT_EQ(enter(*w, "小明", "跳高", 1), QStringList{"此组全能运动员限报3项!该运动员已报3项！"});
+    // Withdrawing the combined event deletes every component row.
+    EXPECT_TRUE(enter(*w, "小明", "三项全能").isEmpty());
+    EXPECT_EQ(entries(a), 2);
+    // Listed again, the marks come from the data file.
+    select(*w, "五年级");
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(1, colOf(*w, "100米")), "√");
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(1, colOf(*w, "三项全能")), "");
+}
+
+TEST_F(Registration, MixedTeamEntryOfAGirlGoesToTheMensCompetition)
+{
+    const int girl = athlete(chuyi, 1, 2, "小红");
+    const auto w = open();
+    select(*w, "初一(1)班", 2);
+    EXPECT_TRUE(enter(*w, "小红", "迎面接力").isEmpty());
+    const int mens = kz::test::competitionId(meet, "迎面接力", "初中", 1);
+    ASSERT_GT(mens, 0);
+    EXPECT_EQ(db().query("SELECT KZ82 FROM DAKZ3 WHERE KZ84 = ? AND KZ83 = ?", {girl, meet}).scalar().toInt(), mens);
+}
+
+TEST_F(Registration, DrawnHeatsRefuseEntryChanges)
+{
+    const int a = athlete(chuyi, 1, 1, "张三");
+    const int comp = kz::test::competitionId(meet, "100米", "初中", 1);
+    db().exec("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ76) VALUES(?, 1, ?, 3)", {comp, meet});
+    db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(1, 99, 1, ?, 1)", {meet});
+    const auto w = open();
+    select(*w, "初一(1)班");
+    EXPECT_EQ(enter(*w, "张三", "100米", 2),
+              (QStringList{"该比赛已经完成运动员分组分道，请到“比赛管理”界面增加或者删除运动员。", "报名失败！"}));
+    EXPECT_EQ(entries(a), 0);
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(rowOf(*w, "张三"), colOf(*w, "100米")), "");
+}
+
+TEST_F(Registration, CornerCellTicksAllAndPressesOutsideCellsChangeNothing)
+{
+    athlete(chuyi, 1, 1, "甲");
+    athlete(chuyi, 1, 1, "乙");
+    const auto w = open();
+    select(*w, "初一(1)班");
+    FlexGrid *g = w->MSFlexGrid1;
+    const QPoint corner = g->cellRect(0, 0).center();
+    w->MSFlexGrid1_MouseDown(Qt::RightButton, corner);
+    EXPECT_TRUE(g->isTicked(1) && g->isTicked(2));
+    EXPECT_TRUE(w->wxdj);  // the header row is outside the athletes' cells
+    w->MSFlexGrid1_MouseDown(Qt::LeftButton, corner);
+    EXPECT_FALSE(g->isTicked(1) || g->isTicked(2));
+    // A press in the header of an event column: the click changes nothing.
+    g->setTicked(1, true);
+    w->MSFlexGrid1_MouseDown(Qt::LeftButton, g->cellRect(0, 3).center());
+    Script s;
+    click(*w, 1, 3);
+    EXPECT_EQ(g->textMatrix(1, 3), "");
+    // A press in a cell: the click enters.
+    w->MSFlexGrid1_MouseDown(Qt::LeftButton, g->cellRect(1, 3).center());
+    EXPECT_FALSE(w->wxdj);
+    click(*w, 1, 3);
+    EXPECT_EQ(g->textMatrix(1, 3), "√");
+    EXPECT_TRUE(s.log().empty());
+}
+
+// --- bibs, names, leaders -------------------------------------------------------------
+
+TEST_F(Registration, BibEditorChecksFormValueAndUse)
+{
+    const int a = athlete(chuyi, 1, 1, "甲", "101");
+    athlete(chuyi, 2, 2, "乙", "105");
+    const auto w = open();
+    select(*w, "初一(1)班");
+    const int r = rowOf(*w, "甲");
+    struct Case {
+        const char *typed;
+        const char *message;  // "" none
+        const char *stored;
+    };
+    const Case cases[] = {
+        {"", "号码不能为空！", "101"},
+        {"12", "号码应该是三个数字！", "101"},
+        {"1234", "号码应该是三个数字！", "101"},
+        {"1a2", "号码应该是三个数字！", "101"},
+        {"-12", "号码应该是三个数字！", "101"},
+        {"1.2", "号码应该是三个数字！", "101"},
+        {"000", "输入号码错误！", "101"},
+        {"105", "105号码已经存在，不能分配给该运动员。", "101"},
+        {"101", "", "101"},
+        {"1 2 3", "", "123"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        w->MSFlexGrid1->setTicked(r, true);
+        Script s;
+        s << kz::ui::input(QString::fromUtf8(c.typed));
+        if (*c.message)
+            s << kz::ui::reply(Answer::Ok);
+        dblClick(*w, r, 1);
+        EXPECT_EQ(s.messages(), *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
+        EXPECT_EQ(db().query("SELECT KZ50 FROM DAKZ15 WHERE KZ57 = ? AND KZ53 = ?", {a, meet}).scalar().toText(),
+                  QString::fromUtf8(c.stored));
+        EXPECT_EQ(w->MSFlexGrid1->textMatrix(r, 1), QString::fromUtf8(c.stored));
+    }
+    // In a meet numbered with four digits, four are asked and "0105" is 105.
+    db().exec("UPDATE DAKZ9 SET KZ19 = 2 WHERE KZ0 = 1");
+    Script s;
+    s << kz::ui::input("0105") << kz::ui::reply(Answer::Ok) << kz::ui::input("0107");
+    dblClick(*w, r, 1);
+    dblClick(*w, r, 1);
+    EXPECT_EQ(s.messages(), QStringList{"0105号码已经存在，不能分配给该运动员。"});
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(r, 1), "0107");
+}
+
+TEST_F(Registration, RenameChecksLengthAndClassmates)
+{
+    athlete(chuyi, 1, 1, "甲");
+    athlete(chuyi, 1, 1, "乙");
+    athlete(chuyi, 1, 2, "丙");
+    const auto w = open();
+    select(*w, "初一(1)班");
+    const int r = rowOf(*w, "甲");
+    struct Case {
+        const char *typed;
+        const char *message;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"  ", "", "甲"},
+        {"一二三四五六七八九十一", "姓名太长！", "甲"},
+        {"乙", "乙运动员已经存在！", "甲"},
+        {"丙", "", "丙"},  // a girl of the class may bear the name
+        {"一二三四五 六七八九十", "", "一二三四五六七八九十"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        w->MSFlexGrid1->setTicked(r, true);
+        Script s;
+        s << kz::ui::input(QString::fromUtf8(c.typed));
+        if (*c.message)
+            s << kz::ui::reply(Answer::Ok);
+        dblClick(*w, r, 2);
+        EXPECT_EQ(s.messages(), *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
+        EXPECT_EQ(w->MSFlexGrid1->textMatrix(r, 2), QString::fromUtf8(c.shown));
+    }
+    // Not ticked: refused for every column.
+    w->MSFlexGrid1->setTicked(r, false);
+    Script s;
+    s << kz::ui::reply(Answer::Ok);
+    dblClick(*w, r, 3);
+    EXPECT_EQ(s.messages(), QStringList{"请先在第一列勾选此运动员再进行修改！"});
+}
+
+TEST_F(Registration, LeadersAreStoredOnLeavingWithoutAnEmptyPassword)
+{
+    const auto w = open();
+    select(*w, "初一(3)班");
+    db().exec("DELETE FROM DAKZ5 WHERE KZ118 = ? AND KZ120 = ? AND KZ119 = 3", {meet, chuyi});
+    w->Text1_GotFocus();
+    w->Text1->setText("王老师 李老师");
+    int enter = 13;
+    w->Text1_KeyPress(enter);
+    EXPECT_EQ(enter, 0);  // swallowed
+    const auto row = db().query("SELECT KZ115, KZ116, KZ114 FROM DAKZ5 WHERE KZ118 = ? AND KZ120 = ? AND KZ119 = 3",
+                                {meet, chuyi});
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0]["KZ115"].toText(), "王老师 李老师");
+    EXPECT_TRUE(row[0]["KZ116"].isNull());
+    EXPECT_TRUE(row[0]["KZ114"].isNull());
+    // An existing account keeps its password; an emptied box stores "".
+    select(*w, "初一(2)班");
+    w->Text1_GotFocus();
+    w->Text1->setText("");
+    w->Text1_LostFocus();
+    w->Text1_GotFocus();
+    w->Text1->setText("张老师");
+    w->Text1_LostFocus();
+    const auto two = db().query("SELECT KZ115, KZ116 FROM DAKZ5 WHERE KZ118 = ? AND KZ120 = ? AND KZ119 = 2",
+                                {meet, chuyi});
+    ASSERT_EQ(two.size(), 1u);
+    EXPECT_EQ(two[0]["KZ115"].toText(), "张老师");
+    EXPECT_EQ(two[0]["KZ116"].toText(), Module1::defaultpassword().value());
+}
+
+}  // namespace
