@@ -65,9 +65,9 @@ public:
 int main(int argc, char **argv)
 {
     KavoraApplication app(argc, argv);
-    // Only the application name: a display name would be appended to every
-    // window title.
-    QApplication::setApplicationName(QStringLiteral("KZ运动会管理系统"));
+    // Boxes without a title of their own carry the program's name; no
+    // display name is set, as Qt would append it to every window title.
+    kz::ui::setAppTitle(QStringLiteral("KZ运动会管理系统"));
     kz::ui::installChineseTranslation();
     Module1::setAppPath(QCoreApplication::applicationDirPath());
     kz::shell::wire();

@@ -10,8 +10,10 @@ class QLockFile;
 
 namespace kz::ipc {
 
-// The user's runtime folder (XDG_RUNTIME_DIR, else a private folder in the
-// temporary directory).
+// The user's runtime folder: XDG_RUNTIME_DIR when it is ours alone, else
+// the first of "<temp>/kz-<uid>", "<temp>/kz-<uid>-1", ... that is ours alone
+// (a real directory, owned by us, mode 0700) or can be made so. The choice is
+// the same for every process of the user, so locks and sockets meet.
 QString runtimeDir();
 
 class SingleInstance {

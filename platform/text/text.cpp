@@ -51,6 +51,27 @@ qsizetype utf16Index(const QString &text, qsizetype utf8Offset)
     return QString::fromUtf8(text.toUtf8().left(utf8Offset)).size();
 }
 
+// Index of the first half of a surrogate pair that has lost its other half,
+// or -1. Qt would turn such a unit into "?" on the way to UTF-8, so it has to
+// be caught before any conversion.
+qsizetype loneSurrogate(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
+[[noreturn]] void throwBroken(const QString &text, qsizetype i)
+{
+    throw EncodingError(
+        QStringLiteral("文字中的第%1个字符已损坏，无法用GBK编码保存。").arg(charCount(text.left(i)) + 1), i);
+}
+
 }  // namespace
 
 EncodingError::EncodingError(const QString &message, qsizetype position)
@@ -60,14 +81,18 @@ EncodingError::EncodingError(const QString &message, qsizetype position)
 
 QByteArray toGbk(const QString &text)
 {
+    // The error names the first fault in the text, whichever kind it is.
+    const qsizetype broken = loneSurrogate(text);
+    const QString whole = broken < 0 ? text : text.left(broken);
     QByteArray out;
     qsizetype at = 0;
-    const QByteArray utf8 = text.toUtf8();
-    if (!convert("CP936", "UTF-8", utf8, out, at)) {
-        const qsizetype i = utf16Index(text, at);
-        const QString ch = text.mid(i, text.at(i).isHighSurrogate() ? 2 : 1);
+    if (!convert("CP936", "UTF-8", whole.toUtf8(), out, at)) {
+        const qsizetype i = utf16Index(whole, at);
+        const QString ch = whole.mid(i, whole.at(i).isHighSurrogate() ? 2 : 1);
         throw EncodingError(QStringLiteral("文字“%1”无法用GBK编码保存。").arg(ch), i);
     }
+    if (broken >= 0)
+        throwBroken(text, broken);
     return out;
 }
 
@@ -100,11 +125,14 @@ std::optional<QString> tryFromGbk(const QByteArray &bytes)
 
 QByteArray toGbkHtml(const QString &text)
 {
+    // A broken character has no code point to refer to.
+    if (const qsizetype broken = loneSurrogate(text); broken >= 0)
+        throwBroken(text, broken);
     if (auto whole = tryToGbk(text))
         return *whole;
     QByteArray out;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size();
+        const bool pair = text.at(i).isHighSurrogate();  // whole: checked above
         const QString ch = text.mid(i, pair ? 2 : 1);
         if (auto b = tryToGbk(ch)) {
             out += *b;

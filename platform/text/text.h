@@ -24,7 +24,8 @@ private:
     qsizetype position_;
 };
 
-// UTF-16 text → CP936 bytes. Throws EncodingError on a character CP936 lacks.
+// UTF-16 text → CP936 bytes. Throws EncodingError on a character CP936 lacks
+// and on a broken one (half of a surrogate pair).
 QByteArray toGbk(const QString &text);
 // CP936 bytes → text. Throws EncodingError on bytes that are not valid CP936.
 QString fromGbk(const QByteArray &bytes);
@@ -34,7 +35,8 @@ std::optional<QByteArray> tryToGbk(const QString &text);
 std::optional<QString> tryFromGbk(const QByteArray &bytes);
 
 // For web pages: characters CP936 cannot hold become HTML numeric references
-// (&#NNNNN;) instead of being lost.
+// (&#NNNNN;, the code point in decimal) instead of being lost. A broken
+// character (half of a surrogate pair) is still an EncodingError.
 QByteArray toGbkHtml(const QString &text);
 
 // The length of a text as the user counts it: characters, not bytes.

@@ -2,6 +2,8 @@
 
 #include "platform/ui/flexgrid.h"
 
+#include <QWheelEvent>
+
 #include <algorithm>
 
 SpinBar::SpinBar(QWidget *parent) : QScrollBar(Qt::Vertical, parent)
@@ -23,6 +25,12 @@ void SpinBar::onValue(int v)
     const int step = v == 1 ? 1 : -1;
     setValue(2);
     emit stepped(step);
+}
+
+void SpinBar::wheelEvent(QWheelEvent *event)
+{
+    // Each step saves at once, so a notch rolled in passing must not count.
+    event->ignore();
 }
 
 void SpinBar::placeOver(kz::ui::FlexGrid *grid, int row, int col)

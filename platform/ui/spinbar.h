@@ -1,7 +1,8 @@
 #pragma once
 // The small up/down spinner laid over a grid cell: a three-position vertical
 // scroll bar resting in the middle. Each arrow click is exactly one step;
-// the value itself lives in the cell under it.
+// the value itself lives in the cell under it. The wheel is not a click: it
+// passes on to the window (and so scrolls the grid) without stepping.
 
 #include <QScrollBar>
 
@@ -27,6 +28,9 @@ public:
 
 signals:
     void stepped(int step);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void onValue(int v);

@@ -1,21 +1,42 @@
 #include "platform/ui/ui.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
-#include <QMessageBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeDatabase>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTextLayout>
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kz::ui {
 
 namespace {
 Script *current = nullptr;
 QPointer<QWidget> ownerWidget;
+QString programTitle;
 
 QWidget *owner()
 {
@@ -24,9 +45,14 @@ QWidget *owner()
     return QApplication::activeWindow();
 }
 
+// A box shows exactly the title it is given; without one, the program's name.
+// Programs give that through setAppTitle rather than as the display name,
+// which Qt would add to the end of every window title.
 QString appTitle(const QString &title)
 {
-    return title.isEmpty() ? QApplication::applicationDisplayName() : title;
+    if (!title.isEmpty())
+        return title;
+    return programTitle.isEmpty() ? QApplication::applicationDisplayName() : programTitle;
 }
 
 // "description|pattern|description|pattern" → Qt's "description (pattern);;..."
@@ -45,6 +71,226 @@ Reply scripted(Shown::Kind kind, const QString &text, const QString &title = QSt
 {
     return current->take(Shown{kind, text, title});
 }
+
+// --- the box window ------------------------------------------------------------
+
+// A box's text, as plain text (never read as HTML), wrapping between words
+// and, for a run too long for a line such as a path, anywhere within it.
+class BoxText : public QWidget {
+public:
+    BoxText(const QString &text, QWidget *parent) : QWidget(parent), shown_(text)
+    {
+        // VB texts end lines with CR LF; the layout breaks on the line separator.
+        shown_.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+        shown_.replace(QLatin1Char('\r'), QChar::LineSeparator).replace(QLatin1Char('\n'), QChar::LineSeparator);
+        setObjectName(QStringLiteral("boxText"));
+        setProperty("text", text);
+    }
+
+    // The widest line when nothing is wrapped.
+    int naturalWidth() const
+    {
+        QTextLayout layout;
+        layOut(layout, 1e6);
+        qreal widest = 0;
+        for (int i = 0; i < layout.lineCount(); ++i)
+            widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
+        return static_cast<int>(std::ceil(widest));
+    }
+
+    int heightAt(int width) const
+    {
+        QTextLayout layout;
+        return layOut(layout, width);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        QTextLayout layout;
+        layOut(layout, width());
+        layout.draw(&painter, QPointF(0, 0));
+    }
+
+private:
+    int layOut(QTextLayout &layout, qreal width) const
+    {
+        layout.setText(shown_);
+        layout.setFont(font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        return static_cast<int>(std::ceil(y));
+    }
+
+    QString shown_;
+};
+
+QScreen *screenFor(QWidget *w)
+{
+    if (w && w->screen())
+        return w->screen();
+    if (QScreen *s = QGuiApplication::screenAt(QCursor::pos()))
+        return s;
+    return QGuiApplication::primaryScreen();
+}
+
+// The window of every message and input box: icon, text, an optional line to
+// type in, buttons. Sized so it fits on its screen whatever the text.
+class Box : public QDialog {
+public:
+    Box(QWidget *parent, const QString &title, const QString &text, Icon icon) : QDialog(parent), text_(text)
+    {
+        setWindowTitle(appTitle(title));
+        grid_ = new QGridLayout(this);
+        grid_->setSizeConstraint(QLayout::SetFixedSize);
+        grid_->setHorizontalSpacing(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) * 2);
+        if (icon != Icon::None) {
+            auto *picture = new QLabel(this);
+            const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+            picture->setPixmap(style()->standardIcon(standardIcon(icon), nullptr, this).pixmap(side, side));
+            picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+            grid_->addWidget(picture, 0, 0, Qt::AlignTop);
+        }
+        label_ = new BoxText(text, this);
+        area_ = new QScrollArea(this);
+        area_->setFrameShape(QFrame::NoFrame);
+        area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area_->setWidget(label_);
+        area_->setFocusPolicy(Qt::NoFocus);
+        area_->viewport()->setAutoFillBackground(false);
+        if (icon == Icon::None)
+            grid_->addWidget(area_, 0, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+        else
+            grid_->addWidget(area_, 0, 1, Qt::AlignLeft | Qt::AlignTop);
+        buttons_ = new QDialogButtonBox(Qt::Horizontal, this);
+        grid_->addWidget(buttons_, 2, 0, 1, 2);
+        connect(buttons_, &QDialogButtonBox::clicked, this, [this](QAbstractButton *b) {
+            clicked_ = b;
+            done(buttons_->buttonRole(b) == QDialogButtonBox::RejectRole ? Rejected : Accepted);
+        });
+        // Ctrl+C copies the text, as a system message box does.
+        auto *copy = new QShortcut(QKeySequence::Copy, this);
+        connect(copy, &QShortcut::activated, this, [this] { QGuiApplication::clipboard()->setText(text_); });
+    }
+
+    QPushButton *addButton(const QString &caption, QDialogButtonBox::ButtonRole role)
+    {
+        return buttons_->addButton(caption, role);
+    }
+
+    QLineEdit *addLine(const QString &initial)
+    {
+        edit_ = new QLineEdit(initial, this);
+        edit_->selectAll();
+        grid_->addWidget(edit_, 1, 0, 1, 2);
+        return edit_;
+    }
+
+    QAbstractButton *clicked() const { return clicked_; }
+
+    // Wraps the text to a comfortable line length and keeps the whole box
+    // inside the screen's free area; text taller than that scrolls.
+    void fitTo(const QRect &available)
+    {
+        // Room for the frame and title bar the window manager adds.
+        const int maxWidth = available.width() - 32;
+        const int maxHeight = available.height() - 64;
+        if (edit_)
+            edit_->setMinimumWidth(std::min(300, maxWidth / 2));
+
+        const int natural = std::max(label_->naturalWidth(), 1);
+        // A comfortable line: at most half the screen, and not too long to read.
+        int width = std::min(natural, std::clamp(available.width() / 2, 200, 520));
+        showText(width);
+        const auto tooTall = [&] { return sizeHint().height() > maxHeight; };
+        // Too tall: use the whole width the screen allows before scrolling.
+        if (tooTall() && width < natural) {
+            const int chrome = sizeHint().width() - area_->width();
+            width = std::clamp(maxWidth - chrome, width, natural);
+            showText(width);
+        }
+        if (tooTall()) {
+            const int visible = std::max(maxHeight - (sizeHint().height() - area_->height()), 2 * fontMetrics().height());
+            const int bar = area_->verticalScrollBar()->sizeHint().width();
+            showText(width, visible, bar);
+            // The scroll bar takes its room from the text when the box is
+            // as wide as it may be.
+            if (const int excess = sizeHint().width() - maxWidth; excess > 0)
+                showText(std::max(width - excess, 50), visible, bar);
+        }
+        adjustSize();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // As in a system message box, a button's underlined letter works
+        // without Alt (not while typing into an input box).
+        if (!edit_ && !(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))) {
+            for (QAbstractButton *b : buttons_->buttons()) {
+                const QKeySequence key = QKeySequence::mnemonic(b->text());
+                if (!key.isEmpty() && key[0].key() == event->key()) {
+                    b->click();
+                    return;
+                }
+            }
+        }
+        QDialog::keyPressEvent(event);
+    }
+
+private:
+    static QStyle::StandardPixmap standardIcon(Icon icon)
+    {
+        switch (icon) {
+        case Icon::Warning:
+            return QStyle::SP_MessageBoxWarning;
+        case Icon::Critical:
+            return QStyle::SP_MessageBoxCritical;
+        case Icon::Question:
+            return QStyle::SP_MessageBoxQuestion;
+        case Icon::Information:
+        case Icon::None:
+            break;
+        }
+        return QStyle::SP_MessageBoxInformation;
+    }
+
+    // The text laid out at a width; seen whole, or through a window of
+    // visibleHeight with a scroll bar beside it.
+    void showText(int width, int visibleHeight = 0, int bar = 0)
+    {
+        const int height = label_->heightAt(width);
+        label_->setFixedSize(width, height);
+        area_->setVerticalScrollBarPolicy(bar > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        area_->setFixedSize(width + bar, visibleHeight > 0 ? visibleHeight : height);
+        grid_->activate();
+    }
+
+    QString text_;
+    QGridLayout *grid_ = nullptr;
+    BoxText *label_ = nullptr;
+    QScrollArea *area_ = nullptr;
+    QDialogButtonBox *buttons_ = nullptr;
+    QLineEdit *edit_ = nullptr;
+    QAbstractButton *clicked_ = nullptr;
+};
+
+void fitOnScreen(Box &box, QWidget *parent)
+{
+    box.fitTo(screenFor(parent)->availableGeometry());
+}
+
 }  // namespace
 
 Unscripted::Unscripted(const QString &what) : std::logic_error(what.toStdString()) {}
@@ -53,6 +299,8 @@ Script *activeScript() { return current; }
 
 void setOwner(QWidget *w) { ownerWidget = w; }
 
+void setAppTitle(const QString &title) { programTitle = title; }
+
 // --- the boxes ---------------------------------------------------------------
 
 Answer msgbox(const QString &text, Buttons buttons, const QString &title, Icon icon, Answer defaultButton)
@@ -60,58 +308,43 @@ Answer msgbox(const QString &text, Buttons buttons, const QString &title, Icon i
     if (current)
         return scripted(Shown::Kind::Message, text, title).answer;
 
-    QMessageBox box(owner());
-    box.setWindowTitle(appTitle(title));
-    box.setText(text);
-    switch (icon) {
-    case Icon::Information:
-        box.setIcon(QMessageBox::Information);
-        break;
-    case Icon::Warning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case Icon::Critical:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case Icon::Question:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case Icon::None:
-        break;
-    }
+    QWidget *parent = owner();
+    Box box(parent, title, text, icon);
     // Buttons carry Chinese captions; map each back to its answer.
     std::vector<std::pair<QAbstractButton *, Answer>> made;
-    const auto add = [&](Answer a, const QString &caption, QMessageBox::ButtonRole role) {
+    const auto add = [&](Answer a, const QString &caption, QDialogButtonBox::ButtonRole role) {
         QPushButton *b = box.addButton(caption, role);
         made.emplace_back(b, a);
-        if (a == defaultButton)
-            box.setDefaultButton(b);
+        if (a == defaultButton) {
+            b->setDefault(true);
+            b->setFocus();
+        }
     };
     switch (buttons) {
     case Buttons::Ok:
-        add(Answer::Ok, QStringLiteral("确定"), QMessageBox::AcceptRole);
+        add(Answer::Ok, QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
         break;
     case Buttons::OkCancel:
-        add(Answer::Ok, QStringLiteral("确定"), QMessageBox::AcceptRole);
-        add(Answer::Cancel, QStringLiteral("取消"), QMessageBox::RejectRole);
+        add(Answer::Ok, QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+        add(Answer::Cancel, QStringLiteral("取消"), QDialogButtonBox::RejectRole);
         break;
     case Buttons::YesNo:
-        add(Answer::Yes, QStringLiteral("是(&Y)"), QMessageBox::YesRole);
-        add(Answer::No, QStringLiteral("否(&N)"), QMessageBox::NoRole);
+        add(Answer::Yes, QStringLiteral("是(&Y)"), QDialogButtonBox::YesRole);
+        add(Answer::No, QStringLiteral("否(&N)"), QDialogButtonBox::NoRole);
         break;
     case Buttons::YesNoCancel:
-        add(Answer::Yes, QStringLiteral("是(&Y)"), QMessageBox::YesRole);
-        add(Answer::No, QStringLiteral("否(&N)"), QMessageBox::NoRole);
-        add(Answer::Cancel, QStringLiteral("取消"), QMessageBox::RejectRole);
+        add(Answer::Yes, QStringLiteral("是(&Y)"), QDialogButtonBox::YesRole);
+        add(Answer::No, QStringLiteral("否(&N)"), QDialogButtonBox::NoRole);
+        add(Answer::Cancel, QStringLiteral("取消"), QDialogButtonBox::RejectRole);
         break;
     }
-    if (buttons == Buttons::YesNo)
-        box.setEscapeButton(made.back().first);
+    fitOnScreen(box, parent);
     box.exec();
     for (const auto &[button, answer] : made)
-        if (box.clickedButton() == button)
+        if (box.clicked() == button)
             return answer;
-    // Closed without a button: an OK-only box counts as OK, a question as No.
+    // Closed without a button (Esc, the close box): an OK-only box counts as
+    // OK, a question as No.
     return buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
 }
 
@@ -127,15 +360,16 @@ std::optional<QString> inputbox(const QString &prompt, const QString &title, con
 {
     if (current)
         return scripted(Shown::Kind::Input, prompt, title).text;
-    QInputDialog dlg(owner());
-    dlg.setWindowTitle(appTitle(title));
-    dlg.setLabelText(prompt);
-    dlg.setTextValue(initial);
-    dlg.setOkButtonText(QStringLiteral("确定"));
-    dlg.setCancelButtonText(QStringLiteral("取消"));
-    if (dlg.exec() != QDialog::Accepted)
+    QWidget *parent = owner();
+    Box box(parent, title, prompt, Icon::None);
+    QLineEdit *edit = box.addLine(initial);
+    box.addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    box.addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    edit->setFocus();
+    fitOnScreen(box, parent);
+    if (box.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dlg.textValue();
+    return edit->text();
 }
 
 // --- file dialogs ------------------------------------------------------------
@@ -195,12 +429,236 @@ int showModal(QDialog &dialog)
     return dialog.exec();
 }
 
+namespace {
+
+// What a shell open is asked to open.
+struct Target {
+    QUrl url;
+    bool local = false;  // a file or folder on this computer
+    bool web = false;    // an http(s) address
+};
+
+Target targetOf(const QString &pathOrUrl)
+{
+    Target t;
+    const QUrl url(pathOrUrl);
+    // "C:..." style drive letters never reach here; a one-letter scheme would be one.
+    if (QDir::isAbsolutePath(pathOrUrl) || url.scheme().size() < 2 || url.isLocalFile()) {
+        t.local = true;
+        t.url = url.isLocalFile() ? url : QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath());
+    } else {
+        t.url = url;
+        const QString scheme = url.scheme().toLower();
+        t.web = scheme == u"http" || scheme == u"https";
+    }
+    return t;
+}
+
+QString noProgramMessage(const Target &t, const QString &pathOrUrl)
+{
+    if (t.web)
+        return QStringLiteral("无法打开网址“%1”：系统中没有可以打开网页的程序。").arg(pathOrUrl);
+    if (!t.local)
+        return QStringLiteral("无法打开“%1”：系统中没有可以处理此类链接的程序。").arg(pathOrUrl);
+    if (QFileInfo(t.url.toLocalFile()).isDir())
+        return QStringLiteral("无法打开文件夹“%1”：系统中没有可以浏览文件夹的程序。").arg(pathOrUrl);
+    return QStringLiteral("无法打开“%1”：系统中没有可以打开此类文件的程序。").arg(pathOrUrl);
+}
+
+// --- which programs the desktop offers for a type ---------------------------------
+// The desktop's own rules: programs declare the types they open in their
+// .desktop files, and mimeapps.list files add defaults and associations.
+
+QStringList envDirs(const char *name, const QString &fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    QStringList out;
+    for (const QString &d : (value.isEmpty() ? fallback : value).split(':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(d))
+            out << QDir::cleanPath(d);
+    return out;
+}
+
+QStringList applicationDirs()
+{
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    QStringList dirs{dataHome + QStringLiteral("/applications")};
+    for (const QString &d : envDirs("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")))
+        dirs << d + QStringLiteral("/applications");
+    return dirs;
+}
+
+QStringList mimeappsFiles()
+{
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(configHome))
+        configHome = QDir::homePath() + QStringLiteral("/.config");
+    QStringList dirs{configHome};
+    dirs << envDirs("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")) << applicationDirs();
+    QStringList names;
+    for (const QString &desktop : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':', Qt::SkipEmptyParts))
+        names << desktop.toLower() + QStringLiteral("-mimeapps.list");
+    names << QStringLiteral("mimeapps.list") << QStringLiteral("defaults.list");
+    QStringList files;
+    for (const QString &d : dirs)
+        for (const QString &n : names)
+            files << d + '/' + n;
+    return files;
+}
+
+// The keys of one group of a desktop-style key file ("[Group]", "Key=Value").
+QHash<QString, QString> readGroup(const QString &path, const QString &group)
+{
+    QHash<QString, QString> keys;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return keys;
+    bool inGroup = false;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        if (line.startsWith('[')) {
+            inGroup = line == '[' + group + ']';
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (inGroup && eq > 0 && !line.startsWith('#'))
+            keys.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return keys;
+}
+
+// Whether a program named by Exec= or TryExec= is installed.
+bool programExists(const QString &command)
+{
+    QString program = command.trimmed();
+    if (program.startsWith('"'))
+        program = program.mid(1).section('"', 0, 0);
+    else
+        program = program.section(' ', 0, 0);
+    if (program.isEmpty())
+        return false;
+    if (QDir::isAbsolutePath(program))
+        return QFileInfo(program).isExecutable();
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+// The installed programs, by desktop file id, and the types each opens.
+struct Programs {
+    QSet<QString> usable;
+    QHash<QString, QStringList> types;
+};
+
+Programs installedPrograms()
+{
+    Programs programs;
+    QSet<QString> seen;
+    for (const QString &dir : applicationDirs()) {
+        QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            // The id of applications/kde/foo.desktop is kde-foo.desktop. The
+            // first folder with an id wins, even with an entry that is hidden
+            // or whose program is gone: that is how a user hides one.
+            const QString id = path.mid(dir.size() + 1).replace('/', '-');
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            const auto keys = readGroup(path, QStringLiteral("Desktop Entry"));
+            if (keys.value(QStringLiteral("Type")) != u"Application" || keys.value(QStringLiteral("Hidden")) == u"true" ||
+                !programExists(keys.value(QStringLiteral("Exec"))) ||
+                (keys.contains(QStringLiteral("TryExec")) && !programExists(keys.value(QStringLiteral("TryExec")))))
+                continue;
+            programs.usable.insert(id);
+            programs.types.insert(id, keys.value(QStringLiteral("MimeType")).split(';', Qt::SkipEmptyParts));
+        }
+    }
+    return programs;
+}
+
+// The type of the target and the types it is a kind of (a .htm file is also
+// text), by every name each is known by. Empty when the system cannot tell.
+QSet<QString> typesOf(const Target &t)
+{
+    QSet<QString> names;
+    if (!t.local) {
+        names.insert(QStringLiteral("x-scheme-handler/") + t.url.scheme().toLower());
+        return names;
+    }
+    const QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForFile(t.url.toLocalFile());
+    if (!type.isValid())
+        return names;
+    QStringList all{type.name()};
+    all << type.allAncestors();
+    for (const QString &n : all) {
+        // Every file is a kind of "bytes"; a program for that (a hex editor)
+        // is no program for the document.
+        if (n == u"application/octet-stream" && n != type.name())
+            continue;
+        names.insert(n);
+        for (const QString &alias : db.mimeTypeForName(n).aliases())
+            names.insert(alias);
+    }
+    return names;
+}
+
+}  // namespace
+
+bool canOpen(const QString &pathOrUrl)
+{
+    // Under a script the shell reply decides, not the machine the tests run on.
+    if (current)
+        return true;
+    const Target t = targetOf(pathOrUrl);
+    const QSet<QString> types = typesOf(t);
+    if (types.isEmpty())
+        return true;  // no type to go by: leave it to the desktop
+    const Programs programs = installedPrograms();
+    for (auto it = programs.types.constBegin(); it != programs.types.constEnd(); ++it)
+        for (const QString &type : it.value())
+            if (types.contains(type))
+                return true;
+    for (const QString &file : mimeappsFiles())
+        for (const QString &group : {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
+            const auto keys = readGroup(file, group);
+            for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
+                if (types.contains(it.key()))
+                    for (const QString &id : it.value().split(';', Qt::SkipEmptyParts))
+                        if (programs.usable.contains(id))
+                            return true;
+        }
+    // Web addresses also go to the browser the user names, or the system's.
+    if (t.web)
+        return !qEnvironmentVariable("BROWSER").isEmpty() ||
+               !QStandardPaths::findExecutable(QStringLiteral("x-www-browser")).isEmpty() ||
+               !QStandardPaths::findExecutable(QStringLiteral("www-browser")).isEmpty();
+    return false;
+}
+
 bool shellOpen(const QString &pathOrUrl)
 {
-    if (current)
-        return scripted(Shown::Kind::Shell, pathOrUrl).ok;
-    const QUrl url = QFileInfo::exists(pathOrUrl) ? QUrl::fromLocalFile(pathOrUrl) : QUrl(pathOrUrl);
-    return QDesktopServices::openUrl(url);
+    const Target t = targetOf(pathOrUrl);
+    if (current) {
+        // A scripted failure stands for the desktop having no program for
+        // it; the user is told so in an OK-only box the same reply answers.
+        const Reply r = scripted(Shown::Kind::Shell, pathOrUrl);
+        if (!r.ok)
+            current->noteMessage(noProgramMessage(t, pathOrUrl));
+        return r.ok;
+    }
+    QString why;
+    if (t.local && !QFileInfo::exists(t.url.toLocalFile()))
+        why = QStringLiteral("无法打开“%1”：文件不存在。").arg(pathOrUrl);
+    else if (!canOpen(pathOrUrl))
+        why = noProgramMessage(t, pathOrUrl);
+    else if (!QDesktopServices::openUrl(t.url))
+        why = QStringLiteral("无法打开“%1”：启动打开它的程序时出错。").arg(pathOrUrl);
+    if (why.isEmpty())
+        return true;
+    message(why);
+    return false;
 }
 
 void endProgram(int code)
@@ -312,18 +770,27 @@ Script &Script::push(Reply r)
 QStringList Script::messages() const
 {
     QStringList out;
-    for (const Shown &s : log_)
+    for (const Shown &s : log_) {
         if (s.kind == Shown::Kind::Message)
             out << s.text;
+        else if (!s.message.isEmpty())
+            out << s.message;
+    }
     return out;
 }
 
 bool Script::saw(const QString &text) const
 {
     for (const Shown &s : log_)
-        if (s.text == text)
+        if (s.text == text || (!s.message.isEmpty() && s.message == text))
             return true;
     return false;
+}
+
+void Script::noteMessage(const QString &text)
+{
+    if (!log_.empty())
+        log_.back().message = text;
 }
 
 }  // namespace kz::ui

@@ -45,8 +45,15 @@ std::optional<QString> chooseFolder(const QString &title, const QString &startDi
 
 // Shows a window modally and returns its result code.
 int showModal(QDialog &dialog);
-// Opens a document, folder or URL with the desktop's handler; false on failure.
+// Opens a document, folder or URL with the desktop's handler. When it cannot
+// (the file is missing, no program opens its type, the program does not
+// start) the user is told why in a message box, and the result is false.
 bool shellOpen(const QString &pathOrUrl);
+// Whether the desktop has a program for the document, folder or URL: one
+// whose .desktop file lists its type (or a type it is a kind of), or one that
+// mimeapps.list names for it; for web addresses, also $BROWSER. Under a
+// Script it is always true: the shell() reply says whether the open works.
+bool canOpen(const QString &pathOrUrl);
 
 // Ends the program. Throws EndProgram so nothing after the call runs; main()
 // catches it (and tests expect it).
@@ -57,6 +64,9 @@ struct EndProgram {
 
 // The owner window for boxes (the current top window when unset).
 void setOwner(QWidget *owner);
+// The title of boxes whose caller gives none (the program's name). Unset, it
+// is the application's display name.
+void setAppTitle(const QString &title);
 
 // --- scripting for tests -----------------------------------------------------
 
@@ -66,6 +76,9 @@ struct Shown {
     Kind kind;
     QString text;   // message text, prompt, dialog title, window title, path
     QString title;  // box title where there is one
+    // Shell: the text of the box that said why the open failed; the Shell
+    // reply answers that box as well (see shell()).
+    QString message = {};
 };
 
 // A queued answer. Build with the helpers below.
@@ -88,7 +101,9 @@ Reply files(const QStringList &paths);      // multi-select open
 Reply fileCancel(Shown::Kind kind);         // a file dialog cancelled
 Reply modal(int code = 0);                  // a modal window, closed at once
 Reply modal(std::function<int(QDialog &)> drive);
-Reply shell(bool ok = true);                // a shell open
+// A shell open. shell(false) fails it as if no program opened the target;
+// shellOpen then shows its OK-only message, logged in the same entry.
+Reply shell(bool ok = true);
 
 class Script {
 public:
@@ -101,9 +116,10 @@ public:
     Script &operator<<(Reply r) { return push(std::move(r)); }
 
     const std::vector<Shown> &log() const { return log_; }
-    // Texts of the message boxes shown, in order.
+    // Texts of the message boxes shown, in order (with those of failed
+    // shell opens).
     QStringList messages() const;
-    bool saw(const QString &text) const;  // any log entry whose text equals text
+    bool saw(const QString &text) const;  // any log entry whose text or message equals text
     std::size_t pending() const { return queue_.size(); }
     void clear() { log_.clear(); }
 
@@ -113,6 +129,7 @@ public:
 
     // internal
     Reply take(const Shown &shown);
+    void noteMessage(const QString &text);  // on the last log entry
 
 private:
     std::deque<Reply> queue_;

@@ -2,7 +2,12 @@
 // an unexpected box fails loudly.
 #include "platform/ui/ui.h"
 
+#include "testenv.h"
+
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -61,4 +66,141 @@ TEST(UiScript, ScriptsNest)
     }
     message("外层");
     EXPECT_EQ(outer.messages(), QStringList({"外层"}));
+}
+
+TEST(UiScript, FailedShellOpenTellsTheUserInTheSameEntry)
+{
+    Script s;
+    s << shell(false) << shell(false) << shell(true) << reply(Answer::Ok);
+    EXPECT_FALSE(shellOpen("/nowhere/Awards1.docx"));
+    EXPECT_FALSE(shellOpen("https://example.com/kz"));
+    EXPECT_TRUE(shellOpen("/nowhere/help/index.htm"));
+    message("之后");
+    ASSERT_EQ(s.log().size(), 4u);
+    const QString noProgram = "无法打开“/nowhere/Awards1.docx”：系统中没有可以打开此类文件的程序。";
+    EXPECT_EQ(s.log()[0].kind, Shown::Kind::Shell);
+    EXPECT_EQ(s.log()[0].text, "/nowhere/Awards1.docx");
+    EXPECT_EQ(s.log()[0].message, noProgram);
+    EXPECT_TRUE(s.log()[2].message.isEmpty());  // a good open says nothing
+    EXPECT_EQ(s.messages(),
+              QStringList({noProgram, "无法打开网址“https://example.com/kz”：系统中没有可以打开网页的程序。", "之后"}));
+    EXPECT_TRUE(s.saw(noProgram));
+    // Whether a program exists is the script's to say, not the test machine's.
+    EXPECT_TRUE(canOpen("/nowhere/Awards1.docx"));
+}
+
+// --- which programs the desktop has ---------------------------------------------
+
+namespace {
+
+// Points the desktop's folders (and PATH) at a private tree for one test.
+class Desktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char *name : names)
+            saved_.emplace_back(name, qgetenv(name));
+        // The system's type database stays readable under the private tree.
+        const QString mime =
+            QStandardPaths::locate(QStandardPaths::GenericDataLocation, "mime", QStandardPaths::LocateDirectory);
+        root = kz::test::freshDir("desktop");
+        for (const char *sub : {"data/applications/kde", "system/applications", "config", "bin"})
+            QDir().mkpath(root + "/" + sub);
+        QFile::link(mime, root + "/system/mime");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(root + "/system"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root + "/config-system"));
+        qputenv("PATH", QFile::encodeName(root + "/bin"));
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        qunsetenv("BROWSER");
+    }
+    void TearDown() override
+    {
+        for (const auto &[name, value] : saved_) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+
+    void write(const QString &relative, const QString &content)
+    {
+        QFile f(root + "/" + relative);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content.toUtf8());
+    }
+
+    static QString entry(const QString &mimeTypes, const QString &extra = "Exec=/bin/sh %f\n")
+    {
+        return "[Desktop Entry]\nType=Application\nName=x\n" + extra + "MimeType=" + mimeTypes + "\n";
+    }
+
+    QString root;
+
+private:
+    static constexpr const char *names[] = {"XDG_DATA_HOME",       "XDG_DATA_DIRS", "XDG_CONFIG_HOME",
+                                            "XDG_CONFIG_DIRS",     "PATH",          "BROWSER",
+                                            "XDG_CURRENT_DESKTOP"};
+    std::vector<std::pair<const char *, QByteArray>> saved_;
+};
+
+}  // namespace
+
+TEST_F(Desktop, ProgramsAreFoundByTheTypesTheyOpen)
+{
+    write("data/applications/writer.desktop",
+          entry("application/vnd.openxmlformats-officedocument.wordprocessingml.document;"));
+    write("system/applications/editor.desktop", entry("text/plain;"));
+    write("data/applications/kde/player.desktop", entry("audio/x-wav;"));
+    // Entries that do not count: hidden, a program that is gone, a missing TryExec.
+    write("data/applications/hidden.desktop", entry("image/gif;", "Exec=/bin/sh\nHidden=true\n"));
+    write("system/applications/gone.desktop", entry("image/png;", "Exec=kz-no-such-program %f\n"));
+    write("system/applications/tried.desktop", entry("image/jpeg;", "Exec=/bin/sh\nTryExec=kz-no-such-program\n"));
+    // The user's entry hides the system's entry of the same id.
+    write("data/applications/shadow.desktop", entry("image/webp;", "Exec=/bin/sh\nHidden=true\n"));
+    write("system/applications/shadow.desktop", entry("image/webp;"));
+    write("system/applications/notapp.desktop", "[Desktop Entry]\nType=Link\nURL=x\nMimeType=image/tiff;\n");
+    write("config/mimeapps.list", "[Default Applications]\napplication/pdf=writer.desktop\n"
+                                  "audio/mpeg=kde-player.desktop\nimage/bmp=gone.desktop\n"
+                                  "x-scheme-handler/mailto=missing.desktop;writer.desktop;\n"
+                                  "[Added Associations]\napplication/zip=writer.desktop;\n");
+
+    const struct {
+        QString target;
+        bool openable;
+    } cases[] = {
+        {"/s/证书模板.docx", true},
+        {"/s/help/index.htm", true},  // HTML is a kind of text
+        {"/s/readme.txt", true},
+        {"/s/sound.wav", true},
+        {"/s/report.pdf", true},    // a default in mimeapps.list
+        {"/s/song.mp3", true},      // ... naming an entry in a subfolder
+        {"/s/archive.zip", true},   // an added association
+        {"mailto:kz@example.com", true},  // the first usable of the list
+        {"/s/a.gif", false},
+        {"/s/a.png", false},
+        {"/s/a.jpg", false},
+        {"/s/a.webp", false},
+        {"/s/a.tiff", false},
+        {"/s/a.bmp", false},  // a default whose program is gone
+        {"/s/a.xls", false},
+        {"https://example.com/", false},
+        {root, false},  // a folder, and no file manager
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(canOpen(c.target), c.openable) << c.target.toStdString();
+}
+
+TEST_F(Desktop, WebAddressesAlsoGoToTheUsersBrowser)
+{
+    EXPECT_FALSE(canOpen("https://example.com/"));
+    qputenv("BROWSER", "kz-browser");
+    EXPECT_TRUE(canOpen("https://example.com/"));
+    EXPECT_FALSE(canOpen("mailto:kz@example.com"));  // only web addresses
+    qunsetenv("BROWSER");
+    write("bin/x-www-browser", "#!/bin/sh\n");
+    QFile::setPermissions(root + "/bin/x-www-browser", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(canOpen("http://example.com/"));
 }

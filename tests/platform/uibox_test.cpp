@@ -1,0 +1,208 @@
+// The real message and input boxes: they fit on a small screen whatever the
+// text, keep their titles, answer the keyboard as before, and a shell open
+// that cannot happen says why. Registered once per screen size.
+#include "platform/ui/ui.h"
+
+#include "testenv.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kz::ui;
+
+namespace {
+
+// Runs check on the next box once it is up, then presses key in it.
+void onNextBox(std::function<void(QDialog &)> check, Qt::Key key = Qt::Key_Escape)
+{
+    QTimer::singleShot(0, [check = std::move(check), key] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no box came up";
+            return;
+        }
+        check(*box);
+        QTest::keyClick(box, key);
+        if (box->isVisible()) {
+            ADD_FAILURE() << "the key did not close the box";
+            box->reject();
+        }
+    });
+}
+
+QString boxText(QDialog &box)
+{
+    QWidget *text = box.findChild<QWidget *>("boxText");
+    return text ? text->property("text").toString() : QString();
+}
+
+QRect globalRect(QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+}  // namespace
+
+TEST(UiBox, TheScreenIsTheOneAskedFor)
+{
+    // ctest names the screen size; a config the platform did not read would
+    // leave its default screen and test nothing.
+    const QString wanted = qEnvironmentVariable("KZ_TEST_SCREEN");
+    if (wanted.isEmpty())
+        GTEST_SKIP() << "run outside ctest";
+    const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+    EXPECT_EQ(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), wanted);
+}
+
+TEST(UiBox, FitsOnTheScreenWithItsButtonsAndAllItsText)
+{
+    QString lines;
+    for (int i = 1; i <= 80; ++i)
+        lines += QStringLiteral("第%1行：运动员张三的成绩已经保存。\r\n").arg(i);
+    const QString path = "/home/teacher/文档/2024年秋季田径运动会/" + QString("folder_without_any_spaces_").repeated(12) +
+                         "Awards1.docx";
+    const QString formula = QString("请输入该比赛在作为全能比赛的单项比赛时的得分计算公式(男子)：").repeated(8);
+    const struct {
+        const char *what;
+        bool input;
+        QString text;
+        Buttons buttons;
+    } cases[] = {
+        {"long prompt", true, formula, Buttons::Ok},
+        {"a path in the prompt", true, "保存到：" + path, Buttons::Ok},
+        {"many lines in the prompt", true, lines, Buttons::Ok},
+        {"long message", false, formula.repeated(4), Buttons::Ok},
+        {"a path in the message", false, "无法打开“" + path + "”。", Buttons::OkCancel},
+        {"many lines, three buttons", false, lines, Buttons::YesNoCancel},
+        {"one unbroken run", false, QString(3000, 'W'), Buttons::YesNo},
+        {"short", false, "真的要退出嘛?", Buttons::YesNo},
+        {"empty", true, "", Buttons::Ok},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        bool seen = false;
+        onNextBox([&](QDialog &box) {
+            seen = true;
+            const QRect screen = box.screen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(box.frameGeometry())) << box.width() << "x" << box.height();
+            const auto buttons = box.findChildren<QPushButton *>();
+            EXPECT_FALSE(buttons.isEmpty());
+            for (QPushButton *b : buttons) {
+                EXPECT_TRUE(b->isVisible());
+                EXPECT_TRUE(screen.contains(globalRect(b))) << b->text().toStdString();
+            }
+            EXPECT_EQ(boxText(box), c.text);
+            // Text that does not fit can be scrolled to.
+            auto *area = box.findChild<QScrollArea *>();
+            ASSERT_TRUE(area);
+            if (area->widget()->height() > area->viewport()->height()) {
+                EXPECT_TRUE(area->verticalScrollBar()->isVisible())
+                    << area->widget()->height() << " in " << area->viewport()->height();
+            }
+            EXPECT_LE(area->widget()->width(), area->viewport()->width());
+            // A short text makes a small box.
+            if (c.text.size() < 20) {
+                EXPECT_LT(box.width(), screen.width() / 2);
+            }
+        });
+        if (c.input)
+            inputbox(c.text, "编辑得分计算公式", "25.4347*(18-T)^1.81");
+        else
+            msgbox(c.text, c.buttons, "提示", Icon::Question);
+        EXPECT_TRUE(seen);
+    }
+}
+
+TEST(UiBox, ShowsExactlyTheTitleGiven)
+{
+    const QString longTitle = "运动员管理——成绩录入与检查（一个相当长的标题）";
+    QString shown;
+    const auto title = [&](QDialog &box) { shown = box.windowTitle(); };
+
+    onNextBox(title);
+    message("好", longTitle);
+    EXPECT_EQ(shown, longTitle);
+    onNextBox(title);
+    inputbox("姓名", longTitle);
+    EXPECT_EQ(shown, longTitle);
+
+    // No title given: the program's name.
+    setAppTitle("KZ运动会管理系统");
+    onNextBox(title);
+    message("好");
+    EXPECT_EQ(shown, "KZ运动会管理系统");
+    setAppTitle(QString());
+}
+
+TEST(UiBox, KeysAnswerAsBefore)
+{
+    const struct {
+        Buttons buttons;
+        Answer defaultButton;
+        Qt::Key key;
+        Answer expected;
+    } cases[] = {
+        {Buttons::Ok, Answer::Ok, Qt::Key_Escape, Answer::Ok},
+        {Buttons::Ok, Answer::Ok, Qt::Key_Return, Answer::Ok},
+        {Buttons::OkCancel, Answer::Ok, Qt::Key_Escape, Answer::Cancel},
+        {Buttons::OkCancel, Answer::Cancel, Qt::Key_Return, Answer::Cancel},
+        {Buttons::YesNo, Answer::Yes, Qt::Key_Return, Answer::Yes},
+        {Buttons::YesNo, Answer::No, Qt::Key_Return, Answer::No},
+        {Buttons::YesNo, Answer::Yes, Qt::Key_Escape, Answer::No},
+        {Buttons::YesNoCancel, Answer::Yes, Qt::Key_Escape, Answer::Cancel},
+        {Buttons::YesNoCancel, Answer::No, Qt::Key_Enter, Answer::No},
+        // The underlined letter alone picks its button.
+        {Buttons::YesNo, Answer::Yes, Qt::Key_N, Answer::No},
+        {Buttons::YesNoCancel, Answer::No, Qt::Key_Y, Answer::Yes},
+    };
+    for (const auto &c : cases) {
+        onNextBox([](QDialog &) {}, c.key);
+        EXPECT_EQ(msgbox("选择", c.buttons, QString(), Icon::None, c.defaultButton), c.expected)
+            << static_cast<int>(c.buttons) << " " << c.key;
+    }
+    onNextBox([](QDialog &) {}, Qt::Key_Return);
+    EXPECT_EQ(inputbox("姓名", QString(), "张三"), std::optional<QString>("张三"));
+    onNextBox([](QDialog &) {}, Qt::Key_Escape);
+    EXPECT_EQ(inputbox("姓名", QString(), "张三"), std::nullopt);
+}
+
+TEST(UiBox, ShellOpenWithNoProgramSaysSo)
+{
+    // A desktop with no programs at all, and the system's type database.
+    const QString mime =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, "mime", QStandardPaths::LocateDirectory);
+    ASSERT_FALSE(mime.isEmpty());
+    const QString desktop = kz::test::freshDir("desktop");
+    QFile::link(mime, desktop + "/mime");
+    const QByteArray savedDirs = qgetenv("XDG_DATA_DIRS"), savedConfig = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(desktop));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(desktop));
+    const QString file = kz::test::freshDir("meet") + "/证书模板.docx";
+    QFile(file).open(QIODevice::WriteOnly);
+
+    const struct {
+        QString target;
+        QString message;
+    } cases[] = {
+        {file, "无法打开“" + file + "”：系统中没有可以打开此类文件的程序。"},
+        {file + ".gone", "无法打开“" + file + ".gone”：文件不存在。"},
+        {"https://example.com/", "无法打开网址“https://example.com/”：系统中没有可以打开网页的程序。"},
+    };
+    for (const auto &c : cases) {
+        QString said;
+        onNextBox([&](QDialog &box) { said = boxText(box); }, Qt::Key_Return);
+        EXPECT_FALSE(shellOpen(c.target));
+        EXPECT_EQ(said, c.message);
+    }
+    qputenv("XDG_DATA_DIRS", savedDirs);
+    qputenv("XDG_CONFIG_DIRS", savedConfig);
+}
