@@ -2,6 +2,7 @@
 // not scroll, merges, the tick column, current cell and mouse events, wheel
 // scrolling and batched drawing.
 #include "platform/ui/flexgrid.h"
+#include "printers.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -22,11 +23,6 @@
 
 using kz::ui::FlexGrid;
 using kz::ui::FlexGridError;
-
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
