@@ -388,7 +388,3 @@ reg::EventColumn baoming::columnOf(int col) const
     const auto i = static_cast<std::size_t>(col - 3);
     return {MSFlexGrid1->textMatrix(0, col), xmlx.at(i), xmid.at(i)};
 }
-
-namespace kz::registration {
-void registerTasks() {}
-}  // namespace kz::registration

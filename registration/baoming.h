@@ -128,9 +128,3 @@ private:
 
     std::vector<kz::registration::ClassEntry> classes_;
 };
-
-namespace kz::registration {
-// Registration's worker tasks (numbering and the registration documents come
-// with their windows).
-void registerTasks();
-}  // namespace kz::registration

@@ -6,6 +6,7 @@
 #include "platform/ui/ui.h"
 #include "registration/baoming.h"
 #include "registration/stzdblbh.h"
+#include "registration/tasks.h"
 #include "schedule/form4.h"
 #include "settings/addbisai.h"
 #include "settings/sysset.h"

@@ -1,0 +1,71 @@
+#pragma once
+// Automatic bib numbering without a window: the class list of a meet, the
+// full numbering that gives every class a block of numbers (men first, then
+// women), and the fill-in for athletes still without a bib.
+
+#include "platform/db/db.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace kz::registration {
+
+// One class of the meet, in the order the order booklet and the class
+// ranking rely on: by the lowest competition group of the grade, then grade
+// id, then class number.
+struct ClassRow {
+    qint64 gradeId = 0;
+    int classNo = 0;
+    int limit = 0;  // 每组限报 of the grade's first competition group
+    QString gradeName;
+    int classCount = 0;
+    QString shortName;
+};
+std::vector<ClassRow> listbanji(kz::db::Database &d, int meet);
+
+// The numbering setting (settings row 1): 3 or 4 digits, or nothing for
+// hand-typed ranges. Missing when the settings row is missing.
+enum class NumberingKind { Missing, ThreeDigits, FourDigits, Manual };
+NumberingKind numberingKind(kz::db::Database &d);
+
+// Athletes beyond their class limit, per class and sex.
+struct Surplus {
+    QString gradeName;
+    int sex = 1;
+    std::vector<std::pair<qint64, QString>> athletes;  // id, name
+};
+
+struct NumberingPlan {
+    std::vector<std::pair<qint64, QString>> bibs;  // athlete id, bib
+    std::vector<Surplus> surplus;                  // deleted with their entries
+};
+
+// The full numbering from start with `digits` digits (3 or 4): each class
+// owns 2L numbers (L its limit; a limit of 0 reads as 99), men take the
+// first L in id order, women the next L. progress gets (class, classes).
+NumberingPlan planFullNumbering(kz::db::Database &d, int meet, int start, int digits,
+                                const std::function<void(int, int)> &progress = {});
+// Writes a plan in one transaction: surplus athletes and their entries
+// deleted, every bib written.
+void applyNumbering(kz::db::Database &d, int meet, const NumberingPlan &plan);
+
+// The text that names the surplus athletes and asks whether to delete them.
+QString surplusQuestion(const std::vector<Surplus> &surplus);
+
+// Gives every athlete without a bib the free number just below his class's
+// lowest (1 for a class without any; never below 1), skipping numbers in
+// use (by value), written with the meet's width. One transaction. Returns
+// the number of bibs given.
+int fillInBibs(kz::db::Database &d, int meet);
+
+// Whether every athlete of the meet has a bib.
+bool allNumbered(kz::db::Database &d, int meet);
+
+// A bib as the numbering writes it: zero-padded to the digits.
+QString bibText(int number, int digits);
+
+}  // namespace kz::registration

@@ -1,0 +1,206 @@
+// Automatic bib numbering: the class list, full numbering in class blocks,
+// surplus athletes deleted only with consent, the fill-in, the states.
+#include "registration/numbering.h"
+#include "registration/tasks.h"
+
+#include "core/globals.h"
+#include "core/launcher.h"
+#include "core/meet.h"
+#include "meetfixture.h"
+#include "platform/ui/ui.h"
+
+#include <gtest/gtest.h>
+
+using kz::ui::Answer;
+using kz::ui::Script;
+namespace reg = kz::registration;
+
+namespace {
+
+// 初中 (初一 3 classes, 初二 2 classes) and 小学 (五年级, 1 class), limit 5.
+class Numbering : public kz::test::DataFileTest {
+protected:
+    void SetUp() override
+    {
+        DataFileTest::SetUp();
+        kz::test::MeetSetup setup;
+        setup.events = {"100米", "跳远"};
+        kz::test::GroupSetup middle("初中", {{"初一", "初一", 3}, {"初二", "初二", 2}});
+        kz::test::GroupSetup primary("小学", {{"五年级", "五", 1}});
+        middle.perClass = primary.perClass = 5;
+        setup.groups = {middle, primary};
+        meet = kz::test::createMeet(setup);
+        Module1::loadydh();
+        chuyi = kz::test::gradeId("初一");
+        chuer = kz::test::gradeId("初二");
+        setDigits(1);
+    }
+    void TearDown() override
+    {
+        kz::launch::launchers() = {};
+        DataFileTest::TearDown();
+    }
+    void setDigits(const kz::db::Value &v) { db().exec("UPDATE DAKZ9 SET KZ19 = ? WHERE KZ0 = 1", {v}); }
+    int add(int grade, int cls, int sex, const QString &name, const QString &bib = QString())
+    {
+        return kz::test::addAthlete(meet, grade, cls, sex, name, bib);
+    }
+    QString bib(int athlete)
+    {
+        return db().query("SELECT KZ50 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {meet, athlete}).scalar().toText();
+    }
+    qint64 count(const char *sql) { return db().query(sql, {meet}).scalar().toInt(); }
+    // Runs task 5 as the worker window would, with the states recomputed first.
+    void number()
+    {
+        Module1::calcydhzt();
+        kz::task::QuietContext context;
+        reg::makehaoma(context, 1);
+    }
+
+    int meet = 0;
+    int chuyi = 0;
+    int chuer = 0;
+};
+
+TEST_F(Numbering, ClassListOrderAndColumns)
+{
+    const auto classes = reg::listbanji(db(), meet);
+    ASSERT_EQ(classes.size(), 6u);
+    EXPECT_EQ(classes[0].gradeName, "初一");
+    EXPECT_EQ(classes[2].classNo, 3);
+    EXPECT_EQ(classes[3].gradeName, "初二");
+    EXPECT_EQ(classes[5].gradeName, "五年级");
+    EXPECT_EQ(classes[5].classCount, 1);
+    EXPECT_EQ(classes[5].shortName, "五");
+    EXPECT_EQ(classes[0].limit, 5);
+}
+
+TEST_F(Numbering, FullNumberingGivesEachClassABlockMenThenWomen)
+{
+    const int m1 = add(chuyi, 1, 1, "男一");
+    const int w1 = add(chuyi, 1, 2, "女一");
+    const int m2 = add(chuyi, 1, 1, "男二");
+    const int c2 = add(chuyi, 2, 1, "二班男");
+    const int c3w = add(chuyi, 3, 2, "三班女");
+    const int e1 = add(chuer, 1, 1, "初二男");
+    Script s;  // no box
+    number();
+    // L = 5: class 1 men 001.., women 006.., class 2 from 011, class 3 from 021.
+    EXPECT_EQ(bib(m1), "001");
+    EXPECT_EQ(bib(m2), "002");
+    EXPECT_EQ(bib(w1), "006");
+    EXPECT_EQ(bib(c2), "011");
+    EXPECT_EQ(bib(c3w), "026");
+    EXPECT_EQ(bib(e1), "031");
+    EXPECT_EQ(Module1::bhzt, 2);
+    EXPECT_EQ(Module1::bmjindu, 100);
+    EXPECT_TRUE(s.log().empty());
+
+    // Four digits when the setting says so; a numbered meet is left alone.
+    db().exec("UPDATE DAKZ15 SET KZ50 = NULL WHERE KZ53 = ?", {meet});
+    setDigits(2);
+    number();
+    EXPECT_EQ(bib(m1), "0001");
+    EXPECT_EQ(bib(e1), "0031");
+    db().exec("UPDATE DAKZ15 SET KZ50 = '999' WHERE KZ57 = ?", {m1});
+    number();
+    EXPECT_EQ(bib(m1), "999");
+}
+
+TEST_F(Numbering, SurplusAthletesAreDeletedOnlyWithConsent)
+{
+    std::vector<int> men;
+    for (int i = 1; i <= 7; ++i)
+        men.push_back(add(chuyi, 1, 1, QString("男%1").arg(i)));
+    const int woman = add(chuyi, 1, 2, "女一");
+    db().exec("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(1, ?, ?)", {meet, men[6]});
+    {
+        Script s;
+        s << kz::ui::reply(Answer::No);
+        number();
+        ASSERT_EQ(s.messages().size(), 1);
+        EXPECT_TRUE(s.messages()[0].startsWith("初一男运动员人数超过每组限报人数，多余的运动员将被删除！\n    男6、男7"));
+        // No: nothing changed at all.
+        EXPECT_EQ(count("SELECT count(*) FROM DAKZ15 WHERE KZ53 = ?"), 8);
+        EXPECT_EQ(count("SELECT count(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ50 IS NOT NULL"), 0);
+        EXPECT_EQ(Module1::bhzt, 0);
+    }
+    Script s;
+    s << kz::ui::reply(Answer::Yes);
+    number();
+    EXPECT_EQ(count("SELECT count(*) FROM DAKZ15 WHERE KZ53 = ?"), 6);
+    EXPECT_EQ(count("SELECT count(*) FROM DAKZ3 WHERE KZ83 = ?"), 0);
+    EXPECT_EQ(bib(men[4]), "005");
+    EXPECT_EQ(bib(woman), "006");  // the women's block still starts at L + 1
+}
+
+TEST_F(Numbering, ALimitOfZeroReadsAs99)
+{
+    db().exec("UPDATE DAKZ6 SET KZ106 = 0 WHERE KZ99 = ?", {meet});
+    const int m = add(chuyi, 1, 1, "男");
+    const int w = add(chuyi, 1, 2, "女");
+    const int next = add(chuyi, 2, 1, "二班");
+    Script s;  // nobody is surplus
+    number();
+    EXPECT_EQ(bib(m), "001");
+    EXPECT_EQ(bib(w), "100");
+    EXPECT_EQ(bib(next), "199");
+}
+
+TEST_F(Numbering, FillInTakesTheFreeNumberBelowTheClass)
+{
+    for (int i = 101; i <= 104; ++i)
+        add(chuyi, 1, 1, QString("男%1").arg(i), QString::number(i));
+    const int other = add(chuer, 1, 1, "别班", "098");
+    const int first = add(chuyi, 1, 2, "新一");
+    const int second = add(chuyi, 1, 1, "新二");
+    const int lone = add(chuyi, 2, 1, "无号班");
+    number();
+    // Men before women within a class: the man takes 100, the woman 099.
+    EXPECT_EQ(bib(second), "100");
+    EXPECT_EQ(bib(first), "099");
+    EXPECT_EQ(bib(lone), "001");
+    EXPECT_EQ(bib(other), "098");
+    EXPECT_EQ(Module1::bhzt, 2);
+
+    // A class whose lowest is 001 never gets 000; a four-digit meet gets
+    // four digits, and numbers are compared by value.
+    setDigits(2);
+    db().exec("UPDATE DAKZ15 SET KZ50 = '0001' WHERE KZ57 = ?", {lone});
+    db().exec("UPDATE DAKZ15 SET KZ50 = '0002' WHERE KZ57 = ?", {other});
+    const int late = add(chuyi, 2, 2, "迟到");
+    number();
+    EXPECT_EQ(bib(late), "0003");
+}
+
+TEST_F(Numbering, AthletesOutsideTheClassListAreFilledInAfterTheFullNumbering)
+{
+    const int m = add(chuyi, 1, 1, "男");
+    const int stray = add(chuyi, 9, 1, "九班");  // above the grade's class count
+    number();
+    EXPECT_EQ(bib(m), "001");
+    EXPECT_FALSE(bib(stray).isEmpty());
+    EXPECT_EQ(Module1::bhzt, 2);
+    EXPECT_EQ(Module1::bmjindu, 100);
+}
+
+TEST_F(Numbering, ManualSettingHandsOverToTheRangesWindow)
+{
+    add(chuyi, 1, 1, "男");
+    int opened = 0;
+    kz::launch::launchers().manualNumbering = [&](QWidget *) { ++opened; };
+    for (const kz::db::Value &v : {kz::db::Value(3), kz::db::Value()}) {
+        setDigits(v);
+        number();
+    }
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(Module1::bhzt, 0);  // the window closed without numbering
+    // No settings row: nothing happens.
+    db().exec("DELETE FROM DAKZ9 WHERE KZ0 = 1");
+    number();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(Module1::bhzt, 0);
+}
+
+}  // namespace
