@@ -5,7 +5,7 @@
 set -euo pipefail
 
 want=(g++ cmake ninja-build pkg-config
-      qt6-base-dev qt6-translations-l10n libqt6svg6 libsqlite3-dev libzip-dev libpugixml-dev libcups2-dev
+      qt6-base-dev qt6-translations-l10n libqt6svg6 libsqlite3-dev libzip-dev zlib1g-dev libpugixml-dev libcups2-dev
       libgtest-dev libbenchmark-dev
       fontconfig fonts-noto-cjk fonts-wqy-zenhei)
 if [[ "${1:-}" == "--test" ]]; then

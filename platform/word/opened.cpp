@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace kz::word {
@@ -61,31 +62,28 @@ void inlineText(const pugi::xml_node &node, std::string &out)
 }
 
 // Paragraph texts of a block container (cell, text box), nested tables
-// flattened into it.
-void blockParagraphs(const pugi::xml_node &node, std::vector<std::string> &paras)
+// flattened into it, joined by "\r".
+void blockParagraphs(const pugi::xml_node &node, std::string &out, bool &first)
 {
     for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element || skipped(c))
             continue;
         if (is(c, "w:p")) {
-            paras.emplace_back();
-            inlineText(c, paras.back());
+            if (!first)
+                out += '\r';
+            first = false;
+            inlineText(c, out);
         } else {
-            blockParagraphs(c, paras);
+            blockParagraphs(c, out, first);
         }
     }
 }
 
 std::string joinedText(const pugi::xml_node &container)
 {
-    std::vector<std::string> paras;
-    blockParagraphs(container, paras);
     std::string s;
-    for (std::size_t i = 0; i < paras.size(); ++i) {
-        if (i)
-            s += '\r';
-        s += paras[i];
-    }
+    bool first = true;
+    blockParagraphs(container, s, first);
     return s;
 }
 
@@ -103,6 +101,47 @@ void forChildren(const pugi::xml_node &parent, const char *name, F f)
         else if (wrapper(c))
             forChildren(c, name, f);
     }
+}
+
+// Content types of the main part of a Word document (ASCII lower case).
+bool mainContentType(const std::string &type)
+{
+    static const char *const types[] = {
+        "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
+        "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
+        "application/vnd.ms-word.document.macroenabled.main+xml",
+        "application/vnd.ms-word.template.macroenabledtemplate.main+xml"};
+    for (const char *t : types)
+        if (type == t)
+            return true;
+    return false;
+}
+
+// Parses a part of the package. The walks of this file recurse along the
+// element nesting, and so does pugixml when it removes a node, so a part
+// nested deeper than kMaxDepth is refused here, before anything walks it
+// (pugixml's own parsing, traversal and freeing do not recurse).
+enum class Parsed { Ok, Bad, TooDeep };
+
+Parsed parsePart(pugi::xml_document &doc, const std::string &data, unsigned options = pugi::parse_default)
+{
+    if (!doc.load_buffer(data.data(), data.size(), options))
+        return Parsed::Bad;
+    struct Depth : pugi::xml_tree_walker {
+        bool tooDeep = false;
+        bool for_each(pugi::xml_node &n) override
+        {
+            // depth() counts from 0 for the root element.
+            tooDeep = n.type() == pugi::node_element && depth() >= detail::kMaxDepth;
+            return !tooDeep;
+        }
+    } walker;
+    doc.traverse(walker);
+    if (walker.tooDeep) {
+        doc.reset();
+        return Parsed::TooDeep;
+    }
+    return Parsed::Ok;
 }
 
 // ---- lengths and VML styles ----
@@ -352,12 +391,25 @@ struct OpenedDocument::Impl {
 
 void OpenedDocument::Impl::readTables()
 {
+    // Every table, row and cell costs memory whatever its text, so they all
+    // count against one budget.
+    std::size_t used = 0;
+    auto spend = [&] {
+        if (++used > detail::kMaxTableCells)
+            throw Error(Error::Kind::TooLarge,
+                        QStringLiteral("文档“%1”中的表格太大（超过%2个单元格），无法读取。")
+                            .arg(detail::fileName(path))
+                            .arg(detail::kMaxTableCells));
+    };
     pugi::xml_node body = doc.child("w:document").child("w:body");
     forChildren(body, "w:tbl", [&](pugi::xml_node tbl) {
+        spend();
         ReadTable t;
         forChildren(tbl, "w:tr", [&](pugi::xml_node tr) {
+            spend();
             auto &row = t.cells_.emplace_back();
             forChildren(tr, "w:tc", [&](pugi::xml_node tc) {
+                spend();
                 ReadTable::Slot s;
                 pugi::xml_node vm = tc.child("w:tcPr").child("w:vMerge");
                 s.covered = vm && std::strcmp(vm.attribute("w:val").value(), "restart") != 0;
@@ -433,16 +485,16 @@ void OpenedDocument::Impl::readStyles()
 {
     stylesRead = true;
     // The styles part sits beside the main part in every document we know.
-    std::string dir = entries[mainIndex].name;
+    std::string dir = detail::partKey(entries[mainIndex].name);
     dir = dir.substr(0, dir.rfind('/') + 1);
     const detail::ZipEntry *part = nullptr;
     for (const auto &e : entries)
-        if (e.name == dir + "styles.xml")
+        if (detail::partKey(e.name) == dir + "styles.xml")
             part = &e;
     if (!part)
         return;
     pugi::xml_document st;
-    if (!st.load_buffer(part->data.data(), part->data.size()))
+    if (parsePart(st, part->data) != Parsed::Ok)
         return;
     pugi::xml_node root = st.child("w:styles");
     pugi::xml_node sz = root.child("w:docDefaults").child("w:rPrDefault").child("w:rPr").child("w:sz");
@@ -493,42 +545,85 @@ OpenedDocument OpenedDocument::open(const QString &path)
     auto damaged = [&] {
         return Error(Error::Kind::Damaged, QStringLiteral("文档“%1”已损坏，无法读取。").arg(name));
     };
-    auto find = [&](const std::string &n) -> const detail::ZipEntry * {
-        for (const auto &e : m.entries)
-            if (e.name == n)
-                return &e;
-        return nullptr;
+    auto parse = [&](pugi::xml_document &doc, const detail::ZipEntry &e, unsigned options) {
+        switch (parsePart(doc, e.data, options)) {
+        case Parsed::Ok: return;
+        case Parsed::Bad: throw damaged();
+        case Parsed::TooDeep:
+            throw Error(Error::Kind::TooLarge, QStringLiteral("文档“%1”的内容嵌套太深（超过%2层），无法读取。")
+                                                   .arg(name)
+                                                   .arg(detail::kMaxDepth));
+        }
     };
-    if (!find("[Content_Types].xml"))
+    // Part names are unique in this form (readPackage refuses the rest).
+    std::map<std::string, std::size_t> byKey;
+    for (std::size_t i = 0; i < m.entries.size(); ++i)
+        byKey.emplace(detail::partKey(m.entries[i].name), i);
+    auto find = [&](const std::string &key) -> const detail::ZipEntry * {
+        auto it = byKey.find(key);
+        return it == byKey.end() ? nullptr : &m.entries[it->second];
+    };
+
+    const detail::ZipEntry *types = find("[content_types].xml");
+    if (!types)
         throw missing();
-    // The main part is the package's officeDocument relationship.
-    std::string mainName = "word/document.xml";
+    pugi::xml_document ct;
+    parse(ct, *types, pugi::parse_default);
+
+    // The main part is the package's officeDocument relationship. Every part
+    // that claims to be one, by relationship or by content type, is counted:
+    // with two, a saved copy would carry our changes in one while Word reads
+    // the other.
+    std::set<std::string> claims;
     if (const detail::ZipEntry *rels = find("_rels/.rels")) {
         pugi::xml_document r;
-        if (!r.load_buffer(rels->data.data(), rels->data.size()))
-            throw damaged();
+        parse(r, *rels, pugi::parse_default);
         for (pugi::xml_node rel = r.child("Relationships").child("Relationship"); rel;
              rel = rel.next_sibling("Relationship")) {
-            std::string type = rel.attribute("Type").value();
-            if (type.size() >= 15 && type.compare(type.size() - 15, 15, "/officeDocument") == 0) {
-                mainName = rel.attribute("Target").value();
-                if (!mainName.empty() && mainName.front() == '/')
-                    mainName.erase(0, 1);
-                break;
-            }
+            const std::string_view type = rel.attribute("Type").value();
+            if (type.ends_with("/officeDocument") && std::strcmp(rel.attribute("TargetMode").value(), "External") != 0)
+                claims.insert(detail::partKey(rel.attribute("Target").value()));
         }
     }
-    const detail::ZipEntry *main = find(mainName);
+    std::map<std::string, std::string> defaults, overrides;
+    for (pugi::xml_node n = ct.child("Types").first_child(); n; n = n.next_sibling()) {
+        if (is(n, "Default"))
+            defaults.emplace(detail::asciiLower(n.attribute("Extension").value()),
+                             detail::asciiLower(n.attribute("ContentType").value()));
+        else if (is(n, "Override"))
+            overrides.emplace(detail::partKey(n.attribute("PartName").value()),
+                              detail::asciiLower(n.attribute("ContentType").value()));
+    }
+    for (const auto &[key, index] : byKey) {
+        auto it = overrides.find(key);
+        const std::size_t slash = key.rfind('/');
+        const std::size_t dot = key.rfind('.');
+        const std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                                    ? std::string()
+                                    : key.substr(dot + 1);
+        const std::string *type = nullptr;
+        if (it != overrides.end())
+            type = &it->second;
+        else if (auto d = defaults.find(ext); d != defaults.end())
+            type = &d->second;
+        if (type && mainContentType(*type))
+            claims.insert(key);
+    }
+    if (claims.empty())
+        claims.insert("word/document.xml");  // where every producer puts it
+    if (claims.size() > 1)
+        throw Error(Error::Kind::Damaged,
+                    QStringLiteral("文档“%1”含有不止一个正文部分，无法确定应读取哪一个。").arg(name));
+
+    const detail::ZipEntry *main = find(*claims.begin());
     if (!main)
         throw missing();
     m.mainIndex = static_cast<std::size_t>(main - m.entries.data());
-    const pugi::xml_parse_result ok = m.doc.load_buffer(
-        main->data.data(), main->data.size(),
-        pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single);
-    if (!ok)
-        throw damaged();
+    parse(m.doc, *main, pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single);
     if (!m.doc.child("w:document").child("w:body"))
         throw missing();
+    // The tree holds the part now; a saved copy writes it from there.
+    std::string().swap(m.entries[m.mainIndex].data);
     m.readTables();
     return od;
 }

@@ -5,7 +5,10 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <set>
 
 namespace kz::word {
 
@@ -18,12 +21,52 @@ namespace detail {
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
 
+std::string asciiLower(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string partKey(std::string_view name)
+{
+    std::vector<std::string_view> segments;
+    std::size_t i = 0;
+    while (i <= name.size()) {
+        std::size_t j = name.find('/', i);
+        if (j == std::string_view::npos)
+            j = name.size();
+        const std::string_view seg = name.substr(i, j - i);
+        if (seg == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            segments.push_back(seg);
+        }
+        i = j + 1;
+    }
+    std::string key;
+    for (std::string_view seg : segments) {
+        if (!key.empty())
+            key += '/';
+        key += seg;
+    }
+    return asciiLower(std::move(key));
+}
+
 namespace {
 
 Error damaged(const QString &path)
 {
     return Error(Error::Kind::Damaged,
                  QStringLiteral("文档“%1”已损坏，无法读取。").arg(fileName(path)));
+}
+
+Error tooLarge(const QString &path, const QString &what)
+{
+    return Error(Error::Kind::TooLarge,
+                 QStringLiteral("文档“%1”太大（%2），无法读取。").arg(fileName(path), what));
 }
 
 // libzip closes the archive on every path out of readPackage.
@@ -46,6 +89,7 @@ std::vector<ZipEntry> readPackage(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw Error(Error::Kind::NotFound, QStringLiteral("无法打开文档“%1”。").arg(path));
     const QByteArray head = file.read(8);
+    const qint64 fileSize = file.size();
     file.close();
     static const char ole[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (head.size() == 8 && std::memcmp(head.constData(), ole, 8) == 0)
@@ -55,6 +99,10 @@ std::vector<ZipEntry> readPackage(const QString &path)
     if (head.size() < 4 || std::memcmp(head.constData(), "PK", 2) != 0)
         throw Error(Error::Kind::NotDocx,
                     QStringLiteral("“%1”不是Word文档（.docx）。").arg(fileName(path)));
+    // Compressed parts are no larger than inflated ones, so a bigger file
+    // cannot hold a package we would read; libzip need not load its directory.
+    if (fileSize < 0 || static_cast<std::uint64_t>(fileSize) > kMaxPackageBytes)
+        throw tooLarge(path, QStringLiteral("文件超过%1 MB").arg(kMaxPackageBytes >> 20));
 
     int err = 0;
     const QByteArray native = QFile::encodeName(path);
@@ -62,32 +110,70 @@ std::vector<ZipEntry> readPackage(const QString &path)
     if (!zc.z)
         throw damaged(path);  // it starts as a zip, so a cut or broken one
     const zip_int64_t count = zip_get_num_entries(zc.z, 0);
+    if (count < 0)
+        throw damaged(path);
+    if (static_cast<std::uint64_t>(count) > kMaxEntries)
+        throw tooLarge(path, QStringLiteral("包含超过%1个部分").arg(kMaxEntries));
+
+    // Names and claimed sizes first: nothing is inflated for a package that
+    // claims too much or names one part twice (a saved copy keeps only one of
+    // them, and Word may read the other).
+    struct Claim {
+        zip_uint64_t index;
+        zip_uint64_t size;
+    };
+    std::vector<Claim> claims;
     std::vector<ZipEntry> entries;
-    entries.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+    std::set<std::string> keys;
+    std::uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(zc.z, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
             throw damaged(path);
-        ZipEntry e;
-        e.name = st.name;
-        if (!e.name.empty() && e.name.back() == '/')
+        std::string name = st.name;
+        if (!name.empty() && name.back() == '/')
             continue;  // a folder entry
-        // A claimed size far beyond what the file can hold is a damaged header.
-        if (!(st.valid & ZIP_STAT_SIZE) || st.size > (zip_uint64_t(1) << 31))
+        if (!(st.valid & ZIP_STAT_SIZE))
             throw damaged(path);
-        zip_file_t *f = zip_fopen_index(zc.z, static_cast<zip_uint64_t>(i), 0);
+        if (st.size > kMaxPartBytes)
+            throw tooLarge(path, QStringLiteral("其中一个部分解压后超过%1 MB").arg(kMaxPartBytes >> 20));
+        total += st.size;
+        if (total > kMaxPackageBytes)
+            throw tooLarge(path, QStringLiteral("解压后超过%1 MB").arg(kMaxPackageBytes >> 20));
+        if (!keys.insert(partKey(name)).second)
+            throw Error(Error::Kind::Damaged,
+                        QStringLiteral("文档“%1”已损坏（其中有重名的部分），无法读取。").arg(fileName(path)));
+        claims.push_back({static_cast<zip_uint64_t>(i), st.size});
+        entries.push_back({std::move(name), std::string()});
+    }
+
+    // The claims are within the limits, so they can be allocated; what an
+    // entry really inflates to is checked as it is read, never trusted.
+    for (std::size_t k = 0; k < claims.size(); ++k) {
+        const Claim &c = claims[k];
+        std::string &data = entries[k].data;
+        zip_file_t *f = zip_fopen_index(zc.z, c.index, 0);
         if (!f)
             throw damaged(path);
-        e.data.resize(static_cast<std::size_t>(st.size));
-        zip_int64_t got = e.data.empty() ? 0 : zip_fread(f, e.data.data(), st.size);
-        // Reading once more to the end lets libzip check the CRC.
+        data.resize(static_cast<std::size_t>(c.size));
+        zip_uint64_t got = 0;
+        bool ok = true;
+        while (ok && got < c.size) {
+            const zip_uint64_t want = std::min<zip_uint64_t>(c.size - got, zip_uint64_t(1) << 20);
+            const zip_int64_t n = zip_fread(f, data.data() + got, want);
+            if (n <= 0)
+                ok = false;
+            else
+                got += static_cast<zip_uint64_t>(n);
+        }
+        // Reading once more must find the end: it stops an entry that
+        // inflates beyond its claim, and lets libzip check the CRC.
         char extra;
-        zip_int64_t tail = zip_fread(f, &extra, 1);
+        const zip_int64_t tail = ok ? zip_fread(f, &extra, 1) : -1;
         zip_fclose(f);
-        if (got != static_cast<zip_int64_t>(st.size) || tail != 0)
+        if (!ok || tail != 0)
             throw damaged(path);
-        entries.push_back(std::move(e));
     }
     return entries;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/word/word.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,23 @@ struct ZipEntry {
     std::string data;
 };
 
+// What the reader takes in. Documents come from outside (registration forms,
+// records tables), so each limit sits far above any real form and far below
+// what would exhaust memory or the stack: a 3,000-row table of ten columns is
+// about 4 MB of XML, and Word's parts nest a few dozen elements deep.
+inline constexpr std::size_t kMaxPartBytes = std::size_t(32) << 20;      // one part, inflated
+inline constexpr std::size_t kMaxPackageBytes = std::size_t(128) << 20;  // all parts, and the file
+inline constexpr std::size_t kMaxEntries = 10000;                       // entries of the zip
+inline constexpr int kMaxDepth = 512;                                    // element nesting of a part
+// Cells of all top-level tables of a document, each table and row counting
+// as one more: some six times our own largest document (an order booklet of
+// 2,000 tables and 70,000 cells), or Word's widest table (63 columns) at
+// 7,000 rows.
+inline constexpr std::size_t kMaxTableCells = 500000;
+
 // Reads every entry of the package at `path`. Throws Error (NotFound,
-// OldFormat, NotDocx, Damaged) with a message naming the file.
+// OldFormat, NotDocx, Damaged, TooLarge) with a message naming the file.
+// Entry names are unique by partKey.
 std::vector<ZipEntry> readPackage(const QString &path);
 // Writes the entries as a new zip at `path` (replacing a file there).
 void writePackage(const QString &path, const std::vector<ZipEntry> &entries);
@@ -31,5 +47,10 @@ std::vector<std::string> paragraphsOf(const QString &text);
 void appendEscaped(std::string &out, std::string_view text);
 
 QString fileName(const QString &path);  // the path as shown in messages
+std::string asciiLower(std::string s);
+// A part name or a relationship target from the package root as the key
+// parts are compared by: no leading "/", "." and ".." resolved, ASCII case
+// folded (the way package part names compare).
+std::string partKey(std::string_view name);
 
 }  // namespace kz::word::detail

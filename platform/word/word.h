@@ -78,6 +78,7 @@ public:
         BadMerge,     // cells that cannot be merged into one
         BadTable,     // a table size Word cannot make (1-63 columns, rows from 1)
         Closed,       // the document was discarded
+        TooLarge,     // a package, part, table or nesting beyond what the reader takes in
     };
     Error(Kind kind, const QString &message);
     Kind kind() const { return kind_; }
@@ -355,8 +356,10 @@ private:
 // opened file; saveAs writes a copy.
 class OpenedDocument {
 public:
-    // Throws Error: NotFound, OldFormat (a .doc), NotDocx, Damaged or
-    // MissingPart, each with a message naming the file.
+    // Throws Error: NotFound, OldFormat (a .doc), NotDocx, Damaged (also for
+    // a package naming a part twice or holding two main parts), MissingPart
+    // or TooLarge (a file, part, table or nesting beyond the reader's limits),
+    // each with a message naming the file.
     static OpenedDocument open(const QString &path);
     ~OpenedDocument();
     OpenedDocument(OpenedDocument &&) noexcept;
