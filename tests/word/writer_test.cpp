@@ -161,7 +161,9 @@ TEST(WordTables, BehaviourAndFitAsWordMakesThem)
         doc.addTable(2, 4, c.behavior, c.fit);
         const QString path = tempFile("fit.docx");
         doc.save(path);
-        pugi::xml_node tbl = part(path).select_node("//w:tbl").node();
+        // The document must outlive the nodes taken from it.
+        const pugi::xml_document xml = part(path);
+        pugi::xml_node tbl = xml.select_node("//w:tbl").node();
         EXPECT_EQ(attr(tbl, "w:tblPr/w:tblW", "w:type"), c.widthType);
         EXPECT_EQ(static_cast<bool>(tbl.select_node("w:tblPr/w:tblLayout[@w:type='fixed']")), c.fixedLayout);
         EXPECT_EQ(attr(tbl, "w:tblPr/w:tblBorders/w:insideV"), "single");
