@@ -2,68 +2,175 @@
 
 #include "core/globals.h"
 #include "core/meet.h"
+#include "data/datafile.h"
 #include "platform/db/db.h"
+#include "platform/db/files.h"
+#include "platform/ipc/webserver.h"
 #include "platform/ui/ui.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
+#include <cstdio>
+#include <memory>
+
 namespace Module1 {
 
-const std::vector<QString> &requiredTables()
+kz::db::FileCheck checkDataFile(const QString &path, kz::db::Depth depth)
 {
-    static const std::vector<QString> tables = {
-        "DAKZ1",  "DAKZ2",  "DAKZ3",  "DAKZ4",  "DAKZ5",  "DAKZ6",  "DAKZ7",  "DAKZ8",  "DAKZ9",  "DAKZ10",
-        "DAKZ11", "DAKZ12", "DAKZ13", "DAKZ15", "DAKZ16", "DAKZ17", "DAKZ18", "DAKZ19", "DAKZ20"};
-    return tables;
+    return kz::db::Database::check(path, kz::data::schemaTables(), dataVersion, depth);
 }
 
 namespace {
 
-// Copies a file to dest through a temporary file beside dest, so dest is
-// either the old file or the whole new one.
-bool copyOver(const QString &source, const QString &dest)
+using kz::db::Database;
+using Result = Replacement::Result;
+
+void logDetail(const QString &detail)
 {
-    const QString temp = dest + QStringLiteral(".tmp");
-    QFile::remove(temp);
-    if (!QFile::copy(source, temp))
-        return false;
-    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (QFileInfo::exists(dest) && !QFile::remove(dest)) {
-        QFile::remove(temp);
-        return false;
-    }
-    if (!QFile::rename(temp, dest)) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
+    if (!detail.isEmpty())
+        std::fprintf(stderr, "%s\n", detail.toLocal8Bit().constData());
 }
 
-// Closes the connection after folding its write-ahead log into the file, so
-// the file on disk is the whole data.
-void closeClean()
+const QString inUse = QStringLiteral("数据文件正被其他程序（如WEB电子报名管理器）使用，现在不能替换。请关闭使用它的程序后再试。");
+
+// The data file as it is now, written beside dest and put in place by the
+// caller once the data file can really be replaced (so a refused replacement
+// leaves an earlier copy at dest alone). Read through our connection when we
+// have one (it sees what every program committed); a file we judged unusable
+// is read through SQLite without writing to it, or byte for byte when SQLite
+// cannot read it at all. Null when the copy could not be made.
+std::unique_ptr<kz::db::StagedFile> keepCopy(const QString &target, const QString &dest)
+{
+    if (kz::db::sameFile(dest, target))
+        return nullptr;
+    const bool live = hasDb();
+    QByteArray content;
+    try {
+        content = live ? db().image() : Database::imageOf(target);
+    } catch (const kz::db::Error &e) {
+        logDetail(e.detail());
+        if (live)
+            return nullptr;
+        QFile f(target);
+        if (!f.open(QIODevice::ReadOnly))
+            return nullptr;
+        content = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return nullptr;
+    }
+    auto copy = std::make_unique<kz::db::StagedFile>(dest);
+    if (!copy->isValid() || !copy->write(content))
+        return nullptr;
+    // A copy of a sound file must read back as one.
+    if (live && !Database::check(copy->path(), {}, INT_MAX, kz::db::Depth::Quick).ok)
+        return nullptr;
+    return copy;
+}
+
+// Makes sure no program holds the data file any more and no log of it is
+// left to be applied to its replacement, without writing to the file. Our own
+// connection takes the file for itself (SQLite grants that only to its one
+// user, waiting its busy time for the server to let go); closing it then
+// folds the log into the file and removes it, as SQLite does for the last
+// user.
+bool release(const QString &target, QString &problem)
 {
     if (hasDb()) {
         try {
-            db().query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        } catch (const kz::db::Error &) {
+            db().query(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+            db().query(QStringLiteral("BEGIN IMMEDIATE"));
+            db().query(QStringLiteral("COMMIT"));
+        } catch (const kz::db::Error &e) {
+            logDetail(e.detail());
+            closeDb();
+            problem = inUse;
+            return false;
         }
+        closeDb();
     }
-    closeDb();
+    const QString journal = kz::db::foreignJournal(target);
+    if (!journal.isEmpty()) {
+        problem = QStringLiteral("数据文件旁有其他程序的日志文件“%1”：数据文件正被其他程序使用，或上次没有正常关闭，现在不能替换。"
+                                 "请关闭使用它的程序后再试。")
+                      .arg(journal);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-bool replaceDataFile(const QString &source)
+Replacement replaceDataFile(const QString &source, const QString &keepAs)
 {
-    if (!copyOver(source, dbpath))
-        return false;
-    // Journal files of the old data file must never be applied to the new one.
-    QFile::remove(dbpath + QStringLiteral("-wal"));
-    QFile::remove(dbpath + QStringLiteral("-shm"));
-    QFile::remove(dbpath + QStringLiteral("-journal"));
-    return true;
+    Replacement r;
+    const QString target = kz::db::resolvedPath(dbpath);
+    if (kz::db::sameFile(source, target)) {
+        r.result = Result::SameFile;
+        r.problem = QStringLiteral("所选文件就是当前的数据文件。");
+        return r;
+    }
+
+    kz::db::StagedFile staged(target);
+    const QString cannotWrite =
+        QStringLiteral("无法在文件夹“%1”中写入文件，数据文件未被替换。").arg(QFileInfo(target).absolutePath());
+    if (!staged.isValid()) {
+        r.problem = cannotWrite;
+        return r;
+    }
+    QByteArray content;
+    try {
+        content = Database::imageOf(source);
+    } catch (const kz::db::Error &e) {
+        r.result = Result::SourceUnusable;
+        const bool present = QFileInfo(source).isFile();
+        r.source.verdict = present ? kz::db::FileCheck::Verdict::NotADatabase : kz::db::FileCheck::Verdict::Missing;
+        r.source.problem = present ? e.message() : QStringLiteral("找不到文件：%1").arg(source);
+        r.source.detail = e.detail();
+        r.problem = r.source.problem;
+        return r;
+    }
+    if (!staged.write(content)) {
+        r.problem = cannotWrite;
+        return r;
+    }
+    r.source = checkDataFile(staged.path());
+    if (!r.source.ok) {
+        r.result = Result::SourceUnusable;
+        r.problem = r.source.problem;
+        return r;
+    }
+
+    kz::ipc::stopWebServer();
+
+    const QString copyFailed =
+        QStringLiteral("无法保存当前数据文件的副本（%1），数据文件未被替换。").arg(QFileInfo(keepAs).fileName());
+    std::unique_ptr<kz::db::StagedFile> kept;
+    if (QFileInfo::exists(target)) {
+        kept = keepCopy(target, keepAs);
+        if (!kept) {
+            r.result = Result::SafetyCopyFailed;
+            r.problem = copyFailed;
+            return r;
+        }
+    }
+    if (!release(target, r.problem)) {
+        r.result = Result::InUse;
+        return r;
+    }
+    if (kept && !kept->commit()) {
+        r.result = Result::SafetyCopyFailed;
+        r.problem = copyFailed;
+        return r;
+    }
+    if (!staged.commit()) {
+        r.problem = QStringLiteral("无法替换数据文件“%1”，数据文件未被替换。").arg(target);
+        return r;
+    }
+    r.result = Result::Replaced;
+    r.problem.clear();
+    return r;
 }
 
 bool importdata()
@@ -73,32 +180,37 @@ bool importdata()
         return false;
     const QString path = chosen->trimmed();
 
-    // The file is looked at before it replaces anything.
-    const kz::db::FileCheck check = kz::db::Database::inspect(path, requiredTables());
-    QString problem;
-    if (!check.ok)
-        problem = QStringLiteral("所选文件不是本系统的数据备份文件。\n") + check.problem;
-    else if (check.userVersion > dataVersion)
-        problem = QStringLiteral("所选文件的数据库版本（%1）比本程序新，无法导入。").arg(check.userVersion);
-    if (!problem.isEmpty()) {
-        kz::ui::message(problem);
+    const Replacement r = replaceDataFile(path, apppath + QStringLiteral("/autobk.kzbk"));
+    switch (r.result) {
+    case Result::Replaced:
+        kz::ui::message(QStringLiteral("导入成功！"));
+        binddb();
+        loadydh();
+        return true;
+    case Result::SameFile:
+        // Nothing was touched: the file chosen is the one in use.
+        kz::ui::message(QStringLiteral("所选文件就是当前正在使用的数据文件，无需导入。"));
+        return false;
+    case Result::SourceUnusable:
+        logDetail(r.source.detail);
+        if (r.source.verdict == kz::db::FileCheck::Verdict::Newer)
+            kz::ui::message(QStringLiteral("所选文件的数据库版本（%1）比本程序新，无法导入。").arg(r.source.userVersion));
+        else
+            kz::ui::message(QStringLiteral("所选文件不是本系统的数据备份文件。\n") + r.source.problem);
         kz::ui::message(QStringLiteral("导入失败！"));
         return false;
-    }
-
-    closeClean();
-    const QString autobk = apppath + QStringLiteral("/autobk.kzbk");
-    bool ok = true;
-    if (QFileInfo::exists(dbpath) && !copyOver(dbpath, autobk)) {
+    case Result::SafetyCopyFailed:
         kz::ui::message(QStringLiteral("无法保存当前数据文件的自动备份（autobk.kzbk），数据文件未被替换。"));
-        ok = false;
+        break;
+    case Result::InUse:
+    case Result::Failed:
+        kz::ui::message(r.problem);
+        break;
     }
-    if (ok)
-        ok = replaceDataFile(path);
-    kz::ui::message(ok ? QStringLiteral("导入成功！") : QStringLiteral("导入失败！"));
+    kz::ui::message(QStringLiteral("导入失败！"));
     binddb();
     loadydh();
-    return ok;
+    return false;
 }
 
 }  // namespace Module1

@@ -2,9 +2,14 @@
 
 #include "core/globals.h"
 #include "core/importdata.h"
+#include "platform/db/files.h"
 #include "platform/ui/ui.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cmath>
+#include <cstdio>
 
 namespace Module1 {
 
@@ -22,13 +27,59 @@ void setAppPath(const QString &folder)
     dbpath = folder + QStringLiteral("/KZDT.DAT");
 }
 
+namespace {
+
+// How binddb judged the data file. Only a sound file that we may write is
+// opened for writing; any other is left closed and never written (no WAL
+// switch, no log made beside it), and loadydh says why.
+struct Verdict {
+    enum class State { Usable, Damaged, Newer, Busy, FileReadOnly, FolderReadOnly };
+    State state = State::Usable;
+    int version = 0;
+    QString detail;  // SQLite's words, for standard error
+};
+Verdict verdict;
+
+void logDetail(const QString &detail)
+{
+    if (!detail.isEmpty())
+        std::fprintf(stderr, "%s\n", detail.toLocal8Bit().constData());
+}
+
+}  // namespace
+
 void binddb()
 {
     closeDb();
+    verdict = Verdict();
+    using State = Verdict::State;
+    // A file we may not write cannot be repaired by an import either.
+    switch (kz::db::writeAccess(dbpath)) {
+    case kz::db::Access::FolderReadOnly:
+        verdict.state = State::FolderReadOnly;
+        return;
+    case kz::db::Access::FileReadOnly:
+        verdict.state = State::FileReadOnly;
+        return;
+    case kz::db::Access::Writable:
+        break;
+    }
+    // Looked at read-only first: a damaged file is never opened for writing.
+    const kz::db::FileCheck check = checkDataFile(dbpath, kz::db::Depth::Quick);
+    verdict.detail = check.detail;
+    if (!check.ok) {
+        using Check = kz::db::FileCheck::Verdict;
+        verdict.state = check.verdict == Check::Newer  ? State::Newer
+                        : check.verdict == Check::Busy ? State::Busy
+                                                       : State::Damaged;
+        verdict.version = check.userVersion;
+        return;
+    }
     try {
         setDb(kz::db::Database::open(dbpath));
-    } catch (const kz::db::Error &) {
-        // Left closed: the first query of loadydh finds it so and says so.
+    } catch (const kz::db::Error &e) {
+        verdict.state = e.kind() == kz::db::Error::Kind::Locked ? State::Busy : State::Damaged;
+        verdict.detail = e.detail();
     }
 }
 
@@ -43,6 +94,46 @@ namespace {
     kz::ui::endProgram(0);
 }
 
+[[noreturn]] void damagedAndEnd(const QString &detail)
+{
+    closeDb();
+    logDetail(detail);
+    kz::ui::message(QStringLiteral("数据文件已被破坏，请立即导入正确的数据文件。"));
+    offerImportAndEnd();
+}
+
+[[noreturn]] void newerAndEnd(int version)
+{
+    closeDb();
+    kz::ui::message(QStringLiteral("数据库版本错误，当然数据库版本为：") + QString::number(version) +
+                    QStringLiteral("。"));
+    offerImportAndEnd();
+}
+
+// No import can help a file we may not write: say so and end.
+[[noreturn]] void readOnlyAndEnd(bool folder)
+{
+    closeDb();
+    const QFileInfo file(kz::db::resolvedPath(dbpath));
+    kz::ui::message(folder ? QStringLiteral("数据文件所在的文件夹“%1”是只读的，本程序无法在其中写入数据。"
+                                            "请让管理员为当前用户开放该文件夹的写入权限后，再打开本程序。")
+                                 .arg(QDir::toNativeSeparators(file.absolutePath()))
+                           : QStringLiteral("数据文件“%1”是只读的，本程序无法写入。"
+                                            "请让管理员为当前用户开放该文件的写入权限后，再打开本程序。")
+                                 .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+    kz::ui::endProgram(1);
+}
+
+// A file another program keeps locked is not damaged: no import is offered
+// over it.
+[[noreturn]] void busyAndEnd(const QString &detail)
+{
+    closeDb();
+    logDetail(detail);
+    kz::ui::message(QStringLiteral("数据文件正被其他程序占用，请稍后再打开本程序。"));
+    kz::ui::endProgram(1);
+}
+
 void clearMeet()
 {
     ydhid = 0;
@@ -55,32 +146,60 @@ void clearMeet()
 
 void loadydh()
 {
-    kz::db::Result meets;
+    using State = Verdict::State;
+    if (!hasDb()) {
+        switch (verdict.state) {
+        case State::FileReadOnly:
+            readOnlyAndEnd(false);
+        case State::FolderReadOnly:
+            readOnlyAndEnd(true);
+        case State::Newer:
+            newerAndEnd(verdict.version);
+        case State::Busy:
+            busyAndEnd(verdict.detail);
+        case State::Damaged:
+        case State::Usable:
+            damagedAndEnd(verdict.detail);
+        }
+    }
+    // Whatever the load reads may find the file damaged, not only the first
+    // query: every data-file error takes the damaged-file way (but a lock
+    // held by another program, which says nothing about the file).
+    int newer = 0;
+    QString failure;
+    bool failed = false;
+    bool busy = false;
     try {
-        meets = db().query(QStringLiteral(
+        const kz::db::Result meets = db().query(QStringLiteral(
             "SELECT KZ23, KZ20, KZ22, KZ21, KZ25, KZ24, KZ28, KZ26, KZ27 FROM DAKZ7 "
             "WHERE KZ20 > 0 ORDER BY KZ20 DESC LIMIT 1"));
-    } catch (const kz::db::Error &) {
-        kz::ui::message(QStringLiteral("数据文件已被破坏，请立即导入正确的数据文件。"));
-        offerImportAndEnd();
+        const int version = db().userVersion();
+        if (version > dataVersion) {
+            newer = version;
+        } else {
+            if (meets.empty()) {
+                clearMeet();
+            } else {
+                const auto row = meets[0];
+                ydhid = static_cast<int>(row["KZ20"].toInt());
+                ydhname = row["KZ22"].toText();
+                ydhzbdw = row["KZ21"].toText();
+                ydhdate = row["KZ25"].toText();
+                ydhclosed = row["KZ23"].toInt() != 0;
+            }
+            calcydhzt();
+        }
+    } catch (const kz::db::Error &e) {
+        failed = true;
+        busy = e.kind() == kz::db::Error::Kind::Locked;
+        failure = e.detail().isEmpty() ? e.message() : e.detail();
     }
-    const int version = db().userVersion();
-    if (version > dataVersion) {
-        kz::ui::message(QStringLiteral("数据库版本错误，当然数据库版本为：") + QString::number(version) +
-                        QStringLiteral("。"));
-        offerImportAndEnd();
-    }
-    if (meets.empty()) {
-        clearMeet();
-    } else {
-        const auto row = meets[0];
-        ydhid = static_cast<int>(row["KZ20"].toInt());
-        ydhname = row["KZ22"].toText();
-        ydhzbdw = row["KZ21"].toText();
-        ydhdate = row["KZ25"].toText();
-        ydhclosed = row["KZ23"].toInt() != 0;
-    }
-    calcydhzt();
+    if (busy)
+        busyAndEnd(failure);
+    if (failed)
+        damagedAndEnd(failure);
+    if (newer > 0)
+        newerAndEnd(newer);
     emit meetNotifier().loaded();
 }
 

@@ -99,4 +99,14 @@ void createDataFile(const QString &path)
     buildDataFile(path, schemaSql(), builtinSql());
 }
 
+const db::Schema &schemaTables()
+{
+    static const db::Schema tables = [] {
+        db::Database d = db::Database::open(QStringLiteral(":memory:"), true);
+        d.execScript(schemaSql());
+        return d.schema();
+    }();
+    return tables;
+}
+
 }  // namespace kz::data

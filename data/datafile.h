@@ -3,6 +3,8 @@
 // venues and events, scoring systems) from data/schema.sql and
 // data/builtin.sql.
 
+#include "platform/db/db.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -30,5 +32,10 @@ QString builtinSql();
 // A fresh data file at path with the shipped contents (the compiled-in
 // scripts). Throws as buildDataFile.
 void createDataFile(const QString &path);
+
+// Every table of the compiled-in schema with its columns in order, read from
+// a database made from it in memory (once per run): what a data file must
+// hold to be one of ours.
+const db::Schema &schemaTables();
 
 }  // namespace kz::data

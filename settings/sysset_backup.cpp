@@ -1,13 +1,16 @@
 // Data backup, import and undo of the advanced page.
 //
-// Every copy is written under a temporary name, checked to be a whole data
-// file of ours and only then put in place, so a failed copy never leaves a
-// half-written file where a good one was.
+// Copies of the data file are read through SQLite (so they hold what every
+// program has committed, its log included) and written under a temporary
+// name that is renamed into place, so a failed copy never leaves a
+// half-written file where a good one was. The undo replaces the data file the
+// same way the import does.
 #include "settings/sysset.h"
 
 #include "core/globals.h"
 #include "core/importdata.h"
 #include "core/meet.h"
+#include "platform/db/files.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"
 #include "settings/confirm.h"
@@ -17,85 +20,38 @@
 #include <QFileInfo>
 #include <QTime>
 
-#include <filesystem>
-
 namespace {
 
 bool usableDataFile(const QString &path)
 {
-    const kz::db::FileCheck check = kz::db::Database::inspect(path, Module1::requiredTables());
-    return check.ok && check.userVersion <= Module1::dataVersion;
-}
-
-// Moves a checked temporary file over dest in one step.
-bool putInPlace(const QString &temp, const QString &dest)
-{
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(temp.toStdString()), std::filesystem::path(dest.toStdString()), ec);
-    if (ec) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
+    return Module1::checkDataFile(path, kz::db::Depth::Quick).ok;
 }
 
 // The data file itself or one of its journal files.
 bool isDataFile(const QString &path)
 {
     const QString target = QFileInfo(path).absoluteFilePath();
-    const QString data = QFileInfo(Module1::dbpath).absoluteFilePath();
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    const QString dataCanonical = QFileInfo(Module1::dbpath).canonicalFilePath();
+    const QString data = kz::db::resolvedPath(Module1::dbpath);
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-        if (target == data + suffix || (!canonical.isEmpty() && canonical == dataCanonical + suffix))
+        if (target == QFileInfo(Module1::dbpath).absoluteFilePath() + suffix || target == data + suffix ||
+            kz::db::sameFile(path, data + suffix))
             return true;
     return false;
 }
 
-// A consistent copy of the open data file at dest.
+// A consistent copy of the open data file at dest, checked before it is put
+// in place.
 bool backupTo(const QString &dest)
 {
     if (!Module1::hasDb() || isDataFile(dest))
         return false;
-    const QString temp = dest + QStringLiteral(".tmp");
-    QFile::remove(temp);
     try {
-        Module1::db().backupTo(temp);
+        const QByteArray content = Module1::db().image();
+        kz::db::StagedFile copy(dest);
+        return copy.isValid() && copy.write(content) && usableDataFile(copy.path()) && copy.commit();
     } catch (const kz::db::Error &) {
-        QFile::remove(temp);
         return false;
     }
-    if (!usableDataFile(temp)) {
-        QFile::remove(temp);
-        return false;
-    }
-    return putInPlace(temp, dest);
-}
-
-// A byte copy of a closed data file at dest.
-bool copyTo(const QString &source, const QString &dest)
-{
-    const QString temp = dest + QStringLiteral(".tmp");
-    QFile::remove(temp);
-    if (!QFile::copy(source, temp) || QFileInfo(temp).size() != QFileInfo(source).size() || !usableDataFile(temp)) {
-        QFile::remove(temp);
-        return false;
-    }
-    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    return putInPlace(temp, dest);
-}
-
-// Closes the connection after folding its write-ahead log into the file, so
-// the file on disk holds all the data.
-void closeClean()
-{
-    if (Module1::hasDb()) {
-        try {
-            Module1::db().query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        } catch (const kz::db::Error &) {
-        }
-    }
-    Module1::closeDb();
 }
 
 }  // namespace
@@ -131,20 +87,27 @@ void sysset::Command21_Click()
         kz::ui::message(QStringLiteral("无法撤消上一次导入操作！"));
         return;
     }
-    closeClean();
     // The data file as it is now goes to at2.kzb first; without that copy
     // nothing is replaced.
-    if (!copyTo(Module1::dbpath, Module1::apppath + QStringLiteral("/at2.kzb"))) {
+    const Module1::Replacement r = Module1::replaceDataFile(autobk, Module1::apppath + QStringLiteral("/at2.kzb"));
+    using Result = Module1::Replacement::Result;
+    switch (r.result) {
+    case Result::Replaced:
+        kz::ui::message(QStringLiteral("操作成功，现在将关闭程序，请重新打开！"));
+        QFile::remove(autobk);
+        kz::ui::endProgram(0);
+    case Result::SafetyCopyFailed:
         kz::ui::message(QStringLiteral("无法保存当前数据文件的副本（at2.kzb），数据文件未被替换。"));
-        Module1::binddb();
-        return;
-    }
-    if (!Module1::replaceDataFile(autobk)) {
+        break;
+    case Result::InUse:
+        kz::ui::message(r.problem);
         kz::ui::message(QStringLiteral("无法撤消上一次导入操作！"));
-        Module1::binddb();
-        return;
+        break;
+    case Result::SameFile:
+    case Result::SourceUnusable:
+    case Result::Failed:
+        kz::ui::message(QStringLiteral("无法撤消上一次导入操作！"));
+        break;
     }
-    kz::ui::message(QStringLiteral("操作成功，现在将关闭程序，请重新打开！"));
-    QFile::remove(autobk);
-    kz::ui::endProgram(0);
+    Module1::binddb();
 }

@@ -1,5 +1,7 @@
 #include "platform/db/db.h"
 
+#include "platform/db/files.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -70,8 +72,10 @@ struct Statement {
 
 }  // namespace
 
-Error::Error(Kind kind, int code, const QString &message)
-    : std::runtime_error(message.toStdString()), kind_(kind), code_(code), message_(message)
+Error::Error(Kind kind, int code, const QString &message, const QString &detail)
+    : std::runtime_error((detail.isEmpty() ? message : message + QStringLiteral(" (") + detail + QStringLiteral(")"))
+                             .toStdString()),
+      kind_(kind), code_(code), message_(message), detail_(detail)
 {
 }
 
@@ -229,10 +233,11 @@ void Database::fail(int rc, const QString &context) const
 {
     const Error::Kind kind = kindOf(rc);
     QString detail = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
-    QString text = userText(kind);
-    if (!context.isEmpty() || !detail.isEmpty())
-        text += QStringLiteral("（%1%2）").arg(context.isEmpty() ? QString() : context + QStringLiteral("："), detail);
-    throw Error(kind, rc, text);
+    if (!context.isEmpty())
+        detail = context + QStringLiteral(": ") + detail;
+    if (!path_.isEmpty())
+        detail = path_ + QStringLiteral(": ") + detail;
+    throw Error(kind, rc, userText(kind), detail);
 }
 
 namespace {
@@ -243,10 +248,10 @@ sqlite3 *openHandle(const QString &path, int flags)
     const int rc = sqlite3_open_v2(p.constData(), &h, flags, nullptr);
     if (rc != SQLITE_OK) {
         const Error::Kind kind = kindOf(rc);
-        QString detail = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
+        const QString detail = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(h);
-        throw Error(kind == Error::Kind::Sql ? Error::Kind::Open : kind, rc,
-                    userText(Error::Kind::Open) + QStringLiteral("（%1：%2）").arg(path, detail));
+        throw Error(kind == Error::Kind::Sql ? Error::Kind::Open : kind, rc, userText(Error::Kind::Open),
+                    path + QStringLiteral(": ") + detail);
     }
     sqlite3_extended_result_codes(h, 1);
     sqlite3_busy_timeout(h, 5000);
@@ -280,12 +285,53 @@ Database Database::open(const QString &path, bool create)
     return d;
 }
 
+namespace {
+
+// True when the file's header says WAL mode (read and write versions 2).
+bool walHeader(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(20);
+    return head.size() == 20 && head.startsWith("SQLite format 3") && head[18] == 2 && head[19] == 2;
+}
+
+// A file name as an SQLite URI, every byte outside the plain ones escaped.
+QByteArray uriOf(const QString &path)
+{
+    const QByteArray p = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    QByteArray out("file:");
+    for (const char ch : p) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+            c == '_' || c == '.' || c == '~')
+            out += static_cast<char>(c);
+        else
+            out += '%' + QByteArray::number(c, 16).rightJustified(2, '0');
+    }
+    return out;
+}
+
+}  // namespace
+
 Database Database::openReadOnly(const QString &path)
 {
     if (!QFileInfo::exists(path))
         throw Error(Error::Kind::Open, SQLITE_CANTOPEN,
                     QStringLiteral("找不到数据文件：%1").arg(path));
-    Database d(openHandle(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX), path);
+    // A read-only connection to a file in WAL mode makes its log and shared
+    // memory files beside it when they are missing, and cannot remove them
+    // again. Missing, they mean no one has the file open and the file holds
+    // all its data, so it is read as it lies on the disk.
+    const QString real = resolvedPath(path);
+    sqlite3 *h = nullptr;
+    if (walHeader(real) && !QFileInfo::exists(real + QStringLiteral("-wal")))
+        h = openHandle(QString::fromUtf8(uriOf(real) + "?immutable=1"),
+                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX);
+    else
+        h = openHandle(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX);
+    Database d(h, path);
     d.query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     return d;
 }
@@ -377,9 +423,9 @@ void Database::execScript(const QString &sql)
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_exec(db_, text.constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        QString detail = err ? QString::fromUtf8(err) : QString();
+        QString detail = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
-        throw Error(kindOf(rc), rc, userText(kindOf(rc)) + QStringLiteral("（%1）").arg(detail));
+        throw Error(kindOf(rc), rc, userText(kindOf(rc)), path_ + QStringLiteral(": ") + detail);
     }
 }
 
@@ -418,27 +464,66 @@ bool Database::hasTable(const QString &name) const
     return !query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"), {name}).empty();
 }
 
-void Database::backupTo(const QString &destination)
+QByteArray Database::image() const
 {
     if (!db_)
         throw Error(Error::Kind::Logic, 0, QStringLiteral("数据文件尚未打开。"));
-    sqlite3 *dest = openHandle(destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    sqlite3_backup *b = sqlite3_backup_init(dest, "main", db_, "main");
-    if (!b) {
-        const QString detail = QString::fromUtf8(sqlite3_errmsg(dest));
-        sqlite3_close_v2(dest);
-        throw Error(Error::Kind::Open, SQLITE_ERROR,
-                    QStringLiteral("无法写入备份文件：%1（%2）").arg(destination, detail));
+    // The pages as SQLite reads them (sqlite3_backup would also do, but it
+    // rewrites the copy's change counter and schema cookie, so the copy would
+    // no longer equal the file byte for byte). One read transaction around
+    // the page count and every page keeps the image one committed state even
+    // while another program writes.
+    const bool own = sqlite3_get_autocommit(db_) != 0;
+    if (own)
+        query(QStringLiteral("BEGIN"));
+    QByteArray out;
+    try {
+        if (query(QStringLiteral("PRAGMA page_count")).scalar().toInt() > 0) {
+            sqlite3_int64 size = 0;
+            unsigned char *pages = sqlite3_serialize(db_, "main", &size, 0);
+            if (!pages)
+                throw Error(Error::Kind::Sql, SQLITE_NOMEM, QStringLiteral("无法读取数据文件。"),
+                            path_ + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db_)));
+            out = QByteArray(reinterpret_cast<const char *>(pages), static_cast<qsizetype>(size));
+            sqlite3_free(pages);
+        }
+    } catch (...) {
+        if (own)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
-    int rc = sqlite3_backup_step(b, -1);
-    sqlite3_backup_finish(b);
-    // The copy is in the data file's own journal mode, so opening it later
-    // changes no byte of it; closing folds its log in, leaving one file.
-    if (rc == SQLITE_DONE)
-        sqlite3_exec(dest, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(dest);
-    if (rc != SQLITE_DONE)
-        throw Error(kindOf(rc), rc, QStringLiteral("备份数据文件失败：%1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+    if (own)
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    return out;
+}
+
+QByteArray Database::imageOf(const QString &path)
+{
+    return openReadOnly(path).image();
+}
+
+void Database::backupTo(const QString &destination)
+{
+    const QByteArray content = image();
+    StagedFile staged(destination);
+    if (!staged.isValid() || !staged.write(content) || !staged.commit())
+        throw Error(Error::Kind::Open, SQLITE_CANTOPEN, QStringLiteral("无法写入备份文件：%1").arg(destination));
+}
+
+Schema Database::schema() const
+{
+    Schema out;
+    const Result tables = query(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "ORDER BY name"));
+    for (const Row row : tables) {
+        Table t{row.at(0).toText(), {}};
+        for (const Row c : query(QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"),
+                                 {t.name}))
+            t.columns.push_back({c.at(0).toText(), c.at(1).toText()});
+        out.push_back(std::move(t));
+    }
+    return out;
 }
 
 FileCheck Database::inspect(const QString &path, const std::vector<QString> &requiredTables)
@@ -452,19 +537,108 @@ FileCheck Database::inspect(const QString &path, const std::vector<QString> &req
         Database d = openReadOnly(path);
         const QString check = d.query(QStringLiteral("PRAGMA quick_check")).scalar().toText();
         if (check != QLatin1String("ok")) {
+            c.verdict = FileCheck::Verdict::Damaged;
             c.problem = userText(Error::Kind::NotADatabase);
+            c.detail = check;
             return c;
         }
         for (const QString &t : requiredTables) {
             if (!d.hasTable(t)) {
+                c.verdict = FileCheck::Verdict::Foreign;
                 c.problem = QStringLiteral("该文件不是本系统的数据文件（缺少数据表 %1）。").arg(t);
                 return c;
             }
         }
         c.userVersion = d.userVersion();
+        c.verdict = FileCheck::Verdict::Ok;
         c.ok = true;
     } catch (const Error &e) {
+        c.verdict = FileCheck::Verdict::NotADatabase;
         c.problem = e.message();
+        c.detail = e.detail();
+    }
+    return c;
+}
+
+namespace {
+
+const Table *findTable(const Schema &schema, const QString &name)
+{
+    for (const Table &t : schema)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+bool sameColumns(const Table &a, const Table &b)
+{
+    if (a.columns.size() != b.columns.size())
+        return false;
+    for (std::size_t i = 0; i < a.columns.size(); ++i)
+        if (a.columns[i].name.compare(b.columns[i].name, Qt::CaseInsensitive) != 0 ||
+            a.columns[i].type.compare(b.columns[i].type, Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+FileCheck Database::check(const QString &path, const Schema &expected, int newestVersion, Depth depth)
+{
+    FileCheck c;
+    if (!QFileInfo(path).isFile()) {
+        c.problem = QStringLiteral("找不到文件：%1").arg(path);
+        return c;
+    }
+    try {
+        Database d = openReadOnly(path);
+        c.userVersion = d.userVersion();
+        if (c.userVersion > newestVersion) {
+            c.verdict = FileCheck::Verdict::Newer;
+            c.problem = QStringLiteral("该文件的数据库版本（%1）比本程序新。").arg(c.userVersion);
+            return c;
+        }
+        const Result found = d.query(depth == Depth::Full ? QStringLiteral("PRAGMA integrity_check")
+                                                           : QStringLiteral("PRAGMA quick_check"));
+        if (found.size() != 1 || found[0].at(0).toText() != QLatin1String("ok")) {
+            c.verdict = FileCheck::Verdict::Damaged;
+            c.problem = userText(Error::Kind::NotADatabase);
+            QStringList lines;
+            for (const Row r : found)
+                lines << r.at(0).toText();
+            c.detail = path + QStringLiteral(": ") + lines.join(QStringLiteral("; "));
+            return c;
+        }
+        const Schema present = d.schema();
+        for (const Table &want : expected) {
+            const Table *have = findTable(present, want.name);
+            if (!have) {
+                c.verdict = FileCheck::Verdict::Foreign;
+                c.problem = QStringLiteral("该文件不是本系统的数据文件（缺少数据表 %1）。").arg(want.name);
+                return c;
+            }
+            if (!sameColumns(want, *have)) {
+                c.verdict = FileCheck::Verdict::Foreign;
+                c.problem = QStringLiteral("该文件不是本系统的数据文件（数据表 %1 的列与本系统不符）。").arg(want.name);
+                return c;
+            }
+        }
+        c.verdict = FileCheck::Verdict::Ok;
+        c.ok = true;
+    } catch (const Error &e) {
+        // SQLITE_NOTADB: no database at all; a lock says nothing about the
+        // file; anything else (SQLITE_CORRUPT first) is a database that
+        // cannot be read whole.
+        if ((e.code() & 0xff) == SQLITE_NOTADB)
+            c.verdict = FileCheck::Verdict::NotADatabase;
+        else if (e.kind() == Error::Kind::Locked)
+            c.verdict = FileCheck::Verdict::Busy;
+        else
+            c.verdict = FileCheck::Verdict::Damaged;
+        c.problem = e.kind() == Error::Kind::NotADatabase || e.kind() == Error::Kind::Sql
+                        ? userText(Error::Kind::NotADatabase)
+                        : e.message();
+        c.detail = e.detail();
     }
     return c;
 }

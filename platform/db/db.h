@@ -19,19 +19,22 @@ struct sqlite3;
 namespace kz::db {
 
 // What went wrong, in words a user can read, plus the SQLite code for callers
-// that must tell "locked" from "not a database".
+// that must tell "locked" from "not a database". SQLite's own (English) words
+// stay apart in detail(): windows show message() only, logs may add detail().
 class Error : public std::runtime_error {
 public:
     enum class Kind { Open, NotADatabase, Locked, ReadOnly, Constraint, Sql, Logic };
-    Error(Kind kind, int code, const QString &message);
+    Error(Kind kind, int code, const QString &message, const QString &detail = QString());
     Kind kind() const { return kind_; }
     int code() const { return code_; }
     QString message() const { return message_; }
+    QString detail() const { return detail_; }
 
 private:
     Kind kind_;
     int code_;
     QString message_;
+    QString detail_;
 };
 
 class Value {
@@ -124,12 +127,31 @@ private:
     std::vector<std::vector<Value>> rows_;
 };
 
-// What a verified file turned out to be (see Database::inspect).
+// The tables of a database with their columns in order, as declared.
+struct Column {
+    QString name;
+    QString type;
+};
+struct Table {
+    QString name;
+    std::vector<Column> columns;
+};
+using Schema = std::vector<Table>;
+
+// What a verified file turned out to be (see Database::inspect and check).
 struct FileCheck {
+    // Busy: another program held the file locked too long to look at it.
+    enum class Verdict { Ok, Missing, NotADatabase, Newer, Damaged, Foreign, Busy };
     bool ok = false;
+    Verdict verdict = Verdict::Missing;
     int userVersion = 0;
     QString problem;  // Chinese text for the user when !ok
+    QString detail;   // SQLite's own words, for the log
 };
+
+// How thoroughly check() reads a file: quick looks at every page's structure,
+// full also matches every index to its table.
+enum class Depth { Quick, Full };
 
 class Database {
 public:
@@ -143,7 +165,10 @@ public:
     // Opens an existing file (never creates one unless create is set); checks
     // that it really is a database. Throws Error.
     static Database open(const QString &path, bool create = false);
-    // Opens a read-only connection (used to look at a file before importing it).
+    // Opens a read-only connection (used to look at a file before importing
+    // it). Nothing is ever written beside the file: a file in WAL mode that
+    // no one has open (no log beside it) is read as it lies, so no log or
+    // shared-memory file is made for it.
     static Database openReadOnly(const QString &path);
 
     bool isOpen() const { return db_ != nullptr; }
@@ -168,12 +193,33 @@ public:
     void setUserVersion(int v);
     bool hasTable(const QString &name) const;
 
-    // A consistent copy of the whole file (works while others have it open).
+    // The committed database page for page, its write-ahead log included
+    // (also what other programs committed): the file as it is once the log
+    // is folded in. Read in one read transaction, so it is consistent while
+    // others write. Empty for a database without pages.
+    QByteArray image() const;
+    // The image of the database in a file, opened read-only as above.
+    static QByteArray imageOf(const QString &path);
+
+    // A consistent copy of the whole database at destination (works while
+    // others have it open; equal byte for byte to the file once its log is
+    // folded in). Written under a temporary name beside destination and
+    // renamed over it, so destination is the old file or the whole copy.
     void backupTo(const QString &destination);
+
+    // The tables (not SQLite's own) with their columns, by table name.
+    Schema schema() const;
 
     // Looks at a file without changing it: is it SQLite, does it hold the
     // tables, which version is it.
     static FileCheck inspect(const QString &path, const std::vector<QString> &requiredTables);
+    // Looks at a file without changing it, in this order: is it SQLite, is
+    // its version at most newestVersion (a newer file is not read further),
+    // does SQLite's integrity check pass, and does it hold every table of
+    // expected with exactly its columns (names, order and declared types).
+    // Other tables may be there too.
+    static FileCheck check(const QString &path, const Schema &expected, int newestVersion,
+                           Depth depth = Depth::Full);
 
 private:
     friend class Transaction;

@@ -2,6 +2,7 @@
 // typed-letter confirmation.
 #include "settings/sysset.h"
 
+#include "../datafile/otherprogram.h"
 #include "core/importdata.h"
 #include "core/random.h"
 #include "settings/confirm.h"
@@ -257,6 +258,56 @@ TEST_F(BackupTest, UndoStopsWhenTheSafetyCopyCannotBeWritten)
     ASSERT_TRUE(Module1::hasDb());
     EXPECT_EQ(text("SELECT KZ200 FROM DAKZ17"), "初中");
     EXPECT_TRUE(QFileInfo::exists(autobk));
+}
+
+// The undo replaces the data file the way the import does: the web server
+// is told to quit first, and at2.kzb holds what it had committed but SQLite
+// could not yet fold into the file.
+TEST_F(BackupTest, UndoTellsTheServerToQuitAndKeepsWhatItCommitted)
+{
+    addGroup(1, "小学");
+    const QString autobk = folder + "/autobk.kzbk";
+    Module1::db().backupTo(autobk);
+    const QByteArray restored = readAll(autobk);
+    db().exec("UPDATE DAKZ17 SET KZ200 = '初中'");
+    kz::test::OtherProgram server(Module1::dbpath, "网上报名的运动会");
+
+    Script script;
+    EXPECT_TRUE(undo(script));
+    EXPECT_EQ(script.messages().last(), "操作成功，现在将关闭程序，请重新打开！");
+    EXPECT_EQ(server.lines(), QStringList{"1146\n"});
+    EXPECT_EQ(server.fileUntouchedAtQuit(), true);
+    EXPECT_EQ(groups(folder + "/at2.kzb"), QStringList{"初中"});
+    auto at2 = kz::db::Database::openReadOnly(folder + "/at2.kzb");
+    EXPECT_EQ(at2.query("SELECT KZ22 FROM DAKZ7 WHERE KZ20 = 900").scalar().toText(), "网上报名的运动会");
+    EXPECT_EQ(readAll(Module1::dbpath), restored);
+    EXPECT_FALSE(QFileInfo::exists(autobk));
+}
+
+// A program that keeps the data file open keeps it: the undo changes
+// nothing, its log stays, and the automatic backup is still there to undo.
+TEST_F(BackupTest, UndoChangesNothingWhileAnotherProgramKeepsTheFile)
+{
+    addGroup(1, "小学");
+    const QString autobk = folder + "/autobk.kzbk";
+    Module1::db().backupTo(autobk);
+    db().exec("UPDATE DAKZ17 SET KZ200 = '初中'");
+    kz::test::OtherProgram other(Module1::dbpath, "网上报名的运动会", false);
+
+    Sequence s(spell("ABCDEF"));
+    Script script;
+    script << reply(Answer::Yes) << input("ABCDEF") << reply(Answer::Ok) << reply(Answer::Ok);
+    w->Command21_Click();
+    ASSERT_EQ(script.messages().size(), 3);
+    EXPECT_TRUE(script.messages()[1].contains("正被其他程序")) << script.messages()[1].toStdString();
+    EXPECT_EQ(script.messages()[2], "无法撤消上一次导入操作！");
+    EXPECT_TRUE(QFileInfo::exists(autobk));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/at2.kzb"));
+    EXPECT_TRUE(QFileInfo::exists(Module1::dbpath + "-wal"));
+    EXPECT_EQ(other.itsMeet(), "网上报名的运动会");
+    ASSERT_TRUE(Module1::hasDb());
+    EXPECT_EQ(text("SELECT KZ200 FROM DAKZ17"), "初中");
+    EXPECT_EQ(text("SELECT KZ22 FROM DAKZ7 WHERE KZ20 = 900"), "网上报名的运动会");
 }
 
 }  // namespace

@@ -1,0 +1,276 @@
+// The data file layer on whole files: errors a window can show, reading a
+// file without leaving anything beside it, consistent copies while another
+// connection writes, checking a file against a schema, and files put in
+// place by one rename.
+#include "platform/db/db.h"
+#include "platform/db/files.h"
+#include "printers.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using kz::db::Database;
+using kz::db::Error;
+using kz::db::FileCheck;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+QStringList listing(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A closed database with two small tables, in the given journal mode.
+QString makeFile(const QString &dir, const QString &mode = "wal")
+{
+    const QString path = dir + "/d.dat";
+    Database d = Database::open(path, true);
+    d.execScript("CREATE TABLE T(a INTEGER, b TEXT); CREATE TABLE U(c TEXT);"
+                 "INSERT INTO T VALUES(1, '一'), (2, '二');");
+    d.execScript("PRAGMA journal_mode=" + mode);
+    d.close();
+    return path;
+}
+
+}  // namespace
+
+// A window shows message(); SQLite's English stays in detail().
+TEST(DbErrors, MessageIsChineseAndSqlitesWordsStayInTheDetail)
+{
+    const QString dir = kz::test::freshDir("err");
+    const QString path = makeFile(dir);
+    writeFile(dir + "/text.dat", QByteArray(4096, 'x'));
+    struct Case {
+        const char *what;
+        std::function<void()> run;
+        const char *english;
+    };
+    const std::vector<Case> cases{
+        {"missing table", [&] { Database::open(path).query("SELECT * FROM NOSUCH"); }, "no such table"},
+        {"bad statement", [&] { Database::open(path).exec("SELEKT 1"); }, "syntax error"},
+        {"script", [&] { Database::open(path).execScript("CREATE TABLE T(x)"); }, "already exists"},
+        {"not a database", [&] { Database::open(dir + "/text.dat"); }, "not a database"},
+        {"read-only connection", [&] { Database::openReadOnly(path).exec("INSERT INTO U VALUES('x')"); },
+         "readonly"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.run();
+            ADD_FAILURE() << "no error";
+        } catch (const Error &e) {
+            EXPECT_FALSE(e.message().contains(QRegularExpression("[A-Za-z]"))) << e.message().toStdString();
+            EXPECT_TRUE(e.detail().contains(c.english)) << e.detail().toStdString();
+        }
+    }
+}
+
+TEST(DbReadOnly, LooksAtAFileWithoutLeavingAnythingBesideIt)
+{
+    for (const QString mode : {"wal", "delete"}) {
+        SCOPED_TRACE(mode.toStdString());
+        const QString dir = kz::test::freshDir("ro");
+        const QString path = makeFile(dir, mode);
+        const QStringList before = listing(dir);
+        const QByteArray bytes = readAll(path);
+        {
+            Database d = Database::openReadOnly(path);
+            EXPECT_EQ(d.query("SELECT count(*) FROM T").scalar().toInt(), 2);
+            EXPECT_EQ(listing(dir), before);
+        }
+        EXPECT_EQ(listing(dir), before);
+        EXPECT_EQ(readAll(path), bytes);
+    }
+}
+
+TEST(DbReadOnly, SeesWhatAnotherConnectionCommittedToItsLog)
+{
+    const QString path = makeFile(kz::test::freshDir("ro"));
+    Database writer = Database::open(path);
+    writer.query("PRAGMA wal_autocheckpoint=0");
+    writer.exec("INSERT INTO T VALUES(3, '三')");
+    Database reader = Database::openReadOnly(path);
+    EXPECT_EQ(reader.query("SELECT count(*) FROM T").scalar().toInt(), 3);
+}
+
+// The copy holds what another connection committed but could not yet fold
+// into the file, and once everything is folded in, it equals the file byte
+// for byte.
+TEST(DbImage, CopyHoldsCommittedLogAndEqualsTheSettledFile)
+{
+    const QString dir = kz::test::freshDir("img");
+    const QString path = makeFile(dir);
+    Database older = Database::open(path);
+    older.query("BEGIN");
+    older.query("SELECT count(*) FROM T");  // keeps the log from being folded in
+    Database writer = Database::open(path);
+    writer.query("PRAGMA wal_autocheckpoint=0");
+    writer.exec("INSERT INTO T VALUES(3, '三')");
+    Database ours = Database::open(path);
+    ours.query("PRAGMA wal_checkpoint(PASSIVE)");
+
+    ours.backupTo(dir + "/copy.dat");
+    EXPECT_EQ(Database::openReadOnly(dir + "/copy.dat").query("SELECT group_concat(b, '') FROM T").scalar().toText(),
+              "一二三");
+    EXPECT_EQ(Database::imageOf(dir + "/copy.dat"), readAll(dir + "/copy.dat"));
+
+    older.query("COMMIT");
+    older.close();
+    writer.close();
+    const QByteArray image = ours.image();
+    ours.close();  // the last one folds the log in
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
+    EXPECT_EQ(image, readAll(path));
+    EXPECT_EQ(readAll(dir + "/copy.dat"), readAll(path));
+}
+
+TEST(DbCheck, TellsNewerDamagedAndForeignFilesApart)
+{
+    const kz::db::Schema expected{{"T", {{"a", "INTEGER"}, {"b", "TEXT"}}}, {"U", {{"c", "TEXT"}}}};
+    using V = FileCheck::Verdict;
+    struct Case {
+        const char *what;
+        const char *sql;  // run on a good file
+        V verdict;
+    };
+    const std::vector<Case> cases{
+        {"good", "", V::Ok},
+        {"another table too", "CREATE TABLE X(y)", V::Ok},
+        {"names in other case", "DROP TABLE U; CREATE TABLE u(C text)", V::Ok},
+        {"table missing", "DROP TABLE U", V::Foreign},
+        {"column missing", "ALTER TABLE T DROP COLUMN b", V::Foreign},
+        {"column added", "ALTER TABLE U ADD COLUMN d TEXT", V::Foreign},
+        {"column renamed", "ALTER TABLE T RENAME COLUMN b TO bb", V::Foreign},
+        {"other type", "DROP TABLE U; CREATE TABLE U(c INTEGER)", V::Foreign},
+        {"other order", "DROP TABLE T; CREATE TABLE T(b TEXT, a INTEGER)", V::Foreign},
+        // A newer file is not judged by our tables.
+        {"newer", "DROP TABLE U; PRAGMA user_version=3", V::Newer},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = makeFile(kz::test::freshDir("check"));
+        {
+            Database d = Database::open(path);
+            d.execScript(c.sql);
+        }
+        const FileCheck check = Database::check(path, expected, 2);
+        EXPECT_EQ(check.verdict, c.verdict) << check.problem.toStdString();
+        EXPECT_EQ(check.ok, c.verdict == V::Ok);
+        EXPECT_EQ(check.problem.isEmpty(), c.verdict == V::Ok);
+    }
+
+    // A damaged page, something that is no database, nothing, and an empty file.
+    const QString dir = kz::test::freshDir("check");
+    const QString damaged = makeFile(dir);
+    {
+        Database d = Database::open(damaged);
+        d.exec("WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v < 200) "
+               "INSERT INTO T SELECT v, hex(zeroblob(150)) FROM n");
+    }
+    {
+        Database d = Database::openReadOnly(damaged);
+        const auto root = d.query("SELECT rootpage FROM sqlite_master WHERE name = 'T'").scalar().toInt();
+        const auto size = d.query("PRAGMA page_size").scalar().toInt();
+        d.close();
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek((root - 1) * size);
+        f.write(QByteArray(size, '\x5a'));
+    }
+    writeFile(dir + "/text.dat", "这不是数据库");
+    writeFile(dir + "/empty.dat", "");
+    for (const auto &[path, verdict] : std::vector<std::pair<QString, V>>{{damaged, V::Damaged},
+                                                                         {dir + "/text.dat", V::NotADatabase},
+                                                                         {dir + "/none.dat", V::Missing},
+                                                                         {dir + "/empty.dat", V::Foreign}}) {
+        SCOPED_TRACE(path.toStdString());
+        const QStringList before = listing(dir);
+        const FileCheck check = Database::check(path, expected, 2, kz::db::Depth::Quick);
+        EXPECT_EQ(check.verdict, verdict);
+        EXPECT_FALSE(check.ok);
+        EXPECT_FALSE(check.problem.isEmpty());
+        EXPECT_EQ(listing(dir), before);
+    }
+}
+
+TEST(StagedFile, DestinationIsTheOldFileOrTheWholeNewOne)
+{
+    const QString dir = kz::test::freshDir("stage");
+    const QString dest = dir + "/KZDT.DAT";
+    writeFile(dest, "old");
+    ASSERT_TRUE(QFile::setPermissions(dest, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                QFile::WriteGroup));
+    {
+        // Not committed: the old file stays and the temporary file goes.
+        kz::db::StagedFile staged(dest);
+        ASSERT_TRUE(staged.isValid());
+        EXPECT_TRUE(staged.write("new"));
+        EXPECT_EQ(readAll(dest), "old");
+    }
+    EXPECT_EQ(listing(dir), QStringList{"KZDT.DAT"});
+
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(dest).constData(), &before), 0);
+    QFile old(dest);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    {
+        kz::db::StagedFile staged(dest);
+        EXPECT_FALSE(staged.commit());  // nothing written yet
+        ASSERT_TRUE(staged.write("new"));
+        EXPECT_TRUE(staged.commit());
+    }
+    EXPECT_EQ(listing(dir), QStringList{"KZDT.DAT"});
+    EXPECT_EQ(readAll(dest), "new");
+    // Renamed over: the old file was never cut short or rewritten.
+    EXPECT_EQ(old.readAll(), "old");
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(dest).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+
+    // A folder in the way, and no folder at all.
+    QDir(dir).mkpath("busy/x");
+    {
+        kz::db::StagedFile staged(dir + "/busy");
+        ASSERT_TRUE(staged.write("new"));
+        EXPECT_FALSE(staged.commit());
+    }
+    EXPECT_EQ(listing(dir), (QStringList{"KZDT.DAT", "busy"}));
+    EXPECT_FALSE(kz::db::StagedFile(dir + "/nofolder/x").isValid());
+}
+
+TEST(SameFile, FollowsLinksAndSpellings)
+{
+    const QString dir = kz::test::freshDir("same");
+    writeFile(dir + "/a", "a");
+    writeFile(dir + "/b", "a");
+    ASSERT_TRUE(QFile::link(dir + "/a", dir + "/sym"));
+    ASSERT_EQ(::link(QFile::encodeName(dir + "/a").constData(), QFile::encodeName(dir + "/hard").constData()), 0);
+    EXPECT_TRUE(kz::db::sameFile(dir + "/a", dir + "/../" + QFileInfo(dir).fileName() + "/a"));
+    EXPECT_TRUE(kz::db::sameFile(dir + "/a", dir + "/sym"));
+    EXPECT_TRUE(kz::db::sameFile(dir + "/hard", dir + "/a"));
+    EXPECT_FALSE(kz::db::sameFile(dir + "/a", dir + "/b"));
+    EXPECT_FALSE(kz::db::sameFile(dir + "/a", dir + "/none"));
+    EXPECT_FALSE(kz::db::sameFile(dir + "/none", dir + "/none"));
+}
