@@ -18,6 +18,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+
 using namespace kz::settings;
 
 namespace {
@@ -53,6 +55,19 @@ void fill(QComboBox *box, const char *const (&texts)[N])
 kz::db::Value formulaValue(bool ticked, const QString &formula)
 {
     return ticked ? kz::db::Value(noBlanks(formula)) : kz::db::Value();
+}
+
+// The sheet layout list shows its longest entry whole and the sample link
+// follows right after it, both inside the frame; other lists keep their width.
+void fitSheetRow(QComboBox *sheet, QLabel *link, int frameWidth)
+{
+    constexpr int gap = 6;
+    constexpr int margin = 8;
+    const int linkWidth = link->fontMetrics().horizontalAdvance(link->text()) + 4;
+    const int room = frameWidth - margin - linkWidth - gap - sheet->x();
+    const int width = std::min(std::max(sheet->sizeHint().width(), sheet->width()), room);
+    sheet->resize(width, sheet->height());
+    link->setGeometry(sheet->x() + width + gap, sheet->y(), linkWidth, sheet->height());
 }
 
 }  // namespace
@@ -150,6 +165,7 @@ void addbisai::loadEventFrame()
     fill(Combo2, entryTexts);
     fill(Combo3, heatTexts);
     fill(Combo5, sheetTexts);
+    fitSheetRow(Combo5, Label8, Frame1->width());
     fill(Combo6, tieTexts);
     fill(Combo4, unitTexts);
     fill(Combo8, sortTexts);

@@ -27,12 +27,4 @@ int addClassAccounts(qint64 gradeId, int from, int to)
     }
 }
 
-int removeClassAccount(qint64 gradeId, int cls)
-{
-    if (!meetOpen())
-        return 0;
-    return Module1::db().exec(QStringLiteral("DELETE FROM DAKZ5 WHERE KZ118 = ? AND KZ120 = ? AND KZ119 = ?"),
-                              {Module1::ydhid, gradeId, cls});
-}
-
 }  // namespace kz::settings

@@ -1,7 +1,9 @@
 #pragma once
-// Class accounts (DAKZ5) of the open current meet that follow changes of the
-// grades catalogue, so that every class of the meet's grade groups can
-// register. The account rules themselves are core's (kz::meetstore).
+// Class accounts (DAKZ5) of the open current meet for a grade added to the
+// catalogue, so that every class of the meet's grade groups can register.
+// Nothing here takes an account away: changing or deleting a grade leaves
+// the accounts (with their leaders and passwords) as they are. The account
+// rules themselves are core's (kz::meetstore).
 
 #include <QString>
 #include <QtGlobal>
@@ -16,9 +18,5 @@ bool gradeInOpenMeet(qint64 gradeId);
 // class that has one already keeps it. Runs inside the caller's
 // transaction. Returns the number of accounts added.
 int addClassAccounts(qint64 gradeId, int from, int to);
-
-// Removes the account of class cls of the grade in the current meet when
-// the meet is open. Runs inside the caller's transaction.
-int removeClassAccount(qint64 gradeId, int cls);
 
 }  // namespace kz::settings

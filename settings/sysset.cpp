@@ -16,7 +16,11 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QUrl>
+
+#include <algorithm>
+#include <utility>
 
 #ifndef KZ_VERSION_MAJOR
 #define KZ_VERSION_MAJOR 0
@@ -337,13 +341,14 @@ void sysset::List1_Click()
     case PageVenues:
         show3();
         break;
-    case PageRecords:
+    case PageRecords: {
         // The records task reads the grid's rows in the worker window; until
         // it is there the page shows an empty grid.
-        startGrid(1, false);
+        const KeptView view = startGrid(1, false);
         if (kz::task::findTask(12))
             showRows(Module1::runjiandu(12).rows);
         break;
+    }
     case PageScoring:
         show5();
         break;
@@ -371,9 +376,46 @@ void sysset::showRows(const std::vector<QStringList> &rows)
     }
 }
 
-void sysset::startGrid(int cols, bool ticks, int fixedCols)
+sysset::KeptView::KeptView(kz::ui::FlexGrid *grid, bool keep) : grid_(grid), keep_(keep)
+{
+    if (!keep_)
+        return;
+    topRow_ = grid_->topRow();
+    sideways_ = grid_->horizontalScrollBar()->value();
+    if (grid_->currentIndex().isValid()) {
+        row_ = grid_->row();
+        col_ = grid_->col();
+    }
+}
+
+sysset::KeptView::KeptView(KeptView &&other) noexcept
+    : grid_(other.grid_), keep_(std::exchange(other.keep_, false)), topRow_(other.topRow_),
+      sideways_(other.sideways_), row_(other.row_), col_(other.col_)
+{
+}
+
+sysset::KeptView::~KeptView()
+{
+    kz::ui::FlexGrid *g = grid_;
+    const int last = g->rows() - 1;
+    if (!keep_ || last < g->fixedRows() || g->cols() == 0)
+        return;
+    // The current cell first: moving it never scrolls, the scrolling below
+    // decides what is seen. Rows deleted at the end pull both up.
+    if (row_ >= 0) {
+        g->setRow(std::clamp(row_, g->fixedRows(), last));
+        g->setCol(std::clamp(col_, 0, g->cols() - 1));
+    }
+    g->setTopRow(std::clamp(topRow_, g->fixedRows(), last));
+    g->horizontalScrollBar()->setValue(sideways_);
+}
+
+sysset::KeptView sysset::startGrid(int cols, bool ticks, int fixedCols)
 {
     kz::ui::FlexGrid *g = MSFlexGrid1;
+    const bool refill = filledPage_ == page();
+    filledPage_ = page();
+    KeptView view(g, refill);
     g->setFixedCols(0);
     g->setFixedRows(0);
     g->setRows(1);
@@ -387,6 +429,7 @@ void sysset::startGrid(int cols, bool ticks, int fixedCols)
         g->setFixedAlignment(c, Qt::AlignCenter);
     }
     g->setTickColumn(ticks);
+    return view;
 }
 
 // --- tick column ---------------------------------------------------------------

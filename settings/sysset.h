@@ -150,9 +150,35 @@ private:
                            int labelHeight, int step);
     QString aboutText() const;
     void loadPrinters();
+    // What the shared grid showed before a refill of its page: the top row,
+    // the sideways scroll and the current cell, put back (as far as the new
+    // rows allow) when the filler is done and this goes out of scope. So the
+    // next tick after an action still lands on the row the user sees.
+    class KeptView {
+    public:
+        KeptView(kz::ui::FlexGrid *grid, bool keep);
+        ~KeptView();
+        // Handing it on leaves the putting back to the new holder.
+        KeptView(KeptView &&other) noexcept;
+        KeptView(const KeptView &) = delete;
+        KeptView &operator=(const KeptView &) = delete;
+        KeptView &operator=(KeptView &&) = delete;
+
+    private:
+        kz::ui::FlexGrid *grid_;
+        bool keep_;
+        int topRow_ = 0;
+        int sideways_ = 0;
+        int row_ = -1;  // -1: no current cell
+        int col_ = -1;
+    };
     // Starts a page's grid: no rows but the header, cols columns, the tick
-    // column on or off, every column centred.
-    void startGrid(int cols, bool ticks, int fixedCols = 0);
+    // column on or off, every column centred. Refilling the page the grid
+    // shows keeps its view: the filler holds the returned KeptView until it
+    // has added its rows. A new page starts at its top.
+    KeptView startGrid(int cols, bool ticks, int fixedCols = 0);
+    // The page the grid was last filled for (-1 before the first fill).
+    int filledPage_ = -1;
     // Appends rows that a worker task gave back to the grid.
     void showRows(const std::vector<QStringList> &rows);
 

@@ -72,7 +72,7 @@ void selectText(QComboBox *box, const QString &text)
 void sysset::show2()
 {
     kz::ui::FlexGrid *g = MSFlexGrid1;
-    startGrid(ColCount, true, 2);
+    const KeptView view = startGrid(ColCount, true, 2);
     g->setMergeCells(kz::ui::FlexGrid::MergeMode::RestrictRows);
     g->setRedraw(false);
     const char *const heads[] = {" ",          "比赛名称",   "类型",     "比赛方式",         "比赛形式",

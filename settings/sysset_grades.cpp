@@ -25,44 +25,28 @@ std::optional<QString> firstMeet(const QString &sql, const kz::db::Params &param
     return r[0]["KZ22"].toText();
 }
 
-// A meet, open or closed, whose athletes or class accounts name the grade,
-// leaving out the accounts of the open current meet (they go with the
-// grade). Deleting such a grade would leave those rows pointing at nothing.
+// A meet, open or closed, with an athlete of the grade. Athletes name their
+// grade by id, so such a grade stays; class accounts do not keep a grade
+// (else no grade of a past meet could ever go) and stay when it goes.
 std::optional<QString> meetUsingGrade(qint64 gradeId)
 {
-    if (auto m = firstMeet(QStringLiteral("SELECT m.KZ22 FROM DAKZ15 a JOIN DAKZ7 m ON m.KZ20 = a.KZ53 "
-                                          "WHERE a.KZ56 = ? ORDER BY a.rowid LIMIT 1"),
-                           {gradeId}))
-        return m;
-    const qint64 openMeet = Module1::ydhclosed ? 0 : Module1::ydhid;
-    return firstMeet(QStringLiteral("SELECT m.KZ22 FROM DAKZ5 k JOIN DAKZ7 m ON m.KZ20 = k.KZ118 "
-                                    "WHERE k.KZ120 = ? AND k.KZ118 <> ? ORDER BY k.rowid LIMIT 1"),
-                     {gradeId, openMeet});
+    return firstMeet(QStringLiteral("SELECT m.KZ22 FROM DAKZ15 a JOIN DAKZ7 m ON m.KZ20 = a.KZ53 "
+                                    "WHERE a.KZ56 = ? ORDER BY a.rowid LIMIT 1"),
+                     {gradeId});
 }
 
-// Deletes a grade with its class accounts in the open current meet.
-void deleteGrade(qint64 gradeId)
-{
-    auto &d = Module1::db();
-    if (Module1::ydhid != 0 && !Module1::ydhclosed)
-        d.exec(QStringLiteral("DELETE FROM DAKZ5 WHERE KZ118 = ? AND KZ120 = ?"), {Module1::ydhid, gradeId});
-    d.exec(QStringLiteral("DELETE FROM DAKZ13 WHERE KZ109 = ?"), {gradeId});
-}
-
-// A meet whose competition groups use the grade group, or whose athletes or
-// class accounts name one of its grades (which go with the group).
+// A meet whose competition groups use the grade group, or with an athlete
+// of one of its grades (which go with the group).
 std::optional<QString> meetUsingGroup(qint64 groupId, const QString &name)
 {
     if (auto m = firstMeet(QStringLiteral("SELECT m.KZ22 FROM DAKZ6 g JOIN DAKZ7 m ON m.KZ20 = g.KZ99 "
                                           "WHERE g.KZ96 = ? ORDER BY g.rowid LIMIT 1"),
                            {name}))
         return m;
-    const kz::db::Result grades =
-        Module1::db().query(QStringLiteral("SELECT KZ109 FROM DAKZ13 WHERE KZ121 = ? ORDER BY KZ109, rowid"), {groupId});
-    for (const auto row : grades)
-        if (auto m = meetUsingGrade(row["KZ109"].toInt()))
-            return m;
-    return std::nullopt;
+    return firstMeet(QStringLiteral("SELECT m.KZ22 FROM DAKZ15 a JOIN DAKZ13 g ON g.KZ109 = a.KZ56 "
+                                    "JOIN DAKZ7 m ON m.KZ20 = a.KZ53 WHERE g.KZ121 = ? "
+                                    "ORDER BY g.KZ109, g.rowid, a.rowid LIMIT 1"),
+                     {groupId});
 }
 
 }  // namespace
@@ -71,7 +55,7 @@ std::optional<QString> meetUsingGroup(qint64 groupId, const QString &name)
 
 void sysset::showzubei()
 {
-    startGrid(4, true);
+    const KeptView view = startGrid(4, true);
     setHeader(*MSFlexGrid1, {"", " 年级组别名称 ", " 年级组别说明  ", "nu"}, {20, 147, 347, 0});
     const kz::db::Result rows =
         Module1::db().query(QStringLiteral("SELECT KZ200, KZ202, KZ201 FROM DAKZ17 ORDER BY KZ201, rowid"));
@@ -126,10 +110,7 @@ void sysset::Command15_Click()
             return RowDone::Kept;
         // The group goes with its grades, all or nothing.
         kz::db::Transaction t(d);
-        const kz::db::Result grades =
-            d.query(QStringLiteral("SELECT KZ109 FROM DAKZ13 WHERE KZ121 = ? ORDER BY KZ109, rowid"), {id});
-        for (const auto grade : grades)
-            deleteGrade(grade["KZ109"].toInt());
+        d.exec(QStringLiteral("DELETE FROM DAKZ13 WHERE KZ121 = ?"), {id});
         d.exec(QStringLiteral("DELETE FROM DAKZ17 WHERE KZ201 = ?"), {id});
         t.commit();
         return RowDone::Deleted;
@@ -140,7 +121,7 @@ void sysset::Command15_Click()
 
 void sysset::show1()
 {
-    startGrid(6, true);
+    const KeptView view = startGrid(6, true);
     setHeader(*MSFlexGrid1, {" ", "  年 级 名 称  ", " 简 称 ", " 班 额 ", "nu", "所属年级组别"},
               {20, 167, 67, 67, 0, 537 - (20 + 167 + 67 + 67) - 23});
     // A grade whose grade group is gone is not listed.
@@ -174,9 +155,7 @@ void sysset::Command2_Click()
         VScroll1->hide();
         if (!kz::ui::askYesNo(QStringLiteral("真的要删除“") + name + QStringLiteral("”吗？")))
             return RowDone::Kept;
-        kz::db::Transaction t(d);
-        deleteGrade(id);
-        t.commit();
+        d.exec(QStringLiteral("DELETE FROM DAKZ13 WHERE KZ109 = ?"), {id});
         return RowDone::Deleted;
     });
 }

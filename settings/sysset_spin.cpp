@@ -10,7 +10,6 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"
-#include "settings/classaccounts.h"
 #include "settings/settingtexts.h"
 
 #include <QFileInfo>
@@ -120,17 +119,10 @@ void sysset::stepClassCount(int row, int step)
                         QStringLiteral("）班已有学生已经存在，不能删除该班级！"));
         return;
     }
-    if (d.query(QStringLiteral("SELECT 1 FROM DAKZ13 WHERE KZ109 = ? ORDER BY rowid LIMIT 1"), {grade}).empty())
+    // Only the catalogue changes. The current meet's class accounts keep
+    // their leaders and passwords: a stray click must cost nothing.
+    if (d.exec(QStringLiteral("UPDATE DAKZ13 SET KZ111 = ? WHERE KZ109 = ?"), {now, grade}) == 0)
         return;
-    // The count and the current meet's class accounts change together: a new
-    // class can register at once, a dropped one keeps no account.
-    kz::db::Transaction t(d);
-    d.exec(QStringLiteral("UPDATE DAKZ13 SET KZ111 = ? WHERE KZ109 = ?"), {now, grade});
-    if (step > 0)
-        addClassAccounts(grade, now, now);
-    else
-        removeClassAccount(grade, old);
-    t.commit();
     MSFlexGrid1->setTextMatrix(row, 3, QString::number(now));
 }
 

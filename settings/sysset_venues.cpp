@@ -41,7 +41,7 @@ QString kz::settings::suggestedPoints(int n)
 void sysset::show3()
 {
     kz::ui::FlexGrid *g = MSFlexGrid1;
-    startGrid(5, true);
+    const KeptView view = startGrid(5, true);
     setHeader(*g, {" ", "场地名称", " 规格", "          场  地  说  明", ""}, {20, 133, 67, 300, 0});
     g->setColAlignment(3, Qt::AlignLeft | Qt::AlignVCenter);
     g->setFixedAlignment(3, Qt::AlignLeft | Qt::AlignVCenter);
@@ -140,7 +140,7 @@ void sysset::Command9_Click()
 
 void sysset::show5()
 {
-    startGrid(4, true);
+    const KeptView view = startGrid(4, true);
     setHeader(*MSFlexGrid1, {" ", "分制名称", "得分序列", ""}, {20, 133, 367, 0});
     const kz::db::Result rows =
         Module1::db().query(QStringLiteral("SELECT KZ39, KZ40, KZ41 FROM DAKZ11 ORDER BY KZ41, rowid"));

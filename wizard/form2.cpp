@@ -9,17 +9,22 @@
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyleOptionViewItem>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -45,6 +50,9 @@ constexpr int eventsGridWidth = 767;
 constexpr int groupsNameWidth = 143;
 constexpr int groupsNameWidthWide = 206;
 constexpr int combinedWidth = 63;
+// What a grid cell keeps free on either side of its text (the style's item
+// margin with the grid line, rounded up).
+constexpr int cellMargin = 5;
 
 QColor normalText() { return QApplication::palette().color(QPalette::Active, QPalette::Text); }
 QColor greyText() { return QApplication::palette().color(QPalette::Disabled, QPalette::Text); }
@@ -145,6 +153,7 @@ Form2::~Form2()
 
 void Form2::done(int result)
 {
+    ending_ = true;
     if (hooked_) {
         FlexGrid::removeWheelFilter(this);
         hooked_ = false;
@@ -228,23 +237,28 @@ void Form2::buildPage1()
     connect(VScroll3, &SpinBar::stepped, this, &Form2::VScroll3_Change);
     label(pg, QStringLiteral("天"), QRect(315, 48, 20, 24));
 
+    // The frame's caption takes the top of the frame: the boxes go below it,
+    // however tall the font makes the caption, and the frame ends above the
+    // events grid.
     auto *sessions = new QGroupBox(QStringLiteral("比赛时段"), pg);
-    sessions->setGeometry(345, 36, 432, 46);
+    sessions->setGeometry(345, 36, 432, 70);
+    const int top = sessions->contentsRect().top() + 2;
+    sessions->resize(sessions->width(), std::min(top + 24 + 8, 70));
     const QString time = QStringLiteral("[0-9:]*");
-    label(sessions, QStringLiteral("上午:"), QRect(10, 16, 40, 24));
-    Text1[0] = box(sessions, QRect(50, 16, 60, 24), time, 5);
-    label(sessions, QStringLiteral("-"), QRect(113, 16, 10, 24));
-    Text1[1] = box(sessions, QRect(125, 16, 60, 24), time, 5);
-    label(sessions, QStringLiteral("下午:"), QRect(220, 16, 40, 24));
-    Text1[2] = box(sessions, QRect(260, 16, 60, 24), time, 5);
-    label(sessions, QStringLiteral("-"), QRect(323, 16, 10, 24));
-    Text1[3] = box(sessions, QRect(335, 16, 60, 24), time, 5);
+    label(sessions, QStringLiteral("上午:"), QRect(10, top, 40, 24));
+    Text1[0] = box(sessions, QRect(50, top, 60, 24), time, 5);
+    label(sessions, QStringLiteral("-"), QRect(113, top, 10, 24));
+    Text1[1] = box(sessions, QRect(125, top, 60, 24), time, 5);
+    label(sessions, QStringLiteral("下午:"), QRect(220, top, 40, 24));
+    Text1[2] = box(sessions, QRect(260, top, 60, 24), time, 5);
+    label(sessions, QStringLiteral("-"), QRect(323, top, 10, 24));
+    Text1[3] = box(sessions, QRect(335, top, 60, 24), time, 5);
     Text1[0]->setText(QStringLiteral("08:00"));
     Text1[1]->setText(QStringLiteral("11:00"));
     Text1[2]->setText(QStringLiteral("13:00"));
     Text1[3]->setText(QStringLiteral("17:00"));
 
-    QLabel *choose = label(pg, QStringLiteral("请选择本次运动会开设的比赛项目"), QRect(10, 86, 400, 20));
+    QLabel *choose = label(pg, QStringLiteral("请选择本次运动会开设的比赛项目"), QRect(10, 86, 330, 20));
     choose->setToolTip(QStringLiteral("勾选本次运动会开设的比赛项目，不要勾选不开设的项目。"));
 
     MSFlexGrid3 = new FlexGrid(pg);
@@ -549,10 +563,33 @@ void Form2::nextFromPage1()
     showPage(1, QStringLiteral("新建运动会 ----设置比赛年级(2/4)"));
 }
 
+bool Form2::cancelConfirmed() { return kz::ui::askYesNo(QStringLiteral("真的要取消新建运动会嘛？")); }
+
 void Form2::Command11_Click(int)
 {
-    if (kz::ui::askYesNo(QStringLiteral("真的要取消新建运动会嘛？")))
+    if (cancelConfirmed())
         reject();
+}
+
+void Form2::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        // The cancel button of the page shown (index 0 page 1, 2 page 2,
+        // 1 page 3, 3 page 4).
+        const int cancelOf[] = {0, 2, 1, 3};
+        Command11_Click(cancelOf[std::clamp(page(), 1, 4) - 1]);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Form2::closeEvent(QCloseEvent *event)
+{
+    if (isVisible() && !ending_ && !cancelConfirmed()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 // --- page 2: the grade groups -------------------------------------------------------
@@ -773,13 +810,18 @@ void Form2::nextFromPage2()
     t->setCols(3);
     t->setFixedRows(1);
     t->setFixedCols(1);
-    const int first = std::max(17, QFontMetrics(font()).horizontalAdvance(g->textMatrix(1, GName) +
-                                                                         QStringLiteral("我是回车键")));
+    // Column 0 fits the first group's name with room for the sex word, and
+    // every label whole where a later group's name is longer.
+    const auto groups = wizard::competitionGroups(groupsFromGrid());
+    const QFontMetrics metrics(font());
+    int first = std::max(17, metrics.horizontalAdvance(g->textMatrix(1, GName) + QStringLiteral("我是回车键")));
+    for (const auto &group : groups)
+        first = std::max(first, metrics.horizontalAdvance(group.label) + 2 * cellMargin);
     header(t, 0, QStringLiteral("竞赛组"), first, Qt::AlignHCenter);
     header(t, 1, QStringLiteral("                          比 赛 项 目"), std::max(0, t->width() - 80 - first),
            Qt::AlignLeft);
     header(t, 2, QStringLiteral("设置项目 "), 77, Qt::AlignHCenter);
-    for (const auto &group : wizard::competitionGroups(groupsFromGrid())) {
+    for (const auto &group : groups) {
         const int r = t->rows();
         t->setRows(r + 1);
         t->setTextMatrix(r, 0, group.label);
@@ -838,7 +880,11 @@ void Form2::buildPage3()
     small.setPointSize(9);
     Picture1->setFont(small);
 
-    Label4 = label(Picture1, QStringLiteral("选择该竞赛组比赛项目"), QRect(1, 1, 236, 49));
+    // The title holds three lines (the question, an empty line, the group's
+    // label): as tall as they need in the panel's font, the list below it.
+    const int titleHeight = std::max(49, 3 * QFontMetrics(small).lineSpacing() + 4);
+    Label4 = label(Picture1, QStringLiteral("选择该竞赛组比赛项目"), QRect(1, 1, 236, titleHeight));
+    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label4->setCursor(Qt::SizeAllCursor);
     Label4->setWordWrap(true);
     Label4->installEventFilter(this);
@@ -850,7 +896,7 @@ void Form2::buildPage3()
     Label5->installEventFilter(this);
 
     MSFxxlist = new FlexGrid(Picture1);
-    MSFxxlist->setGeometry(1, 50, 271, 345);
+    MSFxxlist->setGeometry(1, 1 + titleHeight, 271, 395 - (1 + titleHeight));
     MSFxxlist->setCols(3);
     MSFxxlist->setRows(0);
     MSFxxlist->setFixedRows(0);
@@ -1062,7 +1108,6 @@ void Form2::nextFromPage3()
     g->setCols(13);
     g->setFixedRows(1);
     g->setFixedCols(1);
-    g->setRowHeight(0, 36);  // two lines of the narrow headers in this font
     header(g, 0, QStringLiteral("项目"), 167, Qt::AlignHCenter);
     header(g, 1, QStringLiteral("竞赛组"), 167, Qt::AlignHCenter);
     header(g, 2, QStringLiteral("允许预决"), 37, Qt::AlignHCenter);
@@ -1075,14 +1120,7 @@ void Form2::nextFromPage3()
     header(g, 9, QString(), 33, Qt::AlignHCenter);
     for (int c = 10; c <= 12; ++c)
         header(g, c, QString(), 0, Qt::AlignHCenter);
-    // The narrow headers take two lines.
-    g->setWordWrap(true);
-    for (int c = 0; c < 13; ++c)
-        if (QTableWidgetItem *it = g->item(0, c)) {
-            QFont small = it->font();
-            small.setPointSize(9);
-            it->setFont(small);
-        }
+    fitHeaderRow(g);
     g->setRows(1 + static_cast<int>(built.rows.size()));
     for (std::size_t i = 0; i < built.rows.size(); ++i) {
         const int r = static_cast<int>(i) + 1;
@@ -1098,6 +1136,31 @@ void Form2::nextFromPage3()
 }
 
 // --- page 4: the competitions ------------------------------------------------------------
+
+void Form2::fitHeaderRow(FlexGrid *g)
+{
+    // The widths are the layout's, so the narrow captions wrap in a smaller
+    // size of the window's font, the row is as tall as the tallest caption
+    // needs, and each caption is its own tool tip as well.
+    g->setWordWrap(true);
+    QFont small = font();
+    small.setPointSize(9);
+    int tallest = 0;
+    for (int c = 0; c < g->cols(); ++c) {
+        QTableWidgetItem *it = g->item(0, c);
+        if (!it || it->text().isEmpty() || g->colWidth(c) == 0)
+            continue;
+        it->setFont(small);
+        it->setToolTip(it->text());
+        QStyleOptionViewItem option;
+        option.initFrom(g);
+        option.rect = QRect(0, 0, g->colWidth(c), QWIDGETSIZE_MAX);
+        option.features |= QStyleOptionViewItem::WrapText;
+        tallest = std::max(tallest, g->itemDelegate()->sizeHint(option, g->model()->index(0, c)).height());
+    }
+    // Room for the grid line and the cell's own margin.
+    g->setRowHeight(0, std::max(30, tallest + 4));
+}
 
 void Form2::buildPage4()
 {

@@ -125,6 +125,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Escape and the title bar's close are a cancel: they ask the same
+    // question as "取消" and keep every page on No.
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void nextFromPage1();
@@ -135,6 +139,11 @@ private:
     void buildPage3();
     void buildPage4();
     void showPage(int index, const QString &caption);
+    // Asks whether to drop the new meet; true on Yes.
+    bool cancelConfirmed();
+    // Makes page 4's header row tall enough for its wrapped captions and
+    // gives each caption its tool tip.
+    void fitHeaderRow(kz::ui::FlexGrid *grid);
     void hookGrid(kz::ui::FlexGrid *grid, bool wheelTarget, SpinBar *spinner);
 
     void colourEventRow(int row, bool ticked);
@@ -153,4 +162,6 @@ private:
     QPoint dragOffset_;
     bool dragging_ = false;
     bool hooked_ = false;
+    // Set once the window is ending through done(): closing then asks nothing.
+    bool ending_ = false;
 };

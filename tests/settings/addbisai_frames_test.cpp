@@ -10,6 +10,7 @@
 #include "settings/textutil.h"
 #include "settings_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -446,6 +447,26 @@ TEST_F(EditorTest, TheSampleLinkOpensThePictureOfTheChosenLayoutWhenThere)
     ASSERT_EQ(script.log().size(), 1u);
     EXPECT_EQ(script.log()[0].kind, kz::ui::Shown::Kind::Shell);
     EXPECT_EQ(script.log()[0].text, folder + "/help/jianlubiao3.gif");
+}
+
+TEST_F(EditorTest, TheSheetLayoutListShowsEveryEntryWholeWithTheLinkBesideIt)
+{
+    addbisai d;
+    d.Frame1->show();
+    d.show();
+    QApplication::processEvents();
+    const QRect sheet = d.Combo5->geometry();
+    const QRect link = d.Label8->geometry();
+    for (int i = 0; i < d.Combo5->count(); ++i) {
+        d.Combo5->setCurrentIndex(i);
+        EXPECT_LE(d.Combo5->sizeHint().width(), sheet.width()) << d.Combo5->currentText().toStdString();
+    }
+    EXPECT_GT(link.left(), sheet.right());
+    EXPECT_EQ(link.top(), sheet.top());
+    EXPECT_LE(d.Label8->sizeHint().width(), link.width());
+    EXPECT_LE(link.right(), d.Frame1->width() - 1);
+    // The other lists keep their column.
+    EXPECT_EQ(sheet.left(), d.Combo6->geometry().left());
 }
 
 TEST(SheetSamples, TheProgramFolderHoldsFourGifPictures)

@@ -152,27 +152,31 @@ TEST_F(CatalogueTest, DeletingGradeGroupsRefusesThoseInUseAndTakesGradesAlong)
     EXPECT_EQ(script.messages(), QStringList{"您未勾选任何年级组别！"});
 }
 
-TEST_F(CatalogueTest, AGradeGroupWhoseGradesAMeetNamesStays)
+TEST_F(CatalogueTest, AthletesOfItsGradesKeepAGradeGroupClassAccountsDoNot)
 {
-    // Athletes or class accounts of a grade of the group keep it, so that no
-    // row of a meet is left naming a grade that is gone.
+    // An athlete names a grade of the group, so the group stays; class
+    // accounts of any meet neither keep the group nor go with its grades.
     addGroup(1, "小学");
     addGroup(2, "初中");
     addGrade(1, "一年级", "一", 2, 1);
     addGrade(2, "初一", "初一", 2, 2);
-    addMeet(1, "秋季运动会");
+    addMeet(1, "秋季运动会", true);
+    addMeet(2, "春季运动会");
     addAthlete(1, 1, 1, 1);
     addAccount(1, 2, 1);
+    addAccount(2, 2, 2);
+    Module1::loadydh();
     auto w = open(sysset::PageGroups);
     tick(*w, "小学");
     tick(*w, "初中");
-    const QString before = snapshot();
     Script script;
-    script << reply(Answer::Ok) << reply(Answer::Ok);
+    script << reply(Answer::Ok) << reply(Answer::Yes);
     w->Command15_Click();
-    EXPECT_EQ(script.messages(), (QStringList{"不能删除“小学 ”，因为“秋季运动会”正在使用它！",
-                                              "不能删除“初中 ”，因为“秋季运动会”正在使用它！"}));
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(script.messages(), (QStringList{"不能删除“小学 ”，因为“秋季运动会”正在使用它！", "真的要删除初中嘛？"}));
+    EXPECT_EQ(column(w->MSFlexGrid1, 1), QStringList{"小学"});
+    EXPECT_EQ(count("SELECT count(*) FROM DAKZ13 WHERE KZ109 = 2"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM DAKZ13 WHERE KZ109 = 1"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM DAKZ5 WHERE KZ120 = 2"), 2);
 }
 
 // --- grades -------------------------------------------------------------------------------
@@ -194,35 +198,38 @@ TEST_F(CatalogueTest, GradesPageListsGradesWithTheirGroupOnly)
     EXPECT_EQ(g->colWidth(4), 0);
 }
 
-TEST_F(CatalogueTest, DeletingGradesRefusesThoseAMeetUses)
+TEST_F(CatalogueTest, DeletingGradesRefusesOnlyThoseWithAthletesAndKeepsTheAccounts)
 {
     addGroup(1, "小学");
     addGrade(1, "一年级", "一", 2, 1);
     addGrade(2, "二年级", "二", 2, 1);
     addGrade(3, "三年级", "三", 2, 1);
     addGrade(4, "四年级", "四", 2, 1);
+    addGrade(5, "五年级", "五", 2, 1);
     addMeet(1, "去年运动会", true);
     addMeet(2, "今年运动会");
     addAthlete(1, 1, 1, 2);  // an athlete of a closed meet
+    addAthlete(2, 2, 5, 1);  // an athlete of the open current meet
     addAccount(1, 2, 1);     // a class account of a closed meet
-    addAccount(2, 3, 1);     // class accounts of the open current meet go with the grade
+    addAccount(2, 3, 1);     // class accounts of the open current meet
     addAccount(2, 3, 2);
     addAccount(2, 4, 1);
     Module1::loadydh();
     auto w = open(sysset::PageGrades);
-    for (const char *name : {"一年级", "二年级", "三年级", "四年级"})
+    for (const char *name : {"一年级", "二年级", "三年级", "四年级", "五年级"})
         tick(*w, name);
     w->MSFlexGrid1->setRow(1);
     Script script;
-    script << reply(Answer::Ok) << reply(Answer::Ok) << reply(Answer::Yes) << reply(Answer::No);
+    script << reply(Answer::Ok) << reply(Answer::Yes) << reply(Answer::Yes) << reply(Answer::No) << reply(Answer::Ok);
     w->Command2_Click();
     EXPECT_EQ(script.messages(),
-              (QStringList{"不能删除“一年级”，因为“去年运动会”正在使用它！", "不能删除“二年级”，因为“去年运动会”正在使用它！",
-                           "真的要删除“三年级”吗？", "真的要删除“四年级”吗？"}));
-    EXPECT_EQ(column(w->MSFlexGrid1, 1), (QStringList{"一年级", "二年级", "四年级"}));
+              (QStringList{"不能删除“一年级”，因为“去年运动会”正在使用它！", "真的要删除“二年级”吗？",
+                           "真的要删除“三年级”吗？", "真的要删除“四年级”吗？",
+                           "不能删除“五年级”，因为“今年运动会”正在使用它！"}));
+    EXPECT_EQ(column(w->MSFlexGrid1, 1), (QStringList{"一年级", "四年级", "五年级"}));
     EXPECT_EQ(count("SELECT count(*) FROM DAKZ13"), 3);
-    EXPECT_EQ(count("SELECT count(*) FROM DAKZ5 WHERE KZ120 = 3"), 0);
-    EXPECT_EQ(count("SELECT count(*) FROM DAKZ5"), 2);
+    // Every account stays, those of the deleted grades too.
+    EXPECT_EQ(count("SELECT count(*) FROM DAKZ5"), 4);
 
     script.clear();
     script << reply(Answer::Ok);
@@ -230,7 +237,7 @@ TEST_F(CatalogueTest, DeletingGradesRefusesThoseAMeetUses)
     EXPECT_EQ(script.messages(), QStringList{"您未勾选任何年级！"});
 }
 
-TEST_F(CatalogueTest, AClosedCurrentMeetKeepsTheAccountsAndTheGrade)
+TEST_F(CatalogueTest, AGradeOfAClosedCurrentMeetGoesAndItsAccountsStay)
 {
     addGroup(1, "小学");
     addGrade(1, "一年级", "一", 2, 1);
@@ -240,9 +247,10 @@ TEST_F(CatalogueTest, AClosedCurrentMeetKeepsTheAccountsAndTheGrade)
     auto w = open(sysset::PageGrades);
     tick(*w, "一年级");
     Script script;
-    script << reply(Answer::Ok);
+    script << reply(Answer::Yes);
     w->Command2_Click();
-    EXPECT_EQ(script.messages(), QStringList{"不能删除“一年级”，因为“今年运动会”正在使用它！"});
+    EXPECT_EQ(script.messages(), QStringList{"真的要删除“一年级”吗？"});
+    EXPECT_EQ(count("SELECT count(*) FROM DAKZ13"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM DAKZ5"), 1);
 }
 
@@ -336,24 +344,28 @@ TEST_F(ClassCountTest, AthletesOfEarlierMeetsDoNotKeepAClass)
     clickRow(*w, rowOfGrade("一年级"))->clickDown();
     EXPECT_EQ(w->MSFlexGrid1->textMatrix(rowOfGrade("一年级"), 3), "4");
     EXPECT_EQ(classes(1), 4);
-    // The dropped class keeps no account in the current meet.
-    EXPECT_EQ(accounts(1), "");
+    // The dropped class keeps its account in the current meet.
+    EXPECT_EQ(accounts(1), ",,3517,1,2,5");
 }
 
-TEST_F(ClassCountTest, ANewClassGetsItsAccountInTheOpenCurrentMeet)
+TEST_F(ClassCountTest, StepsChangeOnlyTheCatalogueNotTheCurrentMeetsAccounts)
 {
+    // Class 5's account has its leaders and a password of its own; a click
+    // too many and back must not lose them, nor may a new class get one.
+    db().exec("INSERT INTO DAKZ5(KZ114, KZ115, KZ116, KZ117, KZ118, KZ119, KZ120) "
+              "VALUES('王老师', '王老师,李老师', 'mima9', 1, 2, 5, 1)");
+    const QString kept = "王老师,王老师,李老师,mima9,1,2,5";
     SpinBar *spin = clickRow(*w, rowOfGrade("一年级"), 2);
-    spin->clickUp();
-    EXPECT_EQ(classes(1), 6);
-    EXPECT_EQ(w->MSFlexGrid1->textMatrix(rowOfGrade("一年级"), 3), "6");
-    EXPECT_EQ(accounts(1), ",,2468,1,2,6");
-    // Up, down and up again leaves one account.
-    spin->clickDown();
-    EXPECT_EQ(accounts(1), "");
-    spin->clickUp();
-    addAccount(2, 1, 7);
-    spin->clickUp();
-    EXPECT_EQ(accounts(1), ",,2468,1,2,6;,,3517,1,2,7");
+    const struct {
+        bool up;
+        int classes;
+    } steps[] = {{false, 4}, {true, 5}, {true, 6}, {false, 5}};
+    for (const auto &s : steps) {
+        s.up ? spin->clickUp() : spin->clickDown();
+        EXPECT_EQ(classes(1), s.classes);
+        EXPECT_EQ(w->MSFlexGrid1->textMatrix(rowOfGrade("一年级"), 3), QString::number(s.classes));
+        EXPECT_EQ(accounts(1), kept) << s.classes;
+    }
 }
 
 TEST_F(ClassCountTest, NoAccountOutsideTheMeetsGroupsOrInAClosedMeet)

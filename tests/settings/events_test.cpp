@@ -7,6 +7,7 @@
 #include "settings/addbisai.h"
 #include "settings_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -343,6 +344,45 @@ TEST_F(EventPageTest, EveryTickedRowOpensTheEditorAndCancelledEditsStillRefill)
     EXPECT_EQ(titles, (QStringList{"编辑比赛项目-100米", "编辑比赛项目-跳远", "编辑比赛项目-三项全能"}));
     EXPECT_EQ(catalogue(), before);
     EXPECT_FALSE(grid()->isTicked(rowOfEvent("跳远")));
+}
+
+TEST_F(EventPageTest, TheGridStaysWhereItWasWhenTheEditorCloses)
+{
+    // Events enough for the grid to scroll.
+    for (int i = 1; i <= 20; ++i)
+        db().exec("INSERT INTO DAKZ8(KZ85, KZ86, KZ87, KZ88, KZ89, KZ90, KZ91, KZ92, KZ93, KZ94, KZ95) "
+                  "VALUES(1, 2, 1, ?, 1, NULL, ?, 1, '秒', 2, 2)",
+                  {QString("项目%1").arg(i), 100 + i});
+    w->show2();
+    w->show();
+    QApplication::processEvents();
+    kz::ui::FlexGrid *g = grid();
+    ASSERT_TRUE(g->setTopRow(5));
+    ASSERT_EQ(g->topRow(), 5);
+    const int r = rowOfEvent("跳远");
+    ASSERT_GT(r, 5);
+    g->setTicked(r, true);
+    g->setRow(r);
+    const QPoint tickOfRow = g->cellRect(r, 0).center();
+    Script script;
+    script << reply(Answer::Ok);  // the built-in lock
+    editor(script, [](addbisai &d) { d.Command2_Click(); });
+    w->Command18_Click();
+    EXPECT_EQ(g->topRow(), 5);
+    EXPECT_EQ(g->row(), r);
+    // The next tick goes to the row under the mouse, as before the edit.
+    w->MSFlexGrid1_MouseUp(Qt::LeftButton, tickOfRow);
+    EXPECT_TRUE(g->isTicked(r));
+
+    // Adding an event (a new last row) keeps the view as well.
+    editor(script, [](addbisai &d) {
+        d.Text1->setText("跳绳");
+        d.Command1_Click();
+    });
+    w->Command8_Click();
+    EXPECT_TRUE(exists("跳绳"));
+    EXPECT_EQ(g->topRow(), 5);
+    EXPECT_EQ(g->row(), r);
 }
 
 TEST_F(EventPageTest, AnEventGoneMeanwhileIsPassedOver)

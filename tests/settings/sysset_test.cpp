@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 
 using namespace settingstest;
 
@@ -171,6 +172,72 @@ TEST_F(SyssetTest, TicksChangeNothingOnHeaderOnlyPrintAndPaperPages)
         for (int r = 1; r < w->MSFlexGrid1->rows(); ++r)
             EXPECT_FALSE(w->MSFlexGrid1->textMatrix(r, 0).contains(kz::ui::FlexGrid::tickText()));
     }
+}
+
+// --- refills ------------------------------------------------------------------------------
+
+TEST_F(SyssetTest, RefillingAPageKeepsItsScrollAndCurrentCell)
+{
+    // Enough rows on every catalogue page for the grid to scroll.
+    for (int i = 1; i <= 40; ++i) {
+        addGroup(i, QString("组别%1").arg(i));
+        addGrade(i, QString("年级%1").arg(i), QString("级%1").arg(i), 2, 1);
+        db().exec("INSERT INTO DAKZ10(KZ77, KZ78, KZ79, KZ80, KZ81) VALUES(?, ?, 8, '人', '')",
+                  {100 + i, QString("场地%1").arg(i)});
+        db().exec("INSERT INTO DAKZ11(KZ39, KZ40, KZ41) VALUES(?, '1', ?)", {20 + i, 100 + i});
+        db().exec("INSERT INTO DAKZ8(KZ85, KZ86, KZ87, KZ88, KZ89, KZ90, KZ91, KZ92, KZ93, KZ94, KZ95) "
+                  "VALUES(1, 2, 1, ?, 1, NULL, ?, 1, '秒', 2, 2)",
+                  {QString("项目%1").arg(i), 100 + i});
+    }
+    const struct {
+        int page;
+        void (sysset::*fill)();
+        int top, row, col;
+    } cases[] = {
+        {sysset::PageGroups, &sysset::showzubei, 12, 20, 2},
+        {sysset::PageGrades, &sysset::show1, 15, 25, 3},
+        {sysset::PageEvents, &sysset::show2, 14, 30, 7},
+        {sysset::PageVenues, &sysset::show3, 20, 35, 1},
+        {sysset::PageScoring, &sysset::show5, 7, 7, 0},
+    };
+    auto w = open();
+    w->show();
+    QApplication::processEvents();
+    kz::ui::FlexGrid *g = w->MSFlexGrid1;
+    for (const auto &c : cases) {
+        w->List1->setCurrentRow(c.page);
+        ASSERT_TRUE(g->setTopRow(c.top)) << c.page;
+        ASSERT_EQ(g->topRow(), c.top) << c.page;
+        g->setRow(c.row);
+        g->setCol(c.col);
+        g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+        const int sideways = g->horizontalScrollBar()->value();
+        if (c.page == sysset::PageEvents) {
+            EXPECT_GT(sideways, 0);  // the one page that scrolls sideways
+        }
+        const QPoint there = g->cellRect(c.row, 0).center();
+        (w.get()->*c.fill)();
+        EXPECT_EQ(g->topRow(), c.top) << c.page;
+        EXPECT_EQ(g->row(), c.row) << c.page;
+        EXPECT_EQ(g->col(), c.col) << c.page;
+        EXPECT_EQ(g->horizontalScrollBar()->value(), sideways) << c.page;
+        // A tick where the row was lands on that row.
+        w->MSFlexGrid1_MouseUp(Qt::LeftButton, there);
+        EXPECT_TRUE(g->isTicked(c.row)) << c.page;
+    }
+
+    // Rows gone at the end pull the current cell and the top row up; a page
+    // change starts the new page at its top.
+    w->List1->setCurrentRow(sysset::PageGroups);
+    ASSERT_TRUE(g->setTopRow(30));
+    g->setRow(40);
+    db().exec("DELETE FROM DAKZ17 WHERE KZ201 > 30");
+    w->showzubei();
+    EXPECT_EQ(g->row(), 30);
+    EXPECT_LE(g->topRow(), 30);
+    EXPECT_GT(g->topRow(), 1);
+    w->List1->setCurrentRow(sysset::PageGrades);
+    EXPECT_EQ(g->topRow(), 1);
 }
 
 // --- print page ---------------------------------------------------------------------------

@@ -18,12 +18,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QThread>
+#include <QWindow>
 
 #include <functional>
 
@@ -680,6 +683,127 @@ TEST_F(Form2Test, CancelAsksAndCloseDoesNot)
         EXPECT_EQ(script.pending(), 0u);
     }
     EXPECT_EQ(count("DAKZ7"), 0);
+}
+
+TEST_F(Form2Test, EscapeAndTheTitleBarCloseAskAsCancelDoes)
+{
+    const QString question = "真的要取消新建运动会嘛？";
+    const struct {
+        const char *how;
+        bool onPage2;
+        std::function<void(Form2 &)> act;
+    } cases[] = {
+        {"Escape", false, [](Form2 &f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+        {"Escape in a box", false, [](Form2 &f) { QTest::keyClick(f.Text2[1], Qt::Key_Escape); }},
+        {"Escape over a grid", true, [](Form2 &f) { QTest::keyClick(f.MSFlexGrid1, Qt::Key_Escape); }},
+        {"title bar close", false, [](Form2 &f) { f.windowHandle()->close(); }},
+        {"title bar close", true, [](Form2 &f) { f.windowHandle()->close(); }},
+    };
+    for (const auto &c : cases) {
+        Form2 f;
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        page1(f, {"100米"});
+        if (c.onPage2)
+            f.Command3_Click();
+        const int page = f.page();
+        script.clear();
+        script << reply(Answer::No);
+        c.act(f);
+        EXPECT_TRUE(f.isVisible()) << c.how;
+        EXPECT_EQ(f.page(), page) << c.how;
+        EXPECT_EQ(f.Text2[1]->text(), "秋季运动会") << c.how;
+        script << reply(Answer::Yes);
+        c.act(f);
+        EXPECT_FALSE(f.isVisible()) << c.how;
+        EXPECT_EQ(f.result(), QDialog::Rejected) << c.how;
+        EXPECT_EQ(script.messages(), QStringList({question, question})) << c.how;
+        EXPECT_EQ(script.pending(), 0u) << c.how;
+    }
+    EXPECT_EQ(count("DAKZ7"), 0);
+}
+
+TEST_F(Form2Test, CaptionsTitlesAndHeadersAreNotCut)
+{
+    // A grade group with the longest name a group may have.
+    kz::test::addGradeGroups({kz::test::GroupSetup("高中一二三四五六", {{"高一", "高一", 2}})});
+    Form2 f;
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    // Every label shows its whole text: one line within its width, or
+    // wrapped lines within its height.
+    const auto labelsFit = [&f](const char *where) {
+        for (const QLabel *l : f.findChildren<QLabel *>()) {
+            if (!l->isVisibleTo(&f) || l->text().isEmpty())
+                continue;
+            if (l->wordWrap())
+                EXPECT_LE(l->heightForWidth(l->width()), l->height()) << where << " " << l->text().toStdString();
+            else
+                EXPECT_LE(l->sizeHint().width(), l->width()) << where << " " << l->text().toStdString();
+        }
+    };
+    // A grid cell's text within the cell, wrapped where the grid wraps.
+    const auto fits = [](FlexGrid *g, int r, int c) {
+        QStyleOptionViewItem option;
+        option.initFrom(g);
+        option.rect = QRect(0, 0, g->colWidth(c), g->rowHeight(r));
+        if (g->wordWrap())
+            option.features |= QStyleOptionViewItem::WrapText;
+        const QSize need = g->itemDelegate()->sizeHint(option, g->model()->index(r, c));
+        return need.width() <= g->colWidth(c) && need.height() <= g->rowHeight(r);
+    };
+
+    // Page 1: the session frame holds its boxes below its caption, above the
+    // events grid.
+    auto *sessions = qobject_cast<QGroupBox *>(f.Text1[0]->parentWidget());
+    ASSERT_NE(sessions, nullptr);
+    EXPECT_EQ(sessions->title(), "比赛时段");
+    for (const QWidget *w : sessions->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(sessions->contentsRect().contains(w->geometry())) << w->metaObject()->className();
+    EXPECT_LT(sessions->geometry().bottom(), f.MSFlexGrid3->geometry().top());
+    labelsFit("page 1");
+
+    // Page 3: the picker's three-line title above its list; every group
+    // label whole in the first column.
+    page1(f, {"100米", "跳远"});
+    f.Command3_Click();
+    for (int r : {1, 4}) {
+        f.MSFlexGrid1_Click(r, 0);
+        for (int c = 4; c <= 9; ++c)
+            spin(f, r, c, c == 9 ? 8 : 2);
+    }
+    f.Command6_Click();
+    ASSERT_EQ(f.page(), 3);
+    FlexGrid *groups = f.MSFlexGrid2;
+    ASSERT_EQ(groups->textMatrix(groups->rows() - 1, 0), "高中一二三四五六 女子组");
+    f.MSFlexGrid2_Click(groups->rows() - 1, 2);
+    EXPECT_TRUE(f.Label4->text().endsWith("高中一二三四五六 女子组"));
+    EXPECT_LE(f.Label4->geometry().bottom(), f.MSFxxlist->geometry().top());
+    labelsFit("page 3");
+    for (int r = 0; r < groups->rows(); ++r)
+        EXPECT_TRUE(fits(groups, r, 0)) << groups->textMatrix(r, 0).toStdString();
+
+    // Page 4: every caption whole in its header cell and its own tool tip.
+    f.Check1->setChecked(false);
+    for (int r = 1; r < groups->rows(); ++r) {
+        f.MSFlexGrid2_Click(r, 2);
+        f.MSFxxlist_Click(0, 0);
+    }
+    f.Command13_Click();
+    ASSERT_EQ(f.page(), 4);
+    FlexGrid *g = f.MSFlexGrid4;
+    int captions = 0;
+    for (int c = 0; c < g->cols(); ++c) {
+        const QString caption = g->textMatrix(0, c);
+        if (caption.isEmpty())
+            continue;
+        ++captions;
+        EXPECT_TRUE(fits(g, 0, c)) << caption.toStdString();
+        EXPECT_EQ(g->item(0, c)->toolTip(), caption);
+    }
+    EXPECT_EQ(captions, 9);
+    labelsFit("page 4");
+    f.done(0);
 }
 
 TEST_F(Form2Test, BrokenCombinedEventStaysOnPage3)
