@@ -124,6 +124,7 @@ private:
     void loadwebbm();
     void makewordbm();
     void makewebbm();
+    bool savewebdata(const QString &databasePath, const QString &adminPassword, QString &classPassword);
     void closeRegistration();
 
     std::vector<kz::registration::ClassEntry> classes_;

@@ -214,5 +214,3 @@ void baoming::Option1_Click(int index)
     if (kz::ui::askYesNo(QStringLiteral("是否真的关闭WEB电子报名？"), QStringLiteral("KZ运动会管理系统")))
         kz::ipc::quitWebServer();
 }
-
-void baoming::makewebbm() { kz::launch::notThere(); }

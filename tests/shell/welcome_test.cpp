@@ -280,10 +280,14 @@ TEST_F(Welcome, MenuOpensItsWindows)
     const auto w = load();
     QStringList opened;
     Script script;
-    script << opens(opened) << opens(opened);
+    // The registration window first says that this meet has no grades.
+    script << kz::ui::reply(Answer::Ok) << opens(opened) << opens(opened);
     w->Picture3_Click(0);
     w->Picture3_Click(1);
     EXPECT_EQ(opened, (QStringList{"baoming", "Form4"}));
+    EXPECT_EQ(script.messages(),
+              QStringList{"未找到任何可以报名的年级，请至“系统设置”—“年级设置”中添加相应的年级！"});
+    script.clear();
 
     // The meet browser in its three uses: which mode, which meet, which panel.
     struct Seen {

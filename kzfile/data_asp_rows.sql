@@ -1,0 +1,1 @@
+-- data.asp ships without rows: the builder fills it from the meet.
