@@ -4,6 +4,9 @@
 
 #include <QSet>
 
+#include <map>
+#include <tuple>
+
 namespace kz::registration {
 
 using kz::db::Database;
@@ -52,6 +55,13 @@ NumberingKind numberingKind(Database &d)
 NumberingPlan planFullNumbering(Database &d, int meet, int start, int digits,
                                 const std::function<void(int, int)> &progress)
 {
+    // Every athlete of the meet in one read, by class and sex in id order.
+    std::map<std::tuple<qint64, qint64, qint64>, std::vector<std::pair<qint64, QString>>> byClass;
+    for (const auto a : d.query(QStringLiteral("SELECT KZ56, KZ55, KZ54, KZ57, KZ51 FROM DAKZ15 WHERE KZ53 = ? "
+                                               "ORDER BY KZ56, KZ55, KZ54, KZ57, rowid"),
+                                {meet}))
+        byClass[{a["KZ56"].toInt(), a["KZ55"].toInt(), a["KZ54"].toInt()}].emplace_back(a["KZ57"].toInt(),
+                                                                                          a["KZ51"].toText());
     NumberingPlan plan;
     const auto classes = listbanji(d, meet);
     int n = start;
@@ -62,17 +72,17 @@ NumberingPlan planFullNumbering(Database &d, int meet, int start, int digits,
         // A limit of 0 reads as 99, as adding an athlete does.
         const int limit = cls.limit > 0 ? cls.limit : 99;
         for (int sex : {1, 2}) {
-            const auto athletes = d.query(QStringLiteral("SELECT KZ57, KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? "
-                                                         "AND KZ55 = ? AND KZ54 = ? ORDER BY KZ57, rowid"),
-                                          {meet, cls.gradeId, cls.classNo, sex});
             Surplus surplus{cls.gradeName, sex, {}};
-            int k = 0;
-            for (const auto a : athletes) {
-                if (k < limit)
-                    plan.bibs.emplace_back(a["KZ57"].toInt(), bibText(n + k, digits));
-                else
-                    surplus.athletes.emplace_back(a["KZ57"].toInt(), a["KZ51"].toText());
-                ++k;
+            const auto it = byClass.find({cls.gradeId, cls.classNo, sex});
+            if (it != byClass.end()) {
+                int k = 0;
+                for (const auto &athlete : it->second) {
+                    if (k < limit)
+                        plan.bibs.emplace_back(athlete.first, bibText(n + k, digits));
+                    else
+                        surplus.athletes.push_back(athlete);
+                    ++k;
+                }
             }
             if (!surplus.athletes.empty())
                 plan.surplus.push_back(std::move(surplus));

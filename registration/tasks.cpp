@@ -1,10 +1,9 @@
 #include "registration/tasks.h"
 
 #include "core/globals.h"
-#include "core/launcher.h"
 #include "platform/ui/ui.h"
-#include "registration/baoming.h"
 #include "registration/numbering.h"
+#include "registration/stzdblbh.h"
 
 namespace kz::registration {
 
@@ -27,7 +26,7 @@ bool bianhaoma(kz::task::Context &context, int start)
         return false;
     if (kind == NumberingKind::Manual) {
         // The ranges window numbers and sets the states itself.
-        kz::launch::open(kz::launch::launchers().manualNumbering, nullptr);
+        numberByRanges(nullptr);
         return false;
     }
     const NumberingPlan plan = planFullNumbering(d, Module1::ydhid, start, kind == NumberingKind::FourDigits ? 4 : 3,

@@ -1,6 +1,7 @@
-// Times the registration window on a meet of 5,000 athletes in 120 classes:
-// opening it with a class of 60 athletes listed, and one click that enters an
-// athlete in an event (competition lookup, limit checks, write).
+// Times registration on a meet of 5,000 athletes in 120 classes: opening the
+// window with a class of 60 athletes listed, one click that enters an athlete
+// in an event (competition lookup, limit checks, write), and the full bib
+// numbering.
 #include "core/globals.h"
 #include "core/meet.h"
 #include "data/datafile.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 #include "registration/baoming.h"
+#include "registration/numbering.h"
 #include "wizard/createmeet.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@ namespace {
 
 constexpr double openLimitMs = 50.0;
 constexpr double enterLimitMs = 5.0;
+constexpr double numberLimitMs = 200.0;
 constexpr int athletesInAll = 5000;
 constexpr int bigClass = 60;
 
@@ -166,7 +169,23 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    // Full numbering of every athlete, as task 5 does it (plan, then one
+    // transaction that writes every bib).
+    std::vector<double> numbering;
+    for (int run = 0; run < 10; ++run) {
+        d.exec("UPDATE DAKZ15 SET KZ50 = NULL WHERE KZ53 = ?", {meet});
+        QElapsedTimer t;
+        t.start();
+        const auto plan = kz::registration::planFullNumbering(d, meet, 1, 4);
+        kz::registration::applyNumbering(d, meet, plan);
+        numbering.push_back(msSince(t));
+        if (plan.bibs.size() != athletesInAll || !kz::registration::allNumbered(d, meet)) {
+            std::printf("numbered %zu athletes, not %d\n", plan.bibs.size(), athletesInAll);
+            return 1;
+        }
+    }
     report("open the registration window with a class of 60 (5,000 athletes)", open, openLimitMs);
     report("enter one athlete in one event", enter, enterLimitMs);
-    return median(open) < openLimitMs && median(enter) < enterLimitMs ? 0 : 1;
+    report("full numbering of 5,000 athletes in 120 classes", numbering, numberLimitMs);
+    return median(open) < openLimitMs && median(enter) < enterLimitMs && median(numbering) < numberLimitMs ? 0 : 1;
 }

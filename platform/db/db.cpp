@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <map>
 
 namespace kz::db {
 
@@ -65,12 +66,40 @@ bool isIdentifier(const char *s)
     return true;
 }
 
-struct Statement {
-    sqlite3_stmt *st = nullptr;
-    ~Statement() { sqlite3_finalize(st); }
+}  // namespace
+
+// The prepared statements of one connection, by their SQL text. A statement
+// is taken out while it runs and put back reset, so a statement is never
+// used twice at once.
+class Database::StatementCache {
+public:
+    ~StatementCache()
+    {
+        for (auto &entry : kept_)
+            sqlite3_finalize(entry.second);
+    }
+    sqlite3_stmt *take(const QByteArray &sql)
+    {
+        const auto it = kept_.find(sql);
+        if (it == kept_.end())
+            return nullptr;
+        sqlite3_stmt *st = it->second;
+        kept_.erase(it);
+        return st;
+    }
+    void give(const QByteArray &sql, sqlite3_stmt *st)
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (kept_.size() >= limit || !kept_.emplace(sql, st).second)
+            sqlite3_finalize(st);
+    }
+
+private:
+    static constexpr std::size_t limit = 200;
+    std::map<QByteArray, sqlite3_stmt *> kept_;
 };
 
-}  // namespace
 
 Error::Error(Kind kind, int code, const QString &message, const QString &detail)
     : std::runtime_error((detail.isEmpty() ? message : message + QStringLiteral(" (") + detail + QStringLiteral(")"))
@@ -199,9 +228,14 @@ int Row::columnCount() const { return result_->columnCount(); }
 
 // --- Database ----------------------------------------------------------------
 
+Database::Database() = default;
+
+Database::Database(sqlite3 *db, QString path) : db_(db), path_(std::move(path)) {}
+
 Database::~Database() { close(); }
 
-Database::Database(Database &&o) noexcept : db_(o.db_), path_(std::move(o.path_)), depth_(o.depth_)
+Database::Database(Database &&o) noexcept
+    : db_(o.db_), path_(std::move(o.path_)), depth_(o.depth_), statements_(std::move(o.statements_))
 {
     o.db_ = nullptr;
     o.depth_ = 0;
@@ -214,6 +248,7 @@ Database &Database::operator=(Database &&o) noexcept
         db_ = o.db_;
         path_ = std::move(o.path_);
         depth_ = o.depth_;
+        statements_ = std::move(o.statements_);
         o.db_ = nullptr;
         o.depth_ = 0;
     }
@@ -222,6 +257,7 @@ Database &Database::operator=(Database &&o) noexcept
 
 void Database::close()
 {
+    statements_.reset();  // finalized before the connection closes
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -366,15 +402,30 @@ Result Database::query(const QString &sql, const Params &params) const
 {
     if (!db_)
         throw Error(Error::Kind::Logic, 0, QStringLiteral("数据文件尚未打开。"));
-    Statement s;
     const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &s.st, nullptr);
-    if (rc != SQLITE_OK)
-        fail(rc, QString());
+    if (!statements_)
+        statements_ = std::make_unique<StatementCache>();
+    // Given back reset whatever happens, so the next run starts clean.
+    struct InUse {
+        StatementCache &cache;
+        const QByteArray &text;
+        sqlite3_stmt *st = nullptr;
+        ~InUse()
+        {
+            if (st)
+                cache.give(text, st);
+        }
+    } s{*statements_, text, statements_->take(text)};
+    if (!s.st) {
+        const int prepared = sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &s.st, nullptr);
+        if (prepared != SQLITE_OK)
+            fail(prepared, QString());
+    }
     if (sqlite3_bind_parameter_count(s.st) != static_cast<int>(params.size()))
         throw Error(Error::Kind::Logic, 0,
                     QStringLiteral("参数个数不符：%1").arg(sql));
     bindAll(s.st, params);
+    int rc = SQLITE_OK;
     Result r;
     const int n = sqlite3_column_count(s.st);
     r.columns_.reserve(static_cast<std::size_t>(n));

@@ -155,7 +155,7 @@ enum class Depth { Quick, Full };
 
 class Database {
 public:
-    Database() = default;
+    Database();
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -223,11 +223,15 @@ public:
 
 private:
     friend class Transaction;
-    explicit Database(sqlite3 *db, QString path) : db_(db), path_(std::move(path)) {}
+    class StatementCache;
+    explicit Database(sqlite3 *db, QString path);
     [[noreturn]] void fail(int rc, const QString &context) const;
     sqlite3 *db_ = nullptr;
     QString path_;
     int depth_ = 0;  // transaction nesting (savepoints inside)
+    // Prepared statements kept for reuse: the same few statements run
+    // thousands of times in numbering, draws and imports.
+    mutable std::unique_ptr<StatementCache> statements_;
 };
 
 // RAII write transaction: BEGIN IMMEDIATE, rolled back unless committed.

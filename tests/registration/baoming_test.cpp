@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/launcher.h"
 #include "core/meet.h"
+#include "core/jiandu.h"
 #include "core/task.h"
 #include "meetfixture.h"
 #include "platform/ui/flexgrid.h"
@@ -452,6 +453,216 @@ TEST_F(Registration, LeadersAreStoredOnLeavingWithoutAnEmptyPassword)
     ASSERT_EQ(two.size(), 1u);
     EXPECT_EQ(two[0]["KZ115"].toText(), "张老师");
     EXPECT_EQ(two[0]["KZ116"].toText(), Module1::defaultpassword().value());
+}
+
+
+// --- opening and commands -------------------------------------------------------------
+
+TEST_F(Registration, OpeningNumbersWhenRegistrationIsCompleteAndShowsTheSwitch)
+{
+    const int a = athlete(chuyi, 1, 1, "甲");
+    int numbered = 0;
+    kz::task::registerTask(5, {false, QString(), [&](kz::task::Context &, const std::any &) {
+                                   ++numbered;
+                                   db().exec("UPDATE DAKZ15 SET KZ50 = '001' WHERE KZ57 = ?", {a});
+                                   return kz::task::Output{};
+                               }});
+    Module1::bmjindu = 100;
+    Module1::bhzt = 0;
+    Script s;
+    s << kz::ui::modal([](QDialog &d) {
+        static_cast<jiandu &>(d).Timer1_Timer();
+        return 0;
+    });
+    const auto w = open();
+    EXPECT_EQ(numbered, 1);
+    // The grid shows the new bib; with no server the switch stands on 关闭.
+    select(*w, "初一(1)班");
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(1, 1), "001");
+    EXPECT_TRUE(w->Option1[1]->isChecked());
+
+    // A running server with heats drawn: the switch says so.
+    Module1::bmjindu = 0;
+    Module1::fzzt = 2;
+    auto again = std::make_unique<baoming>();
+    again->serverRunning = [] { return true; };
+    Script t;
+    t << kz::ui::reply(Answer::Ok);
+    again->Form_Load();
+    EXPECT_TRUE(again->Option1[0]->isChecked());
+    EXPECT_EQ(t.messages(), QStringList{"运动会已完成分组分道，不能再报名！"});
+    Module1::fzzt = 0;
+}
+
+TEST_F(Registration, TheSwitchStartsTheServerByItsPathAndStopsItOnlyWhenAsked)
+{
+    const auto w = open();
+    Module1::fzzt = 0;
+    Module1::apppath = kz::test::freshDir("noserver");  // no Sorvel there
+    Script s;
+    s << kz::ui::reply(Answer::Ok);
+    w->Option1_Click(0);
+    ASSERT_EQ(s.messages().size(), 1);
+    EXPECT_TRUE(s.messages()[0].startsWith("无法启动Web电子报名服务器程序"));
+    // 关闭 with no server running: nothing at all.
+    s.clear();
+    w->Option1_Click(1);
+    EXPECT_TRUE(s.log().empty());
+    w->serverRunning = [] { return true; };
+    s << kz::ui::reply(Answer::No);
+    w->Option1_Click(1);
+    EXPECT_EQ(s.messages(), QStringList{"是否真的关闭WEB电子报名？"});
+}
+
+TEST_F(Registration, AddingAnAthleteChecksSexGroupLimitAndName)
+{
+    const auto w = open();
+    select(*w, "初一(1)班");
+    {
+        Script s;
+        s << kz::ui::reply(Answer::Ok);
+        w->Command1_Click(0);
+        EXPECT_EQ(s.messages(), QStringList{"请选择男子组或者女子组，这样才能添加运动员。"});
+    }
+    select(*w, "初一(1)班", 1);
+    struct Case {
+        const char *typed;
+        const char *message;
+    };
+    const Case cases[] = {
+        {" 张 三 ", ""},
+        {"一二三四五六七八九十一", "姓名太长！"},
+        {"张三", "该运动员已经报名！"},
+        {"   ", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        Script s;
+        s << kz::ui::input(QString::fromUtf8(c.typed));
+        if (*c.message)
+            s << kz::ui::reply(Answer::Ok);
+        w->Command1_Click(0);
+        EXPECT_EQ(s.messages(), *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
+    }
+    // The new athlete is listed last and ticked; its id is the highest + 1.
+    ASSERT_EQ(w->MSFlexGrid1->rows(), 2);
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(1, 2), "张三");
+    EXPECT_TRUE(w->MSFlexGrid1->isTicked(1));
+    athlete(kz::test::gradeId("初二"), 1, 1, "别班");  // takes id 2
+    Script s;
+    s << kz::ui::input("李四");
+    w->Command1_Click(0);
+    EXPECT_EQ(db().query("SELECT KZ57 FROM DAKZ15 WHERE KZ51 = '李四'").scalar().toInt(), 3);
+
+    // The class is full at 每组限报 (8): the listed count is named.
+    for (int i = 0; i < 6; ++i)
+        athlete(chuyi, 1, 1, QString("满%1").arg(i));
+    select(*w, "初一(1)班", 1);
+    Script full;
+    full << kz::ui::reply(Answer::Ok);
+    w->Command1_Click(0);
+    EXPECT_EQ(full.messages(), QStringList{"该组只允许8人参加比赛，已有8人报名!"});
+}
+
+TEST_F(Registration, ZeroLimitsAreRaisedTo99InTheWindowOnly)
+{
+    db().exec("UPDATE DAKZ6 SET KZ106 = 0, KZ102 = 0 WHERE KZ99 = ?", {meet});
+    const auto w = open();
+    select(*w, "初一(1)班", 1);
+    Script s;
+    s << kz::ui::reply(Answer::Ok) << kz::ui::input("王五");
+    w->Command1_Click(0);
+    EXPECT_EQ(s.messages(), QStringList{"限报项目出错，某项将不设限报数"});
+    EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ6 WHERE KZ99 = ? AND KZ106 = 0", {meet}).scalar().toInt(), 4);
+    EXPECT_EQ(w->MSFlexGrid1->rows(), 2);
+}
+
+TEST_F(Registration, DeletingStopsAtAnAthleteWithAResult)
+{
+    const int a = athlete(chuyi, 1, 1, "甲");
+    const int b = athlete(chuyi, 1, 1, "乙");
+    const int c = athlete(chuyi, 1, 1, "丙");
+    db().exec("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(1, ?, ?)", {meet, a});
+    db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(1, ?, 1, ?, 1)", {a, meet});
+    db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ36, KZ37) VALUES(1, ?, 1, ?, 1234, 2)", {b, meet});
+    const auto w = open();
+    select(*w, "初一(1)班", 1);
+    {
+        Script s;
+        s << kz::ui::reply(Answer::Ok);
+        w->Command1_Click(1);
+        EXPECT_EQ(s.messages(), QStringList{"未选择任何运动员！"});
+    }
+    for (int r = 1; r <= 3; ++r)
+        w->MSFlexGrid1->setTicked(r, true);
+    Script s;
+    s << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::Ok);
+    w->Command1_Click(1);
+    EXPECT_EQ(s.messages(), (QStringList{"确定要删除“甲”嘛?", "确定要删除“乙”嘛?", "不能删除已有比赛成绩的运动员！"}));
+    // 甲 is gone with his heat row and entry; 乙 and 丙 stay.
+    EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ15 WHERE KZ57 = ?", {a}).scalar().toInt(), 0);
+    EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ4 WHERE KZ32 = ?", {a}).scalar().toInt(), 0);
+    EXPECT_EQ(entries(a), 0);
+    EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ15 WHERE KZ57 IN (?, ?)", {b, c}).scalar().toInt(), 2);
+    EXPECT_EQ(w->MSFlexGrid1->rows(), 3);
+}
+
+TEST_F(Registration, ClosedMeetsAndDrawnHeatsRefuseTheirCommands)
+{
+    const auto w = open();
+    Module1::ydhclosed = true;
+    for (int index : {0, 1, 2, 3}) {
+        Script s;
+        s << kz::ui::reply(Answer::Ok);
+        w->Command1_Click(index);
+        EXPECT_EQ(s.messages(), QStringList{"本次运动会已关闭，无法进行报名操作！"}) << index;
+    }
+    Module1::ydhclosed = false;
+    Module1::fzzt = 2;
+    for (int index : {2, 3}) {
+        Script s;
+        s << kz::ui::reply(Answer::Ok);
+        w->Command1_Click(index);
+        EXPECT_EQ(s.messages(),
+                  QStringList{"本次运动会已完成运动员比赛分组分道，不再允许导入报名表！请手工添加运动员！"});
+    }
+    Module1::fzzt = 0;
+}
+
+TEST_F(Registration, ClosingRegistrationNeeds30PercentThenNumbersAndGoesOn)
+{
+    // Capacity: 8 per class and sex over 6 classes = 96; 28 athletes is 29 %.
+    for (int i = 0; i < 28; ++i)
+        athlete(chuyi, 1 + i % 3, 1 + i % 2, QString("运动员%1").arg(i));
+    const auto w = open();
+    {
+        Script s;
+        s << kz::ui::reply(Answer::Ok);
+        w->Command1_Click(7);
+        EXPECT_EQ(s.messages(), QStringList{"当前报名人数严重不足，不能关闭运动会报名。"});
+        EXPECT_EQ(Module1::bmjindu, 29);
+    }
+    athlete(chuyi, 2, 1, "第二十九");  // 29 of 96: 30 %
+    int numbered = 0;
+    kz::task::registerTask(5, {false, QString(), [&](kz::task::Context &, const std::any &) {
+                                   ++numbered;
+                                   Module1::bhzt = 2;
+                                   return kz::task::Output{};
+                               }});
+    int outputs = 0;
+    kz::launch::launchers().output = [&](QWidget *) { ++outputs; };
+    Script s;
+    s << kz::ui::reply(Answer::No);
+    w->Command1_Click(7);  // No: nothing more
+    s << kz::ui::reply(Answer::Yes) << kz::ui::modal([](QDialog &d) {
+        static_cast<jiandu &>(d).Timer1_Timer();
+        return 0;
+    });
+    w->Command1_Click(7);
+    EXPECT_EQ(s.messages(), QStringList({"是否真的需要关闭运动会报名？", "是否真的需要关闭运动会报名？"}));
+    EXPECT_EQ(numbered, 1);
+    EXPECT_EQ(outputs, 1);
+    kz::launch::launchers() = {};
 }
 
 }  // namespace

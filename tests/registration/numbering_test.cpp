@@ -9,6 +9,8 @@
 #include "meetfixture.h"
 #include "platform/ui/ui.h"
 
+#include <QDialog>
+
 #include <gtest/gtest.h>
 
 using kz::ui::Answer;
@@ -188,18 +190,23 @@ TEST_F(Numbering, AthletesOutsideTheClassListAreFilledInAfterTheFullNumbering)
 TEST_F(Numbering, ManualSettingHandsOverToTheRangesWindow)
 {
     add(chuyi, 1, 1, "男");
-    int opened = 0;
-    kz::launch::launchers().manualNumbering = [&](QWidget *) { ++opened; };
+    QStringList opened;
+    const auto closeAtOnce = kz::ui::modal([&](QDialog &d) {
+        opened << d.windowTitle();
+        return 0;  // closed without numbering
+    });
+    Script s;
+    s << closeAtOnce << closeAtOnce;
     for (const kz::db::Value &v : {kz::db::Value(3), kz::db::Value()}) {
         setDigits(v);
         number();
     }
-    EXPECT_EQ(opened, 2);
-    EXPECT_EQ(Module1::bhzt, 0);  // the window closed without numbering
+    EXPECT_EQ(opened, QStringList({"手工编排学生号码", "手工编排学生号码"}));
+    EXPECT_EQ(Module1::bhzt, 0);
     // No settings row: nothing happens.
     db().exec("DELETE FROM DAKZ9 WHERE KZ0 = 1");
     number();
-    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(Module1::bhzt, 0);
 }
 
