@@ -1,0 +1,113 @@
+#pragma once
+// The heat and lane draw: the entrants of every preliminary and direct final
+// are dealt into heats (athletes, or class teams for team events) and given
+// lanes in the middle of the track (lane events) or running orders. The
+// lane and order draws of one task form one chain through
+// Module1::randorder's remembered order, emptied once per task.
+
+#include "core/task.h"
+#include "platform/db/db.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace kz::schedule {
+
+// One row of a round's entrant table: an athlete with grade and class, and
+// the heat and lane (or running order) the draw gives.
+struct DrawEntrant {
+    int athlete = 0;
+    int grade = 0;
+    int cls = 0;
+    int heat = 0;
+    int lane = 0;
+};
+
+// Heats for n units in heats of heatSize: the smallest h with h × size ≥ n;
+// one heat when n fits or the size is 0.
+int drawHeatCount(int units, int heatSize);
+
+// The numbers a heat of m units gets: for lanes, the m lanes in the middle
+// of heatSize lanes (a spare odd lane left free at the top); running orders,
+// and lanes when the size is 0, are 1..m.
+std::pair<int, int> numberRange(int heatSize, int units, bool lanes);
+
+// A round dealt and numbered. rows are sorted by heat, grade and class.
+struct DealtRound {
+    std::vector<DrawEntrant> rows;
+    std::vector<int> unitsPerHeat;  // heat w at index w - 1
+    bool overflow = false;          // a heat got more units than lanes
+};
+
+// Deals entrants (ordered by grade and class) into heats and numbers every
+// heat. With teams, the units are the class teams (consecutive rows of one
+// grade and class), and every member takes the team's heat and number.
+DealtRound dealRound(std::vector<DrawEntrant> entrants, int heatSize, bool lanes, bool teams);
+
+// --- the draw on the data file ---------------------------------------------------------
+
+// A round to draw, with what the draw needs of its competition and event.
+struct DrawRound {
+    int round = 0;
+    int type = 0;
+    QString heatSize;    // DAKZ16.KZ6
+    int heatRule = 0;    // 1 lanes
+    int entryForm = 1;   // 1 individual, 2 team, 3 mixed team
+    int competition = 0;
+    QString group;       // grade-group name, for messages
+    QString event;       // event name, for messages
+};
+
+// Finals after preliminaries that have heat rows, none holding a result: the
+// rows a new draw deletes after the user's confirmations.
+std::vector<int> finalsToClear(kz::db::Database &d, int meet);
+void clearFinals(kz::db::Database &d, int meet, const std::vector<int> &rounds);
+
+// The preliminaries and direct finals that have no heat row yet, in the
+// order of their meet event, then their competition group.
+std::vector<DrawRound> roundsToDraw(kz::db::Database &d, int meet);
+
+// The entrants of a competition, ordered by grade, then class.
+std::vector<DrawEntrant> roundEntrants(kz::db::Database &d, int meet, int competition);
+
+// Whether every preliminary and direct final with entrants has heat rows.
+bool everyRoundDrawn(kz::db::Database &d, int meet);
+
+// What a draw found to tell the user, in order, and what it did.
+struct DrawReport {
+    QStringList notices;
+    int drawn = 0;
+    bool nothingToDraw = false;
+};
+
+// The draw proper (jiandu.dofzfd): empties the remembered order once, then
+// draws every listed round and replaces its heat rows, one transaction a
+// round. A round whose heat rows hold a result, or whose heat would get more
+// units than lanes, is left as it was.
+DrawReport dofzfd(kz::db::Database &d, int meet, const std::vector<DrawRound> &rounds, kz::task::Context &context);
+
+// Lists the rounds to draw and draws them; with nothing to draw, says so.
+DrawReport drawHeats(kz::db::Database &d, int meet, kz::task::Context &context);
+
+// --- the confirmation before finals' heat rows are deleted ------------------------------
+
+QString finalsWarningTitle();   // "警告!警告!警告!"
+QString finalsWarningText();
+QString sumTitle();             // "再次确认!"
+QString finalsLastText();       // the OK/Cancel box
+QString cancelledText();        // "操作取消,未能进行分组分道!"
+
+// The sum the user must type back: a in 0..19 and b in 0..9 from the
+// program's random source.
+struct SumQuestion {
+    int a = 0;
+    int b = 0;
+    QString prompt() const;
+    bool accepts(const QString &answer) const { return answer == QString::number(a + b); }
+};
+SumQuestion drawSumQuestion();
+
+}  // namespace kz::schedule

@@ -1,0 +1,190 @@
+#include "schedule/placing.h"
+
+#include "core/numtext.h"
+#include "schedule/lists.h"
+#include "schedule/sqlparts.h"
+#include "schedule/starttime.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kz::schedule {
+
+namespace {
+
+// Small counts written by the schedule and the wizard; no box for them.
+int leading(QString text)
+{
+    kz::Problems ignored;
+    return Module1::headnum(text, ignored);
+}
+
+using sql::heldResult;
+
+QStringList labelsOf(kz::db::Database &d, int meet, const kz::db::Result &rounds)
+{
+    QStringList labels;
+    for (const auto r : rounds) {
+        const int round = static_cast<int>(r["KZ71"].toInt());
+        const QString label = roundLabel(d, meet, round);
+        labels << (label.isEmpty() ? QString::number(round) : label);
+    }
+    return labels;
+}
+
+}  // namespace
+
+WaitingItem WaitingItem::fromCells(const QStringList &cells)
+{
+    return {cells.value(waiting::Label),     cells.value(waiting::Type),     cells.value(waiting::Competition),
+            cells.value(waiting::Qualifiers), cells.value(waiting::MinusOne), cells.value(waiting::HeatSize)};
+}
+
+int heatSizeOf(const WaitingItem &item)
+{
+    const int p = leading(item.heatSize);
+    return p != 0 ? p : leading(item.qualifiers);
+}
+
+int heatCount(int entrants, int heatSize)
+{
+    if (heatSize <= 0 || heatSize >= entrants)
+        return 1;
+    return (entrants + heatSize - 1) / heatSize;
+}
+
+QString entrantsAndHeats(const QString &entrants, int heats)
+{
+    return entrants + QLatin1Char('/') + QString::number(heats) + QStringLiteral("组");
+}
+
+QString qualifiersOrPlaces(const WaitingItem &item, int entrants)
+{
+    if (leading(item.qualifiers) < entrants)
+        return item.qualifiers;
+    const bool fewer = item.type.trimmed() == QLatin1String("3") && !item.minusOne.isEmpty();
+    const int m = std::max(1, fewer ? entrants - 1 : entrants);
+    return QString::number(m) + item.qualifiers.right(1);
+}
+
+std::optional<CompetitionRef> findCompetition(kz::db::Database &d, int meet, const QString &id)
+{
+    if (!Module1::isNumericText(id))
+        return std::nullopt;
+    const double v = Module1::numericValue(id);
+    if (std::trunc(v) != v || std::fabs(v) > 1e9)
+        return std::nullopt;
+    const auto r = d.query(QStringLiteral("SELECT KZ9, KZ11, KZ136 FROM DAKZ16 WHERE KZ3 = ? AND KZ9 = ?"
+                                          " ORDER BY rowid LIMIT 1"),
+                           {meet, static_cast<int>(v)});
+    if (r.empty())
+        return std::nullopt;
+    return CompetitionRef{static_cast<int>(r[0]["KZ9"].toInt()), static_cast<int>(r[0]["KZ11"].toInt()),
+                          static_cast<int>(r[0]["KZ136"].toInt())};
+}
+
+bool combinedHasRound(kz::db::Database &d, int meet, int group, int combined)
+{
+    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ16 c JOIN DAKZ1 r ON r.KZ72 = c.KZ3 AND r.KZ69 = c.KZ9"
+                                   " WHERE c.KZ3 = ? AND c.KZ11 = ? AND c.KZ136 = ? LIMIT 1"),
+                    {meet, group, combined})
+                .empty();
+}
+
+QStringList competitionResults(kz::db::Database &d, int meet, int competition)
+{
+    return labelsOf(d, meet,
+                    d.query(QStringLiteral("SELECT r.KZ71 FROM DAKZ1 r WHERE r.KZ72 = ? AND r.KZ69 = ?"
+                                           " AND EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = r.KZ72"
+                                           " AND h.KZ34 = r.KZ71 AND ") +
+                                QLatin1String(heldResult) + QStringLiteral(") ORDER BY r.KZ71"),
+                            {meet, competition}));
+}
+
+QStringList combinedResults(kz::db::Database &d, int meet, int group, int combined)
+{
+    return labelsOf(d, meet,
+                    d.query(QStringLiteral("SELECT r.KZ71 FROM DAKZ1 r JOIN DAKZ16 c ON c.KZ3 = r.KZ72"
+                                           " AND c.KZ9 = r.KZ69 WHERE r.KZ72 = ? AND c.KZ11 = ? AND c.KZ136 = ?"
+                                           " AND EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = r.KZ72"
+                                           " AND h.KZ34 = r.KZ71 AND ") +
+                                QLatin1String(heldResult) + QStringLiteral(") ORDER BY r.KZ71"),
+                            {meet, group, combined}));
+}
+
+void deleteCompetition(kz::db::Database &d, int meet, int competition)
+{
+    kz::db::Transaction t(d);
+    d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ?1 AND KZ34 IN"
+                          " (SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ?1 AND KZ69 = ?2)"),
+           {meet, competition});
+    d.exec(QStringLiteral("DELETE FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ?"), {meet, competition});
+    d.exec(QStringLiteral("DELETE FROM DAKZ16 WHERE KZ3 = ? AND KZ9 = ?"), {meet, competition});
+    d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ82 = ?"), {meet, competition});
+    t.commit();
+}
+
+void deleteCombined(kz::db::Database &d, int meet, int group, int combined)
+{
+    const QString components =
+        QStringLiteral("(SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ?1 AND KZ11 = ?2 AND KZ136 = ?3)");
+    const kz::db::Params p{meet, group, combined};
+    kz::db::Transaction t(d);
+    d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ?1 AND KZ34 IN"
+                          " (SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ?1 AND KZ69 IN ") +
+               components + QLatin1Char(')'),
+           p);
+    d.exec(QStringLiteral("DELETE FROM DAKZ1 WHERE KZ72 = ?1 AND KZ69 IN ") + components, p);
+    d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ?1 AND KZ82 IN ") + components, p);
+    d.exec(QStringLiteral("DELETE FROM DAKZ16 WHERE KZ3 = ?1 AND KZ11 = ?2 AND KZ136 = ?3"), p);
+    t.commit();
+}
+
+Dropped dropPreliminaries(kz::db::Database &d, int meet, int competition, bool finalWaiting)
+{
+    kz::db::Transaction t(d);
+    Dropped outcome = Dropped::FinalWaiting;
+    if (!finalWaiting) {
+        const int turned = d.exec(QStringLiteral("UPDATE DAKZ1 SET KZ76 = 3 WHERE KZ72 = ? AND KZ69 = ? AND KZ76 = 2"),
+                                  {meet, competition});
+        if (turned == 0)
+            return Dropped::NoFinal;
+        outcome = Dropped::PlacedFinalTurned;
+    }
+    d.exec(QStringLiteral("UPDATE DAKZ16 SET KZ1 = '', KZ10 = '' WHERE KZ3 = ? AND KZ9 = ?"), {meet, competition});
+    t.commit();
+    return outcome;
+}
+
+Placed placeRound(kz::db::Database &d, int meet, const WaitingItem &item, const QString &entrants, int session)
+{
+    const int j = leading(entrants);
+    kz::db::Transaction t(d);
+    const StartTime start = newRoundStart(d, meet, item.competition, session);
+    const int round = static_cast<int>(d.nextId("DAKZ1", "KZ71", "KZ72", meet));
+    d.exec(QStringLiteral("INSERT INTO DAKZ1(KZ69, KZ70, KZ71, KZ72, KZ73, KZ74, KZ75, KZ76)"
+                          " VALUES(?, ?, ?, ?, ?, ?, ?, ?)"),
+           {static_cast<qint64>(Module1::numericValue(item.competition)), start.time, round, meet,
+            qualifiersOrPlaces(item, j), session, entrantsAndHeats(entrants, heatCount(j, heatSizeOf(item))),
+            static_cast<qint64>(Module1::numericValue(item.type))});
+    t.commit();
+    return {round, start.badId};
+}
+
+RoundContents roundContents(kz::db::Database &d, int meet, int round)
+{
+    const auto r = d.query(QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(") + QLatin1String(heldResult) +
+                               QStringLiteral("), 0) AS results FROM DAKZ4 h WHERE h.KZ35 = ? AND h.KZ34 = ?"),
+                           {meet, round});
+    return {r[0]["n"].toInt() > 0, r[0]["results"].toInt() > 0};
+}
+
+void removeRound(kz::db::Database &d, int meet, int round)
+{
+    kz::db::Transaction t(d);
+    d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ?"), {meet, round});
+    d.exec(QStringLiteral("DELETE FROM DAKZ1 WHERE KZ72 = ? AND KZ71 = ?"), {meet, round});
+    t.commit();
+}
+
+}  // namespace kz::schedule

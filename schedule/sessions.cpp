@@ -1,0 +1,62 @@
+#include "schedule/sessions.h"
+
+#include "core/numtext.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace kz::schedule {
+
+namespace {
+
+std::optional<QDate> parseDate(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
+    const auto m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QString dayLabel(const QDate &date)
+{
+    return QString::number(date.month()) + QStringLiteral("月") + QString::number(date.day()) + QStringLiteral("日");
+}
+
+}  // namespace
+
+std::optional<QStringList> sessionLabels(const QString &startDate, const QString &days)
+{
+    const auto start = parseDate(startDate);
+    const QString d = days.trimmed();
+    if (!start || !Module1::isNumericText(d))
+        return std::nullopt;
+    const double halves = std::nearbyint(2.0 * Module1::numericValue(d));
+    // A meet longer than a year is no school meet; the bound keeps the list finite.
+    if (!(halves >= 1) || halves > 2 * 366)
+        return std::nullopt;
+    const int n = static_cast<int>(halves);
+    QStringList labels;
+    for (int i = 1; i <= n; i += 2) {
+        const QString date = dayLabel(start->addDays(i / 2));
+        labels << date + QStringLiteral("上午");
+        if (i + 1 <= n)
+            labels << date + QStringLiteral("下午");
+    }
+    return labels;
+}
+
+std::optional<QStringList> meetSessions(kz::db::Database &d, int meet)
+{
+    const auto r = d.query(QStringLiteral("SELECT KZ25, KZ24 FROM DAKZ7 WHERE KZ20 = ? ORDER BY rowid LIMIT 1"), {meet});
+    if (r.empty())
+        return std::nullopt;
+    return sessionLabels(r[0]["KZ25"].toText(), r[0]["KZ24"].toText());
+}
+
+}  // namespace kz::schedule
