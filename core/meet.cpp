@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/importdata.h"
+#include "core/meetstore.h"
 #include "platform/db/files.h"
 #include "platform/ui/ui.h"
 
@@ -243,7 +244,12 @@ void calcydhzt()
             bmjindu = 100;
     }
 
-    fzzt = d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? LIMIT 1"), meet).empty() ? 0 : 2;
+    // Heats are drawn once the meet has heat rows and no round that needs
+    // them lacks them (a round placed after the draw sends the draw again).
+    fzzt = !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? LIMIT 1"), meet).empty() &&
+                   kz::meetstore::everyRoundDrawn(d, ydhid)
+               ? 2
+               : 0;
 
     if (d.query(QStringLiteral("SELECT 1 FROM DAKZ1 WHERE KZ72 = ? LIMIT 1"), meet).empty()) {
         rczt = 0;

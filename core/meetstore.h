@@ -53,6 +53,10 @@ int addClassAccounts(kz::db::Database &d, int meet, qint64 gradeId, int from, in
 // (DAKZ2.KZ45) as text, in stored order.
 std::vector<QStringList> combinedEvents(kz::db::Database &d, int meet);
 
+// Whether every preliminary and direct final whose competition has entrants
+// has its heat rows (the heats state of the meet is complete only then).
+bool everyRoundDrawn(kz::db::Database &d, int meet);
+
 // Puts a meet back to its state at creation: deletes its athletes, entries,
 // accounts, heats, rounds, combined results and competitions, copies the
 // competitions back from the snapshot and re-creates the class accounts, in

@@ -167,18 +167,6 @@ std::vector<DrawEntrant> roundEntrants(kz::db::Database &d, int meet, int compet
     return out;
 }
 
-bool everyRoundDrawn(kz::db::Database &d, int meet)
-{
-    return d.query(QStringLiteral("SELECT 1 FROM DAKZ1 r") + QLatin1String(sql::roundEvent) +
-                       QStringLiteral(" WHERE r.KZ72 = ?1 AND COALESCE(r.KZ76, 0) <> 2"
-                                      " AND EXISTS(SELECT 1 FROM DAKZ3 a JOIN DAKZ15 s ON s.KZ53 = a.KZ83"
-                                      " AND s.KZ57 = a.KZ84 WHERE a.KZ83 = ?1 AND a.KZ82 = r.KZ69)"
-                                      " AND NOT EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = ?1 AND h.KZ34 = r.KZ71)"
-                                      " LIMIT 1"),
-                   {meet})
-        .empty();
-}
-
 DrawReport dofzfd(kz::db::Database &d, int meet, const std::vector<DrawRound> &rounds, kz::task::Context &context)
 {
     // One chain of lane draws for the whole task: the first heat of a round

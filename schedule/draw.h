@@ -5,6 +5,7 @@
 // lane and order draws of one task form one chain through
 // Module1::randorder's remembered order, emptied once per task.
 
+#include "core/meetstore.h"
 #include "core/task.h"
 #include "platform/db/db.h"
 
@@ -73,8 +74,9 @@ std::vector<DrawRound> roundsToDraw(kz::db::Database &d, int meet);
 // The entrants of a competition, ordered by grade, then class.
 std::vector<DrawEntrant> roundEntrants(kz::db::Database &d, int meet, int competition);
 
-// Whether every preliminary and direct final with entrants has heat rows.
-bool everyRoundDrawn(kz::db::Database &d, int meet);
+// Whether every round that needs heats has them: core's rule
+// (kz::meetstore::everyRoundDrawn), which the phase states use too.
+using kz::meetstore::everyRoundDrawn;
 
 // What a draw found to tell the user, in order, and what it did.
 struct DrawReport {
