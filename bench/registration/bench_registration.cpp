@@ -2,6 +2,7 @@
 // window with a class of 60 athletes listed, one click that enters an athlete
 // in an event (competition lookup, limit checks, write), and the full bib
 // numbering.
+#include "benchmeet.h"
 #include "core/globals.h"
 #include "core/meet.h"
 #include "data/datafile.h"
@@ -20,6 +21,10 @@
 #include <cstdio>
 #include <vector>
 
+using kz::bench::median;
+using kz::bench::msSince;
+using kz::bench::report;
+
 namespace {
 
 constexpr double openLimitMs = 50.0;
@@ -30,47 +35,8 @@ constexpr int bigClass = 60;
 
 int makeMeet(kz::db::Database &d)
 {
-    {
-        kz::db::Transaction t(d);
-        const char *groups[] = {"小学低年级", "小学高年级", "初中", "高中"};
-        int grade = 0;
-        for (int g = 0; g < 4; ++g) {
-            d.exec("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES(?, ?, '')", {groups[g], g + 1});
-            for (int k = 0; k < 3; ++k) {
-                ++grade;
-                d.exec("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ112, KZ113, KZ121) "
-                       "VALUES(?, 1, ?, '班', 10, '', ?, ?)",
-                       {QString("年级%1").arg(grade), grade, QString("G%1").arg(grade), g + 1});
-            }
-        }
-        t.commit();
-    }
-    wizard::MeetPlan p;
-    p.organiser = "实验中学";
-    p.name = "大运动会";
-    p.startDate = "2026-10-11";
-    p.events = wizard::catalogueEvents();
-    QString list;
-    for (auto &e : p.events) {
-        e.ticked = true;
-        list += e.name + ';';
-    }
-    p.mixedTeams = wizard::mixedTeamList(p.events);
-    p.groups = wizard::catalogueGroups();
-    for (auto &g : p.groups) {
-        g.ticked = true;
-        g.perClass = "99人";
-        g.perAthlete = "99项";
-        g.perEvent = "99人";
-        g.combined = "99项";
-        g.places = "6名";
-        g.scoring = "8分制";
-    }
-    auto lists = wizard::competitionGroups(p.groups);
-    for (auto &l : lists)
-        l.list = list;
-    p.competitions = wizard::buildCompetitions(p.events, p.groups, lists).rows;
-    return wizard::storeMeet(p);
+    kz::bench::addCatalogue(d, 4, 3, 10, {"小学低年级", "小学高年级", "初中", "高中"});
+    return wizard::storeMeet(kz::bench::plan("大运动会", {"99人", "99项", "99人", "99项"}));
 }
 
 // 60 athletes in the first class, the rest spread over the other 119, each
@@ -94,20 +60,6 @@ void fillAthletes(kz::db::Database &d, int meet)
         }
     }
     t.commit();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double msSince(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
-void report(const char *what, const std::vector<double> &times, double limit)
-{
-    std::printf("%s: median %.2f ms, worst %.2f ms (limit %.0f ms)\n", what, median(times),
-                *std::max_element(times.begin(), times.end()), limit);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Times the whole heat and lane draw (worker task 3's work after its
 // questions) for a meet of 3,000 athletes in 60 rounds: 50 entrants a round,
 // lane events in 8 lanes and running-order events, one transaction a round.
+#include "benchmeet.h"
 #include "core/globals.h"
 #include "core/meet.h"
 #include "core/task.h"
@@ -19,54 +20,14 @@
 #include <cstdio>
 #include <vector>
 
+using kz::bench::median;
+using kz::bench::msSince;
+
 namespace {
 
 constexpr double drawLimitMs = 1000.0;
 constexpr int athletes = 3000;
 constexpr int rounds = 60;
-
-void addCatalogue(kz::db::Database &d)
-{
-    kz::db::Transaction t(d);
-    for (int g = 1; g <= 3; ++g) {
-        d.exec("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES(?, ?, '')", {QString("组别%1").arg(g), g});
-        d.exec("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ112, KZ113, KZ121) "
-               "VALUES(?, 1, ?, '班', 10, '', ?, ?)",
-               {QString("年级%1").arg(g), g, QString("G%1").arg(g), g});
-    }
-    t.commit();
-}
-
-int createMeet()
-{
-    wizard::MeetPlan p;
-    p.organiser = "实验中学";
-    p.name = "田径运动会";
-    p.startDate = "2026-10-11";
-    p.events = wizard::catalogueEvents();
-    QString list;
-    for (auto &e : p.events)
-        if (e.kind == wizard::kindIndividual()) {
-            e.ticked = true;
-            e.prelims.clear();  // direct finals: every round is drawn
-            list += e.name + ';';
-        }
-    p.mixedTeams = wizard::mixedTeamList(p.events);
-    p.groups = wizard::catalogueGroups();
-    for (auto &g : p.groups) {
-        g.ticked = true;
-        g.perClass = "8人";
-        g.perAthlete = "3项";
-        g.perEvent = "2人";
-        g.places = "6名";
-        g.scoring = "8分制";
-    }
-    auto lists = wizard::competitionGroups(p.groups);
-    for (auto &l : lists)
-        l.list = list;
-    p.competitions = wizard::buildCompetitions(p.events, p.groups, lists).rows;
-    return wizard::storeMeet(p);
-}
 
 // 3,000 athletes, each entered in one of the first 60 competitions, 50 a
 // competition; the 60 rounds placed.
@@ -97,14 +58,6 @@ void fill(kz::db::Database &d, int meet)
     t.commit();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double msSince(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -115,8 +68,9 @@ int main(int argc, char **argv)
     kz::data::createDataFile(Module1::dbpath);
     Module1::binddb();
     auto &d = Module1::db();
-    addCatalogue(d);
-    const int meet = createMeet();
+    kz::bench::addCatalogue(d, 3, 1, 10);
+    const int meet = wizard::storeMeet(kz::bench::plan(
+        "田径运动会", {}, [](const wizard::EventChoice &e) { return e.kind == wizard::kindIndividual(); }, true));
     fill(d, meet);
 
     std::vector<double> times;

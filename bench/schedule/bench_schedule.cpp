@@ -4,6 +4,7 @@
 // groups, both sexes and every built-in event, with 8 athletes per class and
 // sex entered in 3 events each.
 #include "core/entrants.h"
+#include "benchmeet.h"
 #include "core/globals.h"
 #include "core/meet.h"
 #include "data/datafile.h"
@@ -20,57 +21,14 @@
 #include <cstdio>
 #include <vector>
 
+using kz::bench::median;
+using kz::bench::msSince;
+
 namespace {
 
 constexpr double placeLimitMs = 300.0;
 constexpr int roundsToPlace = 300;
 constexpr int groups = 6;
-
-void addCatalogue(kz::db::Database &d)
-{
-    kz::db::Transaction t(d);
-    int grade = 0;
-    for (int g = 1; g <= groups; ++g) {
-        d.exec("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES(?, ?, '')", {QString("组别%1").arg(g), g});
-        for (int k = 0; k < 2; ++k) {
-            ++grade;
-            d.exec("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ112, KZ113, KZ121) "
-                   "VALUES(?, 1, ?, '班', 6, '', ?, ?)",
-                   {QString("年级%1").arg(grade), grade, QString("G%1").arg(grade), g});
-        }
-    }
-    t.commit();
-}
-
-int createMeet()
-{
-    wizard::MeetPlan p;
-    p.organiser = "实验中学";
-    p.name = "田径运动会";
-    p.startDate = "2026-10-11";
-    p.events = wizard::catalogueEvents();
-    QString list;
-    for (auto &e : p.events) {
-        e.ticked = true;
-        list += e.name + ';';
-    }
-    p.mixedTeams = wizard::mixedTeamList(p.events);
-    p.groups = wizard::catalogueGroups();
-    for (auto &g : p.groups) {
-        g.ticked = true;
-        g.perClass = "8人";
-        g.perAthlete = "3项";
-        g.perEvent = "2人";
-        g.combined = "3项";
-        g.places = "6名";
-        g.scoring = "8分制";
-    }
-    auto lists = wizard::competitionGroups(p.groups);
-    for (auto &l : lists)
-        l.list = list;
-    p.competitions = wizard::buildCompetitions(p.events, p.groups, lists).rows;
-    return wizard::storeMeet(p);
-}
 
 void addAthletes(kz::db::Database &d, int meet)
 {
@@ -98,14 +56,6 @@ void addAthletes(kz::db::Database &d, int meet)
     t.commit();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double msSince(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -116,8 +66,8 @@ int main(int argc, char **argv)
     kz::data::createDataFile(Module1::dbpath);
     Module1::binddb();
     auto &d = Module1::db();
-    addCatalogue(d);
-    const int meet = createMeet();
+    kz::bench::addCatalogue(d, groups, 2, 6);
+    const int meet = wizard::storeMeet(kz::bench::plan("田径运动会"));
     addAthletes(d, meet);
 
     // Field rounds first, then track, as a user would drag them.

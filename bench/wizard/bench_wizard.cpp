@@ -2,6 +2,7 @@
 // writing the meet in one transaction) for 4 grade groups, both sexes and
 // every built-in event, and re-initialising such a meet once registration
 // has filled it (1,152 athletes with 3 entries each, rounds and heat rows).
+#include "benchmeet.h"
 #include "core/globals.h"
 #include "core/meet.h"
 #include "data/datafile.h"
@@ -20,53 +21,6 @@ namespace {
 
 constexpr double createLimitMs = 200.0;
 constexpr double reinitLimitMs = 100.0;
-
-void addCatalogue(kz::db::Database &d)
-{
-    kz::db::Transaction t(d);
-    const char *groups[] = {"小学低年级", "小学高年级", "初中", "高中"};
-    int grade = 0;
-    for (int g = 0; g < 4; ++g) {
-        d.exec("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES(?, ?, '')", {groups[g], g + 1});
-        for (int k = 0; k < 3; ++k) {
-            ++grade;
-            d.exec("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ112, KZ113, KZ121) "
-                   "VALUES(?, 1, ?, '班', 6, '', ?, ?)",
-                   {QString("年级%1").arg(grade), grade, QString("G%1").arg(grade), g + 1});
-        }
-    }
-    t.commit();
-}
-
-wizard::MeetPlan plan(const QString &name)
-{
-    wizard::MeetPlan p;
-    p.organiser = "实验中学";
-    p.name = name;
-    p.startDate = "2026-10-11";
-    p.events = wizard::catalogueEvents();
-    QString list;
-    for (auto &e : p.events) {
-        e.ticked = true;
-        list += e.name + ';';
-    }
-    p.mixedTeams = wizard::mixedTeamList(p.events);
-    p.groups = wizard::catalogueGroups();
-    for (auto &g : p.groups) {
-        g.ticked = true;
-        g.perClass = "8人";
-        g.perAthlete = "3项";
-        g.perEvent = "2人";
-        g.combined = "3项";
-        g.places = "6名";
-        g.scoring = "8分制";
-    }
-    auto lists = wizard::competitionGroups(p.groups);
-    for (auto &l : lists)
-        l.list = list;
-    p.competitions = wizard::buildCompetitions(p.events, p.groups, lists).rows;
-    return p;
-}
 
 // What registration and the schedule leave in a meet before it is re-initialised.
 void fillMeet(kz::db::Database &d, int meet)
@@ -103,14 +57,6 @@ void fillMeet(kz::db::Database &d, int meet)
     t.commit();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double msSince(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -121,22 +67,21 @@ int main(int argc, char **argv)
     kz::data::createDataFile(Module1::dbpath);
     Module1::binddb();
     auto &d = Module1::db();
-    addCatalogue(d);
+    kz::bench::addCatalogue(d, 4, 3, 6, {"小学低年级", "小学高年级", "初中", "高中"});
 
     std::vector<double> create;
     int meet = 0;
     for (int run = 1; run <= 20; ++run) {
         QElapsedTimer t;
         t.start();
-        meet = wizard::storeMeet(plan(QString("第%1届运动会").arg(run)));
-        create.push_back(msSince(t));
+        meet = wizard::storeMeet(kz::bench::plan(QString("第%1届运动会").arg(run)));
+        create.push_back(kz::bench::msSince(t));
     }
     std::printf("meet: %lld competitions, %lld competition groups, %lld class accounts\n",
                 static_cast<long long>(d.query("SELECT count(*) FROM DAKZ16 WHERE KZ3 = ?", {meet}).scalar().toInt()),
                 static_cast<long long>(d.query("SELECT count(*) FROM DAKZ6 WHERE KZ99 = ?", {meet}).scalar().toInt()),
                 static_cast<long long>(d.query("SELECT count(*) FROM DAKZ5 WHERE KZ118 = ?", {meet}).scalar().toInt()));
-    std::printf("create meet (build competitions + store): median %.2f ms, worst %.2f ms (limit %.0f ms)\n",
-                median(create), *std::max_element(create.begin(), create.end()), createLimitMs);
+    kz::bench::report("create meet (build competitions + store)", create, createLimitMs);
 
     std::vector<double> reinit;
     for (int run = 0; run < 10; ++run) {
@@ -147,9 +92,8 @@ int main(int argc, char **argv)
             std::printf("re-initialise refused\n");
             return 1;
         }
-        reinit.push_back(msSince(t));
+        reinit.push_back(kz::bench::msSince(t));
     }
-    std::printf("re-initialise a filled meet (%d athletes): median %.2f ms, worst %.2f ms (limit %.0f ms)\n", 8 * 4 * 3 * 6 * 2,
-                median(reinit), *std::max_element(reinit.begin(), reinit.end()), reinitLimitMs);
-    return median(create) < createLimitMs && median(reinit) < reinitLimitMs ? 0 : 1;
+    kz::bench::report("re-initialise a filled meet (1152 athletes)", reinit, reinitLimitMs);
+    return kz::bench::median(create) < createLimitMs && kz::bench::median(reinit) < reinitLimitMs ? 0 : 1;
 }

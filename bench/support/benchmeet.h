@@ -1,0 +1,41 @@
+#pragma once
+// What the benchmark programs share: timing figures in the one line form,
+// and the large catalogue and meet they time their work on.
+
+#include "platform/db/db.h"
+#include "wizard/createmeet.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace kz::bench {
+
+double median(std::vector<double> times);
+double msSince(const QElapsedTimer &timer);
+// Prints "<what>: median X ms, worst Y ms (limit Z ms)".
+void report(const char *what, const std::vector<double> &times, double limitMs);
+
+// Grade groups named names (or 组别1, 组别2, … when names is empty), each with
+// gradesPerGroup grades (年级1, 年级2, … with short names G1, G2, …) of
+// `classes` classes.
+void addCatalogue(kz::db::Database &d, int groups, int gradesPerGroup, int classes,
+                  const QStringList &names = {});
+
+struct Limits {
+    QString perClass = QStringLiteral("8人");
+    QString perAthlete = QStringLiteral("3项");
+    QString perEvent = QStringLiteral("2人");
+    QString combined = QStringLiteral("3项");
+};
+
+// A meet as the wizard would build it with every catalogue grade group and
+// the events `take` accepts (every event when empty); directFinals drops the
+// preliminaries of them all.
+wizard::MeetPlan plan(const QString &name, const Limits &limits = {},
+                      const std::function<bool(const wizard::EventChoice &)> &take = {}, bool directFinals = false);
+
+}  // namespace kz::bench
