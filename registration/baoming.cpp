@@ -9,6 +9,7 @@
 #include "core/module2.h"
 #include "platform/ipc/webserver.h"
 #include "platform/ui/flexgrid.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/ui.h"
 
 #include <QComboBox>
@@ -32,14 +33,6 @@ const QColor background(239, 247, 249);
 constexpr int topBarHeight = 40;
 constexpr int bottomBarHeight = 92;
 
-QFont songti(double points)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("serif")});
-    f.setPointSizeF(points);
-    return f;
-}
-
 int px(int twips) { return FlexGrid::twipsToPixels(twips); }
 
 // Busy flag held for a scope.
@@ -58,7 +51,7 @@ baoming::baoming(QWidget *parent) : QDialog(parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, background);
     setPalette(pal);
-    setFont(songti(10.5));
+    setFont(kz::ui::songti(10.5));
     buildLayout();
     serverRunning = [] { return kz::ipc::webServerRunning(); };
 }
@@ -120,7 +113,7 @@ void baoming::buildLayout()
 
     for (int i = 0; i < 2; ++i) {
         auto *o = new QRadioButton(i == 0 ? QStringLiteral("运行") : QStringLiteral("关闭"), Frame2);
-        o->setFont(songti(14.25));
+        o->setFont(kz::ui::songti(14.25));
         // A click, also on the option already selected, runs the switch.
         connect(o, &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
         Option1[static_cast<std::size_t>(i)] = o;

@@ -1,5 +1,7 @@
 #include "registration/entries.h"
 
+#include "registration/numbering.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -62,21 +64,9 @@ QString classLabel(const QString &gradeName, int classCount, int classNo, const 
 
 std::vector<ClassEntry> listClasses(Database &d, int meet)
 {
-    const auto r = d.query(QStringLiteral("SELECT gr.KZ109, gr.KZ107, gr.KZ110, gr.KZ111 FROM DAKZ6 g "
-                                          "JOIN DAKZ17 gg ON gg.KZ200 = g.KZ96 "
-                                          "JOIN DAKZ13 gr ON gr.KZ121 = gg.KZ201 "
-                                          "WHERE g.KZ99 = ? ORDER BY g.KZ100, gr.KZ109, g.rowid, gr.rowid"),
-                           {meet});
     std::vector<ClassEntry> out;
-    std::set<qint64> seen;
-    for (const auto row : r) {
-        const qint64 grade = row["KZ109"].toInt();
-        if (!seen.insert(grade).second)
-            continue;
-        const int classes = static_cast<int>(row["KZ111"].toInt());
-        for (int n = 1; n <= classes; ++n)
-            out.push_back({classLabel(row["KZ107"].toText(), classes, n, row["KZ110"].toText()), grade, n});
-    }
+    for (const ClassRow &c : listbanji(d, meet))
+        out.push_back({classLabel(c.gradeName, c.classCount, c.classNo, c.unitWord), c.gradeId, c.classNo});
     return out;
 }
 

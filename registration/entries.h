@@ -28,8 +28,8 @@ struct ClassEntry {
 // between them.
 QString classLabel(const QString &gradeName, int classCount, int classNo, const QString &unitWord);
 
-// Every class of every grade whose grade group competes in the meet, grades
-// in the order of their first competition group, then by id.
+// Every class of every grade whose grade group competes in the meet, in the
+// order of the meet's class list (listbanji).
 std::vector<ClassEntry> listClasses(kz::db::Database &d, int meet);
 
 // An event column of the grid.

@@ -24,6 +24,7 @@ struct ClassRow {
     QString gradeName;
     int classCount = 0;
     QString shortName;
+    QString unitWord;  // the grade's class unit word, "班"
 };
 std::vector<ClassRow> listbanji(kz::db::Database &d, int meet);
 

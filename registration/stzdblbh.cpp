@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/meet.h"
 #include "platform/ui/flexgrid.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/ui.h"
 #include "registration/entries.h"
 
@@ -20,14 +21,6 @@ namespace reg = kz::registration;
 namespace {
 
 const QColor background(239, 247, 249);
-
-QFont songti(double points)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("serif")});
-    f.setPointSizeF(points);
-    return f;
-}
 
 const char *const instructions[] = {
     "1、请在每个班级后面单击输入该班级的起始号码；",
@@ -50,7 +43,7 @@ stzdblbh::stzdblbh(QWidget *parent) : QDialog(parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, background);
     setPalette(pal);
-    setFont(songti(10.5));
+    setFont(kz::ui::songti(10.5));
     buildLayout();
     Form_Load();
 }
@@ -64,7 +57,7 @@ void stzdblbh::buildLayout()
 
     Label1 = new QLabel(this);
     Label1->setGeometry(482, 8, 310, 452);
-    Label1->setFont(songti(9.75));
+    Label1->setFont(kz::ui::songti(9.75));
     Label1->setWordWrap(true);
     Label1->setTextFormat(Qt::PlainText);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -3,6 +3,7 @@
 #include "schedule/form4.h"
 
 #include "platform/ui/flexgrid.h"
+#include "platform/ui/fonts.h"
 #include "schedule/lists.h"
 
 #include <QComboBox>
@@ -13,17 +14,10 @@
 
 namespace {
 
-QFont simSun(double points)
-{
-    QFont f(QStringLiteral("SimSun"));
-    f.setPointSizeF(points);
-    return f;
-}
-
 QLabel *label(QWidget *parent, const QString &text, const QRect &geometry)
 {
     auto *l = new QLabel(text, parent);
-    l->setFont(simSun(10.5));
+    l->setFont(kz::ui::songti(10.5));
     l->setGeometry(geometry);
     return l;
 }
@@ -31,7 +25,7 @@ QLabel *label(QWidget *parent, const QString &text, const QRect &geometry)
 QPushButton *button(QWidget *parent, const QString &caption, const QString &tip, const QRect &geometry)
 {
     auto *b = new QPushButton(caption, parent);
-    b->setFont(simSun(10.5));
+    b->setFont(kz::ui::songti(10.5));
     b->setGeometry(geometry);
     if (!tip.isEmpty())
         b->setToolTip(tip);
@@ -51,7 +45,7 @@ void Form4::buildSchedulePage()
     Picture1->setGeometry(90, 10, 330, 28);
     for (int i = 0; i < 2; ++i) {
         Option1[i] = new QRadioButton(i == 0 ? QStringLiteral("田赛") : QStringLiteral("径赛"), Picture1);
-        Option1[i]->setFont(simSun(10.5));
+        Option1[i]->setFont(kz::ui::songti(10.5));
         Option1[i]->setGeometry(i * 165, 3, 160, 22);
         connect(Option1[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
@@ -65,7 +59,7 @@ void Form4::buildSchedulePage()
     Label4 = frame;
     Label1[3] = label(Label4, QStringLiteral("当前安排比赛的日期："), QRect(8, 7, 150, 22));
     Combo3 = new QComboBox(Label4);
-    Combo3->setFont(simSun(10.5));
+    Combo3->setFont(kz::ui::songti(10.5));
     Combo3->setEditable(false);
     Combo3->setGeometry(160, 5, 174, 26);
     Combo3->setToolTip(QStringLiteral("需要安排比赛的时间"));
@@ -89,7 +83,7 @@ void Form4::buildSchedulePage()
     MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
 
     for (kz::ui::FlexGrid *g : {MSFlexGrid2[0], MSFlexGrid2[1], MSFlexGrid1}) {
-        g->setFont(simSun(10.5));
+        g->setFont(kz::ui::songti(10.5));
         connect(g, &kz::ui::FlexGrid::gotFocus, this, [g] { kz::ui::FlexGrid::setWheelGrid(g); });
         connect(g, &kz::ui::FlexGrid::lostFocus, this, [] { kz::ui::FlexGrid::setWheelGrid(nullptr); });
     }

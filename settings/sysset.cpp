@@ -8,6 +8,7 @@
 #include "core/printmod.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/ui.h"
 
 #include <QEvent>
@@ -34,14 +35,6 @@ namespace {
 
 const QColor background(239, 247, 249);
 
-QFont simSun(double points, bool bold = false)
-{
-    QFont f(QStringLiteral("SimSun"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
 // A borderless panel in the given colour.
 QWidget *panel(QWidget *parent, const QRect &geometry, const QColor &color)
 {
@@ -58,7 +51,7 @@ QWidget *panel(QWidget *parent, const QRect &geometry, const QColor &color)
 QPushButton *button(QWidget *parent, const QString &caption, const QString &tip, int x, int width)
 {
     auto *b = new QPushButton(caption, parent);
-    b->setFont(simSun(10.5));
+    b->setFont(kz::ui::songti(10.5));
     b->setGeometry(x, 8, width, 26);
     if (!tip.isEmpty())
         b->setToolTip(tip);
@@ -114,12 +107,12 @@ void sysset::buildFrame()
 {
     List1 = new QListWidget(this);
     List1->setGeometry(0, 0, 167, 492);
-    List1->setFont(simSun(10.5));
+    List1->setFont(kz::ui::songti(10.5));
     List1->setUniformItemSizes(true);
 
     Picture1 = panel(this, QRect(1, 1, 165, 22), Qt::white);
     auto *heading = new QLabel(QStringLiteral("设置内容"), Picture1);
-    heading->setFont(simSun(10.5, true));
+    heading->setFont(kz::ui::songti(10.5, true));
     heading->setGeometry(6, 0, 150, 22);
     Picture1->show();
 
@@ -214,7 +207,7 @@ void sysset::buildButtonColumn(QWidget *box, std::initializer_list<ExplainedButt
 {
     for (const ExplainedButton &r : rows) {
         auto *b = new QPushButton(QString::fromUtf8(r.caption), box);
-        b->setFont(simSun(10.5));
+        b->setFont(kz::ui::songti(10.5));
         b->setGeometry(12, y, width, 28);
         if (r.tooltip)
             b->setToolTip(QString::fromUtf8(r.tooltip));
@@ -236,7 +229,7 @@ void sysset::buildAbout()
 
     const auto link = [this](const QString &text, int x, int y) {
         auto *l = new QLabel(text, Frame6);
-        l->setFont(simSun(12, true));
+        l->setFont(kz::ui::songti(12, true));
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, Qt::blue);
         l->setPalette(pal);

@@ -5,6 +5,7 @@
 #include "core/launcher.h"
 #include "core/meet.h"
 #include "platform/ipc/instance.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/ui.h"
 #include "shell/art/artwork.h"
 
@@ -27,23 +28,6 @@ const QString kCaption = QStringLiteral("KZ运动会管理系统");
 const QString kNoMeet = QStringLiteral("当前无运动会，请先新建一场运动会。");
 
 namespace layout = kz::art::layout;
-
-QFont songti(double points)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("serif")});
-    f.setPointSizeF(points);
-    return f;
-}
-
-QFont sans(int pixels, bool bold = false)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("黑体"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")});
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 // Shows a meet text whole in its panel: smaller type for a long text, cut
 // with "…" only beyond that; the whole text is the tool tip.
@@ -136,7 +120,7 @@ welcome::welcome(QWidget *parent) : QDialog(parent)
 
     Label1 = new QLabel(QStringLiteral("（已关闭）"), this);
     Label1->setGeometry(layout::closedMark);
-    Label1->setFont(sans(15, true));
+    Label1->setFont(kz::ui::heiti(15, true));
     Label1->setStyleSheet(QStringLiteral("color: #d0342c;"));
     Label1->setTextFormat(Qt::PlainText);
 
@@ -146,7 +130,7 @@ welcome::welcome(QWidget *parent) : QDialog(parent)
         QLabel *l = new QLabel(this);
         l->setGeometry(col.left() + 6, panel.top() + layout::meetHeaderHeight + 4, col.width() - 12,
                        panel.height() - layout::meetHeaderHeight - 8);
-        l->setFont(songti(14.25));
+        l->setFont(kz::ui::songti(14.25));
         l->setAlignment(Qt::AlignCenter);
         l->setWordWrap(true);
         // Meet data is shown as typed, never read as markup.
@@ -159,7 +143,7 @@ welcome::welcome(QWidget *parent) : QDialog(parent)
         QLabel *l = new QLabel(text, this);
         l->setGeometry(layout::linkButton(slot));
         l->setAlignment(Qt::AlignCenter);
-        l->setFont(sans(14));
+        l->setFont(kz::ui::heiti(14));
         l->setToolTip(tip);
         l->setStyleSheet(QStringLiteral("QLabel { color: #1e5aa8; } QLabel:hover { color: #0f3d7a; }"));
         l->installEventFilter(this);

@@ -1,5 +1,7 @@
 #include "shell/art/artwork.h"
 
+#include "platform/ui/fonts.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -20,18 +22,6 @@ const QColor kInk(0x1b, 0x3f, 0x6e);
 const QColor kPanelBorder(0xc3, 0xd2, 0xe6);
 const QColor kHeaderFill(0xea, 0xf1, 0xfa);
 const QColor kRule(0xd6, 0xe1, 0xee);
-
-QFont sans(int pixels, bool bold)
-{
-    QFont f;
-    // 黑体 first (the installed alias), then the CJK sans faces themselves.
-    f.setFamilies({QStringLiteral("黑体"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei"),
-                   QStringLiteral("sans-serif")});
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    f.setStyleStrategy(QFont::PreferAntialias);
-    return f;
-}
 
 QImage blank(QSize size)
 {
@@ -68,7 +58,7 @@ void sectionHeading(QPainter &p, const QRect &r, const QString &text)
     p.setBrush(kBlue);
     p.drawRoundedRect(QRectF(r.left(), r.top() + 4, 4, r.height() - 8), 2, 2);
     p.setPen(kInk);
-    p.setFont(sans(16, true));
+    p.setFont(kz::ui::heiti(16, true));
     p.drawText(r.adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
     p.setPen(QPen(kRule, 1));
     const double y = r.bottom() + 2.5;
@@ -197,7 +187,7 @@ void glyphHelp(QPainter &p)
     p.setPen(glyphPen(2.2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPointF(17, 17), 11, 11);
-    QFont f = sans(18, true);
+    QFont f = kz::ui::heiti(18, true);
     f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
     p.setFont(f);
     p.setPen(Qt::white);
@@ -288,7 +278,7 @@ QImage background()
                QPointF(mp.right(), mp.top() + layout::meetHeaderHeight + 0.5));
     const std::array<QString, 3> headings{QStringLiteral("运动会名称"), QStringLiteral("举办时间"),
                                           QStringLiteral("主办单位")};
-    p.setFont(sans(14, true));
+    p.setFont(kz::ui::heiti(14, true));
     for (int i = 0; i < 3; ++i) {
         const QRect col = layout::meetColumn(i);
         if (i > 0) {
@@ -339,7 +329,7 @@ QImage titleStrip()
     p.setPen(QPen(Qt::white, 1.2));
     p.drawRoundedRect(QRectF(14, 12, 14, 6), 3, 3);
     p.setPen(Qt::white);
-    p.setFont(sans(15, true));
+    p.setFont(kz::ui::heiti(15, true));
     p.drawText(QRect(42, 0, 400, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("KZ学校运动会管理系统"));
     return img;
@@ -397,7 +387,7 @@ QImage menuPicture(int index)
     p.drawRoundedRect(card, 5, 5);
     p.drawImage(QPointF(9, (size.height() - kTile) / 2.0), icon(index));
     p.setPen(QColor(0x22, 0x36, 0x4f));
-    p.setFont(sans(17, true));
+    p.setFont(kz::ui::heiti(17, true));
     p.drawText(QRectF(50, 0, size.width() - 56, size.height()), Qt::AlignCenter, menuCaption(index));
     return img;
 }
@@ -415,7 +405,7 @@ QImage sitePicture()
     p.drawEllipse(c, 4, 9);
     p.drawLine(QPointF(c.x() - 9, c.y()), QPointF(c.x() + 9, c.y()));
     p.setPen(kBlue);
-    p.setFont(sans(14, false));
+    p.setFont(kz::ui::heiti(14, false));
     p.drawText(QRect(32, 0, r.width() - 32, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("访问官方网站"));
     return img;
