@@ -10,11 +10,6 @@ static bool meetOpen()
     return Module1::ydhid != 0 && !Module1::ydhclosed;
 }
 
-bool gradeInOpenMeet(qint64 gradeId)
-{
-    return meetOpen() && kz::meetstore::gradeInMeet(Module1::db(), Module1::ydhid, gradeId);
-}
-
 int addClassAccounts(qint64 gradeId, int from, int to)
 {
     if (!meetOpen())

@@ -10,12 +10,9 @@
 
 namespace kz::settings {
 
-// Whether the current meet is open and competes in the grade's grade group.
-bool gradeInOpenMeet(qint64 gradeId);
-
 // Gives classes from..to of the grade their account in the current meet
-// (empty leaders, the default class password) when gradeInOpenMeet(); a
-// class that has one already keeps it. Runs inside the caller's
+// (empty leaders, the default class password) when that meet is open and
+// competes in the grade's group; a class that has one already keeps it. Runs inside the caller's
 // transaction. Returns the number of accounts added.
 int addClassAccounts(qint64 gradeId, int from, int to);
 
