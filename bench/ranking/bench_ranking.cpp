@@ -1,0 +1,134 @@
+// Times the ranking of a direct final of 200 entries (places, points, rows,
+// record) and the scoring of a five-event combined event of 200 athletes.
+// The meet is written straight into a fresh data file.
+#include "core/globals.h"
+#include "core/meet.h"
+#include "data/datafile.h"
+#include "platform/db/db.h"
+#include "ranking/combined.h"
+#include "ranking/places.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr double rankLimitMs = 10.0;
+constexpr double combinedLimitMs = 50.0;
+constexpr int athletes = 200;
+
+class SilentUi : public kz::ranking::RankingUi {
+public:
+    void message(const QString &text) override { std::printf("unexpected message: %s\n", qPrintable(text)); }
+    bool ask(const QString &) override { return true; }
+    int tieChoice(const kz::launch::TieQuestion &) override { return 1; }
+    std::optional<QString> input(const QString &, const QString &) override { return std::nullopt; }
+};
+
+void makeMeet(kz::db::Database &d)
+{
+    kz::db::Transaction t(d);
+    d.exec("INSERT INTO DAKZ7(KZ20, KZ22, KZ23) VALUES(1, '大运动会', 0)");
+    d.exec("INSERT INTO DAKZ17(KZ200, KZ201) VALUES('初中', 1)");
+    d.exec("INSERT INTO DAKZ13(KZ107, KZ109, KZ110, KZ111, KZ113, KZ121) VALUES('初一', 1, '班', 10, '初一', 1)");
+    d.exec("INSERT INTO DAKZ6(KZ96, KZ99, KZ100, KZ101, KZ104, KZ105) VALUES('初中', 1, 1, 1, 2, 1)");
+    for (int a = 1; a <= athletes; ++a)
+        d.exec("INSERT INTO DAKZ15(KZ50, KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, ?, 1, 1, ?, 1, ?)",
+               {QString::asprintf("%03d", a), QString("运动员%1").arg(a), 1 + a % 10, a});
+    // Event 1: 100米 as a direct final, round 1. Event 2: 五项全能, 3..7 its components.
+    const char *events[] = {"100米", "五项全能", "100米", "跳远", "跳高", "铅球", "800米"};
+    for (int e = 1; e <= 7; ++e)
+        d.exec("INSERT INTO DAKZ2(KZ43, KZ44, KZ45) VALUES(?, 1, ?)", {events[e - 1], e});
+    d.exec("INSERT INTO DAKZ16(KZ2, KZ3, KZ5, KZ6, KZ7, KZ8, KZ9, KZ11, KZ136) VALUES('1倍', 1, '', '8道', '8分制', 1, 1, 1, 0)");
+    d.exec("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ73, KZ76) VALUES(1, 1, 1, '8名', 3)");
+    for (int a = 1; a <= athletes; ++a)
+        d.exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ36, KZ37) VALUES(?, ?, 1, 1, ?, ?)",
+               {1 + (a - 1) / 8, a, 11000 + a * 7, 1 + (a - 1) % 8});
+    const qint64 base[] = {12000, 5000, 1500, 9000, 2 * 60000 + 20000};
+    const int step[] = {10, -10, -3, -20, 50};
+    for (int c = 0; c < 5; ++c) {
+        const int comp = 2 + c, round = 2 + c;
+        d.exec("INSERT INTO DAKZ16(KZ2, KZ3, KZ5, KZ6, KZ7, KZ8, KZ9, KZ11, KZ136) "
+               "VALUES('1倍', 1, '', '8道', '8分制', ?, ?, 1, 2)",
+               {3 + c, comp});
+        d.exec("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ73, KZ76) VALUES(?, ?, 1, '8名', 3)", {comp, round});
+        for (int a = 1; a <= athletes; ++a)
+            d.exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ36, KZ37) VALUES(1, ?, ?, 1, ?, ?)",
+                   {a, round, base[c] + step[c] * ((a * 37 + c * 11) % athletes), a});
+    }
+    t.commit();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double msSince(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+void report(const char *what, const std::vector<double> &times, double limit)
+{
+    std::printf("%s: median %.2f ms, worst %.2f ms (limit %.0f ms)\n", what, median(times),
+                *std::max_element(times.begin(), times.end()), limit);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    Module1::setAppPath(dir.path());
+    kz::data::createDataFile(Module1::dbpath);
+    Module1::binddb();
+    auto &d = Module1::db();
+    makeMeet(d);
+    SilentUi ui;
+
+    kz::ranking::RoundParams final;
+    final.round = 1;
+    final.type = 3;
+    final.places = 8;
+    final.scoring = 8;
+    final.multiplier = 1;
+    final.tieRule = 1;
+    final.sortDirection = 1;
+    std::vector<double> rank;
+    for (int run = 0; run < 30; ++run) {
+        QElapsedTimer t;
+        t.start();
+        if (kz::ranking::makemingci(d, 1, final, ui) != kz::ranking::RankResult::Ranked) {
+            std::printf("the round was not ranked\n");
+            return 1;
+        }
+        rank.push_back(msSince(t));
+    }
+
+    kz::ranking::RoundParams component = final;
+    component.round = 2;
+    component.combined = 2;
+    std::vector<double> combined;
+    for (int run = 0; run < 20; ++run) {
+        QElapsedTimer t;
+        t.start();
+        if (kz::ranking::qnchenjitj(d, 1, component, 1, ui) != kz::ranking::CombinedResult::Scored) {
+            std::printf("the combined event was not scored\n");
+            return 1;
+        }
+        combined.push_back(msSince(t));
+    }
+    if (d.query("SELECT COUNT(*) FROM DAKZ19 WHERE KZ125 = 1").scalar().toInt() != athletes) {
+        std::printf("wrong number of combined-event rows\n");
+        return 1;
+    }
+    report("rank a direct final of 200 entries", rank, rankLimitMs);
+    report("score a combined event of 200 athletes x 5 components", combined, combinedLimitMs);
+    return median(rank) < rankLimitMs && median(combined) < combinedLimitMs ? 0 : 1;
+}

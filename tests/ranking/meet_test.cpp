@@ -1,0 +1,426 @@
+// The ranking on a drawn meet: a preliminary typed, its final built and
+// drawn, the final typed and ranked with places, points and the school
+// record; re-ranking that stops keeps the old places; a closed meet is left
+// alone; a five-event combined event scored when its last component is done.
+#include "core/draworder.h"
+#include "core/random.h"
+#include "core/task.h"
+#include "meetfixture.h"
+#include "ranking/combined.h"
+#include "ranking/completion.h"
+#include "ranking/finals.h"
+#include "ranking/places.h"
+#include "schedule/draw.h"
+#include "schedule/lists.h"
+#include "schedule/placing.h"
+#include "core/entrants.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <set>
+
+using namespace kz::ranking;
+
+namespace {
+
+// Queued answers; every message and question is logged in order.
+class FakeUi : public RankingUi {
+public:
+    void message(const QString &text) override { log << text; }
+    bool ask(const QString &text) override
+    {
+        log << text;
+        if (yesNo.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text.toStdString();
+            return false;
+        }
+        const bool a = yesNo.front();
+        yesNo.pop_front();
+        return a;
+    }
+    int tieChoice(const kz::launch::TieQuestion &q) override
+    {
+        log << QStringLiteral("tie %1: %2").arg(q.place).arg(q.choices.join('/'));
+        if (choices.empty()) {
+            ADD_FAILURE() << "unexpected tie choice";
+            return 0;
+        }
+        const int c = choices.front();
+        choices.pop_front();
+        return c;
+    }
+    std::optional<QString> input(const QString &title, const QString &prompt) override
+    {
+        log << title + ':' + prompt;
+        if (inputs.empty()) {
+            ADD_FAILURE() << "unexpected input box";
+            return std::nullopt;
+        }
+        auto a = inputs.front();
+        inputs.pop_front();
+        return a;
+    }
+    QStringList log;
+    std::deque<bool> yesNo;
+    std::deque<int> choices;
+    std::deque<std::optional<QString>> inputs;
+};
+
+class RankingMeet : public kz::test::DataFileTest {
+protected:
+    void SetUp() override
+    {
+        DataFileTest::SetUp();
+        Module1::lastorder.clear();
+        kz::test::MeetSetup setup;
+        setup.events = {"100米", "跳远", "五项全能"};
+        kz::test::GroupSetup g("初中", {{"初一", "初一", 3}, {"初二", "初二", 2}});
+        g.places = 6;
+        g.scoring = 6;  // 7,5,4,3,2,1
+        g.perEvent = 8;
+        setup.groups = {g};
+        meet = kz::test::createMeet(setup);
+        kz::db::Transaction t(db());
+        int n = 0;
+        for (const char *grade : {"初一", "初二"})
+            for (int cls = 1; cls <= (QString(grade) == "初一" ? 3 : 2); ++cls)
+                for (int i = 0; i < 4; ++i)
+                    men.push_back(kz::test::addAthlete(meet, kz::test::gradeId(grade), cls, 1,
+                                                       QStringLiteral("男%1").arg(++n)));
+        sprint = kz::test::competitionId(meet, "100米", "初中", 1);
+        jump = kz::test::competitionId(meet, "跳远", "初中", 1);
+        for (int a : men)
+            kz::test::enter(meet, a, sprint);
+        for (int i = 0; i < 6; ++i)
+            kz::test::enter(meet, men[static_cast<std::size_t>(i)], jump);
+        for (const char *c : {"100米", "跳远", "跳高", "铅球", "800米"}) {
+            const int comp = kz::test::competitionId(meet, c, "初中", 1, "五项全能");
+            components.push_back(comp);
+            for (int i = 0; i < 4; ++i)
+                kz::test::enter(meet, men[static_cast<std::size_t>(i)], comp);
+        }
+        kz::test::numberAthletes(meet);
+        t.commit();
+        for (int kind : {kz::schedule::Field, kz::schedule::Track})
+            for (const auto &r : kz::schedule::waitingRounds(db(), meet, kind)) {
+                const auto item = kz::schedule::WaitingItem::fromCells(r);
+                kz::Problems ignored;
+                kz::schedule::placeRound(db(), meet, item,
+                                         kz::entrants::getluqurs(db(), meet, item.competition, item.type, ignored), 1);
+            }
+        kz::task::QuietContext context;
+        kz::schedule::drawHeats(db(), meet, context);
+    }
+
+    int roundOf(int competition, int type)
+    {
+        return static_cast<int>(
+            db().query("SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ? AND KZ76 = ?", {meet, competition, type})
+                .scalar()
+                .toInt());
+    }
+    void setResult(int round, int athlete, qint64 value)
+    {
+        db().exec("UPDATE DAKZ4 SET KZ36 = ? WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {value, meet, round, athlete});
+    }
+    void setStatus(int round, int athlete, const QString &mark)
+    {
+        db().exec("UPDATE DAKZ4 SET KZ33 = ? WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {mark, meet, round, athlete});
+    }
+    std::vector<int> athletesOf(int round)
+    {
+        std::vector<int> out;
+        for (const auto r : db().query("SELECT KZ32 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? ORDER BY rowid", {meet, round}))
+            out.push_back(static_cast<int>(r["KZ32"].toInt()));
+        return out;
+    }
+    QString bibOf(int athlete)
+    {
+        return db().query("SELECT KZ50 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {meet, athlete}).scalar().toText();
+    }
+    // place, points of an athlete's row (-1 for Null)
+    std::pair<qint64, qint64> placeOf(int round, int athlete)
+    {
+        const auto r = db().query("SELECT KZ31, KZ29 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?",
+                                  {meet, round, athlete});
+        return {r[0]["KZ31"].isNull() ? -1 : r[0]["KZ31"].toInt(), r[0]["KZ29"].isNull() ? -1 : r[0]["KZ29"].toInt()};
+    }
+
+    int meet = 0, sprint = 0, jump = 0;
+    std::vector<int> men;
+    std::vector<int> components;
+};
+
+TEST_F(RankingMeet, PreliminaryFinalPlacesAndRecord)
+{
+    kz::rnd::ScopedSource fixed([] { return 0.3; });
+    const int prelim = roundOf(sprint, 1);
+    const int final = roundOf(sprint, 2);
+    ASSERT_GT(prelim, 0) << "100米 has no preliminary in this meet";
+    ASSERT_GT(final, 0);
+    auto params = roundParams(db(), meet, prelim);
+    ASSERT_TRUE(params);
+    const auto runners = athletesOf(prelim);
+    ASSERT_EQ(runners.size(), 20u);
+    FakeUi ui;
+    // Not complete: nothing happens, nothing is said.
+    EXPECT_EQ(cjfull(db(), meet, *params, ui).outcome, Outcome::NotComplete);
+    EXPECT_TRUE(ui.log.isEmpty());
+
+    // Qualifiers from the "n人" of the final; results 12.00, 12.10, ... with a
+    // tie across the cut and one status mark.
+    const int q0 = params->places;
+    ASSERT_GE(q0, 3);
+    for (std::size_t i = 0; i < runners.size(); ++i)
+        setResult(prelim, runners[i], 12000 + 100 * static_cast<qint64>(i));
+    const int first = runners[0];
+    db().exec("UPDATE DAKZ4 SET KZ38 = 2 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, prelim, first});
+    // Places q0 and q0 + 1 tie at the cut; the last runner is disqualified.
+    const int tiedA = runners[static_cast<std::size_t>(q0 - 1)];
+    const int tiedB = runners[static_cast<std::size_t>(q0)];
+    setResult(prelim, tiedB, 12000 + 100 * (q0 - 1));
+    setStatus(prelim, runners.back(), QStringLiteral("犯规"));
+
+    ui.inputs = {QStringLiteral(""), bibOf(tiedB)};
+    const Check made = cjfull(db(), meet, *params, ui);
+    EXPECT_EQ(made.outcome, Outcome::FinalMade);
+    EXPECT_TRUE(made.completed);
+    ASSERT_EQ(ui.log.size(), 4);
+    EXPECT_EQ(ui.log[0], cutTitle() + ':' + cutPrompt(1, {bibOf(tiedA), bibOf(tiedB)}));
+    EXPECT_EQ(ui.log[1], cutCountText(1));
+    EXPECT_EQ(ui.log[3], QStringLiteral("已生成该比赛的决赛安排。"));
+
+    std::set<int> finalists;
+    for (int a : athletesOf(final))
+        finalists.insert(a);
+    EXPECT_EQ(finalists.size(), static_cast<std::size_t>(q0));
+    EXPECT_TRUE(finalists.count(tiedB));
+    EXPECT_FALSE(finalists.count(tiedA));
+    // Lanes in the middle of 8, distinct within each heat.
+    std::map<qint64, std::set<qint64>> lanes;
+    for (const auto r : db().query("SELECT KZ30, KZ37 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ?", {meet, final}))
+        EXPECT_TRUE(lanes[r["KZ30"].toInt()].insert(r["KZ37"].toInt()).second);
+    // The preliminary record of the best runner (flag 2).
+    EXPECT_EQ(db().query("SELECT COUNT(*) FROM DAKZ12 WHERE KZ60 = '预赛' AND KZ63 = 12000").scalar().toInt(), 1);
+
+    // Built again while the final has no result: the overwrite question; No keeps it.
+    ui.log.clear();
+    ui.inputs = {bibOf(tiedB)};
+    ui.yesNo = {false};
+    EXPECT_EQ(cjfull(db(), meet, *params, ui).outcome, Outcome::FinalNotMade);
+    EXPECT_TRUE(ui.log.contains(QStringLiteral("发现该比赛的决赛安排已经生成，是否覆盖？")));
+    EXPECT_EQ(athletesOf(final).size(), static_cast<std::size_t>(q0));
+
+    // The final typed: two tie for first under the event's rule (2: ask).
+    auto fp = roundParams(db(), meet, final);
+    ASSERT_TRUE(fp);
+    ASSERT_EQ(fp->type, 2);
+    const auto inFinal = athletesOf(final);
+    for (std::size_t i = 0; i < inFinal.size(); ++i)
+        setResult(final, inFinal[i], 11000 + 100 * static_cast<qint64>(i));
+    setResult(final, inFinal[1], 11000);
+    // The winner broke the record set in the preliminary.
+    db().exec("UPDATE DAKZ4 SET KZ38 = 2 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, final, inFinal[0]});
+    ui.log.clear();
+    ui.yesNo = {true};
+    const Check ranked = cjfull(db(), meet, *fp, ui);
+    EXPECT_EQ(ranked.outcome, Outcome::Ranked);
+    EXPECT_TRUE(ranked.completed);
+    EXPECT_EQ(ui.log, QStringList{shareQuestion(1, 2)});
+    const qint64 bonus = fp->breakBonus * 100;
+    EXPECT_EQ(placeOf(final, inFinal[0]), std::make_pair(qint64(1), 600 + bonus));
+    EXPECT_EQ(placeOf(final, inFinal[1]), std::make_pair(qint64(1), qint64(600)));
+    EXPECT_EQ(placeOf(final, inFinal[2]), std::make_pair(qint64(3), qint64(400)));
+    // The final record: the meet's "决赛" row holds the winner's 11.00.
+    const auto rec = db().query("SELECT KZ63, KZ64, KZ66 FROM DAKZ12 WHERE KZ60 = '决赛' AND KZ59 = '100米'");
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0]["KZ63"].toInt(), 11000);
+    EXPECT_EQ(rec[0]["KZ64"].toText(), QStringLiteral("秒"));
+    EXPECT_EQ(rec[0]["KZ66"].toText(), bibOf(inFinal[0]));
+
+    // Re-ranking that is cancelled keeps the old places and points, and the
+    // round is not announced as completed.
+    setResult(final, inFinal[2], 11000);
+    ui.log.clear();
+    ui.yesNo = {true, false};
+    ui.choices = {0};
+    const Check stopped = cjfull(db(), meet, *fp, ui);
+    EXPECT_EQ(stopped.outcome, Outcome::Stopped);
+    EXPECT_FALSE(stopped.completed);
+    EXPECT_EQ(ui.log.back(), cancelledText());
+    EXPECT_EQ(placeOf(final, inFinal[0]), std::make_pair(qint64(1), 600 + bonus));
+    EXPECT_EQ(placeOf(final, inFinal[2]), std::make_pair(qint64(3), qint64(400)));
+
+    // Once the final has a result, the final is not built again.
+    ui.log.clear();
+    ui.inputs = {bibOf(tiedB)};
+    EXPECT_EQ(cjfull(db(), meet, *params, ui).outcome, Outcome::FinalNotMade);
+    EXPECT_TRUE(ui.log.contains(QStringLiteral("该比赛决赛已生成且已存在比赛成绩，无法重新生成决赛！")));
+}
+
+TEST_F(RankingMeet, DirectFinalRulesOnTheDataFile)
+{
+    const int round = roundOf(jump, 3);
+    ASSERT_GT(round, 0);
+    auto p = roundParams(db(), meet, round);
+    ASSERT_TRUE(p);
+    const auto jumpers = athletesOf(round);
+    ASSERT_EQ(jumpers.size(), 6u);
+    for (std::size_t i = 0; i < jumpers.size(); ++i)
+        setResult(round, jumpers[i], 5000 - 100 * static_cast<qint64>(i));
+    FakeUi ui;
+    {
+        SCOPED_TRACE("points list too short: nothing written, not completed");
+        RoundParams shortList = *p;
+        shortList.scoring = 7;  // no stored row: 6 values
+        shortList.places = 8;
+        shortList.oneFewer = false;
+        const Check c = cjfull(db(), meet, shortList, ui);
+        EXPECT_EQ(c.outcome, Outcome::Stopped);
+        EXPECT_FALSE(c.completed);
+        EXPECT_EQ(ui.log, QStringList{pointsShortText(7)});
+        EXPECT_EQ(placeOf(round, jumpers[0]).first, -1);
+    }
+    {
+        SCOPED_TRACE("multiplier 0: places kept, points Null");
+        RoundParams zero = *p;
+        zero.multiplier = 0;
+        zero.oneFewer = false;
+        zero.places = 6;
+        ui.log.clear();
+        EXPECT_EQ(cjfull(db(), meet, zero, ui).outcome, Outcome::Ranked);
+        EXPECT_EQ(placeOf(round, jumpers[0]), std::make_pair(qint64(1), qint64(-1)));
+        EXPECT_EQ(placeOf(round, jumpers[5]), std::make_pair(qint64(6), qint64(-1)));
+    }
+    {
+        SCOPED_TRACE("declining a re-ranking keeps everything");
+        ui.log.clear();
+        ui.yesNo = {false};
+        const Check c = cjfull(db(), meet, *p, ui);
+        EXPECT_EQ(c.outcome, Outcome::Declined);
+        EXPECT_TRUE(c.completed);
+        EXPECT_EQ(placeOf(round, jumpers[0]), std::make_pair(qint64(1), qint64(-1)));
+    }
+    {
+        SCOPED_TRACE("a closed meet is read-only");
+        db().exec("UPDATE DAKZ7 SET KZ23 = 1 WHERE KZ20 = ?", {meet});
+        ui.log.clear();
+        EXPECT_EQ(rerank(db(), meet, *p, ui).outcome, Outcome::Closed);
+        EXPECT_EQ(makemingci(db(), meet, *p, ui), RankResult::Closed);
+        EXPECT_TRUE(ui.log.isEmpty());
+        EXPECT_EQ(placeOf(round, jumpers[0]), std::make_pair(qint64(1), qint64(-1)));
+    }
+}
+
+TEST_F(RankingMeet, PreliminaryWithNoQualifiersBuildsNoFinal)
+{
+    const int prelim = roundOf(sprint, 1);
+    ASSERT_GT(prelim, 0);
+    auto p = roundParams(db(), meet, prelim);
+    for (int a : athletesOf(prelim))
+        setResult(prelim, a, 12000 + a);
+    p->places = 0;
+    FakeUi ui;
+    EXPECT_EQ(cjfull(db(), meet, *p, ui).outcome, Outcome::FinalNotMade);
+    EXPECT_EQ(ui.log, (QStringList{noQualifiersText(),
+                                   QStringLiteral("未完成该比赛决赛安排，请使用本界面“重新排名”，重新生成决赛安排！")}));
+    EXPECT_EQ(athletesOf(roundOf(sprint, 2)).size(), 0u);
+}
+
+TEST_F(RankingMeet, FiveEventCombined)
+{
+    std::vector<int> rounds;
+    for (int c : components)
+        rounds.push_back(roundOf(c, 3));
+    for (int r : rounds)
+        ASSERT_GT(r, 0);
+    // 100米 (秒), 跳远 (米), 跳高 (米), 铅球 (米), 800米 (分): the first
+    // athlete best everywhere, the fourth withdraws from 铅球.
+    const qint64 values[5][4] = {{12000, 12500, 13000, 13500},
+                                 {6200, 5800, 5400, 5000},
+                                 {1800, 1700, 1600, 1500},
+                                 {12000, 11000, 10000, 9000},
+                                 {2 * 60000 + 5000, 2 * 60000 + 15000, 2 * 60000 + 25000, 2 * 60000 + 35000}};
+    for (std::size_t c = 0; c < 5; ++c)
+        for (std::size_t i = 0; i < 4; ++i)
+            setResult(rounds[c], men[i], values[c][i]);
+    setStatus(rounds[3], men[3], QStringLiteral("弃权"));
+    db().exec("UPDATE DAKZ4 SET KZ36 = NULL WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, rounds[4], men[2]});
+
+    FakeUi ui;
+    auto p = roundParams(db(), meet, rounds[0]);
+    ASSERT_TRUE(p);
+    ASSERT_GT(p->combined, 0);
+    // One open row left in 800米: nothing happens.
+    EXPECT_EQ(cjfull(db(), meet, *p, ui).outcome, Outcome::NotComplete);
+    EXPECT_TRUE(ui.log.isEmpty());
+    setResult(rounds[4], men[2], values[4][2]);
+    const Check c = cjfull(db(), meet, *p, ui);
+    EXPECT_EQ(c.outcome, Outcome::CombinedScored);
+    EXPECT_FALSE(c.completed);
+    EXPECT_EQ(ui.log.back(),
+              QStringLiteral("该项全能比赛全部完成,请至“全能”赛别查看最终成绩得分与打印总成绩表和奖状！"));
+
+    const auto rows = db().query("SELECT KZ126, KZ127, KZ128, KZ129, KZ130, KZ133, KZ134, KZ135 FROM DAKZ19 "
+                                 "WHERE KZ125 = ? ORDER BY rowid",
+                                 {meet});
+    ASSERT_EQ(rows.size(), 4u);
+    // Components in the order of their competitions.
+    std::map<int, QString> byCompetition;
+    const char *names[] = {"100米", "跳远", "跳高", "铅球", "800米"};
+    for (std::size_t k = 0; k < 5; ++k)
+        byCompetition[components[k]] = QString::fromUtf8(names[k]);
+    QString events, withoutJump;
+    for (const auto &[id, name] : byCompetition) {
+        events += name + ';';
+        if (name != QStringLiteral("跳远"))
+            withoutJump += name + ';';
+    }
+    EXPECT_EQ(rows[0]["KZ127"].toText(), events);
+    EXPECT_TRUE(rows[0]["KZ128"].toText().contains(QStringLiteral("12秒|")));
+    EXPECT_TRUE(rows[0]["KZ128"].toText().contains(QStringLiteral("6.20米|")));
+    qint64 sum = 0;
+    for (const QString &item : rows[0]["KZ128"].toText().split('+', Qt::SkipEmptyParts))
+        sum += item.section('|', 1).toLongLong();
+    EXPECT_EQ(rows[0]["KZ134"].toText().toLongLong(), sum);
+    EXPECT_EQ(rows[0]["KZ130"].toInt(), 1);
+    EXPECT_EQ(rows[0]["KZ129"].toInt(), 700 * p->multiplier);
+    EXPECT_TRUE(rows[0]["KZ135"].isNull());  // no earlier record: no flag
+    EXPECT_EQ(rows[1]["KZ130"].toInt(), 2);
+    EXPECT_EQ(rows[2]["KZ130"].toInt(), 3);
+    EXPECT_TRUE(rows[3]["KZ130"].isNull());
+    EXPECT_TRUE(rows[3]["KZ129"].isNull());
+    EXPECT_EQ(rows[3]["KZ133"].toText(), QStringLiteral("弃权;"));
+    EXPECT_TRUE(rows[3]["KZ128"].toText().contains(QStringLiteral("弃权|0分+")));
+    // The winner's total became this meet's record of the combined event.
+    const auto rec = db().query("SELECT KZ63, KZ64 FROM DAKZ12 WHERE KZ59 = '五项全能' AND KZ60 = '决赛'");
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0]["KZ63"].toInt(), sum);
+    EXPECT_EQ(rec[0]["KZ64"].toText(), QStringLiteral("分"));
+
+    // Scored again: the group's rows replaced, not added to.
+    ui.log.clear();
+    EXPECT_EQ(cjfull(db(), meet, *p, ui).outcome, Outcome::CombinedScored);
+    EXPECT_EQ(db().query("SELECT COUNT(*) FROM DAKZ19 WHERE KZ125 = ?", {meet}).scalar().toInt(), 4);
+
+    // A component round without rows is left out alone: the later ones count.
+    db().exec("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ?", {meet, rounds[1]});
+    ui.log.clear();
+    EXPECT_EQ(cjfull(db(), meet, *p, ui).outcome, Outcome::CombinedScored);
+    EXPECT_EQ(db().query("SELECT KZ127 FROM DAKZ19 WHERE KZ125 = ? ORDER BY rowid", {meet}).scalar().toText(),
+              withoutJump);
+
+    // Points list too short: no completion message, the rows stay.
+    RoundParams tooShort = *p;
+    tooShort.scoring = 2;  // one value
+    tooShort.places = 3;
+    ui.log.clear();
+    const Check s = cjfull(db(), meet, tooShort, ui);
+    EXPECT_EQ(s.outcome, Outcome::CombinedStopped);
+    EXPECT_EQ(ui.log, QStringList{pointsShortText(2)});
+    EXPECT_EQ(db().query("SELECT COUNT(*) FROM DAKZ19 WHERE KZ125 = ?", {meet}).scalar().toInt(), 4);
+}
+
+}  // namespace
