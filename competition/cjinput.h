@@ -1,10 +1,136 @@
 #pragma once
-// The competition window: athletes of a heat, results, certificates.
+// The competition window "比赛管理": choose a session, category, competition
+// round and heat, read and type the heat's results, set status marks.
+//
+// cjinput.cpp lays the window out, loads it and handles the grid's mouse;
+// cjinput_choosers.cpp the four choosers and the record display;
+// cjinput_grid.cpp the grid fill; cjinput_editor.cpp the result editor and
+// the status chooser.
+
+#include "competition/choosers.h"
+#include "competition/heatgrid.h"
+#include "competition/records.h"
 
 #include <QDialog>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace kz::ui {
+class FlexGrid;
+}
 
 class cjinput : public QDialog {
     Q_OBJECT
 public:
     explicit cjinput(QWidget *parent = nullptr);
+    ~cjinput() override;
+
+    // Opening: the numbering gate, the lists and the record display. The
+    // shell's launcher calls it before showing the window.
+    void Form_Load();
+
+    // --- controls ----------------------------------------------------------
+    QComboBox *Combo1;  // session
+    QComboBox *Combo2;  // category
+    QComboBox *Combo3;  // competition round
+    QComboBox *Combo4;  // heat
+    QComboBox *Combo5;  // status chooser over the remark cell
+    kz::ui::FlexGrid *MSGrid1;
+    QLineEdit *Text1;   // result editor over the result cell
+    QPushButton *Command1, *Command2, *Command3, *Command4, *Command5;
+    QGroupBox *Frame1;  // admission and record
+    QLabel *Label2, *Label3, *Label4;
+    QGroupBox *Frame2;  // 实时打印
+    QPushButton *Command9;  // 检录表
+    QRadioButton *Option1, *Option2;
+    QPushButton *Command10;  // 成绩表
+    QPushButton *Command11;  // 运动员奖状
+    QLabel *Label6;          // copies of the score sheet
+    QScrollBar *VScroll1;
+
+    // --- window state ------------------------------------------------------
+    std::vector<kz::competition::Params> bscs;
+    std::vector<QString> bsdw;
+    std::vector<kz::competition::CombinedEvent> qnxmlb;
+    int qnxmn = -1;
+    kz::competition::RecordTexts jiluxx;
+    bool jiuxu = false;
+    bool wuxiao = false;
+    int bkblmd = 0;
+    int dqhang = 0;
+    int dqlie = 0;
+
+    // Completion check and ranking (kz::ranking). The hook sets
+    // roundComplete when the round was complete and was ranked or given its
+    // final.
+    std::function<void(cjinput &)> completionCheck;
+    std::function<void(cjinput &)> rerank;
+    bool roundComplete = false;
+    void cjfull();
+    // The ranking of the chosen round (again = "重新排名"); the hooks above
+    // call it unless a test replaces them.
+    void rankChosenRound(bool again);
+
+    // --- procedures ----------------------------------------------------------
+    void getqnxmlb();
+    void listbisai(int session, int category);
+    void listzubie(int round);
+    void getandshowjilu(int item);
+    bool Savetext();
+    bool savecj(int KZ71, int KZ57, qint32 DAKZ4, int jilu, int jiti, int pingjilu, int pojilu, int shijc,
+                int sfqnnu);
+    void savecjtj(const QString &ts, int KZ71, int KZ57, int jiti);
+    static QString nutrue(const QString &DAKZ4, const QString &dw);
+    static qint32 jsqndf1(const QString &gs, qint32 cj99, const QString &cjdw99);
+
+    // --- handlers (the user's choices arrive here; tests call them) ---------
+    void Combo1_Click();
+    void Combo2_Click();
+    void Combo3_Click();
+    void Combo4_Click();
+    void Combo5_Click();
+    void Combo5_LostFocus();
+    void MSGrid1_MouseDown(int y);
+    void MSGrid1_MouseMove(int row, int col);
+    void MSGrid1_Click(int row, int col);
+    // KeyAscii 0 afterwards: the key is swallowed.
+    void Text1_KeyPress(int &KeyAscii);
+    void Text1_KeyUp(int KeyCode);
+    void Text1_LostFocus();
+    void Command5_Click();
+    void Form_QueryUnload();
+
+    // Selects an item by code and runs the list's Click handler, as the
+    // window's own code does.
+    void select(QComboBox *list, int index);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // The class and name columns' widths as the header texts give them.
+    std::array<int, 2> nameWidths_{};
+    void layOut();
+    void setPointsHeader(int item);
+    void setAthleteButtons(int category);
+    void placeEditor(int row, int topPad, int heightPad);
+    void hideEditor();
+    // The commit of a key or focus change; true when it ended the editing.
+    bool commit();
+    void moveEditor(bool down);
+    void showFill(const std::vector<kz::competition::GridRow> &rows);
+    int chosen() const;  // index of the chosen competition, -1 none
+    bool committing_ = false;
 };

@@ -34,7 +34,7 @@ void wire()
     };
     l.output = showWindow<Form4>;
     l.scheduleView = kz::schedule::showScheduleView;
-    l.competition = showWindow<cjinput>;
+    l.competition = [](QWidget *parent) { cjinput w(parent); w.Form_Load(); kz::ui::showModal(w); };
     l.browser = [](QWidget *parent, kz::launch::BrowseMode mode, int meet) {
         view w(mode, meet, parent);
         kz::ui::showModal(w);

@@ -360,11 +360,17 @@ TEST_F(Welcome, CompetitionGate)
         const auto w = load();
         QStringList opened;
         Script script;
-        for (qsizetype i = 0; i < c.opened.size(); ++i)
+        // The competition window says so when it opens on a meet without heats.
+        const bool noHeats = c.opened == QStringList{"cjinput"} && !c.heats && !c.closed;
+        for (qsizetype i = 0; i < c.opened.size(); ++i) {
+            if (noHeats && c.opened[i] == QStringLiteral("cjinput"))
+                script << kz::ui::reply(Answer::Ok);
             script << opens(opened);
+        }
         w->Picture3_Click(2);
         EXPECT_EQ(opened, c.opened);
-        EXPECT_TRUE(script.messages().isEmpty());
+        EXPECT_EQ(script.messages(),
+                  noHeats ? QStringList{"当前运动会未进行分组分道安排，没有任何比赛可以管理！"} : QStringList());
         EXPECT_EQ(script.pending(), 0u);
         TearDown();
     }

@@ -1,0 +1,43 @@
+#pragma once
+// The rows of the result grid: a heat's athletes (one row per class in a
+// team event) or a combined event's totals, as the texts of the grid's
+// twelve columns.
+
+#include "platform/db/db.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace kz::competition {
+
+// Column texts 0 to 11 of one grid row (column 0, the tick, stays empty).
+using GridRow = std::array<QString, 12>;
+
+// The formula and unit that score a combined-event component's results.
+struct ComponentFormula {
+    QString formula;  // "" when the catalogue has none for the sex
+    QString unit;
+};
+// Nothing when the round, its competition, group, meet event or catalogue
+// event cannot be joined.
+std::optional<ComponentFormula> componentFormula(kz::db::Database &d, int meet, int round);
+
+// "12分", "7.5分", "0.50分"; team rows show a stored 0 as "0.00分".
+QString pointsText(qint64 hundredths);
+// "初一(3)班", or the short name alone for a grade of one class.
+QString classLabel(const QString &shortName, qint64 classes, qint64 cls, const QString &classWord);
+
+// A heat of a round. entryForm above 1: one row per class, at its first row
+// in lane order. With a formula (a combined-event component), column 9 shows
+// the live points instead of the stored ones.
+std::vector<GridRow> heatRows(kz::db::Database &d, int meet, int round, int heat, int entryForm,
+                              const QString &unit, const std::optional<ComponentFormula> &formula);
+
+// The totals of a combined event in a competition group, highest points
+// first, athletes without points last.
+std::vector<GridRow> combinedRows(kz::db::Database &d, int meet, int group, int combined, const QString &unit);
+
+}  // namespace kz::competition

@@ -1,0 +1,24 @@
+#pragma once
+// Typed results: the editor's clean-up of a typed or pasted text, the check
+// of a result text against its unit, and the record flag of a result.
+
+#include <QString>
+#include <QtGlobal>
+
+namespace kz::competition {
+
+// Trims blanks and turns the separators people type or paste by mistake
+// ("," ";" "''" "`" '"' "，" "。" "‘") into ".".
+QString normaliseResult(const QString &text);
+
+// The form a result text should have for its unit; equal to text exactly
+// when text is valid, "" for an empty text. An invalid text gets the
+// pattern the user is shown, both readings for a one-digit part
+// ("12.05”或者“12.50"), or "0.00.00" when it cannot be read at all.
+QString validResultForm(const QString &text, const QString &unit);
+
+// Record flag of a result value against the record value: 0 none,
+// 1 equalled, 2 broken. sortDirection 1: lower is better. 0 is never flagged.
+int recordFlag(qint32 value, qint64 record, int sortDirection);
+
+}  // namespace kz::competition

@@ -1,0 +1,593 @@
+// The competition window on a meet with drawn heats: choosing, typing results
+// row after row, status marks, team rows, records, the closed meet.
+#include "competition/cjinput.h"
+#include "ranking/formula.h"
+#include "competition/heatgrid.h"
+#include "competition/results.h"
+#include "core/entrants.h"
+#include "core/globals.h"
+#include "core/meet.h"
+#include "core/task.h"
+#include "meetfixture.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/ui.h"
+#include "schedule/draw.h"
+#include "schedule/lists.h"
+#include "schedule/placing.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using kz::ui::Script;
+
+namespace {
+
+kz::ui::Reply ok() { return kz::ui::reply(kz::ui::Answer::Ok); }
+
+class CompetitionWindow : public kz::test::DataFileTest {
+protected:
+    void SetUp() override
+    {
+        DataFileTest::SetUp();
+        kz::test::MeetSetup setup;
+        setup.events = {"100米", "跳远", "4×100米接力", "三项全能"};
+        setup.noPrelims = {"100米", "跳远", "4×100米接力"};
+        kz::test::GroupSetup g("初中", {{"初一", "初一", 3}, {"初二", "初二", 2}});
+        g.equalBonus = 2;
+        g.breakBonus = 3;
+        setup.groups = {g};
+        meet = kz::test::createMeet(setup);
+        {
+            kz::db::Transaction t(db());
+            std::vector<int> men;
+            for (const char *grade : {"初一", "初二"}) {
+                const int gid = kz::test::gradeId(grade);
+                for (int cls = 1; cls <= (QString(grade) == "初一" ? 3 : 2); ++cls)
+                    for (int i = 1; i <= 4; ++i)
+                        men.push_back(kz::test::addAthlete(meet, gid, cls, 1,
+                                                           QStringLiteral("%1%2班男%3").arg(grade).arg(cls).arg(i)));
+            }
+            const auto comp = [this](const char *event, const char *combined = "") {
+                return kz::test::competitionId(meet, QString::fromUtf8(event), QStringLiteral("初中"), 1,
+                                               QString::fromUtf8(combined));
+            };
+            sprint = comp("100米");
+            relay = comp("4×100米接力");
+            dash = comp("60米", "三项全能");
+            jump = comp("跳远");
+            for (int i = 0; i < 12; ++i)
+                kz::test::enter(meet, men[std::size_t(i)], sprint);
+            for (int i = 0; i < 8; ++i)  // the teams of 初一(1) and 初一(2)
+                kz::test::enter(meet, men[std::size_t(i)], relay);
+            for (int i = 0; i < 4; ++i)
+                kz::test::enter(meet, men[std::size_t(i)], dash);
+            for (int i = 0; i < 6; ++i)
+                kz::test::enter(meet, men[std::size_t(i)], jump);
+            kz::test::numberAthletes(meet);
+            // The school record of the men's 100米: 12.50 秒.
+            db().exec("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ66, KZ67, KZ68, KZ122)"
+                      " VALUES('往届运动会', '100米', '决赛', '初二', 1, 12050, '秒', '张三', '001', '2020-05-01',"
+                      " '初二(1)班', '初中')");
+            t.commit();
+        }
+        for (int kind : {kz::schedule::Field, kz::schedule::Track})
+            for (const auto &r : kz::schedule::waitingRounds(db(), meet, kind)) {
+                const auto item = kz::schedule::WaitingItem::fromCells(r);
+                kz::Problems ignored;
+                kz::schedule::placeRound(db(), meet, item,
+                                         kz::entrants::getluqurs(db(), meet, item.competition, item.type, ignored), 1);
+            }
+        kz::task::QuietContext context;
+        Script quiet;
+        quiet.onUnexpected = [](const kz::ui::Shown &) {};  // the draw's notices are not this test's
+        kz::schedule::drawHeats(db(), meet, context);
+        Module1::loadydh();
+    }
+
+    int roundOf(int competition)
+    {
+        return int(db().query("SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ?", {meet, competition}).scalar().toInt());
+    }
+    static int itemOf(cjinput &w, const QString &text)
+    {
+        for (int i = 0; i < w.Combo3->count(); ++i)
+            if (w.Combo3->itemText(i) == text)
+                return i;
+        ADD_FAILURE() << "no item " << text.toStdString();
+        return -1;
+    }
+    struct RowValues {
+        kz::db::Value result, flag, points, place, mark;
+    };
+    RowValues stored(int round, int athlete)
+    {
+        const auto r = db().query("SELECT KZ36, KZ38, KZ29, KZ31, KZ33 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?",
+                                  {meet, round, athlete});
+        EXPECT_EQ(r.size(), 1u);
+        return {r[0]["KZ36"], r[0]["KZ38"], r[0]["KZ29"], r[0]["KZ31"], r[0]["KZ33"]};
+    }
+    static int athleteAt(cjinput &w, int row) { return w.MSGrid1->textMatrix(row, 11).toInt(); }
+    static void enter(cjinput &w)
+    {
+        int key = 13;
+        w.Text1_KeyPress(key);
+        EXPECT_EQ(key, 0);
+    }
+    void choose(cjinput &w, int category, const QString &item)
+    {
+        w.select(w.Combo2, category);
+        w.select(w.Combo3, itemOf(w, item));
+    }
+
+    int meet = 0, sprint = 0, relay = 0, dash = 0, jump = 0;
+};
+
+TEST_F(CompetitionWindow, OpensWithHeatsListedNoneChosen)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    EXPECT_EQ(script.messages(), QStringList{});
+    EXPECT_EQ(w.Combo1->count(), 4);  // two days
+    EXPECT_EQ(w.Combo1->itemText(0), QStringLiteral("10月11日上午"));
+    EXPECT_EQ(w.Combo2->count(), 3);
+    EXPECT_EQ(w.Combo2->itemText(2), QStringLiteral("全能"));
+    ASSERT_GT(w.Combo3->count(), 0);
+    EXPECT_EQ(w.Combo3->itemText(0), QStringLiteral("初中 男子 跳远 决赛"));
+    EXPECT_GT(w.Combo4->count(), 0);
+    EXPECT_EQ(w.Combo4->currentIndex(), -1);
+    EXPECT_EQ(w.MSGrid1->rows(), 1);
+    EXPECT_EQ(w.MSGrid1->cols(), 12);
+    EXPECT_EQ(w.MSGrid1->textMatrix(0, 1), QStringLiteral("序号"));
+    EXPECT_TRUE(w.jiuxu);
+    EXPECT_TRUE(w.Command1->isEnabled());
+    EXPECT_EQ(w.Label6->text(), QStringLiteral("1份"));
+}
+
+TEST_F(CompetitionWindow, ChoosersListRoundsHeatsAndTheRecord)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    w.select(w.Combo2, 1);  // 径赛
+    QStringList items;
+    for (int i = 0; i < w.Combo3->count(); ++i)
+        items << w.Combo3->itemText(i);
+    EXPECT_TRUE(items.contains(QStringLiteral("初中 男子 100米 决赛")));
+    EXPECT_TRUE(items.contains(QStringLiteral("初中 男子 60米[三项全能] 决赛")));
+    EXPECT_TRUE(items.contains(QStringLiteral("初中 男子 4×100米接力 决赛")));
+
+    w.select(w.Combo3, itemOf(w, "初中 男子 100米 决赛"));
+    EXPECT_EQ(w.Label2->text(), QStringLiteral("校:12.50秒"));
+    EXPECT_EQ(w.Label2->toolTip(), QStringLiteral("该比赛记录由初二初二(1)班的张三于2020-05-01在往届运动会100米男子组决赛中创造！"));
+    EXPECT_EQ(w.jiluxx[6], QStringLiteral("12050"));
+    EXPECT_EQ(w.Label3->text(), QStringLiteral("录取名次："));
+    EXPECT_EQ(w.MSGrid1->textMatrix(0, 1), QStringLiteral("道次"));
+    EXPECT_EQ(w.MSGrid1->textMatrix(0, 9), QStringLiteral("得 分"));
+    // Twelve runners in two heats of six; the first heat is shown in lane order.
+    EXPECT_EQ(w.Combo4->count(), 2);
+    EXPECT_EQ(w.Combo4->itemText(1), QStringLiteral("第2组/共2组"));
+    EXPECT_EQ(w.Combo4->currentIndex(), 0);
+    ASSERT_EQ(w.MSGrid1->rows(), 7);
+    for (int r = 2; r < w.MSGrid1->rows(); ++r)
+        EXPECT_LT(w.MSGrid1->textMatrix(r - 1, 1).toInt(), w.MSGrid1->textMatrix(r, 1).toInt());
+    EXPECT_EQ(w.MSGrid1->textMatrix(1, 6), QStringLiteral("秒"));
+    EXPECT_FALSE(w.MSGrid1->textMatrix(1, 3).isEmpty());
+
+    // The second heat holds the other six athletes.
+    const QString firstOfHeat1 = w.MSGrid1->textMatrix(1, 11);
+    w.select(w.Combo4, 1);
+    ASSERT_EQ(w.MSGrid1->rows(), 7);
+    for (int r = 1; r < 7; ++r)
+        EXPECT_NE(w.MSGrid1->textMatrix(r, 11), firstOfHeat1);
+
+    // A component shows its points header; 全能 lists the one pseudo-heat.
+    w.select(w.Combo3, itemOf(w, "初中 男子 60米[三项全能] 决赛"));
+    EXPECT_EQ(w.MSGrid1->textMatrix(0, 9), QStringLiteral("项计分"));
+    w.select(w.Combo2, 2);
+    EXPECT_EQ(w.Combo3->itemText(0), QStringLiteral("初中 男子 三项全能 决赛"));
+    EXPECT_EQ(w.Combo4->count(), 1);
+    EXPECT_EQ(w.Combo4->itemText(0), QStringLiteral("第1组"));
+    EXPECT_EQ(w.MSGrid1->textMatrix(0, 9), QStringLiteral("得 分"));
+    EXPECT_FALSE(w.Command1->isEnabled());
+    EXPECT_FALSE(w.Command9->isEnabled());
+    // Back to a session: 田赛 and the buttons again.
+    w.select(w.Combo1, 1);
+    EXPECT_EQ(w.Combo2->currentIndex(), 0);
+    EXPECT_TRUE(w.Command1->isEnabled());
+    EXPECT_EQ(w.Combo3->count(), 0);  // nothing was placed in the afternoon
+    EXPECT_EQ(w.Label2->text(), QStringLiteral("校:--.--.--"));
+    EXPECT_EQ(w.Label4->text(), QString());
+    EXPECT_EQ(w.MSGrid1->rows(), 1);
+    EXPECT_EQ(script.messages(), QStringList{});
+}
+
+TEST_F(CompetitionWindow, TypingRowAfterRowWithEnterUpAndDown)
+{
+    Script script;
+    cjinput w;
+    int checks = 0;
+    w.completionCheck = [&checks](cjinput &) { ++checks; };
+    w.Form_Load();
+    choose(w, 1, "初中 男子 100米 决赛");
+    const int round = roundOf(sprint);
+    ASSERT_EQ(w.MSGrid1->rows(), 7);
+
+    // Row 1 equals the record, row 2 breaks it: flag and group bonus.
+    w.MSGrid1_Click(1, 5);
+    EXPECT_FALSE(w.Text1->isHidden());
+    EXPECT_EQ(w.dqhang, 1);
+    w.Text1->setText("12.50");
+    enter(w);
+    EXPECT_EQ(w.dqhang, 2);
+    w.Text1->setText("12.49");
+    enter(w);
+    auto s1 = stored(round, athleteAt(w, 1));
+    EXPECT_EQ(s1.result.toInt(), 12050);
+    EXPECT_EQ(s1.flag.toInt(), 1);
+    EXPECT_EQ(s1.points.toInt(), 200);
+    auto s2 = stored(round, athleteAt(w, 2));
+    EXPECT_EQ(s2.result.toInt(), 12049);
+    EXPECT_EQ(s2.flag.toInt(), 2);
+    EXPECT_EQ(s2.points.toInt(), 300);
+    EXPECT_EQ(w.MSGrid1->textMatrix(1, 8), QStringLiteral("平记录"));
+    EXPECT_EQ(w.MSGrid1->textMatrix(2, 8), QStringLiteral("破记录"));
+    EXPECT_EQ(checks, 2);
+
+    // Row 3: a one-digit hundredths part is refused with both readings; no
+    // store, no completion check, the box moves on.
+    script << ok();
+    w.Text1->setText("12.5");
+    enter(w);
+    EXPECT_EQ(script.messages().back(), QStringLiteral("不正确的数据，请按“12.05”或者“12.50”这样的格式，重新输入成绩!"));
+    EXPECT_TRUE(stored(round, athleteAt(w, 3)).result.isNull());
+    EXPECT_EQ(w.MSGrid1->textMatrix(3, 5), QString());
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(w.dqhang, 4);
+
+    // Up without a change stores nothing and moves up; a pasted "，" is
+    // turned into "." and Down stores like Enter.
+    w.Text1_KeyUp(38);
+    EXPECT_EQ(w.dqhang, 3);
+    EXPECT_EQ(checks, 2);
+    w.Text1->setText("12，51");
+    w.Text1_KeyUp(40);
+    auto s3 = stored(round, athleteAt(w, 3));
+    EXPECT_EQ(s3.result.toInt(), 12051);
+    EXPECT_TRUE(s3.flag.isNull());
+    EXPECT_EQ(w.MSGrid1->textMatrix(3, 5), QStringLiteral("12.51"));
+    EXPECT_EQ(w.dqhang, 4);
+    EXPECT_EQ(checks, 3);
+
+    // Enter without a change moves on without a store.
+    enter(w);
+    EXPECT_EQ(w.dqhang, 5);
+    EXPECT_EQ(checks, 3);
+
+    // Clearing a result: value 0 empties result, flag, points and place.
+    db().exec("UPDATE DAKZ4 SET KZ31 = 4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, round, athleteAt(w, 1)});
+    w.MSGrid1_Click(1, 5);
+    w.Text1->setText("");
+    enter(w);
+    s1 = stored(round, athleteAt(w, 1));
+    EXPECT_TRUE(s1.result.isNull());
+    EXPECT_TRUE(s1.flag.isNull());
+    EXPECT_TRUE(s1.points.isNull());
+    EXPECT_TRUE(s1.place.isNull());
+    EXPECT_EQ(w.MSGrid1->textMatrix(1, 8), QString());
+
+    // The last row: Enter stores and hides the box.
+    w.MSGrid1_Click(6, 5);
+    w.Text1->setText("13.00");
+    enter(w);
+    EXPECT_TRUE(w.Text1->isHidden());
+    EXPECT_EQ(stored(round, athleteAt(w, 6)).result.toInt(), 13000);
+    // Row 1 and Up: stores and hides.
+    w.MSGrid1_Click(1, 5);
+    w.Text1->setText("14");
+    w.Text1_KeyUp(38);
+    EXPECT_TRUE(w.Text1->isHidden());
+    EXPECT_EQ(stored(round, athleteAt(w, 1)).result.toInt(), 14000);
+
+    // A status mark: preselected from the cell, stored on the user's choice,
+    // clears place and points and keeps the result; the grid is refilled.
+    db().exec("UPDATE DAKZ4 SET KZ31 = 2, KZ29 = 500 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?",
+              {meet, round, athleteAt(w, 3)});
+    const int third = athleteAt(w, 3);
+    w.MSGrid1_Click(3, 10);
+    EXPECT_FALSE(w.Combo5->isHidden());
+    EXPECT_EQ(w.Combo5->currentIndex(), 0);
+    EXPECT_TRUE(stored(round, third).mark.isNull());  // opening stores nothing
+    w.Combo5->setCurrentIndex(2);
+    w.Combo5_Click();
+    auto marked = stored(round, third);
+    EXPECT_EQ(marked.mark.toText(), QStringLiteral("弃权"));
+    EXPECT_EQ(marked.result.toInt(), 12051);
+    EXPECT_TRUE(marked.place.isNull());
+    EXPECT_TRUE(marked.points.isNull());
+    EXPECT_TRUE(w.Combo5->isHidden());
+    EXPECT_EQ(w.MSGrid1->textMatrix(3, 10), QStringLiteral("弃权"));
+    // "无" clears only the mark.
+    db().exec("UPDATE DAKZ4 SET KZ31 = 3 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, round, third});
+    w.MSGrid1_Click(3, 10);
+    EXPECT_EQ(w.Combo5->currentIndex(), 2);
+    w.Combo5->setCurrentIndex(0);
+    w.Combo5_Click();
+    marked = stored(round, third);
+    EXPECT_TRUE(marked.mark.isNull());
+    EXPECT_EQ(marked.place.toInt(), 3);
+    EXPECT_EQ(checks, 8);  // six stored texts and two marks
+
+    // Ticks toggle and a refill clears them.
+    w.MSGrid1_Click(2, 0);
+    EXPECT_EQ(w.MSGrid1->textMatrix(2, 0), QStringLiteral("√"));
+    w.Combo4_Click();
+    EXPECT_EQ(w.MSGrid1->textMatrix(2, 0), QString());
+
+    // A press on the header row makes the next click do nothing.
+    w.MSGrid1_MouseDown(1);
+    w.MSGrid1_Click(2, 5);
+    EXPECT_TRUE(w.Text1->isHidden());
+}
+
+TEST_F(CompetitionWindow, TheResultThatCompletesTheRoundEndsTheEditing)
+{
+    Script script;
+    cjinput w;
+    w.completionCheck = [](cjinput &c) { c.roundComplete = true; };
+    w.Form_Load();
+    choose(w, 1, "初中 男子 100米 决赛");
+    w.MSGrid1_Click(2, 5);
+    w.Text1->setText("13.10");
+    script << ok();
+    enter(w);
+    EXPECT_EQ(script.messages(), QStringList{QStringLiteral("当前竞赛已完成,按确定")});
+    EXPECT_TRUE(w.Text1->isHidden());
+    EXPECT_EQ(w.dqhang, 2);
+}
+
+TEST_F(CompetitionWindow, TheLastResultRanksTheRoundAndShowsThePlaces)
+{
+    // The window's own completion check: the ranking runs once every row of
+    // the round has a result, and the heat shows the places it wrote.
+    Script script;
+    script.onUnexpected = [](const kz::ui::Shown &) {};  // boxes are logged, answered with their default
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, "初中 男子 100米 决赛");
+    const int round = roundOf(sprint);
+    int typed = 0;
+    for (int heat : {0, 1}) {
+        w.select(w.Combo4, heat);
+        for (int r = 1; r < w.MSGrid1->rows(); ++r) {
+            w.MSGrid1_Click(r, 5);
+            w.Text1->setText(QString("13.%1").arg(10 + typed++));
+            enter(w);
+        }
+    }
+    EXPECT_TRUE(script.messages().contains(QStringLiteral("当前竞赛已完成,按确定")));
+    EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ31 IS NOT NULL",
+                         {meet, round})
+                  .scalar()
+                  .toInt(),
+              6);  // six places are given
+    const auto fastest = db().query("SELECT KZ31 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ36 = 13010",
+                                    {meet, round});
+    ASSERT_EQ(fastest.size(), 1u);
+    EXPECT_EQ(fastest[0]["KZ31"].toInt(), 1);
+    // The first heat, shown again, carries the places.
+    w.select(w.Combo4, 0);
+    QString placeOfFastest;
+    for (int r = 1; r < w.MSGrid1->rows(); ++r)
+        if (w.MSGrid1->textMatrix(r, 5) == QStringLiteral("13.10"))
+            placeOfFastest = w.MSGrid1->textMatrix(r, 7);
+    EXPECT_EQ(placeOfFastest, QStringLiteral("第1名"));
+    EXPECT_EQ(script.messages(), QStringList{QStringLiteral("当前竞赛已完成,按确定")});
+}
+
+TEST_F(CompetitionWindow, TeamRowsShowOneClassAndStoreOnEveryMember)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, "初中 男子 4×100米接力 决赛");
+    const int round = roundOf(relay);
+    ASSERT_EQ(w.MSGrid1->rows(), 3);  // 初一(1)班 and 初一(2)班
+    QStringList classes{w.MSGrid1->textMatrix(1, 2), w.MSGrid1->textMatrix(2, 2)};
+    classes.sort();
+    EXPECT_EQ(classes, (QStringList{"初一(1)班", "初一(2)班"}));
+    EXPECT_EQ(w.MSGrid1->textMatrix(1, 3), QString());
+    EXPECT_EQ(w.MSGrid1->textMatrix(1, 4), QString());
+
+    w.MSGrid1_Click(1, 5);
+    w.Text1->setText("50.12");
+    enter(w);
+    const auto lane = db().query("SELECT KZ30, KZ37 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?",
+                                 {meet, round, athleteAt(w, 1)});
+    const auto team = db().query("SELECT KZ36, KZ33 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ37 = ?",
+                                 {meet, round, lane[0]["KZ30"], lane[0]["KZ37"]});
+    ASSERT_EQ(team.size(), 4u);
+    for (const auto r : team)
+        EXPECT_EQ(r["KZ36"].toInt(), 50012);
+    EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ36 IS NOT NULL", {meet, round})
+                  .scalar()
+                  .toInt(),
+              4);
+
+    w.MSGrid1_Click(1, 10);
+    w.Combo5->setCurrentIndex(3);
+    w.Combo5_Click();
+    EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ33 = '犯规'", {meet, round})
+                  .scalar()
+                  .toInt(),
+              4);
+    // A stored 0 points shows as 0.00分 in a team row.
+    db().exec("UPDATE DAKZ4 SET KZ29 = 0 WHERE KZ35 = ? AND KZ34 = ?", {meet, round});
+    w.Combo4_Click();
+    EXPECT_EQ(w.MSGrid1->textMatrix(1, 9), QStringLiteral("0.00分"));
+    EXPECT_EQ(script.messages(), QStringList{});
+}
+
+TEST_F(CompetitionWindow, ComponentResultsShowLivePoints)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, "初中 男子 60米[三项全能] 决赛");
+    const int round = roundOf(dash);
+    const auto formula = kz::competition::componentFormula(db(), meet, round);
+    ASSERT_TRUE(formula.has_value());
+    w.MSGrid1_Click(1, 5);
+    w.Text1->setText("8.50");
+    enter(w);
+    EXPECT_EQ(w.MSGrid1->textMatrix(1, 9),
+              QString::number(kz::ranking::jsqndf1(formula->formula, 8050, formula->unit)));
+    // The refill shows the same; a marked row shows 0分, an empty one nothing.
+    db().exec("UPDATE DAKZ4 SET KZ33 = '弃权' WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, round, athleteAt(w, 2)});
+    w.Combo4_Click();
+    EXPECT_EQ(w.MSGrid1->textMatrix(1, 9),
+              QString::number(kz::ranking::jsqndf1(formula->formula, 8050, formula->unit)));
+    EXPECT_EQ(w.MSGrid1->textMatrix(2, 9), QStringLiteral("0分"));
+    EXPECT_EQ(w.MSGrid1->textMatrix(3, 9), QString());
+
+    // Without its catalogue event the fill says so and shows nothing; the
+    // program goes on.
+    db().exec("UPDATE DAKZ8 SET KZ88 = '六十米' WHERE KZ88 = '60米'");
+    script << ok();
+    w.Combo4_Click();
+    EXPECT_EQ(script.messages(), QStringList{QStringLiteral("错误号：0055！")});
+    EXPECT_EQ(w.MSGrid1->rows(), 1);
+    EXPECT_TRUE(w.MSGrid1->redraw());
+}
+
+TEST_F(CompetitionWindow, AClosedMeetRefusesResultsAndMarks)
+{
+    db().exec("UPDATE DAKZ7 SET KZ23 = 1 WHERE KZ20 = ?", {meet});
+    Module1::loadydh();
+    ASSERT_TRUE(Module1::ydhclosed);
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" [本次运动会已关闭！]")));
+    for (QPushButton *b : {w.Command1, w.Command2, w.Command3, w.Command4, w.Command5})
+        EXPECT_FALSE(b->isEnabled());
+    choose(w, 1, "初中 男子 100米 决赛");
+    EXPECT_FALSE(w.Command1->isEnabled());
+    ASSERT_EQ(w.MSGrid1->rows(), 7);
+    w.MSGrid1_Click(1, 5);
+    EXPECT_TRUE(w.Text1->isHidden());
+    w.MSGrid1_Click(1, 10);
+    EXPECT_TRUE(w.Combo5->isHidden());
+    // Even driven directly, the editor and the chooser store nothing.
+    w.dqhang = 1;
+    w.dqlie = 5;
+    w.Text1->setText("12.00");
+    EXPECT_FALSE(w.Savetext());
+    w.Combo5->setCurrentIndex(2);
+    w.Combo5_Click();
+    const int round = roundOf(sprint);
+    EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND (KZ36 IS NOT NULL OR KZ33 IS NOT NULL)",
+                         {meet, round})
+                  .scalar()
+                  .toInt(),
+              0);
+    kz::competition::ResultInput in;
+    in.round = round;
+    in.athlete = athleteAt(w, 1);
+    in.value = 12000;
+    EXPECT_EQ(kz::competition::storeResult(db(), meet, in), kz::competition::Stored::Closed);
+    EXPECT_EQ(script.messages(), QStringList{});
+}
+
+// The window with a heat listed, typed results and a mark, drawn offscreen
+// for a look (KZ_SHOT names the file).
+TEST_F(CompetitionWindow, DrawsAHeat)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, "初中 男子 100米 决赛");
+    w.MSGrid1_Click(1, 5);
+    w.Text1->setText("12.49");
+    enter(w);
+    w.Text1->setText("12.8");
+    script << ok();
+    enter(w);
+    w.Text1->setText("12.80");
+    w.MSGrid1_Click(4, 10);
+    w.Combo5->setCurrentIndex(3);
+    w.Combo5_Click();
+    w.MSGrid1_Click(3, 5);
+    w.Text1->setText("13.0");
+    w.show();
+    const QImage shot = w.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.width(), kz::ui::FlexGrid::twipsToPixels(11850));
+    const QString path = qEnvironmentVariable("KZ_SHOT");
+    if (!path.isEmpty()) {
+        EXPECT_TRUE(shot.save(path));
+    }
+}
+
+// Storing on its own: bonuses, combined events, a final's record taking the
+// preliminary's flag away, an athlete without a row.
+TEST_F(CompetitionWindow, StoringFlagsBonusesAndThePreliminarysRecord)
+{
+    using namespace kz::competition;
+    const int round = roundOf(sprint);
+    const int athlete = int(db().query("SELECT KZ32 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? ORDER BY rowid LIMIT 1",
+                                       {meet, round})
+                                .scalar()
+                                .toInt());
+    const auto row = [&](int r) {
+        return db().query("SELECT KZ36, KZ38, KZ29 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, r, athlete});
+    };
+    ResultInput in;
+    in.round = round;
+    in.athlete = athlete;
+    in.value = 12000;
+    in.recordFlag = 2;
+    in.equalBonus = 2;
+    in.breakBonus = 0;  // no bonus for breaking: points stay Null
+    EXPECT_EQ(storeResult(db(), meet, in), Stored::Done);
+    EXPECT_EQ(row(round)[0]["KZ38"].toInt(), 2);
+    EXPECT_TRUE(row(round)[0]["KZ29"].isNull());
+    in.recordFlag = 1;
+    in.combinedEvent = 5;  // a component earns no bonus here
+    storeResult(db(), meet, in);
+    EXPECT_EQ(row(round)[0]["KZ38"].toInt(), 1);
+    EXPECT_TRUE(row(round)[0]["KZ29"].isNull());
+
+    // A preliminary (this round, turned into one) with a flag, and a final
+    // after it: the record in the final takes the preliminary's flag away.
+    db().exec("UPDATE DAKZ1 SET KZ76 = 1 WHERE KZ72 = ? AND KZ71 = ?", {meet, round});
+    db().exec("UPDATE DAKZ4 SET KZ38 = 2, KZ29 = 300 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, round, athlete});
+    const int final = 900;
+    db().exec("INSERT INTO DAKZ1(KZ69, KZ70, KZ71, KZ72, KZ73, KZ74, KZ76) VALUES(?, '9:00', ?, ?, '6名', 1, 2)",
+              {sprint, final, meet});
+    db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(1, ?, ?, ?, 4)", {athlete, final, meet});
+    ResultInput f;
+    f.round = final;
+    f.athlete = athlete;
+    f.value = 11900;
+    f.recordFlag = 2;
+    f.breakBonus = 3;
+    f.roundType = 2;
+    EXPECT_EQ(storeResult(db(), meet, f), Stored::Done);
+    EXPECT_EQ(row(final)[0]["KZ38"].toInt(), 2);
+    EXPECT_EQ(row(final)[0]["KZ29"].toInt(), 300);
+    EXPECT_TRUE(row(round)[0]["KZ38"].isNull());
+    EXPECT_TRUE(row(round)[0]["KZ29"].isNull());
+    EXPECT_EQ(row(round)[0]["KZ36"].toInt(), 12000);
+
+    f.athlete = 9999;
+    EXPECT_EQ(storeResult(db(), meet, f), Stored::NoRow);
+    EXPECT_EQ(storeStatus(db(), meet, "弃权", final, 9999, 1), Stored::NoRow);
+}
+
+}  // namespace

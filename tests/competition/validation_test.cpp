@@ -1,0 +1,147 @@
+// Result texts: the check against each unit, the editor's clean-up, record
+// flags, component points and the grid's number texts.
+#include "competition/choosers.h"
+#include "ranking/formula.h"
+#include "competition/heatgrid.h"
+#include "competition/validation.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz::competition;
+
+namespace {
+
+struct FormCase {
+    const char *unit;
+    const char *text;
+    const char *form;
+};
+
+TEST(ResultForm, EveryExampleOfEachUnit)
+{
+    const FormCase cases[] = {
+        {"秒", "12.34", "12.34"},
+        {"秒", "12.5", "12.05”或者“12.50"},
+        {"秒", "12.345", "12.34"},
+        {"秒", "1234", "0.00.00"},
+        {"秒", "12.", "0.00.00"},
+        {"秒", "75", "75"},
+        {"秒", "12.34.56", "12.34"},  // s.ff only: a third part is refused
+        {"分", "3.05.27", "3.05.27"},
+        {"分", "3.75.27", "3.59.27"},
+        {"分", "3.5", "3.05”或者“3.50"},
+        {"分", "3.05.5", "3.05.05”或者“3.05.50"},
+        {"分", "1.40000", "1.59"},
+        {"分", "3.05.27.10", "3.05.27.10"},
+        {"时", "1.75", "1.59"},
+        {"时", "1.20.61.00", "1.20.59.00"},
+        // Hundredths run to 99, not 59.
+        {"时", "1.20.30.75", "1.20.30.75"},
+        {"时", "1.20.30.175", "1.20.30.99"},
+        {"时", "1.40000", "1.59"},
+        {"米", "5.20.3", "5.20.3"},
+        {"米", "5.20.12", "5.20.9"},
+        {"米", "5.2", "5.02”或者“5.20"},
+        {"米", "5.20.05", "5.20.05"},
+        {"厘米", "123.4", "123.4"},
+        {"厘米", "123.45", "123.9"},
+        {"厘米", "1.2.3", "1"},
+        {"千克", "5.500", "5.500"},
+        {"千克", "5.1200", "5.999"},
+        {"千克", "5.5", "5.5"},
+        {"个", "150", "150"},
+        {"个", "150.5", "150"},
+        {"个", "1000", "0.00.00"},
+        {"次", "150.5", "150"},
+        {"秒", "", ""},
+        {"秒", "-12.34", "12.34"},  // a minus is never valid
+        {"秒", ".5", "0.00.00"},
+        {"米", "5..2", "0.00.00"},
+        {"秒", "12a", "0.00.00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(validResultForm(QString::fromUtf8(c.text), QString::fromUtf8(c.unit)), QString::fromUtf8(c.form))
+            << c.unit << " " << c.text;
+    for (const char *unit : {"秒", "分", "时", "米", "厘米", "千克", "个", "次"})
+        EXPECT_EQ(validResultForm("1.2.3.4.5", QString::fromUtf8(unit)), "0.00.00") << unit;
+}
+
+TEST(ResultForm, NormalisedSeparatorsBecomePoints)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"12，50", "12.50"}, {" 12,50 ", "12.50"}, {"1;05", "1.05"}, {"1''05", "1.05"}, {"1'05", "1'05"},
+        {"1`05", "1.05"},    {"1\"05", "1.05"},    {"1。05", "1.05"}, {"1‘05", "1.05"},  {"1.05", "1.05"},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(normaliseResult(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}
+
+TEST(RecordFlags, EqualBeatOrNothingInBothDirections)
+{
+    struct Case {
+        qint32 value;
+        int sort;
+        int flag;
+    };
+    // The record of 12.50 秒 is stored as 12050.
+    const Case cases[] = {{12050, 1, 1}, {12049, 1, 2}, {12051, 1, 0}, {12050, 2, 1},
+                          {12051, 2, 2}, {12049, 2, 0}, {0, 1, 0},     {0, 2, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(recordFlag(c.value, 12050, c.sort), c.flag) << c.value << " sort " << c.sort;
+}
+
+TEST(ComponentPoints, WorkedExamples)
+{
+    const QString sprint = QStringLiteral("25.4347*(18-T)^1.81");
+    struct Case {
+        const char *formula;
+        qint32 stored;
+        const char *unit;
+        qint32 points;
+    };
+    const Case cases[] = {
+        {"25.4347*(18-T)^1.81", 12034, "秒", 586},
+        {"25.4347*(18-T)^1.81", 11060, "秒", 732},
+        {"25.4347*(18-T)^1.81", 12000, "秒", 651},
+        {"25.4347*(18-T)^1.81", 18000, "秒", 0},
+        {"25.4347*(18-T)^1.81", 0, "秒", 4758},
+        {"25.4347*(18-t)^1.81", 12034, "秒", 0},
+        {"2*(10-3)^2", 5, "个", 50},
+        {"0.5*(d-200)^1", 4560, "米", 128},
+        {"(18-T)^1.81", 12034, "秒", 0},
+        {"25.4347*(18-T)", 12034, "秒", 0},
+        {"", 35, "个", 35},
+        {"", 2 * 60000 + 15 * 1000 + 34, "分", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kz::ranking::jsqndf1(QString::fromUtf8(c.formula), c.stored, QString::fromUtf8(c.unit)), c.points)
+            << c.formula << " " << c.stored;
+    (void)sprint;
+}
+
+TEST(GridTexts, PointsClassLabelsSessionsAndTimes)
+{
+    const std::pair<qint64, const char *> points[] = {
+        {1200, "12分"}, {750, "7.5分"}, {533, "5.33分"}, {50, "0.50分"}, {33, "0.33分"}, {0, "0.00分"}};
+    for (const auto &[h, text] : points)
+        EXPECT_EQ(pointsText(h), QString::fromUtf8(text)) << h;
+
+    EXPECT_EQ(classLabel("初一", 4, 3, "班"), QStringLiteral("初一(3)班"));
+    EXPECT_EQ(classLabel("初一", 1, 1, "班"), QStringLiteral("初一"));
+    EXPECT_EQ(classLabel("初一", 0, 2, "班"), QStringLiteral("初一"));
+
+    EXPECT_EQ(sessionItems("2026-10-11", "2"),
+              (QStringList{"10月11日上午", "10月11日下午", "10月12日上午", "10月12日下午"}));
+    EXPECT_EQ(sessionItems("2026-10-11", "1.5"), (QStringList{"10月11日上午", "10月11日下午", "10月12日上午"}));
+    EXPECT_EQ(sessionItems("2026-09-30", "0.5"), (QStringList{"9月30日上午"}));
+    EXPECT_EQ(heatItems(3), (QStringList{"第1组/共3组", "第2组/共3组", "第3组/共3组"}));
+    EXPECT_TRUE(heatItems(0).isEmpty());
+
+    // Track rounds run by time of day: 9:00 before 10:30.
+    EXPECT_LT(*startMinutes("9:00"), *startMinutes("10:30"));
+    EXPECT_EQ(startMinutes("14:05"), 14 * 60 + 5);
+    EXPECT_FALSE(startMinutes("").has_value());
+    EXPECT_FALSE(startMinutes("上午").has_value());
+}
+
+}  // namespace
