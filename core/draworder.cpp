@@ -107,3 +107,15 @@ QString randorder(qint16 lo16, qint16 hi16, qint16 remember, qint16 heat)
 }
 
 }  // namespace Module1
+
+namespace kz::draw {
+
+std::pair<int, int> numberRange(int heatSize, int units, bool lanes)
+{
+    if (!lanes || heatSize <= 0 || units > heatSize)
+        return {1, units};
+    const int lo = (heatSize - units) / 2 + 1;
+    return {lo, lo + units - 1};
+}
+
+}  // namespace kz::draw

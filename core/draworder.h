@@ -20,3 +20,14 @@ extern QString lastorder;
 QString randorder(qint16 lo, qint16 hi, qint16 remember, qint16 heat);
 
 }  // namespace Module1
+
+#include <utility>
+
+namespace kz::draw {
+
+// The numbers a heat of `units` takes: lanes in the middle of a track of
+// heatSize lanes (8 lanes: 6 units 2..7, 5 units 2..6, 1 unit 4), or running
+// orders 1..units (no lanes, no heat size, or more units than lanes).
+std::pair<int, int> numberRange(int heatSize, int units, bool lanes);
+
+}  // namespace kz::draw

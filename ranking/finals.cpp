@@ -119,12 +119,7 @@ std::vector<int> lineUpPositions(int setting, int count)
     return out;
 }
 
-int firstNumber(bool lanes, int heatSize, int count)
-{
-    if (!lanes || heatSize <= 0)
-        return 1;
-    return (heatSize - count) / 2 + 1;
-}
+int firstNumber(bool lanes, int heatSize, int count) { return kz::draw::numberRange(heatSize, count, lanes).first; }
 
 namespace {
 

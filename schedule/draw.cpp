@@ -47,14 +47,6 @@ int drawHeatCount(int units, int heatSize)
     return (units + heatSize - 1) / heatSize;
 }
 
-std::pair<int, int> numberRange(int heatSize, int units, bool lanes)
-{
-    if (!lanes || heatSize <= 0 || units > heatSize)
-        return {1, units};
-    const int lo = (heatSize - units) / 2 + 1;
-    return {lo, lo + units - 1};
-}
-
 DealtRound dealRound(std::vector<DrawEntrant> rows, int heatSize, bool lanes, bool teams)
 {
     DealtRound out;

@@ -5,6 +5,7 @@
 // lane and order draws of one task form one chain through
 // Module1::randorder's remembered order, emptied once per task.
 
+#include "core/draworder.h"
 #include "core/meetstore.h"
 #include "core/task.h"
 #include "platform/db/db.h"
@@ -31,10 +32,8 @@ struct DrawEntrant {
 // one heat when n fits or the size is 0.
 int drawHeatCount(int units, int heatSize);
 
-// The numbers a heat of m units gets: for lanes, the m lanes in the middle
-// of heatSize lanes (a spare odd lane left free at the top); running orders,
-// and lanes when the size is 0, are 1..m.
-std::pair<int, int> numberRange(int heatSize, int units, bool lanes);
+// The numbers a heat takes (core's rule, shared with the final's draw).
+using kz::draw::numberRange;
 
 // A round dealt and numbered. rows are sorted by heat, grade and class.
 struct DealtRound {
