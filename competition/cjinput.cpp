@@ -1,6 +1,6 @@
 #include "competition/cjinput.h"
 
-#include "ranking/formula.h"
+#include "core/combinedpoints.h"
 #include "competition/validation.h"
 #include "core/globals.h"
 #include "core/jiandu.h"
@@ -55,8 +55,6 @@ cjinput::cjinput(QWidget *parent) : QDialog(parent)
 {
     jiluxx.fill(QString());
     layOut();
-    completionCheck = [](cjinput &w) { w.rankChosenRound(false); };
-    rerank = [](cjinput &w) { w.rankChosenRound(true); };
 }
 
 cjinput::~cjinput() = default;
@@ -269,7 +267,15 @@ QString cjinput::nutrue(const QString &DAKZ4, const QString &dw)
 
 qint32 cjinput::jsqndf1(const QString &gs, qint32 cj99, const QString &cjdw99)
 {
-    return kz::ranking::jsqndf1(gs, cj99, cjdw99);
+    return kz::combined::formulaPoints(gs, cj99, cjdw99);
+}
+
+int cjinput::chosenRoundId() const
+{
+    const int i = chosen();
+    if (i < 0 || bscs[std::size_t(i)][kz::competition::Category] == 3)
+        return 0;
+    return bscs[std::size_t(i)][kz::competition::RoundId];
 }
 
 int cjinput::chosen() const

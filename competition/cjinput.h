@@ -71,16 +71,16 @@ public:
     int dqhang = 0;
     int dqlie = 0;
 
-    // Completion check and ranking (kz::ranking). The hook sets
-    // roundComplete when the round was complete and was ranked or given its
-    // final.
+    // Completion check and ranking, attached by the shell (the ranking is
+    // another subsystem). The hook sets roundComplete when the round was
+    // complete and was ranked or given its final.
     std::function<void(cjinput &)> completionCheck;
     std::function<void(cjinput &)> rerank;
     bool roundComplete = false;
     void cjfull();
-    // The ranking of the chosen round (again = "重新排名"); the hooks above
-    // call it unless a test replaces them.
-    void rankChosenRound(bool again);
+    // The round the choosers show (DAKZ1.KZ71); 0 when none is chosen or
+    // the combined view is shown (it is scored through its component rounds).
+    int chosenRoundId() const;
 
     // --- procedures ----------------------------------------------------------
     void getqnxmlb();

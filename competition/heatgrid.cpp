@@ -1,6 +1,6 @@
 #include "competition/heatgrid.h"
 
-#include "ranking/formula.h"
+#include "core/combinedpoints.h"
 #include "core/resultvalue.h"
 
 #include <set>
@@ -98,7 +98,7 @@ std::vector<GridRow> heatRows(kz::db::Database &d, int meet, int round, int heat
             if (marked)
                 g[9] = QStringLiteral("0分");
             else if (!r["KZ36"].isNull())
-                g[9] = QString::number(kz::ranking::jsqndf1(formula->formula, value, formula->unit));
+                g[9] = QString::number(kz::combined::formulaPoints(formula->formula, value, formula->unit));
         } else if (!r["KZ29"].isNull() && (team || r["KZ29"].toInt() > 0)) {
             g[9] = pointsText(r["KZ29"].toInt());
         }

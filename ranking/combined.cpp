@@ -1,7 +1,7 @@
 #include "ranking/combined.h"
 
 #include "core/resultvalue.h"
-#include "ranking/formula.h"
+#include "core/combinedpoints.h"
 #include "ranking/places.h"
 #include "ranking/records.h"
 
@@ -128,7 +128,7 @@ CombinedResult qnchenjitj(kz::db::Database &d, int meet, const RoundParams &roun
         for (const auto row : rows) {
             const qint32 value = static_cast<qint32>(row["KZ36"].toInt());
             const QString unit = row["KZ93"].toText();
-            const qint32 points = jsqndf1(formula, value, unit);
+            const qint32 points = kz::combined::formulaPoints(formula, value, unit);
             if (!row["KZ36"].isNull() && points == 0)
                 ui.message(zeroPointsText(component, row["KZ50"].toText(), row["KZ51"].toText()));
             const int athlete = static_cast<int>(row["KZ32"].toInt());

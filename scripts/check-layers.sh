@@ -27,8 +27,8 @@ for low in platform core data; do
   done < <(includes_of "$low" | grep -E "#[[:space:]]*include[[:space:]]*\"($above)/")
 done
 
-# A subsystem never includes another subsystem's window (a header that
-# declares a dialog or widget) nor the shell.
+# A subsystem includes no other subsystem and not the shell: what two
+# subsystems share lives in core, and the shell joins them.
 for sub in "${subsystems[@]}"; do
   [[ -d $sub ]] || continue
   while IFS= read -r hit; do
@@ -36,25 +36,20 @@ for sub in "${subsystems[@]}"; do
     header=$(sed -E 's/.*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$hit")
     target=${header%%/*}
     [[ $target == "$sub" ]] && continue
-    if [[ $target == shell ]]; then
-      fail "$sub includes the shell: $hit"
-    elif [[ " ${subsystems[*]} " == *" $target "* ]] && [[ -f $header ]] &&
-         grep -qE 'public[[:space:]]+(QDialog|QWidget|QMainWindow)' "$header"; then
-      fail "$sub includes the window of $target: $hit"
+    if [[ $target == shell || " ${subsystems[*]} " == *" $target "* ]]; then
+      fail "$sub includes $target: $hit"
     fi
   done < <(includes_of "$sub")
-  # Its library links core, the platform and Qt only (and no window library).
+  # Its library links core, the platform and Qt only.
   if [[ -f $sub/CMakeLists.txt ]]; then
     while IFS= read -r lib; do
       case $lib in
-        kz_core|kz_platform|kz_db|kz_ui|kz_text|kz_word|kz_print|kz_ipc|Qt6::*|PUBLIC|PRIVATE|INTERFACE|pugixml::*|PkgConfig::*|kz_cups) ;;
+        kz_core|kz_platform|kz_db|kz_ui|kz_text|kz_word|kz_print|kz_ipc|kz_data|Qt6::*|PUBLIC|PRIVATE|INTERFACE|pugixml::*|PkgConfig::*|kz_cups) ;;
         kz_"$sub") ;;
         kz_*)
           other=${lib#kz_}
-          if [[ " ${subsystems[*]} " == *" $other "* ]] && grep -rqE 'public[[:space:]]+(QDialog|QWidget)' "$other" --include='*.h' 2>/dev/null; then
-            fail "$sub/CMakeLists.txt links $lib, a library with windows"
-          elif [[ $other == shell ]]; then
-            fail "$sub/CMakeLists.txt links the shell"
+          if [[ $other == shell || " ${subsystems[*]} " == *" $other "* ]]; then
+            fail "$sub/CMakeLists.txt links $lib"
           fi ;;
       esac
     done < <(grep -oE 'target_link_libraries\([^)]*\)' "$sub/CMakeLists.txt" | tr -s ' ()\n' '\n' | grep -v target_link_libraries)

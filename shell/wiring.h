@@ -3,8 +3,15 @@
 // their windows and lets each register its worker tasks. Kavora calls it
 // once before the main window loads.
 
+class cjinput;
+
 namespace kz::shell {
 
 void wire();
+
+// Lets the competition window rank its rounds: after a stored result and on
+// "重新排名" it runs the ranking with the desktop's boxes and shows the heat
+// again.
+void attachRanking(cjinput &window);
 
 }  // namespace kz::shell

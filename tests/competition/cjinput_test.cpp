@@ -1,7 +1,8 @@
 // The competition window on a meet with drawn heats: choosing, typing results
 // row after row, status marks, team rows, records, the closed meet.
 #include "competition/cjinput.h"
-#include "ranking/formula.h"
+#include "core/combinedpoints.h"
+#include "shell/wiring.h"
 #include "competition/heatgrid.h"
 #include "competition/results.h"
 #include "core/entrants.h"
@@ -358,6 +359,7 @@ TEST_F(CompetitionWindow, TheLastResultRanksTheRoundAndShowsThePlaces)
     Script script;
     script.onUnexpected = [](const kz::ui::Shown &) {};  // boxes are logged, answered with their default
     cjinput w;
+    kz::shell::attachRanking(w);  // as the main window opens it
     w.Form_Load();
     choose(w, 1, "初中 男子 100米 决赛");
     const int round = roundOf(sprint);
@@ -446,12 +448,12 @@ TEST_F(CompetitionWindow, ComponentResultsShowLivePoints)
     w.Text1->setText("8.50");
     enter(w);
     EXPECT_EQ(w.MSGrid1->textMatrix(1, 9),
-              QString::number(kz::ranking::jsqndf1(formula->formula, 8050, formula->unit)));
+              QString::number(kz::combined::formulaPoints(formula->formula, 8050, formula->unit)));
     // The refill shows the same; a marked row shows 0分, an empty one nothing.
     db().exec("UPDATE DAKZ4 SET KZ33 = '弃权' WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, round, athleteAt(w, 2)});
     w.Combo4_Click();
     EXPECT_EQ(w.MSGrid1->textMatrix(1, 9),
-              QString::number(kz::ranking::jsqndf1(formula->formula, 8050, formula->unit)));
+              QString::number(kz::combined::formulaPoints(formula->formula, 8050, formula->unit)));
     EXPECT_EQ(w.MSGrid1->textMatrix(2, 9), QStringLiteral("0分"));
     EXPECT_EQ(w.MSGrid1->textMatrix(3, 9), QString());
 

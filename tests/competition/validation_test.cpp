@@ -1,7 +1,7 @@
 // Result texts: the check against each unit, the editor's clean-up, record
 // flags, component points and the grid's number texts.
 #include "competition/choosers.h"
-#include "ranking/formula.h"
+#include "core/combinedpoints.h"
 #include "competition/heatgrid.h"
 #include "competition/validation.h"
 
@@ -114,7 +114,7 @@ TEST(ComponentPoints, WorkedExamples)
         {"", 2 * 60000 + 15 * 1000 + 34, "分", 0},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(kz::ranking::jsqndf1(QString::fromUtf8(c.formula), c.stored, QString::fromUtf8(c.unit)), c.points)
+        EXPECT_EQ(kz::combined::formulaPoints(QString::fromUtf8(c.formula), c.stored, QString::fromUtf8(c.unit)), c.points)
             << c.formula << " " << c.stored;
     (void)sprint;
 }

@@ -30,13 +30,13 @@ expect() {  # expect pass|fail what
 }
 
 tree; expect pass "a tree that points down"
-tree; echo '#include "registration/logic.h"' >> settings/sysset.cpp; expect pass "a subsystem using another's logic"
+tree; echo '#include "registration/logic.h"' >> settings/sysset.cpp; expect fail "a subsystem including another's logic"
 tree; echo '#include "settings/sysset.h"' >> core/meet.cpp; expect fail "core including a subsystem"
 tree; echo '#include "shell/welcome.h"' >> core/meet.cpp; expect fail "core including the shell"
 tree; echo '#include "core/globals.h"' >> platform/db/db.cpp; expect fail "the platform including core"
 tree; echo '#include "registration/baoming.h"' >> settings/sysset.cpp; expect fail "a subsystem including another's window"
 tree; echo '#include "shell/wiring.h"' >> settings/sysset.cpp; expect fail "a subsystem including the shell"
 tree; echo 'target_link_libraries(kz_settings PUBLIC kz_registration)' >> settings/CMakeLists.txt
-expect fail "a subsystem linking another's windows"
+expect fail "a subsystem linking another subsystem"
 tree; echo 'target_link_libraries(kz_core PUBLIC kz_settings)' > core/CMakeLists.txt; expect fail "core linking a subsystem"
 exit $status

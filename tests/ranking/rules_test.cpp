@@ -3,7 +3,7 @@
 // its typed answer, line-ups, and the combined-event tie comparison.
 #include "ranking/combined.h"
 #include "ranking/finals.h"
-#include "ranking/formula.h"
+#include "core/combinedpoints.h"
 #include "ranking/places.h"
 
 #include <gtest/gtest.h>
@@ -83,17 +83,17 @@ TEST(Formula, PointsOfTheWorkedExamples)
         {"1*(T-100)^1", 2 * 60000 + 15 * 1000 + 340, "分", 35}, // T reads seconds of a 分 result: 135.34
     };
     for (const auto &c : cases)
-        EXPECT_EQ(jsqndf1(QString::fromUtf8(c.formula), c.value, QString::fromUtf8(c.unit)), c.points)
+        EXPECT_EQ(kz::combined::formulaPoints(QString::fromUtf8(c.formula), c.value, QString::fromUtf8(c.unit)), c.points)
             << c.formula << " with " << c.value;
 }
 
 TEST(Formula, LettersDecodeTheStoredInteger)
 {
-    EXPECT_FLOAT_EQ(cjzhuanhuang("T", 12034), 12.34f);
-    EXPECT_FLOAT_EQ(cjzhuanhuang("D", 4563), 4.56f);  // 4.56.03 reads 4.56
-    EXPECT_FLOAT_EQ(cjzhuanhuang("d", 4560), 456.0f);
-    EXPECT_FLOAT_EQ(cjzhuanhuang("A", 4560), 4560.0f);
-    EXPECT_FLOAT_EQ(cjzhuanhuang("T", 0), 0.0f);
+    EXPECT_FLOAT_EQ(kz::combined::letterValue("T", 12034), 12.34f);
+    EXPECT_FLOAT_EQ(kz::combined::letterValue("D", 4563), 4.56f);  // 4.56.03 reads 4.56
+    EXPECT_FLOAT_EQ(kz::combined::letterValue("d", 4560), 456.0f);
+    EXPECT_FLOAT_EQ(kz::combined::letterValue("A", 4560), 4560.0f);
+    EXPECT_FLOAT_EQ(kz::combined::letterValue("T", 0), 0.0f);
 }
 
 TEST(Places, OnePlaceFewer)

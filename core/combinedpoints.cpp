@@ -1,4 +1,4 @@
-#include "ranking/formula.h"
+#include "core/combinedpoints.h"
 
 #include "core/numtext.h"
 #include "core/resultvalue.h"
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace kz::ranking {
+namespace kz::combined {
 
 namespace {
 
@@ -39,7 +39,7 @@ double leadingNumber(const QString &text)
 
 }  // namespace
 
-float cjzhuanhuang(const QString &letter, qint32 value)
+float letterValue(const QString &letter, qint32 value)
 {
     if (letter == u"d")
         return static_cast<float>(leadingNumber(Module1::inttocj(value, QStringLiteral("厘米"))));
@@ -50,7 +50,7 @@ float cjzhuanhuang(const QString &letter, qint32 value)
     return static_cast<float>(value);
 }
 
-qint32 jsqndf1(const QString &formula, qint32 value, const QString &unit)
+qint32 formulaPoints(const QString &formula, qint32 value, const QString &unit)
 {
     if (formula.isEmpty()) {
         const QString shown = Module1::inttocj(value, unit);
@@ -76,12 +76,12 @@ qint32 jsqndf1(const QString &formula, qint32 value, const QString &unit)
     double difference = 0;
     if (Module1::isNumericText(operands[0])) {
         const float b = static_cast<float>(Module1::numericValue(operands[0]));
-        difference = static_cast<double>(b) - static_cast<double>(cjzhuanhuang(operands[1], value));
+        difference = static_cast<double>(b) - static_cast<double>(letterValue(operands[1], value));
     } else {
         if (!Module1::isNumericText(operands[1]))
             return 0;
         const float b = static_cast<float>(Module1::numericValue(operands[1]));
-        difference = static_cast<double>(cjzhuanhuang(operands[0], value)) - static_cast<double>(b);
+        difference = static_cast<double>(letterValue(operands[0], value)) - static_cast<double>(b);
     }
     if (static_cast<float>(difference) < 0 || difference == 0)
         return 0;
@@ -91,4 +91,4 @@ qint32 jsqndf1(const QString &formula, qint32 value, const QString &unit)
     return Module1::roundEven32(points).value_or(0);
 }
 
-}  // namespace kz::ranking
+}  // namespace kz::combined
