@@ -1,6 +1,7 @@
 // Times the ranking of a direct final of 200 entries (places, points, rows,
 // record) and the scoring of a five-event combined event of 200 athletes.
 // The meet is written straight into a fresh data file.
+#include "benchmeet.h"
 #include "core/globals.h"
 #include "core/meet.h"
 #include "data/datafile.h"
@@ -15,6 +16,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+using kz::bench::median;
+using kz::bench::msSince;
+using kz::bench::report;
 
 namespace {
 
@@ -62,20 +67,6 @@ void makeMeet(kz::db::Database &d)
                    {a, round, base[c] + step[c] * ((a * 37 + c * 11) % athletes), a});
     }
     t.commit();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double msSince(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
-void report(const char *what, const std::vector<double> &times, double limit)
-{
-    std::printf("%s: median %.2f ms, worst %.2f ms (limit %.0f ms)\n", what, median(times),
-                *std::max_element(times.begin(), times.end()), limit);
 }
 
 }  // namespace
