@@ -9,6 +9,7 @@
 #include "core/globals.h"
 #include "core/meet.h"
 #include "core/task.h"
+#include "heatsfixture.h"
 #include "meetfixture.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
@@ -76,18 +77,7 @@ protected:
                       " '初二(1)班', '初中')");
             t.commit();
         }
-        for (int kind : {kz::schedule::Field, kz::schedule::Track})
-            for (const auto &r : kz::schedule::waitingRounds(db(), meet, kind)) {
-                const auto item = kz::schedule::WaitingItem::fromCells(r);
-                kz::Problems ignored;
-                kz::schedule::placeRound(db(), meet, item,
-                                         kz::entrants::getluqurs(db(), meet, item.competition, item.type, ignored), 1);
-            }
-        kz::task::QuietContext context;
-        Script quiet;
-        quiet.onUnexpected = [](const kz::ui::Shown &) {};  // the draw's notices are not this test's
-        kz::schedule::drawHeats(db(), meet, context);
-        Module1::loadydh();
+        kz::test::placeAndDrawEveryRound(meet);
     }
 
     int roundOf(int competition)

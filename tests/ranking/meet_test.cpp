@@ -5,6 +5,7 @@
 #include "core/draworder.h"
 #include "core/random.h"
 #include "core/task.h"
+#include "heatsfixture.h"
 #include "meetfixture.h"
 #include "ranking/combined.h"
 #include "ranking/completion.h"
@@ -103,15 +104,7 @@ protected:
         }
         kz::test::numberAthletes(meet);
         t.commit();
-        for (int kind : {kz::schedule::Field, kz::schedule::Track})
-            for (const auto &r : kz::schedule::waitingRounds(db(), meet, kind)) {
-                const auto item = kz::schedule::WaitingItem::fromCells(r);
-                kz::Problems ignored;
-                kz::schedule::placeRound(db(), meet, item,
-                                         kz::entrants::getluqurs(db(), meet, item.competition, item.type, ignored), 1);
-            }
-        kz::task::QuietContext context;
-        kz::schedule::drawHeats(db(), meet, context);
+        kz::test::placeAndDrawEveryRound(meet);
     }
 
     int roundOf(int competition, int type)
