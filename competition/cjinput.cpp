@@ -94,6 +94,7 @@ void cjinput::layOut()
     connect(MSGrid1, &FlexGrid::mouseMove, this,
             [this](Qt::MouseButtons, const QPoint &) { MSGrid1_MouseMove(MSGrid1->mouseRow(), MSGrid1->mouseCol()); });
     connect(MSGrid1, &FlexGrid::click, this, [this] { MSGrid1_Click(MSGrid1->mouseRow(), MSGrid1->mouseCol()); });
+    connect(MSGrid1, &FlexGrid::dblClick, this, [this] { MSGrid1_DblClick(); });
 
     Text1 = new QLineEdit(this);
     Text1->setAlignment(Qt::AlignCenter);
@@ -115,9 +116,10 @@ void cjinput::layOut()
     Command3 = button(this, QStringLiteral("替换运动员"), QStringLiteral("用其他运动员替换选中的运动员"), 10147, 3180);
     Command4 = button(this, QStringLiteral("重排道次"), QStringLiteral("重排当前比赛运动员的道次或顺序"), 10147, 3840);
     Command5 = button(this, QStringLiteral("重新排名"), QStringLiteral("重新排列名次或安排决赛"), 10147, 4440);
-    // Deleting, adding, replacing and redrawing come with their own windows later.
-    for (QPushButton *b : {Command1, Command2, Command3, Command4})
-        connect(b, &QPushButton::clicked, this, [] { kz::launch::notThere(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
 
     Frame1 = new QGroupBox(this);

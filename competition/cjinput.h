@@ -5,9 +5,11 @@
 // cjinput.cpp lays the window out, loads it and handles the grid's mouse;
 // cjinput_choosers.cpp the four choosers and the record display;
 // cjinput_grid.cpp the grid fill; cjinput_editor.cpp the result editor and
-// the status chooser.
+// the status chooser; cjinput_corrections.cpp deleting, renaming, adding,
+// replacing and redrawing.
 
 #include "competition/choosers.h"
+#include "competition/corrections.h"
 #include "competition/heatgrid.h"
 #include "competition/records.h"
 
@@ -87,6 +89,9 @@ public:
     void listbisai(int session, int category);
     void listzubie(int round);
     void getandshowjilu(int item);
+    // The grade and the class number of a class label.
+    static qint16 qunianji(const QString &text);
+    static qint16 qubanji(const QString &text);
     bool Savetext();
     bool savecj(int KZ71, int KZ57, qint32 DAKZ4, int jilu, int jiti, int pingjilu, int pojilu, int shijc,
                 int sfqnnu);
@@ -108,6 +113,11 @@ public:
     void Text1_KeyPress(int &KeyAscii);
     void Text1_KeyUp(int KeyCode);
     void Text1_LostFocus();
+    void Command1_Click();  // delete the ticked athletes
+    void Command2_Click();  // add an athlete by bib
+    void Command3_Click();  // replace a ticked athlete
+    void Command4_Click();  // redraw the heat's lanes or order
+    void MSGrid1_DblClick();  // rename the ticked athlete of the current row
     void Command5_Click();
     void Form_QueryUnload();
 
@@ -132,5 +142,8 @@ private:
     void moveEditor(bool down);
     void showFill(const std::vector<kz::competition::GridRow> &rows);
     int chosen() const;  // index of the chosen competition, -1 none
+    kz::competition::RoundFacts chosenFacts() const;
+    bool ticked(int row) const;
+    bool correctable() const;
     bool committing_ = false;
 };

@@ -1,0 +1,635 @@
+#include "competition/corrections.h"
+
+#include "competition/heatgrid.h"
+#include "competition/results.h"
+#include "core/numtext.h"
+#include "core/problems.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace kz::competition {
+
+using kz::db::Database;
+
+namespace {
+
+// Registration reads a limit of 0 as "no limit worth naming".
+int limitOf(qint64 stored) { return stored == 0 ? 99 : int(stored); }
+
+struct RoundHome {
+    int competition = 0;
+    int group = 0;
+    int combined = 0;
+    QString sizeText;
+};
+std::optional<RoundHome> roundHome(Database &d, int meet, int round)
+{
+    const auto r = d.query(QStringLiteral("SELECT c.KZ9, c.KZ11, c.KZ136, c.KZ6 FROM DAKZ1 r "
+                                          "JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72 "
+                                          "WHERE r.KZ72 = ? AND r.KZ71 = ? ORDER BY r.rowid LIMIT 1"),
+                           {meet, round});
+    if (r.empty())
+        return std::nullopt;
+    return RoundHome{int(r[0]["KZ9"].toInt()), int(r[0]["KZ11"].toInt()), int(r[0]["KZ136"].toInt()),
+                     r[0]["KZ6"].toText()};
+}
+
+// The component rounds of a combined event in one competition group.
+std::vector<int> componentRounds(Database &d, int meet, int group, int combined)
+{
+    std::vector<int> out;
+    for (const auto &r : d.query(QStringLiteral("SELECT r.KZ71 FROM DAKZ1 r JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72 "
+                                                "WHERE r.KZ72 = ? AND c.KZ11 = ? AND c.KZ136 = ? ORDER BY r.rowid"),
+                                 {meet, group, combined}))
+        out.push_back(int(r["KZ71"].toInt()));
+    return out;
+}
+
+// "?, ?, ?" for a list of ids, which join the parameters.
+QString marks(std::size_t n)
+{
+    QStringList q;
+    for (std::size_t i = 0; i < n; ++i)
+        q << QStringLiteral("?");
+    return q.join(QStringLiteral(", "));
+}
+
+int sizeOf(const QString &text)
+{
+    QString t = text;
+    kz::Problems ignored;
+    return Module1::headnum(t, ignored);
+}
+
+}  // namespace
+
+std::optional<int> heatSize(Database &d, int meet, int round)
+{
+    const auto home = roundHome(d, meet, round);
+    if (!home)
+        return std::nullopt;
+    return sizeOf(home->sizeText);
+}
+
+std::optional<AthleteFound> athleteByBib(Database &d, int meet, const QString &bib)
+{
+    const auto r = d.query(QStringLiteral("SELECT a.KZ57, a.KZ51, a.KZ54, a.KZ56, a.KZ55, g.KZ100, g.KZ96, g.KZ102, g.KZ97, g.KZ138 "
+                                          "FROM DAKZ15 a JOIN DAKZ13 gr ON gr.KZ109 = a.KZ56 "
+                                          "JOIN DAKZ17 gg ON gg.KZ201 = gr.KZ121 "
+                                          "JOIN DAKZ6 g ON g.KZ99 = a.KZ53 AND g.KZ96 = gg.KZ200 AND g.KZ105 = a.KZ54 "
+                                          "WHERE a.KZ53 = ? AND a.KZ50 = ? ORDER BY a.rowid, g.rowid LIMIT 1"),
+                           {meet, bib});
+    if (r.empty())
+        return std::nullopt;
+    const auto a = r[0];
+    AthleteFound f;
+    f.id = int(a["KZ57"].toInt());
+    f.name = a["KZ51"].toText();
+    f.sex = int(a["KZ54"].toInt());
+    f.grade = int(a["KZ56"].toInt());
+    f.cls = int(a["KZ55"].toInt());
+    f.group = int(a["KZ100"].toInt());
+    f.groupName = a["KZ96"].toText();
+    f.perAthlete = limitOf(a["KZ102"].toInt());
+    f.perEvent = limitOf(a["KZ97"].toInt());
+    f.combined = limitOf(a["KZ138"].toInt());
+    return f;
+}
+
+int eventCount(Database &d, int meet, int athlete)
+{
+    const auto r = d.query(QStringLiteral("SELECT c.KZ136 FROM DAKZ4 h "
+                                          "JOIN DAKZ1 r ON r.KZ71 = h.KZ34 AND r.KZ72 = h.KZ35 "
+                                          "JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = h.KZ35 "
+                                          "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = h.KZ35 "
+                                          "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+                                          "WHERE h.KZ35 = ? AND h.KZ32 = ? AND k.KZ87 = 1 ORDER BY h.rowid"),
+                           {meet, athlete});
+    int count = 0;
+    std::set<qint64> combined;
+    for (const auto &row : r) {
+        const qint64 c = row["KZ136"].toInt();
+        if (c == 0)
+            ++count;
+        else
+            combined.insert(c);
+    }
+    return count + int(combined.size());
+}
+
+bool inAnyComponent(Database &d, int meet, int athlete)
+{
+    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 h JOIN DAKZ1 r ON r.KZ71 = h.KZ34 AND r.KZ72 = h.KZ35 "
+                                   "JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = h.KZ35 "
+                                   "WHERE h.KZ35 = ? AND h.KZ32 = ? AND c.KZ136 > 0 ORDER BY h.rowid LIMIT 1"),
+                    {meet, athlete})
+                .empty();
+}
+
+std::optional<Place> placeInRound(Database &d, int meet, int round, int athlete)
+{
+    const auto r = d.query(QStringLiteral("SELECT KZ30, KZ37 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ? "
+                                          "ORDER BY rowid LIMIT 1"),
+                           {meet, round, athlete});
+    if (r.empty())
+        return std::nullopt;
+    return Place{int(r[0]["KZ30"].toInt()), int(r[0]["KZ37"].toInt())};
+}
+
+// --- deleting and renaming -------------------------------------------------
+
+bool hasComponentResults(Database &d, int meet, int round, int combined, int athlete)
+{
+    const auto home = roundHome(d, meet, round);
+    if (!home)
+        return false;
+    const auto rounds = componentRounds(d, meet, home->group, combined);
+    if (rounds.empty())
+        return false;
+    kz::db::Params p{meet, athlete};
+    for (int r : rounds)
+        p.push_back(r);
+    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ32 = ? AND KZ34 IN (") + marks(rounds.size()) +
+                        QStringLiteral(") AND (KZ36 IS NOT NULL OR KZ33 IS NOT NULL) ORDER BY rowid LIMIT 1"),
+                    p)
+                .empty();
+}
+
+std::optional<int> deleteAthletes(Database &d, int meet, int round, int heat, int combined, const Deletion &what)
+{
+    kz::db::Transaction t(d);
+    if (meetClosed(d, meet))
+        return std::nullopt;
+    int removed = 0;
+    for (int lane : what.lanes) {
+        // A result typed meanwhile keeps its lane.
+        if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ37 = ? "
+                                    "AND (KZ36 IS NOT NULL OR (KZ33 IS NOT NULL AND KZ33 <> '')) ORDER BY rowid LIMIT 1"),
+                     {meet, round, heat, lane})
+                 .empty())
+            continue;
+        removed += d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ37 = ?"),
+                          {meet, round, heat, lane});
+    }
+    if (!what.componentAthletes.empty()) {
+        const auto home = roundHome(d, meet, round);
+        const auto rounds = home ? componentRounds(d, meet, home->group, combined) : std::vector<int>{};
+        for (int athlete : what.componentAthletes)
+            for (int r : rounds)
+                removed += d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?"),
+                                  {meet, r, athlete});
+    }
+    t.commit();
+    return removed;
+}
+
+Renamed renameAthlete(Database &d, int meet, int athlete, const QString &name)
+{
+    if (name.size() > NameLimit)
+        return Renamed::TooLong;
+    kz::db::Transaction t(d);
+    if (meetClosed(d, meet))
+        return Renamed::Closed;
+    if (d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ51 = ? WHERE KZ53 = ? AND KZ57 = ?"), {name, meet, athlete}) == 0)
+        return Renamed::NoAthlete;
+    t.commit();
+    return Renamed::Done;
+}
+
+// --- adding -----------------------------------------------------------------
+
+AddVerdict checkAddition(Database &d, int meet, const RoundFacts &r, const QString &bib)
+{
+    AddVerdict v;
+    const auto found = athleteByBib(d, meet, bib);
+    if (!found) {
+        v.check = AddCheck::NotFound;
+        return v;
+    }
+    v.athlete = *found;
+    if (const auto at = placeInRound(d, meet, r.round, found->id)) {
+        v.check = AddCheck::AlreadyIn;
+        v.place = *at;
+        return v;
+    }
+    const auto home = roundHome(d, meet, r.round);
+    bool sameGroup = home && home->group == found->group;
+    if (!sameGroup && home && r.entryForm == 3)
+        sameGroup = d.query(QStringLiteral("SELECT KZ96 FROM DAKZ6 WHERE KZ99 = ? AND KZ100 = ? ORDER BY rowid LIMIT 1"),
+                            {meet, home->group})
+                        .scalar()
+                        .toText() == found->groupName;
+    if (!sameGroup) {
+        v.check = AddCheck::WrongGroup;
+        return v;
+    }
+    if (r.entryForm == 1) {
+        const int e = eventCount(d, meet, found->id);
+        if ((r.combined >= 1 || inAnyComponent(d, meet, found->id)) && e >= found->combined) {
+            v.check = AddCheck::CombinedLimit;
+            v.limit = found->combined;
+            v.count = e;
+            return v;
+        }
+        if (e >= found->perAthlete) {
+            v.check = AddCheck::AthleteLimit;
+            v.count = e;
+            return v;
+        }
+        const int n = int(d.query(QStringLiteral("SELECT COUNT(*) FROM DAKZ4 h JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
+                                                 "WHERE h.KZ35 = ? AND h.KZ34 = ? AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ?"),
+                                  {meet, r.round, found->grade, found->cls, found->sex})
+                              .scalar()
+                              .toInt());
+        if (n >= found->perEvent) {
+            v.check = AddCheck::ClassLimit;
+            v.count = n;
+            return v;
+        }
+    } else {
+        QString sql = QStringLiteral("SELECT h.KZ30, h.KZ37 FROM DAKZ4 h JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
+                                     "WHERE h.KZ35 = ? AND h.KZ34 = ? AND a.KZ56 = ? AND a.KZ55 = ?");
+        kz::db::Params p{meet, r.round, found->grade, found->cls};
+        if (r.entryForm == 2) {
+            sql += QStringLiteral(" AND a.KZ54 = ?");
+            p.push_back(found->sex);
+        }
+        const auto mates = d.query(sql + QStringLiteral(" ORDER BY h.rowid LIMIT 1"), p);
+        if (!mates.empty()) {
+            v.joinsTeam = true;
+            v.place = {int(mates[0]["KZ30"].toInt()), int(mates[0]["KZ37"].toInt())};
+        }
+    }
+    v.check = AddCheck::Ok;
+    return v;
+}
+
+bool laneTaken(Database &d, int meet, int round, int heat, int lane)
+{
+    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ37 = ? "
+                                   "ORDER BY rowid LIMIT 1"),
+                    {meet, round, heat, lane})
+                .empty();
+}
+
+namespace {
+void insertRow(Database &d, int meet, int round, int heat, int lane, int athlete)
+{
+    d.exec(QStringLiteral("INSERT INTO DAKZ4(KZ35, KZ34, KZ30, KZ37, KZ32) VALUES(?, ?, ?, ?, ?)"),
+           {meet, round, heat, lane, athlete});
+}
+}  // namespace
+
+Added addAthlete(Database &d, int meet, int round, int heat, int lane, int athlete, bool joinsTeam)
+{
+    kz::db::Transaction t(d);
+    if (meetClosed(d, meet))
+        return Added::Closed;
+    if (placeInRound(d, meet, round, athlete))
+        return Added::AlreadyIn;
+    if (!joinsTeam && laneTaken(d, meet, round, heat, lane))
+        return Added::LaneTaken;
+    insertRow(d, meet, round, heat, lane, athlete);
+    t.commit();
+    return Added::Done;
+}
+
+ComponentAddition addToComponents(Database &d, int meet, int group, int combined, int athlete)
+{
+    ComponentAddition out;
+    kz::db::Transaction t(d);
+    if (meetClosed(d, meet)) {
+        out.outcome = Added::Closed;
+        return out;
+    }
+    for (int round : componentRounds(d, meet, group, combined)) {
+        if (placeInRound(d, meet, round, athlete))
+            continue;
+        const auto size = heatSize(d, meet, round);
+        if (!size) {
+            out.outcome = Added::NoCompetition;
+            out.places.clear();
+            return out;
+        }
+        if (*size < 1) {
+            out.outcome = Added::NoLane;
+            out.places = {{round, 0, 0}};
+            return out;
+        }
+        std::map<int, std::set<int>> taken;
+        for (const auto &r : d.query(QStringLiteral("SELECT KZ30, KZ37 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? ORDER BY rowid"),
+                                     {meet, round}))
+            taken[int(r["KZ30"].toInt())].insert(int(r["KZ37"].toInt()));
+        ComponentPlace at{round, 0, 0};
+        for (int heat = 1; at.heat == 0; ++heat)
+            for (int lane = 1; lane <= *size; ++lane)
+                if (!taken[heat].count(lane)) {
+                    at = {round, heat, lane};
+                    break;
+                }
+        insertRow(d, meet, round, at.heat, at.lane, athlete);
+        out.places.push_back(at);
+    }
+    t.commit();
+    return out;
+}
+
+// --- replacing ----------------------------------------------------------------
+
+std::optional<InRound> athleteInRound(Database &d, int meet, int round, const QString &bib)
+{
+    const auto r = d.query(QStringLiteral("SELECT h.KZ32, h.KZ30, h.KZ37, a.KZ51 FROM DAKZ4 h "
+                                          "JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
+                                          "WHERE h.KZ35 = ? AND h.KZ34 = ? AND a.KZ50 = ? ORDER BY h.rowid LIMIT 1"),
+                           {meet, round, bib});
+    if (r.empty())
+        return std::nullopt;
+    return InRound{int(r[0]["KZ32"].toInt()), r[0]["KZ51"].toText(),
+                   {int(r[0]["KZ30"].toInt()), int(r[0]["KZ37"].toInt())}};
+}
+
+namespace {
+// The rounds a replacement reaches.
+std::vector<int> replacedRounds(Database &d, int meet, const RoundFacts &r)
+{
+    if (r.combined < 1)
+        return {r.round};
+    const auto home = roundHome(d, meet, r.round);
+    return home ? componentRounds(d, meet, home->group, r.combined) : std::vector<int>{};
+}
+}  // namespace
+
+ReplaceVerdict checkReplacement(Database &d, int meet, const RoundFacts &r, int oldAthlete, const AthleteFound &n)
+{
+    ReplaceVerdict v;
+    const auto old = d.query(QStringLiteral("SELECT KZ56, KZ55, KZ54 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? ORDER BY rowid LIMIT 1"),
+                             {meet, oldAthlete});
+    if (old.empty()) {
+        v.check = ReplaceCheck::OldMissing;
+        return v;
+    }
+    const bool sameClass = old[0]["KZ56"].toInt() == n.grade && old[0]["KZ55"].toInt() == n.cls;
+    if (r.entryForm == 3 && !sameClass) {
+        v.check = ReplaceCheck::OtherClass;
+        return v;
+    }
+    if (r.entryForm != 3 && !(sameClass && old[0]["KZ54"].toInt() == n.sex)) {
+        v.check = ReplaceCheck::OtherGroup;
+        return v;
+    }
+    if (const auto at = placeInRound(d, meet, r.round, n.id)) {
+        v.check = ReplaceCheck::AlreadyIn;
+        v.place = *at;
+        return v;
+    }
+    if (r.combined > 0) {
+        const auto rounds = replacedRounds(d, meet, r);
+        kz::db::Params p{meet, oldAthlete};
+        for (int x : rounds)
+            p.push_back(x);
+        if (!rounds.empty() &&
+            !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ32 = ? AND KZ34 IN (") + marks(rounds.size()) +
+                         QStringLiteral(") AND (KZ36 IS NOT NULL OR KZ33 IS NOT NULL) ORDER BY rowid LIMIT 1"),
+                     p)
+                 .empty()) {
+            v.check = ReplaceCheck::ComponentResults;
+            return v;
+        }
+    }
+    if (r.entryForm == 1) {
+        const int e = eventCount(d, meet, n.id);
+        if ((r.combined > 0 || inAnyComponent(d, meet, n.id)) && e >= n.combined) {
+            v.check = ReplaceCheck::CombinedLimit;
+            v.limit = n.combined;
+            v.count = e;
+            return v;
+        }
+        if (e >= n.perAthlete) {
+            v.check = ReplaceCheck::AthleteLimit;
+            v.count = e;
+            return v;
+        }
+    }
+    return v;
+}
+
+Replaced replaceAthlete(Database &d, int meet, const RoundFacts &r, int oldAthlete, int newAthlete)
+{
+    kz::db::Transaction t(d);
+    if (meetClosed(d, meet))
+        return Replaced::Closed;
+    const auto rounds = replacedRounds(d, meet, r);
+    int changed = 0;
+    std::set<int> competitions;
+    for (int round : rounds) {
+        changed += d.exec(QStringLiteral("UPDATE DAKZ4 SET KZ32 = ? WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?"),
+                          {newAthlete, meet, round, oldAthlete});
+        if (const auto home = roundHome(d, meet, round))
+            competitions.insert(home->competition);
+    }
+    if (changed == 0)
+        return Replaced::NoRows;
+    // Registration and the heats keep agreeing: the entry goes with the place.
+    for (int c : competitions) {
+        const bool has = !d.query(QStringLiteral("SELECT 1 FROM DAKZ3 WHERE KZ83 = ? AND KZ82 = ? AND KZ84 = ? ORDER BY rowid LIMIT 1"),
+                                  {meet, c, newAthlete})
+                              .empty();
+        if (has)
+            d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ82 = ? AND KZ84 = ?"), {meet, c, oldAthlete});
+        else
+            d.exec(QStringLiteral("UPDATE DAKZ3 SET KZ84 = ? WHERE KZ83 = ? AND KZ82 = ? AND KZ84 = ?"),
+                   {newAthlete, meet, c, oldAthlete});
+    }
+    t.commit();
+    return Replaced::Done;
+}
+
+// --- redrawing --------------------------------------------------------------
+
+namespace {
+struct LabelParts {
+    QString grade;
+    int cls = 1;
+};
+LabelParts splitLabel(const QString &text)
+{
+    const qsizetype a = text.lastIndexOf(QLatin1Char('('));
+    const qsizetype b = text.lastIndexOf(QLatin1Char(')'));
+    if (a >= 0 && b > a) {
+        bool ok = false;
+        const double n = text.mid(a + 1, b - a - 1).toDouble(&ok);
+        if (ok)
+            return {text.left(a), int(std::floor(n))};
+    }
+    return {text, 1};
+}
+
+struct HeatRow {
+    qint64 rowid = 0;
+    int athlete = 0;
+    int lane = 0;
+    QString label;
+};
+// The heat's rows that have their athlete and grade, in lane order.
+std::vector<HeatRow> heatRowsOf(Database &d, int meet, int round, int heat, int entryForm)
+{
+    std::vector<HeatRow> out;
+    for (const auto &r : d.query(QStringLiteral("SELECT h.rowid AS id, h.KZ32, h.KZ37, a.KZ50, a.KZ55, g.KZ113, g.KZ111, g.KZ110 "
+                                                "FROM DAKZ4 h JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
+                                                "JOIN DAKZ13 g ON g.KZ109 = a.KZ56 "
+                                                "WHERE h.KZ35 = ? AND h.KZ34 = ? AND h.KZ30 = ? ORDER BY h.KZ37, h.rowid"),
+                                 {meet, round, heat})) {
+        const QString label = entryForm == 1 ? r["KZ50"].toText()
+                                             : classLabel(r["KZ113"].toText(), r["KZ111"].toInt(), r["KZ55"].toInt(),
+                                                          r["KZ110"].toText());
+        out.push_back({r["id"].toInt(), int(r["KZ32"].toInt()), int(r["KZ37"].toInt()), label});
+    }
+    return out;
+}
+}  // namespace
+
+int gradeOfLabel(Database &d, const QString &label)
+{
+    return int(d.query(QStringLiteral("SELECT KZ109 FROM DAKZ13 WHERE KZ113 = ? ORDER BY rowid LIMIT 1"),
+                       {splitLabel(label).grade})
+                   .scalar()
+                   .toInt());
+}
+
+int classOfLabel(const QString &label) { return splitLabel(label).cls; }
+
+CurrentOrder currentOrder(Database &d, int meet, int round, int heat, int entryForm)
+{
+    CurrentOrder o;
+    const auto rows = heatRowsOf(d, meet, round, heat, entryForm);
+    const auto flags = d.query(QStringLiteral("SELECT MAX(h.KZ36 IS NOT NULL) AS res, MAX(h.KZ33 IS NOT NULL) AS mark "
+                                              "FROM DAKZ4 h JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
+                                              "JOIN DAKZ13 g ON g.KZ109 = a.KZ56 "
+                                              "WHERE h.KZ35 = ? AND h.KZ34 = ? AND h.KZ30 = ?"),
+                               {meet, round, heat});
+    if (!flags.empty() && flags[0]["res"].toInt() == 1) {
+        o.state = OrderState::HasResult;
+        return o;
+    }
+    o.hasMarks = !flags.empty() && flags[0]["mark"].toInt() == 1;
+    const auto size = heatSize(d, meet, round);
+    if (!size) {
+        o.state = OrderState::NoCompetition;
+        return o;
+    }
+    o.size = std::max(0, *size);
+    for (int i = 0; i < o.size; ++i)
+        o.labels << QString();
+    std::set<QString> seen;
+    for (const auto &r : rows) {
+        if (r.lane > o.size) {
+            o.state = OrderState::LaneTooHigh;
+            return o;
+        }
+        if (r.lane >= 1)
+            o.labels[r.lane - 1] = r.label;
+        seen.insert(r.label);
+    }
+    o.entries = int(seen.size());
+    return o;
+}
+
+QString orderListText(const QStringList &labels)
+{
+    QString s;
+    for (int i = 0; i < labels.size(); ++i)
+        s += QString::number(i + 1) + QStringLiteral("：") + labels[i] + QStringLiteral("\n");
+    return s;
+}
+
+QString orderDefault(const QStringList &labels)
+{
+    QStringList parts;
+    for (const QString &l : labels)
+        parts << (l.isEmpty() ? QStringLiteral("0") : l);
+    return parts.join(QLatin1Char(','));
+}
+
+QString normaliseOrder(QString answer)
+{
+    answer.remove(QLatin1Char(' '));
+    for (const char *sep : {"，", ".", "。", "/", "、", ";", "；", "\\"})
+        answer.replace(QString::fromUtf8(sep), QStringLiteral(","));
+    while (answer.endsWith(QLatin1Char(',')))
+        answer.chop(1);
+    if (answer.startsWith(QLatin1Char(',')))
+        answer.prepend(QLatin1Char('0'));
+    return answer;
+}
+
+QStringList orderProblems(const QStringList &entries, const QStringList &labels, int size, int rows, bool team)
+{
+    QStringList out;
+    if (entries.size() > size)
+        out << QStringLiteral("分配的个数超出了规定的分组或者分道数");
+    int counted = 0;
+    std::set<QString> seen;
+    for (const QString &e : entries) {
+        if (e.isEmpty() || e == QStringLiteral("0"))
+            continue;
+        ++counted;
+        if (!seen.insert(e).second) {
+            out << QStringLiteral("同一个号码不能重复出现！");
+            break;
+        }
+        if (!labels.contains(e)) {
+            out << e + (team ? QStringLiteral("班不是本组参赛班级") : QStringLiteral("号不是本组比赛的运动员！"));
+            break;
+        }
+    }
+    if (counted < rows)
+        out << QStringLiteral("请将输入本组比赛所有运动员号码进行排列！");
+    return out;
+}
+
+Redrawn redrawHeat(Database &d, int meet, int round, int heat, int entryForm, const QStringList &entries)
+{
+    kz::db::Transaction t(d);
+    if (meetClosed(d, meet))
+        return Redrawn::Closed;
+    // Rows whose athlete or grade is gone have no place in the new order.
+    d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND NOT EXISTS "
+                          "(SELECT 1 FROM DAKZ15 a JOIN DAKZ13 g ON g.KZ109 = a.KZ56 WHERE a.KZ57 = DAKZ4.KZ32 AND a.KZ53 = ?)"),
+           {meet, round, heat, meet});
+    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ36 IS NOT NULL "
+                                "ORDER BY rowid LIMIT 1"),
+                 {meet, round, heat})
+             .empty())
+        return Redrawn::Changed;
+    d.exec(QStringLiteral("UPDATE DAKZ4 SET KZ33 = NULL WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ33 IS NOT NULL"),
+           {meet, round, heat});
+    const auto rows = heatRowsOf(d, meet, round, heat, entryForm);
+    std::map<qint64, int> lanes;  // heat row -> new lane
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString &e = entries[i];
+        if (e.isEmpty() || e == QStringLiteral("0"))
+            continue;
+        int hits = 0;
+        for (const auto &r : rows)
+            if (r.label == e) {
+                lanes[r.rowid] = i + 1;
+                ++hits;
+            }
+        if (hits == 0)
+            return Redrawn::NoAthlete;
+    }
+    // Every row of the heat takes a listed place, so no two entries share one.
+    if (lanes.size() != rows.size())
+        return Redrawn::Clash;
+    for (const auto &[rowid, lane] : lanes)
+        d.exec(QStringLiteral("UPDATE DAKZ4 SET KZ37 = ? WHERE rowid = ?"), {lane, rowid});
+    t.commit();
+    return Redrawn::Done;
+}
+
+}  // namespace kz::competition

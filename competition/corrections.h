@@ -1,0 +1,191 @@
+#pragma once
+// Corrections to a round's athletes once the heats are drawn: deleting,
+// renaming, adding, replacing, and redrawing a heat's lanes or running order.
+// Every writer checks the closed meet and writes in one transaction.
+
+#include "platform/db/db.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace kz::competition {
+
+// --- shared look-ups ---------------------------------------------------------
+
+// The heat size of a round: the leading number of its competition's heat size
+// text; nothing when the round or its competition is missing.
+std::optional<int> heatSize(kz::db::Database &d, int meet, int round);
+
+// An athlete of the meet found by bib, with his competition group.
+struct AthleteFound {
+    int id = 0;
+    QString name;
+    int sex = 0;
+    int grade = 0;
+    int cls = 0;
+    int group = 0;
+    QString groupName;
+    // Limits as registration reads them: 0 stands for 99.
+    int perAthlete = 99;  // 每人限报
+    int perEvent = 99;    // 每项限报
+    int combined = 99;    // 全能限报
+};
+// Nothing when no athlete has the bib or his grade group has no competition
+// group of his sex in the meet.
+std::optional<AthleteFound> athleteByBib(kz::db::Database &d, int meet, const QString &bib);
+
+// The number of events an athlete stands in: each round outside combined
+// events counts one, each combined event one.
+int eventCount(kz::db::Database &d, int meet, int athlete);
+// Whether the athlete stands in any combined event's component round.
+bool inAnyComponent(kz::db::Database &d, int meet, int athlete);
+
+struct Place {
+    int heat = 0;
+    int lane = 0;
+};
+// The athlete's first row in the round.
+std::optional<Place> placeInRound(kz::db::Database &d, int meet, int round, int athlete);
+
+// --- deleting and renaming -------------------------------------------------
+
+// What one run of the delete button removes.
+struct Deletion {
+    std::vector<int> lanes;              // lanes of the shown heat (round outside combined events)
+    std::vector<int> componentAthletes;  // athletes removed from every component round of the group
+};
+// Whether the athlete has a result or status mark in a component round of the
+// combined event in the round's competition group.
+bool hasComponentResults(kz::db::Database &d, int meet, int round, int combined, int athlete);
+// Removes the rows in one transaction. Lanes holding a result or mark are
+// left alone. Returns the rows removed; nothing when the meet is closed.
+std::optional<int> deleteAthletes(kz::db::Database &d, int meet, int round, int heat, int combined,
+                                  const Deletion &what);
+
+enum class Renamed { Done, NoAthlete, TooLong, Closed };
+// The longest name the athlete rows hold.
+constexpr int NameLimit = 50;
+Renamed renameAthlete(kz::db::Database &d, int meet, int athlete, const QString &name);
+
+// --- adding -----------------------------------------------------------------
+
+struct RoundFacts {
+    int round = 0;
+    int entryForm = 1;  // 1 individual, 2 team of one sex, 3 mixed team
+    int combined = 0;   // combined event of which the round is a component, 0 none
+};
+
+enum class AddCheck {
+    Ok,
+    NotFound,
+    AlreadyIn,      // place holds his heat and lane
+    WrongGroup,
+    CombinedLimit,  // limit, count
+    AthleteLimit,   // count
+    ClassLimit,     // count
+};
+struct AddVerdict {
+    AddCheck check = AddCheck::NotFound;
+    AthleteFound athlete;
+    Place place;     // AlreadyIn: where he stands; team: his class's place when joined
+    bool joinsTeam = false;
+    int limit = 0;
+    int count = 0;
+};
+// Every test of adding the athlete with this bib to the round, nothing written.
+AddVerdict checkAddition(kz::db::Database &d, int meet, const RoundFacts &r, const QString &bib);
+
+// Whether a row of the round's heat holds the lane.
+bool laneTaken(kz::db::Database &d, int meet, int round, int heat, int lane);
+
+enum class Added { Done, Closed, AlreadyIn, LaneTaken, NoCompetition, NoLane };
+// One row at the given heat and lane; joining a class's team shares its lane,
+// anyone else needs a free one.
+Added addAthlete(kz::db::Database &d, int meet, int round, int heat, int lane, int athlete, bool joinsTeam = false);
+
+struct ComponentPlace {
+    int round = 0;
+    int heat = 0;
+    int lane = 0;
+};
+struct ComponentAddition {
+    Added outcome = Added::Done;
+    std::vector<ComponentPlace> places;
+};
+// The athlete in every component round of the combined event in his group,
+// at the first free lane of each (rounds where he stands already are passed
+// over). All rounds or none.
+ComponentAddition addToComponents(kz::db::Database &d, int meet, int group, int combined, int athlete);
+
+// --- replacing ----------------------------------------------------------------
+
+// The athlete with the bib who stands in the round.
+struct InRound {
+    int athlete = 0;
+    QString name;
+    Place place;
+};
+std::optional<InRound> athleteInRound(kz::db::Database &d, int meet, int round, const QString &bib);
+
+enum class ReplaceCheck {
+    Ok,
+    OldMissing,          // 错误120
+    OtherClass,          // mixed team: ask again
+    OtherGroup,          // ask again
+    AlreadyIn,           // place
+    ComponentResults,
+    CombinedLimit,       // limit, count
+    AthleteLimit,        // count
+};
+struct ReplaceVerdict {
+    ReplaceCheck check = ReplaceCheck::Ok;
+    Place place;
+    int limit = 0;
+    int count = 0;
+};
+ReplaceVerdict checkReplacement(kz::db::Database &d, int meet, const RoundFacts &r, int oldAthlete,
+                                const AthleteFound &newAthlete);
+
+enum class Replaced { Done, Closed, NoRows };
+// The new athlete takes the old one's rows in the round (a component: in
+// every component round of the group) and his entries for those competitions.
+Replaced replaceAthlete(kz::db::Database &d, int meet, const RoundFacts &r, int oldAthlete, int newAthlete);
+
+// --- redrawing --------------------------------------------------------------
+
+// The grade of a class label ("初一(3)班", or a short name alone); 0 none.
+int gradeOfLabel(kz::db::Database &d, const QString &label);
+// The class number of a class label; 1 when it names none.
+int classOfLabel(const QString &label);
+
+enum class OrderState { Ok, HasResult, NoCompetition, LaneTooHigh };
+struct CurrentOrder {
+    OrderState state = OrderState::Ok;
+    int size = 0;            // heat size N
+    QStringList labels;      // positions 1..N, "" empty
+    bool hasMarks = false;
+    int entries = 0;         // athletes, in a team event classes
+};
+// The heat as the redraw sees it; rows whose athlete or grade is gone are
+// left out (the redraw removes them).
+CurrentOrder currentOrder(kz::db::Database &d, int meet, int round, int heat, int entryForm);
+// "1：101\n2：\n" ...
+QString orderListText(const QStringList &labels);
+// "101,0,102"
+QString orderDefault(const QStringList &labels);
+// Separators to ",", blanks and trailing commas dropped, a leading empty
+// position written "0".
+QString normaliseOrder(QString answer);
+// The messages a typed order earns, in the order they are shown; none: the
+// order is usable.
+QStringList orderProblems(const QStringList &entries, const QStringList &labels, int size, int rows, bool team);
+
+enum class Redrawn { Done, Closed, NoAthlete, Clash, Changed };
+// Removes rows whose athlete or grade is gone, clears the status marks and
+// gives each listed entry its position, in one transaction.
+Redrawn redrawHeat(kz::db::Database &d, int meet, int round, int heat, int entryForm, const QStringList &entries);
+
+}  // namespace kz::competition
