@@ -14,6 +14,15 @@ using namespace kz::competition;
 
 namespace {
 
+// "The athlete is already in this round, at heat h, lane l" for adding and
+// replacing (replacing names him).
+QString alreadyInText(const QString &name, const QString &bib, const kz::competition::Place &place)
+{
+    return QStringLiteral("该运动员") + name + QStringLiteral("(") + bib + QStringLiteral("号)已经参加该比赛，被安排在第") +
+           QString::number(place.heat) + QStringLiteral("组第") + QString::number(place.lane) +
+           QStringLiteral("道(位)。");
+}
+
 QString noBlanks(QString s)
 {
     s.remove(QRegularExpression(QStringLiteral("\\s")));
@@ -179,9 +188,7 @@ void cjinput::Command2_Click()
         kz::ui::message(notFoundText);
         return;
     case AddCheck::AlreadyIn:
-        kz::ui::message(QStringLiteral("该运动员(") + bib + QStringLiteral("号)已经参加该比赛，被安排在第") +
-                        QString::number(v.place.heat) + QStringLiteral("组第") + QString::number(v.place.lane) +
-                        QStringLiteral("道(位)。"));
+        kz::ui::message(alreadyInText(QString(), bib, v.place));
         return;
     case AddCheck::WrongGroup:
         kz::ui::message(QStringLiteral("该运动名不能报名参加这个比赛。"));
@@ -347,9 +354,7 @@ void cjinput::Command3_Click()
                 kz::ui::message(QStringLiteral("输入的运动员必须与被替换运动员同属一个竞赛组，请重新输入！"));
                 continue;
             case ReplaceCheck::AlreadyIn:
-                kz::ui::message(QStringLiteral("该运动员") + found->name + QStringLiteral("(") + bib +
-                                QStringLiteral("号)已经参加该比赛，被安排在第") + QString::number(v.place.heat) +
-                                QStringLiteral("组第") + QString::number(v.place.lane) + QStringLiteral("道(位)。"));
+                kz::ui::message(alreadyInText(found->name, bib, v.place));
                 return;
             case ReplaceCheck::ComponentResults:
                 kz::ui::message(QStringLiteral("不允许替换在其他分项中已有成绩的运动员!"));

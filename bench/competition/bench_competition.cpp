@@ -4,7 +4,6 @@
 #include "competition/cjinput.h"
 #include "core/globals.h"
 #include "core/meet.h"
-#include "data/datafile.h"
 #include "platform/db/db.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
@@ -60,10 +59,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    Module1::setAppPath(dir.path());
-    kz::data::createDataFile(Module1::dbpath);
-    Module1::binddb();
-    auto &d = Module1::db();
+    auto &d = kz::bench::useFreshDataFile(dir);
     kz::bench::addCatalogue(d, 1, 3, 10);
     const int meet = wizard::storeMeet(kz::bench::plan(
         QStringLiteral("大运动会"), {}, [](const wizard::EventChoice &e) { return e.name == QStringLiteral("100米"); },

@@ -5,7 +5,6 @@
 #include "benchmeet.h"
 #include "core/globals.h"
 #include "core/meet.h"
-#include "data/datafile.h"
 #include "platform/db/db.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
@@ -69,10 +68,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    Module1::setAppPath(dir.path());
-    kz::data::createDataFile(Module1::dbpath);
-    Module1::binddb();
-    auto &d = Module1::db();
+    auto &d = kz::bench::useFreshDataFile(dir);
     const int meet = makeMeet(d);
     fillAthletes(d, meet);
     Module1::loadydh();

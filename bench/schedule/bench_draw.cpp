@@ -5,7 +5,6 @@
 #include "core/globals.h"
 #include "core/meet.h"
 #include "core/task.h"
-#include "data/datafile.h"
 #include "platform/db/db.h"
 #include "schedule/draw.h"
 #include "schedule/lists.h"
@@ -64,10 +63,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    Module1::setAppPath(dir.path());
-    kz::data::createDataFile(Module1::dbpath);
-    Module1::binddb();
-    auto &d = Module1::db();
+    auto &d = kz::bench::useFreshDataFile(dir);
     kz::bench::addCatalogue(d, 3, 1, 10);
     const int meet = wizard::storeMeet(kz::bench::plan(
         "田径运动会", {}, [](const wizard::EventChoice &e) { return e.kind == wizard::kindIndividual(); }, true));

@@ -7,7 +7,6 @@
 #include "benchmeet.h"
 #include "core/globals.h"
 #include "core/meet.h"
-#include "data/datafile.h"
 #include "platform/db/db.h"
 #include "schedule/lists.h"
 #include "schedule/placing.h"
@@ -30,45 +29,16 @@ constexpr double placeLimitMs = 300.0;
 constexpr int roundsToPlace = 300;
 constexpr int groups = 6;
 
-void addAthletes(kz::db::Database &d, int meet)
-{
-    kz::db::Transaction t(d);
-    const auto competitionGroups = d.query("SELECT KZ96, KZ105, KZ100 FROM DAKZ6 WHERE KZ99 = ? ORDER BY KZ100", {meet});
-    int athlete = 0;
-    for (const auto g : competitionGroups) {
-        const auto comps = d.query("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ11 = ? ORDER BY KZ9",
-                                   {meet, g["KZ100"].toInt()});
-        const auto grades = d.query("SELECT r.KZ109, r.KZ111 FROM DAKZ13 r JOIN DAKZ17 z ON z.KZ201 = r.KZ121 "
-                                    "WHERE z.KZ200 = ? ORDER BY r.KZ109",
-                                    {g["KZ96"].toText()});
-        for (const auto grade : grades)
-            for (int cls = 1; cls <= grade["KZ111"].toInt(); ++cls)
-                for (int i = 0; i < 8; ++i) {
-                    ++athlete;
-                    d.exec("INSERT INTO DAKZ15(KZ50, KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, ?, ?, ?, ?, ?, ?)",
-                           {QString::asprintf("%04d", athlete), QString("运动员%1").arg(athlete), meet,
-                            g["KZ105"].toInt(), cls, grade["KZ109"].toInt(), athlete});
-                    for (int k = 0; k < 3; ++k)
-                        d.exec("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(?, ?, ?)",
-                               {comps[(athlete + k * 7) % comps.size()]["KZ9"].toInt(), meet, athlete});
-                }
-    }
-    t.commit();
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    Module1::setAppPath(dir.path());
-    kz::data::createDataFile(Module1::dbpath);
-    Module1::binddb();
-    auto &d = Module1::db();
+    auto &d = kz::bench::useFreshDataFile(dir);
     kz::bench::addCatalogue(d, groups, 2, 6);
     const int meet = wizard::storeMeet(kz::bench::plan("田径运动会"));
-    addAthletes(d, meet);
+    kz::bench::addAthletes(d, meet, 8, 3);
 
     // Field rounds first, then track, as a user would drag them.
     std::vector<QStringList> waiting = kz::schedule::waitingRounds(d, meet, kz::schedule::Field);

@@ -6,6 +6,7 @@
 #include "wizard/createmeet.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,10 @@
 #include <vector>
 
 namespace kz::bench {
+
+// Points the program at a fresh shipped data file in folder and connects
+// to it; the program's connection.
+kz::db::Database &useFreshDataFile(const QTemporaryDir &folder);
 
 double median(std::vector<double> times);
 double msSince(const QElapsedTimer &timer);
@@ -37,5 +42,11 @@ struct Limits {
 // preliminaries of them all.
 wizard::MeetPlan plan(const QString &name, const Limits &limits = {},
                       const std::function<bool(const wizard::EventChoice &)> &take = {}, bool directFinals = false);
+
+// perClass athletes of each competition group's sex in every class of its
+// grade group, bibs 0001 on, each entered in `entries` competitions of the
+// group. withHeats also gives every entry a heat row and every competition a
+// direct final, as a scheduled and drawn meet has them. One transaction.
+void addAthletes(kz::db::Database &d, int meet, int perClass, int entries, bool withHeats = false);
 
 }  // namespace kz::bench

@@ -9,8 +9,7 @@
 #include "core/globals.h"
 #include "core/meet.h"
 #include "core/task.h"
-#include "heatsfixture.h"
-#include "meetfixture.h"
+#include "competitionmeet.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 #include "schedule/draw.h"
@@ -36,48 +35,19 @@ protected:
     void SetUp() override
     {
         DataFileTest::SetUp();
-        kz::test::MeetSetup setup;
-        setup.events = {"100米", "跳远", "4×100米接力", "三项全能"};
-        setup.noPrelims = {"100米", "跳远", "4×100米接力"};
-        kz::test::GroupSetup g("初中", {{"初一", "初一", 3}, {"初二", "初二", 2}});
-        g.equalBonus = 2;
-        g.breakBonus = 3;
-        setup.groups = {g};
-        meet = kz::test::createMeet(setup);
-        {
-            kz::db::Transaction t(db());
-            std::vector<int> men;
-            for (const char *grade : {"初一", "初二"}) {
-                const int gid = kz::test::gradeId(grade);
-                for (int cls = 1; cls <= (QString(grade) == "初一" ? 3 : 2); ++cls)
-                    for (int i = 1; i <= 4; ++i)
-                        men.push_back(kz::test::addAthlete(meet, gid, cls, 1,
-                                                           QStringLiteral("%1%2班男%3").arg(grade).arg(cls).arg(i)));
-            }
-            const auto comp = [this](const char *event, const char *combined = "") {
-                return kz::test::competitionId(meet, QString::fromUtf8(event), QStringLiteral("初中"), 1,
-                                               QString::fromUtf8(combined));
-            };
-            sprint = comp("100米");
-            relay = comp("4×100米接力");
-            dash = comp("60米", "三项全能");
-            jump = comp("跳远");
-            for (int i = 0; i < 12; ++i)
-                kz::test::enter(meet, men[std::size_t(i)], sprint);
-            for (int i = 0; i < 8; ++i)  // the teams of 初一(1) and 初一(2)
-                kz::test::enter(meet, men[std::size_t(i)], relay);
+        const auto m = kz::test::buildCompetitionMeet(2, 3, [this](kz::test::CompetitionMeet &c) {
             for (int i = 0; i < 4; ++i)
-                kz::test::enter(meet, men[std::size_t(i)], dash);
-            for (int i = 0; i < 6; ++i)
-                kz::test::enter(meet, men[std::size_t(i)], jump);
-            kz::test::numberAthletes(meet);
+                kz::test::enter(c.meet, c.men[std::size_t(i)], c.dash);
             // The school record of the men's 100米: 12.50 秒.
             db().exec("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ66, KZ67, KZ68, KZ122)"
                       " VALUES('往届运动会', '100米', '决赛', '初二', 1, 12050, '秒', '张三', '001', '2020-05-01',"
                       " '初二(1)班', '初中')");
-            t.commit();
-        }
-        kz::test::placeAndDrawEveryRound(meet);
+        });
+        meet = m.meet;
+        sprint = m.sprint;
+        relay = m.relay;
+        dash = m.dash;
+        jump = m.jump;
     }
 
     int roundOf(int competition)

@@ -5,8 +5,7 @@
 #include "competition/corrections.h"
 #include "core/globals.h"
 #include "core/meet.h"
-#include "heatsfixture.h"
-#include "meetfixture.h"
+#include "competitionmeet.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
@@ -37,45 +36,20 @@ protected:
     void SetUp() override
     {
         DataFileTest::SetUp();
-        kz::test::MeetSetup setup;
-        setup.events = {"100米", "跳远", "4×100米接力", "三项全能"};
-        setup.noPrelims = {"100米", "跳远", "4×100米接力"};
-        kz::test::GroupSetup g("初中", {{"初一", "初一", 3}, {"初二", "初二", 2}});
-        setup.groups = {g};
-        meet = kz::test::createMeet(setup);
-        {
-            kz::db::Transaction t(db());
-            for (const char *grade : {"初一", "初二"}) {
-                const int gid = kz::test::gradeId(grade);
-                for (int cls = 1; cls <= (QString(grade) == "初一" ? 3 : 2); ++cls)
-                    for (int i = 1; i <= 4; ++i)
-                        men.push_back(kz::test::addAthlete(meet, gid, cls, 1,
-                                                           QStringLiteral("%1%2班男%3").arg(grade).arg(cls).arg(i)));
-            }
+        const auto m = kz::test::buildCompetitionMeet(0, 0, [this](kz::test::CompetitionMeet &c) {
             // 初一(1): a spare boy in no event and a girl.
-            spare = kz::test::addAthlete(meet, kz::test::gradeId("初一"), 1, 1, QStringLiteral("初一1班男5"));
-            girl = kz::test::addAthlete(meet, kz::test::gradeId("初一"), 1, 2, QStringLiteral("初一1班女1"));
-            const auto comp = [this](const char *event, const char *combined = "") {
-                return kz::test::competitionId(meet, QString::fromUtf8(event), QStringLiteral("初中"), 1,
-                                               QString::fromUtf8(combined));
-            };
-            sprint = comp("100米");
-            relay = comp("4×100米接力");
-            dash = comp("60米", "三项全能");
-            jump = comp("跳远");
-            for (int i = 0; i < 12; ++i)
-                kz::test::enter(meet, men[std::size_t(i)], sprint);
-            for (int i = 0; i < 8; ++i)  // the teams of 初一(1) and 初一(2)
-                kz::test::enter(meet, men[std::size_t(i)], relay);
-            for (const char *c : {"60米", "立定跳远", "掷垒球"})
+            spare = kz::test::addAthlete(c.meet, kz::test::gradeId("初一"), 1, 1, QStringLiteral("初一1班男5"));
+            girl = kz::test::addAthlete(c.meet, kz::test::gradeId("初一"), 1, 2, QStringLiteral("初一1班女1"));
+            for (const char *component : {"60米", "立定跳远", "掷垒球"})
                 for (int i = 0; i < 4; ++i)
-                    kz::test::enter(meet, men[std::size_t(i)], comp(c, "三项全能"));
-            for (int i = 0; i < 6; ++i)
-                kz::test::enter(meet, men[std::size_t(i)], jump);
-            kz::test::numberAthletes(meet);
-            t.commit();
-        }
-        kz::test::placeAndDrawEveryRound(meet);
+                    kz::test::enter(c.meet, c.men[std::size_t(i)], c.competition(component, "三项全能"));
+        });
+        meet = m.meet;
+        men = m.men;
+        sprint = m.sprint;
+        relay = m.relay;
+        dash = m.dash;
+        jump = m.jump;
         // Heats of eight lanes, whatever the catalogue says.
         db().exec("UPDATE DAKZ16 SET KZ6 = '8道' WHERE KZ3 = ?", {meet});
     }

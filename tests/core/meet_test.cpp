@@ -23,11 +23,7 @@ using kz::ui::Script;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using kz::test::readAll;
 
 class MeetTest : public kz::test::DataFileTest {
 protected:

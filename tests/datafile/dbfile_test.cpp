@@ -23,11 +23,7 @@ using kz::db::FileCheck;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using kz::test::readAll;
 
 void writeFile(const QString &path, const QByteArray &content)
 {

@@ -21,11 +21,7 @@ using kz::ui::Script;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using kz::test::readAll;
 
 QStringList meets(const QString &path)
 {

@@ -21,11 +21,7 @@ namespace {
 
 const QString damagedText = "数据文件已被破坏，请立即导入正确的数据文件。";
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using kz::test::readAll;
 
 QStringList listing(const QString &dir)
 {

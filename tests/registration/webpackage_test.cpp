@@ -38,11 +38,7 @@ const QString doneText = QStringLiteral("已经成功生成WEB网页电子报名
 const QStringList packageNames = {"kavora.dll", "index.asp",  "default.asp",       "simplexed-main.css",
                                   "webhelp.htm", "data.asp", "安装运动会报名.EXE"};
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using kz::test::readAll;
 
 void writeFile(const QString &path, const QByteArray &content)
 {

@@ -24,11 +24,7 @@ namespace settingstest {
 using kz::ui::Answer;
 using kz::ui::Script;
 
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using kz::test::readAll;
 
 class SettingsTest : public kz::test::DataFileTest {
 protected:

@@ -1,6 +1,7 @@
 #include "testenv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -27,5 +28,11 @@ QString freshDir(const QString &name)
 
 QString sourceDir() { return QStringLiteral(KZ_SOURCE_DIR); }
 QString programDir() { return QStringLiteral(KZ_PROGRAM_DIR); }
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 }  // namespace kz::test

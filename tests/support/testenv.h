@@ -4,6 +4,7 @@
 
 #include "printers.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace kz::test {
@@ -15,5 +16,7 @@ QString freshDir(const QString &name);
 // The source tree and the program folder of the build.
 QString sourceDir();
 QString programDir();
+// A file's bytes; empty when it cannot be read.
+QByteArray readAll(const QString &path);
 
 }  // namespace kz::test
