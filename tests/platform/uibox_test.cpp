@@ -184,8 +184,12 @@ TEST(UiBox, ShellOpenWithNoProgramSaysSo)
     const QString desktop = kz::test::freshDir("desktop");
     QFile::link(mime, desktop + "/mime");
     const QByteArray savedDirs = qgetenv("XDG_DATA_DIRS"), savedConfig = qgetenv("XDG_CONFIG_DIRS");
+    const QByteArray savedPath = qgetenv("PATH"), savedBrowser = qgetenv("BROWSER");
     qputenv("XDG_DATA_DIRS", QFile::encodeName(desktop));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(desktop));
+    // No browser on the path either, whatever this machine has installed.
+    qputenv("PATH", QFile::encodeName(desktop));
+    qunsetenv("BROWSER");
     const QString file = kz::test::freshDir("meet") + "/证书模板.docx";
     QFile(file).open(QIODevice::WriteOnly);
 
@@ -205,4 +209,7 @@ TEST(UiBox, ShellOpenWithNoProgramSaysSo)
     }
     qputenv("XDG_DATA_DIRS", savedDirs);
     qputenv("XDG_CONFIG_DIRS", savedConfig);
+    qputenv("PATH", savedPath);
+    if (!savedBrowser.isNull())
+        qputenv("BROWSER", savedBrowser);
 }
