@@ -244,12 +244,9 @@ void calcydhzt()
             bmjindu = 100;
     }
 
-    // Heats are drawn once the meet has heat rows and no round that needs
-    // them lacks them (a round placed after the draw sends the draw again).
-    fzzt = !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? LIMIT 1"), meet).empty() &&
-                   kz::meetstore::everyRoundDrawn(d, ydhid)
-               ? 2
-               : 0;
+    // Any heat row means drawn: a round that lacks its rows later waits for
+    // the draw command, so nothing is ever redrawn by itself.
+    fzzt = kz::meetstore::hasHeatRows(d, ydhid) ? 2 : 0;
 
     if (d.query(QStringLiteral("SELECT 1 FROM DAKZ1 WHERE KZ72 = ? LIMIT 1"), meet).empty()) {
         rczt = 0;

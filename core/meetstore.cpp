@@ -86,20 +86,9 @@ std::vector<QStringList> combinedEvents(kz::db::Database &d, int meet)
     return out;
 }
 
-bool everyRoundDrawn(kz::db::Database &d, int meet)
+bool hasHeatRows(kz::db::Database &d, int meet)
 {
-    return d
-        .query(QStringLiteral("SELECT 1 FROM DAKZ1 r"
-                              " JOIN DAKZ16 c ON c.KZ3 = r.KZ72 AND c.KZ9 = r.KZ69"
-                              " JOIN DAKZ2 e ON e.KZ44 = r.KZ72 AND e.KZ45 = c.KZ8"
-                              " JOIN DAKZ8 k ON k.KZ88 = e.KZ43"
-                              " WHERE r.KZ72 = ?1 AND COALESCE(r.KZ76, 0) <> 2"
-                              " AND EXISTS(SELECT 1 FROM DAKZ3 a JOIN DAKZ15 s ON s.KZ53 = a.KZ83"
-                              " AND s.KZ57 = a.KZ84 WHERE a.KZ83 = ?1 AND a.KZ82 = r.KZ69)"
-                              " AND NOT EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = ?1 AND h.KZ34 = r.KZ71)"
-                              " LIMIT 1"),
-               {meet})
-        .empty();
+    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? LIMIT 1"), {meet}).empty();
 }
 
 ReinitResult reinitMeet(kz::db::Database &d, int meetId)

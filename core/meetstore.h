@@ -53,9 +53,9 @@ int addClassAccounts(kz::db::Database &d, int meet, qint64 gradeId, int from, in
 // (DAKZ2.KZ45) as text, in stored order.
 std::vector<QStringList> combinedEvents(kz::db::Database &d, int meet);
 
-// Whether every preliminary and direct final whose competition has entrants
-// has its heat rows (the heats state of the meet is complete only then).
-bool everyRoundDrawn(kz::db::Database &d, int meet);
+// Whether the meet has any heat row: its heats state is "drawn" then, even
+// while a round placed after the draw still waits for the draw command.
+bool hasHeatRows(kz::db::Database &d, int meet);
 
 // Puts a meet back to its state at creation: deletes its athletes, entries,
 // accounts, heats, rounds, combined results and competitions, copies the

@@ -134,6 +134,9 @@ std::vector<DrawRound> roundsToDraw(kz::db::Database &d, int meet)
             QStringLiteral(" LEFT JOIN DAKZ6 g ON g.KZ99 = r.KZ72 AND g.KZ100 = c.KZ11"
                            " WHERE r.KZ72 = ?1 AND COALESCE(r.KZ76, 0) <> 2"
                            " AND NOT EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = ?1 AND h.KZ34 = r.KZ71)"
+                           " AND (NOT EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = ?1)"
+                           " OR EXISTS(SELECT 1 FROM DAKZ3 a JOIN DAKZ15 s ON s.KZ53 = a.KZ83 AND s.KZ57 = a.KZ84"
+                           " WHERE a.KZ83 = ?1 AND a.KZ82 = r.KZ69))"
                            " ORDER BY c.KZ8, c.KZ11, r.KZ71"),
         {meet});
     std::vector<DrawRound> out;

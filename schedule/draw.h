@@ -6,7 +6,6 @@
 // Module1::randorder's remembered order, emptied once per task.
 
 #include "core/draworder.h"
-#include "core/meetstore.h"
 #include "core/task.h"
 #include "platform/db/db.h"
 
@@ -67,15 +66,13 @@ std::vector<int> finalsToClear(kz::db::Database &d, int meet);
 void clearFinals(kz::db::Database &d, int meet, const std::vector<int> &rounds);
 
 // The preliminaries and direct finals that have no heat row yet, in the
-// order of their meet event, then their competition group.
+// order of their meet event, then their competition group. Once the meet has
+// heat rows, only those whose competition has entrants: a round nobody
+// entered is not listed (and announced) at every later draw.
 std::vector<DrawRound> roundsToDraw(kz::db::Database &d, int meet);
 
 // The entrants of a competition, ordered by grade, then class.
 std::vector<DrawEntrant> roundEntrants(kz::db::Database &d, int meet, int competition);
-
-// Whether every round that needs heats has them: core's rule
-// (kz::meetstore::everyRoundDrawn), which the phase states use too.
-using kz::meetstore::everyRoundDrawn;
 
 // What a draw found to tell the user, in order, and what it did.
 struct DrawReport {

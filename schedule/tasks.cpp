@@ -2,6 +2,7 @@
 #include "schedule/tasks.h"
 
 #include "core/globals.h"
+#include "core/meetstore.h"
 #include "platform/ui/ui.h"
 #include "schedule/draw.h"
 #include "schedule/form4.h"
@@ -73,7 +74,7 @@ DrawReport makefzfd(kz::task::Context &context)
     DrawReport report = drawHeats(d, meet, context);
     for (const QString &notice : report.notices)
         kz::ui::message(notice);
-    Module1::fzzt = everyRoundDrawn(d, meet) ? 2 : 0;
+    Module1::fzzt = kz::meetstore::hasHeatRows(d, meet) ? 2 : 0;
     return report;
 }
 

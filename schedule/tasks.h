@@ -33,8 +33,8 @@ struct WaitingLists {
 WaitingLists listweianpai(kz::task::Context &context);
 std::vector<QStringList> listrichen(kz::task::Context &context, int kind, int session);
 // Task 3: the confirmation before finals' heat rows go, the draw, and the
-// heats state (2 once every round with entrants has its heats). Its output's
-// value is the DrawReport.
+// heats state (2 once the meet has a heat row; a refusal leaves it). Its
+// output's value is the DrawReport.
 DrawReport makefzfd(kz::task::Context &context);
 
 }  // namespace kz::schedule

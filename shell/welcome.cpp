@@ -257,8 +257,13 @@ void welcome::Picture3_Click(int index)
         // the competition window. A closed meet is read-only, so the two
         // writing tasks are left out for it.
         if (Module1::bmjindu == 100) {
-            if (Module1::bhzt != 2 && !Module1::ydhclosed)
+            if (Module1::bhzt != 2 && !Module1::ydhclosed) {
                 Module1::runjiandu(5);
+                // Numbering declined or unfinished: the next windows would
+                // only ask again or show athletes without bibs.
+                if (Module1::bhzt != 2)
+                    return;
+            }
             if (Module1::rczt != 2) {
                 open(launchers().output, this);  // its gate opens the schedule page
                 return;

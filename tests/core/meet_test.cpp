@@ -178,15 +178,16 @@ TEST_F(MeetTest, HeatsAndScheduleStates)
     Module1::calcydhzt();
     EXPECT_EQ(Module1::fzzt, 2);
 
-    // A round with entrants but no heat rows leaves the heats incomplete
-    // (so the gate sends the draw again); a round without entrants does not.
+    // Any heat row counts: a round with entrants and no heat rows (placed
+    // after the draw, or emptied by deletions) does not make the meet undrawn.
     addAthletes(1, 1, 1);
     db().exec("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(2, 1, 1)");
     Module1::calcydhzt();
-    EXPECT_EQ(Module1::fzzt, 0);
-    db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(1, 1, 2, 1, 1)");
-    Module1::calcydhzt();
     EXPECT_EQ(Module1::fzzt, 2);
+    // Heat rows of another meet do not.
+    db().exec("UPDATE DAKZ4 SET KZ35 = 2");
+    Module1::calcydhzt();
+    EXPECT_EQ(Module1::fzzt, 0);
 }
 
 TEST_F(MeetTest, CompetitionMissingFromTheJoinsIsIgnored)

@@ -330,18 +330,18 @@ TEST_F(DrawTask, LaterDrawsTakeOnlyRoundsWithoutHeats)
         run(context);
     }
     const auto first = heats();
-    // Only the round without entrants is listed again: it says so again and
-    // nothing else changes.
+    // The round nobody entered is not listed again: its "0人" came with the
+    // first draw, and a later draw has nothing to do.
     {
         Script script;
         script << ok();
         const DrawReport report = run(context);
-        EXPECT_FALSE(report.nothingToDraw);
-        EXPECT_EQ(script.messages(), QStringList{"0人"});
+        EXPECT_TRUE(report.nothingToDraw);
+        EXPECT_EQ(script.messages(), QStringList{"没有需要重新分组分道的比赛！"});
         EXPECT_EQ(heats(), first);
         EXPECT_EQ(Module1::fzzt, 2);
     }
-    // Without it there is nothing to draw.
+    // Nor without it.
     removeRound(db(), meet, roundOf(highJump[2], 3));
     {
         Script script;
@@ -367,12 +367,14 @@ TEST_F(DrawTask, ARoundPlacedAgainIsTheOnlyOneDrawn)
     removeRound(db(), meet, old);
     placeAll(2);
     const int fresh = roundOf(longJump[2], 3);
-    EXPECT_FALSE(everyRoundDrawn(db(), meet));
+    const auto listed = roundsToDraw(db(), meet);
+    ASSERT_EQ(listed.size(), 1u);  // not 跳高 women: nobody entered
+    EXPECT_EQ(listed[0].round, fresh);
     auto before = heats();
     {
         Script script;
-        script << ok();  // 跳高 women, still nobody
         run(context);
+        EXPECT_TRUE(script.log().empty());
     }
     auto after = heats();
     std::vector<Heat> added;
@@ -381,7 +383,7 @@ TEST_F(DrawTask, ARoundPlacedAgainIsTheOnlyOneDrawn)
     for (const auto &h : added)
         EXPECT_EQ(h.round, fresh);
     EXPECT_EQ(after.size(), before.size() + 12);
-    EXPECT_TRUE(everyRoundDrawn(db(), meet));
+    EXPECT_TRUE(roundsToDraw(db(), meet).empty());
 }
 
 TEST_F(DrawTask, FinalsHeatRowsGoOnlyAfterThreeAnswers)
@@ -455,10 +457,10 @@ TEST_F(DrawTask, FinalsWithResultsAreNeitherAskedForNorDeleted)
     EXPECT_TRUE(finalsToClear(db(), meet).empty());
     Seeded source(6);
     Script script;
-    script << ok();
     kz::task::QuietContext context;
     run(context);
-    EXPECT_EQ(script.messages(), QStringList{"0人"});
+    // The meet has heat rows (the final's): a round nobody entered is not listed.
+    EXPECT_EQ(script.messages(), QStringList{});
     EXPECT_EQ(count("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ?", {meet, final}), 2);
 }
 

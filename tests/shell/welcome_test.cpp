@@ -3,6 +3,8 @@
 #include "shell/welcome.h"
 
 #include "browser/view.h"
+#include "competition/corrections.h"
+#include "core/entrants.h"
 #include "core/globals.h"
 #include "core/jiandu.h"
 #include "core/launcher.h"
@@ -12,7 +14,16 @@
 #include "platform/db/db.h"
 #include "platform/ipc/instance.h"
 #include "platform/ui/ui.h"
+#include "registration/baoming.h"
+#include "registration/tasks.h"
+#include "schedule/draw.h"
+#include "schedule/form4.h"
+#include "schedule/lists.h"
+#include "schedule/placing.h"
 #include "shell/wiring.h"
+
+#include "heatsfixture.h"
+#include "meetfixture.h"
 #include "testenv.h"
 
 #include <QCloseEvent>
@@ -25,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -390,6 +403,307 @@ TEST_F(Welcome, CompetitionGateReadsTheStatesAsTheyStand)
     script << opens(opened);
     w->Picture3_Click(2);
     EXPECT_EQ(opened, QStringList{"Form4"});
+}
+
+TEST_F(Welcome, CompetitionGateStopsWhenNumberingIsDeclined)
+{
+    // Two classes of two places: three boys in class 1 and one in class 2 make
+    // registration complete, and the numbering asks to delete the third boy.
+    addMeet(1, QStringLiteral("运动会"), QStringLiteral("2024-05-01"), QStringLiteral("学校"), false);
+    write(QStringLiteral("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES('小学组', 1, '')"));
+    write(QStringLiteral("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ121) VALUES('一年级', 1, 1, '班', 2, 1)"));
+    write(QStringLiteral("INSERT INTO DAKZ6(KZ96, KZ99, KZ100, KZ105, KZ106) VALUES('小学组', 1, 1, 1, 2)"));
+    for (int i = 1; i <= 4; ++i)
+        write(QStringLiteral("INSERT INTO DAKZ15(KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, 1, 1, ?, 1, ?)"),
+              {QStringLiteral("学生%1").arg(i), i <= 3 ? 1 : 2, i});
+    kz::registration::registerTasks();  // the real numbering
+    const auto w = load();
+    ASSERT_EQ(Module1::bmjindu, 100);
+    ASSERT_EQ(Module1::bhzt, 0);
+
+    QStringList opened;
+    QStringList unexpected;
+    Script script;
+    script.onUnexpected = [&unexpected](const Shown &s) { unexpected << s.text; };
+    script << opens(opened) << kz::ui::reply(Answer::No);
+    w->Picture3_Click(2);
+    EXPECT_EQ(opened, QStringList{"jiandu 5"});
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages()[0].endsWith(QStringLiteral("真的要删除这些运动员并继续编排号码嘛？")));
+    // Neither the schedule page (whose gate would ask again) nor the
+    // competition window opens.
+    EXPECT_EQ(unexpected, QStringList{});
+    EXPECT_EQ(Module1::bhzt, 0);
+    auto db = kz::db::Database::open(Module1::dbpath);
+    EXPECT_EQ(db.query(QStringLiteral("SELECT count(*) FROM DAKZ15 WHERE KZ53 = 1 AND KZ50 IS NULL")).scalar().toInt(), 4);
+}
+
+// --- the heats state through every window that reads it ---------------------------
+
+// One grade of three classes of four boys (four places a class, men only):
+// 100米 with preliminaries (ten runners), 跳远 (six) and 800米 (five) as
+// direct finals; bibs given, every competition placed. The real tasks run.
+class PhaseStates : public kz::test::DataFileTest {
+protected:
+    enum class State { NoHeats, AllDrawn, PlacedAfterDraw, EmptiedByDeletion, FinalAfterPrelims };
+
+    void TearDown() override
+    {
+        DataFileTest::TearDown();
+        kz::task::clearTasks();
+    }
+
+    void prepare(State state)
+    {
+        DataFileTest::SetUp();
+        kz::task::clearTasks();
+        kz::shell::wire();
+        Form4::busx = false;
+        kz::test::MeetSetup setup;
+        setup.events = {"100米", "跳远", "800米"};
+        setup.noPrelims = {"跳远", "800米"};
+        kz::test::GroupSetup g("初中", {{"初一", "初一", 3}});
+        g.women = false;
+        g.perClass = 4;
+        setup.groups = {g};
+        meet = kz::test::createMeet(setup);
+        const auto comp = [this](const char *event) {
+            return kz::test::competitionId(meet, QString::fromUtf8(event), QStringLiteral("初中"), 1);
+        };
+        sprint = comp("100米");
+        jump = comp("跳远");
+        middle = comp("800米");
+        {
+            kz::db::Transaction t(db());
+            std::vector<int> boys;
+            for (int cls = 1; cls <= 3; ++cls)
+                for (int i = 1; i <= 4; ++i)
+                    boys.push_back(kz::test::addAthlete(meet, kz::test::gradeId(QStringLiteral("初一")), cls, 1,
+                                                        QStringLiteral("初一%1班男%2").arg(cls).arg(i)));
+            for (int i = 0; i < 10; ++i)
+                kz::test::enter(meet, boys[std::size_t(i)], sprint);
+            for (int i = 0; i < 6; ++i)
+                kz::test::enter(meet, boys[std::size_t(i + 6)], jump);
+            for (int i = 0; i < 5; ++i)
+                kz::test::enter(meet, boys[std::size_t(i)], middle);
+            kz::test::numberAthletes(meet);
+            t.commit();
+        }
+        if (state == State::NoHeats) {
+            placeWaiting();
+        } else {
+            kz::test::placeAndDrawEveryRound(meet);
+        }
+        if (state == State::PlacedAfterDraw) {
+            kz::schedule::removeRound(db(), meet, roundOf(middle, 3));
+            placeWaiting();
+        } else if (state == State::EmptiedByDeletion) {
+            // The competition window's delete, lane by lane of every heat.
+            const int round = roundOf(jump, 3);
+            for (const auto h : db().query("SELECT DISTINCT KZ30 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? ORDER BY KZ30",
+                                           {meet, round})) {
+                kz::competition::Deletion what;
+                for (const auto l : db().query("SELECT KZ37 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ?"
+                                               " ORDER BY KZ37",
+                                               {meet, round, h["KZ30"]}))
+                    what.lanes.push_back(int(l["KZ37"].toInt()));
+                kz::competition::deleteAthletes(db(), meet, round, int(h["KZ30"].toInt()), 0, what);
+            }
+        } else if (state == State::FinalAfterPrelims) {
+            // The final's line-up, as the competition window draws it from
+            // the ranked preliminary.
+            int lane = 0;
+            for (const auto r : db().query("SELECT KZ32 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? ORDER BY KZ32 LIMIT 8",
+                                           {meet, roundOf(sprint, 1)}))
+                db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(1, ?, ?, ?, ?)",
+                          {r["KZ32"], roundOf(sprint, 2), meet, ++lane});
+        }
+        Module1::loadydh();
+    }
+    void placeWaiting()
+    {
+        for (int kind : {kz::schedule::Field, kz::schedule::Track})
+            for (const auto &r : kz::schedule::waitingRounds(db(), meet, kind)) {
+                const auto item = kz::schedule::WaitingItem::fromCells(r);
+                kz::Problems ignored;
+                kz::schedule::placeRound(db(), meet, item,
+                                         kz::entrants::getluqurs(db(), meet, item.competition, item.type, ignored), 1);
+            }
+    }
+    int roundOf(int competition, int type)
+    {
+        return int(db().query("SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ? AND KZ76 = ?", {meet, competition, type})
+                       .scalar()
+                       .toInt());
+    }
+    // Heat rows by round.
+    std::map<int, int> rows()
+    {
+        std::map<int, int> out;
+        for (const auto r : db().query("SELECT KZ34, count(*) AS n FROM DAKZ4 WHERE KZ35 = ? GROUP BY KZ34", {meet}))
+            out[int(r["KZ34"].toInt())] = int(r["n"].toInt());
+        return out;
+    }
+    // The heat rows as they stand, to see that a path left them alone.
+    std::vector<QString> heatRows()
+    {
+        std::vector<QString> out;
+        for (const auto r : db().query("SELECT KZ34, KZ30, KZ37, KZ32 FROM DAKZ4 WHERE KZ35 = ? ORDER BY KZ34, KZ32",
+                                       {meet}))
+            out.push_back(QStringLiteral("%1/%2/%3/%4")
+                              .arg(r["KZ34"].toInt())
+                              .arg(r["KZ30"].toInt())
+                              .arg(r["KZ37"].toInt())
+                              .arg(r["KZ32"].toInt()));
+        return out;
+    }
+
+    int meet = 0, sprint = 0, jump = 0, middle = 0;
+};
+
+TEST_F(PhaseStates, EveryWindowReadsTheHeatsStateAlike)
+{
+    const QString nothing = QStringLiteral("没有需要重新分组分道的比赛！");
+    const QString importRefused =
+        QStringLiteral("本次运动会已完成运动员比赛分组分道，不再允许导入报名表！请手工添加运动员！");
+    const QString webRefused = QStringLiteral("运动会已完成分组分道，不能再报名！");
+    struct Case {
+        const char *what;
+        State state;
+        int fzzt;
+        bool undrawnRound;          // one round with entrants waits for the draw command
+        QStringList drawMessages;   // what the draw command shows
+        bool finalsQuestion;        // the draw command asks before deleting a final's line-up
+    };
+    const std::vector<Case> cases{
+        {"no heats", State::NoHeats, 0, false, {}, false},
+        {"every round drawn", State::AllDrawn, 2, false, {nothing}, false},
+        {"a round placed after the draw", State::PlacedAfterDraw, 2, true, {}, false},
+        {"a round emptied by deleting its athletes", State::EmptiedByDeletion, 2, true, {}, false},
+        {"a final after preliminaries", State::FinalAfterPrelims, 2, false, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool drawn = c.fzzt == 2;
+
+        // The state after loading, and the output window's gate: it draws only
+        // a meet without heat rows, and asks nothing.
+        prepare(c.state);
+        EXPECT_EQ(Module1::fzzt, c.fzzt);
+        auto before = heatRows();
+        {
+            QStringList opened;
+            Script script;
+            if (!drawn)
+                script << opens(opened);
+            Form4 w;
+            w.Form_Load();
+            EXPECT_EQ(opened, (drawn ? QStringList{} : QStringList{"jiandu 3"}));
+            EXPECT_EQ(script.messages(), QStringList{});
+            EXPECT_EQ(script.pending(), 0u);
+            if (drawn) {
+                EXPECT_EQ(heatRows(), before);
+            } else {
+                EXPECT_EQ(rows().size(), 3u);  // the preliminary and the two direct finals
+            }
+            EXPECT_EQ(Module1::fzzt, 2);
+            Script quiet;
+            EXPECT_TRUE(w.YCJC1());
+        }
+        TearDown();
+
+        // 比赛管理: the same; the competition window never says "no heats".
+        prepare(c.state);
+        before = heatRows();
+        {
+            QStringList opened;
+            Script script;
+            script << opens(opened);
+            if (!drawn)
+                script << opens(opened);
+            welcome w;
+            w.Picture3_Click(2);
+            EXPECT_EQ(opened, (drawn ? QStringList{"cjinput"} : QStringList{"jiandu 3", "cjinput"}));
+            EXPECT_EQ(script.messages(), QStringList{});
+            if (drawn) {
+                EXPECT_EQ(heatRows(), before);
+            }
+        }
+        TearDown();
+
+        // The draw command ("开始自动分组分道" with nothing left waiting): it
+        // draws the rounds with entrants and no heat rows, and asks about
+        // the finals only when a line-up of one exists (declined here).
+        prepare(c.state);
+        before = heatRows();
+        {
+            QStringList opened;
+            Script script;
+            script << opens(opened);
+            if (c.finalsQuestion)
+                script << kz::ui::reply(Answer::No) << kz::ui::reply(Answer::Ok);
+            else
+                for (qsizetype i = 0; i < c.drawMessages.size(); ++i)
+                    script << kz::ui::reply(Answer::Ok);
+            Form4 w;
+            w.Command2_Click();
+            EXPECT_EQ(opened, QStringList{"jiandu 3"});
+            EXPECT_EQ(script.pending(), 0u);
+            if (c.finalsQuestion) {
+                EXPECT_EQ(script.messages(), (QStringList{kz::schedule::finalsWarningText(),
+                                                          QStringLiteral("操作取消,未能进行分组分道!")}));
+                EXPECT_EQ(heatRows(), before);
+            } else {
+                EXPECT_EQ(script.messages(), c.drawMessages);
+                auto now = rows();
+                EXPECT_EQ(now.size(), 3u);
+                EXPECT_EQ(now[roundOf(sprint, 1)], 10);
+                EXPECT_EQ(now[roundOf(jump, 3)], 6);
+                EXPECT_EQ(now[roundOf(middle, 3)], 5);
+                // Rounds that had heat rows keep them as they were.
+                const auto after = heatRows();
+                if (drawn && !c.undrawnRound) {
+                    EXPECT_EQ(after, before);
+                }
+                for (const QString &row : before)
+                    EXPECT_NE(std::find(after.begin(), after.end(), row), after.end()) << row.toStdString();
+            }
+            EXPECT_EQ(Module1::fzzt, 2);
+        }
+        TearDown();
+
+        // Registration's guards: imports and the web switch are refused once
+        // the meet has any heat row.
+        prepare(c.state);
+        {
+            baoming w;
+            w.serverRunning = [] { return false; };
+            Script script;
+            w.Form_Load();
+            ASSERT_EQ(script.log().size(), 0u);
+            if (drawn) {
+                script << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::Ok);
+            } else {
+                // The two file choosers, cancelled; the server program is not
+                // in this program folder.
+                script << kz::ui::fileCancel(Shown::Kind::OpenFile) << kz::ui::fileCancel(Shown::Kind::OpenFile)
+                       << kz::ui::reply(Answer::Ok);
+            }
+            w.Command1_Click(2);
+            w.Command1_Click(3);
+            w.Option1_Click(0);
+            EXPECT_EQ(script.pending(), 0u);
+            if (drawn) {
+                EXPECT_EQ(script.messages(), (QStringList{importRefused, importRefused, webRefused}));
+            } else {
+                ASSERT_EQ(script.log().size(), 3u);
+                EXPECT_EQ(script.log()[0].kind, Shown::Kind::OpenFile);
+                EXPECT_EQ(script.log()[1].kind, Shown::Kind::OpenFile);
+                EXPECT_TRUE(script.log()[2].text.startsWith(QStringLiteral("无法启动Web电子报名服务器程序")));
+            }
+        }
+        TearDown();
+    }
 }
 
 // --- window buttons and pictures -------------------------------------------------
