@@ -2,38 +2,12 @@
 
 #include "core/numtext.h"
 
-#include <QDate>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <set>
 
 namespace kz::competition {
-
-QStringList sessionItems(const QString &startDate, const QString &days)
-{
-    QStringList out;
-    QDate start = QDate::fromString(startDate, QStringLiteral("yyyy-MM-dd"));
-    QString d = days.trimmed();
-    const int n = int(std::nearbyint(2 * Module1::numericValue(d)));
-    for (int i = 1; i <= n; i += 2) {
-        const QDate day = start.addDays(i / 2);
-        const QString head = QStringLiteral("%1月%2日").arg(day.month()).arg(day.day());
-        out << head + QStringLiteral("上午");
-        if (i + 1 <= n)
-            out << head + QStringLiteral("下午");
-    }
-    return out;
-}
-
-std::optional<QStringList> sessionItems(kz::db::Database &d, int meet)
-{
-    const auto r = d.query(QStringLiteral("SELECT KZ25, KZ24 FROM DAKZ7 WHERE KZ20 = ? ORDER BY rowid"), {meet});
-    if (r.empty())
-        return std::nullopt;
-    return sessionItems(r[0]["KZ25"].toText(), r[0]["KZ24"].toText());
-}
 
 std::vector<CombinedEvent> combinedEvents(kz::db::Database &d, int meet)
 {

@@ -1,7 +1,7 @@
 #pragma once
-// What the competition window's four choosers list: the half-day sessions,
-// the meet's combined events, the competition rounds of a session and
-// category with their parameters, and the heats of a round.
+// What the competition window's choosers list besides the half-day sessions
+// (core/sessions.h): the meet's combined events, the competition rounds of a
+// session and category with their parameters, and the heats of a round.
 
 #include "core/problems.h"
 #include "platform/db/db.h"
@@ -33,12 +33,6 @@ enum Param {
     CombinedId = 13,    // meet-event id of the combined event, 0 none
 };
 using Params = std::array<qint16, 14>;
-
-// The session items of a meet ("10月11日上午", ...); nothing when the meet row
-// is missing.
-std::optional<QStringList> sessionItems(kz::db::Database &d, int meet);
-// The same from the meet's start date and days as stored.
-QStringList sessionItems(const QString &startDate, const QString &days);
 
 struct CombinedEvent {
     QString name;

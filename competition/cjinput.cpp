@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/jiandu.h"
 #include "core/launcher.h"
+#include "core/sessions.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,7 +185,7 @@ void cjinput::Form_Load()
     nameWidths_ = {MSGrid1->colWidth(2), MSGrid1->colWidth(4)};
 
     Combo1->clear();
-    if (const auto sessions = kz::competition::sessionItems(Module1::db(), Module1::ydhid)) {
+    if (const auto sessions = kz::sessions::meetSessions(Module1::db(), Module1::ydhid)) {
         Combo1->addItems(*sessions);
     } else {
         kz::ui::message(QStringLiteral("未发现运动会时间，请检查运动会设置!"));
@@ -220,8 +222,10 @@ void cjinput::Form_Load()
 
 void cjinput::Form_QueryUnload()
 {
+    // Hiding the box commits its text, as leaving it does: a changed result
+    // is stored (or refused with its message) before the window goes.
     if (Text1->isVisible())
-        hideEditor();
+        Text1_LostFocus();
 }
 
 void cjinput::closeEvent(QCloseEvent *event)
@@ -304,6 +308,14 @@ void cjinput::select(QComboBox *list, int index)
 bool cjinput::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Text1) {
+        if (event->type() == QEvent::InputMethod) {
+            // An input method's text skips the key handler: the same filter.
+            auto *im = static_cast<QInputMethodEvent *>(event);
+            const QString kept = typableText(im->commitString(), Text1->text().isEmpty());
+            if (kept != im->commitString())
+                im->setCommitString(kept, im->replacementStart(), im->replacementLength());
+            return QDialog::eventFilter(watched, event);
+        }
         if (event->type() == QEvent::KeyPress) {
             auto *k = static_cast<QKeyEvent *>(event);
             int ascii = 0;

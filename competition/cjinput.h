@@ -111,6 +111,10 @@ public:
     void MSGrid1_Click(int row, int col);
     // KeyAscii 0 afterwards: the key is swallowed.
     void Text1_KeyPress(int &KeyAscii);
+    // The characters the result box takes, by key or from an input method:
+    // digits, and "." once the box holds something.
+    static bool typable(int ch, bool boxEmpty);
+    static QString typableText(const QString &text, bool boxEmpty);
     void Text1_KeyUp(int KeyCode);
     void Text1_LostFocus();
     void Command1_Click();  // delete the ticked athletes

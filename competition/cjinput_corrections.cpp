@@ -245,8 +245,9 @@ void cjinput::Command2_Click()
             if (!answer)
                 return;
             QString text = answer->trimmed();
-            kz::Problems ignored;
-            lane = Module1::headnum(text, ignored);
+            kz::Problems problems;  // "数字太大，出错了。" for a number of five digits or more
+            lane = Module1::headnum(text, problems);
+            kz::showProblems(problems);
             if (lane < 1 || lane > *size) {
                 kz::ui::message(QStringLiteral("您所给定的道次(序号)超出了本组所能分配的范围,请重新指定!"));
                 continue;

@@ -26,6 +26,20 @@ const QStringList &marks()
 }
 }  // namespace
 
+bool cjinput::typable(int ch, bool boxEmpty)
+{
+    return (ch >= '0' && ch <= '9') || (ch == '.' && !boxEmpty);
+}
+
+QString cjinput::typableText(const QString &text, bool boxEmpty)
+{
+    QString kept;
+    for (const QChar c : text)
+        if (typable(c.unicode(), boxEmpty && kept.isEmpty()))
+            kept += c;
+    return kept;
+}
+
 void cjinput::MSGrid1_Click(int row, int col)
 {
     if (Module1::ydhclosed || wuxiao)
@@ -80,9 +94,7 @@ void cjinput::hideEditor()
 
 void cjinput::Text1_KeyPress(int &KeyAscii)
 {
-    if (KeyAscii == 8 || (KeyAscii >= '0' && KeyAscii <= '9'))
-        return;
-    if (KeyAscii == '.' && !Text1->text().isEmpty())
+    if (KeyAscii == 8 || typable(KeyAscii, Text1->text().isEmpty()))
         return;
     if (KeyAscii == 13) {
         KeyAscii = 0;
@@ -171,6 +183,11 @@ bool cjinput::Savetext()
     kz::Problems problems;
     const qint32 v = Module1::cjtoint(text, bsdw[std::size_t(i)], problems);
     kz::showProblems(problems);
+    if (beyondStoredRange(text, v)) {
+        kz::ui::message(QStringLiteral("成绩数值太大，无法存储，请重新输入成绩!"));
+        Text1->selectAll();
+        return false;
+    }
     int flag = 0;
     if (!jiluxx[6].isEmpty())
         flag = recordFlag(v, jiluxx[6].toLongLong(), p[SortDirection]);

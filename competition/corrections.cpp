@@ -26,17 +26,18 @@ struct RoundHome {
     int group = 0;
     int combined = 0;
     QString sizeText;
+    int roundType = 0;  // 2: final after preliminaries
 };
 std::optional<RoundHome> roundHome(Database &d, int meet, int round)
 {
-    const auto r = d.query(QStringLiteral("SELECT c.KZ9, c.KZ11, c.KZ136, c.KZ6 FROM DAKZ1 r "
+    const auto r = d.query(QStringLiteral("SELECT c.KZ9, c.KZ11, c.KZ136, c.KZ6, r.KZ76 FROM DAKZ1 r "
                                           "JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72 "
                                           "WHERE r.KZ72 = ? AND r.KZ71 = ? ORDER BY r.rowid LIMIT 1"),
                            {meet, round});
     if (r.empty())
         return std::nullopt;
     return RoundHome{int(r[0]["KZ9"].toInt()), int(r[0]["KZ11"].toInt()), int(r[0]["KZ136"].toInt()),
-                     r[0]["KZ6"].toText()};
+                     r[0]["KZ6"].toText(), int(r[0]["KZ76"].toInt())};
 }
 
 // The component rounds of a combined event in one competition group.
@@ -425,25 +426,32 @@ Replaced replaceAthlete(Database &d, int meet, const RoundFacts &r, int oldAthle
         return Replaced::Closed;
     const auto rounds = replacedRounds(d, meet, r);
     int changed = 0;
-    std::set<int> competitions;
+    // competition -> whether the replaced athlete keeps his entry in it
+    std::map<int, bool> competitions;
     for (int round : rounds) {
         changed += d.exec(QStringLiteral("UPDATE DAKZ4 SET KZ32 = ? WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?"),
                           {newAthlete, meet, round, oldAthlete});
         if (const auto home = roundHome(d, meet, round))
-            competitions.insert(home->competition);
+            competitions[home->competition] = competitions[home->competition] || home->roundType == 2;
     }
     if (changed == 0)
         return Replaced::NoRows;
     // Registration and the heats keep agreeing: the entry goes with the place.
-    for (int c : competitions) {
+    // In a final after preliminaries the replaced athlete ran the preliminary
+    // and keeps his entry; the substitute gains one beside it.
+    for (const auto &[c, keepOld] : competitions) {
         const bool has = !d.query(QStringLiteral("SELECT 1 FROM DAKZ3 WHERE KZ83 = ? AND KZ82 = ? AND KZ84 = ? ORDER BY rowid LIMIT 1"),
                                   {meet, c, newAthlete})
                               .empty();
-        if (has)
+        if (keepOld) {
+            if (!has)
+                d.exec(QStringLiteral("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(?, ?, ?)"), {c, meet, newAthlete});
+        } else if (has) {
             d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ82 = ? AND KZ84 = ?"), {meet, c, oldAthlete});
-        else
+        } else {
             d.exec(QStringLiteral("UPDATE DAKZ3 SET KZ84 = ? WHERE KZ83 = ? AND KZ82 = ? AND KZ84 = ?"),
                    {newAthlete, meet, c, oldAthlete});
+        }
     }
     t.commit();
     return Replaced::Done;
@@ -573,12 +581,12 @@ QStringList orderProblems(const QStringList &entries, const QStringList &labels,
     if (entries.size() > size)
         out << QStringLiteral("分配的个数超出了规定的分组或者分道数");
     int counted = 0;
-    std::set<QString> seen;
     for (const QString &e : entries) {
         if (e.isEmpty() || e == QStringLiteral("0"))
             continue;
         ++counted;
-        if (!seen.insert(e).second) {
+        // A number given twice is said as such, before whether it belongs here.
+        if (entries.count(e) > 1) {
             out << QStringLiteral("同一个号码不能重复出现！");
             break;
         }

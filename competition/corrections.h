@@ -151,7 +151,9 @@ ReplaceVerdict checkReplacement(kz::db::Database &d, int meet, const RoundFacts 
 
 enum class Replaced { Done, Closed, NoRows };
 // The new athlete takes the old one's rows in the round (a component: in
-// every component round of the group) and his entries for those competitions.
+// every component round of the group) and his entries for those competitions;
+// in a final after preliminaries the old athlete keeps his entry and the new
+// one gains an entry when he has none.
 Replaced replaceAthlete(kz::db::Database &d, int meet, const RoundFacts &r, int oldAthlete, int newAthlete);
 
 // --- redrawing --------------------------------------------------------------

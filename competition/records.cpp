@@ -25,18 +25,26 @@ RecordLookup currentRecord(kz::db::Database &d, int meet, const QString &meetNam
     const QString group = found[0]["KZ96"].toText();
     out.roundType = int(found[0]["KZ76"].toInt());
     const bool mixed = params[EntryForm] == 3;
-    const int sex = mixed ? 1 : int(found[0]["KZ105"].toInt());
+    // A mixed team's record is stored under its holder's sex, whichever that
+    // is: there every sex counts and the best value wins.
+    const int sex = int(found[0]["KZ105"].toInt());
+    const QString rowsOfEvent = mixed ? QStringLiteral("KZ59 = ? AND KZ122 = ?")
+                                      : QStringLiteral("KZ59 = ? AND KZ122 = ? AND KZ62 = ?");
+    kz::db::Params eventParams{event, group};
+    if (!mixed)
+        eventParams.push_back(sex);
 
-    QString sql = QStringLiteral("SELECT * FROM DAKZ12 WHERE KZ62 = ? AND KZ59 = ? AND KZ122 = ? AND KZ63 IS NOT NULL");
-    kz::db::Params p{sex, event, group};
+    QString sql = QStringLiteral("SELECT * FROM DAKZ12 WHERE ") + rowsOfEvent + QStringLiteral(" AND KZ63 IS NOT NULL");
+    kz::db::Params p = eventParams;
     if (out.roundType == 1) {
         // A preliminary is measured against records of other meets only.
         sql += QStringLiteral(" AND COALESCE(KZ58, '') <> ?");
         p.push_back(meetName);
     } else {
-        sql += QStringLiteral(" AND KZ63 NOT IN (SELECT KZ63 FROM DAKZ12 WHERE KZ62 = ? AND KZ59 = ? AND KZ122 = ?"
-                              " AND KZ58 = ? AND KZ60 = '决赛' AND KZ63 IS NOT NULL)");
-        p.insert(p.end(), {sex, event, group, meetName});
+        sql += QStringLiteral(" AND KZ63 NOT IN (SELECT KZ63 FROM DAKZ12 WHERE ") + rowsOfEvent +
+               QStringLiteral(" AND KZ58 = ? AND KZ60 = '决赛' AND KZ63 IS NOT NULL)");
+        p.insert(p.end(), eventParams.begin(), eventParams.end());
+        p.push_back(meetName);
     }
     sql += params[SortDirection] == 2 ? QStringLiteral(" ORDER BY KZ63 DESC, rowid LIMIT 1")
                                       : QStringLiteral(" ORDER BY KZ63 ASC, rowid LIMIT 1");

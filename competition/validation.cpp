@@ -6,7 +6,14 @@ namespace kz::competition {
 
 QString normaliseResult(const QString &text)
 {
-    QString t = text.trimmed();
+    // Blanks only: a tab, a full-width or a no-break space is no empty box
+    // and is refused by the check, not stored as "no result".
+    qsizetype first = 0, end = text.size();
+    while (first < end && text[first] == QLatin1Char(' '))
+        ++first;
+    while (end > first && text[end - 1] == QLatin1Char(' '))
+        --end;
+    QString t = text.mid(first, end - first);
     const QString dot = QStringLiteral(".");
     for (const QString &from : {QStringLiteral(","), QStringLiteral(";"), QStringLiteral("''"), QStringLiteral("`"),
                                 QStringLiteral("\""), QStringLiteral("，"), QStringLiteral("。"), QStringLiteral("‘")})
@@ -115,6 +122,16 @@ QString validResultForm(const QString &text, const QString &unit)
     if (f1 == f2)
         return f1;
     return f1 + QStringLiteral("”或者“") + f2;
+}
+
+bool beyondStoredRange(const QString &text, qint32 value)
+{
+    if (value != 0)
+        return false;
+    for (const QChar c : text)
+        if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
+            return true;
+    return false;
 }
 
 int recordFlag(qint32 value, qint64 record, int sortDirection)

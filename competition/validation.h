@@ -7,8 +7,8 @@
 
 namespace kz::competition {
 
-// Trims blanks and turns the separators people type or paste by mistake
-// ("," ";" "''" "`" '"' "，" "。" "‘") into ".".
+// Trims blanks (the ASCII space only) and turns the separators people type
+// or paste by mistake ("," ";" "''" "`" '"' "，" "。" "‘") into ".".
 QString normaliseResult(const QString &text);
 
 // The form a result text should have for its unit; equal to text exactly
@@ -16,6 +16,11 @@ QString normaliseResult(const QString &text);
 // pattern the user is shown, both readings for a one-digit part
 // ("12.05”或者“12.50"), or "0.00.00" when it cannot be read at all.
 QString validResultForm(const QString &text, const QString &unit);
+
+// Whether a checked result text that holds a non-zero digit reads to the
+// value 0: it is beyond what the stored integer holds (时 from about 596.32
+// on), and storing it would clear the result.
+bool beyondStoredRange(const QString &text, qint32 value);
 
 // Record flag of a result value against the record value: 0 none,
 // 1 equalled, 2 broken. sortDirection 1: lower is better. 0 is never flagged.

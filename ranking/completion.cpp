@@ -47,9 +47,14 @@ Check cjfull(kz::db::Database &d, int meet, const RoundParams &round, RankingUi 
         if (!roundComplete(d, meet, round.round))
             return {Outcome::NotComplete, false};
         if (round.type == 1) {
-            const bool made = makejc(d, meet, round, ui) == FinalResult::Made;
-            ui.message(made ? QStringLiteral("已生成该比赛的决赛安排。")
-                            : QStringLiteral("未完成该比赛决赛安排，请使用本界面“重新排名”，重新生成决赛安排！"));
+            const FinalResult final = makejc(d, meet, round, ui);
+            const bool made = final == FinalResult::Made;
+            // "重新排名" cannot mend a setting of no qualifiers or a missing
+            // final round: their own message stands alone.
+            if (made)
+                ui.message(QStringLiteral("已生成该比赛的决赛安排。"));
+            else if (final != FinalResult::NoQualifiers && final != FinalResult::NoFinalRound)
+                ui.message(QStringLiteral("未完成该比赛决赛安排，请使用本界面“重新排名”，重新生成决赛安排！"));
             return {made ? Outcome::FinalMade : Outcome::FinalNotMade, true};
         }
         const bool ranked =
@@ -60,7 +65,7 @@ Check cjfull(kz::db::Database &d, int meet, const RoundParams &round, RankingUi 
             return {Outcome::Declined, true};
         // The old places and points go in the same transaction as the new
         // ones, so a ranking that stops leaves the round as it was.
-        if (makemingci(d, meet, round, ui) == RankResult::Ranked)
+        if (makemingci(d, meet, round, ui, ranked) == RankResult::Ranked)
             return {Outcome::Ranked, true};
         return {Outcome::Stopped, false};
     }

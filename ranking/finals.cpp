@@ -148,7 +148,7 @@ FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, Rank
         return FinalResult::NotMade;
     if (round.places <= 0) {
         ui.message(noQualifiersText());
-        return FinalResult::NotMade;
+        return FinalResult::NoQualifiers;
     }
     std::vector<Entry> entries;
     std::set<std::pair<qint64, qint64>> seen;
@@ -234,7 +234,7 @@ FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, Rank
                                     {meet, competition});
     if (finalRound.empty()) {
         ui.message(noFinalRoundText());
-        return FinalResult::NotMade;
+        return FinalResult::NoFinalRound;
     }
     const qint64 final = finalRound.scalar().toInt();
     if (d.query("SELECT COUNT(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ36 IS NOT NULL", {meet, final})

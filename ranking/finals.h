@@ -54,7 +54,15 @@ std::vector<int> lineUpPositions(int setting, int count);
 // The first lane or order number of a heat of count qualifiers.
 int firstNumber(bool lanes, int heatSize, int count);
 
-enum class FinalResult { Made, NotMade, Closed };
+enum class FinalResult {
+    Made,
+    NotMade,
+    Closed,
+    // Refusals that a new try cannot mend: no qualifier is to be taken, or the
+    // schedule has no final round. Said by their own message.
+    NoQualifiers,
+    NoFinalRound,
+};
 
 // Builds the final of a complete preliminary of meet: every write (old rows
 // of the final removed, new rows, the record) in one transaction, after all

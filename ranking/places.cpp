@@ -133,7 +133,7 @@ QString tieChoiceLabel(int place, int tied)
         .arg(tied);
 }
 
-RankResult makemingci(kz::db::Database &d, int meet, const RoundParams &round, RankingUi &ui)
+RankResult makemingci(kz::db::Database &d, int meet, const RoundParams &round, RankingUi &ui, bool clearEarlier)
 {
     if (meetClosed(d, meet))
         return RankResult::Closed;
@@ -195,9 +195,11 @@ RankResult makemingci(kz::db::Database &d, int meet, const RoundParams &round, R
     }
 
     kz::db::Transaction t(d);
-    // Earlier places and the bonuses stored with the results go first: every
-    // row of the round ends with what this ranking gives it.
-    d.exec("UPDATE DAKZ4 SET KZ31 = NULL, KZ29 = NULL WHERE KZ35 = ? AND KZ34 = ?", {meet, round.round});
+    // A ranking again clears every row's places and points (the bonuses stored
+    // with the results included) first. Otherwise only the rows of the ranked
+    // entries are written: a marked entry keeps the bonus stored with its result.
+    if (clearEarlier)
+        d.exec("UPDATE DAKZ4 SET KZ31 = NULL, KZ29 = NULL WHERE KZ35 = ? AND KZ34 = ?", {meet, round.round});
     for (const Entry &e : entries)
         d.exec("UPDATE DAKZ4 SET KZ31 = ?, KZ29 = ? WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ37 = ?",
                {e.place >= 1 ? kz::db::Value(e.place) : kz::db::Value(),

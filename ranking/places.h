@@ -76,8 +76,11 @@ enum class RankResult { Ranked, NoRows, Stopped, Closed };
 
 // Ranks a complete final of meet and writes places, points and the record
 // row in one transaction; a ranking that stops writes nothing, so the round
-// keeps what it had. Rows of the round not placed end with place and points
-// Null (their record flag stays).
-RankResult makemingci(kz::db::Database &d, int meet, const RoundParams &round, RankingUi &ui);
+// keeps what it had. Rows of unmarked entries not placed end with place and
+// points Null (their record flag stays); rows of marked entries are left
+// alone, unless clearEarlier (ranking again) first clears every row's place
+// and points.
+RankResult makemingci(kz::db::Database &d, int meet, const RoundParams &round, RankingUi &ui,
+                      bool clearEarlier = false);
 
 }  // namespace kz::ranking

@@ -9,7 +9,7 @@
 #include "core/module2.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
-#include "schedule/sessions.h"
+#include "core/sessions.h"
 #include "schedule/tasks.h"
 
 #include <QComboBox>
@@ -87,7 +87,7 @@ void Form4::Form_Load()
     try {
         if (data) {
             getqnxmlb();
-            sessions = kz::schedule::meetSessions(Module1::db(), Module1::ydhid);
+            sessions = kz::sessions::meetSessions(Module1::db(), Module1::ydhid);
         }
     } catch (const kz::db::Error &e) {
         kz::ui::message(e.message());

@@ -60,11 +60,18 @@ QString entrantsAndHeats(const QString &entrants, int heats)
 
 QString qualifiersOrPlaces(const WaitingItem &item, int entrants)
 {
-    if (leading(item.qualifiers) < entrants)
+    const int n = leading(item.qualifiers);
+    if (n >= 1 && n < entrants)
         return item.qualifiers;
+    // Never below one: also the competition's own "0名" or empty text. A text
+    // without a unit word takes the round's own.
+    const QString last = item.qualifiers.right(1);
+    const QString unit = !last.isEmpty() && !last.at(0).isDigit()
+                             ? last
+                             : (item.type.trimmed() == QLatin1String("1") ? QStringLiteral("人") : QStringLiteral("名"));
     const bool fewer = item.type.trimmed() == QLatin1String("3") && !item.minusOne.isEmpty();
-    const int m = std::max(1, fewer ? entrants - 1 : entrants);
-    return QString::number(m) + item.qualifiers.right(1);
+    const int m = n < 1 ? 1 : std::max(1, fewer ? entrants - 1 : entrants);
+    return QString::number(m) + unit;
 }
 
 std::optional<CompetitionRef> findCompetition(kz::db::Database &d, int meet, const QString &id)

@@ -37,8 +37,9 @@ int heatCount(int entrants, int heatSize);
 // "12人/2组".
 QString entrantsAndHeats(const QString &entrants, int heats);
 // The qualifiers or places of the round: the row's text when its number is
-// below the entrants; else the entrants (one fewer for a direct final with
-// the one-place-fewer rule) and the text's last character, at least 1.
+// from 1 to below the entrants; else the entrants (one fewer for a direct
+// final with the one-place-fewer rule), 1 for a text whose number is below 1,
+// and the text's unit word ("人" or "名" by the round when it has none).
 QString qualifiersOrPlaces(const WaitingItem &item, int entrants);
 
 // --- the competition behind a waiting row -----------------------------------------

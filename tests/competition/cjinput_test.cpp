@@ -17,6 +17,8 @@
 #include "schedule/placing.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,6 +170,30 @@ TEST_F(CompetitionWindow, ChoosersListRoundsHeatsAndTheRecord)
     EXPECT_EQ(script.messages(), QStringList{});
 }
 
+TEST_F(CompetitionWindow, AMixedTeamShowsItsRecordWhateverSexHoldsIt)
+{
+    // The relay made a mixed-team event; its records are stored under their
+    // holders' sex and the best of any sex is shown and compared.
+    db().exec("UPDATE DAKZ8 SET KZ87 = 3 WHERE KZ88 = '4×100米接力'");
+    for (const auto &[sex, value] : {std::pair{1, 52000}, std::pair{2, 50012}})
+        db().exec("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ67, KZ68, KZ122)"
+                  " VALUES('往届运动会', '4×100米接力', '决赛', '初二', ?, ?, '秒', '李四', '2021-05-01', '(1)班', '初中')",
+                  {sex, value});
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, "初中 男女混合 4×100米接力 决赛");
+    EXPECT_EQ(w.jiluxx[6], QStringLiteral("50012"));
+    EXPECT_EQ(w.Label2->text(), QStringLiteral("校:50.12秒"));
+    EXPECT_EQ(w.Label2->toolTip(), QStringLiteral("该比赛记录由初二(1)班的李四于2021-05-01在往届运动会4×100米接力决赛中创造！"));
+    // A result equal to it is marked as such.
+    w.MSGrid1_Click(1, 5);
+    w.Text1->setText("50.12");
+    enter(w);
+    EXPECT_EQ(w.MSGrid1->textMatrix(1, 8), QStringLiteral("平记录"));
+    EXPECT_EQ(script.messages(), QStringList{});
+}
+
 TEST_F(CompetitionWindow, TypingRowAfterRowWithEnterUpAndDown)
 {
     Script script;
@@ -294,6 +320,191 @@ TEST_F(CompetitionWindow, TypingRowAfterRowWithEnterUpAndDown)
     w.MSGrid1_MouseDown(1);
     w.MSGrid1_Click(2, 5);
     EXPECT_TRUE(w.Text1->isHidden());
+}
+
+TEST_F(CompetitionWindow, ClosingTheWindowCommitsTheEditedResult)
+{
+    const int round = roundOf(sprint);
+    {
+        // A changed text is stored when the window closes under it.
+        Script script;
+        cjinput w;
+        int checks = 0;
+        w.completionCheck = [&checks](cjinput &) { ++checks; };
+        w.Form_Load();
+        choose(w, 1, "初中 男子 100米 决赛");
+        w.show();
+        w.activateWindow();
+        w.MSGrid1_Click(2, 5);
+        w.Text1->setText("12.80");
+        EXPECT_TRUE(w.close());
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(stored(round, athleteAt(w, 2)).result.toInt(), 12080);
+        EXPECT_EQ(w.MSGrid1->textMatrix(2, 5), QStringLiteral("12.80"));
+        EXPECT_EQ(checks, 1);
+        EXPECT_EQ(script.messages(), QStringList{});
+    }
+    {
+        // A text that is refused says so; the window closes all the same.
+        Script script;
+        cjinput w;
+        w.Form_Load();
+        choose(w, 1, "初中 男子 100米 决赛");
+        w.show();
+        w.MSGrid1_Click(3, 5);
+        w.Text1->setText("12.8");
+        script << ok();
+        EXPECT_TRUE(w.close());
+        EXPECT_EQ(script.messages(),
+                  QStringList{QStringLiteral("不正确的数据，请按“12.08”或者“12.80”这样的格式，重新输入成绩!")});
+        EXPECT_TRUE(stored(round, athleteAt(w, 3)).result.isNull());
+        EXPECT_FALSE(w.isVisible());
+    }
+}
+
+TEST_F(CompetitionWindow, OnlyDigitsAndAPointReachTheResult)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, "初中 男子 100米 决赛");
+    const int round = roundOf(sprint);
+    const int first = athleteAt(w, 1);
+    w.MSGrid1_Click(1, 5);
+    w.Text1->setText("13.00");
+    enter(w);
+    ASSERT_EQ(stored(round, first).result.toInt(), 13000);
+
+    // An input method's text passes the key filter: a full-width space over
+    // the selected result is swallowed, digits pass, a leading point does not.
+    const auto imeCommit = [&w](const QString &text) {
+        QInputMethodEvent e;
+        e.setCommitString(text);
+        QCoreApplication::sendEvent(w.Text1, &e);
+    };
+    w.MSGrid1_Click(1, 5);
+    ASSERT_EQ(w.Text1->selectedText(), QStringLiteral("13.00"));
+    for (const char *white : {"\u3000", "\t", "\u00a0", "a"})
+        imeCommit(QString::fromUtf8(white));
+    EXPECT_EQ(w.Text1->text(), QStringLiteral("13.00"));
+    enter(w);
+    EXPECT_EQ(stored(round, first).result.toInt(), 13000);
+    EXPECT_EQ(w.dqhang, 2);
+    imeCommit(QStringLiteral(".1２x3.5 0"));
+    EXPECT_EQ(w.Text1->text(), QStringLiteral("13.50"));
+    enter(w);
+    EXPECT_EQ(stored(round, athleteAt(w, 2)).result.toInt(), 13050);
+
+    // A box holding white space other than blanks is no empty box: refused,
+    // and the stored result with its flag and points stays.
+    db().exec("UPDATE DAKZ4 SET KZ38 = 1, KZ29 = 200, KZ31 = 2 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?",
+              {meet, round, first});
+    for (const char *white : {"\u3000", "\t", "\u00a0", " \u3000 "}) {
+        w.MSGrid1_Click(1, 5);
+        w.Text1->setText(QString::fromUtf8(white));
+        script.clear();
+        script << ok();
+        enter(w);
+        EXPECT_EQ(script.messages(),
+                  QStringList{QStringLiteral("不正确的数据，请按“0.00.00”这样的格式，重新输入成绩!")})
+            << white;
+        const auto s = stored(round, first);
+        EXPECT_EQ(s.result.toInt(), 13000) << white;
+        EXPECT_EQ(s.flag.toInt(), 1) << white;
+        EXPECT_EQ(s.points.toInt(), 200) << white;
+        EXPECT_EQ(s.place.toInt(), 2) << white;
+        EXPECT_EQ(w.MSGrid1->textMatrix(1, 5), QStringLiteral("13.00"));
+    }
+    // Blanks alone are an empty box: no result.
+    w.MSGrid1_Click(1, 5);
+    w.Text1->setText("   ");
+    enter(w);
+    EXPECT_TRUE(stored(round, first).result.isNull());
+}
+
+TEST_F(CompetitionWindow, HoursBeyondTheStoredRangeAreRefused)
+{
+    db().exec("UPDATE DAKZ8 SET KZ93 = '时' WHERE KZ88 = '100米'");
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, "初中 男子 100米 决赛");
+    const int round = roundOf(sprint);
+    const int first = athleteAt(w, 1);
+    ASSERT_EQ(w.MSGrid1->textMatrix(1, 6), QStringLiteral("时"));
+    w.MSGrid1_Click(1, 5);
+    w.Text1->setText("2.05");
+    enter(w);
+    ASSERT_EQ(stored(round, first).result.toInt(), 2 * 3600000 + 5 * 60000);
+
+    const QString tooBig = QStringLiteral("成绩数值太大，无法存储，请重新输入成绩!");
+    struct Case {
+        const char *text;
+        bool refused;
+        qint64 value;
+    };
+    // The box holds eight characters.
+    const Case cases[] = {
+        {"597", true, 0},
+        {"999.59", true, 0},
+        {"596.32", true, 0},  // 596 hours and 32 minutes no longer fit
+        {"596", false, 596LL * 3600000},
+        {"596.31", false, 596LL * 3600000 + 31 * 60000},
+        {"0", false, 0},  // a typed 0 is no result, as ever
+    };
+    for (const Case &c : cases) {
+        db().exec("UPDATE DAKZ4 SET KZ36 = 7500000 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, round, first});
+        w.Combo4_Click();
+        w.MSGrid1_Click(1, 5);
+        w.Text1->setText(c.text);
+        script.clear();
+        if (c.refused)
+            script << ok();
+        enter(w);
+        const auto s = stored(round, first);
+        if (c.refused) {
+            EXPECT_EQ(script.messages(), QStringList{tooBig}) << c.text;
+            EXPECT_EQ(s.result.toInt(), 7500000) << c.text;
+            EXPECT_EQ(w.MSGrid1->textMatrix(1, 5), QStringLiteral("2.05")) << c.text;
+        } else {
+            EXPECT_EQ(script.messages(), QStringList{}) << c.text;
+            EXPECT_EQ(s.result.isNull(), c.value == 0) << c.text;
+            EXPECT_EQ(s.result.toInt(), c.value) << c.text;
+            EXPECT_EQ(w.MSGrid1->textMatrix(1, 5), QString::fromUtf8(c.text)) << c.text;
+        }
+    }
+}
+
+TEST_F(CompetitionWindow, SessionsReadTheMeetsDatesAsTheSchedulePageDoes)
+{
+    struct Case {
+        const char *start, *days;
+        QStringList sessions;
+        QStringList messages;
+    };
+    const QString noTime = QStringLiteral("未发现运动会时间，请检查运动会设置!");
+    const Case cases[] = {
+        {"2008/10/11", "1.5", {"10月11日上午", "10月11日下午", "10月12日上午"}, {}},
+        {"2008.10.11", "1", {"10月11日上午", "10月11日下午"}, {}},
+        {"2008-1-5", "0.5", {"1月5日上午"}, {}},
+        {"2008-10-11", "0", {"无"}, {noTime}},
+        {"2008-10-11", "两天", {"无"}, {noTime}},
+        {"2008年10月11日", "2", {"无"}, {noTime}},
+    };
+    for (const Case &c : cases) {
+        db().exec("UPDATE DAKZ7 SET KZ25 = ?, KZ24 = ? WHERE KZ20 = ?", {c.start, c.days, meet});
+        Script script;
+        for (qsizetype i = 0; i < c.messages.size(); ++i)
+            script << ok();
+        cjinput w;
+        w.Form_Load();
+        QStringList items;
+        for (int i = 0; i < w.Combo1->count(); ++i)
+            items << w.Combo1->itemText(i);
+        EXPECT_EQ(items, c.sessions) << c.start << " " << c.days;
+        EXPECT_EQ(w.Combo1->currentIndex(), 0);
+        EXPECT_EQ(script.messages(), c.messages) << c.start << " " << c.days;
+    }
 }
 
 TEST_F(CompetitionWindow, TheResultThatCompletesTheRoundEndsTheEditing)

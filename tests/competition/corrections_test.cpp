@@ -149,6 +149,10 @@ TEST(OrderTexts, ChecksEveryEntryOnce)
         {"103,102,101", 3, {}},
         {"101,102,103,0,0", 3, {"分配的个数超出了规定的分组或者分道数"}},
         {"101,101,102", 3, {"同一个号码不能重复出现！", "请将输入本组比赛所有运动员号码进行排列！"}},
+        // A number given twice is said first, whether or not it belongs to the heat.
+        {"999,999", 3, {"同一个号码不能重复出现！", "请将输入本组比赛所有运动员号码进行排列！"}},
+        {"101,999,102,999", 4, {"同一个号码不能重复出现！", "请将输入本组比赛所有运动员号码进行排列！"}},
+        {"101,102,103,101", 3, {"同一个号码不能重复出现！", "请将输入本组比赛所有运动员号码进行排列！"}},
         // The walk stops at the stranger, so the count falls short too.
         {"101,104,102", 3, {"104号不是本组比赛的运动员！", "请将输入本组比赛所有运动员号码进行排列！"}},
         {"101,102", 3, {"请将输入本组比赛所有运动员号码进行排列！"}},
@@ -433,12 +437,16 @@ TEST_F(Corrections, AddingRefusesBadInputAndWritesNothing)
     // Lanes out of range and used ones ask again; Cancel leaves all as it was.
     const int used = w.MSGrid1->textMatrix(1, 1).toInt();
     script.clear();
+    // A number of five digits or more is said to be too big, then out of range.
     script << typed(bibOf(men[16])) << typed("0") << ok() << typed("-1") << ok() << typed("9") << ok()
-           << typed(QString::number(used)) << ok() << cancel();
+           << typed("123456") << ok() << ok() << typed("12345号") << ok() << ok() << typed(QString::number(used)) << ok()
+           << cancel();
     w.Command2_Click();
     EXPECT_EQ(script.messages(),
               (QStringList{"您所给定的道次(序号)超出了本组所能分配的范围,请重新指定!",
                            "您所给定的道次(序号)超出了本组所能分配的范围,请重新指定!",
+                           "您所给定的道次(序号)超出了本组所能分配的范围,请重新指定!", "数字太大，出错了。",
+                           "您所给定的道次(序号)超出了本组所能分配的范围,请重新指定!", "数字太大，出错了。",
                            "您所给定的道次(序号)超出了本组所能分配的范围,请重新指定!",
                            "该道次(序号)已被使用，请输入其他未被使用的道次(序号)"}));
     db().exec("UPDATE DAKZ6 SET KZ97 = 3, KZ102 = 2 WHERE KZ99 = ?", {meet});
@@ -633,6 +641,45 @@ TEST_F(Corrections, ReplacesAnAthleteAndMovesHisEntry)
               0);
     EXPECT_EQ(rowsOf(roundOf(jump), men[0]), 1);  // his other events stay
     EXPECT_EQ(w.MSGrid1->textMatrix(row, 0), QString());
+}
+
+TEST_F(Corrections, ReplacingInAFinalAfterPreliminariesKeepsTheReplacedAthletesEntry)
+{
+    // The 100米 round made a final after preliminaries: whoever is replaced
+    // there ran the preliminary and keeps his entry.
+    const int round = roundOf(sprint);
+    db().exec("UPDATE DAKZ1 SET KZ76 = 2 WHERE KZ72 = ? AND KZ71 = ?", {meet, round});
+    const auto entries = [&](int athlete) {
+        return int(db().query("SELECT COUNT(*) FROM DAKZ3 WHERE KZ83 = ? AND KZ82 = ? AND KZ84 = ?", {meet, sprint, athlete})
+                       .scalar()
+                       .toInt());
+    };
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, sprintItem, 0);
+    int row = rowOf(w, men[0]);
+    if (row < 0) {
+        w.select(w.Combo4, 1);
+        row = rowOf(w, men[0]);
+    }
+    ASSERT_GT(row, 0);
+    const Place at = *placeOf(round, men[0]);
+    tick(w, row);
+    script << yes() << typed(bibOf(spare));
+    w.Command3_Click();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(*placeOf(round, spare), at);
+    EXPECT_FALSE(placeOf(round, men[0]));
+    EXPECT_EQ(entries(men[0]), 1);
+    EXPECT_EQ(entries(spare), 1);
+
+    // A substitute who holds an entry already gains no second one.
+    db().exec("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, round, men[1]});
+    EXPECT_EQ(replaceAthlete(db(), meet, {round, 1, 0}, spare, men[1]), Replaced::Done);
+    EXPECT_EQ(entries(men[1]), 1);
+    EXPECT_EQ(entries(spare), 1);
+    EXPECT_EQ(entries(men[0]), 1);
 }
 
 TEST_F(Corrections, ReplacingWalksTickedRowsAndRefusesResults)

@@ -71,9 +71,13 @@ TEST(ResultForm, NormalisedSeparatorsBecomePoints)
     const std::pair<const char *, const char *> cases[] = {
         {"12，50", "12.50"}, {" 12,50 ", "12.50"}, {"1;05", "1.05"}, {"1''05", "1.05"}, {"1'05", "1'05"},
         {"1`05", "1.05"},    {"1\"05", "1.05"},    {"1。05", "1.05"}, {"1‘05", "1.05"},  {"1.05", "1.05"},
+        // Only blanks are trimmed: other white space stays and is refused.
+        {"   ", ""},         {"\u3000", "\u3000"}, {"\t", "\t"},     {"\u00a0", "\u00a0"}, {" 12.50\u3000", "12.50\u3000"},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(normaliseResult(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+    for (const char *white : {"\u3000", "\t", "\u00a0", "12.50\u3000"})
+        EXPECT_EQ(validResultForm(normaliseResult(QString::fromUtf8(white)), QStringLiteral("秒")), "0.00.00") << white;
 }
 
 TEST(RecordFlags, EqualBeatOrNothingInBothDirections)
@@ -119,7 +123,7 @@ TEST(ComponentPoints, WorkedExamples)
     (void)sprint;
 }
 
-TEST(GridTexts, PointsClassLabelsSessionsAndTimes)
+TEST(GridTexts, PointsClassLabelsHeatsAndTimes)
 {
     const std::pair<qint64, const char *> points[] = {
         {1200, "12分"}, {750, "7.5分"}, {533, "5.33分"}, {50, "0.50分"}, {33, "0.33分"}, {0, "0.00分"}};
@@ -130,10 +134,6 @@ TEST(GridTexts, PointsClassLabelsSessionsAndTimes)
     EXPECT_EQ(classLabel("初一", 1, 1, "班"), QStringLiteral("初一"));
     EXPECT_EQ(classLabel("初一", 0, 2, "班"), QStringLiteral("初一"));
 
-    EXPECT_EQ(sessionItems("2026-10-11", "2"),
-              (QStringList{"10月11日上午", "10月11日下午", "10月12日上午", "10月12日下午"}));
-    EXPECT_EQ(sessionItems("2026-10-11", "1.5"), (QStringList{"10月11日上午", "10月11日下午", "10月12日上午"}));
-    EXPECT_EQ(sessionItems("2026-09-30", "0.5"), (QStringList{"9月30日上午"}));
     EXPECT_EQ(heatItems(3), (QStringList{"第1组/共3组", "第2组/共3组", "第3组/共3组"}));
     EXPECT_TRUE(heatItems(0).isEmpty());
 

@@ -307,8 +307,9 @@ TEST_F(RankingMeet, DirectFinalRulesOnTheDataFile)
     }
 }
 
-TEST_F(RankingMeet, PreliminaryWithNoQualifiersBuildsNoFinal)
+TEST_F(RankingMeet, PreliminaryWithNoQualifiersOrNoFinalRoundBuildsNoFinal)
 {
+    // Neither refusal is mended by "重新排名": its own message stands alone.
     const int prelim = roundOf(sprint, 1);
     ASSERT_GT(prelim, 0);
     auto p = roundParams(db(), meet, prelim);
@@ -316,10 +317,84 @@ TEST_F(RankingMeet, PreliminaryWithNoQualifiersBuildsNoFinal)
         setResult(prelim, a, 12000 + a);
     p->places = 0;
     FakeUi ui;
-    EXPECT_EQ(cjfull(db(), meet, *p, ui).outcome, Outcome::FinalNotMade);
-    EXPECT_EQ(ui.log, (QStringList{noQualifiersText(),
-                                   QStringLiteral("未完成该比赛决赛安排，请使用本界面“重新排名”，重新生成决赛安排！")}));
+    const Check none = cjfull(db(), meet, *p, ui);
+    EXPECT_EQ(none.outcome, Outcome::FinalNotMade);
+    EXPECT_TRUE(none.completed);
+    EXPECT_EQ(ui.log, QStringList{noQualifiersText()});
     EXPECT_EQ(athletesOf(roundOf(sprint, 2)).size(), 0u);
+
+    db().exec("DELETE FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ? AND KZ76 = 2", {meet, sprint});
+    p = roundParams(db(), meet, prelim);
+    ui.log.clear();
+    ui.inputs = {};
+    const Check noFinal = cjfull(db(), meet, *p, ui);
+    EXPECT_EQ(noFinal.outcome, Outcome::FinalNotMade);
+    EXPECT_TRUE(noFinal.completed);
+    EXPECT_EQ(ui.log.back(), noFinalRoundText());
+    EXPECT_FALSE(ui.log.contains(QStringLiteral("未完成该比赛决赛安排，请使用本界面“重新排名”，重新生成决赛安排！")));
+}
+
+TEST_F(RankingMeet, TheFirstRankingLeavesMarkedRowsAlone)
+{
+    const int round = roundOf(jump, 3);
+    ASSERT_GT(round, 0);
+    auto p = roundParams(db(), meet, round);
+    ASSERT_TRUE(p);
+    const auto jumpers = athletesOf(round);
+    ASSERT_EQ(jumpers.size(), 6u);
+    for (std::size_t i = 0; i < jumpers.size(); ++i)
+        setResult(round, jumpers[i], 5000 - 100 * static_cast<qint64>(i));
+    // A result typed for a marked row keeps the mark and stores its record
+    // flag and bonus.
+    const int marked = jumpers[0];
+    setStatus(round, marked, QStringLiteral("犯规"));
+    db().exec("UPDATE DAKZ4 SET KZ38 = 2, KZ29 = 300 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, round, marked});
+    const auto flagOf = [&](int athlete) {
+        return db().query("SELECT KZ38 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, round, athlete})
+            .scalar()
+            .toInt();
+    };
+    FakeUi ui;
+    EXPECT_EQ(cjfull(db(), meet, *p, ui).outcome, Outcome::Ranked);
+    EXPECT_EQ(placeOf(round, marked), std::make_pair(qint64(-1), qint64(300)));
+    EXPECT_EQ(flagOf(marked), 2);
+    EXPECT_EQ(placeOf(round, jumpers[1]).first, 1);
+
+    // Ranking again, agreed to, clears every row first, the marked one too.
+    ui.yesNo = {true};
+    EXPECT_EQ(cjfull(db(), meet, *p, ui).outcome, Outcome::Ranked);
+    EXPECT_EQ(placeOf(round, marked), std::make_pair(qint64(-1), qint64(-1)));
+    EXPECT_EQ(flagOf(marked), 2);
+    EXPECT_EQ(placeOf(round, jumpers[1]).first, 1);
+}
+
+TEST_F(RankingMeet, AMixedTeamRecordCountsWhateverSexItWasStoredUnder)
+{
+    // 跳远 made a mixed-team event: its records are stored under their
+    // holders' sex, and the best of any sex is the current one.
+    db().exec("UPDATE DAKZ8 SET KZ87 = 3 WHERE KZ88 = '跳远'");
+    const int round = roundOf(jump, 3);
+    const auto record = [&](const char *where, int sex, qint64 value, const char *roundText) {
+        db().exec("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ67, KZ122)"
+                  " VALUES(?, '跳远', ?, '初二', ?, ?, '米', '某某', '2020-05-01', '初中')",
+                  {QString::fromUtf8(where), QString::fromUtf8(roundText), sex, value});
+    };
+    record("往届运动会", 1, 5500, "决赛");
+    record("往届运动会", 2, 6000, "决赛");
+    auto p = roundParams(db(), meet, round);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->entryForm, 3);
+    EXPECT_EQ(p->currentRecord, std::optional<qint64>(6000));
+    // A value this meet set in a final does not count, whoever holds it.
+    record(meetName(db(), meet).toUtf8().constData(), 2, 6000, "决赛");
+    p = roundParams(db(), meet, round);
+    EXPECT_EQ(p->currentRecord, std::optional<qint64>(5500));
+
+    // An event of one sex still reads its own sex only.
+    db().exec("UPDATE DAKZ8 SET KZ87 = 1 WHERE KZ88 = '跳远'");
+    db().exec("DELETE FROM DAKZ12 WHERE KZ62 = 1");
+    p = roundParams(db(), meet, round);
+    EXPECT_FALSE(p->currentRecord.has_value());
 }
 
 TEST_F(RankingMeet, FiveEventCombined)

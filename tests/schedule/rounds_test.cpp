@@ -55,6 +55,13 @@ TEST(RoundTexts, QualifiersOrPlaces)
         {"no entrant", "3", "6名", "", 0, "1名"},
         {"no entrant with the rule", "3", "6名", "√", 0, "1名"},
         {"no entrant in a preliminary", "1", "8人", "√", 0, "1人"},
+        // The competition's own text is never below one place either.
+        {"own text 0名", "3", "0名", "", 5, "1名"},
+        {"own text 0名 with the rule", "3", "0名", "√", 5, "1名"},
+        {"own text empty", "3", "", "", 5, "1名"},
+        {"own text empty in a preliminary", "1", "", "", 5, "1人"},
+        {"own text 0人 in a preliminary", "1", "0人", "", 20, "1人"},
+        {"own text without a unit", "2", "8", "", 8, "8名"},
     };
     for (const Case &c : cases) {
         WaitingItem item{"label", c.type, "1", c.qualifiers, c.minusOne, "8道在直道"};

@@ -1,24 +1,31 @@
 #pragma once
 // The half-day sessions of a meet: session s is the morning of day (s + 1) / 2
 // when s is odd and the afternoon of day s / 2 when s is even, day 1 being the
-// start date; a meet of D days (halves allowed) has 2 × D sessions.
+// start date; a meet of D days (halves allowed) has 2 × D sessions. The
+// schedule page and the competition window list them from this one reading.
 
 #include "platform/db/db.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-namespace kz::schedule {
+namespace kz::sessions {
+
+// A stored start date: yyyy-mm-dd, also with "/" or "." between the parts,
+// month and day with one or two digits; nothing for any other text or an
+// impossible date.
+std::optional<QDate> readStartDate(const QString &text);
 
 // The session labels ("10月11日上午", "10月11日下午", …) of a meet starting on
-// startDate (yyyy-mm-dd, also with "/" or ".") and lasting days; nothing when
-// either cannot be read or the meet has no session.
+// startDate and lasting days; nothing when either cannot be read or the meet
+// has no session.
 std::optional<QStringList> sessionLabels(const QString &startDate, const QString &days);
 
 // The session labels of a meet as stored; nothing when the meet has no row
 // or its dates cannot make a session.
 std::optional<QStringList> meetSessions(kz::db::Database &d, int meet);
 
-}  // namespace kz::schedule
+}  // namespace kz::sessions

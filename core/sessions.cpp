@@ -1,17 +1,14 @@
-#include "schedule/sessions.h"
+#include "core/sessions.h"
 
 #include "core/numtext.h"
 
-#include <QDate>
 #include <QRegularExpression>
 
 #include <cmath>
 
-namespace kz::schedule {
+namespace kz::sessions {
 
-namespace {
-
-std::optional<QDate> parseDate(const QString &text)
+std::optional<QDate> readStartDate(const QString &text)
 {
     static const QRegularExpression form(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
     const auto m = form.match(text.trimmed());
@@ -23,6 +20,8 @@ std::optional<QDate> parseDate(const QString &text)
     return date;
 }
 
+namespace {
+
 QString dayLabel(const QDate &date)
 {
     return QString::number(date.month()) + QStringLiteral("月") + QString::number(date.day()) + QStringLiteral("日");
@@ -32,7 +31,7 @@ QString dayLabel(const QDate &date)
 
 std::optional<QStringList> sessionLabels(const QString &startDate, const QString &days)
 {
-    const auto start = parseDate(startDate);
+    const auto start = readStartDate(startDate);
     const QString d = days.trimmed();
     if (!start || !Module1::isNumericText(d))
         return std::nullopt;
@@ -59,4 +58,4 @@ std::optional<QStringList> meetSessions(kz::db::Database &d, int meet)
     return sessionLabels(r[0]["KZ25"].toText(), r[0]["KZ24"].toText());
 }
 
-}  // namespace kz::schedule
+}  // namespace kz::sessions

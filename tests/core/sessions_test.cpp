@@ -1,0 +1,46 @@
+// The one reading of a meet's start date and days into half-day sessions,
+// shared by the schedule page and the competition window.
+#include "core/sessions.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz::sessions;
+
+namespace {
+
+TEST(Sessions, LabelsFromStartDateAndDays)
+{
+    struct Case {
+        const char *start, *days;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        {"2026-10-11", "2", {"10月11日上午", "10月11日下午", "10月12日上午", "10月12日下午"}},
+        {"2026-10-11", "1.5", {"10月11日上午", "10月11日下午", "10月12日上午"}},
+        {"2026-09-30", "0.5", {"9月30日上午"}},
+        // Every stored form of the date reads alike, month and day without zeros.
+        {"2008/10/11", "1", {"10月11日上午", "10月11日下午"}},
+        {"2008.10.11", "1", {"10月11日上午", "10月11日下午"}},
+        {"2008-1-5", "0.5", {"1月5日上午"}},
+        {" 2008-01-05 ", " 1 ", {"1月5日上午", "1月5日下午"}},
+        // Across the end of a month and a year.
+        {"2025-12-31", "1.5", {"12月31日上午", "12月31日下午", "1月1日上午"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sessionLabels(c.start, c.days), std::optional<QStringList>(c.labels)) << c.start << " " << c.days;
+}
+
+TEST(Sessions, NoSessionsFromWhatCannotBeRead)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"2026-10-11", "0"},    {"2026-10-11", ""},      {"2026-10-11", "两天"}, {"2026-10-11", "-1"},
+        {"2026-10-11", "0.2"},  {"2026-10-11", "1000"},  {"", "2"},            {"2026-13-01", "1"},
+        {"2026-02-30", "1"},    {"2026/10-11", "1"},     {"2026年10月11日", "1"},
+    };
+    for (const auto &[start, days] : cases)
+        EXPECT_FALSE(sessionLabels(start, days).has_value()) << start << " " << days;
+    EXPECT_EQ(readStartDate("2008.10.11"), QDate(2008, 10, 11));
+    EXPECT_FALSE(readStartDate("08-10-11").has_value());
+}
+
+}  // namespace
