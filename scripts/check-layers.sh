@@ -23,42 +23,52 @@ if [[ ! -f $layers ]]; then
   echo "layering: $layers is missing: configure the build with CMake first"
   exit 2
 fi
-source_dir=$(awk -F'\t' '$1 == "source" { print $2 }' "$layers")
-if [[ -n ${2:-} ]]; then
-  source_dir=$(cd "$2" && pwd) || exit 2
+# Where CMake had the sources and the build, and every static library; a
+# layered one not built yet stops the check.
+source_dir= binary_dir= archives=()
+while IFS=$'\t' read -r what name type layer unit folder file _; do
+  case $what in
+    source) source_dir=$name ;;
+    binary) binary_dir=$name ;;
+    target)
+      [[ $type == STATIC_LIBRARY ]] || continue
+      if [[ -f $file ]]; then
+        archives+=("$file")
+      elif [[ $layer != outside ]]; then
+        echo "layering: $name is not built ($file): build first"
+        exit 2
+      fi ;;
+  esac
+done < "$layers"
+if [[ -n ${2:-} && $(cd "$2" 2>/dev/null && pwd -P) != "$(cd "$source_dir" && pwd -P)" ]]; then
+  echo "layering: $build was configured from $source_dir, not from $2"
+  exit 2
 fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Every static library we build; a layered one not built yet stops the check.
-archives=()
-while IFS=$'\t' read -r name layer file; do
-  if [[ -f $file ]]; then
-    archives+=("$file")
-  elif [[ $layer != outside ]]; then
-    echo "layering: $name is not built ($file): build first"
-    exit 2
-  fi
-done < <(awk -F'\t' '$1 == "target" && $3 == "STATIC_LIBRARY" { print $2 "\t" $4 "\t" $7 }' "$layers")
-
 (cd "$build" && ninja -t deps) > "$work/deps" 2> "$work/deps.err" &
 deps_job=$!
+# The symbols, read by two nm at once (nm is the slow part), the archives
+# dealt out largest first.
+halves=(); : > "$work/syms0"; : > "$work/syms1"
 if ((${#archives[@]})); then
-  nm -A -P "${archives[@]}" > "$work/syms" 2> /dev/null &
-  nm_job=$!
-else
-  : > "$work/syms"
-  nm_job=
+  mapfile -t archives < <(ls -S "${archives[@]}")
+  for i in "${!archives[@]}"; do halves[i % 2]+="${archives[i]}"$'\n'; done
+  for h in "${!halves[@]}"; do
+    mapfile -t some <<<"${halves[h]%$'\n'}"
+    nm -A -P "${some[@]}" > "$work/syms$h" 2> /dev/null &
+  done
 fi
 if ! wait $deps_job; then
   echo "layering: ninja -t deps failed in $build:"
   cat "$work/deps.err"
   exit 2
 fi
-[[ -n $nm_job ]] && wait "$nm_job"
+wait
 
-awk -F'\t' -v src="$source_dir" -v bin="$build" '
+awk -F'\t' -v src="$source_dir" -v bin="$binary_dir" '
 function describe(t) {
   return t " (" layer[t] (unit[t] != layer[t] ? " " unit[t] : "") ")"
 }
@@ -262,7 +272,7 @@ function reach(b, path,   n, item, j, c, found) {
   }
   return ""
 }
-' "$layers" "$work/deps" "$work/syms" | c++filt | sort -u > "$work/out"
+' "$layers" "$work/deps" "$work/syms0" "$work/syms1" | c++filt | sort -u > "$work/out"
 status=${PIPESTATUS[0]}
 cat "$work/out"
 if ((status == 0)); then

@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # The layering check must pass on a tree that points down and fail, naming
 # the wrong-way dependency, on each way of pointing the wrong way. Each case
-# is a small CMake + Ninja project built from scratch in a temporary folder,
-# with a copy of the layer list and the real scripts/layers.cmake.
+# is a small CMake + Ninja project in a temporary folder, with a copy of the
+# layer list and the real scripts/layers.cmake: the good tree, built, then
+# changed by the case and built again with one ninja.
 #   check_test.sh SCRIPTS_DIR [CASE_NAME_PATTERN]
+# KZ_LAYERING_JOBS sets how many cases run side by side.
 set -uo pipefail
 scripts=$(cd "${1:?usage: check_test.sh SCRIPTS_DIR}" && pwd)
 only=${2:-}
 check=$scripts/check-layers.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-jobs=${KZ_LAYERING_JOBS:-3}
+cores=$(nproc 2>/dev/null || echo 2)
+jobs=${KZ_LAYERING_JOBS:-$((cores < 3 ? cores : 3))}
 
 # The known-good tree in the current folder. Lines that use the desktop layer
 # end in "// desktop" or "# desktop", so a case can take the layer out.
 tree() {
   mkdir -p fakeqt/QtWidgets platform/{text,db,ui} data core desktop registration settings \
-           printjob shell apps tests
+           printjob shell tests
   cat > CMakeLists.txt <<EOF
 cmake_minimum_required(VERSION 3.25)
 project(fake CXX)
@@ -45,7 +48,6 @@ foreach(sub IN LISTS KZ_SUBSYSTEMS)
   add_subdirectory(\${sub})
 endforeach()
 add_subdirectory(shell)
-add_subdirectory(apps)
 add_subdirectory(tests)
 EOF
   echo '#pragma once' > fakeqt/QtWidgets/qwidget.h
@@ -67,7 +69,6 @@ EOF
   unit printjob job '#include "core/meet.h"' 'meet()'
   unit shell wiring '#include "registration/baoming.h"\n#include "settings/sysset.h"\n#include "printjob/job.h"' 'baoming() + sysset() + job()'
   unit tests support '#include "shell/wiring.h"\n#include "registration/logic.h"\n#include "platform/ui/ui.h"' 'wiring() + logic() + ui()'
-  mkdir -p apps/kavora && echo 'int main() {}' > apps/kavora/main.cpp
 
   echo 'add_subdirectory(text)
 add_subdirectory(db)
@@ -95,8 +96,6 @@ target_link_libraries(kz_settings PUBLIC kz_desktop) # desktop' > settings/CMake
 target_link_libraries(kz_printjob PUBLIC kz_core)' > printjob/CMakeLists.txt
   echo 'add_library(kz_shell STATIC wiring.cpp)
 target_link_libraries(kz_shell PUBLIC kz_registration kz_settings kz_printjob)' > shell/CMakeLists.txt
-  echo 'add_executable(Kavora kavora/main.cpp)
-target_link_libraries(Kavora PRIVATE kz_shell)' > apps/CMakeLists.txt
   echo 'add_library(kz_testsupport STATIC support.cpp)
 target_link_libraries(kz_testsupport PUBLIC kz_shell kz_platform)' > tests/CMakeLists.txt
 }
