@@ -25,8 +25,8 @@ if [[ ! -f $layers ]]; then
 fi
 # Where CMake had the sources and the build, and every static library; a
 # layered one not built yet stops the check.
-source_dir= binary_dir= archives=()
-while IFS=$'\t' read -r what name type layer unit folder file _; do
+source_dir='' binary_dir='' archives=()
+while IFS=$'\t' read -r what name type layer _unit _folder file _; do
   case $what in
     source) source_dir=$name ;;
     binary) binary_dir=$name ;;
@@ -52,13 +52,14 @@ trap 'rm -rf "$work"' EXIT
 deps_job=$!
 # The symbols, read by two nm at once (nm is the slow part), the archives
 # dealt out largest first.
-halves=(); : > "$work/syms0"; : > "$work/syms1"
+halves=() nm_jobs=(); : > "$work/syms0"; : > "$work/syms1"
 if ((${#archives[@]})); then
   mapfile -t archives < <(ls -S "${archives[@]}")
   for i in "${!archives[@]}"; do halves[i % 2]+="${archives[i]}"$'\n'; done
   for h in "${!halves[@]}"; do
     mapfile -t some <<<"${halves[h]%$'\n'}"
-    nm -A -P "${some[@]}" > "$work/syms$h" 2> /dev/null &
+    nm -A -P "${some[@]}" > "$work/syms$h" 2> "$work/nm$h.err" &
+    nm_jobs+=($!)
   done
 fi
 if ! wait $deps_job; then
@@ -66,7 +67,13 @@ if ! wait $deps_job; then
   cat "$work/deps.err"
   exit 2
 fi
-wait
+for h in "${!nm_jobs[@]}"; do
+  if ! wait "${nm_jobs[h]}"; then
+    echo "layering: nm failed:"
+    cat "$work/nm$h.err"
+    exit 2
+  fi
+done
 
 awk -F'\t' -v src="$source_dir" -v bin="$binary_dir" '
 function describe(t) {

@@ -152,6 +152,7 @@ case_ "core linking a subsystem" fail "kz_core (core) links kz_settings (subsyst
   'echo "target_link_libraries(kz_core PUBLIC kz_settings)" >> core/CMakeLists.txt'
 case_ "a multi-line target_link_libraries" fail "kz_settings (subsystem settings) links kz_registration" \
   'printf "target_link_libraries(kz_settings\n  PRIVATE\n    kz_core\n    kz_registration\n)\n" >> settings/CMakeLists.txt'
+# shellcheck disable=SC2016 # the CMake variable is for CMake to expand
 case_ "a link through a variable" fail "kz_settings (subsystem settings) links kz_registration" \
   'printf "set(other kz_registration)\ntarget_link_libraries(kz_settings PUBLIC \${other})\n" >> settings/CMakeLists.txt'
 case_ "a link added from the top CMake file" fail "kz_core (core) links kz_settings" \
@@ -258,5 +259,17 @@ for i in "${picked[@]}"; do
     echo "FAILED: ${cases[$i]%%$'\x1f'*}: did not run"; status=1
   fi
 done
+# A layered library not built stops the check: it never passes a build it
+# cannot see.
+if [[ -d $work/slot0/run/build ]]; then
+  rm -f "$work/slot0/run/build/core/libkz_core.a"
+  bash "$check" "$work/slot0/run/build" > "$work/unbuilt" 2>&1
+  got=$?
+  if ((got == 2)) && grep -q 'kz_core is not built' "$work/unbuilt"; then
+    echo "ok: a library not built yet stops the check"
+  else
+    echo "FAILED: a library not built yet: status $got"; cat "$work/unbuilt"; status=1
+  fi
+fi
 echo "${#picked[@]} cases in $((SECONDS - started)) s"
 exit $status
