@@ -1,65 +1,291 @@
 #!/usr/bin/env bash
-# The layers of the source tree, each using only those below it:
-# platform < core < subsystems < shell < programs. Fails, naming the file,
-# when an include or a library link points the wrong way.
+# The layering check: every include, link and call points down the layers
+# (platform < core < desktop < subsystems < shell < programs; a subsystem
+# uses no other subsystem). Run it after the build:
+#   scripts/check-layers.sh BUILD_DIR [SOURCE_DIR]
+# It reads what the build knows rather than the sources, so no spelling of an
+# include or a link escapes it:
+#   - BUILD_DIR/layers.txt, written by CMake (scripts/layers.cmake): each
+#     target's layer and its direct links as CMake resolved them;
+#   - the compiler's dependency data (ninja -t deps): every header each object
+#     really included; the object belongs to the target of its
+#     CMakeFiles/<target>.dir/ folder, a header to the target whose folder
+#     holds it;
+#   - the symbols of each static library (nm): a call to a function of a
+#     library one may not use, made through a forward declaration alone.
+# Exit status: 0 all points down, 1 a wrong-way dependency (each one named),
+# 2 the check could not run (no build yet).
 set -uo pipefail
-top="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
-cd "$top"
+build=${1:?usage: check-layers.sh BUILD_DIR [SOURCE_DIR]}
+build=$(cd "$build" 2>/dev/null && pwd) || { echo "layering: no build folder $1"; exit 2; }
+layers=$build/layers.txt
+if [[ ! -f $layers ]]; then
+  echo "layering: $layers is missing: configure the build with CMake first"
+  exit 2
+fi
+# Where CMake had the sources and the build, and every static library; a
+# layered one not built yet stops the check.
+source_dir='' binary_dir='' archives=()
+while IFS=$'\t' read -r what name type layer _unit _folder file _; do
+  case $what in
+    source) source_dir=$name ;;
+    binary) binary_dir=$name ;;
+    target)
+      [[ $type == STATIC_LIBRARY ]] || continue
+      if [[ -f $file ]]; then
+        archives+=("$file")
+      elif [[ $layer != outside ]]; then
+        echo "layering: $name is not built ($file): build first"
+        exit 2
+      fi ;;
+  esac
+done < "$layers"
+if [[ -n ${2:-} && $(cd "$2" 2>/dev/null && pwd -P) != "$(cd "$source_dir" && pwd -P)" ]]; then
+  echo "layering: $build was configured from $source_dir, not from $2"
+  exit 2
+fi
 
-subsystems=(settings wizard registration schedule competition ranking printjob printhelper
-            browser documents records imports webserver)
-upper=("${subsystems[@]}" shell apps)
-failed=0
-fail() { echo "layering: $*"; failed=1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-includes_of() {  # folder -> "file:line:#include "x/...""
-  grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' "$1" --include='*.h' --include='*.cpp' 2>/dev/null
-}
-
-# Platform, core and data include nothing above them.
-above_core=$(IFS='|'; echo "${upper[*]}")
-for low in platform core data; do
-  [[ -d $low ]] || continue
-  above=$above_core
-  [[ $low == platform ]] && above="$above|core"
-  while IFS= read -r hit; do
-    [[ -n $hit ]] && fail "$low reaches up: $hit"
-  done < <(includes_of "$low" | grep -E "#[[:space:]]*include[[:space:]]*\"($above)/")
-done
-
-# A subsystem includes no other subsystem and not the shell: what two
-# subsystems share lives in core, and the shell joins them.
-for sub in "${subsystems[@]}"; do
-  [[ -d $sub ]] || continue
-  while IFS= read -r hit; do
-    [[ -n $hit ]] || continue
-    header=$(sed -E 's/.*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$hit")
-    target=${header%%/*}
-    [[ $target == "$sub" ]] && continue
-    if [[ $target == shell || " ${subsystems[*]} " == *" $target "* ]]; then
-      fail "$sub includes $target: $hit"
-    fi
-  done < <(includes_of "$sub")
-  # Its library links core, the platform and Qt only.
-  if [[ -f $sub/CMakeLists.txt ]]; then
-    while IFS= read -r lib; do
-      case $lib in
-        kz_core|kz_platform|kz_db|kz_ui|kz_text|kz_word|kz_print|kz_ipc|kz_data|Qt6::*|PUBLIC|PRIVATE|INTERFACE|pugixml::*|PkgConfig::*|kz_cups) ;;
-        kz_"$sub") ;;
-        kz_*)
-          other=${lib#kz_}
-          if [[ $other == shell || " ${subsystems[*]} " == *" $other "* ]]; then
-            fail "$sub/CMakeLists.txt links $lib"
-          fi ;;
-      esac
-    done < <(grep -oE 'target_link_libraries\([^)]*\)' "$sub/CMakeLists.txt" | tr -s ' ()\n' '\n' | grep -v target_link_libraries)
+(cd "$build" && ninja -t deps) > "$work/deps" 2> "$work/deps.err" &
+deps_job=$!
+# The symbols, read by two nm at once (nm is the slow part), the archives
+# dealt out largest first.
+halves=() nm_jobs=(); : > "$work/syms0"; : > "$work/syms1"
+if ((${#archives[@]})); then
+  mapfile -t archives < <(ls -S "${archives[@]}")
+  for i in "${!archives[@]}"; do halves[i % 2]+="${archives[i]}"$'\n'; done
+  for h in "${!halves[@]}"; do
+    mapfile -t some <<<"${halves[h]%$'\n'}"
+    nm -A -P "${some[@]}" > "$work/syms$h" 2> "$work/nm$h.err" &
+    nm_jobs+=($!)
+  done
+fi
+if ! wait $deps_job; then
+  echo "layering: ninja -t deps failed in $build:"
+  cat "$work/deps.err"
+  exit 2
+fi
+for h in "${!nm_jobs[@]}"; do
+  if ! wait "${nm_jobs[h]}"; then
+    echo "layering: nm failed:"
+    cat "$work/nm$h.err"
+    exit 2
   fi
 done
 
-# Core links only the platform and Qt.
-if grep -oE 'target_link_libraries\(kz_core[^)]*\)' core/CMakeLists.txt | grep -qE 'kz_(shell|'"$(IFS='|'; echo "${subsystems[*]}")"')\b'; then
-  fail "core/CMakeLists.txt links a library above core"
-fi
+awk -F'\t' -v src="$source_dir" -v bin="$binary_dir" '
+function describe(t) {
+  return t " (" layer[t] (unit[t] != layer[t] ? " " unit[t] : "") ")"
+}
+function layered(t) { return (t in layer) && (layer[t] in rank) }
+# Why a may not use b, or "" when it may.
+function why(a, b) {
+  if (layer[b] == "outside") return "it lies outside the layers"
+  if (layer[b] == "none") return "it belongs to no layer"
+  if (core_free && layer[a] == "core" && (b in widgets)) return "core is Widgets-free"
+  if (unit[a] == unit[b]) return ""
+  if (layer[a] == "subsystem" && layer[b] == "subsystem") return "a subsystem uses no other subsystem"
+  if (layer[a] == "subsystem" && (unit[a] in windowless) && layer[b] == "desktop")
+    return "subsystem " unit[a] " has no windows and uses no desktop"
+  if (rank[layer[a]] > rank[layer[b]]) return ""
+  return layer[a] " sits below " layer[b]
+}
+function fail(msg) { print "layering: " msg; failed = 1 }
+function qt_widgets(item) { return item ~ /Qt[0-9]*(::)?[A-Za-z]*Widgets([^A-Za-z]|$)/ }
+# The target a link item names, or "".
+function link_target(item,   base) {
+  if (item in alias) item = alias[item]
+  if (item in layer) return item
+  if (item in libfile) return libfile[item]
+  if (item ~ /^-l/) { base = substr(item, 3); return (base in layer) ? base : "" }
+  base = item; sub(/.*\//, "", base)
+  if (base ~ /^lib.*\.(a|so)$/) {
+    sub(/^lib/, "", base); sub(/\.(a|so)$/, "", base)
+    return (base in layer) ? base : ""
+  }
+  return ""
+}
+function normalize(p,   n, parts, out, i, k) {
+  if (p !~ /^\//) p = bin "/" p
+  if (p !~ /\/\.\.?\//) return p
+  n = split(p, parts, "/"); k = 0
+  for (i = 2; i <= n; i++) {
+    if (parts[i] == "." || parts[i] == "") continue
+    if (parts[i] == "..") { if (k > 0) k--; continue }
+    out[++k] = parts[i]
+  }
+  p = ""
+  for (i = 1; i <= k; i++) p = p "/" out[i]
+  return p
+}
+function relative(p) {
+  if (index(p, src "/") == 1) return substr(p, length(src) + 2)
+  return p
+}
+# The target owning a file an object depends on: "" for none of ours,
+# "@widgets" for a Qt Widgets header.
+function owner(p,   d, seg, n, i) {
+  p = normalize(p)
+  if (index(p, bin "/") == 1) {
+    n = split(substr(p, length(bin) + 2), seg, "/")
+    for (i = 1; i < n; i++)
+      if (seg[i] ~ /_autogen$/) { d = seg[i]; sub(/_autogen$/, "", d); return (d in layer) ? d : "" }
+    return ""
+  }
+  if (index(p, src "/") == 1) {
+    d = substr(p, length(src) + 2)
+    while (sub(/\/[^\/]*$/, "", d))
+      if (d in dirowner) return dirowner[d]
+  }
+  if (p ~ /\/QtWidgets\//) return "@widgets"
+  return ""
+}
+# One target per folder for its headers: a layered one before an outside
+# one, the lowest layer first.
+function better(t, u) {
+  if (layered(t) != layered(u)) return layered(t)
+  if (layered(t)) return rank[layer[t]] < rank[layer[u]]
+  return 0
+}
 
-((failed)) && exit 1
-echo "layering: every include and link points down"
+BEGIN {
+  rank["platform"] = 0; rank["core"] = 1; rank["desktop"] = 2
+  rank["subsystem"] = 3; rank["shell"] = 4; rank["program"] = 5
+}
+
+FILENAME == ARGV[1] {
+  if ($1 == "windowless") { n = split($2, w, " "); for (i = 1; i <= n; i++) windowless[w[i]] = 1 }
+  else if ($1 == "platform_widgets") { n = split($2, w, " "); for (i = 1; i <= n; i++) widgets[w[i]] = 1 }
+  else if ($1 == "core_widgets_free") core_free = ($2 == "ON")
+  else if ($1 == "alias") alias[$2] = $3
+  else if ($1 == "target") {
+    t = $2; type[t] = $3; layer[t] = $4; unit[t] = $5; folder[t] = $6; links[t] = $8
+    if ($7 != "-") libfile[$7] = t
+    order[++ntargets] = t
+  }
+  next
+}
+
+FILENAME == ARGV[2] {
+  if (!folders_done) {
+    folders_done = 1
+    for (i = 1; i <= ntargets; i++) {
+      t = order[i]
+      if (folder[t] == ".") continue
+      if (!(folder[t] in dirowner) || better(t, dirowner[folder[t]])) dirowner[folder[t]] = t
+    }
+  }
+  if ($0 !~ /^[ \t]/) {  # an object: "path: #deps ..."
+    cur = ""; first = 1
+    if (match($0, /CMakeFiles\/[^\/]+\.dir\//)) {
+      t = substr($0, RSTART + 11, RLENGTH - 16)
+      if (layered(t)) { cur = t; object = $0; sub(/: #deps.*/, "", object) }
+    }
+    next
+  }
+  if (cur == "") next
+  p = $0; sub(/^[ \t]+/, "", p)
+  if (p == "") next
+  if (first) { source = relative(normalize(p)); first = 0; verb = "compiles " } else verb = "includes "
+  if (!(p in owned)) owned[p] = owner(p)
+  o = owned[p]
+  if (o == "") next
+  if (o == "@widgets") {
+    if (core_free && layer[cur] == "core" && !((object, "@widgets") in said)) {
+      said[object, "@widgets"] = 1
+      fail(source " [" describe(cur) "] includes Qt Widgets (" relative(normalize(p)) "): core is Widgets-free")
+    }
+    next
+  }
+  r = why(cur, o)
+  if (r != "" && !((object, p) in said)) {
+    said[object, p] = 1
+    fail(source " [" describe(cur) "] " verb relative(normalize(p)) ", of " describe(o) ": " r)
+  }
+  next
+}
+
+{  # nm -A -P: "archive[member]: symbol type value size"
+  split($0, f, " "); a = f[1]
+  if (!match(a, /\[[^]]*\]:$/)) next
+  member = substr(a, RSTART + 1, RLENGTH - 3)
+  a = substr(a, 1, RSTART - 1)
+  if (!(a in libfile)) next
+  t = libfile[a]
+  if (f[3] == "U") {
+    if (layered(t) && !((t, f[2]) in und)) und[t, f[2]] = member
+  } else if (f[3] ~ /^[TDBRGSWVCiu]$/) {
+    if (!((f[2], t) in defby)) { defby[f[2], t] = 1; def[f[2]] = def[f[2]] " " t }
+  }
+}
+
+END {
+  for (i = 1; i <= ntargets; i++) {
+    a = order[i]
+    if (layer[a] == "none" && type[a] ~ /LIBRARY$/)
+      fail(a " (folder " folder[a] ") belongs to no layer: name it in a layer list of the top CMakeLists.txt, or its folder in KZ_SUBSYSTEMS")
+    if (!layered(a)) continue
+    n = split(links[a], item, ";")
+    for (j = 1; j <= n; j++) {
+      if (item[j] == "" || item[j] ~ /^::@/) continue
+      b = link_target(item[j])
+      if (b == "") {
+        if (core_free && layer[a] == "core" && qt_widgets(item[j]) && !((a, item[j]) in said)) {
+          said[a, item[j]] = 1
+          fail(describe(a) " links " item[j] ": core is Widgets-free")
+        }
+        continue
+      }
+      r = why(a, b)
+      if (r != "" && !((a, b) in said)) { said[a, b] = 1; fail(describe(a) " links " describe(b) ": " r) }
+      # Core reaching Qt Widgets through a library it may link.
+      if (r == "" && core_free && layer[a] == "core") {
+        delete seen; hit = reach(b, b)
+        if (hit != "" && !((a, b, "reach") in said)) {
+          said[a, b, "reach"] = 1
+          fail(describe(a) " links " hit ": core is Widgets-free")
+        }
+      }
+    }
+  }
+  for (k in und) {
+    split(k, ts, SUBSEP); t = ts[1]; s = ts[2]
+    if (!(s in def)) continue
+    n = split(def[s], d, " "); bad = ""
+    for (j = 1; j <= n; j++) {
+      if (d[j] == t || why(t, d[j]) == "") { bad = ""; break }
+      if (bad == "") { bad = d[j]; r = why(t, d[j]) }
+    }
+    if (bad != "")
+      fail(describe(t) " (" und[k] ") calls " s ", defined only in " describe(bad) ": " r)
+  }
+  exit failed
+}
+
+# The first Qt Widgets library reached from b through its links, as a path.
+function reach(b, path,   n, item, j, c, found) {
+  if (b in seen) return ""
+  seen[b] = 1
+  if (b in widgets) return path
+  n = split(links[b], item, ";")
+  for (j = 1; j <= n; j++) {
+    if (item[j] == "" || item[j] ~ /^::@/) continue
+    c = link_target(item[j])
+    if (c == "") { if (qt_widgets(item[j])) return path " -> " item[j]; continue }
+    found = reach(c, path " -> " c)
+    if (found != "") return found
+  }
+  return ""
+}
+' "$layers" "$work/deps" "$work/syms0" "$work/syms1" | c++filt | sort -u > "$work/out"
+status=${PIPESTATUS[0]}
+cat "$work/out"
+if ((status == 0)); then
+  echo "layering: every include, link and call points down"
+elif [[ ! -s $work/out ]]; then
+  echo "layering: the check itself failed (status $status)"
+  exit 2
+fi
+exit $((status == 0 ? 0 : 1))

@@ -1,42 +1,275 @@
 #!/usr/bin/env bash
-# The layering check must fail on each kind of wrong-way dependency and pass
-# on a tree that points down.
+# The layering check must pass on a tree that points down and fail, naming
+# the wrong-way dependency, on each way of pointing the wrong way. Each case
+# is a small CMake + Ninja project in a temporary folder, with a copy of the
+# layer list and the real scripts/layers.cmake: the good tree, built, then
+# changed by the case and built again with one ninja.
+#   check_test.sh SCRIPTS_DIR [CASE_NAME_PATTERN]
+# KZ_LAYERING_JOBS sets how many cases run side by side.
 set -uo pipefail
-check="$1"
+scripts=$(cd "${1:?usage: check_test.sh SCRIPTS_DIR}" && pwd)
+only=${2:-}
+check=$scripts/check-layers.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-status=0
+cores=$(nproc 2>/dev/null || echo 2)
+jobs=${KZ_LAYERING_JOBS:-$((cores < 3 ? cores : 3))}
 
-tree() {  # a small tree that points down
-  rm -rf "$work/t" && mkdir -p "$work/t"/{core,platform/db,settings,registration,shell}
-  cd "$work/t"
-  echo '#include "platform/db/db.h"' > core/meet.cpp
-  printf '#pragma once\nclass baoming : public QDialog {};\n' > registration/baoming.h
-  printf '#pragma once\nint count();\n' > registration/logic.h
-  echo '#include "core/meet.h"' > settings/sysset.cpp
+# The known-good tree in the current folder. Lines that use the desktop layer
+# end in "// desktop" or "# desktop", so a case can take the layer out.
+tree() {
+  mkdir -p fakeqt/QtWidgets platform/{text,db,ui} data core desktop registration settings \
+           printjob shell tests
+  cat > CMakeLists.txt <<EOF
+cmake_minimum_required(VERSION 3.25)
+project(fake CXX)
+add_library(Qt6::Widgets INTERFACE IMPORTED)
+include_directories(\${CMAKE_SOURCE_DIR} \${CMAKE_SOURCE_DIR}/fakeqt)
+
+set(KZ_LAYER_PLATFORM kz_text kz_db kz_ui kz_http kz_platform kz_data)
+set(KZ_LAYER_CORE kz_core)
+set(KZ_LAYER_DESKTOP kz_desktop)
+set(KZ_SUBSYSTEMS registration settings printjob)
+set(KZ_WINDOWLESS printjob documents webserver)
+set(KZ_LAYER_SHELL kz_shell)
+set(KZ_PROGRAMS apps)
+set(KZ_OUTSIDE_LAYERS tests bench tools)
+set(KZ_PLATFORM_WIDGETS kz_ui)
+option(KZ_CORE_WIDGETS_FREE "" ON)
+include($scripts/layers.cmake)
+
+add_subdirectory(platform)
+add_subdirectory(data)
+add_subdirectory(core)
+if(EXISTS \${CMAKE_SOURCE_DIR}/desktop)
+  add_subdirectory(desktop)
+endif()
+foreach(sub IN LISTS KZ_SUBSYSTEMS)
+  add_subdirectory(\${sub})
+endforeach()
+add_subdirectory(shell)
+add_subdirectory(tests)
+EOF
+  echo '#pragma once' > fakeqt/QtWidgets/qwidget.h
+
+  unit() {  # unit folder name "includes" "body": folder/name.h and folder/name.cpp
+    printf '#pragma once\nint %s();\n' "$2" > "$1/$2.h"
+    printf '#include "%s/%s.h"\n%b\nint %s() { return %s; }\n' "$1" "$2" "$3" "$2" "$4" > "$1/$2.cpp"
+  }
+  unit platform/text text '' 1
+  unit platform/db db '#include "platform/text/text.h"' 'text()'
+  unit platform/ui ui '#include <QtWidgets/qwidget.h>' 2
+  unit data datafile '#include "platform/db/db.h"' 'db()'
+  unit core meet '#include "platform/db/db.h"\n#include "data/datafile.h"' 'db() + datafile()'
+  unit desktop worker '#include "core/meet.h"\n#include "platform/ui/ui.h"' 'meet() + ui()'
+  unit registration logic '#include "core/meet.h"' 'meet()'
+  unit registration baoming '#include "registration/logic.h"\n#include "desktop/worker.h" // desktop' 'logic()'
+  echo 'int baoming_worker() { return worker(); } // desktop' >> registration/baoming.cpp
+  unit settings sysset '#include "core/meet.h"\n#include "platform/ui/ui.h"\n#include "desktop/worker.h" // desktop' 'meet() + ui()'
+  unit printjob job '#include "core/meet.h"' 'meet()'
+  unit shell wiring '#include "registration/baoming.h"\n#include "settings/sysset.h"\n#include "printjob/job.h"' 'baoming() + sysset() + job()'
+  unit tests support '#include "shell/wiring.h"\n#include "registration/logic.h"\n#include "platform/ui/ui.h"' 'wiring() + logic() + ui()'
+
+  echo 'add_subdirectory(text)
+add_subdirectory(db)
+add_subdirectory(ui)
+add_library(kz_platform INTERFACE)
+target_link_libraries(kz_platform INTERFACE kz_text kz_db kz_ui)' > platform/CMakeLists.txt
+  echo 'add_library(kz_text STATIC text.cpp)' > platform/text/CMakeLists.txt
+  echo 'add_library(kz_db STATIC db.cpp)
+target_link_libraries(kz_db PUBLIC kz_text)' > platform/db/CMakeLists.txt
+  echo 'add_library(kz_ui STATIC ui.cpp)
+target_link_libraries(kz_ui PUBLIC Qt6::Widgets)' > platform/ui/CMakeLists.txt
+  echo 'add_library(kz_data STATIC datafile.cpp)
+target_link_libraries(kz_data PUBLIC kz_db)' > data/CMakeLists.txt
+  echo 'add_library(kz_core STATIC meet.cpp)
+target_link_libraries(kz_core PUBLIC kz_db kz_text kz_data)' > core/CMakeLists.txt
+  echo 'add_library(kz_desktop STATIC worker.cpp)
+target_link_libraries(kz_desktop PUBLIC kz_core kz_ui)' > desktop/CMakeLists.txt
+  echo 'add_library(kz_registration STATIC logic.cpp baoming.cpp)
+target_link_libraries(kz_registration PUBLIC kz_core)
+target_link_libraries(kz_registration PUBLIC kz_desktop) # desktop' > registration/CMakeLists.txt
   echo 'add_library(kz_settings STATIC sysset.cpp)
-target_link_libraries(kz_settings PUBLIC kz_core)' > settings/CMakeLists.txt
-  echo 'target_link_libraries(kz_core PUBLIC kz_platform Qt6::Widgets)' > core/CMakeLists.txt
-  echo '#include "registration/baoming.h"' > shell/wiring.cpp
+target_link_libraries(kz_settings PUBLIC kz_core kz_ui)
+target_link_libraries(kz_settings PUBLIC kz_desktop) # desktop' > settings/CMakeLists.txt
+  echo 'add_library(kz_printjob STATIC job.cpp)
+target_link_libraries(kz_printjob PUBLIC kz_core)' > printjob/CMakeLists.txt
+  echo 'add_library(kz_shell STATIC wiring.cpp)
+target_link_libraries(kz_shell PUBLIC kz_registration kz_settings kz_printjob)' > shell/CMakeLists.txt
+  echo 'add_library(kz_testsupport STATIC support.cpp)
+target_link_libraries(kz_testsupport PUBLIC kz_shell kz_platform)' > tests/CMakeLists.txt
 }
 
-expect() {  # expect pass|fail what
-  local want=$1 what=$2
-  if bash "$check" "$work/t" >/dev/null; then got=pass; else got=fail; fi
-  if [[ $got != "$want" ]]; then
-    echo "FAILED: $what: expected $want, got $got"
-    status=1
+# case NAME EXPECT(pass|fail) TEXT_THE_FAILURE_NAMES "commands that change the tree" [cmake args]
+cases=()
+case_() { cases+=("$1"$'\x1f'"$2"$'\x1f'"$3"$'\x1f'"$4"$'\x1f'"${5:-}"); }
+
+case_ "a tree that points down" pass "" ""
+case_ "a tree without the desktop layer, core not Widgets-free yet" pass "" \
+  'rm -r desktop; sed -i "/\(\/\/\|#\) desktop$/d" */CMakeLists.txt */*.cpp
+   echo "target_link_libraries(kz_core PUBLIC kz_platform Qt6::Widgets)" >> core/CMakeLists.txt
+   printf "#include <QtWidgets/qwidget.h>\n#include \"platform/ui/ui.h\"\n" >> core/meet.cpp' \
+  -DKZ_CORE_WIDGETS_FREE=OFF
+
+# Includes, in every spelling.
+case_ "a subsystem including another's logic" fail \
+  "settings/sysset.cpp [kz_settings (subsystem settings)] includes registration/logic.h, of kz_registration (subsystem registration): a subsystem uses no other subsystem" \
+  'echo "#include \"registration/logic.h\"" >> settings/sysset.cpp'
+case_ "a subsystem including another's window" fail "includes registration/baoming.h" \
+  'echo "#include \"registration/baoming.h\"" >> settings/sysset.cpp'
+case_ "a subsystem including the shell" fail "includes shell/wiring.h, of kz_shell (shell): subsystem sits below shell" \
+  'echo "#include \"shell/wiring.h\"" >> settings/sysset.cpp'
+case_ "core including a subsystem" fail "core/meet.cpp [kz_core (core)] includes settings/sysset.h" \
+  'echo "#include \"settings/sysset.h\"" >> core/meet.cpp'
+case_ "core including the shell" fail "core/meet.cpp [kz_core (core)] includes shell/wiring.h" \
+  'echo "#include \"shell/wiring.h\"" >> core/meet.cpp'
+case_ "the platform including core" fail "platform/db/db.cpp [kz_db (platform)] includes core/meet.h, of kz_core (core): platform sits below core" \
+  'echo "#include \"core/meet.h\"" >> platform/db/db.cpp'
+case_ "an angle-bracket include" fail "settings/sysset.cpp [kz_settings (subsystem settings)] includes registration/logic.h" \
+  'echo "#include <registration/logic.h>" >> settings/sysset.cpp'
+case_ "a ../ include" fail "settings/sysset.cpp [kz_settings (subsystem settings)] includes registration/logic.h" \
+  'echo "#include \"../registration/logic.h\"" >> settings/sysset.cpp'
+case_ "a .hpp header" fail "includes registration/draw.hpp, of kz_registration" \
+  'echo "#pragma once" > registration/draw.hpp
+   echo "#include \"registration/draw.hpp\"" >> settings/sysset.cpp'
+case_ "a .inl header" fail "platform/text/text.cpp [kz_text (platform)] includes core/rules.inl, of kz_core" \
+  'echo "inline int rule() { return 1; }" > core/rules.inl
+   echo "#include \"core/rules.inl\"" >> platform/text/text.cpp'
+case_ "a new subsystem folder in the list" fail \
+  "records/list.cpp [kz_records (subsystem records)] includes registration/logic.h" \
+  'sed -i "s/^set(KZ_SUBSYSTEMS registration/set(KZ_SUBSYSTEMS records registration/" CMakeLists.txt
+   mkdir records
+   printf "#include \"registration/logic.h\"\nint list() { return logic(); }\n" > records/list.cpp
+   echo "add_library(kz_records STATIC list.cpp)" > records/CMakeLists.txt'
+case_ "a desktop including a subsystem" fail "desktop/worker.cpp [kz_desktop (desktop)] includes settings/sysset.h" \
+  'echo "#include \"settings/sysset.h\"" >> desktop/worker.cpp'
+
+# Links, however written.
+case_ "a subsystem linking another subsystem" fail \
+  "kz_settings (subsystem settings) links kz_registration (subsystem registration): a subsystem uses no other subsystem" \
+  'echo "target_link_libraries(kz_settings PUBLIC kz_registration)" >> settings/CMakeLists.txt'
+case_ "core linking a subsystem" fail "kz_core (core) links kz_settings (subsystem settings): core sits below subsystem" \
+  'echo "target_link_libraries(kz_core PUBLIC kz_settings)" >> core/CMakeLists.txt'
+case_ "a multi-line target_link_libraries" fail "kz_settings (subsystem settings) links kz_registration" \
+  'printf "target_link_libraries(kz_settings\n  PRIVATE\n    kz_core\n    kz_registration\n)\n" >> settings/CMakeLists.txt'
+# shellcheck disable=SC2016 # the CMake variable is for CMake to expand
+case_ "a link through a variable" fail "kz_settings (subsystem settings) links kz_registration" \
+  'printf "set(other kz_registration)\ntarget_link_libraries(kz_settings PUBLIC \${other})\n" >> settings/CMakeLists.txt'
+case_ "a link added from the top CMake file" fail "kz_core (core) links kz_settings" \
+  'echo "target_link_libraries(kz_core PUBLIC kz_settings)" >> CMakeLists.txt'
+case_ "core linking a test library" fail "kz_core (core) links kz_testsupport (outside): it lies outside the layers" \
+  'echo "target_link_libraries(kz_core PRIVATE kz_testsupport)" >> CMakeLists.txt'
+case_ "a library in no layer" fail "kz_extras (folder extras) belongs to no layer" \
+  'mkdir extras && echo "int extras() { return 0; }" > extras/extras.cpp
+   echo "add_library(kz_extras STATIC extras.cpp)" > extras/CMakeLists.txt
+   echo "add_subdirectory(extras)" >> CMakeLists.txt'
+
+# A call with no include and no link: only the symbols tell.
+case_ "a forward declaration and a call" fail \
+  "kz_core (core) (meet.cpp.o) calls sysset(), defined only in kz_settings (subsystem settings)" \
+  'printf "int sysset();\nint meet_settings() { return sysset(); }\n" >> core/meet.cpp'
+
+# Core without Widgets, once the flag says so.
+case_ "core linking Qt Widgets" fail "kz_core (core) links Qt6::Widgets: core is Widgets-free" \
+  'echo "target_link_libraries(kz_core PUBLIC Qt6::Widgets)" >> core/CMakeLists.txt'
+case_ "core linking the platform's ui layer" fail "kz_core (core) links kz_ui (platform): core is Widgets-free" \
+  'echo "target_link_libraries(kz_core PUBLIC kz_ui)" >> core/CMakeLists.txt'
+case_ "core linking the platform bundle" fail "kz_core (core) links kz_platform -> kz_ui: core is Widgets-free" \
+  'echo "target_link_libraries(kz_core PUBLIC kz_platform)" >> core/CMakeLists.txt'
+case_ "core including Qt Widgets" fail "core/meet.cpp [kz_core (core)] includes Qt Widgets" \
+  'echo "#include <QtWidgets/qwidget.h>" >> core/meet.cpp'
+case_ "core including the platform's ui layer" fail "includes platform/ui/ui.h, of kz_ui (platform): core is Widgets-free" \
+  'echo "#include \"platform/ui/ui.h\"" >> core/meet.cpp'
+
+# A subsystem without windows keeps off the desktop.
+case_ "a windowless subsystem linking the desktop" fail \
+  "kz_printjob (subsystem printjob) links kz_desktop (desktop): subsystem printjob has no windows and uses no desktop" \
+  'echo "target_link_libraries(kz_printjob PUBLIC kz_desktop)" >> printjob/CMakeLists.txt'
+case_ "a windowless subsystem including the desktop" fail "printjob/job.cpp [kz_printjob (subsystem printjob)] includes desktop/worker.h" \
+  'echo "#include \"desktop/worker.h\"" >> printjob/job.cpp'
+
+# A slot builds the good tree once at a fixed path and keeps a copy; each of
+# its cases starts from that copy (times kept, so ninja rebuilds only what the
+# case changed), changes the tree, builds it with one ninja and checks it.
+run_slot() {  # run_slot SLOT: runs the cases given to the slot
+  local slot=$work/slot$1 i
+  mkdir -p "$slot/run/src" "$slot/run/build/CMakeFiles"
+  # The compiler was found once, by the seed project: its cache and findings,
+  # moved to this slot's folders, spare the slot that search.
+  cp -r "$work"/seed/build/CMakeFiles/[0-9]* "$slot/run/build/CMakeFiles/"
+  sed "s|$work/seed/|$slot/run/|g" "$work/seed/build/CMakeCache.txt" > "$slot/run/build/CMakeCache.txt"
+  if ! { (cd "$slot/run/src" && tree) && cmake -S "$slot/run/src" -B "$slot/run/build" -G Ninja &&
+         ninja -C "$slot/run/build" -j2; } > "$slot/log" 2>&1; then
+    for i in "${@:2}"; do
+      { echo "FAILED: ${cases[$i]%%$'\x1f'*}: the good tree did not build"; tail -20 "$slot/log"; } > "$work/result$i"
+    done
+    return
+  fi
+  cp -a "$slot/run" "$slot/good"
+  for i in "${@:2}"; do
+    rm -rf "$slot/run" && cp -a "$slot/good" "$slot/run"
+    run_case "$i" "$slot/run" > "$work/result$i"
+  done
+}
+
+run_case() {  # run_case INDEX DIR: changes, builds and checks the tree in DIR
+  local name expect needle change args dir=$2 got
+  IFS=$'\x1f' read -r -d '' name expect needle change args <<<"${cases[$1]}"
+  if ! (cd "$dir/src" && eval "$change") > "$dir/log" 2>&1; then
+    echo "FAILED: $name: the case's changes did not apply"; cat "$dir/log"; return
+  fi
+  # shellcheck disable=SC2086
+  if ! { { [[ -z ${args//[[:space:]]/} ]] || cmake $args "$dir/build"; } && ninja -C "$dir/build" -j2; } >> "$dir/log" 2>&1; then
+    echo "FAILED: $name: the fake tree did not build"; tail -20 "$dir/log"; return
+  fi
+  bash "$check" "$dir/build" "$dir/src" > "$dir/out" 2>&1
+  case $? in 0) got=pass ;; 1) got=fail ;; *) got=error ;; esac
+  if [[ $got != "$expect" ]]; then
+    echo "FAILED: $name: expected $expect, got $got"; cat "$dir/out"
+  elif [[ $expect == fail ]] && ! grep -qF -- "$needle" "$dir/out"; then
+    echo "FAILED: $name: the failure does not say: $needle"; cat "$dir/out"
+  else
+    echo "ok: $name"
   fi
 }
 
-tree; expect pass "a tree that points down"
-tree; echo '#include "registration/logic.h"' >> settings/sysset.cpp; expect fail "a subsystem including another's logic"
-tree; echo '#include "settings/sysset.h"' >> core/meet.cpp; expect fail "core including a subsystem"
-tree; echo '#include "shell/welcome.h"' >> core/meet.cpp; expect fail "core including the shell"
-tree; echo '#include "core/globals.h"' >> platform/db/db.cpp; expect fail "the platform including core"
-tree; echo '#include "registration/baoming.h"' >> settings/sysset.cpp; expect fail "a subsystem including another's window"
-tree; echo '#include "shell/wiring.h"' >> settings/sysset.cpp; expect fail "a subsystem including the shell"
-tree; echo 'target_link_libraries(kz_settings PUBLIC kz_registration)' >> settings/CMakeLists.txt
-expect fail "a subsystem linking another subsystem"
-tree; echo 'target_link_libraries(kz_core PUBLIC kz_settings)' > core/CMakeLists.txt; expect fail "core linking a subsystem"
+started=$SECONDS
+mkdir -p "$work/seed/src"
+printf 'cmake_minimum_required(VERSION 3.25)\nproject(fake CXX)\n' > "$work/seed/src/CMakeLists.txt"
+if ! cmake -S "$work/seed/src" -B "$work/seed/build" -G Ninja > "$work/seed/log" 2>&1; then
+  echo "FAILED: CMake could not configure an empty project"; cat "$work/seed/log"; exit 1
+fi
+picked=()
+for i in "${!cases[@]}"; do
+  [[ -z $only || ${cases[$i]%%$'\x1f'*} == *$only* ]] && picked+=("$i")
+done
+for ((k = 0; k < jobs && k < ${#picked[@]}; k++)); do
+  mine=()
+  for ((j = k; j < ${#picked[@]}; j += jobs)); do mine+=("${picked[$j]}"); done
+  run_slot "$k" "${mine[@]}" &
+done
+wait
+
+status=0
+for i in "${picked[@]}"; do
+  if [[ -f $work/result$i ]]; then
+    cat "$work/result$i"
+    grep -q '^ok: ' "$work/result$i" || status=1
+  else
+    echo "FAILED: ${cases[$i]%%$'\x1f'*}: did not run"; status=1
+  fi
+done
+# A layered library not built stops the check: it never passes a build it
+# cannot see.
+if [[ -d $work/slot0/run/build ]]; then
+  rm -f "$work/slot0/run/build/core/libkz_core.a"
+  bash "$check" "$work/slot0/run/build" > "$work/unbuilt" 2>&1
+  got=$?
+  if ((got == 2)) && grep -q 'kz_core is not built' "$work/unbuilt"; then
+    echo "ok: a library not built yet stops the check"
+  else
+    echo "FAILED: a library not built yet: status $got"; cat "$work/unbuilt"; status=1
+  fi
+fi
+echo "${#picked[@]} cases in $((SECONDS - started)) s"
 exit $status
