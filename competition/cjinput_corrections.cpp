@@ -5,6 +5,7 @@
 #include "competition/corrections.h"
 #include "core/globals.h"
 #include "core/numtext.h"
+#include "platform/text/text.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
@@ -128,6 +129,10 @@ void cjinput::MSGrid1_DblClick()
     const QString name = typed->trimmed();
     if (name.isEmpty() || name == current)
         return;
+    if (const QString problem = kz::text::nameProblem(name); !problem.isEmpty()) {
+        kz::ui::message(problem);
+        return;
+    }
     if (!kz::ui::askYesNo(QStringLiteral("真的要将“") + current + QStringLiteral("”改名为“") + name + QStringLiteral("”嘛？"),
                           QStringLiteral("确定修改"), false))
         return;

@@ -19,7 +19,7 @@ namespace Module1 {
 
 kz::db::FileCheck checkDataFile(const QString &path, kz::db::Depth depth)
 {
-    return kz::db::Database::check(path, kz::data::schemaTables(), dataVersion, depth);
+    return kz::db::Database::check(path, kz::data::schemaTables(), dataVersion, depth, &kz::data::schemaObjects());
 }
 
 namespace {
@@ -124,9 +124,20 @@ Replacement replaceDataFile(const QString &source, const QString &keepAs)
         content = Database::imageOf(source);
     } catch (const kz::db::Error &e) {
         r.result = Result::SourceUnusable;
+        using Verdict = kz::db::FileCheck::Verdict;
         const bool present = QFileInfo(source).isFile();
-        r.source.verdict = present ? kz::db::FileCheck::Verdict::NotADatabase : kz::db::FileCheck::Verdict::Missing;
-        r.source.problem = present ? e.message() : QStringLiteral("找不到文件：%1").arg(source);
+        r.source.verdict = !present                                     ? Verdict::Missing
+                           : e.kind() == kz::db::Error::Kind::Full      ? Verdict::DiskFull
+                           : e.kind() == kz::db::Error::Kind::Io        ? Verdict::DiskError
+                           : e.kind() == kz::db::Error::Kind::ReadOnly  ? Verdict::DiskError
+                           : e.kind() == kz::db::Error::Kind::Locked    ? Verdict::Busy
+                                                                        : Verdict::NotADatabase;
+        r.source.problem = !present ? QStringLiteral("找不到文件：%1").arg(source)
+                           : r.source.verdict == Verdict::DiskFull
+                               ? QStringLiteral("文件所在的磁盘已满，无法读取该文件。")
+                           : r.source.verdict == Verdict::DiskError
+                               ? QStringLiteral("读取该文件时磁盘出错（或没有所需的权限）。")
+                               : e.message();
         r.source.detail = e.detail();
         r.problem = r.source.problem;
         return r;
@@ -195,6 +206,12 @@ bool importdata()
         logDetail(r.source.detail);
         if (r.source.verdict == kz::db::FileCheck::Verdict::Newer)
             kz::ui::message(QStringLiteral("所选文件的数据库版本（%1）比本程序新，无法导入。").arg(r.source.userVersion));
+        else if (r.source.verdict == kz::db::FileCheck::Verdict::DiskFull ||
+                 r.source.verdict == kz::db::FileCheck::Verdict::DiskError ||
+                 r.source.verdict == kz::db::FileCheck::Verdict::Busy)
+            // The disk or another program stood in the way: nothing is
+            // known against the file itself.
+            kz::ui::message(r.source.problem);
         else
             kz::ui::message(QStringLiteral("所选文件不是本系统的数据备份文件。\n") + r.source.problem);
         kz::ui::message(QStringLiteral("导入失败！"));

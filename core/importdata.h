@@ -7,8 +7,9 @@
 namespace Module1 {
 
 // Looks at a file without changing it: SQLite, a version this program reads,
-// SQLite's integrity check, and every table of our schema with exactly its
-// columns.
+// SQLite's integrity check, every table of our schema with exactly its
+// columns, and nothing (no table, index, trigger or view) that our schema
+// does not define.
 kz::db::FileCheck checkDataFile(const QString &path, kz::db::Depth depth = kz::db::Depth::Full);
 
 // Asks for a backup file and brings it back over the data file, keeping the

@@ -34,7 +34,7 @@ namespace {
 // opened for writing; any other is left closed and never written (no WAL
 // switch, no log made beside it), and loadydh says why.
 struct Verdict {
-    enum class State { Usable, Damaged, Newer, Busy, FileReadOnly, FolderReadOnly };
+    enum class State { Usable, Damaged, Newer, Busy, FileReadOnly, FolderReadOnly, DiskFull, DiskError };
     State state = State::Usable;
     int version = 0;
     QString detail;  // SQLite's words, for standard error
@@ -45,6 +45,24 @@ void logDetail(const QString &detail)
 {
     if (!detail.isEmpty())
         std::fprintf(stderr, "%s\n", detail.toLocal8Bit().constData());
+}
+
+// What a data-file error at start-up says: only damage is damage; a lock,
+// a full disk or one that will not be read or written is not.
+Verdict::State stateOf(const kz::db::Error &e)
+{
+    using Kind = kz::db::Error::Kind;
+    switch (e.kind()) {
+    case Kind::Locked:
+        return Verdict::State::Busy;
+    case Kind::Full:
+        return Verdict::State::DiskFull;
+    case Kind::Io:
+    case Kind::ReadOnly:
+        return Verdict::State::DiskError;
+    default:
+        return Verdict::State::Damaged;
+    }
 }
 
 }  // namespace
@@ -65,21 +83,25 @@ void binddb()
     case kz::db::Access::Writable:
         break;
     }
-    // Looked at read-only first: a damaged file is never opened for writing.
-    const kz::db::FileCheck check = checkDataFile(dbpath, kz::db::Depth::Quick);
+    // Looked at read-only first, with the full integrity check (the quick
+    // one passes indexes that no longer match their tables): a damaged file
+    // is never opened for writing.
+    const kz::db::FileCheck check = checkDataFile(dbpath, kz::db::Depth::Full);
     verdict.detail = check.detail;
     if (!check.ok) {
         using Check = kz::db::FileCheck::Verdict;
-        verdict.state = check.verdict == Check::Newer  ? State::Newer
-                        : check.verdict == Check::Busy ? State::Busy
-                                                       : State::Damaged;
+        verdict.state = check.verdict == Check::Newer       ? State::Newer
+                        : check.verdict == Check::Busy      ? State::Busy
+                        : check.verdict == Check::DiskFull  ? State::DiskFull
+                        : check.verdict == Check::DiskError ? State::DiskError
+                                                            : State::Damaged;
         verdict.version = check.userVersion;
         return;
     }
     try {
         setDb(kz::db::Database::open(dbpath));
     } catch (const kz::db::Error &e) {
-        verdict.state = e.kind() == kz::db::Error::Kind::Locked ? State::Busy : State::Damaged;
+        verdict.state = stateOf(e);
         verdict.detail = e.detail();
     }
 }
@@ -125,6 +147,22 @@ namespace {
     kz::ui::endProgram(1);
 }
 
+// A full disk, or one that will not serve the file, is no damage either: no
+// import could help, so none is offered.
+[[noreturn]] void diskAndEnd(bool full, const QString &detail)
+{
+    closeDb();
+    logDetail(detail);
+    const QString file = QDir::toNativeSeparators(kz::db::resolvedPath(dbpath));
+    kz::ui::message(full ? QStringLiteral("数据文件“%1”所在的磁盘已满，本程序无法写入数据文件。"
+                                          "请腾出磁盘空间后，再打开本程序。")
+                               .arg(file)
+                         : QStringLiteral("读写数据文件“%1”时磁盘出错，本程序无法写入数据文件。"
+                                          "请检查磁盘后，再打开本程序。")
+                               .arg(file));
+    kz::ui::endProgram(1);
+}
+
 // A file another program keeps locked is not damaged: no import is offered
 // over it.
 [[noreturn]] void busyAndEnd(const QString &detail)
@@ -158,6 +196,10 @@ void loadydh()
             newerAndEnd(verdict.version);
         case State::Busy:
             busyAndEnd(verdict.detail);
+        case State::DiskFull:
+            diskAndEnd(true, verdict.detail);
+        case State::DiskError:
+            diskAndEnd(false, verdict.detail);
         case State::Damaged:
         case State::Usable:
             damagedAndEnd(verdict.detail);
@@ -165,11 +207,12 @@ void loadydh()
     }
     // Whatever the load reads may find the file damaged, not only the first
     // query: every data-file error takes the damaged-file way (but a lock
-    // held by another program, which says nothing about the file).
+    // held by another program or a disk that will not serve, which say
+    // nothing about the file).
     int newer = 0;
     QString failure;
     bool failed = false;
-    bool busy = false;
+    Verdict::State state = Verdict::State::Usable;
     try {
         const kz::db::Result meets = db().query(QStringLiteral(
             "SELECT KZ23, KZ20, KZ22, KZ21, KZ25, KZ24, KZ28, KZ26, KZ27 FROM DAKZ7 "
@@ -192,11 +235,13 @@ void loadydh()
         }
     } catch (const kz::db::Error &e) {
         failed = true;
-        busy = e.kind() == kz::db::Error::Kind::Locked;
+        state = stateOf(e);
         failure = e.detail().isEmpty() ? e.message() : e.detail();
     }
-    if (busy)
+    if (failed && state == Verdict::State::Busy)
         busyAndEnd(failure);
+    if (failed && (state == Verdict::State::DiskFull || state == Verdict::State::DiskError))
+        diskAndEnd(state == Verdict::State::DiskFull, failure);
     if (failed)
         damagedAndEnd(failure);
     if (newer > 0)

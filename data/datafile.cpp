@@ -99,14 +99,27 @@ void createDataFile(const QString &path)
     buildDataFile(path, schemaSql(), builtinSql());
 }
 
-const db::Schema &schemaTables()
+namespace {
+
+// The compiled-in schema, made once in memory.
+struct Shipped {
+    db::Schema tables;
+    db::SchemaObjects objects;
+};
+const Shipped &shipped()
 {
-    static const db::Schema tables = [] {
+    static const Shipped made = [] {
         db::Database d = db::Database::open(QStringLiteral(":memory:"), true);
         d.execScript(schemaSql());
-        return d.schema();
+        return Shipped{d.schema(), d.objects()};
     }();
-    return tables;
+    return made;
 }
+
+}  // namespace
+
+const db::Schema &schemaTables() { return shipped().tables; }
+
+const db::SchemaObjects &schemaObjects() { return shipped().objects; }
 
 }  // namespace kz::data

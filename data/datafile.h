@@ -38,4 +38,8 @@ void createDataFile(const QString &path);
 // hold to be one of ours.
 const db::Schema &schemaTables();
 
+// Every object (table, index, trigger, view) of the compiled-in schema with
+// its definition, read the same way: all a data file of ours may hold.
+const db::SchemaObjects &schemaObjects();
+
 }  // namespace kz::data

@@ -124,7 +124,8 @@ private:
     void loadwebbm();
     void makewordbm();
     void makewebbm();
-    bool savewebdata(const QString &databasePath, const QString &adminPassword, QString &classPassword);
+    bool savewebdata(const QString &databasePath, const QString &adminPassword, QString &classPassword,
+                     const QString &shownPath = QString());
     void closeRegistration();
 
     std::vector<kz::registration::ClassEntry> classes_;

@@ -7,6 +7,7 @@
 #include "core/launcher.h"
 #include "core/meet.h"
 #include "platform/ipc/webserver.h"
+#include "platform/text/text.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
@@ -86,6 +87,10 @@ void baoming::addAthlete()
     const auto typed = kz::ui::inputbox(QStringLiteral("请输入运动员姓名："), QStringLiteral("添加运动员"));
     if (!typed)
         return;
+    if (const QString problem = kz::text::nameProblem(*typed); !problem.isEmpty()) {
+        kz::ui::message(problem);
+        return;
+    }
     const reg::Added added = reg::addAthlete(Module1::db(), Module1::ydhid, cls->gradeId, cls->classNo, sex, *typed);
     switch (added.result) {
     case reg::AddResult::Empty:

@@ -3,6 +3,7 @@
 #include "registration/baoming.h"
 
 #include "core/globals.h"
+#include "platform/text/text.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
@@ -187,6 +188,10 @@ void baoming::rename(int row)
         kz::ui::inputbox(QStringLiteral("请输入新的运动名姓名："), QStringLiteral("修改运动名姓名"), current);
     if (!typed)
         return;
+    if (const QString problem = kz::text::nameProblem(*typed); !problem.isEmpty()) {
+        kz::ui::message(problem);
+        return;
+    }
     const reg::ClassEntry *cls = currentClass();
     if (!cls)
         return;
@@ -237,6 +242,12 @@ void baoming::Text1_LostFocus()
     const reg::ClassEntry *cls = currentClass();
     if (!cls)
         return;
+    if (const QString problem = kz::text::nameProblem(text); !problem.isEmpty()) {
+        // The box goes back to what is stored.
+        kz::ui::message(problem);
+        Text1->setText(yld);
+        return;
+    }
     reg::saveLeaders(Module1::db(), Module1::ydhid, cls->gradeId, cls->classNo, text);
     // Stored: a second leaving without a change stores nothing again.
     yld = text;

@@ -2,11 +2,17 @@
 
 #include "core/meetstore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace kz::registration {
 
@@ -41,14 +47,18 @@ bool present(const QString &path)
 
 }  // namespace
 
-QString missingPackageSource(const QString &programFolder)
+std::vector<PackageFile> missingPackageSources(const QString &programFolder)
 {
-    for (const auto &f : packageFiles()) {
-        const QString path = sourcePath(programFolder, f);
-        if (!QFileInfo(path).isFile())
-            return path;
-    }
-    return QString();
+    std::vector<PackageFile> out;
+    for (const auto &f : packageFiles())
+        if (!QFileInfo(sourcePath(programFolder, f)).isFile())
+            out.push_back(f);
+    return out;
+}
+
+bool isSiteFile(const PackageFile &file)
+{
+    return file.source != QLatin1String("4") && file.source != QLatin1String("5") && file.source != QLatin1String("6");
 }
 
 QString packageFolder(const QString &chosen)
@@ -59,6 +69,30 @@ QString packageFolder(const QString &chosen)
     return path + QStringLiteral("Webbm");
 }
 
+namespace {
+
+// A new folder beside the package folder, made for this build alone and
+// only its owner's (0700 from the start, whatever the umask lets through);
+// empty when none could be made.
+QString makeStagingFolder(const QString &packageFolder)
+{
+    const QFileInfo target(packageFolder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = target.absolutePath() +
+                                  QStringLiteral("/.%1.%2-%3.tmp")
+                                      .arg(target.fileName())
+                                      .arg(QCoreApplication::applicationPid())
+                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (::mkdir(QFile::encodeName(candidate).constData(), 0700) == 0)
+            return candidate;
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+}  // namespace
+
 FolderBuild makePackageFolder(const QString &programFolder, const QString &chosen)
 {
     FolderBuild out;
@@ -67,32 +101,56 @@ FolderBuild makePackageFolder(const QString &programFolder, const QString &chose
         out.result = FolderResult::Exists;
         return out;
     }
-    // mkdir (not mkpath) fails when the name appeared meanwhile, so a folder
-    // made by someone else is never taken over, nor removed below.
-    if (!QDir().mkdir(out.folder)) {
+    out.staging = makeStagingFolder(out.folder);
+    if (out.staging.isEmpty()) {
         out.result = FolderResult::CreateFailed;
         return out;
     }
     for (const auto &f : packageFiles()) {
-        const QString target = out.folder + QLatin1Char('/') + f.target;
+        const QString target = out.staging + QLatin1Char('/') + f.target;
         bool copied = QFile::copy(sourcePath(programFolder, f), target);
         // The copies are the user's to change (data.asp is filled next),
-        // also when the program folder is installed read-only.
+        // also when the program folder is installed read-only; data.asp,
+        // which gets the administrator's password, the user's alone.
         if (copied)
-            copied = QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+            copied = f.target == QLatin1String("data.asp")
+                         ? QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                         : QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
         if (!copied) {
-            discardPackageFolder(out.folder);
+            discardPackageFolder(out);
             out.result = FolderResult::CopyFailed;
-            out.failed = target;
+            out.failed = out.folder + QLatin1Char('/') + f.target;
             return out;
         }
     }
     return out;
 }
 
-void discardPackageFolder(const QString &folder)
+QString stagedDatabase(const FolderBuild &build) { return build.staging + QStringLiteral("/data.asp"); }
+
+PublishResult publishPackageFolder(const FolderBuild &build)
 {
-    QDir(folder).removeRecursively();
+    const QByteArray from = QFile::encodeName(build.staging);
+    const QByteArray to = QFile::encodeName(build.folder);
+    // Never over a "Webbm" that appeared meanwhile, not even an empty one.
+    int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system that cannot promise it: look, then rename.
+        rc = present(build.folder) ? -1 : ::rename(from.constData(), to.constData());
+        if (rc != 0 && present(build.folder))
+            errno = EEXIST;
+    }
+    if (rc == 0)
+        return PublishResult::Done;
+    const bool exists = errno == EEXIST || errno == ENOTEMPTY;
+    discardPackageFolder(build);
+    return exists ? PublishResult::Exists : PublishResult::Failed;
+}
+
+void discardPackageFolder(const FolderBuild &build)
+{
+    if (!build.staging.isEmpty())
+        QDir(build.staging).removeRecursively();
 }
 
 EventLists eventLists(Database &d, int meet, const QString &groupName, const std::vector<QStringList> &combined)

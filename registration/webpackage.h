@@ -23,28 +23,47 @@ struct PackageFile {
 };
 const std::vector<PackageFile> &packageFiles();
 
-// The first source file missing from <programFolder>/kzfile (its path);
-// empty when all seven are there.
-QString missingPackageSource(const QString &programFolder);
+// The source files missing from <programFolder>/kzfile, in the order of
+// packageFiles(); empty when all seven are there.
+std::vector<PackageFile> missingPackageSources(const QString &programFolder);
+
+// Files 1, 2, 3 and 7 are the school's web site's own: no install of this
+// program brings them.
+bool isSiteFile(const PackageFile &file);
 
 // The package folder for a chosen folder: the chosen path, "/" unless it
 // ends with one, and "Webbm".
 QString packageFolder(const QString &chosen);
 
-// Creates the package folder for the chosen folder and copies the seven
-// files into it. Refuses a "Webbm" that exists in any form (folder, file,
-// link), changing nothing; a failed copy removes the folder it made.
+// Starts the package for the chosen folder: the seven files are copied into
+// a private folder beside the package folder (folder and data.asp the
+// user's alone: the package database will hold the administrator's
+// password), which
+// publishPackageFolder renames into place once the package is complete. So
+// "Webbm" appears whole in one step or not at all, whenever the program is
+// stopped. Refuses a "Webbm" that exists in any form (folder, file, link),
+// changing nothing; a failed copy removes the folder it made.
 enum class FolderResult { Done, Exists, CreateFailed, CopyFailed };
 struct FolderBuild {
     FolderResult result = FolderResult::Done;
-    QString folder;  // the package folder
-    QString failed;  // the target that could not be copied
+    QString folder;   // the package folder
+    QString staging;  // where it is built (Done)
+    QString failed;   // the target that could not be copied
 };
 FolderBuild makePackageFolder(const QString &programFolder, const QString &chosen);
 
-// Removes a package folder this build made (so the next try finds no
-// "Webbm" in the way).
-void discardPackageFolder(const QString &folder);
+// The package database in the folder being built.
+QString stagedDatabase(const FolderBuild &build);
+
+// Puts the built package in place by one rename that never replaces
+// anything: Exists when a "Webbm" appeared meanwhile (it is left alone),
+// Failed when the rename failed otherwise; in both cases the built folder is
+// removed.
+enum class PublishResult { Done, Exists, Failed };
+PublishResult publishPackageFolder(const FolderBuild &build);
+
+// Removes the folder a build was made in (the package is not published).
+void discardPackageFolder(const FolderBuild &build);
 
 // What the package says about the meet.
 struct WebEvent {

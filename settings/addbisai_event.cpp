@@ -6,6 +6,7 @@
 #include "core/formula.h"
 #include "core/globals.h"
 #include "core/meet.h"
+#include "platform/text/text.h"
 #include "platform/ui/ui.h"
 #include "settings/pagehelpers.h"
 #include "settings/textutil.h"
@@ -369,6 +370,10 @@ void addbisai::Command1_Click()
     const QString name = noBlanks(Text1->text());
     if (name.isEmpty()) {
         kz::ui::message(QStringLiteral("比赛名不能为空!"));
+        return;
+    }
+    if (const QString problem = kz::text::nameProblem(name); !problem.isEmpty()) {
+        kz::ui::message(problem);
         return;
     }
     for (QChar c : {u';', u'-', u',', u':'})

@@ -3,6 +3,7 @@
 #include "settings/addbisai.h"
 
 #include "core/globals.h"
+#include "platform/text/text.h"
 #include "platform/ui/ui.h"
 #include "settings/classaccounts.h"
 #include "settings/pagehelpers.h"
@@ -105,6 +106,11 @@ void addbisai::Command5_Click()
         kz::ui::message(QStringLiteral("年级名与简称不能为空！"));
         return;
     }
+    for (const QString &typed : {name, shortName})
+        if (const QString problem = kz::text::nameProblem(typed); !problem.isEmpty()) {
+            kz::ui::message(problem);
+            return;
+        }
     const int group = Combo10->currentIndex();
     if (group < 0 || group >= static_cast<int>(zubieid.size())) {
         kz::ui::message(QStringLiteral("请先增加年级组别，再增加年级！"));

@@ -1,6 +1,7 @@
 #include "settings/pagehelpers.h"
 
 #include "platform/db/db.h"
+#include "platform/text/text.h"
 #include "platform/ui/ui.h"
 #include "settings/addbisai.h"
 #include "settings/textutil.h"
@@ -66,6 +67,10 @@ std::optional<QString> askNoBlanks(const QString &prompt, const QString &title, 
     const auto typed = kz::ui::inputbox(prompt, title, initial);
     if (!typed)
         return std::nullopt;
+    if (const QString problem = kz::text::nameProblem(*typed); !problem.isEmpty()) {
+        kz::ui::message(problem);
+        return std::nullopt;
+    }
     return noBlanks(*typed);
 }
 

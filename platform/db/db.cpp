@@ -1,22 +1,52 @@
 #include "platform/db/db.h"
 
 #include "platform/db/files.h"
+#include "platform/text/text.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <map>
+#include <unistd.h>
 
 namespace kz::db {
 
 namespace {
 
-Error::Kind kindOf(int rc)
+// What a failure says about the file, from SQLite's code and the system's
+// error number behind it (0 when none was recorded).
+Error::Kind kindOf(int rc, int systemErrno = 0)
 {
-    switch (rc & 0xff) {
+    // Growing the shared-memory file fails only for want of room.
+    if (rc == SQLITE_IOERR_SHMSIZE)
+        return Error::Kind::Full;
+    const int primary = rc & 0xff;
+    // SQLite records the error number for these two only.
+    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) {
+        switch (systemErrno) {
+        case ENOSPC:
+        case EDQUOT:
+            return Error::Kind::Full;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return Error::Kind::ReadOnly;
+        default:
+            break;
+        }
+    }
+    switch (primary) {
+    case SQLITE_FULL:
+        return Error::Kind::Full;
+    case SQLITE_IOERR:
+        return Error::Kind::Io;
+    case SQLITE_PERM:
+        return Error::Kind::ReadOnly;
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
         return Error::Kind::NotADatabase;
@@ -42,7 +72,13 @@ QString userText(Error::Kind kind)
     case Error::Kind::Locked:
         return QStringLiteral("数据文件正被其他程序占用，请稍后再试。");
     case Error::Kind::ReadOnly:
-        return QStringLiteral("数据文件是只读的，无法写入。");
+        return QStringLiteral("数据文件操作失败：没有写入数据文件的权限（数据文件或它所在的文件夹是只读的）。"
+                              "本次更改没有保存，已有的数据不受影响。");
+    case Error::Kind::Full:
+        return QStringLiteral("数据文件操作失败：磁盘已满。本次更改没有保存，已有的数据不受影响；"
+                              "请腾出磁盘空间后再试。");
+    case Error::Kind::Io:
+        return QStringLiteral("数据文件操作失败：读写磁盘时出错。请检查磁盘后再试。");
     case Error::Kind::Open:
         return QStringLiteral("无法打开数据文件。");
     case Error::Kind::Constraint:
@@ -267,7 +303,7 @@ void Database::close()
 
 void Database::fail(int rc, const QString &context) const
 {
-    const Error::Kind kind = kindOf(rc);
+    const Error::Kind kind = kindOf(rc, db_ ? sqlite3_system_errno(db_) : 0);
     QString detail = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
     if (!context.isEmpty())
         detail = context + QStringLiteral(": ") + detail;
@@ -283,16 +319,55 @@ sqlite3 *openHandle(const QString &path, int flags)
     const QByteArray p = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(p.constData(), &h, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const Error::Kind kind = kindOf(rc);
+        const Error::Kind kind = kindOf(rc, h ? sqlite3_system_errno(h) : 0);
         const QString detail = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(h);
-        throw Error(kind == Error::Kind::Sql ? Error::Kind::Open : kind, rc, userText(Error::Kind::Open),
+        const bool disk = kind == Error::Kind::Full || kind == Error::Kind::Io || kind == Error::Kind::ReadOnly;
+        throw Error(kind == Error::Kind::Sql ? Error::Kind::Open : kind, rc, userText(disk ? kind : Error::Kind::Open),
                     path + QStringLiteral(": ") + detail);
     }
     sqlite3_extended_result_codes(h, 1);
     sqlite3_busy_timeout(h, 5000);
     return h;
 }
+
+// True when some other process holds a lock on the file (SQLite's
+// connections to a file in WAL mode keep one on its shared-memory file while
+// they are open). Locks of this process are not seen.
+bool lockedByOthers(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // the whole file
+    const bool held = ::fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// After a failed open: the log and shared-memory files that the attempt made
+// (they were not there before it) and that hold nothing and serve no one. A
+// full disk lets SQLite make them but not use them, and closing does not
+// remove them then; left behind, they would make the next look at the file
+// take it for one in use.
+void removeStrayLog(const QString &file, bool hadLog, bool hadShared)
+{
+    const QString log = file + QStringLiteral("-wal");
+    const QString shared = file + QStringLiteral("-shm");
+    const QFileInfo logInfo(log);
+    const QFileInfo sharedInfo(shared);
+    if (sharedInfo.exists() && lockedByOthers(shared))
+        return;
+    if (!hadLog && logInfo.isFile() && logInfo.size() == 0)
+        QFile::remove(log);
+    if (!hadShared && !QFileInfo::exists(log) && sharedInfo.isFile())
+        QFile::remove(shared);
+}
+
 }  // namespace
 
 Database Database::open(const QString &path, bool create)
@@ -303,22 +378,31 @@ Database Database::open(const QString &path, bool create)
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
     if (create)
         flags |= SQLITE_OPEN_CREATE;
-    Database d(openHandle(path, flags), path);
-    // Reading the schema is what tells a database from any other file.
-    d.query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    const QString mode = d.query(QStringLiteral("PRAGMA journal_mode")).scalar().toText().toLower();
-    if (mode != QLatin1String("wal")) {
-        // Another program holding the file may keep us from switching: the
-        // file still works in its current mode.
-        try {
-            d.query(QStringLiteral("PRAGMA journal_mode=WAL"));
-        } catch (const Error &e) {
-            if (e.kind() != Error::Kind::Locked)
-                throw;
+    const QString real = resolvedPath(path);
+    const bool hadLog = QFileInfo::exists(real + QStringLiteral("-wal"));
+    const bool hadShared = QFileInfo::exists(real + QStringLiteral("-shm"));
+    try {
+        Database d(openHandle(path, flags), path);
+        // Reading the schema is what tells a database from any other file.
+        d.query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        const QString mode = d.query(QStringLiteral("PRAGMA journal_mode")).scalar().toText().toLower();
+        if (mode != QLatin1String("wal")) {
+            // Another program holding the file may keep us from switching:
+            // the file still works in its current mode.
+            try {
+                d.query(QStringLiteral("PRAGMA journal_mode=WAL"));
+            } catch (const Error &e) {
+                if (e.kind() != Error::Kind::Locked)
+                    throw;
+            }
         }
+        d.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        return d;
+    } catch (const Error &) {
+        // The connection is closed by now.
+        removeStrayLog(real, hadLog, hadShared);
+        throw;
     }
-    d.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-    return d;
 }
 
 namespace {
@@ -424,6 +508,11 @@ Result Database::query(const QString &sql, const Params &params) const
     if (sqlite3_bind_parameter_count(s.st) != static_cast<int>(params.size()))
         throw Error(Error::Kind::Logic, 0,
                     QStringLiteral("参数个数不符：%1").arg(sql));
+    // UTF-8 has no form for half a character: Qt would bind "?" in its
+    // place, and a name would be stored changed without a word.
+    for (const Value &v : params)
+        if (v.type() == Value::Type::Text && kz::text::brokenCharacter(v.toText()) >= 0)
+            throw Error(Error::Kind::BadText, 0, kz::text::textProblem(v.toText()), path_ + QStringLiteral(": ") + sql);
     bindAll(s.st, params);
     int rc = SQLITE_OK;
     Result r;
@@ -577,6 +666,14 @@ Schema Database::schema() const
     return out;
 }
 
+SchemaObjects Database::objects() const
+{
+    SchemaObjects out;
+    for (const Row row : query(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid")))
+        out.push_back({row.at(0).toText(), row.at(1).toText(), row.at(2).toText(), row.at(3).toText()});
+    return out;
+}
+
 FileCheck Database::inspect(const QString &path, const std::vector<QString> &requiredTables)
 {
     FileCheck c;
@@ -621,6 +718,90 @@ const Table *findTable(const Schema &schema, const QString &name)
     return nullptr;
 }
 
+// A definition without what does not change it: comments, runs of white
+// space, spaces beside brackets and commas, and letter case outside quoted
+// texts ('...').
+QString normalizedSql(const QString &sql)
+{
+    QString out;
+    bool space = false;
+    const auto isMark = [](QChar c) { return c == u'(' || c == u')' || c == u',' || c == u';'; };
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c == u'-' && i + 1 < sql.size() && sql.at(i + 1) == u'-') {
+            while (i < sql.size() && sql.at(i) != u'\n')
+                ++i;
+            space = true;
+            continue;
+        }
+        if (c == u'/' && i + 1 < sql.size() && sql.at(i + 1) == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? sql.size() : end + 1;
+            space = true;
+            continue;
+        }
+        if (c.isSpace()) {
+            space = true;
+            continue;
+        }
+        if (space && !out.isEmpty() && !isMark(out.back()) && !isMark(c))
+            out += u' ';
+        space = false;
+        if (c == u'\'') {
+            // A quoted text as it stands, its doubled quotes included.
+            qsizetype end = i + 1;
+            while (end < sql.size()) {
+                if (sql.at(end) == u'\'') {
+                    if (end + 1 < sql.size() && sql.at(end + 1) == u'\'') {
+                        end += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++end;
+            }
+            out += sql.mid(i, end - i + 1);
+            i = end;
+            continue;
+        }
+        out += c.toLower();
+    }
+    return out;
+}
+
+// The first object of the file that only lacks (by type, name, table and
+// definition); nullptr when there is none.
+const SchemaObject *strangeObject(const SchemaObjects &present, const SchemaObjects &only)
+{
+    for (const SchemaObject &have : present) {
+        bool known = false;
+        for (const SchemaObject &want : only) {
+            if (want.type == have.type && want.name.compare(have.name, Qt::CaseInsensitive) == 0 &&
+                want.table.compare(have.table, Qt::CaseInsensitive) == 0 &&
+                normalizedSql(want.sql) == normalizedSql(have.sql)) {
+                known = true;
+                break;
+            }
+        }
+        if (!known)
+            return &have;
+    }
+    return nullptr;
+}
+
+QString objectKind(const QString &type)
+{
+    if (type == QLatin1String("table"))
+        return QStringLiteral("数据表");
+    if (type == QLatin1String("index"))
+        return QStringLiteral("索引");
+    if (type == QLatin1String("trigger"))
+        return QStringLiteral("触发器");
+    if (type == QLatin1String("view"))
+        return QStringLiteral("视图");
+    return type;
+}
+
 bool sameColumns(const Table &a, const Table &b)
 {
     if (a.columns.size() != b.columns.size())
@@ -634,7 +815,8 @@ bool sameColumns(const Table &a, const Table &b)
 
 }  // namespace
 
-FileCheck Database::check(const QString &path, const Schema &expected, int newestVersion, Depth depth)
+FileCheck Database::check(const QString &path, const Schema &expected, int newestVersion, Depth depth,
+                           const SchemaObjects *only)
 {
     FileCheck c;
     if (!QFileInfo(path).isFile()) {
@@ -674,21 +856,39 @@ FileCheck Database::check(const QString &path, const Schema &expected, int newes
                 return c;
             }
         }
+        if (only) {
+            if (const SchemaObject *strange = strangeObject(d.objects(), *only)) {
+                c.verdict = FileCheck::Verdict::Foreign;
+                c.problem = QStringLiteral("该文件不是本系统的数据文件（其中的%1 %2 不是本系统的）。")
+                                .arg(objectKind(strange->type), strange->name);
+                c.detail = path + QStringLiteral(": ") + strange->sql;
+                return c;
+            }
+        }
         c.verdict = FileCheck::Verdict::Ok;
         c.ok = true;
     } catch (const Error &e) {
-        // SQLITE_NOTADB: no database at all; a lock says nothing about the
-        // file; anything else (SQLITE_CORRUPT first) is a database that
-        // cannot be read whole.
+        // SQLITE_NOTADB: no database at all; a lock or a disk that will not
+        // serve says nothing about the file; anything else (SQLITE_CORRUPT
+        // first) is a database that cannot be read whole.
         if ((e.code() & 0xff) == SQLITE_NOTADB)
             c.verdict = FileCheck::Verdict::NotADatabase;
         else if (e.kind() == Error::Kind::Locked)
             c.verdict = FileCheck::Verdict::Busy;
+        else if (e.kind() == Error::Kind::Full)
+            c.verdict = FileCheck::Verdict::DiskFull;
+        else if (e.kind() == Error::Kind::Io || e.kind() == Error::Kind::ReadOnly)
+            c.verdict = FileCheck::Verdict::DiskError;
         else
             c.verdict = FileCheck::Verdict::Damaged;
-        c.problem = e.kind() == Error::Kind::NotADatabase || e.kind() == Error::Kind::Sql
-                        ? userText(Error::Kind::NotADatabase)
-                        : e.message();
+        if (c.verdict == FileCheck::Verdict::DiskFull)
+            c.problem = QStringLiteral("文件所在的磁盘已满，无法读取该文件。");
+        else if (c.verdict == FileCheck::Verdict::DiskError)
+            c.problem = QStringLiteral("读取该文件时磁盘出错（或没有所需的权限）。");
+        else
+            c.problem = e.kind() == Error::Kind::NotADatabase || e.kind() == Error::Kind::Sql
+                            ? userText(Error::Kind::NotADatabase)
+                            : e.message();
         c.detail = e.detail();
     }
     return c;

@@ -21,9 +21,12 @@ namespace kz::db {
 // What went wrong, in words a user can read, plus the SQLite code for callers
 // that must tell "locked" from "not a database". SQLite's own (English) words
 // stay apart in detail(): windows show message() only, logs may add detail().
+// Full, Io and ReadOnly (also a refused permission) say the disk would not
+// take or give the data: the file itself is not damaged by them. BadText: a
+// text to be stored holds a broken character (nothing was written).
 class Error : public std::runtime_error {
 public:
-    enum class Kind { Open, NotADatabase, Locked, ReadOnly, Constraint, Sql, Logic };
+    enum class Kind { Open, NotADatabase, Locked, ReadOnly, Full, Io, Constraint, Sql, BadText, Logic };
     Error(Kind kind, int code, const QString &message, const QString &detail = QString());
     Kind kind() const { return kind_; }
     int code() const { return code_; }
@@ -138,10 +141,24 @@ struct Table {
 };
 using Schema = std::vector<Table>;
 
+// One entry of a database's own list of what it holds (sqlite_master): a
+// table, index, trigger or view, and the statement that made it (empty for
+// the indexes SQLite makes itself for a table's constraints).
+struct SchemaObject {
+    QString type;
+    QString name;
+    QString table;
+    QString sql;
+};
+using SchemaObjects = std::vector<SchemaObject>;
+
 // What a verified file turned out to be (see Database::inspect and check).
 struct FileCheck {
     // Busy: another program held the file locked too long to look at it.
-    enum class Verdict { Ok, Missing, NotADatabase, Newer, Damaged, Foreign, Busy };
+    // DiskFull, DiskError: the disk would not give what the look needs (room
+    // for the shared-memory file of a file in use, a block that cannot be
+    // read); nothing is known to be wrong with the file itself.
+    enum class Verdict { Ok, Missing, NotADatabase, Newer, Damaged, Foreign, Busy, DiskFull, DiskError };
     bool ok = false;
     Verdict verdict = Verdict::Missing;
     int userVersion = 0;
@@ -163,7 +180,9 @@ public:
     Database &operator=(Database &&) noexcept;
 
     // Opens an existing file (never creates one unless create is set); checks
-    // that it really is a database. Throws Error.
+    // that it really is a database. Throws Error. A failed open leaves no
+    // log or shared-memory file of its own beside the file (a full disk
+    // fails after making them).
     static Database open(const QString &path, bool create = false);
     // Opens a read-only connection (used to look at a file before importing
     // it). Nothing is ever written beside the file: a file in WAL mode that
@@ -209,6 +228,9 @@ public:
 
     // The tables (not SQLite's own) with their columns, by table name.
     Schema schema() const;
+    // Everything the database holds a definition of, SQLite's own entries
+    // included, in stored order.
+    SchemaObjects objects() const;
 
     // Looks at a file without changing it: is it SQLite, does it hold the
     // tables, which version is it.
@@ -217,9 +239,14 @@ public:
     // its version at most newestVersion (a newer file is not read further),
     // does SQLite's integrity check pass, and does it hold every table of
     // expected with exactly its columns (names, order and declared types).
-    // Other tables may be there too.
+    // Without only, other tables may be there too. With only, every object
+    // of the file (table, index, trigger, view) must be one of only with the
+    // same definition (compared without comments, spacing and letter case
+    // outside quoted texts): a trigger or a changed table of a crafted file
+    // would run on every write. Objects of only may be missing but tables of
+    // expected.
     static FileCheck check(const QString &path, const Schema &expected, int newestVersion,
-                           Depth depth = Depth::Full);
+                           Depth depth = Depth::Full, const SchemaObjects *only = nullptr);
 
 private:
     friend class Transaction;

@@ -51,21 +51,6 @@ qsizetype utf16Index(const QString &text, qsizetype utf8Offset)
     return QString::fromUtf8(text.toUtf8().left(utf8Offset)).size();
 }
 
-// Index of the first half of a surrogate pair that has lost its other half,
-// or -1. Qt would turn such a unit into "?" on the way to UTF-8, so it has to
-// be caught before any conversion.
-qsizetype loneSurrogate(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            return i;
-    }
-    return -1;
-}
-
 [[noreturn]] void throwBroken(const QString &text, qsizetype i)
 {
     throw EncodingError(
@@ -81,8 +66,9 @@ EncodingError::EncodingError(const QString &message, qsizetype position)
 
 QByteArray toGbk(const QString &text)
 {
-    // The error names the first fault in the text, whichever kind it is.
-    const qsizetype broken = loneSurrogate(text);
+    // The error names the first fault in the text, whichever kind it is. A
+    // broken character is caught before any conversion: Qt would make it "?".
+    const qsizetype broken = brokenCharacter(text);
     const QString whole = broken < 0 ? text : text.left(broken);
     QByteArray out;
     qsizetype at = 0;
@@ -126,7 +112,7 @@ std::optional<QString> tryFromGbk(const QByteArray &bytes)
 QByteArray toGbkHtml(const QString &text)
 {
     // A broken character has no code point to refer to.
-    if (const qsizetype broken = loneSurrogate(text); broken >= 0)
+    if (const qsizetype broken = brokenCharacter(text); broken >= 0)
         throwBroken(text, broken);
     if (auto whole = tryToGbk(text))
         return *whole;
@@ -144,6 +130,42 @@ QByteArray toGbkHtml(const QString &text)
             ++i;
     }
     return out;
+}
+
+qsizetype brokenCharacter(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
+QString textProblem(const QString &text)
+{
+    const qsizetype broken = brokenCharacter(text);
+    if (broken < 0)
+        return QString();
+    return QStringLiteral("文字中的第%1个字符已损坏（只有半个字符），无法保存。").arg(charCount(text.left(broken)) + 1);
+}
+
+QString nameProblem(const QString &name)
+{
+    // The first fault in the text, whichever kind it is.
+    const qsizetype broken = brokenCharacter(name);
+    const qsizetype end = broken < 0 ? name.size() : broken;
+    for (qsizetype i = 0; i < end; ++i) {
+        // C0, DEL and C1 controls and the Unicode line and paragraph
+        // separators: none of them is a character one can see.
+        const QChar::Category kind = name.at(i).category();
+        if (kind == QChar::Other_Control || kind == QChar::Separator_Line || kind == QChar::Separator_Paragraph)
+            return QStringLiteral("文字中的第%1个字符是换行符、制表符之类的控制字符，无法保存。")
+                .arg(charCount(name.left(i)) + 1);
+    }
+    return textProblem(name);
 }
 
 int charCount(const QString &text)

@@ -42,4 +42,17 @@ QByteArray toGbkHtml(const QString &text);
 // The length of a text as the user counts it: characters, not bytes.
 int charCount(const QString &text);
 
+// Index (in UTF-16 units) of the first half of a surrogate pair without its
+// other half, or -1. Converted to UTF-8 such a unit would become "?".
+qsizetype brokenCharacter(const QString &text);
+
+// Why a text cannot be stored as it came in, in words for the user; empty
+// when it can. textProblem: a broken character (half of a surrogate pair),
+// which no conversion keeps. nameProblem: that, and a control character
+// (NUL, a line break, a tab, …), which no one-line entry such as a name can
+// show or print. Used where a text is typed or imported and, for broken
+// characters, by the data file layer itself.
+QString textProblem(const QString &text);
+QString nameProblem(const QString &name);
+
 }  // namespace kz::text

@@ -2,6 +2,7 @@
 // file without leaving anything beside it, consistent copies while another
 // connection writes, checking a file against a schema, and files put in
 // place by one rename.
+#include "diskfault.h"
 #include "platform/db/db.h"
 #include "platform/db/files.h"
 #include "printers.h"
@@ -210,6 +211,57 @@ TEST(DbCheck, TellsNewerDamagedAndForeignFilesApart)
     }
 }
 
+// With a list of what a file may hold, anything else is foreign: a trigger
+// or a view (they run on every write and read), an index or a table of its
+// own, a table of ours defined otherwise. Comments, spacing and letter case
+// do not change a definition; an index we would have may be missing.
+TEST(DbCheck, OnlyTheListedObjectsWithTheirDefinitions)
+{
+    const kz::db::Schema expected{{"T", {{"a", "INTEGER"}, {"b", "TEXT"}}}, {"U", {{"c", "TEXT"}}}};
+    kz::db::SchemaObjects only;
+    {
+        Database model = Database::open(":memory:", true);
+        model.execScript("CREATE TABLE T(a INTEGER, b TEXT); CREATE TABLE U(c TEXT); CREATE INDEX T_a ON T (a);");
+        only = model.objects();
+    }
+    using V = FileCheck::Verdict;
+    const struct {
+        const char *what;
+        const char *sql;  // run on a file made as the model
+        V verdict;
+        const char *named;
+    } cases[] = {
+        {"the same", "", V::Ok, ""},
+        {"an index missing", "DROP INDEX T_a", V::Ok, ""},
+        {"written otherwise",
+         "DROP TABLE U; create table u( -- the only column\n  C   text /* as ever */ )", V::Ok, ""},
+        {"a trigger", "CREATE TRIGGER wipe AFTER INSERT ON T BEGIN DELETE FROM U; END", V::Foreign, "触发器 wipe"},
+        {"a view", "CREATE VIEW V AS SELECT a FROM T", V::Foreign, "视图 V"},
+        {"an index of its own", "CREATE INDEX U_c ON U (c)", V::Foreign, "索引 U_c"},
+        {"our index on other columns", "DROP INDEX T_a; CREATE INDEX T_a ON T (b)", V::Foreign, "索引 T_a"},
+        {"a table of its own", "CREATE TABLE X(y)", V::Foreign, "数据表 X"},
+        {"our table replacing on conflict", "DROP TABLE U; CREATE TABLE U(c TEXT UNIQUE ON CONFLICT REPLACE)",
+         V::Foreign, "数据表 U"},
+        {"a quoted text changed", "DROP TABLE U; CREATE TABLE U(c TEXT DEFAULT 'x')", V::Foreign, "数据表 U"},
+    };
+    // Every case has our tables with their columns: without the list, each
+    // file passes.
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = kz::test::freshDir("only");
+        const QString path = dir + "/d.dat";
+        {
+            Database d = Database::open(path, true);
+            d.execScript("CREATE TABLE T(a INTEGER, b TEXT); CREATE TABLE U(c TEXT); CREATE INDEX T_a ON T (a);");
+            d.execScript(c.sql);
+        }
+        const FileCheck check = Database::check(path, expected, 2, kz::db::Depth::Full, &only);
+        EXPECT_EQ(check.verdict, c.verdict) << check.problem.toStdString();
+        EXPECT_TRUE(check.problem.contains(QString::fromUtf8(c.named))) << check.problem.toStdString();
+        EXPECT_TRUE(Database::check(path, expected, 2).ok);
+    }
+}
+
 TEST(StagedFile, DestinationIsTheOldFileOrTheWholeNewOne)
 {
     const QString dir = kz::test::freshDir("stage");
@@ -269,4 +321,91 @@ TEST(SameFile, FollowsLinksAndSpellings)
     EXPECT_FALSE(kz::db::sameFile(dir + "/a", dir + "/b"));
     EXPECT_FALSE(kz::db::sameFile(dir + "/a", dir + "/none"));
     EXPECT_FALSE(kz::db::sameFile(dir + "/none", dir + "/none"));
+}
+
+// A full disk lets SQLite make the log and shared-memory files of a file in
+// WAL mode but not use them, and SQLite does not remove them then; a file
+// in rollback mode cannot even switch. Either way the open fails saying the
+// disk is full, and leaves the folder as it was. A disk that fails to read
+// says that instead.
+TEST(DiskFaults, AFailedOpenSaysWhyAndLeavesNothingBeside)
+{
+    using F = kz::test::DiskFault::Fault;
+    const struct {
+        const char *mode;
+        F fault;
+        Error::Kind kind;
+        const char *says;
+    } cases[] = {
+        {"wal", F::Full, Error::Kind::Full, "磁盘已满"},
+        {"delete", F::Full, Error::Kind::Full, "磁盘已满"},
+        {"wal", F::Broken, Error::Kind::Io, "读写磁盘时出错"},
+        {"delete", F::Broken, Error::Kind::Io, "读写磁盘时出错"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.fault == F::Full ? " full" : " broken"));
+        const QString dir = kz::test::freshDir("full");
+        const QString path = makeFile(dir, c.mode);
+        const QStringList before = listing(dir);
+        const QByteArray bytes = readAll(path);
+        {
+            kz::test::DiskFault disk(dir, c.fault);
+            try {
+                Database::open(path);
+                ADD_FAILURE() << "opened";
+            } catch (const Error &e) {
+                EXPECT_EQ(e.kind(), c.kind) << e.detail().toStdString();
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
+            }
+            EXPECT_EQ(listing(dir), before);
+        }
+        EXPECT_EQ(readAll(path), bytes);
+        EXPECT_NO_THROW(Database::open(path));
+    }
+}
+
+// A log that was there before a failed open belongs to a connection that
+// has the file open (here one of this program): it is never removed.
+TEST(DiskFaults, AFailedOpenLeavesALogThatWasThere)
+{
+    const QString dir = kz::test::freshDir("full");
+    const QString path = makeFile(dir);
+    Database other = Database::open(path);
+    ASSERT_TRUE(QFile::exists(path + "-wal"));
+    const QStringList before = listing(dir);
+    {
+        kz::test::DiskFault disk(dir, kz::test::DiskFault::Fault::Full);
+        EXPECT_THROW(Database::open(path), Error);
+    }
+    EXPECT_EQ(listing(dir), before);
+    EXPECT_EQ(other.query("SELECT count(*) FROM T").scalar().toInt(), 2);
+}
+
+// A long write that meets a full disk fails whole, says the disk is full, and
+// leaves what was stored; with room again the same connection writes on.
+TEST(DiskFaults, ALongWriteOnAFullDiskFailsWholeAndSaysSo)
+{
+    const QString dir = kz::test::freshDir("full");
+    const QString path = makeFile(dir);
+    kz::test::DiskFault disk(dir, kz::test::DiskFault::Fault::None);
+    {
+        Database d = Database::open(path);
+        disk.set(kz::test::DiskFault::Fault::Full);
+        try {
+            kz::db::Transaction t(d);
+            for (int i = 0; i < 2000; ++i)
+                d.exec("INSERT INTO T VALUES(?, ?)", {i + 10, QString(40, QChar(u'长'))});
+            t.commit();
+            ADD_FAILURE() << "written";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.kind(), Error::Kind::Full);
+            EXPECT_EQ(e.message(), "数据文件操作失败：磁盘已满。本次更改没有保存，已有的数据不受影响；请腾出磁盘空间后再试。");
+        }
+        EXPECT_FALSE(d.inTransaction());
+        EXPECT_EQ(d.query("SELECT group_concat(b) FROM T").scalar().toText(), "一,二");
+        disk.set(kz::test::DiskFault::Fault::None);
+        d.exec("INSERT INTO T VALUES(3, '三')");
+    }
+    Database again = Database::openReadOnly(path);
+    EXPECT_EQ(again.query("SELECT group_concat(b) FROM T").scalar().toText(), "一,二,三");
 }

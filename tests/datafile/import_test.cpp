@@ -6,6 +6,7 @@
 #include "core/importdata.h"
 #include "core/meet.h"
 #include "datafixture.h"
+#include "diskfault.h"
 #include "otherprogram.h"
 #include "platform/ui/ui.h"
 
@@ -68,7 +69,8 @@ protected:
 }  // namespace
 
 // The chosen file is read and checked before anything happens: every table
-// and column of ours, SQLite's integrity check and the version.
+// and column of ours and nothing else in its schema, SQLite's integrity
+// check and the version.
 TEST_F(ImportTest, RefusesAFileThatIsNotAWholeDataFileOfOurs)
 {
     struct Case {
@@ -83,6 +85,21 @@ TEST_F(ImportTest, RefusesAFileThatIsNotAWholeDataFileOfOurs)
         {"a column of another type",
          [](kz::db::Database &d) { d.execScript("DROP TABLE DAKZ3; CREATE TABLE DAKZ3(KZ82 TEXT, KZ83 INTEGER, KZ84 INTEGER)"); }},
         {"a table missing", [](kz::db::Database &d) { d.exec("DROP TABLE DAKZ20"); }},
+        // Whatever our schema lacks: a crafted file could delete every meet
+        // at the next draw.
+        {"a trigger",
+         [](kz::db::Database &d) {
+             d.execScript("CREATE TRIGGER wipe AFTER INSERT ON DAKZ4 BEGIN DELETE FROM DAKZ7; END");
+         }},
+        {"a view", [](kz::db::Database &d) { d.execScript("CREATE VIEW meets AS SELECT KZ22 FROM DAKZ7"); }},
+        {"an index of its own", [](kz::db::Database &d) { d.execScript("CREATE INDEX mine ON DAKZ7 (KZ22)"); }},
+        {"a table of its own", [](kz::db::Database &d) { d.execScript("CREATE TABLE mine(x)"); }},
+        {"a table of ours that replaces rows",
+         [](kz::db::Database &d) {
+             const QString sql = d.query("SELECT sql FROM sqlite_master WHERE name = 'DAKZ7'").scalar().toText();
+             d.execScript("DROP TABLE DAKZ7; " + sql.left(sql.lastIndexOf(')')) +
+                          ", UNIQUE(KZ23) ON CONFLICT REPLACE)");
+         }},
         {"a damaged page",
          [](kz::db::Database &d) {
              d.exec("WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v < 300) "
@@ -124,6 +141,26 @@ TEST_F(ImportTest, RefusesAFileThatIsNotAWholeDataFileOfOurs)
         EXPECT_EQ(Module1::ydhname, "原来的运动会");
         EXPECT_EQ(settled(), data);
     }
+}
+
+// A backup on a disk that fails to read is not called foreign: the message
+// says what went wrong, and nothing is replaced.
+TEST_F(ImportTest, ABackupThatCannotBeReadIsNotCalledForeign)
+{
+    const QString backup = backupWith("备份里的运动会");
+    addMeet(1, "原来的运动会");
+    Module1::loadydh();
+    const QByteArray data = settled();
+    Script s;
+    s << kz::ui::file(backup) << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::Ok);
+    {
+        kz::test::DiskFault disk(backups, kz::test::DiskFault::Fault::Broken);
+        EXPECT_FALSE(Module1::importdata());
+    }
+    EXPECT_EQ(s.messages(), (QStringList{"读取该文件时磁盘出错（或没有所需的权限）。", "导入失败！"}));
+    EXPECT_FALSE(QFileInfo::exists(autobk));
+    EXPECT_EQ(Module1::ydhname, "原来的运动会");
+    EXPECT_EQ(settled(), data);
 }
 
 // Another program (the web registration server) has committed a meet that

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/meet.h"
 #include "datafixture.h"
+#include "diskfault.h"
 #include "platform/ui/ui.h"
 
 #include <QDir>
@@ -94,6 +95,11 @@ TEST_F(StartupTest, DamageInsideTakesTheDamagedWayAndLeavesTheFileAsItWas)
         {"bib column dropped", [](kz::db::Database &d) { d.exec("ALTER TABLE DAKZ15 DROP COLUMN KZ50"); },
          damagedText},
         {"meet name column dropped", [](kz::db::Database &d) { d.exec("ALTER TABLE DAKZ7 DROP COLUMN KZ22"); },
+         damagedText},
+        {"a trigger of its own",
+         [](kz::db::Database &d) {
+             d.execScript("CREATE TRIGGER wipe AFTER INSERT ON DAKZ4 BEGIN DELETE FROM DAKZ7; END");
+         },
          damagedText},
         {"newer format", [](kz::db::Database &d) { d.setUserVersion(Module1::dataVersion + 1); },
          "数据库版本错误，当然数据库版本为：2。"},
@@ -242,4 +248,75 @@ TEST_F(StartupTest, ReadOnlyFileOrFolderIsSaidSoAndNothingIsImported)
         ::chmod(QFile::encodeName(folder).constData(), 0755);
         ::chmod(QFile::encodeName(file).constData(), 0644);
     }
+}
+
+// A full disk, or one that fails, is no damage: the start says what is
+// wrong with the disk, offers no import (it could only make things worse),
+// ends, and leaves the folder as it was: no log or shared-memory file stays
+// behind from the attempt. With the disk mended the same file loads.
+TEST_F(StartupTest, AFullOrFailingDiskIsSaidSoWithoutAnImport)
+{
+    using F = kz::test::DiskFault::Fault;
+    for (const QString mode : {"wal", "delete"}) {
+        for (const F fault : {F::Full, F::Broken}) {
+            SCOPED_TRACE(mode.toStdString() + (fault == F::Full ? " full" : " broken"));
+            kz::test::useFreshDataFile(kz::test::freshDir("prog"));
+            change([](kz::db::Database &) {}, mode);
+            const QString file = QFileInfo(Module1::dbpath).canonicalFilePath();
+            const QByteArray bytes = readAll(file);
+            const QStringList files = listing(Module1::apppath);
+            {
+                kz::test::DiskFault disk(Module1::apppath, fault);
+                Module1::binddb();
+                Script s;
+                s << kz::ui::reply(Answer::Ok);
+                EXPECT_THROW(Module1::loadydh(), kz::ui::EndProgram);
+                EXPECT_EQ(s.messages(),
+                          QStringList{fault == F::Full
+                                          ? "数据文件“" + file + "”所在的磁盘已满，本程序无法写入数据文件。"
+                                                                 "请腾出磁盘空间后，再打开本程序。"
+                                          : "读写数据文件“" + file + "”时磁盘出错，本程序无法写入数据文件。"
+                                                                    "请检查磁盘后，再打开本程序。"});
+                EXPECT_FALSE(offeredImport(s));
+                EXPECT_FALSE(Module1::hasDb());
+                EXPECT_EQ(listing(Module1::apppath), files);
+            }
+            EXPECT_EQ(readAll(file), bytes);
+            Module1::binddb();
+            Module1::loadydh();
+            EXPECT_EQ(Module1::ydhname, "秋季运动会");
+        }
+    }
+}
+
+// An index that no longer holds every row of its table passes SQLite's
+// quick check but gives wrong answers (a count of 40 for 160 athletes): the
+// start's full check finds it and takes the damaged way.
+TEST_F(StartupTest, AnIndexThatLostRowsIsDamage)
+{
+    addMeet(db());
+    Module1::closeDb();
+    {
+        kz::db::Database d = kz::db::Database::open(Module1::dbpath);
+        d.exec("WITH RECURSIVE n(v) AS (SELECT 2 UNION ALL SELECT v + 1 FROM n WHERE v < 160) "
+               "INSERT INTO DAKZ15(KZ50, KZ51, KZ53, KZ57) SELECT printf('%03d', v), '运动员', 1, v FROM n");
+        // The index rebuilt for a quarter of the rows, then declared whole
+        // again with its shipped definition.
+        const QString shipped = d.query("SELECT sql FROM sqlite_master WHERE name = 'DAKZ15_meet'").scalar().toText();
+        d.execScript("DROP INDEX DAKZ15_meet; CREATE INDEX DAKZ15_meet ON DAKZ15 (KZ53, KZ57) WHERE KZ57 <= 40;");
+        d.execScript("PRAGMA writable_schema=ON");
+        d.exec("UPDATE sqlite_master SET sql = ? WHERE name = 'DAKZ15_meet'", {shipped});
+        d.execScript("PRAGMA writable_schema=OFF; PRAGMA journal_mode=DELETE");
+    }
+    {
+        kz::db::Database d = kz::db::Database::openReadOnly(Module1::dbpath);
+        ASSERT_EQ(d.query("SELECT count(*) FROM DAKZ15 WHERE KZ53 = 1").scalar().toInt(), 40);
+        ASSERT_EQ(d.query("PRAGMA quick_check").scalar().toText(), "ok");
+    }
+    Module1::binddb();
+    Script s;
+    s << kz::ui::reply(Answer::Ok) << kz::ui::fileCancel(kz::ui::Shown::Kind::OpenFile);
+    EXPECT_THROW(Module1::loadydh(), kz::ui::EndProgram);
+    EXPECT_EQ(s.messages(), QStringList{damagedText});
+    EXPECT_TRUE(offeredImport(s));
 }

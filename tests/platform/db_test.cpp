@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using kz::db::Database;
@@ -195,4 +197,95 @@ TEST(Db, BackupAndInspect)
     Database c = Database::openReadOnly(copy);
     EXPECT_EQ(c.query("SELECT KZ22 FROM DAKZ7 ORDER BY rowid").scalar().toText(), "春季运动会");
     EXPECT_THROW(c.exec("INSERT INTO DAKZ7 VALUES(6,'x')"), Error);
+}
+
+// Half a character has no UTF-8 form: the data layer refuses the statement
+// with a message instead of storing "?" in its place.
+TEST(Db, BrokenCharactersAreRefusedNeverStoredAsQuestionMarks)
+{
+    Database d = scratch();
+    const QChar hi(0xD842), lo(0xDFB7);
+    const QString broken[] = {"张" + QString(hi), QString(lo) + "三", "𠮷" + QString(hi), QString(lo) + QString(hi)};
+    for (const QString &name : broken) {
+        try {
+            d.exec("INSERT INTO DAKZ15(KZ51, KZ53, KZ57) VALUES(?, 1, 1)", {name});
+            ADD_FAILURE() << "stored";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.kind(), Error::Kind::BadText);
+            EXPECT_TRUE(e.message().contains("损坏")) << e.message().toStdString();
+        }
+        // Nor is a broken text looked for as "?".
+        EXPECT_THROW(d.query("SELECT 1 FROM DAKZ15 WHERE KZ51 = ?", {name}), Error);
+    }
+    EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ15").scalar().toInt(), 0);
+    // Inside a transaction the refusal leaves the rows before it to the
+    // caller's rollback.
+    {
+        Transaction t(d);
+        d.exec("INSERT INTO DAKZ15(KZ51, KZ53, KZ57) VALUES(?, 1, 1)", {"甲"});
+        EXPECT_THROW(d.exec("INSERT INTO DAKZ15(KZ51, KZ53, KZ57) VALUES(?, 1, 2)", {"乙" + QString(hi)}), Error);
+    }
+    EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ15").scalar().toInt(), 0);
+    d.exec("INSERT INTO DAKZ15(KZ51, KZ53, KZ57) VALUES(?, 1, 1)", {"吉𠮷"});
+    EXPECT_EQ(d.query("SELECT KZ51 FROM DAKZ15 ORDER BY rowid").scalar().toText(), "吉𠮷");
+}
+
+// A write that fails names its cause: a full disk (SQLite's page limit stands
+// in for one here, with the code a full disk gives), no right to write, a
+// file in use. What was stored stays.
+TEST(Db, FailedWritesNameTheirCause)
+{
+    const QString dir = kz::test::freshDir("cause");
+    const QString path = dir + "/c.dat";
+    {
+        Database d = Database::open(path, true);
+        d.execScript("CREATE TABLE DAKZ15(KZ50 TEXT, KZ51 TEXT, KZ53 INTEGER, KZ57 INTEGER);");
+        d.exec("INSERT INTO DAKZ15(KZ51, KZ53, KZ57) VALUES('甲', 1, 1)");
+    }
+    const QString many = "WITH RECURSIVE n(v) AS (SELECT 2 UNION ALL SELECT v + 1 FROM n WHERE v < 5000) "
+                         "INSERT INTO DAKZ15(KZ50, KZ51, KZ53, KZ57) SELECT printf('%04d', v), hex(zeroblob(40)), 1, v "
+                         "FROM n";
+    const struct {
+        const char *what;
+        Error::Kind kind;
+        const char *says;
+        std::function<void(Database &)> write;
+    } cases[] = {
+        {"disk full", Error::Kind::Full, "磁盘已满",
+         [&](Database &d) {
+             d.query("PRAGMA max_page_count=" + QString::number(d.query("PRAGMA page_count").scalar().toInt() + 2));
+             Transaction t(d);
+             d.exec(many);
+             t.commit();
+         }},
+        {"no permission", Error::Kind::ReadOnly, "没有写入数据文件的权限",
+         [&](Database &) {
+             Database r = Database::openReadOnly(path);
+             r.exec(many);
+         }},
+        {"in use", Error::Kind::Locked, "正被其他程序占用",
+         [&](Database &d) {
+             Database other = Database::open(path);
+             Transaction holds(other);
+             other.exec("INSERT INTO DAKZ15(KZ51, KZ53, KZ57) VALUES('乙', 1, 2)");
+             d.query("PRAGMA busy_timeout=50");
+             Transaction t(d);
+             d.exec(many);
+             t.commit();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Database d = Database::open(path);
+        try {
+            c.write(d);
+            ADD_FAILURE() << "written";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.detail().toStdString();
+            EXPECT_TRUE(e.message().startsWith("数据文件操作失败") || c.kind == Error::Kind::Locked)
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
+        }
+        EXPECT_EQ(d.query("SELECT group_concat(KZ51) FROM DAKZ15").scalar().toText(), "甲");
+    }
 }

@@ -124,3 +124,50 @@ TEST(Gbk, HtmlFormRefersToWholeCodePoints)
         EXPECT_TRUE(e.message().contains("第3个")) << e.message().toStdString();
     }
 }
+
+// What a name or text may not hold when it comes in: half a character
+// anywhere (it would be stored as "?"), and in a name also a character one
+// cannot see (it breaks lines, lists and printed sheets). The message counts
+// characters as the user does and names the first fault.
+TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
+{
+    const struct {
+        const char *what;
+        QString text;
+        int name;  // 0 accepted, else the character named in nameProblem
+        int text_;  // the same for textProblem
+    } cases[] = {
+        {"plain Chinese", "张三", 0, 0},
+        {"a whole rare character", "吉𠮷", 0, 0},
+        {"blanks and punctuation", "王老师 李老师、赵老师", 0, 0},
+        {"empty", "", 0, 0},
+        {"NUL", QString("张") + QChar(0) + "三", 2, 0},
+        {"newline", "张三\n李四", 3, 0},
+        {"carriage return", "张三\r", 3, 0},
+        {"tab", "\t张三", 1, 0},
+        {"DEL", "张三" + QString(QChar(0x7f)), 3, 0},
+        {"C1 control", "a" + QString(QChar(0x85)), 2, 0},
+        {"line separator", "张" + QString(QChar(0x2028)) + "三", 2, 0},
+        {"lone high", "张三" + QString(hi), 3, 3},
+        {"lone low after a whole pair", "𠮷" + QString(lo), 2, 2},
+        {"pair in the wrong order", QString(lo) + QString(hi), 1, 1},
+        {"control before broken", "\n" + QString(hi), 1, 2},
+        {"broken before control", QString(hi) + "\n", 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString asName = nameProblem(c.text);
+        const QString asText = textProblem(c.text);
+        EXPECT_EQ(asName.isEmpty(), c.name == 0) << asName.toStdString();
+        EXPECT_EQ(asText.isEmpty(), c.text_ == 0) << asText.toStdString();
+        if (c.name) {
+            EXPECT_TRUE(asName.contains(QStringLiteral("第%1个字符").arg(c.name))) << asName.toStdString();
+        }
+        if (c.text_) {
+            EXPECT_TRUE(asText.contains(QStringLiteral("第%1个字符").arg(c.text_))) << asText.toStdString();
+            EXPECT_TRUE(asText.contains(QStringLiteral("损坏")));
+        }
+    }
+    EXPECT_EQ(brokenCharacter("𠮷" + QString(lo)), 2);
+    EXPECT_EQ(brokenCharacter("𠮷"), -1);
+}

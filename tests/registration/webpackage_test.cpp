@@ -10,6 +10,7 @@
 #include "meetfixture.h"
 #include "platform/ui/ui.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,9 @@
 
 #include <functional>
 #include <memory>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -224,6 +228,75 @@ TEST_F(WebPackage, BuildsTheFolderAndFillsItsDatabaseFromTheMeet)
     EXPECT_TRUE(Module1::db().hasTable("DAKZ7"));
 }
 
+// The package holds the administrator's password: the folder and data.asp
+// are the user's alone, whatever the umask.
+TEST_F(WebPackage, ThePackageFolderAndItsDatabaseAreTheUsersAlone)
+{
+    const mode_t old = ::umask(022);
+    build(chosen);
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(chosen + "/Webbm").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(QFile::encodeName(chosen + "/Webbm/data.asp").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// "Webbm" appears in one rename once it is complete, so a build stopped at
+// any moment leaves no "Webbm" to refuse the next try. The folder it was
+// built in is gone too.
+TEST_F(WebPackage, TheFinishedPackageAppearsInOneRename)
+{
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(chosen).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    build(chosen);
+    QStringList created, movedIn;
+    alignas(inotify_event) char buffer[16384];
+    ssize_t n;
+    while ((n = ::read(watch, buffer, sizeof buffer)) > 0) {
+        for (char *p = buffer; p < buffer + n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(p);
+            const QString name = e->len ? QString::fromLocal8Bit(e->name) : QString();
+            (e->mask & IN_CREATE ? created : movedIn) << name;
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_FALSE(created.contains("Webbm")) << created.join(' ').toStdString();
+    EXPECT_EQ(movedIn, QStringList{"Webbm"});
+    EXPECT_EQ(QDir(chosen).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Webbm"});
+
+    // What a stopped build leaves (its own hidden folder) is in nobody's way.
+    const QString other = kz::test::freshDir("stopped");
+    ASSERT_TRUE(QDir().mkdir(other + "/.Webbm.1-00000000.tmp"));
+    EXPECT_FALSE(build(other).isEmpty());
+    EXPECT_TRUE(webbmAt(other));
+}
+
+// A "Webbm" that appears while the package is built is left alone, and the
+// build's own folder is removed.
+TEST_F(WebPackage, AWebbmThatAppearsMeanwhileIsNeverReplaced)
+{
+    for (const bool asFolder : {true, false}) {
+        SCOPED_TRACE(asFolder ? "an empty folder" : "a file");
+        const QString dir = kz::test::freshDir("meanwhile");
+        const reg::FolderBuild made = reg::makePackageFolder(folder, dir);
+        ASSERT_EQ(made.result, reg::FolderResult::Done);
+        EXPECT_TRUE(QFileInfo(reg::stagedDatabase(made)).isFile());
+        if (asFolder)
+            ASSERT_TRUE(QDir().mkdir(made.folder));
+        else
+            writeFile(made.folder, "theirs");
+        EXPECT_EQ(reg::publishPackageFolder(made), reg::PublishResult::Exists);
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Webbm"});
+        if (asFolder)
+            EXPECT_TRUE(QDir(made.folder).isEmpty());
+        else
+            EXPECT_EQ(readAll(made.folder), "theirs");
+    }
+}
+
 TEST_F(WebPackage, AccountsTakeTheDefaultClassPasswordSetting)
 {
     db().exec("UPDATE DAKZ9 SET KZ12 = ? WHERE KZ0 = 4", {8642});
@@ -337,12 +410,22 @@ TEST(WebPackageLists, EventListsFollowTheOrderingRules)
 
 // --- refusals ------------------------------------------------------------------------
 
-TEST_F(WebPackage, AMissingSourceFileRefusesBeforeTheDialog)
+// The message names every missing file and what it becomes in the
+// package; the web site's own files (1, 2, 3, 7) come with no install of
+// this program, and the message says so instead of leaving a reinstall as
+// the only advice.
+TEST_F(WebPackage, AMissingSourceFileRefusesBeforeTheDialogNamingIt)
 {
+    const QString siteNote =
+        QStringLiteral("，属于学校网站的报名程序，重新安装本软件不会带来此文件，请从网站的报名程序中复制到此处）");
     for (const char *n : {"1", "2", "3", "4", "5", "6", "7"}) {
         SCOPED_TRACE(n);
         const QString path = source(n);
         const QByteArray content = readAll(path);
+        const QString name = packageNames[QByteArray(n).toInt() - 1];
+        const bool site = QByteArray("1237").contains(n);
+        const QString expected = missingFiles + "\n缺少以下文件：\n" + path + "（Web报名文件中的“" + name + "”" +
+                                 (site ? siteNote : QStringLiteral("）"));
         ASSERT_TRUE(QFile::remove(path));
         {
             Script s;
@@ -350,7 +433,7 @@ TEST_F(WebPackage, AMissingSourceFileRefusesBeforeTheDialog)
             open()->Command1_Click(6);
             ASSERT_EQ(s.log().size(), 1u) << "no folder dialog";
             EXPECT_EQ(s.log()[0].kind, Shown::Kind::Message);
-            EXPECT_EQ(s.log()[0].text, missingFiles);
+            EXPECT_EQ(s.log()[0].text, expected);
         }
         // A folder by the file's name is no file either.
         ASSERT_TRUE(QDir().mkdir(path));
@@ -358,12 +441,22 @@ TEST_F(WebPackage, AMissingSourceFileRefusesBeforeTheDialog)
             Script s;
             s << kz::ui::reply(Answer::Ok);
             open()->Command1_Click(6);
-            EXPECT_EQ(s.messages(), QStringList{missingFiles});
+            EXPECT_EQ(s.messages(), QStringList{expected});
             EXPECT_EQ(s.log().size(), 1u);
         }
         ASSERT_TRUE(QDir().rmdir(path));
         writeFile(path, content);
     }
+
+    // Several missing: each on a line of its own, in their order.
+    for (const char *n : {"7", "1", "5"})
+        ASSERT_TRUE(QFile::remove(source(n)));
+    Script s;
+    s << kz::ui::reply(Answer::Ok);
+    open()->Command1_Click(6);
+    EXPECT_EQ(s.messages(), QStringList{missingFiles + "\n缺少以下文件：\n" + source("1") + "（Web报名文件中的“kavora.dll”" +
+                                        siteNote + "\n" + source("5") + "（Web报名文件中的“webhelp.htm”）\n" +
+                                        source("7") + "（Web报名文件中的“安装运动会报名.EXE”" + siteNote});
     EXPECT_TRUE(QDir(chosen).isEmpty());
 }
 
@@ -472,18 +565,21 @@ TEST_F(WebPackage, AFolderThatCannotBeMadeIsReported)
 
 TEST_F(WebPackage, AFailedCopyRemovesTheHalfMadeFolder)
 {
-    // A place so deep that "Webbm" and the short names fit the system's
-    // path limit (4095 bytes) but "安装运动会报名.EXE" does not: the last copy
-    // fails after six files are in the new folder (also for root).
-    const int webbmLength = 4072;
+    // A place so deep that the folder the package is built in (".Webbm.",
+    // the process id, "-", eight hex digits, ".tmp") and the short names fit
+    // the system's path limit (4095 bytes) but "安装运动会报名.EXE" does not:
+    // the last copy fails after six files are in the new folder (also for
+    // root).
+    const int stagingName = 20 + static_cast<int>(QString::number(QCoreApplication::applicationPid()).size());
+    const int stagingLength = 4072;
     QString deep = chosen;
-    while (webbmLength - 6 - deep.size() > 250)
+    while (stagingLength - stagingName - 1 - deep.size() > 250)
         deep += '/' + QString(200, 'd');
-    deep += '/' + QString(webbmLength - 6 - deep.size() - 1, 'e');
-    ASSERT_EQ(deep.toUtf8().size() + 6, webbmLength);
+    deep += '/' + QString(stagingLength - stagingName - 1 - deep.size() - 1, 'e');
+    ASSERT_EQ(deep.toUtf8().size() + 1 + stagingName, stagingLength);
     ASSERT_TRUE(QDir().mkpath(deep));
-    ASSERT_LT((deep + "/Webbm/simplexed-main.css").toUtf8().size(), 4096);
-    ASSERT_GT((deep + "/Webbm/安装运动会报名.EXE").toUtf8().size(), 4095);
+    ASSERT_LT(stagingLength + QByteArray("/simplexed-main.css").size(), 4096);
+    ASSERT_GT(stagingLength + QString("/安装运动会报名.EXE").toUtf8().size(), 4095);
 
     EXPECT_EQ(refused(deep), QStringList{"复制文件“" + deep +
                                          "/Webbm/安装运动会报名.EXE”时出错，未能生成Web报名文件，请检查磁盘空间和写入权限后重试。"});

@@ -2,6 +2,7 @@
 // grade groups, grades with their class count, venues and scoring systems.
 #include "settings/sysset.h"
 
+#include "platform/text/text.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "settings/addbisai.h"
@@ -594,3 +595,52 @@ TEST_F(CatalogueTest, DeletingScoringSystemsAsksForEachByName)
 }
 
 }  // namespace
+
+// Half a character or a character one cannot see (NUL, a line break, a tab)
+// in a catalogue name is refused with a message where it is typed: the grade
+// group and venue boxes and the add-grade frame. Nothing is stored.
+TEST_F(CatalogueTest, NamesWithBrokenOrControlCharactersAreRefused)
+{
+    // The short name's box takes two characters.
+    const std::vector<std::pair<QString, QString>> refused = {
+        {QString("高") + QChar(0) + "中", QString(QChar(0)) + "高"},
+        {"高中\n", "\n高"},
+        {"\t高中", "高\t"},
+        {"高" + QString(QChar(0xD842)), "高" + QString(QChar(0xD842))},
+    };
+    addGroup(1, "小学");
+    const QString before = snapshot();
+    for (const auto &[typed, typedShort] : refused) {
+        SCOPED_TRACE(typed.toStdString());
+        const QString says = kz::text::nameProblem(typed);
+        ASSERT_FALSE(says.isEmpty());
+        {
+            auto w = open(sysset::PageGroups);
+            Script script;
+            script << input(typed) << reply(Answer::Ok);
+            w->Command16_Click();
+            EXPECT_EQ(script.messages(), QStringList{says});
+            EXPECT_EQ(script.pending(), 0u);
+        }
+        {
+            auto w = open(sysset::PageVenues);
+            Script script;
+            script << input(typed) << reply(Answer::Ok);
+            w->Command10_Click();
+            EXPECT_EQ(script.messages(), QStringList{says});
+            EXPECT_EQ(script.pending(), 0u);
+        }
+        for (const bool shortName : {false, true}) {
+            addbisai d;
+            Script script;
+            script << reply(Answer::Ok);
+            d.Text3->setText(shortName ? "高一" : typed);
+            d.Text4->setText(shortName ? typedShort : "高");
+            ASSERT_EQ(d.Text4->text(), shortName ? typedShort : "高");
+            d.Command5_Click();
+            EXPECT_NE(d.result(), QDialog::Accepted);
+            EXPECT_EQ(script.messages(), QStringList{kz::text::nameProblem(shortName ? typedShort : typed)});
+        }
+        EXPECT_EQ(snapshot(), before);
+    }
+}

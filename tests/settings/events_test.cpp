@@ -3,6 +3,7 @@
 // editor under the built-in and in-use rules.
 #include "settings/sysset.h"
 
+#include "platform/text/text.h"
 #include "platform/ui/flexgrid.h"
 #include "settings/addbisai.h"
 #include "settings_fixture.h"
@@ -469,3 +470,27 @@ TEST_F(EventPageTest, ComponentRowsOfAVanishedCombinedEventDoNotKeepAnEvent)
 }
 
 }  // namespace
+
+// An event name with half a character or a character one cannot see is
+// refused with a message where it is typed; the catalogue stays as it was.
+TEST_F(EventPageTest, ANameWithBrokenOrControlCharactersIsRefused)
+{
+    const QString before = catalogue();
+    for (const QString &typed : {QString("拔") + QChar(0) + "河", QString("拔河\n"), QString("拔\t河"),
+                                 QString("拔") + QChar(0xD842)}) {
+        SCOPED_TRACE(typed.toStdString());
+        Script script;
+        editor(script, [&](addbisai &d) {
+            d.Text1->setText(typed);
+            select(d.Combo1, "径赛");
+            select(d.Combo2, "团体赛(男女分开)");
+            script << reply(Answer::Ok);
+            d.Command1_Click();
+            EXPECT_EQ(script.messages(), QStringList{kz::text::nameProblem(typed)});
+            d.reject();
+        });
+        w->Command8_Click();
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(catalogue(), before);
+    }
+}

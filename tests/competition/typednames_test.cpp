@@ -1,0 +1,55 @@
+// A name typed in the competition window's rename: half a character or a
+// character one cannot see is refused with a message, and nothing is stored.
+#include "competition/cjinput.h"
+#include "competitionmeet.h"
+#include "core/globals.h"
+#include "platform/text/text.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/ui.h"
+
+#include <QComboBox>
+
+#include <gtest/gtest.h>
+
+using kz::ui::Answer;
+using kz::ui::Script;
+
+TEST(CompetitionRename, RefusesBrokenAndControlCharactersWithAMessage)
+{
+    kz::test::useFreshDataFile(kz::test::freshDir("prog"));
+    const auto m = kz::test::buildCompetitionMeet(0, 0, nullptr);
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    w.select(w.Combo2, 1);
+    int item = -1;
+    for (int i = 0; i < w.Combo3->count(); ++i)
+        if (w.Combo3->itemText(i) == QStringLiteral("初中 男子 100米 决赛"))
+            item = i;
+    ASSERT_GE(item, 0);
+    w.select(w.Combo3, item);
+    const int athlete = w.MSGrid1->textMatrix(2, 11).toInt();
+    const QString old = w.MSGrid1->textMatrix(2, 4);
+    const auto nameOf = [&] {
+        return Module1::db()
+            .query("SELECT KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {m.meet, athlete})
+            .scalar()
+            .toText();
+    };
+    for (const QString &typed : {QString("新") + QChar(0) + "名", QString("新\n名"), QString("新\t名"),
+                                 QString("新") + QChar(0xD842)}) {
+        SCOPED_TRACE(typed.toStdString());
+        w.MSGrid1->setTextMatrix(2, 0, QStringLiteral("√"));
+        w.wuxiao = false;
+        w.MSGrid1->setRow(2);
+        w.MSGrid1->setCol(4);
+        script.clear();
+        script << kz::ui::input(typed) << kz::ui::reply(Answer::Ok);
+        w.MSGrid1_DblClick();
+        EXPECT_EQ(script.messages(), QStringList{kz::text::nameProblem(typed)});
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(nameOf(), old);
+        EXPECT_EQ(w.MSGrid1->textMatrix(2, 4), old);
+    }
+    Module1::closeDb();
+}

@@ -1,0 +1,123 @@
+// Names typed in the registration window: half a character or a character
+// one cannot see (NUL, a line break, a tab) is refused with a message where
+// it is typed, and nothing is stored, least of all a "?" in its place.
+#include "registration/baoming.h"
+
+#include "core/globals.h"
+#include "core/meet.h"
+#include "meetfixture.h"
+#include "platform/text/text.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/ui.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using kz::ui::Answer;
+using kz::ui::Script;
+
+namespace {
+
+const QChar hi(0xD842);  // half of 𠮷
+
+class TypedNames : public kz::test::DataFileTest {
+protected:
+    void SetUp() override
+    {
+        DataFileTest::SetUp();
+        kz::test::MeetSetup setup;
+        setup.events = {"100米", "跳远"};
+        setup.groups = {kz::test::GroupSetup("初中", {{"初一", "初一", 2}})};
+        meet = kz::test::createMeet(setup);
+        Module1::loadydh();
+        ASSERT_EQ(Module1::ydhid, meet);
+        chuyi = kz::test::gradeId("初一");
+    }
+    std::unique_ptr<baoming> open(int sex)
+    {
+        auto w = std::make_unique<baoming>();
+        w->serverRunning = [] { return false; };
+        w->resize(1000, 600);
+        w->Form_Load();
+        w->Combo3->setCurrentIndex(sex);
+        const int i = w->Combo1->findText("初一(1)班");
+        w->Combo1->setCurrentIndex(i);
+        w->listst(i, sex);
+        return w;
+    }
+    QStringList names()
+    {
+        QStringList out;
+        for (const auto row : db().query("SELECT KZ51 FROM DAKZ15 WHERE KZ53 = ? ORDER BY rowid", {meet}))
+            out << row["KZ51"].toText();
+        return out;
+    }
+
+    int meet = 0;
+    int chuyi = 0;
+};
+
+const QStringList refusedNames = {QString("张") + QChar(0) + "三", "张三\n", "\t张三", "张" + QString(hi)};
+
+}  // namespace
+
+TEST_F(TypedNames, AddingAndRenamingRefuseThemWithAMessage)
+{
+    kz::test::addAthlete(meet, chuyi, 1, 1, "甲");
+    const auto w = open(1);
+    for (const QString &typed : refusedNames) {
+        SCOPED_TRACE(typed.toStdString());
+        {
+            Script s;
+            s << kz::ui::input(typed) << kz::ui::reply(Answer::Ok);
+            w->Command1_Click(0);
+            EXPECT_EQ(s.messages(), QStringList{kz::text::nameProblem(typed)});
+        }
+        {
+            w->MSFlexGrid1->setTicked(1, true);
+            w->MSFlexGrid1->setRow(1);
+            w->MSFlexGrid1->setCol(2);
+            Script s;
+            s << kz::ui::input(typed) << kz::ui::reply(Answer::Ok);
+            w->MSFlexGrid1_DblClick();
+            EXPECT_EQ(s.messages(), QStringList{kz::text::nameProblem(typed)});
+            EXPECT_EQ(w->MSFlexGrid1->textMatrix(1, 2), "甲");
+        }
+        EXPECT_EQ(names(), QStringList{"甲"});
+    }
+    // A whole rare character is a name like any other.
+    Script s;
+    s << kz::ui::input("吉𠮷");
+    w->Command1_Click(0);
+    EXPECT_EQ(names(), (QStringList{"甲", "吉𠮷"}));
+}
+
+TEST_F(TypedNames, TheLeaderBoxRefusesThemAndShowsWhatIsStored)
+{
+    const auto w = open(0);
+    const auto leaders = [&] {
+        return db()
+            .query("SELECT KZ115 FROM DAKZ5 WHERE KZ118 = ? AND KZ120 = ? AND KZ119 = 1", {meet, chuyi})
+            .scalar()
+            .toText();
+    };
+    w->Text1_GotFocus();
+    w->Text1->setText("王老师");
+    w->Text1_LostFocus();
+    ASSERT_EQ(leaders(), "王老师");
+    for (const QString &typed : refusedNames) {
+        SCOPED_TRACE(typed.toStdString());
+        Script s;
+        s << kz::ui::reply(Answer::Ok);
+        w->Text1_GotFocus();
+        w->Text1->setText(typed);
+        w->Text1_LostFocus();
+        EXPECT_EQ(s.messages(), QStringList{kz::text::nameProblem(typed)});
+        EXPECT_EQ(w->Text1->text(), "王老师");
+        EXPECT_EQ(leaders(), "王老师");
+    }
+}
