@@ -175,10 +175,10 @@ void baoming::layoutBars()
 
 void baoming::Form_Load()
 {
-    // The window covers the desktop's work area.
+    // The window, frame and title bar included, covers the desktop's work area.
     const QRect area = Module1::getworkarea();
     if (area.isValid()) {
-        setGeometry(area.adjusted(0, 0, -px(20), -px(20)));
+        kz::ui::setOuterGeometry(*this, area.adjusted(0, 0, -px(20), -px(20)));
         layoutBars();  // a hidden window gets its resize only when shown
     }
     Module2::hookwheel(this);

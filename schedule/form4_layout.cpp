@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -65,9 +66,11 @@ void Form4::buildSchedulePage()
     Combo3->setToolTip(QStringLiteral("需要安排比赛的时间"));
     connect(Combo3, &QComboBox::currentIndexChanged, this, [this] { Combo3_Click(); });
 
+    // The two lists show the same labels; the placed list also has its
+    // counts and start times, so it takes the larger share of the width.
     for (int k = 0; k < 2; ++k) {
         auto *g = new kz::ui::FlexGrid(Frame2);
-        g->setGeometry(14, 50, 318, 398);
+        g->setGeometry(14, 50, 278, 398);
         g->setToolTip(
             QStringLiteral("等待安排的比赛，只有将全部比赛安排到右侧列表中，才能进行下一步分组分道。"));
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -76,9 +79,9 @@ void Form4::buildSchedulePage()
     }
     MSFlexGrid2[1]->hide();
 
-    Label1[4] = label(Frame2, QStringLiteral("竞赛日程安排："), QRect(394, 50, 150, 22));
+    Label1[4] = label(Frame2, QStringLiteral("竞赛日程安排："), QRect(354, 50, 150, 22));
     MSFlexGrid1 = new kz::ui::FlexGrid(Frame2);
-    MSFlexGrid1->setGeometry(394, 74, 374, 374);
+    MSFlexGrid1->setGeometry(354, 74, 414, 374);
     MSFlexGrid1->setToolTip(QStringLiteral("已经安排好时间的比赛内容！"));
     MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
 
@@ -89,9 +92,9 @@ void Form4::buildSchedulePage()
     }
 
     Command3 = button(Frame2, QStringLiteral(">"), QStringLiteral("将左表选中的比赛安排到设定的比赛日期内!"),
-                      QRect(341, 200, 44, 32));
+                      QRect(301, 200, 44, 32));
     Command4 = button(Frame2, QStringLiteral("<"), QStringLiteral("从右表中选中的比赛移出当前比赛日期"),
-                      QRect(341, 250, 44, 32));
+                      QRect(301, 250, 44, 32));
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
 
@@ -132,6 +135,17 @@ void Form4::buildOutputPage()
     Command6 = button(Frame5, QStringLiteral("开始生成"), QString(), QRect(658, 500, 110, 32));
 }
 
+namespace {
+
+// The width a grid's columns may take without running under a vertical
+// scroll bar or making the grid scroll sideways.
+int columnRoom(const kz::ui::FlexGrid *g)
+{
+    return g->width() - 2 * g->frameWidth() - g->verticalScrollBar()->sizeHint().width();
+}
+
+}  // namespace
+
 void Form4::layOutGrids()
 {
     using kz::ui::FlexGrid;
@@ -146,8 +160,10 @@ void Form4::layOutGrids()
         const char *hidden[] = {"JS", "nu", "lq", "Jy", "fz"};
         for (int c = 1; c < kz::schedule::waiting::Columns; ++c)
             g->setTextMatrix(0, c, QString::fromUtf8(hidden[c - 1]));
-        // Column 0 fills the grid; the others lie beyond the visible area.
-        g->setColWidth(0, g->width() - 2 * g->frameWidth());
+        // Column 0 fills the grid but for the scroll bar; the others are hidden.
+        g->setColWidth(0, columnRoom(g));
+        for (int c = 1; c < kz::schedule::waiting::Columns; ++c)
+            g->setColWidth(c, 0);
         g->setColAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
     }
 
@@ -163,7 +179,7 @@ void Form4::layOutGrids()
         s->setColWidth(c, 0);
         s->setColAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
     }
-    s->setColWidth(kz::schedule::scheduled::Label, 218);
     s->setColWidth(kz::schedule::scheduled::Entrants, 76);
     s->setColWidth(kz::schedule::scheduled::Start, 66);
+    s->setColWidth(kz::schedule::scheduled::Label, columnRoom(s) - 76 - 66);
 }

@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 
 #include <algorithm>
@@ -47,8 +48,6 @@ enum GroupCol {
 constexpr int pageWidth = 787;
 constexpr int pageHeight = 537;
 constexpr int eventsGridWidth = 767;
-constexpr int groupsNameWidth = 143;
-constexpr int groupsNameWidthWide = 206;
 constexpr int combinedWidth = 63;
 // What a grid cell keeps free on either side of its text (the style's item
 // margin with the grid line, rounded up).
@@ -98,6 +97,17 @@ void header(FlexGrid *g, int col, const QString &text, int width, Qt::Alignment 
 }
 
 QString toggled(const QString &cell) { return cell.isEmpty() ? tick : QString(); }
+
+// The groups grid's name column takes the room the other columns leave,
+// a vertical scroll bar's included, so the grid never scrolls sideways.
+int groupsNameWidth(const FlexGrid *g, bool combined)
+{
+    int others = combined ? combinedWidth : 0;
+    for (int c = 0; c < GroupCols; ++c)
+        if (c != GName && c != GCombined)
+            others += g->colWidth(c);
+    return g->width() - 2 * g->frameWidth() - g->verticalScrollBar()->sizeHint().width() - others;
+}
 
 // Runs a page's step; a data file that cannot be read is reported and the
 // page stays as it was.
@@ -559,7 +569,7 @@ void Form2::nextFromPage1()
 
     const bool combined = hasqnxm();
     MSFlexGrid1->setColWidth(GCombined, combined ? combinedWidth : 0);
-    MSFlexGrid1->setColWidth(GName, combined ? groupsNameWidth : groupsNameWidthWide);
+    MSFlexGrid1->setColWidth(GName, groupsNameWidth(MSFlexGrid1, combined));
     showPage(1, QStringLiteral("新建运动会 ----设置比赛年级(2/4)"));
 }
 
@@ -633,7 +643,7 @@ void Form2::buildPage2()
 
     FlexGrid *g = MSFlexGrid1;
     header(g, GTick, QString(), 20, Qt::AlignHCenter);
-    header(g, GName, QStringLiteral("参赛组别名称"), groupsNameWidthWide, Qt::AlignHCenter);
+    header(g, GName, QStringLiteral("参赛组别名称"), 0, Qt::AlignHCenter);
     header(g, GMen, QStringLiteral("男子组"), 50, Qt::AlignHCenter);
     header(g, GWomen, QStringLiteral("女子组"), 50, Qt::AlignHCenter);
     header(g, GPerClass, QStringLiteral("每组限报"), 63, Qt::AlignLeft);
@@ -644,6 +654,7 @@ void Form2::buildPage2()
     header(g, GScoring, QStringLiteral("分制"), 50, Qt::AlignLeft);
     header(g, GEqual, QStringLiteral("平纪录加分"), 77, Qt::AlignLeft);
     header(g, GBreak, QStringLiteral("破纪录加分"), 77, Qt::AlignLeft);
+    g->setColWidth(GName, groupsNameWidth(g, false));
 }
 
 void Form2::colourGroupRow(int row, bool ticked, bool all)
@@ -1117,7 +1128,9 @@ void Form2::nextFromPage3()
     header(g, 6, QStringLiteral("分组分道及比赛场地"), 167, Qt::AlignHCenter);
     header(g, 7, QStringLiteral("分制"), 50, Qt::AlignHCenter);
     header(g, 8, QStringLiteral("分值倍数"), 43, Qt::AlignLeft);
-    header(g, 9, QString(), 33, Qt::AlignHCenter);
+    // Only marks a component row ("0" or a catalogue id): hidden, so that
+    // the grid fits its width, a vertical scroll bar included.
+    header(g, 9, QString(), 0, Qt::AlignHCenter);
     for (int c = 10; c <= 12; ++c)
         header(g, c, QString(), 0, Qt::AlignHCenter);
     fitHeaderRow(g);

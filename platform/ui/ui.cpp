@@ -1,5 +1,7 @@
 #include "platform/ui/ui.h"
 
+#include "platform/ui/placement.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -65,6 +67,27 @@ QString qtFilter(const QString &filter)
     if (parts.size() % 2 == 1 && !parts.last().isEmpty())
         out << parts.last();
     return out.join(QStringLiteral(";;"));
+}
+
+// The extension of a filter's first pattern when it is a plain "*.ext".
+QString firstSuffix(const QString &filter)
+{
+    const QString pattern = filter.section('|', 1, 1).section(';', 0, 0).trimmed();
+    if (!pattern.startsWith(QLatin1String("*.")))
+        return QString();
+    const QString suffix = pattern.mid(2);
+    for (const QChar c : suffix)
+        if (!c.isLetterOrNumber())
+            return QString();
+    return suffix;
+}
+
+// A file name typed without an extension gets suffix.
+QString withSuffix(const QString &path, const QString &suffix)
+{
+    if (suffix.isEmpty() || !QFileInfo(path).suffix().isEmpty() || QFileInfo(path).fileName().isEmpty())
+        return path;
+    return path.endsWith('.') ? path + suffix : path + '.' + suffix;
 }
 
 Reply scripted(Shown::Kind kind, const QString &text, const QString &title = QString())
@@ -152,6 +175,7 @@ public:
     Box(QWidget *parent, const QString &title, const QString &text, Icon icon) : QDialog(parent), text_(text)
     {
         setWindowTitle(appTitle(title));
+        detail::plainTitleBar(*this);
         grid_ = new QGridLayout(this);
         grid_->setSizeConstraint(QLayout::SetFixedSize);
         grid_->setHorizontalSpacing(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) * 2);
@@ -208,6 +232,13 @@ public:
         const int maxHeight = available.height() - 64;
         if (edit_)
             edit_->setMinimumWidth(std::min(300, maxWidth / 2));
+        // Wide enough for the whole title beside the window manager's icon
+        // and buttons, so that a short text does not cut it.
+        QFont titleFont = font();
+        titleFont.setBold(true);
+        const int titleRoom = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 6 * fontMetrics().height();
+        const QMargins margins = grid_->contentsMargins();
+        buttons_->setMinimumWidth(std::min(titleRoom, maxWidth) - margins.left() - margins.right());
 
         const int natural = std::max(label_->naturalWidth(), 1);
         // A comfortable line: at most half the screen, and not too long to read.
@@ -289,6 +320,9 @@ private:
 void fitOnScreen(Box &box, QWidget *parent)
 {
     box.fitTo(screenFor(parent)->availableGeometry());
+    // Placed by us, not left to the platform, which puts a box whose owner
+    // is not on screen near the screen's corner.
+    detail::keepCentred(box);
 }
 
 }  // namespace
@@ -394,15 +428,25 @@ QStringList openFiles(const QString &title, const QString &filter, const QString
 std::optional<QString> saveFile(const QString &title, const QString &filter, const QString &startDir,
                                 const QString &defaultName)
 {
-    if (current)
-        return scripted(Shown::Kind::SaveFile, title).text;
+    const QString suffix = firstSuffix(filter);
+    if (current) {
+        const std::optional<QString> typed = scripted(Shown::Kind::SaveFile, title).text;
+        if (!typed || typed->trimmed().isEmpty())
+            return typed;
+        return withSuffix(*typed, suffix);
+    }
     QString start = startDir;
     if (!defaultName.isEmpty())
         start = (startDir.isEmpty() ? QString() : startDir + '/') + defaultName;
-    const QString f = QFileDialog::getSaveFileName(owner(), title, start, qtFilter(filter));
-    if (f.isEmpty())
+    // The dialog adds the extension itself, so that it asks before
+    // replacing the file that is really written.
+    QFileDialog dialog(owner(), title, start, qtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty())
         return std::nullopt;
-    return f;
+    return withSuffix(dialog.selectedFiles().value(0), suffix);
 }
 
 std::optional<QString> chooseFolder(const QString &title, const QString &startDir)
@@ -419,6 +463,7 @@ std::optional<QString> chooseFolder(const QString &title, const QString &startDi
 
 int showModal(QDialog &dialog)
 {
+    prepareWindow(dialog);
     if (current) {
         Reply r = scripted(Shown::Kind::Modal, dialog.windowTitle());
         if (r.drive)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QDialog;
+class QRect;
 class QWidget;
 
 namespace kz::ui {
@@ -33,7 +34,9 @@ std::optional<QString> inputbox(const QString &prompt, const QString &title = QS
                                 const QString &initial = QString());
 
 // File dialogs. A filter is "description|pattern" pairs joined by "|",
-// for example "数据备份文件|*.kzbk". Each returns nothing on cancel.
+// for example "数据备份文件|*.kzbk". Each returns nothing on cancel. A name
+// typed into the save dialog without an extension gets the one of the
+// filter's first pattern (a scripted answer stands for the typed name).
 std::optional<QString> openFile(const QString &title, const QString &filter,
                                 const QString &startDir = QString());
 QStringList openFiles(const QString &title, const QString &filter,
@@ -43,8 +46,21 @@ std::optional<QString> saveFile(const QString &title, const QString &filter,
                                 const QString &defaultName = QString());
 std::optional<QString> chooseFolder(const QString &title, const QString &startDir = QString());
 
-// Shows a window modally and returns its result code.
+// Shows a window modally and returns its result code. The window is made
+// ready first (prepareWindow), also under a Script, before the reply's drive
+// function sees it.
 int showModal(QDialog &dialog);
+// Readies a window for the screen: no push button in it is a default or
+// auto-default one unless the window made it the default itself (Enter then
+// fires nothing the window did not ask for), its title bar offers no
+// minimise, maximise or help button, and it lies within the screen's free
+// area, frame and title bar included (shrunk to it if it may be resized).
+// The placing is checked again once the window is up and its frame known.
+void prepareWindow(QWidget &window);
+// Places a top-level window so that its outer edge, frame and title bar
+// included, is outer. Before the window manager has framed the window its
+// frame is estimated; prepareWindow places it again by the real frame.
+void setOuterGeometry(QWidget &window, const QRect &outer);
 // Opens a document, folder or URL with the desktop's handler. When it cannot
 // (the file is missing, no program opens its type, the program does not
 // start) the user is told why in a message box, and the result is false.

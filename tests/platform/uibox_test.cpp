@@ -1,6 +1,7 @@
 // The real message and input boxes: they fit on a small screen whatever the
 // text, keep their titles, answer the keyboard as before, and a shell open
 // that cannot happen says why. Registered once per screen size.
+#include "platform/ui/translation.h"
 #include "platform/ui/ui.h"
 
 #include "testenv.h"
@@ -8,6 +9,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFontMetrics>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -212,4 +217,100 @@ TEST(UiBox, ShellOpenWithNoProgramSaysSo)
     qputenv("PATH", savedPath);
     if (!savedBrowser.isNull())
         qputenv("BROWSER", savedBrowser);
+}
+
+TEST(UiBox, AShortBoxHasRoomForItsWholeTitle)
+{
+    // The window manager cuts a title that does not fit beside its icon and
+    // buttons: "KZ运动会管理系统" became "K…" on a box saying "备份成功！".
+    setAppTitle("KZ运动会管理系统");
+    const struct {
+        QString text;
+        QString title;
+        Buttons buttons;
+    } cases[] = {
+        {"备份成功！", "", Buttons::Ok},
+        {"好", "", Buttons::YesNo},
+        {"好", "运动员管理——成绩录入与检查", Buttons::Ok},
+    };
+    for (const auto &c : cases) {
+        int width = 0, needed = 0;
+        Qt::WindowFlags flags;
+        onNextBox([&](QDialog &box) {
+            QFont bold = box.font();
+            bold.setBold(true);
+            // The title, and room for an icon and three buttons beside it.
+            needed = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 4 * box.fontMetrics().height();
+            width = box.width();
+            flags = box.windowFlags();
+        });
+        msgbox(c.text, c.buttons, c.title);
+        EXPECT_GE(width, needed) << c.text.toStdString();
+        // Nor does a box offer to minimise or maximise.
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+        EXPECT_FALSE(flags & Qt::WindowMinMaxButtonsHint);
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    }
+    setAppTitle(QString());
+}
+
+TEST(UiBox, ABoxIsCentredOverItsOwnerOrTheScreen)
+{
+    QDialog window;
+    window.setGeometry(QRect(30, 40, 420, 300));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char *what;
+        bool ownerShown;
+    } cases[] = {{"owner on screen", true}, {"owner not yet shown", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        window.setVisible(c.ownerShown);
+        QApplication::processEvents();
+        setOwner(&window);
+        QPoint centre;
+        onNextBox([&](QDialog &box) { centre = box.frameGeometry().center(); });
+        message("当前未打开任何运动会，请至运动会管理中打开或新建一个运动会！");
+        setOwner(nullptr);
+        const QPoint expected = c.ownerShown ? window.frameGeometry().center() : screen.center();
+        EXPECT_LE((centre - expected).manhattanLength(), 2) << centre.x() << "," << centre.y();
+    }
+    window.hide();
+}
+
+TEST(UiBox, ASavedNameTypedWithoutExtensionGetsTheFiltersOne)
+{
+    const QString folder = kz::test::freshDir("save");
+    const struct {
+        QString typed;
+        QString saved;
+    } cases[] = {
+        {"备份", "备份.kzbk"},
+        {"备份.kzbk", "备份.kzbk"},
+        {"kzdata.bak", "kzdata.bak"},
+    };
+    for (const auto &c : cases) {
+        onNextBox(
+            [&](QDialog &dialog) {
+                auto *name = dialog.findChild<QLineEdit *>("fileNameEdit");
+                ASSERT_TRUE(name);
+                name->setText(c.typed);
+            },
+            Qt::Key_Return);
+        const auto saved = saveFile("保存数据备份文件", "数据备份文件|*.kzbk", folder);
+        EXPECT_EQ(saved, std::optional<QString>(folder + "/" + c.saved)) << c.typed.toStdString();
+    }
+    // A scripted answer stands for the typed name.
+    Script script;
+    script << file(folder + "/备份") << file(folder + "/备份.kzbk");
+    EXPECT_EQ(saveFile("保存数据备份文件", "数据备份文件|*.kzbk"), std::optional<QString>(folder + "/备份.kzbk"));
+    EXPECT_EQ(saveFile("保存数据备份文件", "数据备份文件|*.kzbk"), std::optional<QString>(folder + "/备份.kzbk"));
+}
+
+TEST(UiBox, FileDialogsNameFoldersInChinese)
+{
+    ASSERT_TRUE(installChineseTranslation());
+    const QFileIconProvider icons;
+    EXPECT_EQ(icons.type(QFileInfo(kz::test::freshDir("kinds"))), QStringLiteral("文件夹"));
+    EXPECT_EQ(QFileDialog::tr("Folder"), QStringLiteral("文件夹"));
 }

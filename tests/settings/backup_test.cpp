@@ -139,6 +139,19 @@ TEST_F(BackupTest, BackupWritesACheckedCopy)
     EXPECT_EQ(count("SELECT count(*) FROM DAKZ17"), 1);
 }
 
+TEST_F(BackupTest, BackupNamedWithoutExtensionGetsIt)
+{
+    // The import dialog lists *.kzbk only: a backup named without the
+    // extension must still be found there.
+    addGroup(1, "小学");
+    Script script;
+    script << kz::ui::file(out + "/秋季备份") << reply(Answer::Ok);
+    w->Command19_Click();
+    EXPECT_EQ(script.messages(), QStringList{"备份成功！"});
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"秋季备份.kzbk"});
+    EXPECT_EQ(groups(out + "/秋季备份.kzbk"), QStringList{"小学"});
+}
+
 TEST_F(BackupTest, BackupCancelledOrImpossibleLeavesNoFile)
 {
     {

@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QThread>
 #include <QWindow>
@@ -804,6 +805,48 @@ TEST_F(Form2Test, CaptionsTitlesAndHeadersAreNotCut)
     EXPECT_EQ(captions, 9);
     labelsFit("page 4");
     f.done(0);
+}
+
+TEST_F(Form2Test, GroupsAndCompetitionsGridsDoNotScrollSideways)
+{
+    // Their visible columns fit beside a vertical scroll bar: the grids never
+    // need a horizontal one, with or without the combined-event column.
+    const auto fitsWidth = [](FlexGrid *g, const char *where) {
+        int columns = 0;
+        for (int c = 0; c < g->cols(); ++c)
+            columns += g->colWidth(c);
+        EXPECT_LE(columns, g->width() - 2 * g->frameWidth() - g->verticalScrollBar()->sizeHint().width()) << where;
+        EXPECT_FALSE(g->horizontalScrollBar()->isVisible()) << where;
+    };
+    for (const bool combined : {false, true}) {
+        SCOPED_TRACE(combined ? "with a combined event" : "without");
+        Form2 f;
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        QStringList events{"100米", "200米", "400米", "800米", "跳远", "跳高", "铅球", "4×100米接力"};
+        if (combined)
+            events << "三项全能";
+        page1(f, events);
+        f.Command3_Click();
+        ASSERT_EQ(f.page(), 2);
+        QApplication::processEvents();
+        EXPECT_EQ(f.MSFlexGrid1->colWidth(7) > 0, combined);
+        fitsWidth(f.MSFlexGrid1, "page 2");
+        // Two groups: more competitions than the grid shows at once.
+        for (int r : {1, 2}) {
+            f.MSFlexGrid1_Click(r, 0);
+            for (int c = 4; c <= 9; ++c)
+                spin(f, r, c, c == 9 ? 8 : 2);
+        }
+        f.Command6_Click();
+        page3(f);
+        f.Command13_Click();
+        ASSERT_EQ(f.page(), 4);
+        QApplication::processEvents();
+        EXPECT_TRUE(f.MSFlexGrid4->verticalScrollBar()->isVisible());
+        fitsWidth(f.MSFlexGrid4, "page 4");
+        f.done(0);
+    }
 }
 
 TEST_F(Form2Test, BrokenCombinedEventStaysOnPage3)
