@@ -51,8 +51,9 @@ void baoming::MSFlexGrid1_Click()
     FlexGrid *g = MSFlexGrid1;
     if (g->rows() < 2 || wxdj)
         return;
-    const int r = g->row();
-    const int c = g->col();
+    // The cell under the mouse, never a cell an earlier click left current.
+    const int r = g->mouseRow();
+    const int c = g->mouseCol();
     if (r < 1 || c < 0)
         return;
     if (c == 0) {
@@ -131,8 +132,10 @@ void baoming::MSFlexGrid1_DblClick()
     FlexGrid *g = MSFlexGrid1;
     if (g->rows() < 2)
         return;
-    const int r = g->row();
-    const int c = g->col();
+    // The cell under the mouse: a double-click on the header row is on no
+    // athlete, even though its press made the first athlete current.
+    const int r = g->mouseRow();
+    const int c = g->mouseCol();
     if (r < 0 || c < 0)
         return;
     if (r == 0 || !g->isTicked(r)) {

@@ -1,7 +1,7 @@
 // Times registration on a meet of 5,000 athletes in 120 classes: opening the
 // window with a class of 60 athletes listed, one click that enters an athlete
-// in an event (competition lookup, limit checks, write), and the full bib
-// numbering.
+// in an event (the mouse's press and release, competition lookup, limit
+// checks, write), and the full bib numbering.
 #include "benchmeet.h"
 #include "core/globals.h"
 #include "core/meet.h"
@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -61,6 +62,17 @@ void fillAthletes(kz::db::Database &d, int meet)
     t.commit();
 }
 
+// A left click on a cell of the grid, as the mouse gives it.
+void click(kz::ui::FlexGrid &g, int r, int c)
+{
+    const QPoint at = g.viewport()->mapFrom(&g, g.cellRect(r, c).center());
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, g.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(g.viewport(), &e);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -95,20 +107,19 @@ int main(int argc, char **argv)
     baoming w;
     w.serverRunning = [] { return false; };
     w.Form_Load();
+    w.show();
     kz::ui::FlexGrid *g = w.MSFlexGrid1;
     // An event column the first athletes are not entered in: enter, withdraw.
     int col = 3;
     while (col < g->cols() - 4 && g->textMatrix(1, col) == kz::ui::FlexGrid::tickText())
         ++col;
     g->setTicked(1, true);
-    g->setRow(1);
-    g->setCol(col);
     std::vector<double> enter;
     for (int run = 0; run < 40; ++run) {
         const bool entering = g->textMatrix(1, col).isEmpty();
         QElapsedTimer t;
         t.start();
-        w.MSFlexGrid1_Click();
+        click(*g, 1, col);
         const double ms = msSince(t);
         if (entering)
             enter.push_back(ms);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -379,6 +380,46 @@ TEST_F(Ranges, EditorOpensOnlyOverAStartCell)
     EXPECT_EQ(empty.MSFGd1->rows(), 1);
     empty.MSFGd1_Click();
     EXPECT_TRUE(empty.Text1->isHidden());
+}
+
+TEST_F(Ranges, EditorOpensUnderALeftClickOnly)
+{
+    stzdblbh w(nullptr);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    FlexGrid *g = w.MSFGd1;
+    const auto mouse = [&](Qt::MouseButton button, int r) {
+        const QRect last = g->cellRect(g->rows() - 1, stzdblbh::StartCol);
+        const QPoint p = r < g->rows() ? g->cellRect(r, stzdblbh::StartCol).center()
+                                       : QPoint(last.center().x(), last.bottom() + last.height());
+        QWidget *widget = g->childAt(p);
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, button, {}, widget->mapFrom(g, p));
+    };
+    const auto editing = [&]() -> int {
+        if (w.Text1->isHidden())
+            return 0;
+        for (int r = 1; r < g->rows(); ++r)
+            if (g->cellRect(r, stzdblbh::StartCol).contains(g->mapFrom(&w, w.Text1->geometry().center())))
+                return r;
+        return -1;
+    };
+    g->setRow(1);
+    g->setCol(stzdblbh::StartCol);
+    mouse(Qt::LeftButton, 3);
+    EXPECT_EQ(editing(), 3);
+    // Another button, or a click below the last row, leaves the editor
+    // (storing its text) and opens it nowhere.
+    w.Text1->setText("5");
+    mouse(Qt::RightButton, 4);
+    EXPECT_EQ(editing(), 0);
+    EXPECT_EQ(g->textMatrix(3, stzdblbh::StartCol), "5");
+    mouse(Qt::LeftButton, 2);
+    EXPECT_EQ(editing(), 2);
+    mouse(Qt::LeftButton, g->rows());
+    EXPECT_EQ(editing(), 0);
+    mouse(Qt::MiddleButton, 2);
+    EXPECT_EQ(editing(), 0);
 }
 
 TEST_F(Ranges, EditorTakesDigitsMovesOnEnterAndStoresOnLosingFocus)
