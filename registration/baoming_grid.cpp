@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
+#include "registration/numbering.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -157,9 +158,10 @@ void baoming::changeBib(int row)
         kz::ui::inputbox(QStringLiteral("请输入新的运动名号码："), QStringLiteral("修改运动名号码"), current);
     if (!typed)
         return;
-    const int width = reg::bibWidth(Module1::db(), Module1::ydhid);
+    const reg::Athlete athlete = athleteOf(row);
+    const int width = reg::bibWidthFor(Module1::db(), Module1::ydhid, athlete.gradeId, athlete.classNo, athlete.sex);
     const QString bib = reg::withoutBlanks(*typed);
-    switch (reg::changeBib(Module1::db(), Module1::ydhid, athleteOf(row).id, current, *typed, width)) {
+    switch (reg::changeBib(Module1::db(), Module1::ydhid, athlete.id, current, *typed, width)) {
     case reg::EditResult::Done:
         MSFlexGrid1->setTextMatrix(row, 1, bib);
         return;

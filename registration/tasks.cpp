@@ -7,11 +7,17 @@
 
 namespace kz::registration {
 
+namespace {
+
+const QString numberingStatus = QStringLiteral("正在给运动员编排号码......");
+
+}  // namespace
+
 void makehaoma(kz::task::Context &context, int start)
 {
     const bool full = Module1::bhzt == 0 && bianhaoma(context, start);
     if (Module1::bhzt == 1) {
-        buhaoma();
+        buhaoma(context);
         if (full && Module1::bhzt == 2)
             Module1::bmjindu = 100;
     }
@@ -19,7 +25,7 @@ void makehaoma(kz::task::Context &context, int start)
 
 bool bianhaoma(kz::task::Context &context, int start)
 {
-    context.setStatus(QStringLiteral("正在给运动员编排号码......"));
+    context.setStatus(numberingStatus);
     auto &d = Module1::db();
     const NumberingKind kind = numberingKind(d);
     if (kind == NumberingKind::Missing)
@@ -47,12 +53,23 @@ bool bianhaoma(kz::task::Context &context, int start)
     return true;
 }
 
-void buhaoma()
+std::vector<std::pair<qint64, QString>> buhaoma(kz::task::Context &context)
 {
     auto &d = Module1::db();
-    fillInBibs(d, Module1::ydhid);
+    context.setStatus(numberingStatus);
+    context.setProgress(0);
+    // The bar moves in steps of a hundredth, not once an athlete.
+    int shown = 0;
+    const auto given = fillInBibs(d, Module1::ydhid, [&](int done, int all) {
+        const int step = done * 100 / all;
+        if (step != shown) {
+            shown = step;
+            context.setProgress(step / 100.0);
+        }
+    });
     if (allNumbered(d, Module1::ydhid))
         Module1::bhzt = 2;
+    return given;
 }
 
 void registerTasks()

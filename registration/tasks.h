@@ -3,6 +3,12 @@
 
 #include "core/task.h"
 
+#include <QString>
+#include <QtGlobal>
+
+#include <utility>
+#include <vector>
+
 namespace kz::registration {
 
 // Numbering as the worker window runs it: full numbering while no athlete
@@ -13,7 +19,9 @@ void makehaoma(kz::task::Context &context, int start);
 // False when it numbered nothing (no settings row, declined, or the ranges
 // window was asked).
 bool bianhaoma(kz::task::Context &context, int start);
-void buhaoma();
+// The fill-in, with its status and progress; returns the bibs given
+// (athlete id, bib).
+std::vector<std::pair<qint64, QString>> buhaoma(kz::task::Context &context);
 
 // Registers task 5; the shell calls it at start-up.
 void registerTasks();

@@ -472,6 +472,50 @@ TEST_F(Registration, BibEditorChecksFormValueAndUse)
     EXPECT_EQ(w->MSFlexGrid1->textMatrix(r, 1), "0107");
 }
 
+// A three-digit meet that went past 999 still asks three digits; with
+// hand-typed ranges each class and sex keeps the width of its range.
+TEST_F(Registration, BibEditorAsksTheWidthOfTheSettingOrOfTheRange)
+{
+    athlete(chuyi, 1, 1, "甲", "101");
+    athlete(chuyi, 1, 2, "乙", "0301");
+    athlete(chuyi, 2, 1, "丙", "1090");
+    const auto w = open();
+    select(*w, "初一(1)班");
+    FlexGrid *g = w->MSFlexGrid1;
+    const auto change = [&](const QString &name, const QString &typed) {
+        const int r = rowOf(*w, name);
+        g->setTicked(r, true);
+        Script s;
+        s << kz::ui::input(typed) << kz::ui::reply(Answer::Ok);
+        dblClick(*w, r, 1);
+        return s.messages().value(0) + g->textMatrix(r, 1);
+    };
+    struct Case {
+        int setting;
+        const char *name;
+        const char *typed;
+        const char *result;  // the message, if any, then the bib shown
+    };
+    const Case cases[] = {
+        // Hand-typed ranges: 甲's men from "101", 乙's women from "0301".
+        {3, "甲", "102", "102"},
+        {3, "甲", "0103", "号码应该是三个数字！102"},
+        {3, "乙", "302", "号码应该是四个数字！0301"},
+        {3, "乙", "0302", "0302"},
+        // Three digits, also with "1090" in the meet; four digits.
+        {1, "乙", "0303", "号码应该是三个数字！0302"},
+        {1, "乙", "303", "303"},
+        {1, "甲", "103", "103"},
+        {2, "甲", "104", "号码应该是四个数字！103"},
+        {2, "甲", "0104", "0104"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.typed);
+        db().exec("UPDATE DAKZ9 SET KZ19 = ? WHERE KZ0 = 1", {c.setting});
+        EXPECT_EQ(change(QString::fromUtf8(c.name), QString::fromUtf8(c.typed)), QString::fromUtf8(c.result));
+    }
+}
+
 TEST_F(Registration, RenameChecksLengthAndClassmates)
 {
     athlete(chuyi, 1, 1, "甲");
