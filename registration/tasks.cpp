@@ -5,25 +5,17 @@
 #include "registration/numbering.h"
 #include "registration/stzdblbh.h"
 
+#include <optional>
+
 namespace kz::registration {
 
 namespace {
 
 const QString numberingStatus = QStringLiteral("正在给运动员编排号码......");
 
-}  // namespace
-
-void makehaoma(kz::task::Context &context, int start)
-{
-    const bool full = Module1::bhzt == 0 && bianhaoma(context, start);
-    if (Module1::bhzt == 1) {
-        buhaoma(context);
-        if (full && Module1::bhzt == 2)
-            Module1::bmjindu = 100;
-    }
-}
-
-bool bianhaoma(kz::task::Context &context, int start)
+// Full numbering; ranges gets what the manual ranges window wrote, when it
+// was asked and wrote.
+bool fullNumbering(kz::task::Context &context, int start, std::optional<RangeNumbering> &ranges)
 {
     context.setStatus(numberingStatus);
     auto &d = Module1::db();
@@ -31,9 +23,10 @@ bool bianhaoma(kz::task::Context &context, int start)
     if (kind == NumberingKind::Missing)
         return false;
     if (kind == NumberingKind::Manual) {
-        // The ranges window numbers and sets the states itself.
-        numberByRanges(nullptr);
-        return false;
+        // The ranges window numbers and sets the states itself; athletes it
+        // leaves without a bib get theirs from the fill-in that follows.
+        ranges = numberByRangesBeforeFillIn(nullptr);
+        return ranges.has_value();
     }
     const NumberingPlan plan = planFullNumbering(d, Module1::ydhid, start, kind == NumberingKind::FourDigits ? 4 : 3,
                                                  [&](int done, int all) { context.setProgress(double(done) / all); });
@@ -51,6 +44,33 @@ bool bianhaoma(kz::task::Context &context, int start)
         Module1::bhzt = 1;
     }
     return true;
+}
+
+}  // namespace
+
+void makehaoma(kz::task::Context &context, int start)
+{
+    std::optional<RangeNumbering> ranges;
+    const bool full = Module1::bhzt == 0 && fullNumbering(context, start, ranges);
+    const bool leftOut = ranges && ranges->outcome == RangeOutcome::LeftOut;
+    if (Module1::bhzt == 1) {
+        const auto given = buhaoma(context);
+        if (full && Module1::bhzt == 2)
+            Module1::bmjindu = 100;
+        // What the ranges left undone and the fill-in did, said once done.
+        if (leftOut)
+            kz::ui::message(leftOutFilledInText(*ranges, given));
+    } else if (leftOut) {
+        // The ranges numbered nobody, so no fill-in follows: the window's
+        // own account holds.
+        kz::ui::message(rangeNumberingText(*ranges));
+    }
+}
+
+bool bianhaoma(kz::task::Context &context, int start)
+{
+    std::optional<RangeNumbering> ranges;
+    return fullNumbering(context, start, ranges);
 }
 
 std::vector<std::pair<qint64, QString>> buhaoma(kz::task::Context &context)

@@ -17,7 +17,7 @@ namespace kz::registration {
 // athlete has a bib.
 void makehaoma(kz::task::Context &context, int start);
 // False when it numbered nothing (no settings row, declined, or the ranges
-// window was asked).
+// window closed without numbering).
 bool bianhaoma(kz::task::Context &context, int start);
 // The fill-in, with its status and progress; returns the bibs given
 // (athlete id, bib).

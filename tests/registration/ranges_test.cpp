@@ -6,9 +6,11 @@
 #include "registration/numberranges.h"
 #include "registration/numbering.h"
 #include "registration/stzdblbh.h"
+#include "registration/tasks.h"
 
 #include "core/globals.h"
 #include "core/meet.h"
+#include "core/task.h"
 #include "meetfixture.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
@@ -771,6 +773,51 @@ TEST_F(Ranges, AthletesOutsideTheGridAreReportedNeverDuplicated)
         EXPECT_EQ(Module1::bmjindu, 100);
         EXPECT_EQ(w.result(), QDialog::Accepted);
     }
+}
+
+// Task 5 hands a manual meet to the window, and its fill-in follows: the
+// athletes the ranges leave out get their bibs from it, and the one box
+// says so once they have them.
+TEST_F(Ranges, TheNumberingTaskSaysWhatItsFillInGaveTheAthletesTheRangesLeftOut)
+{
+    db().exec("UPDATE DAKZ9 SET KZ19 = 3 WHERE KZ0 = 1");
+    const int inside = athlete(chuyi, 1, 1, "一一男");
+    const int above = athlete(chuyi, 4, 1, "四班生");  // class above the grade's 3
+    Module1::bmjindu = 0;
+    Module1::bhzt = 0;
+    const auto numberFromGoodStarts = kz::ui::modal([](QDialog &d) {
+        auto &w = static_cast<stzdblbh &>(d);
+        type(w, goodStarts());
+        w.Command1_Click();
+        return w.result();
+    });
+    Script s;
+    s << numberFromGoodStarts;
+    okays(s, 1);
+    kz::task::QuietContext context;
+    reg::makehaoma(context, 1);
+    EXPECT_EQ(s.messages(), QStringList{"已按号码段给1名运动员分配号码；以下1名运动员不属于表中的任何班级，已自动补充号码：\n"
+                                        "初一(4)班 四班生 001\n"
+                                        "如需按号码段编号，请检查年级的班级数与竞赛组设置后重新编排。"});
+    EXPECT_EQ(bib(inside), "131");
+    EXPECT_EQ(bib(above), "001");
+    EXPECT_EQ(Module1::bhzt, 2);
+    EXPECT_EQ(Module1::bmjindu, 100);
+
+    // Ranges that number nobody: no fill-in follows, and the window's
+    // account is given as it stands.
+    db().exec("DELETE FROM DAKZ15 WHERE KZ57 = ?", {inside});
+    db().exec("UPDATE DAKZ15 SET KZ50 = NULL WHERE KZ57 = ?", {above});
+    Module1::bhzt = 0;
+    s.clear();
+    s << numberFromGoodStarts;
+    okays(s, 1);
+    reg::makehaoma(context, 1);
+    EXPECT_EQ(s.messages(), QStringList{"已给0名运动员分配号码，但以下1名运动员不属于表中的任何班级，仍然没有号码：\n"
+                                        "初一(4)班 四班生\n"
+                                        "请检查年级的班级数与竞赛组设置后重新编排。"});
+    EXPECT_EQ(bib(above), "<null>");
+    EXPECT_EQ(Module1::bhzt, 0);
 }
 
 TEST_F(Ranges, NumberByRangesTellsWhetherItNumbered)
