@@ -70,7 +70,11 @@ void makehaoma(kz::task::Context &context, int start)
 bool bianhaoma(kz::task::Context &context, int start)
 {
     std::optional<RangeNumbering> ranges;
-    return fullNumbering(context, start, ranges);
+    const bool numbered = fullNumbering(context, start, ranges);
+    // No fill-in follows here: the ranges window's own account holds.
+    if (ranges && ranges->outcome == RangeOutcome::LeftOut)
+        kz::ui::message(rangeNumberingText(*ranges));
+    return numbered;
 }
 
 std::vector<std::pair<qint64, QString>> buhaoma(kz::task::Context &context)
