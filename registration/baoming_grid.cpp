@@ -6,6 +6,7 @@
 #include "platform/text/text.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
+#include "registration/numbering.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -52,8 +53,9 @@ void baoming::MSFlexGrid1_Click()
     FlexGrid *g = MSFlexGrid1;
     if (g->rows() < 2 || wxdj)
         return;
-    const int r = g->row();
-    const int c = g->col();
+    // The cell under the mouse, never a cell an earlier click left current.
+    const int r = g->mouseRow();
+    const int c = g->mouseCol();
     if (r < 1 || c < 0)
         return;
     if (c == 0) {
@@ -132,8 +134,10 @@ void baoming::MSFlexGrid1_DblClick()
     FlexGrid *g = MSFlexGrid1;
     if (g->rows() < 2)
         return;
-    const int r = g->row();
-    const int c = g->col();
+    // The cell under the mouse: a double-click on the header row is on no
+    // athlete, even though its press made the first athlete current.
+    const int r = g->mouseRow();
+    const int c = g->mouseCol();
     if (r < 0 || c < 0)
         return;
     if (r == 0 || !g->isTicked(r)) {
@@ -155,9 +159,10 @@ void baoming::changeBib(int row)
         kz::ui::inputbox(QStringLiteral("请输入新的运动名号码："), QStringLiteral("修改运动名号码"), current);
     if (!typed)
         return;
-    const int width = reg::bibWidth(Module1::db(), Module1::ydhid);
+    const reg::Athlete athlete = athleteOf(row);
+    const int width = reg::bibWidthFor(Module1::db(), Module1::ydhid, athlete.gradeId, athlete.classNo, athlete.sex);
     const QString bib = reg::withoutBlanks(*typed);
-    switch (reg::changeBib(Module1::db(), Module1::ydhid, athleteOf(row).id, current, *typed, width)) {
+    switch (reg::changeBib(Module1::db(), Module1::ydhid, athlete.id, current, *typed, width)) {
     case reg::EditResult::Done:
         MSFlexGrid1->setTextMatrix(row, 1, bib);
         return;

@@ -333,16 +333,6 @@ EntryResult saveEntries(Database &d, int meet, int competition, qint64 athleteId
     return EntryResult::Done;
 }
 
-int bibWidth(Database &d, int meet)
-{
-    if (d.query(QStringLiteral("SELECT KZ19 FROM DAKZ9 WHERE KZ0 = 1 ORDER BY rowid LIMIT 1")).scalar().toInt() == 2)
-        return 4;
-    const bool fourDigits = !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND length(KZ50) = 4 LIMIT 1"),
-                                     {meet})
-                                 .empty();
-    return fourDigits ? 4 : 3;
-}
-
 EditResult changeBib(Database &d, int meet, qint64 athleteId, const QString &current, const QString &typed, int width)
 {
     const QString bib = withoutBlanks(typed);

@@ -106,13 +106,10 @@ enum class EntryResult { Done, NoCompetition, HasHeats };
 EntryResult saveEntries(kz::db::Database &d, int meet, int competition, qint64 athleteId, bool add);
 QString heatsDrawnText();  // the refusal for a competition that has heat rows
 
-// Bib width of the meet: 4 where the meet numbers with four digits (the
-// numbering setting, or a four-digit bib already given), else 3.
-int bibWidth(kz::db::Database &d, int meet);
-
 enum class EditResult { Done, Unchanged, Empty, BadForm, BelowOne, Taken, Missing, TooLong };
 // A new bib for an athlete: the typed text without blanks, exactly `width`
-// digits, at least 1, not held (by value) by another athlete of the meet.
+// digits (the numbering's bibWidthFor() of his class and sex), at least 1,
+// not held (by value) by another athlete of the meet.
 EditResult changeBib(kz::db::Database &d, int meet, qint64 athleteId, const QString &current, const QString &typed,
                      int width);
 // A new name: the typed text without blanks, at most 10 characters, not the

@@ -1,17 +1,17 @@
 #include "registration/numbering.h"
 
-#include "registration/entries.h"
-
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 namespace kz::registration {
 
 using kz::db::Database;
 
-QString bibText(int number, int digits) { return QString::number(number).rightJustified(digits, QLatin1Char('0')); }
+QString bibText(qint64 number, int digits) { return QString::number(number).rightJustified(digits, QLatin1Char('0')); }
 
 std::vector<ClassRow> listbanji(Database &d, int meet)
 {
@@ -119,32 +119,125 @@ QString surplusQuestion(const std::vector<Surplus> &surplus)
     return text + QStringLiteral("真的要删除这些运动员并继续编排号码嘛？");
 }
 
-int fillInBibs(Database &d, int meet)
+namespace {
+
+// Only bibs of digits are numbers; they are compared by value, so "105"
+// and "0105" are one number.
+const char *const numericBib = "KZ50 <> '' AND trim(KZ50, '0123456789') = ''";
+
+// The numbers in use, and for each the first number at or above it that is
+// free: finding a free number costs next to nothing however many are in use.
+class UsedNumbers {
+public:
+    void take(qint64 n) { next_[n] = n + 1; }
+    qint64 firstFreeFrom(qint64 n)
+    {
+        qint64 free = n;
+        for (auto it = next_.find(free); it != next_.end(); it = next_.find(free))
+            free = it->second;
+        // Every number passed on the way now points at the free one.
+        for (auto it = next_.find(n); it != next_.end() && it->second != free; it = next_.find(n)) {
+            n = it->second;
+            it->second = free;
+        }
+        return free;
+    }
+
+private:
+    std::unordered_map<qint64, qint64> next_;
+};
+
+// Takes every number of a list of numbers ("1,2,17").
+void takeAll(UsedNumbers &used, const QString &list)
+{
+    qint64 n = 0;
+    bool inNumber = false;
+    for (const QChar ch : list) {
+        if (ch.isDigit()) {
+            n = n * 10 + ch.digitValue();
+            inNumber = true;
+        } else if (inNumber) {
+            used.take(n);
+            n = 0;
+            inNumber = false;
+        }
+    }
+    if (inNumber)
+        used.take(n);
+}
+
+}  // namespace
+
+int bibWidth(NumberingKind kind, const QString &lowest)
+{
+    switch (kind) {
+    case NumberingKind::ThreeDigits:
+        return 3;
+    case NumberingKind::FourDigits:
+        return 4;
+    case NumberingKind::Manual:
+    case NumberingKind::Missing:
+        break;
+    }
+    return lowest.size() >= 4 ? 4 : 3;
+}
+
+int bibWidthFor(Database &d, int meet, qint64 gradeId, int classNo, int sex)
+{
+    const NumberingKind kind = numberingKind(d);
+    if (kind == NumberingKind::ThreeDigits || kind == NumberingKind::FourDigits)
+        return bibWidth(kind, QString());
+    const auto lowest = d.query(QStringLiteral("SELECT KZ50 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? "
+                                               "AND KZ54 = ? AND ") +
+                                    QLatin1String(numericBib) +
+                                    QStringLiteral(" ORDER BY CAST(KZ50 AS INTEGER), rowid LIMIT 1"),
+                                {meet, gradeId, classNo, sex});
+    return bibWidth(kind, lowest.empty() ? QString() : lowest[0]["KZ50"].toText());
+}
+
+std::vector<std::pair<qint64, QString>> fillInBibs(Database &d, int meet, const std::function<void(int, int)> &progress)
 {
     kz::db::Transaction t(d);
-    const int digits = bibWidth(d, meet);
     const auto missing = d.query(QStringLiteral("SELECT KZ57, KZ56, KZ55 FROM DAKZ15 WHERE KZ53 = ? "
                                                 "AND (KZ50 IS NULL OR KZ50 = '') ORDER BY KZ56, KZ55, KZ54, KZ57, rowid"),
                                  {meet});
-    // Bibs are compared by value: "105" and "0105" are one number.
-    const QString numeric = QStringLiteral("KZ50 <> '' AND trim(KZ50, '0123456789') = ''");
-    int given = 0;
+    std::vector<std::pair<qint64, QString>> given;
+    if (missing.empty())
+        return given;
+
+    // The bibs are read once, a class a row (a row a bib costs more than
+    // the whole fill-in): the numbers in use, and each class's lowest with
+    // its text (the width of the numbers counted down from it).
+    const NumberingKind kind = numberingKind(d);
+    UsedNumbers used;
+    std::map<std::pair<qint64, qint64>, std::pair<qint64, QString>> lowest;  // (grade, class) -> value, text
+    for (const auto b : d.query(QStringLiteral("SELECT KZ56, KZ55, MIN(CAST(KZ50 AS INTEGER)) AS v, KZ50, "
+                                               "group_concat(CAST(KZ50 AS INTEGER)) AS numbers FROM DAKZ15 "
+                                               "WHERE KZ53 = ? AND ") +
+                                    QLatin1String(numericBib) + QStringLiteral(" GROUP BY KZ56, KZ55 ORDER BY KZ56, KZ55"),
+                                {meet})) {
+        takeAll(used, b["numbers"].toText());
+        lowest[{b["KZ56"].toInt(), b["KZ55"].toInt()}] = {b["v"].toInt(), b["KZ50"].toText()};
+    }
+
+    const int all = static_cast<int>(missing.size());
+    given.reserve(missing.size());
     for (const auto a : missing) {
-        const auto lowest = d.query(QStringLiteral("SELECT MIN(CAST(KZ50 AS INTEGER)) FROM DAKZ15 WHERE KZ53 = ? "
-                                                   "AND KZ56 = ? AND KZ55 = ? AND ") + numeric,
-                                    {meet, a["KZ56"], a["KZ55"]})
-                                .scalar();
-        qint64 candidate = lowest.isNull() ? 1 : lowest.toInt() - 1;
-        if (candidate < 1)
-            candidate = 1;
-        while (!d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND ") + numeric +
-                            QStringLiteral(" AND CAST(KZ50 AS INTEGER) = ? LIMIT 1"),
-                        {meet, candidate})
-                    .empty())
-            ++candidate;
-        d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ50 = ? WHERE KZ53 = ? AND KZ57 = ?"),
-               {bibText(static_cast<int>(candidate), digits), meet, a["KZ57"]});
-        ++given;
+        const std::pair<qint64, qint64> cls{a["KZ56"].toInt(), a["KZ55"].toInt()};
+        const auto low = lowest.find(cls);
+        const qint64 below = low == lowest.end() ? 1 : low->second.first - 1;
+        const qint64 number = used.firstFreeFrom(std::max<qint64>(below, 1));
+        const int digits = bibWidth(kind, low == lowest.end() ? QString() : low->second.second);
+        const QString bib = bibText(number, digits);
+        d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ50 = ? WHERE KZ53 = ? AND KZ57 = ?"), {bib, meet, a["KZ57"]});
+        // Later athletes see the number given: it is in use, and it may be
+        // the class's new lowest.
+        used.take(number);
+        if (low == lowest.end() || number < low->second.first)
+            lowest[cls] = {number, bib};
+        given.emplace_back(a["KZ57"].toInt(), bib);
+        if (progress)
+            progress(static_cast<int>(given.size()), all);
     }
     t.commit();
     return given;

@@ -57,16 +57,37 @@ void applyNumbering(kz::db::Database &d, int meet, const NumberingPlan &plan);
 // The text that names the surplus athletes and asks whether to delete them.
 QString surplusQuestion(const std::vector<Surplus> &surplus);
 
+// The width (3 or 4 digits) of a bib given one at a time, by the bib editor
+// or the fill-in, where full numbering does not decide it bib by bib.
+// - Automatic numbering fixes it for the whole meet: 三位数 gives 3 and
+//   四位数 4. A three-digit meet stays three-digit past 999: its "1000" is a
+//   three-digit bib that outgrew the width, not a four-digit one.
+// - Hand-typed ranges (and a meet without the setting) carry each their own
+//   width, and it shows in the lowest bib of the range: a range typed with
+//   four characters starts at "0001" to "9999", four characters; one typed
+//   with fewer starts below 1000 and has three ("001" to "999") there. So a
+//   lowest bib of four characters or more means four digits, any other
+//   lowest bib three, and a range without a bib three.
+// `lowest` is the bib of lowest value of the range meant: the class's for
+// the fill-in (its numbers are counted down from it), the class and sex's
+// for the bib editor.
+int bibWidth(NumberingKind kind, const QString &lowest);
+// The width a new bib of an athlete of that class and sex is written with.
+int bibWidthFor(kz::db::Database &d, int meet, qint64 gradeId, int classNo, int sex);
+
 // Gives every athlete without a bib the free number just below his class's
 // lowest (1 for a class without any; never below 1), skipping numbers in
-// use (by value), written with the meet's width. One transaction. Returns
-// the number of bibs given.
-int fillInBibs(kz::db::Database &d, int meet);
+// use (by value), written with bibWidth(). The bibs in use are read once;
+// the bibs are written in one transaction. progress gets (athletes done,
+// athletes without a bib). Returns the bibs given, athlete id and bib, in
+// the order given.
+std::vector<std::pair<qint64, QString>> fillInBibs(kz::db::Database &d, int meet,
+                                                    const std::function<void(int, int)> &progress = {});
 
 // Whether every athlete of the meet has a bib.
 bool allNumbered(kz::db::Database &d, int meet);
 
 // A bib as the numbering writes it: zero-padded to the digits.
-QString bibText(int number, int digits);
+QString bibText(qint64 number, int digits);
 
 }  // namespace kz::registration

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace kz::registration {
@@ -44,6 +45,16 @@ kz::db::Result athletesOf(Database &d, int meet, const RangeRow &row, int sex)
     return d.query(QStringLiteral("SELECT rowid AS rid FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? "
                                   "ORDER BY KZ57, rowid"),
                    {meet, row.gradeId, row.classNo, sex});
+}
+
+// The first lines of a list, one a line; "……" stands for the rest.
+QString shortList(const QStringList &lines)
+{
+    constexpr int shown = 20;
+    QString text = lines.mid(0, shown).join(QLatin1Char('\n'));
+    if (lines.size() > shown)
+        text += QStringLiteral("\n……");
+    return text;
 }
 
 }  // namespace
@@ -179,7 +190,7 @@ RangeNumbering numberRanges(Database &d, int meet, std::vector<RangeRow> rows, b
     // The athletes no row numbered keep their bibs; one without a bib is
     // reported, one whose bib was just given to another refuses the whole.
     const auto all = d.query(
-        QStringLiteral("SELECT a.rowid AS rid, a.KZ50, a.KZ51, a.KZ55, a.KZ56, "
+        QStringLiteral("SELECT a.rowid AS rid, a.KZ50, a.KZ51, a.KZ55, a.KZ56, a.KZ57, "
                        "(SELECT g.KZ107 FROM DAKZ13 g WHERE g.KZ109 = a.KZ56 ORDER BY g.rowid LIMIT 1) AS gname, "
                        "(SELECT g.KZ110 FROM DAKZ13 g WHERE g.KZ109 = a.KZ56 ORDER BY g.rowid LIMIT 1) AS unit, "
                        "(SELECT g.KZ111 FROM DAKZ13 g WHERE g.KZ109 = a.KZ56 ORDER BY g.rowid LIMIT 1) AS classes "
@@ -201,7 +212,7 @@ RangeNumbering numberRanges(Database &d, int meet, std::vector<RangeRow> rows, b
             QLatin1Char(' ') + a["KZ51"].toText();
         const QString bib = a["KZ50"].toText();
         if (a["KZ50"].isEmpty()) {
-            out.withoutBib << who;
+            out.withoutBib.push_back({a["KZ57"].toInt(), who});
         } else if (allDigits(bib) && numbersGiven.count(bib.toLongLong())) {
             out.outcome = RangeOutcome::Clash;
             out.refusal = who + QStringLiteral("不在表中的任何班级，保留原号码") + bib +
@@ -211,7 +222,7 @@ RangeNumbering numberRanges(Database &d, int meet, std::vector<RangeRow> rows, b
         }
     }
     t.commit();
-    out.outcome = out.withoutBib.isEmpty() ? RangeOutcome::Done : RangeOutcome::LeftOut;
+    out.outcome = out.withoutBib.empty() ? RangeOutcome::Done : RangeOutcome::LeftOut;
     return out;
 }
 
@@ -228,17 +239,30 @@ QString rangeNumberingText(const RangeNumbering &r)
     case RangeOutcome::Clash:
         return r.refusal;
     case RangeOutcome::LeftOut: {
-        constexpr int shown = 20;
-        QString text = QStringLiteral("已给%1名运动员分配号码，但以下%2名运动员不属于表中的任何班级，仍然没有号码：\n")
-                           .arg(r.numbered)
-                           .arg(r.withoutBib.size());
-        text += r.withoutBib.mid(0, shown).join(QLatin1Char('\n'));
-        if (r.withoutBib.size() > shown)
-            text += QStringLiteral("\n……");
-        return text + QStringLiteral("\n请检查年级的班级数与竞赛组设置后重新编排。");
+        QStringList who;
+        for (const LeftOutAthlete &a : r.withoutBib)
+            who << a.who;
+        return QStringLiteral("已给%1名运动员分配号码，但以下%2名运动员不属于表中的任何班级，仍然没有号码：\n")
+                   .arg(r.numbered)
+                   .arg(r.withoutBib.size()) +
+               shortList(who) + QStringLiteral("\n请检查年级的班级数与竞赛组设置后重新编排。");
     }
     }
     return {};
+}
+
+QString leftOutFilledInText(const RangeNumbering &r, const std::vector<std::pair<qint64, QString>> &given)
+{
+    const std::map<qint64, QString> bibs(given.begin(), given.end());
+    QStringList lines;
+    for (const LeftOutAthlete &a : r.withoutBib) {
+        const auto it = bibs.find(a.id);
+        lines << a.who + QLatin1Char(' ') + (it != bibs.end() ? it->second : QStringLiteral("仍然没有号码"));
+    }
+    return QStringLiteral("已按号码段给%1名运动员分配号码；以下%2名运动员不属于表中的任何班级，已自动补充号码：\n")
+               .arg(r.numbered)
+               .arg(r.withoutBib.size()) +
+           shortList(lines) + QStringLiteral("\n如需按号码段编号，请检查年级的班级数与竞赛组设置后重新编排。");
 }
 
 }  // namespace kz::registration

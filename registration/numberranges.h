@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kz::registration {
@@ -84,15 +85,23 @@ enum class RangeOutcome {
     Clash,       // an athlete outside the grid keeps a bib just given to another: nothing written
     LeftOut,     // written, but athletes outside the grid still have no bib
 };
+struct LeftOutAthlete {
+    qint64 id = 0;  // athlete id
+    QString who;    // class and name, as the messages name him
+};
 struct RangeNumbering {
     RangeOutcome outcome = RangeOutcome::NoClasses;
     int numbered = 0;         // athletes given a bib
     QString refusal;          // Refused, Clash: why
-    QStringList withoutBib;   // LeftOut: class and name of each athlete still without a bib
+    std::vector<LeftOutAthlete> withoutBib;  // LeftOut: each athlete still without a bib
 };
 RangeNumbering numberRanges(kz::db::Database &d, int meet, std::vector<RangeRow> rows, bool separate);
 
 // The message for the user after a numbering.
 QString rangeNumberingText(const RangeNumbering &result);
+// The message after a numbering that left athletes out and the fill-in that
+// followed it: each of them with the bib the fill-in gave him (given: athlete
+// id and bib).
+QString leftOutFilledInText(const RangeNumbering &result, const std::vector<std::pair<qint64, QString>> &given);
 
 }  // namespace kz::registration

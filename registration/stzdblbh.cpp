@@ -223,14 +223,18 @@ void stzdblbh::Command1_Click()
         kz::ui::message(QStringLiteral("写入运动员号码时数据文件出错，未更改任何号码。\n") + e.message());
         return;
     }
-    kz::ui::message(reg::rangeNumberingText(result));
+    // Athletes left without a bib are told about by whoever gives them one.
+    if (!(result.outcome == reg::RangeOutcome::LeftOut && fillInFollows))
+        kz::ui::message(reg::rangeNumberingText(result));
     switch (result.outcome) {
     case reg::RangeOutcome::Done:
+        numbering = result;
         Module1::bmjindu = 100;
         Module1::bhzt = 2;
         accept();
         return;
     case reg::RangeOutcome::LeftOut:
+        numbering = result;
         // Some athletes still lack a bib: the states say what the file holds.
         try {
             Module1::calcydhzt();
@@ -250,6 +254,14 @@ bool numberByRanges(QWidget *parent)
 {
     stzdblbh w(parent);
     return kz::ui::showModal(w) == QDialog::Accepted;
+}
+
+std::optional<RangeNumbering> numberByRangesBeforeFillIn(QWidget *parent)
+{
+    stzdblbh w(parent);
+    w.fillInFollows = true;
+    kz::ui::showModal(w);
+    return w.numbering;
 }
 
 }  // namespace kz::registration

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -46,6 +47,14 @@ public:
     int countnan(qint64 gradeId, int classNo);
     int countnv(qint64 gradeId, int classNo);
 
+    // Set by the numbering task, whose fill-in follows the window at once:
+    // athletes the ranges leave without a bib are then not reported here,
+    // since the fill-in gives them bibs; the task reports them.
+    bool fillInFollows = false;
+    // What the last numbering wrote (every athlete numbered, or some left
+    // without a bib); nothing while no numbering has written.
+    std::optional<kz::registration::RangeNumbering> numbering;
+
     // --- event handlers ------------------------------------------------------
     void Check1_Click();
     void MSFGd1_Click();
@@ -72,4 +81,7 @@ namespace kz::registration {
 // Shows the manual numbering window modally; true when it numbered every
 // athlete of the meet (and set the phase states).
 bool numberByRanges(QWidget *parent);
+// The same as the numbering task shows it, its fill-in following at once:
+// what the window wrote, nothing when it closed without writing.
+std::optional<RangeNumbering> numberByRangesBeforeFillIn(QWidget *parent);
 }  // namespace kz::registration

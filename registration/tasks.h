@@ -3,6 +3,12 @@
 
 #include "core/task.h"
 
+#include <QString>
+#include <QtGlobal>
+
+#include <utility>
+#include <vector>
+
 namespace kz::registration {
 
 // Numbering as the worker window runs it: full numbering while no athlete
@@ -11,9 +17,11 @@ namespace kz::registration {
 // athlete has a bib.
 void makehaoma(kz::task::Context &context, int start);
 // False when it numbered nothing (no settings row, declined, or the ranges
-// window was asked).
+// window closed without numbering).
 bool bianhaoma(kz::task::Context &context, int start);
-void buhaoma();
+// The fill-in, with its status and progress; returns the bibs given
+// (athlete id, bib).
+std::vector<std::pair<qint64, QString>> buhaoma(kz::task::Context &context);
 
 // Registers task 5; the shell calls it at start-up.
 void registerTasks();

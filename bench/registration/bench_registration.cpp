@@ -1,7 +1,8 @@
 // Times registration on a meet of 5,000 athletes in 120 classes: opening the
 // window with a class of 60 athletes listed, one click that enters an athlete
-// in an event (competition lookup, limit checks, write), and the full bib
-// numbering.
+// in an event (the mouse's press and release, competition lookup, limit
+// checks, write), the full bib numbering, and the fill-in of bibs for 20 and
+// for 1,280 late athletes among bibs in use without a gap.
 #include "benchmeet.h"
 #include "core/globals.h"
 #include "core/meet.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -29,6 +31,8 @@ namespace {
 constexpr double openLimitMs = 50.0;
 constexpr double enterLimitMs = 5.0;
 constexpr double numberLimitMs = 200.0;
+constexpr double fewLateLimitMs = 20.0;
+constexpr double manyLateLimitMs = 200.0;
 constexpr int athletesInAll = 5000;
 constexpr int bigClass = 60;
 
@@ -59,6 +63,41 @@ void fillAthletes(kz::db::Database &d, int meet)
         }
     }
     t.commit();
+}
+
+// A left click on a cell of the grid, as the mouse gives it.
+void click(kz::ui::FlexGrid &g, int r, int c)
+{
+    const QPoint at = g.viewport()->mapFrom(&g, g.cellRect(r, c).center());
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, g.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(g.viewport(), &e);
+    }
+}
+
+// Times the fill-in for `late` athletes spread over the meet, the others
+// holding their ids as bibs: each class's lowest bib is low, and nearly
+// every number from it up to 5,000 is in use.
+bool timeFillIn(kz::db::Database &d, int meet, int late, int runs, std::vector<double> &times)
+{
+    for (int run = 0; run < runs; ++run) {
+        d.exec("UPDATE DAKZ15 SET KZ50 = printf('%04d', KZ57) WHERE KZ53 = ?", {meet});
+        kz::db::Transaction t(d);
+        for (int i = 0; i < late; ++i)
+            d.exec("UPDATE DAKZ15 SET KZ50 = NULL WHERE KZ53 = ? AND KZ57 = ?",
+                   {meet, 1 + static_cast<qint64>(i) * athletesInAll / late});
+        t.commit();
+        QElapsedTimer timer;
+        timer.start();
+        const auto given = kz::registration::fillInBibs(d, meet);
+        times.push_back(msSince(timer));
+        if (static_cast<int>(given.size()) != late || !kz::registration::allNumbered(d, meet)) {
+            std::printf("filled in %zu bibs, not %d\n", given.size(), late);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -95,20 +134,19 @@ int main(int argc, char **argv)
     baoming w;
     w.serverRunning = [] { return false; };
     w.Form_Load();
+    w.show();
     kz::ui::FlexGrid *g = w.MSFlexGrid1;
     // An event column the first athletes are not entered in: enter, withdraw.
     int col = 3;
     while (col < g->cols() - 4 && g->textMatrix(1, col) == kz::ui::FlexGrid::tickText())
         ++col;
     g->setTicked(1, true);
-    g->setRow(1);
-    g->setCol(col);
     std::vector<double> enter;
     for (int run = 0; run < 40; ++run) {
         const bool entering = g->textMatrix(1, col).isEmpty();
         QElapsedTimer t;
         t.start();
-        w.MSFlexGrid1_Click();
+        click(*g, 1, col);
         const double ms = msSince(t);
         if (entering)
             enter.push_back(ms);
@@ -132,8 +170,17 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    std::vector<double> fewLate;
+    std::vector<double> manyLate;
+    if (!timeFillIn(d, meet, 20, 20, fewLate) || !timeFillIn(d, meet, 1280, 10, manyLate))
+        return 1;
     report("open the registration window with a class of 60 (5,000 athletes)", open, openLimitMs);
     report("enter one athlete in one event", enter, enterLimitMs);
     report("full numbering of 5,000 athletes in 120 classes", numbering, numberLimitMs);
-    return median(open) < openLimitMs && median(enter) < enterLimitMs && median(numbering) < numberLimitMs ? 0 : 1;
+    report("fill in bibs for 20 late athletes (5,000 athletes)", fewLate, fewLateLimitMs);
+    report("fill in bibs for 1,280 late athletes (5,000 athletes)", manyLate, manyLateLimitMs);
+    return median(open) < openLimitMs && median(enter) < enterLimitMs && median(numbering) < numberLimitMs &&
+                   median(fewLate) < fewLateLimitMs && median(manyLate) < manyLateLimitMs
+               ? 0
+               : 1;
 }

@@ -1321,8 +1321,7 @@ void FlexGrid::mousePressEvent(QMouseEvent *event)
     flushMerges();
     const QPoint gp = viewport()->mapTo(this, event->position().toPoint());
     updateMouse(gp);
-    pressed_ = true;
-    afterDouble_ = false;
+    notePress(event->button());
     if (event->button() == Qt::LeftButton) {
         QTableWidget::mousePressEvent(event);
         dragAnchor_ = indexAt(event->position().toPoint()).isValid() ? currentIndex() : QModelIndex();
@@ -1352,48 +1351,95 @@ void FlexGrid::mouseReleaseEvent(QMouseEvent *event)
 
 void FlexGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    const QPoint gp = viewport()->mapTo(this, event->position().toPoint());
+    if (event->button() != Qt::LeftButton) {
+        // Only the left button double-clicks; another button's second
+        // press is a press like its first.
+        QMouseEvent press(QEvent::MouseButtonPress, event->position(), event->globalPosition(), event->button(),
+                          event->buttons(), event->modifiers());
+        mousePressEvent(&press);
+        return;
+    }
     flushMerges();
-    updateMouse(viewport()->mapTo(this, event->position().toPoint()));
-    pressed_ = true;
+    updateMouse(gp);
+    doubleClick();
+}
+
+// Only the left button clicks, and only on a cell: a press and a release of
+// it on the same cell. Other buttons and presses beyond the last row or
+// column give mouseDown and mouseUp alone, so a handler that reads the
+// current cell never acts on a cell the mouse is not on.
+void FlexGrid::notePress(Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton)
+        return;
+    pressRow_ = mouseRow_;
+    pressCol_ = mouseCol_;
+    pressed_ = mouseRow_ >= 0 && mouseCol_ >= 0;
+    afterDouble_ = false;
+}
+
+// The cell under the mouse becomes the current cell before a click or a
+// double-click is reported (a fixed cell keeps what its press selected).
+void FlexGrid::currentToMouse()
+{
+    if (mouseRow_ < 0 || mouseCol_ < 0 || isFixedCell(mouseRow_, mouseCol_))
+        return;
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid() || cur.row() != mouseRow_ || cur.column() != mouseCol_)
+        moveCurrent(mouseRow_, mouseCol_);
+}
+
+void FlexGrid::doubleClick()
+{
+    // The release that follows is no click.
+    pressed_ = false;
     afterDouble_ = true;
+    if (mouseRow_ < 0 || mouseCol_ < 0)
+        return;
+    currentToMouse();
     emit dblClick();
 }
 
 void FlexGrid::releaseMouse(Qt::MouseButton button, const QPoint &gridPos)
 {
     updateMouse(gridPos);
-    const bool wasPressed = pressed_;
-    const bool afterDouble = afterDouble_;
-    pressed_ = false;
-    afterDouble_ = false;
-    autoTick();
+    bool clicked = false;
+    if (button == Qt::LeftButton) {
+        clicked = pressed_ && !afterDouble_ && mouseRow_ == pressRow_ && mouseCol_ == pressCol_;
+        pressed_ = false;
+        afterDouble_ = false;
+    }
+    if (clicked) {
+        currentToMouse();
+        autoTick();
+    }
     emit mouseUp(button, gridPos);
-    // The release that ends a double click is no second click.
-    if (wasPressed && !afterDouble)
+    if (clicked)
         emit click();
 }
 
 void FlexGrid::fixedMouse(QMouseEvent *event, const QPoint &gridPos)
 {
     switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+        if (event->button() == Qt::LeftButton) {
+            updateMouse(gridPos);
+            doubleClick();
+            break;
+        }
+        [[fallthrough]];  // another button's second press is a press
     case QEvent::MouseButtonPress:
         flushMerges();
         setFocus(Qt::MouseFocusReason);
         updateMouse(gridPos);
-        pressed_ = true;
-        afterDouble_ = false;
+        notePress(event->button());
         if (event->button() == Qt::LeftButton)
             bigSelect(mouseRow_, mouseCol_);
         emit mouseDown(event->button(), gridPos);
         break;
     case QEvent::MouseButtonRelease:
         releaseMouse(event->button(), gridPos);
-        break;
-    case QEvent::MouseButtonDblClick:
-        updateMouse(gridPos);
-        pressed_ = true;
-        afterDouble_ = true;
-        emit dblClick();
         break;
     case QEvent::MouseMove:
         updateMouse(gridPos);

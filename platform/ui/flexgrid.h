@@ -158,10 +158,10 @@ public:
     // when that cell holds any text, and ticking writes tickText().
     void setTickColumn(bool on);
     bool tickColumn() const { return tickColumn_; }
-    // With the tick column on, a mouse button released over column 0 of a
-    // data row toggles that row (tickToggled), and over column 0 of a fixed
-    // row applies tickAll() (allTicked). Windows with their own rules turn
-    // this off and call the helpers below.
+    // With the tick column on, a click on column 0 of a data row toggles
+    // that row (tickToggled), and on column 0 of a fixed row applies
+    // tickAll() (allTicked). Windows with their own rules turn this off and
+    // call the helpers below.
     void setTickOnClick(bool on);
     bool tickOnClick() const { return tickOnClick_; }
     bool isTicked(int r) const;
@@ -197,6 +197,12 @@ public:
     const QPixmap &tickPixmap() const { return tickPixmap_; }
 
 signals:
+    // A click is a left-button press and release on one cell; a double
+    // click the second left press on a cell. Both come with that cell
+    // under the mouse (mouseRow(), mouseCol()) and, for a scrolling cell,
+    // made the current cell first; a press on a fixed cell has selected
+    // what lies beyond it. Other buttons, presses beyond the last row or
+    // column, and drags from one cell to another give no click.
     void click();
     void dblClick();
     void mouseDown(Qt::MouseButton button, const QPoint &pos);
@@ -257,6 +263,9 @@ private:
     void updateMouse(const QPoint &gridPos);
     void bigSelect(int r, int c);
     void dragSelect(const QPoint &gridPos);
+    void notePress(Qt::MouseButton button);
+    void currentToMouse();
+    void doubleClick();
     void releaseMouse(Qt::MouseButton button, const QPoint &gridPos);
     void autoTick();
     int shownRowAfter(int r) const;
@@ -300,6 +309,8 @@ private:
     QPersistentModelIndex dragAnchor_;
     int mouseRow_ = -1;
     int mouseCol_ = -1;
+    int pressRow_ = -1;  // the cell of the left press that may become a click
+    int pressCol_ = -1;
     bool pressed_ = false;
     bool afterDouble_ = false;
 };

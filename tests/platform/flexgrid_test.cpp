@@ -511,6 +511,18 @@ TEST(FlexGrid, TickSignalsComeBeforeTheClickAndCanBeTurnedOff)
     EXPECT_EQ(tickedRows(g), (std::set<int>{1, 2, 3}));
 }
 
+TEST(FlexGrid, OnlyALeftClickTicks)
+{
+    Screen s(3);
+    FlexGrid &g = *s.grid;
+    g.setTickColumn(true);
+    clickCell(g, 2, 0, Qt::RightButton);
+    clickCell(g, 0, 0, Qt::RightButton);
+    EXPECT_EQ(tickedRows(g), std::set<int>{});
+    clickCell(g, 2, 0);
+    EXPECT_EQ(tickedRows(g), std::set<int>{2});
+}
+
 TEST(FlexGrid, HeaderOnlyGridIgnoresTickClicks)
 {
     Screen s(0);
@@ -573,19 +585,118 @@ TEST(FlexGrid, DoubleClickGivesOneClickThenTheDoubleClick)
     EXPECT_EQ(g.row(), 2);
 }
 
-TEST(FlexGrid, MouseBeyondTheLastRowIsNoCellButStillClicks)
+TEST(FlexGrid, MouseBeyondTheLastRowIsNoCellAndNoClick)
 {
     Screen s(2, 4, 1, {400, 300});
     FlexGrid &g = *s.grid;
     g.setRow(2);
+    QSignalSpy downs(&g, &FlexGrid::mouseDown);
+    QSignalSpy ups(&g, &FlexGrid::mouseUp);
     QSignalSpy clicks(&g, &FlexGrid::click);
+    QSignalSpy doubles(&g, &FlexGrid::dblClick);
     const QPoint below(g.cellRect(2, 1).center().x(), g.cellRect(2, 1).bottom() + 40);
-    send(g, QEvent::MouseButtonPress, below, Qt::LeftButton, Qt::LeftButton);
-    send(g, QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
+    QWidget *w = widgetAt(g, below);
+    const QPoint at = w->mapFrom(&g, below);
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
     EXPECT_EQ(g.mouseRow(), -1);
     EXPECT_EQ(g.mouseCol(), 1);
-    EXPECT_EQ(clicks.count(), 1);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+    // The grid saw the presses, but they were on no cell.
+    EXPECT_EQ(downs.count(), 1);
+    EXPECT_EQ(ups.count(), 2);
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(doubles.count(), 0);
     EXPECT_EQ(g.row(), 2);
+}
+
+// What a click reports, by real mouse events on the widgets that show the
+// cells: the cell under the mouse, made current before the signal, and only
+// for the left button.
+TEST(FlexGrid, OnlyTheLeftButtonClicksAndTheClickedCellIsCurrentFirst)
+{
+    struct Case {
+        const char *name;
+        Qt::MouseButton button;
+        int row, col;  // where the mouse clicks
+        bool clicks;
+        int currentRow, currentCol;  // the current cell after it
+    };
+    const std::vector<Case> cases = {
+        {"left on a data cell", Qt::LeftButton, 4, 2, true, 4, 2},
+        {"left on a fixed cell selects what lies below it", Qt::LeftButton, 0, 3, true, 1, 3},
+        {"right on a data cell", Qt::RightButton, 4, 2, false, 2, 1},
+        {"middle on a data cell", Qt::MiddleButton, 4, 2, false, 2, 1},
+        {"right on a fixed cell", Qt::RightButton, 0, 3, false, 2, 1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Screen s(5);
+        FlexGrid &g = *s.grid;
+        g.setRow(2);
+        g.setCol(1);
+        QStringList seen;
+        QObject::connect(&g, &FlexGrid::mouseDown, [&](Qt::MouseButton b) { seen << QStringLiteral("down %1").arg(int(b)); });
+        QObject::connect(&g, &FlexGrid::mouseUp, [&](Qt::MouseButton b) { seen << QStringLiteral("up %1").arg(int(b)); });
+        QObject::connect(&g, &FlexGrid::click, [&] {
+            seen << QStringLiteral("click %1,%2 at %3,%4").arg(g.row()).arg(g.col()).arg(g.mouseRow()).arg(g.mouseCol());
+        });
+        const QPoint p = g.cellRect(k.row, k.col).center();
+        QWidget *w = widgetAt(g, p);
+        QTest::mouseClick(w, k.button, {}, w->mapFrom(&g, p));
+        QStringList expected{QStringLiteral("down %1").arg(int(k.button)), QStringLiteral("up %1").arg(int(k.button))};
+        if (k.clicks)
+            expected << QStringLiteral("click %1,%2 at %3,%4").arg(k.currentRow).arg(k.currentCol).arg(k.row).arg(k.col);
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(g.row(), k.currentRow);
+        EXPECT_EQ(g.col(), k.currentCol);
+    }
+}
+
+TEST(FlexGrid, OnlyTheLeftButtonDoubleClicksOnACell)
+{
+    Screen s(5);
+    FlexGrid &g = *s.grid;
+    QStringList seen;
+    QObject::connect(&g, &FlexGrid::mouseDown, [&](Qt::MouseButton b) { seen << QStringLiteral("down %1").arg(int(b)); });
+    QObject::connect(&g, &FlexGrid::click, [&] { seen << "click"; });
+    QObject::connect(&g, &FlexGrid::dblClick, [&] {
+        seen << QStringLiteral("dbl %1,%2 at %3,%4").arg(g.row()).arg(g.col()).arg(g.mouseRow()).arg(g.mouseCol());
+    });
+    const auto doubleClick = [&](Qt::MouseButton button, int r, int c) {
+        seen.clear();
+        const QPoint p = g.cellRect(r, c).center();
+        QWidget *w = widgetAt(g, p);
+        const QPoint at = w->mapFrom(&g, p);
+        QTest::mouseClick(w, button, {}, at);
+        QTest::mouseDClick(w, button, {}, at);
+        QTest::mouseRelease(w, button, {}, at);
+    };
+    g.setRow(1);
+    doubleClick(Qt::LeftButton, 3, 2);
+    EXPECT_EQ(seen, QStringList({"down 1", "click", "dbl 3,2 at 3,2"}));
+    // The header: its press selected the column below it, yet the mouse is
+    // on row 0.
+    doubleClick(Qt::LeftButton, 0, 2);
+    EXPECT_EQ(seen, QStringList({"down 1", "click", "dbl 1,2 at 0,2"}));
+    // Another button's second press is a press, never a double-click.
+    g.setRow(4);
+    doubleClick(Qt::RightButton, 3, 2);
+    EXPECT_EQ(seen, QStringList({"down 2", "down 2"}));
+    EXPECT_EQ(g.row(), 4);
+}
+
+TEST(FlexGrid, ADragFromCellToCellIsNoClick)
+{
+    Screen s(5);
+    FlexGrid &g = *s.grid;
+    QSignalSpy clicks(&g, &FlexGrid::click);
+    send(g, QEvent::MouseButtonPress, g.cellRect(1, 1).center(), Qt::LeftButton, Qt::LeftButton);
+    send(g, QEvent::MouseMove, g.cellRect(3, 1).center(), Qt::NoButton, Qt::LeftButton);
+    send(g, QEvent::MouseButtonRelease, g.cellRect(3, 1).center(), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(g.row(), 1);
+    EXPECT_EQ(g.rowSel(), 3);
 }
 
 TEST(FlexGrid, DragSelectsABlockAndKeepsTheCurrentCellWhereItBegan)

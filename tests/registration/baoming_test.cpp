@@ -16,10 +16,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 using kz::ui::Answer;
 using kz::ui::FlexGrid;
@@ -98,17 +100,40 @@ protected:
         ADD_FAILURE() << "no athlete " << name.toStdString();
         return -1;
     }
-    static void click(baoming &w, int r, int c)
+    // The mouse over a cell of the grid (row rows() is the space below the
+    // last row): the widget that shows it and the point in it. The window
+    // is shown, as the user sees it.
+    static std::pair<QWidget *, QPoint> under(baoming &w, int r, int c)
     {
-        w.MSFlexGrid1->setRow(r);
-        w.MSFlexGrid1->setCol(c);
-        w.MSFlexGrid1_Click();
+        if (!w.isVisible()) {
+            w.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        }
+        FlexGrid *g = w.MSFlexGrid1;
+        QPoint p;
+        if (r < g->rows()) {
+            p = g->cellRect(r, c).center();
+        } else {
+            const QRect last = g->cellRect(g->rows() - 1, c);
+            p = QPoint(last.center().x(), last.bottom() + last.height());
+        }
+        QWidget *widget = g->childAt(p);
+        EXPECT_NE(widget, nullptr);
+        return {widget, widget->mapFrom(g, p)};
     }
-    static void dblClick(baoming &w, int r, int c)
+    static void click(baoming &w, int r, int c, Qt::MouseButton button = Qt::LeftButton)
     {
-        w.MSFlexGrid1->setRow(r);
-        w.MSFlexGrid1->setCol(c);
-        w.MSFlexGrid1_DblClick();
+        const auto [widget, at] = under(w, r, c);
+        QTest::mouseClick(widget, button, {}, at);
+    }
+    // The toolkit's double click: a click, then the second press and its
+    // release.
+    static void dblClick(baoming &w, int r, int c, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const auto [widget, at] = under(w, r, c);
+        QTest::mouseClick(widget, button, {}, at);
+        QTest::mouseDClick(widget, button, {}, at);
+        QTest::mouseRelease(widget, button, {}, at);
     }
     // Ticks an athlete and clicks an event cell; returns the boxes shown.
     static QStringList enter(baoming &w, const QString &name, const QString &event, int answers = 0)
@@ -316,24 +341,86 @@ TEST_F(Registration, CornerCellTicksAllAndPressesOutsideCellsChangeNothing)
     const auto w = open();
     select(*w, "初一(1)班");
     FlexGrid *g = w->MSFlexGrid1;
-    const QPoint corner = g->cellRect(0, 0).center();
-    w->MSFlexGrid1_MouseDown(Qt::RightButton, corner);
+    Script s;
+    // The corner ticks all with any button.
+    click(*w, 0, 0, Qt::RightButton);
     EXPECT_TRUE(g->isTicked(1) && g->isTicked(2));
     EXPECT_TRUE(w->wxdj);  // the header row is outside the athletes' cells
-    w->MSFlexGrid1_MouseDown(Qt::LeftButton, corner);
+    click(*w, 0, 0);
     EXPECT_FALSE(g->isTicked(1) || g->isTicked(2));
-    // A press in the header of an event column: the click changes nothing.
+    // A click in the header of an event column changes nothing.
     g->setTicked(1, true);
-    w->MSFlexGrid1_MouseDown(Qt::LeftButton, g->cellRect(0, 3).center());
-    Script s;
-    click(*w, 1, 3);
+    click(*w, 0, 3);
+    EXPECT_TRUE(w->wxdj);
     EXPECT_EQ(g->textMatrix(1, 3), "");
-    // A press in a cell: the click enters.
-    w->MSFlexGrid1_MouseDown(Qt::LeftButton, g->cellRect(1, 3).center());
-    EXPECT_FALSE(w->wxdj);
+    // A click in a cell enters.
     click(*w, 1, 3);
+    EXPECT_FALSE(w->wxdj);
     EXPECT_EQ(g->textMatrix(1, 3), "√");
     EXPECT_TRUE(s.log().empty());
+}
+
+TEST_F(Registration, OnlyALeftClickOnTheCellUnderTheMouseChangesIt)
+{
+    const int jia = athlete(chuyi, 1, 1, "甲", "101");
+    const int yi = athlete(chuyi, 1, 1, "乙", "102");
+    const auto w = open();
+    select(*w, "初一(1)班");
+    FlexGrid *g = w->MSFlexGrid1;
+    const int run = colOf(*w, "100米");
+    const int jump = colOf(*w, "跳远");
+    Script s;
+    click(*w, 1, 0);
+    click(*w, 2, 0);
+    click(*w, 1, run);
+    EXPECT_EQ(entries(jia), 1);
+    // Other buttons, anywhere in the athletes' cells, change nothing: not
+    // the cell under the mouse, not the cell the last click left current.
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton})
+        for (const auto &[r, c] : std::vector<std::pair<int, int>>{{1, run}, {2, jump}, {2, 0}, {1, 2}}) {
+            click(*w, r, c, button);
+            dblClick(*w, r, c, button);
+        }
+    EXPECT_EQ(entries(jia), 1);
+    EXPECT_EQ(entries(yi), 0);
+    EXPECT_EQ(g->textMatrix(1, run), "√");
+    EXPECT_TRUE(g->isTicked(1) && g->isTicked(2));
+    // A left click acts on the cell under the mouse, whatever is current.
+    g->setRow(1);
+    g->setCol(run);
+    click(*w, 2, jump);
+    EXPECT_EQ(entries(yi), 1);
+    EXPECT_EQ(entries(jia), 1);
+    // Below the last row nothing happens, to no row, not even to a bib
+    // left current.
+    click(*w, g->rows(), run);
+    click(*w, g->rows(), 0);
+    g->setRow(1);
+    g->setCol(1);
+    dblClick(*w, g->rows(), 1);
+    EXPECT_EQ(entries(jia), 1);
+    EXPECT_EQ(entries(yi), 1);
+    EXPECT_TRUE(g->isTicked(1) && g->isTicked(2));
+    EXPECT_TRUE(s.log().empty());
+}
+
+TEST_F(Registration, DoubleClickOnTheHeaderRowAsksForATick)
+{
+    athlete(chuyi, 1, 1, "甲", "101");
+    const auto w = open();
+    select(*w, "初一(1)班");
+    FlexGrid *g = w->MSFlexGrid1;
+    g->setTicked(1, true);
+    // The press on the header makes the first athlete current; the
+    // double-click is on the header all the same, whose tick cell is empty.
+    for (const int c : {1, 2}) {
+        Script s;
+        s << kz::ui::reply(Answer::Ok);
+        dblClick(*w, 0, c);
+        EXPECT_EQ(s.messages(), QStringList{"请先在第一列勾选此运动员再进行修改！"}) << c;
+    }
+    EXPECT_EQ(g->textMatrix(1, 1), "101");
+    EXPECT_EQ(g->textMatrix(1, 2), "甲");
 }
 
 // --- bibs, names, leaders -------------------------------------------------------------
@@ -383,6 +470,50 @@ TEST_F(Registration, BibEditorChecksFormValueAndUse)
     dblClick(*w, r, 1);
     EXPECT_EQ(s.messages(), QStringList{"0105号码已经存在，不能分配给该运动员。"});
     EXPECT_EQ(w->MSFlexGrid1->textMatrix(r, 1), "0107");
+}
+
+// A three-digit meet that went past 999 still asks three digits; with
+// hand-typed ranges each class and sex keeps the width of its range.
+TEST_F(Registration, BibEditorAsksTheWidthOfTheSettingOrOfTheRange)
+{
+    athlete(chuyi, 1, 1, "甲", "101");
+    athlete(chuyi, 1, 2, "乙", "0301");
+    athlete(chuyi, 2, 1, "丙", "1090");
+    const auto w = open();
+    select(*w, "初一(1)班");
+    FlexGrid *g = w->MSFlexGrid1;
+    const auto change = [&](const QString &name, const QString &typed) {
+        const int r = rowOf(*w, name);
+        g->setTicked(r, true);
+        Script s;
+        s << kz::ui::input(typed) << kz::ui::reply(Answer::Ok);
+        dblClick(*w, r, 1);
+        return s.messages().value(0) + g->textMatrix(r, 1);
+    };
+    struct Case {
+        int setting;
+        const char *name;
+        const char *typed;
+        const char *result;  // the message, if any, then the bib shown
+    };
+    const Case cases[] = {
+        // Hand-typed ranges: 甲's men from "101", 乙's women from "0301".
+        {3, "甲", "102", "102"},
+        {3, "甲", "0103", "号码应该是三个数字！102"},
+        {3, "乙", "302", "号码应该是四个数字！0301"},
+        {3, "乙", "0302", "0302"},
+        // Three digits, also with "1090" in the meet; four digits.
+        {1, "乙", "0303", "号码应该是三个数字！0302"},
+        {1, "乙", "303", "303"},
+        {1, "甲", "103", "103"},
+        {2, "甲", "104", "号码应该是四个数字！103"},
+        {2, "甲", "0104", "0104"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.typed);
+        db().exec("UPDATE DAKZ9 SET KZ19 = ? WHERE KZ0 = 1", {c.setting});
+        EXPECT_EQ(change(QString::fromUtf8(c.name), QString::fromUtf8(c.typed)), QString::fromUtf8(c.result));
+    }
 }
 
 TEST_F(Registration, RenameChecksLengthAndClassmates)

@@ -52,12 +52,14 @@ protected:
         return db().query("SELECT KZ50 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {meet, athlete}).scalar().toText();
     }
     qint64 count(const char *sql) { return db().query(sql, {meet}).scalar().toInt(); }
-    // Runs task 5 as the worker window would, with the states recomputed first.
-    void number()
+    // Runs task 5 as the worker window would, with the states recomputed
+    // first; the worker window's status and bar as the task left them.
+    kz::task::QuietContext number()
     {
         Module1::calcydhzt();
         kz::task::QuietContext context;
         reg::makehaoma(context, 1);
+        return context;
     }
 
     int meet = 0;
@@ -174,6 +176,63 @@ TEST_F(Numbering, FillInTakesTheFreeNumberBelowTheClass)
     const int late = add(chuyi, 2, 2, "迟到");
     number();
     EXPECT_EQ(bib(late), "0003");
+}
+
+TEST_F(Numbering, FillInShowsItsProgress)
+{
+    add(chuyi, 1, 1, "男", "101");
+    for (int i = 0; i < 3; ++i)
+        add(chuyi, 2, 2, QString("迟到%1").arg(i));
+    const auto context = number();
+    EXPECT_EQ(context.statuses, QStringList{"正在给运动员编排号码......"});
+    EXPECT_EQ(context.progress, 1.0);
+    EXPECT_EQ(count("SELECT count(*) FROM DAKZ15 WHERE KZ53 = ? AND (KZ50 IS NULL OR KZ50 = '')"), 0);
+}
+
+// The width of a bib given one at a time follows the numbering setting; a
+// three-digit meet that went past 999 is still three-digit, and hand-typed
+// ranges keep each their own width.
+TEST_F(Numbering, FillInWritesTheWidthOfTheSettingOrOfTheClassRange)
+{
+    // Limit 0 reads as 99: the sixth class's women start at 1090.
+    db().exec("UPDATE DAKZ6 SET KZ106 = 0 WHERE KZ99 = ?", {meet});
+    add(chuyi, 1, 1, "男");
+    const int wuW = add(kz::test::gradeId("五年级"), 1, 2, "五女");
+    number();
+    ASSERT_EQ(bib(wuW), "1090");
+    const int late = add(chuyi, 2, 1, "迟到");
+    number();
+    EXPECT_EQ(bib(late), "002");
+
+    // Hand-typed ranges: 初一(1)班 from "0101", 初一(2)班 from "201".
+    db().exec("DELETE FROM DAKZ15 WHERE KZ53 = ?", {meet});
+    setDigits(3);
+    add(chuyi, 1, 1, "一男", "0101");
+    add(chuyi, 1, 2, "一女", "0102");
+    add(chuyi, 2, 1, "二男", "201");
+    const int lateFour = add(chuyi, 1, 2, "一班迟到");
+    const int lateThree = add(chuyi, 2, 2, "二班迟到");
+    const int lateNone = add(chuer, 1, 1, "无号班迟到");
+    Script s;  // no window, no box: only the fill-in runs
+    number();
+    EXPECT_EQ(bib(lateFour), "0100");
+    EXPECT_EQ(bib(lateThree), "200");
+    EXPECT_EQ(bib(lateNone), "001");
+    EXPECT_TRUE(s.log().empty());
+
+    const struct {
+        reg::NumberingKind kind;
+        const char *lowest;
+        int width;
+    } rules[] = {
+        {reg::NumberingKind::ThreeDigits, "0101", 3}, {reg::NumberingKind::ThreeDigits, "1090", 3},
+        {reg::NumberingKind::FourDigits, "101", 4},   {reg::NumberingKind::FourDigits, "", 4},
+        {reg::NumberingKind::Manual, "0101", 4},      {reg::NumberingKind::Manual, "9999", 4},
+        {reg::NumberingKind::Manual, "998", 3},       {reg::NumberingKind::Manual, "", 3},
+        {reg::NumberingKind::Missing, "0012", 4},     {reg::NumberingKind::Missing, "12", 3},
+    };
+    for (const auto &r : rules)
+        EXPECT_EQ(reg::bibWidth(r.kind, QString::fromUtf8(r.lowest)), r.width) << r.lowest;
 }
 
 TEST_F(Numbering, AthletesOutsideTheClassListAreFilledInAfterTheFullNumbering)

@@ -6,9 +6,11 @@
 #include "registration/numberranges.h"
 #include "registration/numbering.h"
 #include "registration/stzdblbh.h"
+#include "registration/tasks.h"
 
 #include "core/globals.h"
 #include "core/meet.h"
+#include "core/task.h"
 #include "meetfixture.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -381,6 +384,46 @@ TEST_F(Ranges, EditorOpensOnlyOverAStartCell)
     EXPECT_TRUE(empty.Text1->isHidden());
 }
 
+TEST_F(Ranges, EditorOpensUnderALeftClickOnly)
+{
+    stzdblbh w(nullptr);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    FlexGrid *g = w.MSFGd1;
+    const auto mouse = [&](Qt::MouseButton button, int r) {
+        const QRect last = g->cellRect(g->rows() - 1, stzdblbh::StartCol);
+        const QPoint p = r < g->rows() ? g->cellRect(r, stzdblbh::StartCol).center()
+                                       : QPoint(last.center().x(), last.bottom() + last.height());
+        QWidget *widget = g->childAt(p);
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, button, {}, widget->mapFrom(g, p));
+    };
+    const auto editing = [&]() -> int {
+        if (w.Text1->isHidden())
+            return 0;
+        for (int r = 1; r < g->rows(); ++r)
+            if (g->cellRect(r, stzdblbh::StartCol).contains(g->mapFrom(&w, w.Text1->geometry().center())))
+                return r;
+        return -1;
+    };
+    g->setRow(1);
+    g->setCol(stzdblbh::StartCol);
+    mouse(Qt::LeftButton, 3);
+    EXPECT_EQ(editing(), 3);
+    // Another button, or a click below the last row, leaves the editor
+    // (storing its text) and opens it nowhere.
+    w.Text1->setText("5");
+    mouse(Qt::RightButton, 4);
+    EXPECT_EQ(editing(), 0);
+    EXPECT_EQ(g->textMatrix(3, stzdblbh::StartCol), "5");
+    mouse(Qt::LeftButton, 2);
+    EXPECT_EQ(editing(), 2);
+    mouse(Qt::LeftButton, g->rows());
+    EXPECT_EQ(editing(), 0);
+    mouse(Qt::MiddleButton, 2);
+    EXPECT_EQ(editing(), 0);
+}
+
 TEST_F(Ranges, EditorTakesDigitsMovesOnEnterAndStoresOnLosingFocus)
 {
     stzdblbh w(nullptr);
@@ -730,6 +773,51 @@ TEST_F(Ranges, AthletesOutsideTheGridAreReportedNeverDuplicated)
         EXPECT_EQ(Module1::bmjindu, 100);
         EXPECT_EQ(w.result(), QDialog::Accepted);
     }
+}
+
+// Task 5 hands a manual meet to the window, and its fill-in follows: the
+// athletes the ranges leave out get their bibs from it, and the one box
+// says so once they have them.
+TEST_F(Ranges, TheNumberingTaskSaysWhatItsFillInGaveTheAthletesTheRangesLeftOut)
+{
+    db().exec("UPDATE DAKZ9 SET KZ19 = 3 WHERE KZ0 = 1");
+    const int inside = athlete(chuyi, 1, 1, "一一男");
+    const int above = athlete(chuyi, 4, 1, "四班生");  // class above the grade's 3
+    Module1::bmjindu = 0;
+    Module1::bhzt = 0;
+    const auto numberFromGoodStarts = kz::ui::modal([](QDialog &d) {
+        auto &w = static_cast<stzdblbh &>(d);
+        type(w, goodStarts());
+        w.Command1_Click();
+        return w.result();
+    });
+    Script s;
+    s << numberFromGoodStarts;
+    okays(s, 1);
+    kz::task::QuietContext context;
+    reg::makehaoma(context, 1);
+    EXPECT_EQ(s.messages(), QStringList{"已按号码段给1名运动员分配号码；以下1名运动员不属于表中的任何班级，已自动补充号码：\n"
+                                        "初一(4)班 四班生 001\n"
+                                        "如需按号码段编号，请检查年级的班级数与竞赛组设置后重新编排。"});
+    EXPECT_EQ(bib(inside), "131");
+    EXPECT_EQ(bib(above), "001");
+    EXPECT_EQ(Module1::bhzt, 2);
+    EXPECT_EQ(Module1::bmjindu, 100);
+
+    // Ranges that number nobody: no fill-in follows, and the window's
+    // account is given as it stands.
+    db().exec("DELETE FROM DAKZ15 WHERE KZ57 = ?", {inside});
+    db().exec("UPDATE DAKZ15 SET KZ50 = NULL WHERE KZ57 = ?", {above});
+    Module1::bhzt = 0;
+    s.clear();
+    s << numberFromGoodStarts;
+    okays(s, 1);
+    reg::makehaoma(context, 1);
+    EXPECT_EQ(s.messages(), QStringList{"已给0名运动员分配号码，但以下1名运动员不属于表中的任何班级，仍然没有号码：\n"
+                                        "初一(4)班 四班生\n"
+                                        "请检查年级的班级数与竞赛组设置后重新编排。"});
+    EXPECT_EQ(bib(above), "<null>");
+    EXPECT_EQ(Module1::bhzt, 0);
 }
 
 TEST_F(Ranges, NumberByRangesTellsWhetherItNumbered)
