@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,22 @@ protected:
         return out;
     }
 
+    // A real double click on the first athlete's name, as the user gives it.
+    static void doubleClickName(baoming &w)
+    {
+        if (!w.isVisible()) {
+            w.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        }
+        const QPoint p = w.MSFlexGrid1->cellRect(1, 2).center();
+        QWidget *widget = w.MSFlexGrid1->childAt(p);
+        ASSERT_NE(widget, nullptr);
+        const QPoint at = widget->mapFrom(w.MSFlexGrid1, p);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+    }
+
     int meet = 0;
     int chuyi = 0;
 };
@@ -79,11 +96,9 @@ TEST_F(TypedNames, AddingAndRenamingRefuseThemWithAMessage)
         }
         {
             w->MSFlexGrid1->setTicked(1, true);
-            w->MSFlexGrid1->setRow(1);
-            w->MSFlexGrid1->setCol(2);
             Script s;
             s << kz::ui::input(typed) << kz::ui::reply(Answer::Ok);
-            w->MSFlexGrid1_DblClick();
+            doubleClickName(*w);
             EXPECT_EQ(s.messages(), QStringList{kz::text::nameProblem(typed)});
             EXPECT_EQ(w->MSFlexGrid1->textMatrix(1, 2), "甲");
         }
