@@ -1,8 +1,8 @@
-#include "core/meet.h"
+#include "desktop/meet.h"
 
-#include "core/globals.h"
-#include "core/importdata.h"
 #include "core/meetstore.h"
+#include "desktop/globals.h"
+#include "desktop/importdata.h"
 #include "platform/db/files.h"
 #include "platform/ui/ui.h"
 

@@ -1,11 +1,11 @@
 // The registration window's commands and the web registration switch.
 #include "registration/baoming.h"
 
-#include "core/dialogs.h"
-#include "core/globals.h"
-#include "core/jiandu.h"
-#include "core/launcher.h"
-#include "core/meet.h"
+#include "desktop/dialogs.h"
+#include "desktop/globals.h"
+#include "desktop/jiandu.h"
+#include "desktop/launcher.h"
+#include "desktop/meet.h"
 #include "platform/ipc/webserver.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"

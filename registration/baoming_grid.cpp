@@ -2,7 +2,7 @@
 // the corner tick, tool tips and the class leader box.
 #include "registration/baoming.h"
 
-#include "core/globals.h"
+#include "desktop/globals.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 

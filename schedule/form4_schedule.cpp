@@ -2,10 +2,10 @@
 // finishing the schedule ("开始自动分组分道"), with the procedures they use.
 #include "schedule/form4.h"
 
-#include "core/entrants.h"
-#include "core/globals.h"
-#include "core/jiandu.h"
-#include "core/numtext.h"
+#include "desktop/entrants.h"
+#include "desktop/globals.h"
+#include "desktop/jiandu.h"
+#include "desktop/numtext.h"
 #include "platform/db/db.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"

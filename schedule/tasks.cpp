@@ -1,7 +1,7 @@
 // The schedule's worker tasks.
 #include "schedule/tasks.h"
 
-#include "core/globals.h"
+#include "desktop/globals.h"
 #include "platform/ui/ui.h"
 #include "schedule/draw.h"
 #include "schedule/form4.h"

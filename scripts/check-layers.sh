@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The layers of the source tree, each using only those below it:
-# platform < core < subsystems < shell < programs. Fails, naming the file,
+# platform < core < desktop core < subsystems < shell < programs. Fails, naming the file,
 # when an include or a library link points the wrong way.
 set -uo pipefail
 top="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -16,12 +16,14 @@ includes_of() {  # folder -> "file:line:#include "x/...""
   grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' "$1" --include='*.h' --include='*.cpp' 2>/dev/null
 }
 
-# Platform, core and data include nothing above them.
-above_core=$(IFS='|'; echo "${upper[*]}")
-for low in platform core data; do
+# Platform, core, desktop core and data include nothing above them; core
+# (what the web server links) includes neither the desktop nor the boxes.
+above_desktop=$(IFS='|'; echo "${upper[*]}")
+for low in platform core desktop data; do
   [[ -d $low ]] || continue
-  above=$above_core
-  [[ $low == platform ]] && above="$above|core"
+  above=$above_desktop
+  [[ $low == core || $low == data ]] && above="$above|desktop|platform/ui"
+  [[ $low == platform ]] && above="$above|core|desktop"
   while IFS= read -r hit; do
     [[ -n $hit ]] && fail "$low reaches up: $hit"
   done < <(includes_of "$low" | grep -E "#[[:space:]]*include[[:space:]]*\"($above)/")
@@ -44,7 +46,7 @@ for sub in "${subsystems[@]}"; do
   if [[ -f $sub/CMakeLists.txt ]]; then
     while IFS= read -r lib; do
       case $lib in
-        kz_core|kz_platform|kz_db|kz_ui|kz_text|kz_word|kz_print|kz_ipc|kz_data|Qt6::*|PUBLIC|PRIVATE|INTERFACE|pugixml::*|PkgConfig::*|kz_cups) ;;
+        kz_core|kz_desktop|kz_platform|kz_db|kz_ui|kz_text|kz_word|kz_print|kz_ipc|kz_data|Qt6::*|PUBLIC|PRIVATE|INTERFACE|pugixml::*|PkgConfig::*|kz_cups) ;;
         kz_"$sub") ;;
         kz_*)
           other=${lib#kz_}
@@ -56,9 +58,13 @@ for sub in "${subsystems[@]}"; do
   fi
 done
 
-# Core links only the platform and Qt.
-if grep -oE 'target_link_libraries\(kz_core[^)]*\)' core/CMakeLists.txt | grep -qE 'kz_(shell|'"$(IFS='|'; echo "${subsystems[*]}")"')\b'; then
+# Core links only the platform and Qt; desktop core links nothing above it.
+if grep -oE 'target_link_libraries\(kz_core[^)]*\)' core/CMakeLists.txt | grep -qE 'kz_(desktop|shell|'"$(IFS='|'; echo "${subsystems[*]}")"')\b'; then
   fail "core/CMakeLists.txt links a library above core"
+fi
+if [[ -f desktop/CMakeLists.txt ]] &&
+   grep -oE 'target_link_libraries\(kz_desktop[^)]*\)' desktop/CMakeLists.txt | grep -qE 'kz_(shell|'"$(IFS='|'; echo "${subsystems[*]}")"')\b'; then
+  fail "desktop/CMakeLists.txt links a library above desktop core"
 fi
 
 ((failed)) && exit 1

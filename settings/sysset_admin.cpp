@@ -4,10 +4,10 @@
 #include "settings/meetadmin.h"
 #include "settings/sysset.h"
 
-#include "core/launcher.h"
-#include "core/meet.h"
 #include "core/meetstore.h"
-#include "core/module1.h"
+#include "desktop/launcher.h"
+#include "desktop/meet.h"
+#include "desktop/module1.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"
 

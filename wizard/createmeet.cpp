@@ -1,8 +1,8 @@
 #include "wizard/createmeet.h"
 
-#include "core/globals.h"
 #include "core/meetstore.h"
-#include "core/numtext.h"
+#include "desktop/globals.h"
+#include "desktop/numtext.h"
 #include "platform/db/db.h"
 
 #include <QHash>

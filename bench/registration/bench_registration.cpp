@@ -3,8 +3,8 @@
 // in an event (competition lookup, limit checks, write), and the full bib
 // numbering.
 #include "benchmeet.h"
-#include "core/globals.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/db/db.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"

@@ -7,8 +7,8 @@
 #include "registration/numbering.h"
 #include "registration/stzdblbh.h"
 
-#include "core/globals.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "meetfixture.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
