@@ -1,7 +1,7 @@
 #pragma once
 // The meet browser: meets, a meet's competitions, results queries.
 
-#include "core/launcher.h"
+#include "desktop/launcher.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
 #include "competition/cjinput.h"
 
-#include "core/combinedpoints.h"
 #include "competition/validation.h"
-#include "core/globals.h"
-#include "core/jiandu.h"
-#include "core/launcher.h"
+#include "core/combinedpoints.h"
 #include "core/sessions.h"
+#include "desktop/globals.h"
+#include "desktop/jiandu.h"
+#include "desktop/launcher.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 

@@ -1,8 +1,9 @@
 // The four choosers of the competition window and its record display.
 #include "competition/cjinput.h"
 
-#include "core/globals.h"
 #include "core/resultvalue.h"
+#include "desktop/globals.h"
+#include "desktop/problems.h"
 #include "platform/ui/flexgrid.h"
 
 #include <QComboBox>

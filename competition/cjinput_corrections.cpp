@@ -3,8 +3,9 @@
 #include "competition/cjinput.h"
 
 #include "competition/corrections.h"
-#include "core/globals.h"
 #include "core/numtext.h"
+#include "desktop/globals.h"
+#include "desktop/problems.h"
 #include "platform/text/text.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"

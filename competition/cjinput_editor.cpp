@@ -6,8 +6,9 @@
 #include "competition/heatgrid.h"
 #include "competition/results.h"
 #include "competition/validation.h"
-#include "core/globals.h"
 #include "core/resultvalue.h"
+#include "desktop/globals.h"
+#include "desktop/problems.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 

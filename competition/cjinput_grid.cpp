@@ -2,7 +2,7 @@
 #include "competition/cjinput.h"
 
 #include "competition/heatgrid.h"
-#include "core/globals.h"
+#include "desktop/globals.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 

@@ -4,12 +4,6 @@
 
 namespace kz::competition {
 
-bool meetClosed(kz::db::Database &d, int meet)
-{
-    const auto r = d.query(QStringLiteral("SELECT KZ23 FROM DAKZ7 WHERE KZ20 = ? ORDER BY rowid"), {meet});
-    return r.empty() || r[0]["KZ23"].toInt() == 1;
-}
-
 namespace {
 
 struct Lane {

@@ -2,6 +2,7 @@
 // Storing a typed result or a status mark on a heat row, and on every row of
 // the same heat and lane in a team event, in one transaction.
 
+#include "core/meets.h"
 #include "platform/db/db.h"
 
 #include <QString>
@@ -35,6 +36,7 @@ Stored storeResult(kz::db::Database &d, int meet, const ResultInput &in);
 // and record flag, never the result.
 Stored storeStatus(kz::db::Database &d, int meet, const QString &mark, int round, int athlete, int entryForm);
 
-bool meetClosed(kz::db::Database &d, int meet);
+// A closed (or missing) meet is read-only: the one rule of core.
+using kz::meets::meetClosed;
 
 }  // namespace kz::competition

@@ -1,6 +1,5 @@
 #include "core/entrants.h"
 
-#include "core/globals.h"
 #include "core/numtext.h"
 
 #include <cmath>
@@ -109,23 +108,3 @@ QString getluqurs(kz::db::Database &d, int meet, const QString &id, const QStrin
 }
 
 }  // namespace kz::entrants
-
-namespace Module1 {
-
-bool isteamxm(const QString &key, const QString &selector)
-{
-    kz::Problems problems;
-    const bool team = kz::entrants::isteamxm(db(), ydhid, key, selector, problems);
-    kz::showProblems(problems);
-    return team;
-}
-
-QString getluqurs(const QString &id, const QString &kind)
-{
-    kz::Problems problems;
-    const QString text = kz::entrants::getluqurs(db(), ydhid, id, kind, problems);
-    kz::showProblems(problems);
-    return text;
-}
-
-}  // namespace Module1

@@ -1,12 +1,9 @@
 #include "core/importdata.h"
 
-#include "core/globals.h"
-#include "core/meet.h"
 #include "data/datafile.h"
 #include "platform/db/db.h"
 #include "platform/db/files.h"
 #include "platform/ipc/webserver.h"
-#include "platform/ui/ui.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,14 +38,14 @@ const QString inUse = QStringLiteral("数据文件正被其他程序（如WEB电
 // have one (it sees what every program committed); a file we judged unusable
 // is read through SQLite without writing to it, or byte for byte when SQLite
 // cannot read it at all. Null when the copy could not be made.
-std::unique_ptr<kz::db::StagedFile> keepCopy(const QString &target, const QString &dest)
+std::unique_ptr<kz::db::StagedFile> keepCopy(Database *open, const QString &target, const QString &dest)
 {
     if (kz::db::sameFile(dest, target))
         return nullptr;
-    const bool live = hasDb();
+    const bool live = open != nullptr;
     QByteArray content;
     try {
-        content = live ? db().image() : Database::imageOf(target);
+        content = live ? open->image() : Database::imageOf(target);
     } catch (const kz::db::Error &e) {
         logDetail(e.detail());
         if (live)
@@ -75,20 +72,20 @@ std::unique_ptr<kz::db::StagedFile> keepCopy(const QString &target, const QStrin
 // user, waiting its busy time for the server to let go); closing it then
 // folds the log into the file and removes it, as SQLite does for the last
 // user.
-bool release(const QString &target, QString &problem)
+bool release(Database *open, const QString &target, QString &problem)
 {
-    if (hasDb()) {
+    if (open) {
         try {
-            db().query(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-            db().query(QStringLiteral("BEGIN IMMEDIATE"));
-            db().query(QStringLiteral("COMMIT"));
+            open->query(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+            open->query(QStringLiteral("BEGIN IMMEDIATE"));
+            open->query(QStringLiteral("COMMIT"));
         } catch (const kz::db::Error &e) {
             logDetail(e.detail());
-            closeDb();
+            open->close();
             problem = inUse;
             return false;
         }
-        closeDb();
+        open->close();
     }
     const QString journal = kz::db::foreignJournal(target);
     if (!journal.isEmpty()) {
@@ -102,10 +99,12 @@ bool release(const QString &target, QString &problem)
 
 }  // namespace
 
-Replacement replaceDataFile(const QString &source, const QString &keepAs)
+Replacement replaceDataFile(Database *open, const QString &dataFile, const QString &source, const QString &keepAs)
 {
+    if (open && !open->isOpen())
+        open = nullptr;
     Replacement r;
-    const QString target = kz::db::resolvedPath(dbpath);
+    const QString target = kz::db::resolvedPath(dataFile);
     if (kz::db::sameFile(source, target)) {
         r.result = Result::SameFile;
         r.problem = QStringLiteral("所选文件就是当前的数据文件。");
@@ -159,14 +158,14 @@ Replacement replaceDataFile(const QString &source, const QString &keepAs)
         QStringLiteral("无法保存当前数据文件的副本（%1），数据文件未被替换。").arg(QFileInfo(keepAs).fileName());
     std::unique_ptr<kz::db::StagedFile> kept;
     if (QFileInfo::exists(target)) {
-        kept = keepCopy(target, keepAs);
+        kept = keepCopy(open, target, keepAs);
         if (!kept) {
             r.result = Result::SafetyCopyFailed;
             r.problem = copyFailed;
             return r;
         }
     }
-    if (!release(target, r.problem)) {
+    if (!release(open, target, r.problem)) {
         r.result = Result::InUse;
         return r;
     }
@@ -182,52 +181,6 @@ Replacement replaceDataFile(const QString &source, const QString &keepAs)
     r.result = Result::Replaced;
     r.problem.clear();
     return r;
-}
-
-bool importdata()
-{
-    const auto chosen = kz::ui::openFile(QStringLiteral("导入备份的数据文件"), QStringLiteral("数据备份文件|*.kzbk"));
-    if (!chosen || chosen->trimmed().isEmpty())
-        return false;
-    const QString path = chosen->trimmed();
-
-    const Replacement r = replaceDataFile(path, apppath + QStringLiteral("/autobk.kzbk"));
-    switch (r.result) {
-    case Result::Replaced:
-        kz::ui::message(QStringLiteral("导入成功！"));
-        binddb();
-        loadydh();
-        return true;
-    case Result::SameFile:
-        // Nothing was touched: the file chosen is the one in use.
-        kz::ui::message(QStringLiteral("所选文件就是当前正在使用的数据文件，无需导入。"));
-        return false;
-    case Result::SourceUnusable:
-        logDetail(r.source.detail);
-        if (r.source.verdict == kz::db::FileCheck::Verdict::Newer)
-            kz::ui::message(QStringLiteral("所选文件的数据库版本（%1）比本程序新，无法导入。").arg(r.source.userVersion));
-        else if (r.source.verdict == kz::db::FileCheck::Verdict::DiskFull ||
-                 r.source.verdict == kz::db::FileCheck::Verdict::DiskError ||
-                 r.source.verdict == kz::db::FileCheck::Verdict::Busy)
-            // The disk or another program stood in the way: nothing is
-            // known against the file itself.
-            kz::ui::message(r.source.problem);
-        else
-            kz::ui::message(QStringLiteral("所选文件不是本系统的数据备份文件。\n") + r.source.problem);
-        kz::ui::message(QStringLiteral("导入失败！"));
-        return false;
-    case Result::SafetyCopyFailed:
-        kz::ui::message(QStringLiteral("无法保存当前数据文件的自动备份（autobk.kzbk），数据文件未被替换。"));
-        break;
-    case Result::InUse:
-    case Result::Failed:
-        kz::ui::message(r.problem);
-        break;
-    }
-    kz::ui::message(QStringLiteral("导入失败！"));
-    binddb();
-    loadydh();
-    return false;
 }
 
 }  // namespace Module1

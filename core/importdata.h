@@ -1,4 +1,6 @@
 #pragma once
+// The data file checked before use, and replaced by another one. (Asking the
+// user for a backup and bringing it back: desktop/importdata.h.)
 
 #include "platform/db/db.h"
 
@@ -6,21 +8,15 @@
 
 namespace Module1 {
 
+// The data file's format version that this program writes and reads; a file
+// reporting a higher one is "newer".
+constexpr int dataVersion = 1;
+
 // Looks at a file without changing it: SQLite, a version this program reads,
 // SQLite's integrity check, every table of our schema with exactly its
 // columns, and nothing (no table, index, trigger or view) that our schema
 // does not define.
 kz::db::FileCheck checkDataFile(const QString &path, kz::db::Depth depth = kz::db::Depth::Full);
-
-// Asks for a backup file and brings it back over the data file, keeping the
-// data file as it was in autobk.kzbk. The chosen file is checked first, and
-// nothing is replaced when it is no data file of ours, when the safety copy
-// fails or when another program still holds the data file. Choosing
-// autobk.kzbk itself brings it back and keeps the data file in its place, so
-// that import can be undone as well. Reconnects and reloads the current meet
-// in every case but cancel and a refused file. True when the data file was
-// replaced.
-bool importdata();
 
 // What replaceDataFile did.
 struct Replacement {
@@ -30,8 +26,9 @@ struct Replacement {
     QString problem;           // what went wrong, for the user
 };
 
-// Replaces the data file by the data of source, keeping the data file as it
-// was in keepAs. In this order: source is read through SQLite into a file
+// Replaces the data file at dataFile by the data of source, keeping the data
+// file as it was in keepAs. open is the program's open connection to the
+// data file, or null when it has none. In this order: source is read through SQLite into a file
 // beside the data file and checked there (so what is checked is what is put
 // in place, and keepAs may even be source); the web registration server is
 // told to quit; the data file is copied to keepAs through SQLite (with what
@@ -43,6 +40,7 @@ struct Replacement {
 // lies and replaced only when no log of another program lies beside it.
 // The connection is closed when the data file was released; the caller
 // reconnects.
-Replacement replaceDataFile(const QString &source, const QString &keepAs);
+Replacement replaceDataFile(kz::db::Database *open, const QString &dataFile, const QString &source,
+                            const QString &keepAs);
 
 }  // namespace Module1

@@ -1,7 +1,5 @@
 #include "core/module2.h"
 
-#include "platform/ui/flexgrid.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -44,13 +42,5 @@ QString getdocname(const QString &name)
     }
     return QString();
 }
-
-void hookwheel(QWidget *window) { kz::ui::FlexGrid::installWheelFilter(window); }
-
-void unhookwheel(QWidget *window) { kz::ui::FlexGrid::removeWheelFilter(window); }
-
-kz::ui::FlexGrid *wheelgrid() { return kz::ui::FlexGrid::wheelGrid(); }
-
-void setwheelgrid(kz::ui::FlexGrid *grid) { kz::ui::FlexGrid::setWheelGrid(grid); }
 
 }  // namespace Module2

@@ -1,12 +1,8 @@
 #pragma once
-// Shared procedures around documents and windows.
+// Shared procedures around documents. (The grid windows' wheel hook:
+// desktop/module2.h.)
 
 #include <QString>
-
-class QWidget;
-namespace kz::ui {
-class FlexGrid;
-}
 
 namespace Module2 {
 
@@ -20,12 +16,5 @@ QString documentsFolder();
 
 // A user-typed text made safe as one file name component.
 QString safeFileName(const QString &name);
-
-// Mouse wheel of the grid windows: while a window is hooked, each wheel notch
-// over it scrolls the grid in wheelgrid() by one row.
-void hookwheel(QWidget *window);
-void unhookwheel(QWidget *window);
-kz::ui::FlexGrid *wheelgrid();
-void setwheelgrid(kz::ui::FlexGrid *grid);
 
 }  // namespace Module2

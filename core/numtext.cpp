@@ -1,6 +1,5 @@
 #include "core/numtext.h"
 
-
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -84,14 +83,6 @@ std::optional<qint32> roundEven32(double value)
     return static_cast<qint32>(r);
 }
 
-qint16 headnum(QString &text)
-{
-    kz::Problems problems;
-    const qint16 value = headnum(text, problems);
-    kz::showProblems(problems);
-    return value;
-}
-
 qint16 headnum(QString &text, kz::Problems &problems)
 {
     removeBlanks(text);
@@ -142,14 +133,6 @@ QString stepnum(const QString &text, qint16 bound, qint16 step)
     if (stepped < -32768 || stepped > 32767)
         return text;
     return QString::number(stepped) + text.mid(lead);
-}
-
-qint16 getnumintext(QString &text)
-{
-    kz::Problems problems;
-    const qint16 value = getnumintext(text, problems);
-    kz::showProblems(problems);
-    return value;
 }
 
 qint16 getnumintext(QString &text, kz::Problems &problems)

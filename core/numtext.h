@@ -33,10 +33,9 @@ std::optional<qint32> roundEven32(double value);
 // The leading number of a number text. Removes every blank from text in
 // place. A text that is a number as a whole gives its value rounded half to
 // even; otherwise the leading digits (0 when the text does not begin with a
-// digit). Five or more leading digits, or a value outside qint16, shows
-// "数字太大，出错了。" and gives 0.
-qint16 headnum(QString &text);
-// The same, with "数字太大，出错了。" added to problems instead of shown.
+// digit). Five or more leading digits, or a value outside qint16, adds
+// "数字太大，出错了。" to problems and gives 0. (The desktop's form that shows
+// it in a box: desktop/numtext.h.)
 qint16 headnum(QString &text, kz::Problems &problems);
 
 // Steps the leading number of text by step, keeping the rest of the text.
@@ -47,7 +46,6 @@ QString stepnum(const QString &text, qint16 bound, qint16 step);
 
 // The first number anywhere in text: cleans text in place as delfuhao() does,
 // then reads the number that starts at the first digit with headnum().
-qint16 getnumintext(QString &text);
 qint16 getnumintext(QString &text, kz::Problems &problems);
 
 // Removes every blank, "|", "(", ")", "[", "]", "{", "}", "`" and "~" from

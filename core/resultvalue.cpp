@@ -116,14 +116,6 @@ QString showPositive(qint64 v, const QString &unit)
 
 }  // namespace
 
-qint32 cjtoint(const QString &text, const QString &unit)
-{
-    kz::Problems problems;
-    const qint32 value = cjtoint(text, unit, problems);
-    kz::showProblems(problems);
-    return value;
-}
-
 qint32 cjtoint(const QString &text, const QString &unit, kz::Problems &problems)
 {
     if (text.isEmpty())
@@ -154,14 +146,6 @@ QString inttocj(qint32 value, const QString &unit)
     if (value < 0)
         return QLatin1Char('-') + showPositive(-qint64(value), unit);
     return showPositive(value, unit);
-}
-
-qint32 strtocj(QString &text, qint16 kind)
-{
-    kz::Problems problems;
-    const qint32 value = strtocj(text, kind, problems);
-    kz::showProblems(problems);
-    return value;
 }
 
 qint32 strtocj(QString &text, qint16 kind, kz::Problems &problems)

@@ -17,12 +17,11 @@ namespace Module1 {
 //   anything after those digits is ignored and a part without digits counts
 //   as 0 ("" and "x" give 0, "12a" gives 12).
 // - Parts beyond the unit's count are ignored. A unit outside the table
-//   takes the first part only, after "数据非法,自动取整!" when the text holds
-//   a point; "个" and "次" take the first part without a message.
+//   takes the first part only, adding "数据非法,自动取整!" to problems when the
+//   text holds a point; "个" and "次" take the first part without a message.
 // - A negative total gives 0, and so does a total (or a part) beyond the
 //   qint32 range: such a text holds no storable result.
-qint32 cjtoint(const QString &text, const QString &unit);
-// The same, with "数据非法,自动取整!" added to problems instead of shown.
+// The desktop's forms that show the problems in boxes: desktop/resultvalue.h.
 qint32 cjtoint(const QString &text, const QString &unit, kz::Problems &problems);
 
 // Result integer and unit to the display text; 0 gives the empty text.
@@ -36,7 +35,6 @@ QString inttocj(qint32 value, const QString &unit);
 // ".", and a text without a unit. Kind 3 (combined event, points) rounds the
 // number half to even and ignores the unit; a number with more than one
 // point, or beyond qint32, then gives 0.
-qint32 strtocj(QString &text, qint16 kind);
 qint32 strtocj(QString &text, qint16 kind, kz::Problems &problems);
 
 }  // namespace Module1

@@ -1,6 +1,6 @@
 #include "ranking/boxui.h"
 
-#include "core/launcher.h"
+#include "desktop/launcher.h"
 #include "platform/ui/ui.h"
 
 namespace kz::ranking {

@@ -3,7 +3,7 @@
 // number of places with the one-place-fewer rule, the tie loop, full and
 // shared points, the rows written and the school-record row.
 
-#include "core/launcher.h"
+#include "core/launchtypes.h"
 #include "platform/db/db.h"
 #include "ranking/rankingui.h"
 #include "ranking/round.h"

@@ -4,7 +4,7 @@
 // interface, which the competition window implements with kz::ui boxes and
 // the launcher's tieChoice, and tests implement with queued answers.
 
-#include "core/launcher.h"
+#include "core/launchtypes.h"
 
 #include <QString>
 

@@ -15,12 +15,6 @@ int numberIn(const kz::db::Value &v)
 
 }  // namespace
 
-bool meetClosed(kz::db::Database &d, int meet)
-{
-    const auto r = d.query("SELECT KZ23 FROM DAKZ7 WHERE KZ20 = ? ORDER BY rowid LIMIT 1", {meet});
-    return r.empty() || r[0]["KZ23"].toInt() == 1;
-}
-
 QString meetName(kz::db::Database &d, int meet)
 {
     return d.query("SELECT KZ22 FROM DAKZ7 WHERE KZ20 = ? ORDER BY rowid LIMIT 1", {meet}).scalar().toText();

@@ -3,6 +3,7 @@
 // window keeps per chooser item, read here from the data file for callers
 // that hold only a round id.
 
+#include "core/meets.h"
 #include "platform/db/db.h"
 
 #include <QString>
@@ -34,8 +35,8 @@ struct RoundParams {
 // display finds it. Nothing when the round or its competition is missing.
 std::optional<RoundParams> roundParams(kz::db::Database &d, int meet, int round);
 
-// A closed (or missing) meet is read-only.
-bool meetClosed(kz::db::Database &d, int meet);
+// A closed (or missing) meet is read-only: the one rule of core.
+using kz::meets::meetClosed;
 QString meetName(kz::db::Database &d, int meet);
 
 }  // namespace kz::ranking

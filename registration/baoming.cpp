@@ -2,11 +2,11 @@
 // of the grid.
 #include "registration/baoming.h"
 
-#include "core/dialogs.h"
-#include "core/globals.h"
-#include "core/jiandu.h"
 #include "core/meetstore.h"
-#include "core/module2.h"
+#include "desktop/dialogs.h"
+#include "desktop/globals.h"
+#include "desktop/jiandu.h"
+#include "desktop/module2.h"
 #include "platform/ipc/webserver.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/fonts.h"

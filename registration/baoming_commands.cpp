@@ -1,11 +1,11 @@
 // The registration window's commands and the web registration switch.
 #include "registration/baoming.h"
 
-#include "core/dialogs.h"
-#include "core/globals.h"
-#include "core/jiandu.h"
-#include "core/launcher.h"
-#include "core/meet.h"
+#include "desktop/dialogs.h"
+#include "desktop/globals.h"
+#include "desktop/jiandu.h"
+#include "desktop/launcher.h"
+#include "desktop/meet.h"
 #include "platform/ipc/webserver.h"
 #include "platform/text/text.h"
 #include "platform/ui/flexgrid.h"
@@ -79,9 +79,9 @@ void baoming::addAthlete()
             if (*limit == 0)
                 *limit = 99;
     }
-    const int listed = std::max(0, MSFlexGrid1->rows() - 1);
-    if (listed >= mzxb) {
-        kz::ui::message(QStringLiteral("该组只允许%1人参加比赛，已有%2人报名!").arg(mzxb).arg(listed));
+    if (const auto full =
+            kz::entryrules::checkClassSize(Module1::db(), Module1::ydhid, cls->gradeId, cls->classNo, sex, mzxb)) {
+        kz::ui::message(*full);
         return;
     }
     const auto typed = kz::ui::inputbox(QStringLiteral("请输入运动员姓名："), QStringLiteral("添加运动员"));

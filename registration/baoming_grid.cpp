@@ -2,7 +2,7 @@
 // the corner tick, tool tips and the class leader box.
 #include "registration/baoming.h"
 
-#include "core/globals.h"
+#include "desktop/globals.h"
 #include "platform/text/text.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
@@ -27,7 +27,9 @@ int baoming::sfkybm(int s1, int s2)
 bool baoming::caoxb(int n1, int n2)
 {
     const reg::Limits limits{true, mzxb, mrxb, mxxb, qnxb, jszid};
-    if (const auto refusal = reg::checkLimits(Module1::db(), Module1::ydhid, athleteOf(n1), columnOf(n2), limits)) {
+    const reg::EventColumn column = columnOf(n2);
+    if (const auto refusal =
+            kz::entryrules::checkLimits(Module1::db(), Module1::ydhid, athleteOf(n1), column.form, column.id, limits)) {
         kz::ui::message(*refusal);
         return false;
     }

@@ -3,10 +3,10 @@
 // builder in webpackage.cpp reports.
 #include "registration/baoming.h"
 
-#include "core/dialogs.h"
-#include "core/globals.h"
-#include "core/meet.h"
 #include "core/meetstore.h"
+#include "desktop/dialogs.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/ui/ui.h"
 #include "registration/webpackage.h"
 

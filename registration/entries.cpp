@@ -15,17 +15,6 @@ using kz::db::Params;
 
 namespace {
 
-// The grade group (name) of a grade.
-QString groupOfGrade(Database &d, qint64 gradeId)
-{
-    return d
-        .query(QStringLiteral("SELECT gg.KZ200 FROM DAKZ13 g JOIN DAKZ17 gg ON gg.KZ201 = g.KZ121 "
-                              "WHERE g.KZ109 = ? ORDER BY g.rowid, gg.rowid LIMIT 1"),
-               {gradeId})
-        .scalar()
-        .toText();
-}
-
 // The competition group of the meet for a grade group and sex; 0 when none.
 int groupFor(Database &d, int meet, const QString &groupName, int sex)
 {
@@ -103,7 +92,7 @@ int headerLines(int characters, int perLine)
 Listing listClass(Database &d, int meet, const ClassEntry &cls, int sex, const std::vector<QStringList> &combined)
 {
     Listing out;
-    const QString groupName = groupOfGrade(d, cls.gradeId);
+    const QString groupName = kz::entryrules::gradeGroup(d, cls.gradeId);
 
     // Columns: plain events first (individual, teams, mixed teams, each in
     // the meet's event order), then the combined events by id.
@@ -191,18 +180,7 @@ Listing listClass(Database &d, int meet, const ClassEntry &cls, int sex, const s
                       .scalar()
                       .toText();
 
-    const auto group = d.query(QStringLiteral("SELECT KZ100, KZ106, KZ102, KZ97, KZ138 FROM DAKZ6 "
-                                              "WHERE KZ99 = ? AND KZ96 = ? AND KZ105 = ? ORDER BY rowid LIMIT 1"),
-                               {meet, groupName, sex == 0 ? 1 : sex});
-    if (!group.empty()) {
-        const auto g = group[0];
-        out.limits = {true,
-                      static_cast<int>(g["KZ106"].toInt()),
-                      static_cast<int>(g["KZ102"].toInt()),
-                      static_cast<int>(g["KZ97"].toInt()),
-                      static_cast<int>(g["KZ138"].toInt()),
-                      sex == 0 ? 0 : static_cast<int>(g["KZ100"].toInt())};
-    }
+    out.limits = kz::entryrules::classLimits(d, meet, cls.gradeId, sex);
     return out;
 }
 
@@ -214,7 +192,7 @@ int competitionFor(Database &d, int meet, int groupId, qint64 athleteId, int ath
                                {meet, athleteId});
         if (a.empty())
             return 0;
-        group = groupFor(d, meet, groupOfGrade(d, a[0]["KZ56"].toInt()), athleteSex);
+        group = groupFor(d, meet, kz::entryrules::gradeGroup(d, a[0]["KZ56"].toInt()), athleteSex);
         if (group == 0)
             return 0;
     }
@@ -240,54 +218,6 @@ int competitionFor(Database &d, int meet, int groupId, qint64 athleteId, int ath
     if (sister.empty())
         return 0;
     return plainCompetition(d, meet, static_cast<int>(sister[0]["KZ100"].toInt()), column.id);
-}
-
-std::optional<QString> checkLimits(Database &d, int meet, const Athlete &athlete, const EventColumn &column,
-                                   const Limits &limits)
-{
-    if (column.form >= 2)
-        return std::nullopt;  // teams count nowhere
-
-    // The athlete's individual entries: plain ones, and combined events
-    // (each once however many components).
-    const auto mine = d.query(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN c.KZ136 = 0 THEN 1 ELSE 0 END), 0) AS n, "
-                                             "COUNT(DISTINCT CASE WHEN c.KZ136 <> 0 THEN c.KZ136 END) AS c "
-                                             "FROM DAKZ3 d "
-                                             "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
-                                             "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = d.KZ83 "
-                                             "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                             "WHERE d.KZ83 = ? AND d.KZ84 = ? AND k.KZ87 = 1"),
-                              {meet, athlete.id});
-    const qint64 n = mine[0]["n"].toInt();
-    const qint64 c = mine[0]["c"].toInt();
-    if (column.form == 0 || c > 0) {
-        if (n + c >= limits.combined)
-            return QStringLiteral("此组全能运动员限报%1项!该运动员已报%2项！").arg(limits.combined).arg(n + c);
-    } else if (n >= limits.perAthlete) {
-        return QStringLiteral("此组每人限报%1项!该运动员已报%2项！").arg(limits.perAthlete).arg(n);
-    }
-
-    // The class's athletes of this sex already in the event.
-    qint64 event = column.id;
-    qint64 taken = 0;
-    if (column.form == 0) {
-        taken = column.id;
-        event = d.query(QStringLiteral("SELECT KZ8 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 = ? ORDER BY rowid LIMIT 1"),
-                        {meet, column.id})
-                    .scalar()
-                    .toInt();
-    }
-    const qint64 k = d.query(QStringLiteral("SELECT COUNT(*) FROM DAKZ3 d "
-                                            "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
-                                            "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
-                                            "WHERE d.KZ83 = ? AND c.KZ8 = ? AND c.KZ136 = ? "
-                                            "AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ?"),
-                             {meet, event, taken, athlete.gradeId, athlete.classNo, athlete.sex})
-                         .scalar()
-                         .toInt();
-    if (k >= limits.perEvent)
-        return QStringLiteral("此项每组限报%1人!该项已经%2名运动员报名！").arg(limits.perEvent).arg(k);
-    return std::nullopt;
 }
 
 QString heatsDrawnText()
@@ -389,7 +319,7 @@ EditResult renameAthlete(Database &d, int meet, const Athlete &athlete, const QS
 
 bool hasGroupFor(Database &d, int meet, qint64 gradeId, int sex)
 {
-    return groupFor(d, meet, groupOfGrade(d, gradeId), sex) != 0;
+    return groupFor(d, meet, kz::entryrules::gradeGroup(d, gradeId), sex) != 0;
 }
 
 Added addAthlete(Database &d, int meet, qint64 gradeId, int classNo, int sex, const QString &typed)
@@ -405,7 +335,7 @@ Added addAthlete(Database &d, int meet, qint64 gradeId, int classNo, int sex, co
                  {meet, gradeId, classNo, sex, name})
              .empty())
         return {AddResult::Exists, 0};
-    const qint64 id = d.nextId("DAKZ15", "KZ57", "KZ53", meet);
+    const qint64 id = kz::entryrules::nextAthleteId(d, meet);
     d.exec(QStringLiteral("INSERT INTO DAKZ15(KZ57, KZ51, KZ53, KZ54, KZ55, KZ56) VALUES(?, ?, ?, ?, ?, ?)"),
            {id, name, meet, sex, classNo, gradeId});
     t.commit();

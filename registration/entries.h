@@ -1,10 +1,11 @@
 #pragma once
 // Registration without a window: the classes of a meet, what the grid of a
-// class lists, which competition an event cell stands for, the entry limits,
-// writing entries, and correcting an athlete's bib, name and the class
-// leaders. The registration window shows what these return; the web server
-// calls the same rules with its own connection.
+// class lists, which competition an event cell stands for, writing entries,
+// and correcting an athlete's bib, name and the class leaders. The
+// registration window shows what these return. The entry limits and the
+// athlete ids are rules the web server shares: core/entryrules.h.
 
+#include "core/entryrules.h"
 #include "platform/db/db.h"
 
 #include <QString>
@@ -48,14 +49,7 @@ struct AthleteRow {
 };
 
 // The entry limits of the competition group a class and sex is shown with.
-struct Limits {
-    bool found = false;
-    int perClass = 0;    // 每组限报
-    int perAthlete = 0;  // 每人限报
-    int perEvent = 0;    // 每项限报
-    int combined = 0;    // 全能限报
-    int groupId = 0;     // the shown group with one sex shown; 0 with both
-};
+using Limits = kz::entryrules::Limits;
 
 // The limits label: "报名要求:" and, on the next line, the limits, or
 // "报名要求:未找到。".
@@ -89,16 +83,7 @@ Listing listClass(kz::db::Database &d, int meet, const ClassEntry &cls, int sex,
 int competitionFor(kz::db::Database &d, int meet, int groupId, qint64 athleteId, int athleteSex,
                    const EventColumn &column);
 
-// Whether an athlete may be entered in a column's event: nothing when he
-// may, else the refusal to show.
-struct Athlete {
-    qint64 id = 0;
-    qint64 gradeId = 0;
-    int classNo = 0;
-    int sex = 0;
-};
-std::optional<QString> checkLimits(kz::db::Database &d, int meet, const Athlete &athlete, const EventColumn &column,
-                                   const Limits &limits);
+using Athlete = kz::entryrules::Athlete;
 
 // Adds or removes an athlete's entry rows for a competition, or for every
 // component of its combined event in its group, in one transaction.

@@ -2,8 +2,8 @@
 // layout of the two numbering modes, the check and the numbering.
 #include "registration/stzdblbh.h"
 
-#include "core/globals.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/ui.h"

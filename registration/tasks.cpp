@@ -1,6 +1,6 @@
 #include "registration/tasks.h"
 
-#include "core/globals.h"
+#include "desktop/globals.h"
 #include "platform/ui/ui.h"
 #include "registration/numbering.h"
 #include "registration/stzdblbh.h"

@@ -2,11 +2,11 @@
 // and the help picture.
 #include "schedule/form4.h"
 
-#include "core/globals.h"
-#include "core/jiandu.h"
-#include "core/meet.h"
 #include "core/meetstore.h"
-#include "core/module2.h"
+#include "desktop/globals.h"
+#include "desktop/jiandu.h"
+#include "desktop/meet.h"
+#include "desktop/module2.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 #include "core/sessions.h"

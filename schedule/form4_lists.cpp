@@ -2,7 +2,7 @@
 // from the rows they give back, and the kind options' captions.
 #include "schedule/form4.h"
 
-#include "core/jiandu.h"
+#include "desktop/jiandu.h"
 #include "platform/ui/flexgrid.h"
 #include "schedule/lists.h"
 #include "schedule/tasks.h"

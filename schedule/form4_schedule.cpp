@@ -2,10 +2,11 @@
 // finishing the schedule ("开始自动分组分道"), with the procedures they use.
 #include "schedule/form4.h"
 
-#include "core/entrants.h"
-#include "core/globals.h"
-#include "core/jiandu.h"
-#include "core/numtext.h"
+#include "core/meets.h"
+#include "desktop/entrants.h"
+#include "desktop/globals.h"
+#include "desktop/jiandu.h"
+#include "desktop/numtext.h"
 #include "platform/db/db.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
@@ -60,7 +61,7 @@ bool Form4::refuseClosedMeet()
 {
     if (!Module1::ydhclosed)
         return false;
-    kz::ui::message(QStringLiteral("本次运动会已关闭，不能修改！"));
+    kz::ui::message(kz::meets::closedMeetText());
     return true;
 }
 

@@ -1,8 +1,9 @@
 // The schedule's worker tasks.
 #include "schedule/tasks.h"
 
-#include "core/globals.h"
+#include "core/meets.h"
 #include "core/meetstore.h"
+#include "desktop/globals.h"
 #include "platform/ui/ui.h"
 #include "schedule/draw.h"
 #include "schedule/form4.h"
@@ -46,7 +47,7 @@ DrawReport makefzfd(kz::task::Context &context)
 {
     context.setStatus(QStringLiteral("正在进行运动员分组分道......"));
     if (Module1::ydhclosed) {
-        kz::ui::message(QStringLiteral("本次运动会已关闭，不能修改！"));
+        kz::ui::message(kz::meets::closedMeetText());
         return {};
     }
     auto &d = Module1::db();

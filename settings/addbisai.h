@@ -10,7 +10,7 @@
 // frame, addbisai_comp.cpp the add-competition frame and addbisai_choice.cpp
 // the tie-choice and name-correction frames.
 
-#include "core/launcher.h"
+#include "desktop/launcher.h"
 
 #include <QDialog>
 #include <QStringList>

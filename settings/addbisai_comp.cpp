@@ -4,7 +4,7 @@
 // events the meet was created with.
 #include "settings/addbisai.h"
 
-#include "core/globals.h"
+#include "desktop/globals.h"
 #include "platform/ui/ui.h"
 #include "settings/pagehelpers.h"
 

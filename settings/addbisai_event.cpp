@@ -4,8 +4,8 @@
 #include "settings/addbisai.h"
 
 #include "core/formula.h"
-#include "core/globals.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
 #include "settings/pagehelpers.h"

@@ -2,7 +2,7 @@
 // short name, number of classes, grade group and class unit word.
 #include "settings/addbisai.h"
 
-#include "core/globals.h"
+#include "desktop/globals.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
 #include "settings/classaccounts.h"

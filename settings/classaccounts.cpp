@@ -1,7 +1,7 @@
 #include "settings/classaccounts.h"
 
-#include "core/globals.h"
 #include "core/meetstore.h"
+#include "desktop/globals.h"
 
 namespace kz::settings {
 

@@ -1,6 +1,6 @@
 #include "settings/meetadmin.h"
 
-#include "core/globals.h"
+#include "desktop/globals.h"
 
 namespace kz::settings {
 

@@ -2,10 +2,10 @@
 // grid's tick column, the printer list and the about page.
 #include "settings/sysset.h"
 
-#include "core/globals.h"
+#include "desktop/globals.h"
 
-#include "core/jiandu.h"
-#include "core/printmod.h"
+#include "desktop/jiandu.h"
+#include "desktop/printmod.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/fonts.h"

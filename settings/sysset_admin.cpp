@@ -4,10 +4,11 @@
 #include "settings/meetadmin.h"
 #include "settings/sysset.h"
 
-#include "core/launcher.h"
-#include "core/meet.h"
+#include "core/meets.h"
 #include "core/meetstore.h"
-#include "core/module1.h"
+#include "desktop/launcher.h"
+#include "desktop/meet.h"
+#include "desktop/module1.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"
 
@@ -16,7 +17,7 @@
 namespace {
 
 const QString noMeet = QStringLiteral("当前未打开任何运动会，没有可以操作的内容。");
-const QString closedMeet = QStringLiteral("本次运动会已关闭，不能修改！");
+const QString closedMeet = kz::meets::closedMeetText();
 
 // Nothing to ask about without a meet, and nothing may change in a closed one.
 bool meetChangeable()

@@ -7,9 +7,9 @@
 // same way the import does.
 #include "settings/sysset.h"
 
-#include "core/globals.h"
-#include "core/importdata.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/importdata.h"
+#include "desktop/meet.h"
 #include "platform/db/files.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"

@@ -3,7 +3,7 @@
 // (adding and editing happen in the event editor of the multi-purpose dialog).
 #include "settings/sysset.h"
 
-#include "core/globals.h"
+#include "desktop/globals.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"

@@ -1,7 +1,7 @@
 // The grade-group and grades pages of the settings window.
 #include "settings/sysset.h"
 
-#include "core/globals.h"
+#include "desktop/globals.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"

@@ -3,7 +3,7 @@
 // spinner only (sysset_spin.cpp).
 #include "settings/sysset.h"
 
-#include "core/globals.h"
+#include "desktop/globals.h"
 #include "platform/ui/flexgrid.h"
 #include "settings/settingtexts.h"
 

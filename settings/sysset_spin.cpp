@@ -4,9 +4,9 @@
 // key from the row's hidden column.
 #include "settings/sysset.h"
 
-#include "core/globals.h"
-#include "core/meet.h"
-#include "core/numtext.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
+#include "desktop/numtext.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"

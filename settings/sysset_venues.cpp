@@ -1,8 +1,8 @@
 // The venues and scoring-systems pages of the settings window.
 #include "settings/sysset.h"
 
-#include "core/globals.h"
-#include "core/numtext.h"
+#include "desktop/globals.h"
+#include "desktop/numtext.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"

@@ -1,9 +1,9 @@
 #include "shell/welcome.h"
 
-#include "core/globals.h"
-#include "core/jiandu.h"
-#include "core/launcher.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/jiandu.h"
+#include "desktop/launcher.h"
+#include "desktop/meet.h"
 #include "platform/ipc/instance.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/ui.h"

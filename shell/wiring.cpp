@@ -2,8 +2,8 @@
 
 #include "browser/view.h"
 #include "competition/cjinput.h"
-#include "core/globals.h"
-#include "core/launcher.h"
+#include "desktop/globals.h"
+#include "desktop/launcher.h"
 #include "platform/ui/ui.h"
 #include "ranking/boxui.h"
 #include "ranking/completion.h"

@@ -1,8 +1,9 @@
 #include "wizard/createmeet.h"
 
-#include "core/globals.h"
+#include "core/meets.h"
 #include "core/meetstore.h"
-#include "core/numtext.h"
+#include "desktop/globals.h"
+#include "desktop/numtext.h"
 #include "platform/db/db.h"
 
 #include <QHash>
@@ -302,8 +303,8 @@ int storeMeet(const MeetPlan &plan)
 
     kz::db::Transaction t(d);
 
-    const auto highest = d.query(QStringLiteral("SELECT KZ20 FROM DAKZ7 WHERE KZ20 > 0 ORDER BY KZ20 DESC LIMIT 1"));
-    const int meet = highest.empty() ? 1 : static_cast<int>(highest[0]["KZ20"].toInt()) + 1;
+    const auto newest = kz::meets::newestMeet(d);
+    const int meet = newest ? newest->id + 1 : 1;
 
     const auto date = parseStartDate(plan.startDate);
     d.exec(QStringLiteral("INSERT INTO DAKZ7(KZ20, KZ21, KZ22, KZ25, KZ24, KZ28, KZ26, KZ27, KZ23) "

@@ -1,8 +1,8 @@
 #include "wizard/form2.h"
 
-#include "core/globals.h"
-#include "core/meet.h"
-#include "core/numtext.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
+#include "desktop/numtext.h"
 #include "platform/db/db.h"
 #include "platform/ipc/webserver.h"
 #include "platform/ui/flexgrid.h"

@@ -1,6 +1,6 @@
 // Kavora: the main program of the school sports meet system.
-#include "core/globals.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/ui/translation.h"
 #include "platform/ui/ui.h"
 #include "shell/welcome.h"

@@ -2,8 +2,8 @@
 // 200 entrants (25 heats of 8 lanes, results, places and points stored).
 #include "benchmeet.h"
 #include "competition/cjinput.h"
-#include "core/globals.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/db/db.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"

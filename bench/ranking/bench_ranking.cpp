@@ -2,8 +2,8 @@
 // record) and the scoring of a five-event combined event of 200 athletes.
 // The meet is written straight into a fresh data file.
 #include "benchmeet.h"
-#include "core/globals.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/db/db.h"
 #include "ranking/combined.h"
 #include "ranking/places.h"

@@ -4,8 +4,8 @@
 // checks, write), the full bib numbering, and the fill-in of bibs for 20 and
 // for 1,280 late athletes among bibs in use without a gap.
 #include "benchmeet.h"
-#include "core/globals.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/db/db.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"

@@ -2,9 +2,9 @@
 // questions) for a meet of 3,000 athletes in 60 rounds: 50 entrants a round,
 // lane events in 8 lanes and running-order events, one transaction a round.
 #include "benchmeet.h"
-#include "core/globals.h"
-#include "core/meet.h"
 #include "core/task.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/db/db.h"
 #include "schedule/draw.h"
 #include "schedule/lists.h"

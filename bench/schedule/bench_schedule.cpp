@@ -5,8 +5,8 @@
 // sex entered in 3 events each.
 #include "core/entrants.h"
 #include "benchmeet.h"
-#include "core/globals.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/db/db.h"
 #include "schedule/lists.h"
 #include "schedule/placing.h"

@@ -1,8 +1,8 @@
 #include "benchmeet.h"
 
-#include "core/globals.h"
-#include "core/meet.h"
 #include "data/datafile.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // every built-in event, and re-initialising such a meet once registration
 // has filled it (1,152 athletes with 3 entries each, rounds and heat rows).
 #include "benchmeet.h"
-#include "core/globals.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/db/db.h"
 #include "wizard/createmeet.h"
 

@@ -9,7 +9,7 @@
 #include "heatsfixture.h"
 #include "meetfixture.h"
 
-#include "core/globals.h"
+#include "desktop/globals.h"
 #include "platform/db/db.h"
 
 #include <QString>

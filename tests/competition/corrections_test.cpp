@@ -3,9 +3,9 @@
 // the data file as it was.
 #include "competition/cjinput.h"
 #include "competition/corrections.h"
-#include "core/globals.h"
-#include "core/meet.h"
 #include "competitionmeet.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 

@@ -2,7 +2,7 @@
 // character one cannot see is refused with a message, and nothing is stored.
 #include "competition/cjinput.h"
 #include "competitionmeet.h"
-#include "core/globals.h"
+#include "desktop/globals.h"
 #include "platform/text/text.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"

@@ -2,10 +2,10 @@
 // is taken, the safety copy holds what another program committed, that
 // program is told to quit and its log is never deleted, the automatic backup
 // itself can be brought back, and the data file is replaced by one rename.
-#include "core/globals.h"
-#include "core/importdata.h"
-#include "core/meet.h"
 #include "datafixture.h"
+#include "desktop/globals.h"
+#include "desktop/importdata.h"
+#include "desktop/meet.h"
 #include "diskfault.h"
 #include "otherprogram.h"
 #include "platform/ui/ui.h"

@@ -1,9 +1,10 @@
 // Connecting to the data file and loading the current meet at start-up: a
 // file damaged inside, one of a newer format and one this user may not write
 // each take their own way, and a failed start never writes to the file.
-#include "core/globals.h"
-#include "core/meet.h"
+#include "core/importdata.h"
 #include "datafixture.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "diskfault.h"
 #include "platform/ui/ui.h"
 

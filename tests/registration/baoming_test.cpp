@@ -2,11 +2,11 @@
 // under the limits, bibs, names, leaders and the commands.
 #include "registration/baoming.h"
 
-#include "core/globals.h"
-#include "core/launcher.h"
-#include "core/meet.h"
-#include "core/jiandu.h"
 #include "core/task.h"
+#include "desktop/globals.h"
+#include "desktop/jiandu.h"
+#include "desktop/launcher.h"
+#include "desktop/meet.h"
 #include "meetfixture.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"

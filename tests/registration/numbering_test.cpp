@@ -3,9 +3,9 @@
 #include "registration/numbering.h"
 #include "registration/tasks.h"
 
-#include "core/globals.h"
-#include "core/launcher.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/launcher.h"
+#include "desktop/meet.h"
 #include "meetfixture.h"
 #include "platform/ui/ui.h"
 

@@ -3,14 +3,14 @@
 // editor, both numbering modes, refusals, athletes outside the grid) with
 // the bibs read back from the data file.
 #include "registration/entries.h"
-#include "registration/numberranges.h"
 #include "registration/numbering.h"
+#include "registration/numberranges.h"
 #include "registration/stzdblbh.h"
 #include "registration/tasks.h"
 
-#include "core/globals.h"
-#include "core/meet.h"
 #include "core/task.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "meetfixture.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"

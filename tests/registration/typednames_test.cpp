@@ -3,8 +3,8 @@
 // it is typed, and nothing is stored, least of all a "?" in its place.
 #include "registration/baoming.h"
 
-#include "core/globals.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "meetfixture.h"
 #include "platform/text/text.h"
 #include "platform/ui/flexgrid.h"

@@ -4,9 +4,9 @@
 #include "registration/baoming.h"
 #include "registration/webpackage.h"
 
-#include "core/globals.h"
-#include "core/meet.h"
 #include "core/meetstore.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "meetfixture.h"
 #include "platform/ui/ui.h"
 

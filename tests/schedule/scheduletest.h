@@ -6,10 +6,10 @@
 // store and the shared test helpers.
 
 #include "core/entrants.h"
-#include "core/globals.h"
-#include "core/jiandu.h"
-#include "core/meet.h"
 #include "core/task.h"
+#include "desktop/globals.h"
+#include "desktop/jiandu.h"
+#include "desktop/meet.h"
 #include "meetfixture.h"
 #include "platform/ui/ui.h"
 #include "schedule/form4.h"

@@ -3,7 +3,7 @@
 // follows in the data file.
 #include "schedule/starttime.h"
 
-#include "core/globals.h"
+#include "desktop/globals.h"
 #include "meetfixture.h"
 
 #include <gtest/gtest.h>

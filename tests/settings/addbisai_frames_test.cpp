@@ -4,7 +4,7 @@
 // and the check-in sheet samples with our GIF writer.
 #include "settings/addbisai.h"
 
-#include "core/meet.h"
+#include "desktop/meet.h"
 #include "gifwriter.h"
 #include "meetfixture.h"
 #include "settings/textutil.h"

@@ -1,7 +1,7 @@
 // The meet administration buttons of the advanced page.
-#include "core/launcher.h"
-#include "core/meet.h"
-#include "core/module1.h"
+#include "desktop/launcher.h"
+#include "desktop/meet.h"
+#include "desktop/module1.h"
 #include "core/random.h"
 #include "meetfixture.h"
 #include "settings/sysset.h"

@@ -2,9 +2,9 @@
 // A program folder with a fresh shipped data file, connected, and a few
 // helpers that add the meet rows a test needs.
 
-#include "core/globals.h"
-#include "core/meet.h"
 #include "datafixture.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/db/db.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"

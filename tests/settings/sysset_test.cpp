@@ -2,8 +2,8 @@
 // the print and paper pages, the about page and the records page.
 #include "settings/sysset.h"
 
-#include "core/jiandu.h"
 #include "core/task.h"
+#include "desktop/jiandu.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "settings/settingtexts.h"

@@ -4,10 +4,10 @@
 // its push buttons, wherever the focus is. The schedule page's lists show
 // their columns and labels whole. Registered once per screen size.
 #include "core/entrants.h"
-#include "core/globals.h"
-#include "core/jiandu.h"
-#include "core/launcher.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/jiandu.h"
+#include "desktop/launcher.h"
+#include "desktop/meet.h"
 #include "heatsfixture.h"
 #include "meetfixture.h"
 #include "platform/ui/flexgrid.h"

@@ -1,7 +1,7 @@
 #include "datafixture.h"
 
-#include "core/meet.h"
 #include "data/datafile.h"
+#include "desktop/meet.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 // The one data-file fixture: a private program folder with a fresh shipped
 // data file, connected as the program's one connection.
 
-#include "core/globals.h"
+#include "desktop/globals.h"
 #include "platform/db/db.h"
 #include "printers.h"
 #include "testenv.h"

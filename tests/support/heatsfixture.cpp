@@ -1,9 +1,9 @@
 #include "heatsfixture.h"
 
 #include "core/entrants.h"
-#include "core/globals.h"
-#include "core/meet.h"
 #include "core/task.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/ui/ui.h"
 #include "schedule/draw.h"
 #include "schedule/lists.h"

@@ -1,8 +1,9 @@
 #include "meetfixture.h"
 
-#include "core/globals.h"
-#include "core/meet.h"
+#include "core/entryrules.h"
 #include "data/datafile.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/db/db.h"
 #include "wizard/createmeet.h"
 
@@ -131,7 +132,7 @@ int addAthlete(int meet, int grade, int cls, int sex, const QString &name, const
 {
     auto &d = db();
     kz::db::Transaction t(d);
-    const int id = static_cast<int>(d.nextId("DAKZ15", "KZ57", "KZ53", meet));
+    const int id = static_cast<int>(kz::entryrules::nextAthleteId(d, meet));
     d.exec("INSERT INTO DAKZ15(KZ50, KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, ?, ?, ?, ?, ?, ?)",
            {bib.isEmpty() ? kz::db::Value() : kz::db::Value(bib), name, meet, sex, cls, grade, id});
     t.commit();
@@ -147,7 +148,7 @@ int fillAthletes(int meet, int perClassAndSex, int entriesPerAthlete)
 {
     auto &d = db();
     kz::db::Transaction t(d);
-    int next = static_cast<int>(d.nextId("DAKZ15", "KZ57", "KZ53", meet));
+    int next = static_cast<int>(kz::entryrules::nextAthleteId(d, meet));
     int added = 0;
     const auto groups = d.query("SELECT KZ96, KZ105, KZ100 FROM DAKZ6 WHERE KZ99 = ? ORDER BY KZ100", {meet});
     for (const auto g : groups) {

@@ -4,7 +4,7 @@
 // writes, its guards and the web server restart.
 #include "wizard/form2.h"
 
-#include "core/meet.h"
+#include "desktop/meet.h"
 #include "platform/ipc/webserver.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"

@@ -3,7 +3,7 @@
 // data file, rows read back as "a|b|c" texts, and a stand-in for the web
 // registration server's local socket.
 
-#include "core/globals.h"
+#include "desktop/globals.h"
 #include "meetfixture.h"
 #include "platform/db/db.h"
 #include "testenv.h"

@@ -1,7 +1,7 @@
-#include "core/jiandu.h"
+#include "desktop/jiandu.h"
 
-#include "core/globals.h"
 #include "core/meetstore.h"
+#include "desktop/globals.h"
 #include "platform/ui/ui.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "core/problems.h"
+#include "desktop/problems.h"
 
 #include "platform/ui/ui.h"
 

@@ -4,8 +4,7 @@
 // an entry and gets the answer back as the return value. An entry nobody
 // filled tells the user that the function is not there.
 
-#include <QString>
-#include <QStringList>
+#include "core/launchtypes.h"
 
 #include <functional>
 #include <optional>
@@ -14,27 +13,6 @@
 class QWidget;
 
 namespace kz::launch {
-
-// What the meet browser shows when opened.
-enum class BrowseMode { Meets = 1, Competitions = 2, Results = 3 };
-
-// The tie choice: which of up to eight athletes tied for a place gets it.
-struct TieQuestion {
-    int place = 1;        // the place being decided
-    QStringList choices;  // bib, two spaces, name; at most 8, one per tied athlete
-};
-
-// The event-name correction of a registration import.
-struct NameQuestion {
-    QString className;
-    QString athlete;
-    QString unknownName;
-    QStringList candidates;  // the meet's events the name may stand for
-};
-struct NameAnswer {
-    int chosen = -1;        // position in candidates
-    bool sameAgain = false; // apply the same answer to the same text again
-};
 
 struct Launchers {
     std::function<void(QWidget *)> registration;      // athletes and entries

@@ -1,8 +1,9 @@
-#include "core/meet.h"
+#include "desktop/meet.h"
 
-#include "core/globals.h"
-#include "core/importdata.h"
+#include "core/meets.h"
 #include "core/meetstore.h"
+#include "desktop/globals.h"
+#include "desktop/importdata.h"
 #include "platform/db/files.h"
 #include "platform/ui/ui.h"
 
@@ -214,22 +215,19 @@ void loadydh()
     bool failed = false;
     Verdict::State state = Verdict::State::Usable;
     try {
-        const kz::db::Result meets = db().query(QStringLiteral(
-            "SELECT KZ23, KZ20, KZ22, KZ21, KZ25, KZ24, KZ28, KZ26, KZ27 FROM DAKZ7 "
-            "WHERE KZ20 > 0 ORDER BY KZ20 DESC LIMIT 1"));
+        const std::optional<kz::meets::Meet> meet = kz::meets::newestMeet(db());
         const int version = db().userVersion();
         if (version > dataVersion) {
             newer = version;
         } else {
-            if (meets.empty()) {
+            if (!meet) {
                 clearMeet();
             } else {
-                const auto row = meets[0];
-                ydhid = static_cast<int>(row["KZ20"].toInt());
-                ydhname = row["KZ22"].toText();
-                ydhzbdw = row["KZ21"].toText();
-                ydhdate = row["KZ25"].toText();
-                ydhclosed = row["KZ23"].toInt() != 0;
+                ydhid = meet->id;
+                ydhname = meet->name;
+                ydhzbdw = meet->organiser;
+                ydhdate = meet->startDate;
+                ydhclosed = meet->closed;
             }
             calcydhzt();
         }

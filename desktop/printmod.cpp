@@ -1,4 +1,4 @@
-#include "core/printmod.h"
+#include "desktop/printmod.h"
 
 #include "platform/print/print.h"
 

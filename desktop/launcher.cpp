@@ -1,4 +1,4 @@
-#include "core/launcher.h"
+#include "desktop/launcher.h"
 
 #include "platform/ui/ui.h"
 

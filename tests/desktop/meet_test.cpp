@@ -1,8 +1,8 @@
 // The current meet, its phase states, the backup import and the worker window.
-#include "core/globals.h"
-#include "core/importdata.h"
-#include "core/jiandu.h"
-#include "core/meet.h"
+#include "desktop/globals.h"
+#include "desktop/importdata.h"
+#include "desktop/jiandu.h"
+#include "desktop/meet.h"
 #include "core/task.h"
 #include "data/datafile.h"
 #include "platform/ui/ui.h"

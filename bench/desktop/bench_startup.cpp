@@ -1,9 +1,9 @@
 // Times what the main window waits for at start-up: connecting to the data
 // file, loading the newest meet and computing its phase states, on a file
 // with 20 meets and 5,000 athletes with their entries, rounds and heats.
-#include "core/globals.h"
-#include "core/meet.h"
 #include "data/datafile.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
 #include "platform/db/db.h"
 
 #include <QCoreApplication>

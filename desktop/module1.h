@@ -2,9 +2,9 @@
 // The main program's shared state and helpers in one include.
 
 #include "core/draworder.h"
-#include "core/entrants.h"
 #include "core/formula.h"
-#include "core/globals.h"
-#include "core/numtext.h"
 #include "core/random.h"
-#include "core/resultvalue.h"
+#include "desktop/entrants.h"
+#include "desktop/globals.h"
+#include "desktop/numtext.h"
+#include "desktop/resultvalue.h"

@@ -1,7 +1,7 @@
 // Entrant counts of a round and the team-event test, on a fresh data file
 // holding two meets that reuse the same competition and athlete ids.
-#include "core/module1.h"
 #include "data/datafile.h"
+#include "desktop/module1.h"
 #include "module1_test_util.h"
 #include "testenv.h"
 

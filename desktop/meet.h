@@ -1,5 +1,6 @@
 #pragma once
-// The current meet: always the newest one in the data file.
+// The desktop's current meet: always the newest one in the data file
+// (kz::meets::newestMeet), loaded into the Module1 globals.
 
 #include <QObject>
 #include <QString>
@@ -33,9 +34,5 @@ signals:
     void loaded();
 };
 MeetNotifier &meetNotifier();
-
-// The data file's format version that this program writes and reads; a file
-// reporting a higher one is "newer".
-constexpr int dataVersion = 1;
 
 }  // namespace Module1

@@ -1,4 +1,4 @@
-#include "core/globals.h"
+#include "desktop/globals.h"
 
 #include "core/meetstore.h"
 

@@ -1,4 +1,4 @@
-#include "core/dialogs.h"
+#include "desktop/dialogs.h"
 
 #include "platform/ui/ui.h"
 

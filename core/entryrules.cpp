@@ -1,0 +1,95 @@
+#include "core/entryrules.h"
+
+namespace kz::entryrules {
+
+using kz::db::Database;
+
+QString gradeGroup(Database &d, qint64 gradeId)
+{
+    return d
+        .query(QStringLiteral("SELECT gg.KZ200 FROM DAKZ13 g JOIN DAKZ17 gg ON gg.KZ201 = g.KZ121 "
+                              "WHERE g.KZ109 = ? ORDER BY g.rowid, gg.rowid LIMIT 1"),
+               {gradeId})
+        .scalar()
+        .toText();
+}
+
+Limits classLimits(Database &d, int meet, qint64 gradeId, int sex)
+{
+    const auto group = d.query(QStringLiteral("SELECT KZ100, KZ106, KZ102, KZ97, KZ138 FROM DAKZ6 "
+                                              "WHERE KZ99 = ? AND KZ96 = ? AND KZ105 = ? ORDER BY rowid LIMIT 1"),
+                               {meet, gradeGroup(d, gradeId), sex == 0 ? 1 : sex});
+    if (group.empty())
+        return {};
+    const auto g = group[0];
+    return {true,
+            static_cast<int>(g["KZ106"].toInt()),
+            static_cast<int>(g["KZ102"].toInt()),
+            static_cast<int>(g["KZ97"].toInt()),
+            static_cast<int>(g["KZ138"].toInt()),
+            sex == 0 ? 0 : static_cast<int>(g["KZ100"].toInt())};
+}
+
+std::optional<QString> checkClassSize(Database &d, int meet, qint64 gradeId, int classNo, int sex, int perClass)
+{
+    const qint64 listed = d.query(QStringLiteral("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? "
+                                                 "AND KZ55 = ? AND KZ54 = ?"),
+                                  {meet, gradeId, classNo, sex})
+                              .scalar()
+                              .toInt();
+    if (listed >= perClass)
+        return QStringLiteral("该组只允许%1人参加比赛，已有%2人报名!").arg(perClass).arg(listed);
+    return std::nullopt;
+}
+
+std::optional<QString> checkLimits(Database &d, int meet, const Athlete &athlete, int form, int event,
+                                   const Limits &limits)
+{
+    if (form >= 2)
+        return std::nullopt;  // teams count nowhere
+
+    // The athlete's individual entries: plain ones, and combined events
+    // (each once however many components).
+    const auto mine = d.query(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN c.KZ136 = 0 THEN 1 ELSE 0 END), 0) AS n, "
+                                             "COUNT(DISTINCT CASE WHEN c.KZ136 <> 0 THEN c.KZ136 END) AS c "
+                                             "FROM DAKZ3 d "
+                                             "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
+                                             "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = d.KZ83 "
+                                             "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+                                             "WHERE d.KZ83 = ? AND d.KZ84 = ? AND k.KZ87 = 1"),
+                              {meet, athlete.id});
+    const qint64 n = mine[0]["n"].toInt();
+    const qint64 c = mine[0]["c"].toInt();
+    if (form == 0 || c > 0) {
+        if (n + c >= limits.combined)
+            return QStringLiteral("此组全能运动员限报%1项!该运动员已报%2项！").arg(limits.combined).arg(n + c);
+    } else if (n >= limits.perAthlete) {
+        return QStringLiteral("此组每人限报%1项!该运动员已报%2项！").arg(limits.perAthlete).arg(n);
+    }
+
+    // The class's athletes of this sex already in the event.
+    qint64 plainEvent = event;
+    qint64 taken = 0;
+    if (form == 0) {
+        taken = event;
+        plainEvent = d.query(QStringLiteral("SELECT KZ8 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 = ? ORDER BY rowid LIMIT 1"),
+                             {meet, event})
+                         .scalar()
+                         .toInt();
+    }
+    const qint64 k = d.query(QStringLiteral("SELECT COUNT(*) FROM DAKZ3 d "
+                                            "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
+                                            "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
+                                            "WHERE d.KZ83 = ? AND c.KZ8 = ? AND c.KZ136 = ? "
+                                            "AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ?"),
+                             {meet, plainEvent, taken, athlete.gradeId, athlete.classNo, athlete.sex})
+                         .scalar()
+                         .toInt();
+    if (k >= limits.perEvent)
+        return QStringLiteral("此项每组限报%1人!该项已经%2名运动员报名！").arg(limits.perEvent).arg(k);
+    return std::nullopt;
+}
+
+qint64 nextAthleteId(Database &d, int meet) { return d.nextId("DAKZ15", "KZ57", "KZ53", meet); }
+
+}  // namespace kz::entryrules

@@ -1,0 +1,32 @@
+#pragma once
+// What one window asks of another subsystem's window through the launcher
+// table (desktop/launcher.h), and what comes back: plain data, so the logic
+// that prepares a question needs no window.
+
+#include <QString>
+#include <QStringList>
+
+namespace kz::launch {
+
+// What the meet browser shows when opened.
+enum class BrowseMode { Meets = 1, Competitions = 2, Results = 3 };
+
+// The tie choice: which of up to eight athletes tied for a place gets it.
+struct TieQuestion {
+    int place = 1;        // the place being decided
+    QStringList choices;  // bib, two spaces, name; at most 8, one per tied athlete
+};
+
+// The event-name correction of a registration import.
+struct NameQuestion {
+    QString className;
+    QString athlete;
+    QString unknownName;
+    QStringList candidates;  // the meet's events the name may stand for
+};
+struct NameAnswer {
+    int chosen = -1;        // position in candidates
+    bool sameAgain = false; // apply the same answer to the same text again
+};
+
+}  // namespace kz::launch

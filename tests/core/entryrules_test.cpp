@@ -1,0 +1,129 @@
+// The entry rules on a data file of their own, with nothing of the desktop
+// linked: the web server applies them the same way.
+#include "core/entryrules.h"
+#include "data/datafile.h"
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+using kz::db::Database;
+namespace rules = kz::entryrules;
+
+namespace {
+
+constexpr int kMeet = 3;
+constexpr int kGrade = 90;   // in grade group "测试组", which the meet has
+constexpr int kLoose = 91;   // in a grade group the meet does not have
+
+class EntryRules : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString path = kz::test::freshDir("entryrules") + "/KZDT.DAT";
+        kz::data::createDataFile(path);
+        d = Database::open(path);
+        d.exec("INSERT INTO DAKZ17(KZ200, KZ201) VALUES('测试组', 90), ('别的组', 91)");
+        d.exec("INSERT INTO DAKZ13(KZ107, KZ109, KZ110, KZ111, KZ121) VALUES('测一', 90, '班', 4, 90), "
+               "('测二', 91, '班', 4, 91)");
+        // Men's group 1 and women's group 2 of the meet, and a men's group
+        // of another meet with other limits.
+        d.exec("INSERT INTO DAKZ6(KZ96, KZ99, KZ100, KZ105, KZ106, KZ102, KZ97, KZ138) VALUES"
+               "('测试组', ?1, 1, 1, 3, 1, 2, 2), ('测试组', ?1, 2, 2, 5, 4, 6, 7), ('测试组', 8, 1, 1, 9, 9, 9, 9)",
+               {kMeet});
+        for (const auto &[name, form] : {std::pair{"测试100米", 1}, {"测试跳远", 1}, {"测试接力", 2}})
+            d.exec("INSERT INTO DAKZ8(KZ85, KZ86, KZ87, KZ88, KZ89, KZ91, KZ92, KZ93, KZ94, KZ95)"
+                   " VALUES(1, 2, ?, ?, 1, (SELECT COALESCE(MAX(KZ91), 0) + 1 FROM DAKZ8), 1, '秒', 1, 1)",
+                   {form, name});
+        // Meet events 1..3 and their competitions 1..3 in the men's group.
+        int id = 0;
+        for (const char *name : {"测试100米", "测试跳远", "测试接力"}) {
+            ++id;
+            d.exec("INSERT INTO DAKZ2(KZ42, KZ43, KZ44, KZ45, KZ137) VALUES('', ?, ?, ?, 0)", {name, kMeet, id});
+            d.exec("INSERT INTO DAKZ16(KZ3, KZ8, KZ9, KZ11, KZ136) VALUES(?, ?, ?, 1, 0)", {kMeet, id, id});
+        }
+    }
+
+    void athlete(int meet, int id, int grade, int cls, int sex)
+    {
+        d.exec("INSERT INTO DAKZ15(KZ50, KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES('', ?, ?, ?, ?, ?, ?)",
+               {QString("学生%1").arg(id), meet, sex, cls, grade, id});
+    }
+    void enter(int athleteId, int competition)
+    {
+        d.exec("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(?, ?, ?)", {competition, kMeet, athleteId});
+    }
+
+    Database d;
+};
+
+TEST_F(EntryRules, LimitsOfTheClassGroupBySex)
+{
+    const rules::Limits men = rules::classLimits(d, kMeet, kGrade, 1);
+    EXPECT_TRUE(men.found);
+    EXPECT_EQ((std::vector<int>{men.perClass, men.perAthlete, men.perEvent, men.combined, men.groupId}),
+              (std::vector<int>{3, 1, 2, 2, 1}));
+    const rules::Limits women = rules::classLimits(d, kMeet, kGrade, 2);
+    EXPECT_EQ((std::vector<int>{women.perClass, women.perAthlete, women.perEvent, women.combined, women.groupId}),
+              (std::vector<int>{5, 4, 6, 7, 2}));
+    // Both sexes shown: the men's limits, and no one group.
+    const rules::Limits both = rules::classLimits(d, kMeet, kGrade, 0);
+    EXPECT_TRUE(both.found);
+    EXPECT_EQ(both.perClass, 3);
+    EXPECT_EQ(both.groupId, 0);
+    EXPECT_FALSE(rules::classLimits(d, kMeet, kLoose, 1).found);
+    EXPECT_FALSE(rules::classLimits(d, 99, kGrade, 1).found);
+    EXPECT_EQ(rules::gradeGroup(d, kGrade), "测试组");
+    EXPECT_EQ(rules::gradeGroup(d, 12345), "");
+}
+
+TEST_F(EntryRules, ClassSizeCountsTheClassAndSexOfTheMeetOnly)
+{
+    athlete(kMeet, 1, kGrade, 1, 1);
+    athlete(kMeet, 2, kGrade, 1, 1);
+    athlete(kMeet, 3, kGrade, 1, 2);  // other sex
+    athlete(kMeet, 4, kGrade, 2, 1);  // other class
+    athlete(8, 5, kGrade, 1, 1);      // other meet
+    EXPECT_EQ(rules::checkClassSize(d, kMeet, kGrade, 1, 1, 3), std::nullopt);
+    athlete(kMeet, 6, kGrade, 1, 1);
+    EXPECT_EQ(rules::checkClassSize(d, kMeet, kGrade, 1, 1, 3), "该组只允许3人参加比赛，已有3人报名!");
+    EXPECT_EQ(rules::checkClassSize(d, kMeet, kGrade, 1, 2, 1), "该组只允许1人参加比赛，已有1人报名!");
+}
+
+TEST_F(EntryRules, EventEntriesAreHeldToTheLimits)
+{
+    const rules::Limits limits = rules::classLimits(d, kMeet, kGrade, 1);  // 1 event each, 2 a class in an event
+    const rules::Athlete a{1, kGrade, 1, 1}, b{2, kGrade, 1, 1}, c{3, kGrade, 1, 1}, other{4, kGrade, 2, 1};
+    for (const rules::Athlete &x : {a, b, c, other})
+        athlete(kMeet, int(x.id), kGrade, x.classNo, x.sex);
+    enter(1, 1);
+    enter(3, 1);
+    const struct {
+        rules::Athlete who;
+        int form, event;
+        std::optional<QString> refusal;
+    } cases[] = {
+        {a, 1, 2, "此组每人限报1项!该运动员已报1项！"},
+        {a, 2, 3, std::nullopt},  // teams count against no limit
+        {b, 1, 1, "此项每组限报2人!该项已经2名运动员报名！"},
+        {b, 1, 2, std::nullopt},
+        {other, 1, 1, std::nullopt},  // another class has its own places
+    };
+    for (const auto &x : cases)
+        EXPECT_EQ(rules::checkLimits(d, kMeet, x.who, x.form, x.event, limits), x.refusal)
+            << x.who.id << " event " << x.event;
+}
+
+TEST_F(EntryRules, NewAthleteIdFollowsTheMeetsHighest)
+{
+    // Only inside the writing transaction: two programs never take one id.
+    EXPECT_THROW(rules::nextAthleteId(d, kMeet), kz::db::Error);
+    kz::db::Transaction t(d);
+    EXPECT_EQ(rules::nextAthleteId(d, kMeet), 1);
+    athlete(8, 40, kGrade, 1, 1);
+    athlete(kMeet, 7, kGrade, 1, 1);
+    athlete(kMeet, 3, kGrade, 1, 1);
+    EXPECT_EQ(rules::nextAthleteId(d, kMeet), 8);
+    EXPECT_EQ(rules::nextAthleteId(d, 8), 41);
+}
+
+}  // namespace
