@@ -1,0 +1,48 @@
+#pragma once
+// The edge of every slot and event handler: nothing a handler throws may
+// cross the toolkit's own frames (Qt does not carry exceptions), so each
+// handler that can throw runs its body through here, and what it threw is
+// shown where it happened.
+
+#include <concepts>
+#include <functional>
+#include <utility>
+
+namespace kz::desktop {
+
+// Runs body; a data-file error shows its message, any other exception
+// "发现错误：…", and an "end the program" ends it (see endFromHandler).
+// Returns false when body threw.
+bool runGuarded(const std::function<void()> &body);
+
+// A slot that runs f through runGuarded, for connect():
+//   connect(button, &QPushButton::clicked, this, guarded([this] { Command1_Click(0); }));
+// It takes the leading signal arguments f accepts, as a plain slot would.
+template <class F>
+struct Guarded {
+    F f;
+    template <class... A>
+        requires std::invocable<F &, A...>
+    void operator()(A &&...args)
+    {
+        runGuarded([&] { f(std::forward<A>(args)...); });
+    }
+};
+template <class F>
+Guarded<F> guarded(F f)
+{
+    return Guarded<F>{std::move(f)};
+}
+
+// Ends the program for an "end the program" raised inside a handler. From
+// the main loop itself the loop is left in good order; from a modal
+// window's loop (or before the main loop) the handlers that opened it wait
+// further up the stack and must not run on, so the data file is closed (an
+// unfinished write is rolled back) and the program stops at once.
+void endFromHandler(int code);
+// main() says when its event loop runs.
+void setMainLoopRunning(bool running);
+// Tests replace how the program ends (they must not stop the test program).
+void setEndHandler(std::function<void(int)> handler);
+
+}  // namespace kz::desktop
