@@ -1,8 +1,8 @@
 #include "registration/webpackage.h"
 
 #include "core/meetstore.h"
+#include "platform/db/files.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,13 +76,8 @@ namespace {
 // empty when none could be made.
 QString makeStagingFolder(const QString &packageFolder)
 {
-    const QFileInfo target(packageFolder);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = target.absolutePath() +
-                                  QStringLiteral("/.%1.%2-%3.tmp")
-                                      .arg(target.fileName())
-                                      .arg(QCoreApplication::applicationPid())
-                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString candidate = kz::db::stagingPathBeside(packageFolder);
         if (::mkdir(QFile::encodeName(candidate).constData(), 0700) == 0)
             return candidate;
         if (errno != EEXIST)

@@ -97,6 +97,15 @@ QString foreignJournal(const QString &path)
     return QString();
 }
 
+QString stagingPathBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.%1.%2-%3.tmp")
+                                     .arg(info.fileName())
+                                     .arg(QCoreApplication::applicationPid())
+                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
 // --- StagedFile --------------------------------------------------------------
 
 StagedFile::StagedFile(const QString &destination) : destination_(QFileInfo(destination).absoluteFilePath())
@@ -105,11 +114,7 @@ StagedFile::StagedFile(const QString &destination) : destination_(QFileInfo(dest
     if (!target.absoluteDir().exists())
         return;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = target.absolutePath() +
-                                  QStringLiteral("/.%1.%2-%3.tmp")
-                                      .arg(target.fileName())
-                                      .arg(QCoreApplication::applicationPid())
-                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString candidate = stagingPathBeside(destination_);
         const int fd = ::open(native(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);

@@ -29,6 +29,11 @@ QString resolvedPath(const QString &path);
 // would be applied to any file put in its place. Empty when there is none.
 QString foreignJournal(const QString &path);
 
+// A new hidden name beside target, ".<name>.<pid>-<random>.tmp", for what is
+// made there before one rename puts it in place. Callers create it
+// exclusively and try again when it exists.
+QString stagingPathBeside(const QString &target);
+
 // A file written under a temporary name beside its destination and put in
 // place by one rename, so the destination is at every moment either the old
 // file or the whole new one. The temporary file is removed unless committed.

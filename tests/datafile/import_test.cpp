@@ -266,16 +266,8 @@ TEST_F(ImportTest, FilesAreRenamedOverNeverDeletedFirst)
         ASSERT_TRUE(Module1::importdata());
     }
     QStringList deleted, movedIn;
-    alignas(inotify_event) char buffer[16384];
-    ssize_t n;
-    while ((n = ::read(watch, buffer, sizeof buffer)) > 0) {
-        for (char *p = buffer; p < buffer + n;) {
-            const auto *e = reinterpret_cast<const inotify_event *>(p);
-            const QString name = e->len ? QString::fromLocal8Bit(e->name) : QString();
-            (e->mask & IN_DELETE ? deleted : movedIn) << name;
-            p += sizeof(inotify_event) + e->len;
-        }
-    }
+    for (const auto &[mask, name] : kz::test::inotifyEvents(watch))
+        (mask & IN_DELETE ? deleted : movedIn) << name;
     ::close(watch);
     EXPECT_FALSE(deleted.contains("KZDT.DAT")) << deleted.join(' ').toStdString();
     EXPECT_FALSE(deleted.contains("autobk.kzbk")) << deleted.join(' ').toStdString();

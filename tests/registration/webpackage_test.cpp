@@ -252,16 +252,8 @@ TEST_F(WebPackage, TheFinishedPackageAppearsInOneRename)
     ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(chosen).constData(), IN_CREATE | IN_MOVED_TO), 0);
     build(chosen);
     QStringList created, movedIn;
-    alignas(inotify_event) char buffer[16384];
-    ssize_t n;
-    while ((n = ::read(watch, buffer, sizeof buffer)) > 0) {
-        for (char *p = buffer; p < buffer + n;) {
-            const auto *e = reinterpret_cast<const inotify_event *>(p);
-            const QString name = e->len ? QString::fromLocal8Bit(e->name) : QString();
-            (e->mask & IN_CREATE ? created : movedIn) << name;
-            p += sizeof(inotify_event) + e->len;
-        }
-    }
+    for (const auto &[mask, name] : kz::test::inotifyEvents(watch))
+        (mask & IN_CREATE ? created : movedIn) << name;
     ::close(watch);
     EXPECT_FALSE(created.contains("Webbm")) << created.join(' ').toStdString();
     EXPECT_EQ(movedIn, QStringList{"Webbm"});

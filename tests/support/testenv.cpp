@@ -1,5 +1,8 @@
 #include "testenv.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,6 +36,21 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::vector<std::pair<std::uint32_t, QString>> inotifyEvents(int fd)
+{
+    std::vector<std::pair<std::uint32_t, QString>> events;
+    alignas(inotify_event) char buffer[16384];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        for (char *p = buffer; p < buffer + n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(p);
+            events.emplace_back(e->mask, e->len ? QString::fromLocal8Bit(e->name) : QString());
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    return events;
 }
 
 }  // namespace kz::test

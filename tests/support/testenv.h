@@ -7,6 +7,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 namespace kz::test {
 
 // The private root made for this test run (removed when the run ends).
@@ -18,5 +22,8 @@ QString sourceDir();
 QString programDir();
 // A file's bytes; empty when it cannot be read.
 QByteArray readAll(const QString &path);
+// What a non-blocking inotify descriptor has gathered so far, in order: each
+// event's mask and the name of the entry it concerns.
+std::vector<std::pair<std::uint32_t, QString>> inotifyEvents(int fd);
 
 }  // namespace kz::test
