@@ -727,6 +727,28 @@ TEST_F(Form4Test, RemovingAsksWithNoWriteOpen)
     }
 }
 
+TEST_F(Form4Test, ADataFileErrorInARealSignalIsShownAndThePageGoesOn)
+{
+    buildMeet();
+    Script script;
+    const auto w = openPage(script);
+    script.clear();
+    // The session box's own signal: its list task meets a full disk.
+    script << kz::ui::modal([](QDialog &) -> int {
+        throw kz::db::Error(kz::db::Error::Kind::Full, 13, "数据文件操作失败：磁盘已满。");
+    }) << ok();
+    w->Combo3->setCurrentIndex(1);
+    EXPECT_EQ(script.messages(), QStringList{"数据文件操作失败：磁盘已满。"});
+    // The page goes on: the next choice lists, and ">" places.
+    script << worker();
+    w->Combo3->setCurrentIndex(2);
+    select(w->MSFlexGrid2[0], 3, 3);
+    script << worker();
+    w->Command3->click();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(rounds(), QStringList{round(1, longJump[1], "08:00", "6名", 3, "12人/1组", 3)});
+}
+
 // --- removing and finishing -------------------------------------------------------------------
 
 TEST_F(Form4Test, RemovingRoundsWithHeatsAsksAndStopsAtNo)
