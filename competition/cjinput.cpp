@@ -4,6 +4,7 @@
 #include "core/combinedpoints.h"
 #include "core/sessions.h"
 #include "desktop/globals.h"
+#include "desktop/guard.h"
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
 #include "platform/ui/flexgrid.h"
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+using kz::desktop::guarded;
 using kz::ui::FlexGrid;
 
 namespace {
@@ -79,10 +81,10 @@ void cjinput::layOut()
     Combo2 = dropDown(this, 2040, 360, 975, QString());
     Combo3 = dropDown(this, 3120, 360, 5295, QStringLiteral("请选择要录入成绩的比赛项目"));
     Combo4 = dropDown(this, 8485, 360, 1520, QStringLiteral("请选择比赛的组别"));
-    connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
-    connect(Combo2, &QComboBox::activated, this, [this] { Combo2_Click(); });
-    connect(Combo3, &QComboBox::activated, this, [this] { Combo3_Click(); });
-    connect(Combo4, &QComboBox::activated, this, [this] { Combo4_Click(); });
+    connect(Combo1, &QComboBox::activated, this, guarded([this] { Combo1_Click(); }));
+    connect(Combo2, &QComboBox::activated, this, guarded([this] { Combo2_Click(); }));
+    connect(Combo3, &QComboBox::activated, this, guarded([this] { Combo3_Click(); }));
+    connect(Combo4, &QComboBox::activated, this, guarded([this] { Combo4_Click(); }));
 
     MSGrid1 = new FlexGrid(this);
     MSGrid1->setGeometry(px(120), px(840), px(9885), px(7455));
@@ -92,11 +94,11 @@ void cjinput::layOut()
     MSGrid1->setGridColor(QColor(192, 192, 192));
     MSGrid1->setTickColumn(true);
     MSGrid1->setTickOnClick(false);  // this window's click rules decide
-    connect(MSGrid1, &FlexGrid::mouseDown, this, [this](Qt::MouseButton, const QPoint &p) { MSGrid1_MouseDown(p.y()); });
+    connect(MSGrid1, &FlexGrid::mouseDown, this, guarded([this](Qt::MouseButton, const QPoint &p) { MSGrid1_MouseDown(p.y()); }));
     connect(MSGrid1, &FlexGrid::mouseMove, this,
-            [this](Qt::MouseButtons, const QPoint &) { MSGrid1_MouseMove(MSGrid1->mouseRow(), MSGrid1->mouseCol()); });
-    connect(MSGrid1, &FlexGrid::click, this, [this] { MSGrid1_Click(MSGrid1->mouseRow(), MSGrid1->mouseCol()); });
-    connect(MSGrid1, &FlexGrid::dblClick, this, [this] { MSGrid1_DblClick(); });
+            guarded([this](Qt::MouseButtons, const QPoint &) { MSGrid1_MouseMove(MSGrid1->mouseRow(), MSGrid1->mouseCol()); }));
+    connect(MSGrid1, &FlexGrid::click, this, guarded([this] { MSGrid1_Click(MSGrid1->mouseRow(), MSGrid1->mouseCol()); }));
+    connect(MSGrid1, &FlexGrid::dblClick, this, guarded([this] { MSGrid1_DblClick(); }));
 
     Text1 = new QLineEdit(this);
     Text1->setAlignment(Qt::AlignCenter);
@@ -110,7 +112,7 @@ void cjinput::layOut()
     Combo5->setGeometry(px(12240), px(8400), px(1500), px(330));
     Combo5->hide();
     Combo5->installEventFilter(this);
-    connect(Combo5, &QComboBox::activated, this, [this] { Combo5_Click(); });
+    connect(Combo5, &QComboBox::activated, this, guarded([this] { Combo5_Click(); }));
 
     Command1 = button(this, QStringLiteral("删除运动员"), QStringLiteral("删除选中的运动员"), 10147, 1920);
     Command1->setStyleSheet(QStringLiteral("background: rgb(192, 255, 255);"));
@@ -118,11 +120,11 @@ void cjinput::layOut()
     Command3 = button(this, QStringLiteral("替换运动员"), QStringLiteral("用其他运动员替换选中的运动员"), 10147, 3180);
     Command4 = button(this, QStringLiteral("重排道次"), QStringLiteral("重排当前比赛运动员的道次或顺序"), 10147, 3840);
     Command5 = button(this, QStringLiteral("重新排名"), QStringLiteral("重新排列名次或安排决赛"), 10147, 4440);
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
-    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command1, &QPushButton::clicked, this, guarded([this] { Command1_Click(); }));
+    connect(Command2, &QPushButton::clicked, this, guarded([this] { Command2_Click(); }));
+    connect(Command3, &QPushButton::clicked, this, guarded([this] { Command3_Click(); }));
+    connect(Command4, &QPushButton::clicked, this, guarded([this] { Command4_Click(); }));
+    connect(Command5, &QPushButton::clicked, this, guarded([this] { Command5_Click(); }));
 
     Frame1 = new QGroupBox(this);
     Frame1->setGeometry(px(10147), 0, px(1575), px(1695));
@@ -160,7 +162,7 @@ void cjinput::layOut()
     Command11->setGeometry(px(90), px(1980), px(1515), px(420));
     // The print jobs come in later.
     for (QPushButton *b : {Command9, Command10, Command11})
-        connect(b, &QPushButton::clicked, this, [] { kz::launch::notThere(); });
+        connect(b, &QPushButton::clicked, this, guarded([] { kz::launch::notThere(); }));
 }
 
 void cjinput::Form_Load()
@@ -230,7 +232,7 @@ void cjinput::Form_QueryUnload()
 
 void cjinput::closeEvent(QCloseEvent *event)
 {
-    Form_QueryUnload();
+    kz::desktop::runGuarded([this] { Form_QueryUnload(); });
     event->accept();
 }
 
@@ -327,13 +329,13 @@ bool cjinput::eventFilter(QObject *watched, QEvent *event)
                 ascii = k->text().at(0).unicode();
             else
                 return false;  // arrows and other keys without a character act on release or not at all
-            Text1_KeyPress(ascii);
+            kz::desktop::runGuarded([&] { Text1_KeyPress(ascii); });
             return ascii == 0;
         }
         if (event->type() == QEvent::KeyRelease) {
             auto *k = static_cast<QKeyEvent *>(event);
             if (!k->isAutoRepeat() && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down))
-                Text1_KeyUp(k->key() == Qt::Key_Up ? 38 : 40);
+                kz::desktop::runGuarded([&] { Text1_KeyUp(k->key() == Qt::Key_Up ? 38 : 40); });
             return false;
         }
         if (event->type() == QEvent::FocusOut) {
@@ -341,12 +343,12 @@ bool cjinput::eventFilter(QObject *watched, QEvent *event)
             // away from the cell.
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                Text1_LostFocus();
+                kz::desktop::runGuarded([this] { Text1_LostFocus(); });
         }
     } else if (watched == Combo5 && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            Combo5_LostFocus();
+            kz::desktop::runGuarded([this] { Combo5_LostFocus(); });
     }
     return QDialog::eventFilter(watched, event);
 }

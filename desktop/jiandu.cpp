@@ -2,6 +2,7 @@
 
 #include "core/meetstore.h"
 #include "desktop/globals.h"
+#include "desktop/guard.h"
 #include "platform/ui/ui.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+
+using kz::desktop::guarded;
 
 namespace Module1 {
 int jdtype = 0;
@@ -66,13 +69,13 @@ jiandu::jiandu(QWidget *parent, std::any input) : QDialog(parent), code_(Module1
     Command1 = new QPushButton(QStringLiteral("取消"), Picture2);
     Command1->setGeometry(536, 26, 49, 25);
     Command1->setVisible(cancel);
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command1, &QPushButton::clicked, this, guarded([this] { Command1_Click(); }));
 
     getqnxmlb();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(200);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1_Timer(); }));
     Timer1->start();
 }
 

@@ -5,6 +5,7 @@
 #include "core/meetstore.h"
 #include "desktop/dialogs.h"
 #include "desktop/globals.h"
+#include "desktop/guard.h"
 #include "desktop/jiandu.h"
 #include "desktop/module2.h"
 #include "platform/ipc/webserver.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 
+using kz::desktop::guarded;
 using kz::ui::FlexGrid;
 namespace reg = kz::registration;
 
@@ -95,7 +97,7 @@ void baoming::buildLayout()
     const auto button = [this](int index, const QString &text, const QString &tip) {
         auto *b = new QPushButton(text, Picture2);
         b->setToolTip(tip);
-        connect(b, &QPushButton::clicked, this, [this, index] { Command1_Click(index); });
+        connect(b, &QPushButton::clicked, this, guarded([this, index] { Command1_Click(index); }));
         Command1[static_cast<std::size_t>(index)] = b;
         return b;
     };
@@ -106,35 +108,35 @@ void baoming::buildLayout()
     Frame2 = new QGroupBox(QStringLiteral("Web网页电子报名"), Picture2);
     Command2 = new QPushButton(QStringLiteral("导入报名文件"), Frame2);
     Command2->setToolTip(QStringLiteral("读入从网站下载的Web电子报名文件"));
-    connect(Command2, &QPushButton::clicked, this, [this] { Command1_Click(3); });
+    connect(Command2, &QPushButton::clicked, this, guarded([this] { Command1_Click(3); }));
     Command3 = new QPushButton(QStringLiteral("生成网页包"), Frame2);
     Command3->setToolTip(QStringLiteral("生成在学校网站上进行电子报名的网页文件"));
-    connect(Command3, &QPushButton::clicked, this, [this] { Command1_Click(6); });
+    connect(Command3, &QPushButton::clicked, this, guarded([this] { Command1_Click(6); }));
 
     for (int i = 0; i < 2; ++i) {
         auto *o = new QRadioButton(i == 0 ? QStringLiteral("运行") : QStringLiteral("关闭"), Frame2);
         o->setFont(kz::ui::songti(14.25));
         // A click, also on the option already selected, runs the switch.
-        connect(o, &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
+        connect(o, &QRadioButton::clicked, this, guarded([this, i] { Option1_Click(i); }));
         Option1[static_cast<std::size_t>(i)] = o;
     }
     Frame1 = new QGroupBox(QStringLiteral("Word电子报名"), Picture2);
     for (int index : {4, 2}) {
         auto *b = new QPushButton(Frame1);
-        connect(b, &QPushButton::clicked, this, [this, index] { Command1_Click(index); });
+        connect(b, &QPushButton::clicked, this, guarded([this, index] { Command1_Click(index); }));
         Command1[static_cast<std::size_t>(index)] = b;
     }
     Command1[4]->setGeometry(10, 20, 96, 48);
     Command1[2]->setGeometry(112, 20, 96, 48);
 
-    connect(Combo1, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { Combo1_Click(); });
-    connect(Combo3, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { Combo3_Click(); });
-    connect(MSFlexGrid1, &FlexGrid::click, this, [this] { MSFlexGrid1_Click(); });
-    connect(MSFlexGrid1, &FlexGrid::dblClick, this, [this] { MSFlexGrid1_DblClick(); });
+    connect(Combo1, qOverload<int>(&QComboBox::currentIndexChanged), this, guarded([this] { Combo1_Click(); }));
+    connect(Combo3, qOverload<int>(&QComboBox::currentIndexChanged), this, guarded([this] { Combo3_Click(); }));
+    connect(MSFlexGrid1, &FlexGrid::click, this, guarded([this] { MSFlexGrid1_Click(); }));
+    connect(MSFlexGrid1, &FlexGrid::dblClick, this, guarded([this] { MSFlexGrid1_DblClick(); }));
     connect(MSFlexGrid1, &FlexGrid::mouseDown, this,
-            [this](Qt::MouseButton b, const QPoint &p) { MSFlexGrid1_MouseDown(b, p); });
+            guarded([this](Qt::MouseButton b, const QPoint &p) { MSFlexGrid1_MouseDown(b, p); }));
     connect(MSFlexGrid1, &FlexGrid::mouseMove, this,
-            [this](Qt::MouseButtons, const QPoint &p) { MSFlexGrid1_MouseMove(p); });
+            guarded([this](Qt::MouseButtons, const QPoint &p) { MSFlexGrid1_MouseMove(p); }));
     layoutBars();
 }
 

@@ -3,6 +3,7 @@
 #include "registration/baoming.h"
 
 #include "desktop/globals.h"
+#include "desktop/guard.h"
 #include "platform/text/text.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
@@ -265,16 +266,16 @@ bool baoming::eventFilter(QObject *watched, QEvent *event)
     if (watched == Text1) {
         switch (event->type()) {
         case QEvent::FocusIn:
-            Text1_GotFocus();
+            kz::desktop::runGuarded([this] { Text1_GotFocus(); });
             break;
         case QEvent::FocusOut:
-            Text1_LostFocus();
+            kz::desktop::runGuarded([this] { Text1_LostFocus(); });
             break;
         case QEvent::KeyPress: {
             const auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 int code = 13;
-                Text1_KeyPress(code);
+                kz::desktop::runGuarded([&] { Text1_KeyPress(code); });
                 return true;
             }
             break;

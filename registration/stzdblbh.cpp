@@ -3,6 +3,7 @@
 #include "registration/stzdblbh.h"
 
 #include "desktop/globals.h"
+#include "desktop/guard.h"
 #include "desktop/meet.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/fonts.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+using kz::desktop::guarded;
 using kz::ui::FlexGrid;
 namespace reg = kz::registration;
 
@@ -80,9 +82,9 @@ void stzdblbh::buildLayout()
     Text1->hide();
     Text1->installEventFilter(this);
 
-    connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(MSFGd1, &FlexGrid::click, this, [this] { MSFGd1_Click(); });
+    connect(Check1, &QCheckBox::clicked, this, guarded([this] { Check1_Click(); }));
+    connect(Command1, &QPushButton::clicked, this, guarded([this] { Command1_Click(); }));
+    connect(MSFGd1, &FlexGrid::click, this, guarded([this] { MSFGd1_Click(); }));
 }
 
 bool stzdblbh::separate() const { return Check1->isChecked(); }

@@ -3,6 +3,7 @@
 // text when it loses the focus.
 #include "registration/stzdblbh.h"
 
+#include "desktop/guard.h"
 #include "platform/ui/flexgrid.h"
 
 #include <QFocusEvent>
@@ -88,7 +89,7 @@ bool stzdblbh::eventFilter(QObject *watched, QEvent *event)
         // focus is no click elsewhere in this one.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            Text1_LostFocus();
+            kz::desktop::runGuarded([this] { Text1_LostFocus(); });
     } else if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         int code = 0;
@@ -102,7 +103,7 @@ bool stzdblbh::eventFilter(QObject *watched, QEvent *event)
             return false;  // moving, selecting, copying: no character
         else
             code = key->text().at(0).unicode();
-        Text1_KeyPress(code);
+        kz::desktop::runGuarded([&] { Text1_KeyPress(code); });
         return code == 0;
     }
     return QDialog::eventFilter(watched, event);

@@ -4,6 +4,7 @@
 
 #include "core/meetstore.h"
 #include "desktop/globals.h"
+#include "desktop/guard.h"
 #include "desktop/jiandu.h"
 #include "desktop/meet.h"
 #include "desktop/module2.h"
@@ -199,7 +200,7 @@ void Form4::Label8_MouseUp(Qt::MouseButton button)
 bool Form4::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Label8 && event->type() == QEvent::MouseButtonRelease)
-        Label8_MouseUp(static_cast<QMouseEvent *>(event)->button());
+        kz::desktop::runGuarded([&] { Label8_MouseUp(static_cast<QMouseEvent *>(event)->button()); });
     return QDialog::eventFilter(watched, event);
 }
 

@@ -121,8 +121,6 @@ private:
     enum class CaptionMoment { Gate, Placed, Removed };
     void setKindCaptions(CaptionMoment moment);
     bool refuseClosedMeet();
-    bool placeRow(int k, int row);
-    bool removeRow(int row, int k);
     void openSchedulePage();
 
     bool loaded_ = false;

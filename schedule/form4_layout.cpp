@@ -2,6 +2,7 @@
 // document output page.
 #include "schedule/form4.h"
 
+#include "desktop/guard.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/fonts.h"
 #include "schedule/lists.h"
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+
+using kz::desktop::guarded;
 
 namespace {
 
@@ -48,10 +51,10 @@ void Form4::buildSchedulePage()
         Option1[i] = new QRadioButton(i == 0 ? QStringLiteral("田赛") : QStringLiteral("径赛"), Picture1);
         Option1[i]->setFont(kz::ui::songti(10.5));
         Option1[i]->setGeometry(i * 165, 3, 160, 22);
-        connect(Option1[i], &QRadioButton::toggled, this, [this, i](bool on) {
+        connect(Option1[i], &QRadioButton::toggled, this, guarded([this, i](bool on) {
             if (on)
                 Option1_Click(i);
-        });
+        }));
     }
 
     auto *frame = new QFrame(Frame2);
@@ -64,7 +67,7 @@ void Form4::buildSchedulePage()
     Combo3->setEditable(false);
     Combo3->setGeometry(160, 5, 174, 26);
     Combo3->setToolTip(QStringLiteral("需要安排比赛的时间"));
-    connect(Combo3, &QComboBox::currentIndexChanged, this, [this] { Combo3_Click(); });
+    connect(Combo3, &QComboBox::currentIndexChanged, this, guarded([this] { Combo3_Click(); }));
 
     // The two lists show the same labels; the placed list also has its
     // counts and start times, so it takes the larger share of the width.
@@ -95,8 +98,8 @@ void Form4::buildSchedulePage()
                       QRect(301, 200, 44, 32));
     Command4 = button(Frame2, QStringLiteral("<"), QStringLiteral("从右表中选中的比赛移出当前比赛日期"),
                       QRect(301, 250, 44, 32));
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command3, &QPushButton::clicked, this, guarded([this] { Command3_Click(); }));
+    connect(Command4, &QPushButton::clicked, this, guarded([this] { Command4_Click(); }));
 
     Label5 = label(Frame2,
                    QStringLiteral("    提示：在左侧列表中选择一组待安排的比赛，按“>”按钮将比赛安排到设置的日期。"
@@ -114,8 +117,8 @@ void Form4::buildSchedulePage()
     Command2 = button(Frame2, QStringLiteral("开始自动分组分道"), QStringLiteral("日程安排完成后，自动进行运动员分组分道。"),
                       QRect(488, 500, 160, 32));
     Command5 = button(Frame2, QStringLiteral("关  闭"), QString(), QRect(658, 500, 110, 32));
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command2, &QPushButton::clicked, this, guarded([this] { Command2_Click(); }));
+    connect(Command5, &QPushButton::clicked, this, guarded([this] { Command5_Click(); }));
 }
 
 void Form4::buildOutputPage()

@@ -1,6 +1,7 @@
 #include "shell/welcome.h"
 
 #include "desktop/globals.h"
+#include "desktop/guard.h"
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
 #include "desktop/meet.h"
@@ -372,11 +373,11 @@ bool welcome::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress: {
         const auto *me = static_cast<QMouseEvent *>(event);
         if (watched == Image1) {
-            Image1_MouseDown(me->button());
+            kz::desktop::runGuarded([&] { Image1_MouseDown(me->button()); });
             return true;
         }
         if (watched == Image7) {
-            Image7_MouseDown(me->button());
+            kz::desktop::runGuarded([&] { Image7_MouseDown(me->button()); });
             return true;
         }
         // A label passes a press on to its parent, which would then get the
@@ -414,25 +415,27 @@ bool welcome::eventFilter(QObject *watched, QEvent *event)
         if (!static_cast<QWidget *>(watched)->rect().contains(me->position().toPoint()))
             break;
         const Qt::MouseButton button = me->button();
-        if (watched == Picture1)
-            Picture1_MouseUp(button);
-        else if (watched == Picture2)
-            Picture2_MouseUp(button);
-        else if (button != Qt::LeftButton)
-            break;
-        else if (menu >= 0)
-            Picture3_Click(menu);
-        else if (watched == Label3)
-            Label3_Click();
-        else if (watched == Label4)
-            Label4_Click();
-        else if (watched == Label7)
-            Label7_Click();
+        kz::desktop::runGuarded([&] {
+            if (watched == Picture1)
+                Picture1_MouseUp(button);
+            else if (watched == Picture2)
+                Picture2_MouseUp(button);
+            else if (button != Qt::LeftButton)
+                return;
+            else if (menu >= 0)
+                Picture3_Click(menu);
+            else if (watched == Label3)
+                Label3_Click();
+            else if (watched == Label4)
+                Label4_Click();
+            else if (watched == Label7)
+                Label7_Click();
+        });
         break;
     }
     case QEvent::FocusOut:
         if (menu >= 0)
-            Picture3_LostFocus(menu);
+            kz::desktop::runGuarded([&] { Picture3_LostFocus(menu); });
         break;
     default:
         break;
@@ -445,7 +448,7 @@ void welcome::closeEvent(QCloseEvent *event)
     // The window manager's close (Alt+F4) asks as the close picture does;
     // the program ends only through its own end.
     event->ignore();
-    Picture2_MouseUp(Qt::LeftButton);
+    kz::desktop::runGuarded([this] { Picture2_MouseUp(Qt::LeftButton); });
 }
 
 void welcome::keyPressEvent(QKeyEvent *event)

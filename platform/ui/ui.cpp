@@ -803,6 +803,8 @@ Reply Script::take(const Shown &shown)
     }
     Reply r = std::move(queue_.front());
     queue_.pop_front();
+    if (r.meanwhile)
+        r.meanwhile();
     return r;
 }
 

@@ -107,6 +107,9 @@ struct Reply {
     std::function<int(QDialog &)> drive;  // Modal: runs against the shown window
     int code = 0;                         // Modal result when no drive function
     bool ok = true;                       // Shell: whether the open succeeds
+    // Runs while the dialog is up, before it is answered: what the user or
+    // another program does meanwhile.
+    std::function<void()> meanwhile;
 };
 
 Reply reply(Answer a);                      // a message box / question

@@ -614,6 +614,141 @@ TEST_F(Form4Test, AClosedMeetRefusesChanges)
     EXPECT_EQ(script.pending(), 0u);
 }
 
+// --- questions with no write open -------------------------------------------------------------
+//
+// While ">" or "<" asks, another program (the web registration server) can
+// write to the data file; the command writes what the answers said. When it
+// changed what a question rested on, the command writes nothing and says so.
+
+namespace {
+
+const QString kChangedMeanwhile = QStringLiteral("数据已被其他程序修改，本次操作未执行，请重新操作！");
+
+// A yes answered while another program writes sql on its own connection;
+// the question must not hold the data file's write.
+kz::ui::Reply yesWhile(const QString &sql, const kz::db::Params &params)
+{
+    kz::ui::Reply r = yes();
+    r.meanwhile = [sql, params] {
+        EXPECT_FALSE(Module1::db().inTransaction());
+        auto other = kz::db::Database::open(Module1::db().path());
+        other.query(QStringLiteral("PRAGMA busy_timeout = 0"));
+        other.exec(sql, params);
+    };
+    return r;
+}
+
+}  // namespace
+
+TEST_F(Form4Test, PlacingAsksWithNoWriteOpen)
+{
+    const QString unrelated = QStringLiteral("UPDATE DAKZ9 SET KZ12 = KZ12 WHERE KZ0 = 4");
+    struct Case {
+        const char *what;
+        bool changed;  // another program enters one more athlete meanwhile
+    };
+    for (const Case c : {Case{"another program writes elsewhere", false}, Case{"it enters an athlete", true}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        buildMeet();
+        Script script;
+        const auto w = openPage(script);
+        script << worker();
+        w->Option1[1]->setChecked(true);
+        FlexGrid *track = w->MSFlexGrid2[1];
+        // 800米 women (two entrants): cancelled, with 100米 women's final after it.
+        const int r = rowOf(track, "初中800米女子组决赛");
+        select(track, r, r);
+        if (c.changed)
+            script << yesWhile("INSERT INTO DAKZ3(KZ83, KZ82, KZ84) VALUES(?, ?, ?)",
+                               {meet, middle[2], athletes[2][3]})
+                   << ok();
+        else
+            script << yesWhile(unrelated, {});
+        script << worker();
+        w->Command3_Click();
+        EXPECT_EQ(script.pending(), 0u);
+        const int left = count("SELECT count(*) FROM DAKZ16 WHERE KZ3 = ? AND KZ9 = ?", {meet, middle[2]});
+        if (c.changed) {
+            EXPECT_EQ(script.messages().last(), kChangedMeanwhile);
+            EXPECT_EQ(left, 1);
+            EXPECT_NE(rowOf(track, "初中800米女子组决赛"), -1);
+        } else {
+            EXPECT_FALSE(script.saw(kChangedMeanwhile));
+            EXPECT_EQ(left, 0);
+            EXPECT_EQ(rowOf(track, "初中800米女子组决赛"), -1);
+        }
+        EXPECT_EQ(count("SELECT count(*) FROM DAKZ1 WHERE KZ72 = ?", {meet}), 0);
+    }
+}
+
+TEST_F(Form4Test, RemovingAsksWithNoWriteOpen)
+{
+    struct Case {
+        const char *what;
+        const char *sql;  // what another program writes while "<" asks
+        bool changed;
+    };
+    const Case cases[] = {
+        {"another program writes elsewhere", "UPDATE DAKZ9 SET KZ12 = KZ12 WHERE KZ0 = 4", false},
+        {"it enters a result in the round", "UPDATE DAKZ4 SET KZ36 = 250 WHERE KZ35 = ? AND KZ34 = 1", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        buildMeet();
+        Script script;
+        const auto w = openPage(script);
+        select(w->MSFlexGrid2[0], 3, 4);  // 跳远 men and women: rounds 1 and 2
+        script << worker();
+        w->Command3_Click();
+        addHeatRow(1, athletes[1][0]);
+        select(w->MSFlexGrid1, 1, 2);
+        script.clear();
+        const bool needsMeet = QString::fromUtf8(c.sql).contains('?');
+        script << yesWhile(QString::fromUtf8(c.sql), needsMeet ? kz::db::Params{meet} : kz::db::Params{});
+        if (c.changed)
+            script << ok();
+        script << worker();
+        w->Command4_Click();
+        EXPECT_EQ(script.pending(), 0u);
+        if (c.changed) {
+            EXPECT_EQ(script.messages().last(), kChangedMeanwhile);
+            EXPECT_EQ(column(w->MSFlexGrid1, 6), (QStringList{"1", "2"}));
+            EXPECT_EQ(count("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ?", {meet}), 1);
+        } else {
+            EXPECT_FALSE(script.saw(kChangedMeanwhile));
+            EXPECT_EQ(w->MSFlexGrid1->rows(), 1);
+            EXPECT_EQ(count("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ?", {meet}), 0);
+            EXPECT_EQ(rowOf(w->MSFlexGrid2[0], "初中跳远男子组决赛"), 3);
+        }
+    }
+}
+
+TEST_F(Form4Test, ADataFileErrorInARealSignalIsShownAndThePageGoesOn)
+{
+    buildMeet();
+    Script script;
+    const auto w = openPage(script);
+    script.clear();
+    // The session box's own signal: its list task meets a full disk.
+    script << kz::ui::modal([](QDialog &) -> int {
+        throw kz::db::Error(kz::db::Error::Kind::Full, 13, "数据文件操作失败：磁盘已满。");
+    }) << ok();
+    w->Combo3->setCurrentIndex(1);
+    EXPECT_EQ(script.messages(), QStringList{"数据文件操作失败：磁盘已满。"});
+    // The page goes on: the next choice lists, and ">" places.
+    script << worker();
+    w->Combo3->setCurrentIndex(2);
+    select(w->MSFlexGrid2[0], 3, 3);
+    script << worker();
+    w->Command3->click();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(rounds(), QStringList{round(1, longJump[1], "08:00", "6名", 3, "12人/1组", 3)});
+}
+
 // --- removing and finishing -------------------------------------------------------------------
 
 TEST_F(Form4Test, RemovingRoundsWithHeatsAsksAndStopsAtNo)
