@@ -1,6 +1,7 @@
 #include "competition/choosers.h"
 
 #include "core/numtext.h"
+#include "core/settingsrows.h"
 
 #include <algorithm>
 #include <climits>
@@ -155,10 +156,10 @@ QStringList heatItems(int heats)
 
 std::optional<int> scoreSheetCopies(kz::db::Database &d)
 {
-    const auto r = d.query(QStringLiteral("SELECT KZ18 FROM DAKZ9 WHERE KZ0 = 3 ORDER BY rowid"));
-    if (r.empty() || r[0]["KZ18"].isNull())
+    const auto paper = kz::settingsrows::readPaperRow(d, kz::settingsrows::PaperOf::Documents);
+    if (!paper || !paper->resultSheetCopies)
         return std::nullopt;
-    return int(r[0]["KZ18"].toInt());
+    return int(*paper->resultSheetCopies);
 }
 
 }  // namespace kz::competition

@@ -1,4 +1,5 @@
 #include "core/meetstore.h"
+#include "core/settingsrows.h"
 
 namespace kz::meetstore {
 
@@ -16,10 +17,10 @@ QString missingPasswordText()
 
 std::optional<QString> defaultClassPassword(kz::db::Database &d)
 {
-    const auto r = d.query(QStringLiteral("SELECT KZ12 FROM DAKZ9 WHERE KZ0 = 4 ORDER BY rowid LIMIT 1"));
-    if (r.empty() || r[0]["KZ12"].isEmpty())
+    const auto row = kz::settingsrows::readPasswordRow(d);
+    if (!row || !row->defaultClassPassword || row->defaultClassPassword->isEmpty())
         return std::nullopt;
-    return r[0]["KZ12"].toText();
+    return row->defaultClassPassword;
 }
 
 QString requireClassPassword(kz::db::Database &d)

@@ -2,6 +2,7 @@
 
 #include "core/draworder.h"
 #include "core/numtext.h"
+#include "core/settingsrows.h"
 #include "ranking/records.h"
 
 #include <QSet>
@@ -210,8 +211,8 @@ FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, Rank
         heatOf[static_cast<std::size_t>(r)] = heatOrder[static_cast<std::size_t>(r % heats)];
         members[static_cast<std::size_t>(heatOf[static_cast<std::size_t>(r)])].push_back(r);
     }
-    const int setting =
-        static_cast<int>(d.query("SELECT KZ18 FROM DAKZ9 WHERE KZ0 = 1 ORDER BY rowid LIMIT 1").scalar().toInt());
+    const auto printRow = kz::settingsrows::readPrintRow(d);
+    const int setting = static_cast<int>(printRow ? printRow->finalsOrder.value_or(0) : 0);
     for (int h = 1; h <= heats; ++h) {
         const auto &in = members[static_cast<std::size_t>(h)];
         const int count = static_cast<int>(in.size());

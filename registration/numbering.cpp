@@ -1,5 +1,7 @@
 #include "registration/numbering.h"
 
+#include "core/settingsrows.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -37,12 +39,12 @@ std::vector<ClassRow> listbanji(Database &d, int meet)
 
 NumberingKind numberingKind(Database &d)
 {
-    const auto r = d.query(QStringLiteral("SELECT KZ19 FROM DAKZ9 WHERE KZ0 = 1 ORDER BY rowid LIMIT 1"));
-    if (r.empty())
+    const auto row = kz::settingsrows::readPrintRow(d);
+    if (!row)
         return NumberingKind::Missing;
-    if (r[0]["KZ19"].isNull())
+    if (!row->numbering)
         return NumberingKind::Manual;
-    switch (r[0]["KZ19"].toInt()) {
+    switch (*row->numbering) {
     case 1:
         return NumberingKind::ThreeDigits;
     case 2:

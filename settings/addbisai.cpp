@@ -1,6 +1,8 @@
 // The multi-purpose dialog: the window and its frames.
 #include "settings/addbisai.h"
 
+#include "desktop/guard.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -60,11 +62,11 @@ bool addbisai::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonPress) {
         const auto button = static_cast<QMouseEvent *>(event)->button();
         if (watched == Label8) {
-            Label8_MouseDown(button);
+            kz::desktop::runGuarded([&] { Label8_MouseDown(button); });
             return true;
         }
         if (watched == Label1(33) && button == Qt::LeftButton) {
-            Label1_Click(33);
+            kz::desktop::runGuarded([&] { Label1_Click(33); });
             return true;
         }
     }

@@ -71,7 +71,7 @@ public:
     QPushButton *Command1;  // 确定
     QPushButton *Command2;  // 取消
     // Venue ids in the order of Combo7.
-    std::vector<qint64> changdiid;
+    std::vector<qint64> venueIds;
 
     // --- component chooser (Frame7) ------------------------------------------
     QListWidget *List1;      // individual field and track events, tick per line
@@ -88,7 +88,7 @@ public:
     QPushButton *Command6;  // 取消
     QLabel *Label3;     // explanation
     // Grade-group ids in the order of Combo10.
-    std::vector<qint64> zubieid;
+    std::vector<qint64> groupIds;
 
     // --- add-competition frame (Frame5) --------------------------------------
     // 0 年级组别, 1 比赛项目, 2 预决赛, 3 预赛录取, 4 决赛预取, 5 减一录取,

@@ -4,6 +4,7 @@
 // goes back to the asker as a return value. Neither touches the data file.
 #include "settings/addbisai.h"
 
+#include "desktop/guard.h"
 #include "platform/ui/ui.h"
 #include "settings/pagehelpers.h"
 
@@ -15,6 +16,8 @@
 #include <QRadioButton>
 
 #include <algorithm>
+
+using kz::desktop::guarded;
 
 using namespace kz::settings;
 
@@ -32,8 +35,8 @@ void addbisai::buildChoiceFrames()
             Option1[static_cast<std::size_t>(i)] = option;
         }
         std::tie(Command3, Command4) = okCancelButtons(f, 372);
-        connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-        connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+        connect(Command3, &QPushButton::clicked, this, guarded([this] { Command3_Click(); }));
+        connect(Command4, &QPushButton::clicked, this, guarded([this] { Command4_Click(); }));
     }
 
     // Event-name correction.
@@ -62,8 +65,8 @@ void addbisai::buildChoiceFrames()
                                  "在此选择正确的比赛名称，进行修正。"),
                   QRect(16, 212, 320, 80));
         std::tie(Command9, Command10) = okCancelButtons(f, 320);
-        connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
-        connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
+        connect(Command9, &QPushButton::clicked, this, guarded([this] { Command9_Click(); }));
+        connect(Command10, &QPushButton::clicked, this, guarded([this] { Command10_Click(); }));
     }
 }
 

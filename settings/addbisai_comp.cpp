@@ -5,12 +5,17 @@
 #include "settings/addbisai.h"
 
 #include "desktop/globals.h"
+#include "desktop/guard.h"
 #include "platform/ui/ui.h"
+#include "settings/competitionstore.h"
 #include "settings/pagehelpers.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+
+using kz::desktop::guarded;
+using namespace kz::settings;
 
 namespace {
 
@@ -21,36 +26,6 @@ void fillNumbers(QComboBox *box, const QString &unit)
 {
     for (int n = 1; n <= 30; ++n)
         box->addItem(QString::number(n) + unit);
-}
-
-// The current meet's competition with this event, group and combined event.
-bool competitionExists(qint64 event, qint64 group, qint64 combined)
-{
-    return !Module1::db()
-                .query(QStringLiteral("SELECT 1 FROM DAKZ16 WHERE KZ3 = ? AND KZ8 = ? AND KZ11 = ? AND KZ136 = ? "
-                                      "ORDER BY rowid LIMIT 1"),
-                       {Module1::ydhid, event, group, combined})
-                .empty();
-}
-
-// The values the lists give a new competition.
-struct Settings {
-    QString prelims;     // KZ1
-    QString qualifiers;  // KZ10
-    QString places;      // KZ4
-    QString minusOne;    // KZ5
-    QString scoring;     // KZ7
-    QString multiplier;  // KZ2
-};
-
-void addCompetition(qint64 event, qint64 group, qint64 combined, const QString &heatSize, const Settings &s)
-{
-    auto &d = Module1::db();
-    const qint64 id = d.nextId("DAKZ16", "KZ9", "KZ3", Module1::ydhid);
-    d.exec(QStringLiteral("INSERT INTO DAKZ16(KZ9, KZ11, KZ8, KZ1, KZ10, KZ4, KZ5, KZ6, KZ7, KZ2, KZ3, KZ136) "
-                          "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-           {id, group, event, s.prelims, s.qualifiers, s.places, s.minusOne, heatSize, s.scoring, s.multiplier,
-            Module1::ydhid, combined});
 }
 
 const QString dataError = QStringLiteral("数据出错，错误号323");
@@ -92,14 +67,10 @@ void addbisai::loadCompFrame()
     Combo11_Click(PrelimList);
 
     auto &d = Module1::db();
-    for (const auto row : d.query(QStringLiteral("SELECT KZ96, KZ105 FROM DAKZ6 WHERE KZ99 = ? ORDER BY rowid"),
-                                  {Module1::ydhid}))
-        list(GroupList)->addItem(row["KZ96"].toText() + QLatin1Char('-') +
-                                 (row["KZ105"].toInt() == 1 ? QStringLiteral("男子") : QStringLiteral("女子")));
+    for (const MeetGroupChoice &g : meetGroupChoices(d, Module1::ydhid))
+        list(GroupList)->addItem(g.name + QLatin1Char('-') + (g.men ? QStringLiteral("男子") : QStringLiteral("女子")));
     // Events that came only as components of a combined event are not offered.
-    for (const auto row : d.query(QStringLiteral("SELECT KZ43 FROM DAKZ2 WHERE KZ44 = ? AND KZ137 = 0 ORDER BY rowid"),
-                                  {Module1::ydhid}))
-        list(EventList)->addItem(row["KZ43"].toText());
+    list(EventList)->addItems(meetEventChoices(d, Module1::ydhid));
     list(GroupList)->setCurrentIndex(list(GroupList)->count() > 0 ? 0 : -1);
     list(EventList)->setCurrentIndex(list(EventList)->count() > 0 ? 0 : -1);
     Combo11_Click(EventList);
@@ -109,9 +80,9 @@ void addbisai::connectCompFrame()
 {
     for (int i : {EventList, PrelimList})
         connect(Combo11[static_cast<std::size_t>(i)], &QComboBox::currentIndexChanged, this,
-                [this, i] { Combo11_Click(i); });
-    connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
-    connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+                guarded([this, i] { Combo11_Click(i); }));
+    connect(Command8, &QPushButton::clicked, this, guarded([this] { Command8_Click(); }));
+    connect(Command7, &QPushButton::clicked, this, guarded([this] { Command7_Click(); }));
 }
 
 void addbisai::Combo11_Click(int index)
@@ -119,12 +90,7 @@ void addbisai::Combo11_Click(int index)
     if (index == EventList) {
         // A combined event is contested as direct finals of its components.
         QComboBox *prelims = Combo11[PrelimList];
-        const qint64 kind =
-            Module1::db()
-                .query(QStringLiteral("SELECT KZ86 FROM DAKZ8 WHERE KZ88 = ? ORDER BY rowid LIMIT 1"),
-                       {Combo11[EventList]->currentText()})
-                .scalar()
-                .toInt();
+        const qint64 kind = catalogueKind(Module1::db(), Combo11[EventList]->currentText());
         if (kind == 3) {
             prelims->setCurrentIndex(0);
             prelims->setEnabled(false);
@@ -149,36 +115,14 @@ void addbisai::Command8_Click()
         kz::ui::message(QStringLiteral("请选择年级组别与比赛项目！"));
         return;
     }
-    auto &d = Module1::db();
-    const int meet = Module1::ydhid;
-
     // The sex word follows the last "-", so a group name may hold one too.
     const QString groupText = Combo11[GroupList]->currentText();
     const qsizetype dash = groupText.lastIndexOf(QLatin1Char('-'));
     const QString groupName = groupText.left(dash);
     const int sex = groupText.mid(dash + 1) == QStringLiteral("男子") ? 1 : 2;
-    const auto groupOf = [&](int s) {
-        return d
-            .query(QStringLiteral("SELECT KZ100 FROM DAKZ6 WHERE KZ99 = ? AND KZ96 = ? AND KZ105 = ? "
-                                  "ORDER BY rowid LIMIT 1"),
-                   {meet, groupName, s})
-            .scalar();
-    };
-    qint64 group = groupOf(sex).toInt();
-
-    const kz::db::Result events =
-        d.query(QStringLiteral("SELECT e.KZ45, e.KZ42, k.KZ87, k.KZ86, k.KZ91 FROM DAKZ2 e "
-                               "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 WHERE e.KZ44 = ? AND e.KZ43 = ? "
-                               "ORDER BY e.rowid, k.rowid LIMIT 1"),
-                {meet, Combo11[EventList]->currentText()});
-    const qint64 event = events.empty() ? 0 : events[0]["KZ45"].toInt();
-    const QString heatSize = events.empty() ? QString() : events[0]["KZ42"].toText();
-    const qint64 form = events.empty() ? 0 : events[0]["KZ87"].toInt();
-    const qint64 kind = events.empty() ? 0 : events[0]["KZ86"].toInt();
-    const qint64 catalogueId = events.empty() ? 0 : events[0]["KZ91"].toInt();
 
     const bool prelims = Combo11[PrelimList]->currentIndex() == 1;
-    Settings s;
+    CompetitionSettings s;
     s.prelims = prelims ? QStringLiteral("√") : QString();
     s.qualifiers = prelims ? Combo11[QualifierList]->currentText() : QString();
     s.places = Combo11[PlacesList]->currentText();
@@ -186,58 +130,15 @@ void addbisai::Command8_Click()
     s.scoring = Combo11[ScoringList]->currentText();
     s.multiplier = Combo11[MultiplierList]->currentText();
 
-    if (kind == 3) {
-        // The components the meet has, each a direct final of this group.
-        const kz::db::Result components =
-            d.query(QStringLiteral("SELECT KZ45, KZ42 FROM DAKZ2 WHERE KZ44 = ? AND KZ43 IN "
-                                   "(SELECT k.KZ88 FROM DAKZ18 c JOIN DAKZ8 k ON k.KZ91 = c.KZ124 "
-                                   "WHERE c.KZ123 = ?) ORDER BY rowid"),
-                    {meet, catalogueId});
-        s.prelims.clear();
-        s.qualifiers.clear();
-        // All missing components or none.
-        bool failed = false;
-        {
-            kz::db::Transaction t(d);
-            for (const auto c : components) {
-                if (c["KZ42"].isEmpty() || event == 0 || group == 0) {
-                    failed = true;
-                    break;
-                }
-                const qint64 component = c["KZ45"].toInt();
-                if (competitionExists(component, group, event))
-                    continue;
-                addCompetition(component, group, event, c["KZ42"].toText(), s);
-            }
-            if (!failed)
-                t.commit();
-        }
-        if (failed) {
-            kz::ui::message(dataError);
-            return;
-        }
-        accept();
-        return;
-    }
-
-    // A mixed team competes under the men's group of its grade group.
-    if (form == 3) {
-        const kz::db::Value men = groupOf(1);
-        if (!men.isNull())
-            group = men.toInt();
-    }
-    if (heatSize.isEmpty() || event == 0 || group == 0) {
+    switch (addCompetition(Module1::db(), Module1::ydhid, groupName, sex, Combo11[EventList]->currentText(), s)) {
+    case AddCompetitionResult::DataError:
         kz::ui::message(dataError);
         return;
-    }
-    if (competitionExists(event, group, 0)) {
+    case AddCompetitionResult::Exists:
         kz::ui::message(QStringLiteral("该运动会项目已经存在，无需添加。"));
         return;
-    }
-    {
-        kz::db::Transaction t(d);
-        addCompetition(event, group, 0, heatSize, s);
-        t.commit();
+    case AddCompetitionResult::Added:
+        break;
     }
     accept();
 }

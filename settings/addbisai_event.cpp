@@ -5,9 +5,12 @@
 
 #include "core/formula.h"
 #include "desktop/globals.h"
+#include "desktop/guard.h"
 #include "desktop/meet.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
+#include "settings/catalogue.h"
+#include "settings/eventstore.h"
 #include "settings/pagehelpers.h"
 #include "settings/textutil.h"
 
@@ -20,6 +23,8 @@
 #include <QPushButton>
 
 #include <algorithm>
+
+using kz::desktop::guarded;
 
 using namespace kz::settings;
 
@@ -180,7 +185,7 @@ void addbisai::loadEventFrame()
     Check2->setChecked(false);
     showFormulas(false);
 
-    fillIdList(Combo7, changdiid, Module1::db().query(QStringLiteral("SELECT KZ78, KZ77 FROM DAKZ10 ORDER BY rowid")));
+    fillIdList(Combo7, venueIds, venueChoices(Module1::db()));
 
     // Track is the default kind; choosing it applies the track defaults.
     Combo1->setCurrentIndex(KindTrack);
@@ -189,13 +194,13 @@ void addbisai::loadEventFrame()
 
 void addbisai::connectEventFrame()
 {
-    connect(Combo1, &QComboBox::currentIndexChanged, this, [this] { Combo1_Click(); });
-    connect(Combo2, &QComboBox::currentIndexChanged, this, [this] { Combo2_Click(); });
-    connect(Check2, &QCheckBox::clicked, this, [this] { Check2_MouseUp(); });
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
-    connect(Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
+    connect(Combo1, &QComboBox::currentIndexChanged, this, guarded([this] { Combo1_Click(); }));
+    connect(Combo2, &QComboBox::currentIndexChanged, this, guarded([this] { Combo2_Click(); }));
+    connect(Check2, &QCheckBox::clicked, this, guarded([this] { Check2_MouseUp(); }));
+    connect(Command1, &QPushButton::clicked, this, guarded([this] { Command1_Click(); }));
+    connect(Command2, &QPushButton::clicked, this, guarded([this] { Command2_Click(); }));
+    connect(Command11, &QPushButton::clicked, this, guarded([this] { Command11_Click(); }));
+    connect(Command12, &QPushButton::clicked, this, guarded([this] { Command12_Click(); }));
 }
 
 // --- rows, kind and entry form ------------------------------------------------------
@@ -329,14 +334,11 @@ void addbisai::showChooser()
     List1->clear();
     hasFormulas_.clear();
     const QStringList chosen = componentNames();
-    const kz::db::Result events = Module1::db().query(
-        QStringLiteral("SELECT KZ88, KZ139, KZ140 FROM DAKZ8 WHERE KZ86 < 3 AND KZ87 = 1 ORDER BY rowid"));
-    for (const auto row : events) {
-        const QString name = row["KZ88"].toText();
-        auto *item = new QListWidgetItem(name, List1);
+    for (const ComponentChoice &c : componentChoices(Module1::db())) {
+        auto *item = new QListWidgetItem(c.name, List1);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(chosen.contains(name) ? Qt::Checked : Qt::Unchecked);
-        hasFormulas_.push_back(!row["KZ139"].isNull() && !row["KZ140"].isNull());
+        item->setCheckState(chosen.contains(c.name) ? Qt::Checked : Qt::Unchecked);
+        hasFormulas_.push_back(c.hasFormulas);
     }
 }
 
@@ -406,76 +408,41 @@ void addbisai::Command1_Click()
         }
     }
 
-    auto &d = Module1::db();
-    const bool adding = Text1->isEnabled();
-    const kz::db::Result existing =
-        d.query(QStringLiteral("SELECT rowid AS r, KZ91 FROM DAKZ8 WHERE KZ88 = ? ORDER BY rowid LIMIT 1"), {name});
-    if (adding && !existing.empty()) {
+    EventInput in;
+    in.name = name;
+    in.adding = Text1->isEnabled();
+    in.combined = combined;
+    in.kind = Combo1->currentIndex() + 1;
+    in.unit = Combo4->currentText();
+    in.sortOrder = Combo8->currentIndex() + 1;
+    in.ties = Combo6->currentIndex() + 1;
+    in.note = trimBlanks(Text2->text());
+    if (combined) {
+        in.components = components;
+    } else {
+        const int venue = Combo7->currentIndex();
+        in.form = Combo2->currentIndex() + 1;
+        in.heatKind = Combo3->currentIndex() + 1;
+        in.sheet = Combo5->currentIndex() + 1;
+        in.venueId =
+            venue >= 0 && venue < static_cast<int>(venueIds.size()) ? venueIds[static_cast<std::size_t>(venue)] : 0;
+        in.menFormula = formulaValue(withFormulas, Text6->text());
+        in.womenFormula = formulaValue(withFormulas, Text7->text());
+    }
+    // The event and its components are written together or not at all.
+    switch (saveEvent(Module1::db(), in)) {
+    case SaveEventResult::AlreadyExists:
         kz::ui::message(QStringLiteral("已有该比赛项目!"));
         return;
-    }
-    if (!adding && existing.empty()) {
+    case SaveEventResult::Missing:
         kz::ui::message(QStringLiteral("没有该比赛项目!"));
         return;
-    }
-
-    // The event and its components are written together or not at all.
-    bool missingComponent = false;
-    {
-        kz::db::Transaction t(d);
-        qint64 id = 0;
-        qint64 rowid = 0;
-        if (adding) {
-            id = d.nextId("DAKZ8", "KZ91");
-            d.exec(QStringLiteral("INSERT INTO DAKZ8(KZ91, KZ88) VALUES(?, ?)"), {id, name});
-            rowid = d.lastInsertRowId();
-        } else {
-            id = existing[0]["KZ91"].toInt();
-            rowid = existing[0]["r"].toInt();
-        }
-        const int kind = Combo1->currentIndex() + 1;
-        const QString unit = Combo4->currentText();
-        const int sort = Combo8->currentIndex() + 1;
-        const int tie = Combo6->currentIndex() + 1;
-        const QString note = trimBlanks(Text2->text());
-        if (combined) {
-            d.exec(QStringLiteral("UPDATE DAKZ8 SET KZ86 = ?, KZ93 = ?, KZ85 = ?, KZ89 = ?, KZ90 = ?, "
-                                  "KZ87 = 0, KZ95 = 0, KZ94 = 0, KZ92 = 0 WHERE rowid = ?"),
-                   {kind, unit, sort, tie, note, rowid});
-        } else {
-            const int venue = Combo7->currentIndex();
-            const qint64 venueId =
-                venue >= 0 && venue < static_cast<int>(changdiid.size()) ? changdiid[static_cast<std::size_t>(venue)]
-                                                                          : 0;
-            d.exec(QStringLiteral("UPDATE DAKZ8 SET KZ86 = ?, KZ93 = ?, KZ85 = ?, KZ89 = ?, KZ90 = ?, "
-                                  "KZ87 = ?, KZ95 = ?, KZ94 = ?, KZ92 = ?, KZ139 = ?, KZ140 = ? WHERE rowid = ?"),
-                   {kind, unit, sort, tie, note, Combo2->currentIndex() + 1, Combo3->currentIndex() + 1,
-                    Combo5->currentIndex() + 1, venueId, formulaValue(withFormulas, Text6->text()),
-                    formulaValue(withFormulas, Text7->text()), rowid});
-        }
-        if (combined) {
-            d.exec(QStringLiteral("DELETE FROM DAKZ18 WHERE KZ123 = ?"), {id});
-            for (const QString &component : components) {
-                const kz::db::Result found = d.query(
-                    QStringLiteral("SELECT KZ91 FROM DAKZ8 WHERE KZ88 = ? ORDER BY rowid LIMIT 1"), {component});
-                if (found.empty()) {
-                    missingComponent = true;
-                    break;
-                }
-                const qint64 componentId = found[0]["KZ91"].toInt();
-                if (d.query(QStringLiteral("SELECT 1 FROM DAKZ18 WHERE KZ123 = ? AND KZ124 = ? ORDER BY rowid"),
-                            {id, componentId})
-                        .empty())
-                    d.exec(QStringLiteral("INSERT INTO DAKZ18(KZ123, KZ124) VALUES(?, ?)"), {id, componentId});
-            }
-        }
-        if (!missingComponent)
-            t.commit();
-    }
-    if (missingComponent) {
+    case SaveEventResult::MissingComponent:
         // A component vanished since it was chosen: nothing has been written.
         kz::ui::message(QStringLiteral("发现错误，错误号：334822"));
         return;
+    case SaveEventResult::Saved:
+        break;
     }
     accept();
 }

@@ -3,9 +3,10 @@
 #include "settings/addbisai.h"
 
 #include "desktop/globals.h"
+#include "desktop/guard.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
-#include "settings/classaccounts.h"
+#include "settings/catalogue.h"
 #include "settings/pagehelpers.h"
 #include "settings/textutil.h"
 
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+using kz::desktop::guarded;
 
 using namespace kz::settings;
 
@@ -67,8 +70,8 @@ void addbisai::buildGradeFrame()
     Text5->setToolTip(QStringLiteral("如果希望显示(1)队而不是(1)班的话，将在年级说明中输入“指定该年级的单位为队”"));
 
     std::tie(Command5, Command6) = okCancelButtons(f, 184);
-    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
-    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(Command5, &QPushButton::clicked, this, guarded([this] { Command5_Click(); }));
+    connect(Command6, &QPushButton::clicked, this, guarded([this] { Command6_Click(); }));
 
     Label3 = textBlock(f, QString(), QRect(16, 222, 320, 186));
 }
@@ -90,7 +93,7 @@ void addbisai::loadGradeFrame()
         text += QString::fromUtf8(line) + QLatin1Char('\n');
     Label3->setText(text);
 
-    fillIdList(Combo10, zubieid, Module1::db().query(QStringLiteral("SELECT KZ200, KZ201 FROM DAKZ17 ORDER BY rowid")));
+    fillIdList(Combo10, groupIds, gradeGroupChoices(Module1::db()));
 
     Combo9->clear();
     for (int n = 1; n <= 30; ++n)
@@ -112,31 +115,26 @@ void addbisai::Command5_Click()
             return;
         }
     const int group = Combo10->currentIndex();
-    if (group < 0 || group >= static_cast<int>(zubieid.size())) {
+    if (group < 0 || group >= static_cast<int>(groupIds.size())) {
         kz::ui::message(QStringLiteral("请先增加年级组别，再增加年级！"));
         return;
     }
-    auto &d = Module1::db();
-    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ13 WHERE KZ107 = ? ORDER BY rowid LIMIT 1"), {name}).empty()) {
+    const QString typed = Text5->text();
+    // The grade and, when the open current meet competes in its group, the
+    // accounts of its classes are written together.
+    const int openMeet = Module1::ydhclosed ? 0 : Module1::ydhid;
+    switch (addGrade(Module1::db(), openMeet,
+                     {name, shortName, Combo9->currentText().toInt(), classUnit(typed), trimBlanks(typed),
+                      groupIds[static_cast<std::size_t>(group)]})) {
+    case NewGradeResult::NameTaken:
         kz::ui::message(QStringLiteral("该年级已存在！"));
         return;
-    }
-    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ13 WHERE KZ113 = ? ORDER BY rowid LIMIT 1"), {shortName}).empty()) {
+    case NewGradeResult::ShortNameTaken:
         kz::ui::message(QStringLiteral("该年级简称已使用，请修改成另外的简称！"));
         return;
+    case NewGradeResult::Added:
+        break;
     }
-    const int classes = Combo9->currentText().toInt();
-    const QString typed = Text5->text();
-
-    // The grade and, when the current meet competes in its group, the
-    // accounts of its classes are written together.
-    kz::db::Transaction t(d);
-    const qint64 id = d.nextId("DAKZ13", "KZ109");
-    d.exec(QStringLiteral("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ112, KZ113, KZ121) "
-                          "VALUES(?, 1, ?, ?, ?, ?, ?, ?)"),
-           {name, id, classUnit(typed), classes, trimBlanks(typed), shortName, zubieid[group]});
-    kz::settings::addClassAccounts(id, 1, classes);
-    t.commit();
     accept();
 }
 

@@ -1,16 +1,13 @@
 #include "settings/meetadmin.h"
 
-#include "desktop/globals.h"
-
 namespace kz::settings {
 
-AdminResult deleteSchedule(int meetId, bool closed)
+AdminResult deleteSchedule(kz::db::Database &d, int meetId, bool closed)
 {
     if (meetId == 0)
         return AdminResult::NoMeet;
     if (closed)
         return AdminResult::Closed;
-    auto &d = Module1::db();
     kz::db::Transaction t(d);
     if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ36 IS NOT NULL ORDER BY rowid LIMIT 1"),
                  {meetId})
@@ -23,13 +20,12 @@ AdminResult deleteSchedule(int meetId, bool closed)
     return AdminResult::Done;
 }
 
-AdminResult closeMeet(int meetId, bool closed, bool phasesComplete)
+AdminResult closeMeet(kz::db::Database &d, int meetId, bool closed, bool phasesComplete)
 {
     if (closed || meetId == 0)
         return AdminResult::Closed;
     if (!phasesComplete)
         return AdminResult::Incomplete;
-    auto &d = Module1::db();
     kz::db::Transaction t(d);
     if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ36 IS NULL AND (KZ33 IS NULL OR KZ33 = '') "
                                 "ORDER BY rowid LIMIT 1"),

@@ -4,6 +4,7 @@
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
 #include "settings/addbisai.h"
+#include "settings/catalogue.h"
 #include "settings/textutil.h"
 
 #include <QComboBox>
@@ -39,14 +40,12 @@ void deleteTicked(const kz::ui::FlexGrid &grid, const QString &noneTicked, const
         refill();
 }
 
-void fillRows(kz::ui::FlexGrid &grid, const kz::db::Result &rows,
-              const std::function<QStringList(const kz::db::Row &)> &cells)
+void fillRows(kz::ui::FlexGrid &grid, const std::vector<QStringList> &rows)
 {
     grid.setRedraw(false);
     grid.setRows(static_cast<int>(rows.size()) + 1);
     int r = 1;
-    for (const auto row : rows) {
-        const QStringList texts = cells(row);
+    for (const QStringList &texts : rows) {
         for (int c = 0; c < texts.size(); ++c)
             grid.setTextMatrix(r, c + 1, texts[c]);
         ++r;
@@ -108,13 +107,13 @@ QLabel *textBlock(QWidget *frame, const QString &text, const QRect &geometry)
     return l;
 }
 
-void fillIdList(QComboBox *box, std::vector<qint64> &ids, const kz::db::Result &rows)
+void fillIdList(QComboBox *box, std::vector<qint64> &ids, const std::vector<NamedId> &rows)
 {
     box->clear();
     ids.clear();
-    for (const auto row : rows) {
-        box->addItem(row.at(0).toText());
-        ids.push_back(row.at(1).toInt());
+    for (const NamedId &row : rows) {
+        box->addItem(row.name);
+        ids.push_back(row.id);
     }
     box->setCurrentIndex(ids.empty() ? -1 : 0);
 }

@@ -21,12 +21,9 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QWidget;
-namespace kz::db {
-class Result;
-class Row;
-}  // namespace kz::db
-
 namespace kz::settings {
+
+struct NamedId;
 
 // --- ticked rows -------------------------------------------------------------
 
@@ -62,10 +59,9 @@ void setHeader(kz::ui::FlexGrid &grid, const char *const (&heads)[N], const int 
     }
 }
 
-// One grid row per result row from row 1 on, its cells from column 1 on as
-// cells() gives them; drawing is held off meanwhile.
-void fillRows(kz::ui::FlexGrid &grid, const kz::db::Result &rows,
-              const std::function<QStringList(const kz::db::Row &)> &cells);
+// One grid row per given row from row 1 on, its cells from column 1 on;
+// drawing is held off meanwhile.
+void fillRows(kz::ui::FlexGrid &grid, const std::vector<QStringList> &rows);
 
 // Opens the multi-purpose dialog modally on one of its frames (the others
 // stay hidden, as every frame starts).
@@ -92,9 +88,8 @@ QLabel *rowCaption(QWidget *frame, const QString &text, const QRect &geometry);
 // A word-wrapped text block read from its top left.
 QLabel *textBlock(QWidget *frame, const QString &text, const QRect &geometry);
 
-// Fills a list with the names a query selected (its first column) and keeps
-// their ids (its second column) in the same order; the first entry is chosen,
-// none when there is none.
-void fillIdList(QComboBox *box, std::vector<qint64> &ids, const kz::db::Result &rows);
+// Fills a list with the names and keeps their ids in the same order; the
+// first entry is chosen, none when there is none.
+void fillIdList(QComboBox *box, std::vector<qint64> &ids, const std::vector<NamedId> &rows);
 
 }  // namespace kz::settings

@@ -15,9 +15,6 @@ const QStringList &finalsOrderTexts();
 const QStringList &numberingTexts();
 // "默认打印机" for 0, else the name of printer min(index, count) (1-based).
 QString printerText(const QStringList &printers, int count, qint64 index);
-// Settings columns of the six paper values: width, height, top, bottom,
-// left, right.
-extern const char *const paperColumns[6];
 
 // The points offered for a new scoring system N: N, then N-2 down to 1,
 // joined by "," (8 gives 8,6,5,4,3,2,1; 2 gives 2).

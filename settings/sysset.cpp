@@ -4,6 +4,7 @@
 
 #include "desktop/globals.h"
 
+#include "desktop/guard.h"
 #include "desktop/jiandu.h"
 #include "desktop/printmod.h"
 #include "platform/ui/flexgrid.h"
@@ -30,6 +31,7 @@
 #define KZ_VERSION_MINOR 0
 #endif
 
+using kz::desktop::guarded;
 
 namespace {
 
@@ -97,7 +99,7 @@ sysset::sysset(QWidget *parent) : QDialog(parent)
         item->setSizeHint(QSize(0, 22));
     }
     loadPrinters();
-    connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); });
+    connect(List1, &QListWidget::currentRowChanged, this, guarded([this] { List1_Click(); }));
     List1->setCurrentRow(PageGroups);
 }
 
@@ -120,11 +122,11 @@ void sysset::buildFrame()
     MSFlexGrid1->setGeometry(168, 0, 537, 433);
     MSFlexGrid1->setTickOnClick(false);
     connect(MSFlexGrid1, &kz::ui::FlexGrid::mouseUp, this,
-            [this](Qt::MouseButton b, const QPoint &p) { MSFlexGrid1_MouseUp(b, p); });
-    connect(MSFlexGrid1, &kz::ui::FlexGrid::click, this, [this] { MSFlexGrid1_Click(); });
+            guarded([this](Qt::MouseButton b, const QPoint &p) { MSFlexGrid1_MouseUp(b, p); }));
+    connect(MSFlexGrid1, &kz::ui::FlexGrid::click, this, guarded([this] { MSFlexGrid1_Click(); }));
 
     VScroll1 = new SpinBar(this);
-    connect(VScroll1, &SpinBar::stepped, this, [this](int step) { VScroll1_Change(step); });
+    connect(VScroll1, &SpinBar::stepped, this, guarded([this](int step) { VScroll1_Change(step); }));
 }
 
 void sysset::buildBars()
@@ -166,17 +168,17 @@ void sysset::buildBars()
     Command4 = button(Frame7, QStringLiteral("删除分制"), QString(), 88, 80);
     Label5 = note(Frame7, QStringLiteral("    不在此处列出的分制将按默认值取得，比如6分制按6,4,3,2,1取分。"), 174, 360);
 
-    connect(Command16, &QPushButton::clicked, this, [this] { Command16_Click(); });
-    connect(Command15, &QPushButton::clicked, this, [this] { Command15_Click(); });
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
-    connect(Command18, &QPushButton::clicked, this, [this] { Command18_Click(); });
-    connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
-    connect(Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
-    connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command16, &QPushButton::clicked, this, guarded([this] { Command16_Click(); }));
+    connect(Command15, &QPushButton::clicked, this, guarded([this] { Command15_Click(); }));
+    connect(Command1, &QPushButton::clicked, this, guarded([this] { Command1_Click(); }));
+    connect(Command2, &QPushButton::clicked, this, guarded([this] { Command2_Click(); }));
+    connect(Command8, &QPushButton::clicked, this, guarded([this] { Command8_Click(); }));
+    connect(Command18, &QPushButton::clicked, this, guarded([this] { Command18_Click(); }));
+    connect(Command7, &QPushButton::clicked, this, guarded([this] { Command7_Click(); }));
+    connect(Command10, &QPushButton::clicked, this, guarded([this] { Command10_Click(); }));
+    connect(Command9, &QPushButton::clicked, this, guarded([this] { Command9_Click(); }));
+    connect(Command3, &QPushButton::clicked, this, guarded([this] { Command3_Click(); }));
+    connect(Command4, &QPushButton::clicked, this, guarded([this] { Command4_Click(); }));
 }
 
 void sysset::buildAdvanced()
@@ -211,7 +213,7 @@ void sysset::buildButtonColumn(QWidget *box, std::initializer_list<ExplainedButt
         b->setGeometry(12, y, width, 28);
         if (r.tooltip)
             b->setToolTip(QString::fromUtf8(r.tooltip));
-        connect(b, &QPushButton::clicked, this, [this, click = r.click] { (this->*click)(); });
+        connect(b, &QPushButton::clicked, this, guarded([this, click = r.click] { (this->*click)(); }));
         *r.button = b;
         auto *l = new QLabel(QString::fromUtf8(r.explanation), box);
         l->setWordWrap(true);
@@ -284,11 +286,11 @@ bool sysset::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonPress) {
         const auto button = static_cast<QMouseEvent *>(event)->button();
         if (watched == Label7) {
-            Label7_MouseDown(button);
+            kz::desktop::runGuarded([&] { Label7_MouseDown(button); });
             return true;
         }
         if (watched == Label8) {
-            Label8_MouseDown(button);
+            kz::desktop::runGuarded([&] { Label8_MouseDown(button); });
             return true;
         }
     }

@@ -111,7 +111,7 @@ void sysset::Command13_Click()
         return;
     if (!kz::settings::typedLetterConfirm(QStringLiteral("为了防止误操作，请输入下列字母：")))
         return;
-    switch (kz::settings::deleteSchedule(Module1::ydhid, Module1::ydhclosed)) {
+    switch (kz::settings::deleteSchedule(Module1::db(), Module1::ydhid, Module1::ydhclosed)) {
     case kz::settings::AdminResult::NoMeet:
         kz::ui::message(noMeet);
         return;
@@ -142,7 +142,7 @@ void sysset::Command17_Click()
             "    关闭本次运动会后，今后你只能查看该运动会的内容，但无法对其中的内容做任何修改，为了防止误操作，请输入下列字母：")))
         return;
     const bool complete = Module1::bmjindu == 100 && Module1::bhzt == 2 && Module1::rczt == 2 && Module1::fzzt == 2;
-    switch (kz::settings::closeMeet(Module1::ydhid, Module1::ydhclosed, complete)) {
+    switch (kz::settings::closeMeet(Module1::db(), Module1::ydhid, Module1::ydhclosed, complete)) {
     case kz::settings::AdminResult::Incomplete:
         kz::ui::message(QStringLiteral("无法关闭未完成的运动会！"));
         return;

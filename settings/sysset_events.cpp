@@ -8,6 +8,7 @@
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"
 #include "settings/addbisai.h"
+#include "settings/eventstore.h"
 #include "settings/pagehelpers.h"
 
 #include <QCheckBox>
@@ -20,11 +21,6 @@
 using namespace kz::settings;
 
 namespace {
-
-// Events below these ids come with the data file: the first ones stay for
-// good, all of them keep their rules.
-constexpr qint64 firstDeletableEvent = 18;
-constexpr qint64 firstUserEvent = 23;
 
 enum Col { ColTick = 0, ColName, ColKind, ColForm, ColHeat, ColVenue, ColSheet, ColUnit, ColSort, ColTie, ColId,
            ColMen, ColWomen, ColCount };
@@ -42,12 +38,8 @@ QString codeText(const kz::db::Value &code, std::initializer_list<const char *> 
 QString componentList(qint64 combinedId)
 {
     QString list;
-    const kz::db::Result rows = Module1::db().query(
-        QStringLiteral("SELECT e.KZ88 FROM DAKZ18 c JOIN DAKZ8 e ON e.KZ91 = c.KZ124 WHERE c.KZ123 = ? "
-                       "ORDER BY c.rowid, e.rowid"),
-        {combinedId});
-    for (const auto row : rows)
-        list += row["KZ88"].toText() + QLatin1Char(';');
+    for (const QString &name : componentNames(Module1::db(), combinedId))
+        list += name + QLatin1Char(';');
     return list;
 }
 
@@ -86,39 +78,34 @@ void sysset::show2()
 
     auto &d = Module1::db();
     // Venue texts by id; an event whose venue is gone shows an empty cell.
-    std::map<qint64, QString> venues;
-    for (const auto row : d.query(QStringLiteral("SELECT KZ77, KZ78, KZ79, KZ80 FROM DAKZ10 ORDER BY rowid")))
-        venues.try_emplace(row["KZ77"].toInt(), row["KZ79"].toText() + row["KZ80"].toText() + row["KZ78"].toText());
-
-    const kz::db::Result events = d.query(
-        QStringLiteral("SELECT KZ91, KZ88, KZ86, KZ87, KZ95, KZ94, KZ92, KZ93, KZ85, KZ89, KZ139, KZ140 "
-                       "FROM DAKZ8 ORDER BY KZ91, rowid"));
+    const std::map<qint64, QString> venues = venueTexts(d);
+    const std::vector<CatalogueEvent> events = catalogueEvents(d);
     g->setRows(static_cast<int>(events.size()) + 1);
     std::vector<int> combinedRows;
     int r = 1;
-    for (const auto e : events) {
-        const bool combined = e["KZ86"].toInt() >= 3;
-        g->setTextMatrix(r, ColName, e["KZ88"].toText());
-        g->setTextMatrix(r, ColKind, combined ? QStringLiteral("全能") : codeText(e["KZ86"], {"田赛", "径赛"}));
+    for (const CatalogueEvent &e : events) {
+        const bool combined = e.kind.toInt() >= 3;
+        g->setTextMatrix(r, ColName, e.name);
+        g->setTextMatrix(r, ColKind, combined ? QStringLiteral("全能") : codeText(e.kind, {"田赛", "径赛"}));
         if (combined) {
             combinedRows.push_back(r);
         } else {
-            g->setTextMatrix(r, ColForm, codeText(e["KZ87"], {"个人单项", "团体赛", "团体赛(男女混和)"}));
-            g->setTextMatrix(r, ColHeat, e["KZ95"].toInt() == 1 ? QStringLiteral("分道比赛") : QStringLiteral("分组比赛"));
-            const auto venue = venues.find(e["KZ92"].toInt());
-            if (!e["KZ92"].isNull() && venue != venues.end())
+            g->setTextMatrix(r, ColForm, codeText(e.form, {"个人单项", "团体赛", "团体赛(男女混和)"}));
+            g->setTextMatrix(r, ColHeat, e.heatKind.toInt() == 1 ? QStringLiteral("分道比赛") : QStringLiteral("分组比赛"));
+            const auto venue = venues.find(e.venueId.toInt());
+            if (!e.venueId.isNull() && venue != venues.end())
                 g->setTextMatrix(r, ColVenue, venue->second);
             g->setTextMatrix(r, ColSheet,
-                             codeText(e["KZ94"], {"径赛分道类(如短跑)", "径赛分组类(如长跑)", "田赛三轮类(如跳远)",
-                                                  "田赛多轮类(如跳高)"}));
+                             codeText(e.sheet, {"径赛分道类(如短跑)", "径赛分组类(如长跑)", "田赛三轮类(如跳远)",
+                                                "田赛多轮类(如跳高)"}));
         }
-        g->setTextMatrix(r, ColUnit, e["KZ93"].toText());
-        g->setTextMatrix(r, ColSort, e["KZ85"].toInt() == 1 ? QStringLiteral("数值越小成绩越高(如跑步)")
-                                                            : QStringLiteral("数值越大成绩越高(如跳高)"));
-        g->setTextMatrix(r, ColTie, codeText(e["KZ89"], {"允许并列不提示", "允许并列有提示", "不允许并列"}));
-        g->setTextMatrix(r, ColId, e["KZ91"].toText());
-        g->setTextMatrix(r, ColMen, e["KZ139"].toText());
-        g->setTextMatrix(r, ColWomen, e["KZ140"].toText());
+        g->setTextMatrix(r, ColUnit, e.unit);
+        g->setTextMatrix(r, ColSort, e.sortOrder.toInt() == 1 ? QStringLiteral("数值越小成绩越高(如跑步)")
+                                                              : QStringLiteral("数值越大成绩越高(如跳高)"));
+        g->setTextMatrix(r, ColTie, codeText(e.ties, {"允许并列不提示", "允许并列有提示", "不允许并列"}));
+        g->setTextMatrix(r, ColId, e.idText);
+        g->setTextMatrix(r, ColMen, e.menFormula.toText());
+        g->setTextMatrix(r, ColWomen, e.womenFormula.toText());
         ++r;
     }
 
@@ -147,42 +134,37 @@ void sysset::Command18_Click()
     const TickedWalk walk = forEachTicked(*MSFlexGrid1, [&](int r) {
         addbisai dialog(this);
         const qint64 id = MSFlexGrid1->textMatrix(r, ColId).toLongLong();
-        const kz::db::Result found =
-            d.query(QStringLiteral("SELECT e.KZ88, e.KZ86, e.KZ87, e.KZ95, e.KZ94, e.KZ85, e.KZ89, e.KZ90, e.KZ93, "
-                                   "e.KZ139, e.KZ140, "
-                                   "(SELECT v.KZ78 FROM DAKZ10 v WHERE v.KZ77 = e.KZ92 ORDER BY v.rowid LIMIT 1) "
-                                   "AS venue FROM DAKZ8 e WHERE e.KZ91 = ? ORDER BY e.rowid LIMIT 1"),
-                    {id});
+        const auto found = eventDetails(d, id);
         // An event deleted meanwhile is passed over.
-        if (found.empty())
+        if (!found)
             return RowDone::Kept;
-        const kz::db::Row e = found[0];
+        const CatalogueEvent &e = *found;
 
         dialog.setWindowTitle(QStringLiteral("编辑比赛项目-") + MSFlexGrid1->textMatrix(r, ColName));
         dialog.Frame1->show();
-        dialog.Text1->setText(e["KZ88"].toText());
+        dialog.Text1->setText(e.name);
         dialog.Text1->setEnabled(false);
 
-        selectCode(dialog.Combo1, e["KZ86"]);
-        selectCode(dialog.Combo6, e["KZ89"]);
-        selectCode(dialog.Combo8, e["KZ85"]);
-        if (!e["KZ90"].isNull())
-            dialog.Text2->setText(e["KZ90"].toText());
-        selectText(dialog.Combo4, e["KZ93"].toText());
+        selectCode(dialog.Combo1, e.kind);
+        selectCode(dialog.Combo6, e.ties);
+        selectCode(dialog.Combo8, e.sortOrder);
+        if (!e.places.isNull())
+            dialog.Text2->setText(e.places.toText());
+        selectText(dialog.Combo4, e.unit);
 
-        if (e["KZ86"].toInt() < 3) {
+        if (e.kind.toInt() < 3) {
             // A field or track event never becomes a combined event.
             dialog.Combo1->removeItem(2);
-            selectCode(dialog.Combo2, e["KZ87"]);
-            selectCode(dialog.Combo3, e["KZ95"]);
-            selectCode(dialog.Combo5, e["KZ94"]);
-            if (!e["venue"].isNull())
-                selectText(dialog.Combo7, e["venue"].toText());
-            if (!e["KZ139"].isNull() && !e["KZ140"].isNull()) {
+            selectCode(dialog.Combo2, e.form);
+            selectCode(dialog.Combo3, e.heatKind);
+            selectCode(dialog.Combo5, e.sheet);
+            if (!e.venueName.isNull())
+                selectText(dialog.Combo7, e.venueName.toText());
+            if (!e.menFormula.isNull() && !e.womenFormula.isNull()) {
                 dialog.Check2->setChecked(true);
                 dialog.showFormulas(true);
-                dialog.Text6->setText(e["KZ139"].toText());
-                dialog.Text7->setText(e["KZ140"].toText());
+                dialog.Text6->setText(e.menFormula.toText());
+                dialog.Text7->setText(e.womenFormula.toText());
             }
             if (id < firstUserEvent) {
                 kz::ui::message(QStringLiteral("系统内定的比赛项目只允许修改全能计分及少量选项!"));
@@ -215,42 +197,21 @@ void sysset::Command7_Click()
             kz::ui::message(QStringLiteral("不允许删除系统内定的比赛项目!"));
             return RowDone::Kept;
         }
-        if (Module1::ydhid != 0 &&
-            !d.query(QStringLiteral("SELECT 1 FROM DAKZ2 WHERE KZ44 = ? AND KZ43 = ? ORDER BY rowid LIMIT 1"),
-                     {Module1::ydhid, name})
-                 .empty()) {
+        if (Module1::ydhid != 0 && eventInMeet(d, Module1::ydhid, name)) {
             kz::ui::message(QStringLiteral("不能删除当前运动会正在使用的比赛项目！"));
             return RowDone::Kept;
         }
         // A component of a combined event stays while that event exists, and
         // the rows after it are left alone. Rows of combined events that are
         // gone are left-overs and go.
-        const kz::db::Result usedBy = d.query(
-            QStringLiteral("SELECT c.KZ123, (SELECT count(*) FROM DAKZ8 e WHERE e.KZ91 = c.KZ123) AS present "
-                           "FROM DAKZ18 c WHERE c.KZ124 = ? ORDER BY c.rowid"),
-            {id});
-        bool inUse = false;
-        for (const auto u : usedBy)
-            if (u["present"].toInt() > 0)
-                inUse = true;
-        if (inUse) {
+        if (clearLeftoverComponentRows(d, id) == ComponentUse::InUse) {
             kz::ui::message(QStringLiteral("该项比赛正在被全能比赛使用，不能删除！"));
             return RowDone::Stop;
-        }
-        if (!usedBy.empty()) {
-            kz::db::Transaction t(d);
-            for (const auto u : usedBy)
-                d.exec(QStringLiteral("DELETE FROM DAKZ18 WHERE KZ123 = ?"), {u["KZ123"].toInt()});
-            t.commit();
         }
 
         if (!kz::ui::askYesNo(QStringLiteral("真的要删除“") + name + QStringLiteral("“这个比赛嘛？")))
             return RowDone::Kept;
-        // The event goes with its own component rows; its components stay.
-        kz::db::Transaction t(d);
-        d.exec(QStringLiteral("DELETE FROM DAKZ8 WHERE KZ91 = ?"), {id});
-        d.exec(QStringLiteral("DELETE FROM DAKZ18 WHERE KZ123 = ?"), {id});
-        t.commit();
+        deleteEvent(d, id);
         return RowDone::Deleted;
     });
 }

@@ -3,11 +3,13 @@
 // spinner only (sysset_spin.cpp).
 #include "settings/sysset.h"
 
+#include "core/settingsrows.h"
 #include "desktop/globals.h"
 #include "platform/ui/flexgrid.h"
 #include "settings/settingtexts.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kz::settings {
 
@@ -38,8 +40,6 @@ QString printerText(const QStringList &printers, int count, qint64 index)
     return printers.value(static_cast<int>(k - 1));
 }
 
-const char *const paperColumns[6] = {"KZ12", "KZ13", "KZ14", "KZ15", "KZ16", "KZ17"};
-
 }  // namespace kz::settings
 
 using namespace kz::settings;
@@ -54,11 +54,9 @@ void sysset::show6()
     g->setColWidth(1, 537 - 233 - 3);
     g->setColWidth(2, 0);
 
-    const kz::db::Result rows = Module1::db().query(
-        QStringLiteral("SELECT KZ12, KZ13, KZ14, KZ15, KZ16, KZ18, KZ19 FROM DAKZ9 WHERE KZ0 = 1 ORDER BY rowid LIMIT 1"));
-    if (rows.empty())
+    const auto row = kz::settingsrows::readPrintRow(Module1::db());
+    if (!row)
         return;
-    const auto row = rows[0];
     g->setRows(9);
     const char *captions[] = {"检录表打印份数(成绩录入窗口)", "检录表指定打印机(成绩录入窗口)",
                               "成绩表指定打印机(成绩录入窗口)", "奖状指定打印机(成绩录入窗口)",
@@ -66,16 +64,16 @@ void sysset::show6()
                               "预赛后决赛运动员排列",         "学生号码排列规则"};
     for (int r = 1; r <= 8; ++r)
         g->setTextMatrix(r, 0, QString::fromUtf8(captions[r - 1]));
-    g->setTextMatrix(1, 1, row["KZ12"].isNull() ? QString() : row["KZ12"].toText() + QStringLiteral("份"));
-    g->setTextMatrix(2, 1, printerText(printerlist, printercount, row["KZ13"].toInt()));
-    g->setTextMatrix(3, 1, printerText(printerlist, printercount, row["KZ14"].toInt()));
-    g->setTextMatrix(4, 1, printerText(printerlist, printercount, row["KZ15"].toInt()));
-    g->setTextMatrix(5, 1, templateText(row["KZ16"].toInt()));
+    g->setTextMatrix(1, 1, row->checkInCopies ? QString::number(*row->checkInCopies) + QStringLiteral("份") : QString());
+    g->setTextMatrix(2, 1, printerText(printerlist, printercount, row->checkInPrinter.value_or(0)));
+    g->setTextMatrix(3, 1, printerText(printerlist, printercount, row->resultPrinter.value_or(0)));
+    g->setTextMatrix(4, 1, printerText(printerlist, printercount, row->certificatePrinter.value_or(0)));
+    g->setTextMatrix(5, 1, templateText(row->certificateTemplate.value_or(0)));
     g->setTextMatrix(6, 1, QStringLiteral("点此编辑，编辑后保存。"));
     g->setCellForeColor(6, 1, Qt::blue);
-    const qint64 order = row["KZ18"].toInt();
+    const qint64 order = row->finalsOrder.value_or(0);
     g->setTextMatrix(7, 1, order >= 1 && order <= 3 ? finalsOrderTexts()[order - 1] : QString());
-    const qint64 numbering = row["KZ19"].toInt();
+    const qint64 numbering = row->numbering.value_or(0);
     g->setTextMatrix(8, 1, numberingTexts()[numbering == 1 ? 0 : numbering == 2 ? 1 : 2]);
 }
 
@@ -95,17 +93,18 @@ void sysset::show7()
         {"其他纸张(除秩序册外)宽度", "其他纸张(除秩序册外)高度", "其他纸张(除秩序册外)上边距",
          "其他纸张(除秩序册外)下边距", "其他纸张(除秩序册外)左边距", "其他纸张(除秩序册外)右边距"}};
     for (int settingsRow = 2; settingsRow <= 3; ++settingsRow) {
-        const kz::db::Result rows = Module1::db().query(
-            QStringLiteral("SELECT KZ12, KZ13, KZ14, KZ15, KZ16, KZ17 FROM DAKZ9 WHERE KZ0 = ? ORDER BY rowid LIMIT 1"),
-            {settingsRow});
-        if (rows.empty())
+        const auto paper =
+            kz::settingsrows::readPaperRow(Module1::db(), static_cast<kz::settingsrows::PaperOf>(settingsRow));
+        if (!paper)
             continue;
         const int first = settingsRow == 2 ? 1 : 7;
         g->setRows(first + 6);
+        const std::optional<qint64> values[6] = {paper->width, paper->height, paper->top,
+                                                 paper->bottom, paper->left, paper->right};
         for (int i = 0; i < 6; ++i) {
-            const kz::db::Value v = rows[0][paperColumns[i]];
+            const auto &v = values[i];
             g->setTextMatrix(first + i, 0, QString::fromUtf8(captions[settingsRow - 2][i]));
-            g->setTextMatrix(first + i, 1, v.isNull() ? QString() : v.toText() + QStringLiteral("毫米"));
+            g->setTextMatrix(first + i, 1, v ? QString::number(*v) + QStringLiteral("毫米") : QString());
             g->setTextMatrix(first + i, 2, QString::number(settingsRow));
         }
     }

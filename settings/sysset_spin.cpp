@@ -4,12 +4,14 @@
 // key from the row's hidden column.
 #include "settings/sysset.h"
 
+#include "core/settingsrows.h"
 #include "desktop/globals.h"
 #include "desktop/meet.h"
 #include "desktop/numtext.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"
+#include "settings/catalogue.h"
 #include "settings/settingtexts.h"
 
 #include <QFileInfo>
@@ -111,17 +113,14 @@ void sysset::stepClassCount(int row, int step)
     if (now < 1 || now > 99)
         return;
     auto &d = Module1::db();
-    if (step < 0 && !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? "
-                                            "ORDER BY rowid LIMIT 1"),
-                             {Module1::ydhid, grade, old})
-                         .empty()) {
+    if (step < 0 && classHasAthletes(d, Module1::ydhid, grade, old)) {
         kz::ui::message(QStringLiteral("在本次运动会中，该年级（") + QString::number(old) +
                         QStringLiteral("）班已有学生已经存在，不能删除该班级！"));
         return;
     }
     // Only the catalogue changes. The current meet's class accounts keep
     // their leaders and passwords: a stray click must cost nothing.
-    if (d.exec(QStringLiteral("UPDATE DAKZ13 SET KZ111 = ? WHERE KZ109 = ?"), {now, grade}) == 0)
+    if (!setClassCount(d, grade, now))
         return;
     MSFlexGrid1->setTextMatrix(row, 3, QString::number(now));
 }
@@ -135,24 +134,22 @@ void sysset::stepVenueSize(int row, int step)
     const int now = cellNumber(cell) + step;
     if (now < 1 || now > 99)
         return;
-    auto &d = Module1::db();
-    const kz::db::Result found =
-        d.query(QStringLiteral("SELECT KZ80 FROM DAKZ10 WHERE KZ77 = ? ORDER BY rowid LIMIT 1"), {venue});
-    if (found.empty())
+    const auto unit = setVenueSize(Module1::db(), venue, now);
+    if (!unit)
         return;
-    d.exec(QStringLiteral("UPDATE DAKZ10 SET KZ79 = ? WHERE KZ77 = ?"), {now, venue});
-    MSFlexGrid1->setTextMatrix(row, 2, QString::number(now) + found[0]["KZ80"].toText());
+    MSFlexGrid1->setTextMatrix(row, 2, QString::number(now) + *unit);
 }
 
 void sysset::stepPrint(int row, int step)
 {
+    using kz::settingsrows::PrintField;
     auto &d = Module1::db();
-    if (d.query(QStringLiteral("SELECT 1 FROM DAKZ9 WHERE KZ0 = 1 ORDER BY rowid LIMIT 1")).empty())
+    if (!kz::settingsrows::readPrintRow(d))
         return;
     const QString cell = MSFlexGrid1->textMatrix(row, 1);
-    const auto store = [&](const char *column, int value, const QString &text) {
-        d.exec(QStringLiteral("UPDATE DAKZ9 SET %1 = ? WHERE KZ0 = 1").arg(QLatin1String(column)), {value});
-        MSFlexGrid1->setTextMatrix(row, 1, text);
+    const auto store = [&](PrintField field, int value, const QString &text) {
+        if (kz::settingsrows::writePrintField(d, field, value))
+            MSFlexGrid1->setTextMatrix(row, 1, text);
     };
     switch (row) {
     case 1: {
@@ -160,7 +157,7 @@ void sysset::stepPrint(int row, int step)
             return;
         const int now = cellNumber(cell) + step;
         if (now >= 1 && now <= 99)
-            store("KZ12", now, QString::number(now) + QStringLiteral("份"));
+            store(PrintField::CheckInCopies, now, QString::number(now) + QStringLiteral("份"));
         return;
     }
     case 2:
@@ -172,13 +169,14 @@ void sysset::stepPrint(int row, int step)
             if (printerlist.value(i - 1) == cell)
                 k = i;
         const int now = printercount == 0 ? 0 : wrap(k + step, printercount + 1);
-        const char *columns[] = {"KZ13", "KZ14", "KZ15"};
+        const PrintField columns[] = {PrintField::CheckInPrinter, PrintField::ResultPrinter,
+                                      PrintField::CertificatePrinter};
         store(columns[row - 2], now, printerText(printerlist, printercount, now));
         return;
     }
     case 5: {
         const int now = cell == templateText(1) ? 2 : 1;
-        store("KZ16", now, templateText(now));
+        store(PrintField::CertificateTemplate, now, templateText(now));
         return;
     }
     case 7:
@@ -188,7 +186,7 @@ void sysset::stepPrint(int row, int step)
         if (current < 0)
             return;
         const int now = wrap(current + step, 3);
-        store(row == 7 ? "KZ18" : "KZ19", now + 1, texts[now]);
+        store(row == 7 ? PrintField::FinalsOrder : PrintField::Numbering, now + 1, texts[now]);
         return;
     }
     default:
@@ -205,10 +203,10 @@ void sysset::stepPaper(int row, int step)
     const int now = cellNumber(cell) + step;
     if (now < 1 || now > 999)
         return;
-    auto &d = Module1::db();
-    if (d.query(QStringLiteral("SELECT 1 FROM DAKZ9 WHERE KZ0 = ? ORDER BY rowid LIMIT 1"), {settingsRow}).empty())
+    // The six rows of each paper run width, height, top, bottom, left, right.
+    const auto field = static_cast<kz::settingsrows::PaperField>((row - 1) % 6);
+    if (!kz::settingsrows::writePaperField(Module1::db(), static_cast<kz::settingsrows::PaperOf>(settingsRow), field,
+                                           now))
         return;
-    const QLatin1String column(paperColumns[(row - 1) % 6]);
-    d.exec(QStringLiteral("UPDATE DAKZ9 SET %1 = ? WHERE KZ0 = ?").arg(column), {now, settingsRow});
     MSFlexGrid1->setTextMatrix(row, 1, QString::number(now) + QStringLiteral("毫米"));
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"
+#include "settings/catalogue.h"
 #include "settings/pagehelpers.h"
 #include "settings/settingtexts.h"
 #include "settings/textutil.h"
@@ -13,9 +14,6 @@
 using namespace kz::settings;
 
 namespace {
-
-// Venues below this id come with the data file and stay.
-constexpr qint64 firstUserVenue = 12;
 
 // The leading ASCII digits of a text.
 qsizetype leadingDigits(const QString &text)
@@ -45,12 +43,10 @@ void sysset::show3()
     setHeader(*g, {" ", "场地名称", " 规格", "          场  地  说  明", ""}, {20, 133, 67, 300, 0});
     g->setColAlignment(3, Qt::AlignLeft | Qt::AlignVCenter);
     g->setFixedAlignment(3, Qt::AlignLeft | Qt::AlignVCenter);
-    const kz::db::Result rows =
-        Module1::db().query(QStringLiteral("SELECT KZ78, KZ79, KZ80, KZ81, KZ77 FROM DAKZ10 ORDER BY KZ77, rowid"));
-    fillRows(*g, rows, [](const kz::db::Row &row) {
-        return QStringList{row["KZ78"].toText(), row["KZ79"].toText() + row["KZ80"].toText(), row["KZ81"].toText(),
-                           row["KZ77"].toText()};
-    });
+    std::vector<QStringList> rows;
+    for (const VenueRow &v : venues(Module1::db()))
+        rows.push_back({v.name, v.size + v.unit, v.description, v.id});
+    fillRows(*g, rows);
 }
 
 void sysset::Command10_Click()
@@ -65,7 +61,7 @@ void sysset::Command10_Click()
         return;
     }
     auto &d = Module1::db();
-    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ10 WHERE KZ78 = ? ORDER BY rowid LIMIT 1"), {*name}).empty()) {
+    if (venueExists(d, *name)) {
         kz::ui::message(*name + QStringLiteral("已存在，无法添加。"));
         return;
     }
@@ -102,11 +98,7 @@ void sysset::Command10_Click()
     // The description keeps its blanks.
     const QString description = capChars(*typedNote, 25, QStringLiteral("字数太多，只保留前25个字。"));
 
-    kz::db::Transaction t(d);
-    const qint64 id = d.nextId("DAKZ10", "KZ77");
-    d.exec(QStringLiteral("INSERT INTO DAKZ10(KZ77, KZ78, KZ79, KZ80, KZ81) VALUES(?, ?, ?, ?, ?)"),
-           {id, *name, number, size->mid(leadingDigits(*size)), description});
-    t.commit();
+    addVenue(d, *name, number, size->mid(leadingDigits(*size)), description);
     show3();
 }
 
@@ -122,17 +114,14 @@ void sysset::Command9_Click()
             return RowDone::Kept;
         }
         // Catalogue events name their venue by id; such a venue stays.
-        const kz::db::Result users = d.query(
-            QStringLiteral("SELECT KZ88 FROM DAKZ8 WHERE KZ92 = ? ORDER BY KZ91, rowid LIMIT 1"), {id});
-        if (!users.empty()) {
-            kz::ui::message(QStringLiteral("不能删除“") + name + QStringLiteral("”，因为比赛项目“") +
-                            users[0]["KZ88"].toText() + QStringLiteral("”正在使用它！"));
+        if (const auto user = eventUsingVenue(d, id)) {
+            kz::ui::message(QStringLiteral("不能删除“") + name + QStringLiteral("”，因为比赛项目“") + *user +
+                            QStringLiteral("”正在使用它！"));
             return RowDone::Kept;
         }
         if (!kz::ui::askYesNo(QStringLiteral("真的要删除“") + name + QStringLiteral("“这个场地嘛？")))
             return RowDone::Kept;
-        return d.exec(QStringLiteral("DELETE FROM DAKZ10 WHERE KZ77 = ?"), {id}) > 0 ? RowDone::Deleted
-                                                                                     : RowDone::Kept;
+        return deleteVenue(d, id) ? RowDone::Deleted : RowDone::Kept;
     });
 }
 
@@ -142,12 +131,10 @@ void sysset::show5()
 {
     const KeptView view = startGrid(4, true);
     setHeader(*MSFlexGrid1, {" ", "分制名称", "得分序列", ""}, {20, 133, 367, 0});
-    const kz::db::Result rows =
-        Module1::db().query(QStringLiteral("SELECT KZ39, KZ40, KZ41 FROM DAKZ11 ORDER BY KZ41, rowid"));
-    fillRows(*MSFlexGrid1, rows, [](const kz::db::Row &row) {
-        return QStringList{row["KZ39"].isNull() ? QString() : row["KZ39"].toText() + QStringLiteral("分制"),
-                           row["KZ40"].toText(), row["KZ41"].toText()};
-    });
+    std::vector<QStringList> rows;
+    for (const ScoringRow &s : scoringSystems(Module1::db()))
+        rows.push_back({s.places ? *s.places + QStringLiteral("分制") : QString(), s.points, s.id});
+    fillRows(*MSFlexGrid1, rows);
 }
 
 void sysset::Command3_Click()
@@ -175,7 +162,7 @@ void sysset::Command3_Click()
         return;
     }
     auto &d = Module1::db();
-    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ11 WHERE KZ39 = ? ORDER BY rowid LIMIT 1"), {n}).empty()) {
+    if (scoringSystemExists(d, n)) {
         kz::ui::message(QString::number(n) + QStringLiteral("分制已存在，请先删除原有的分制再重新添加。"));
         return;
     }
@@ -202,10 +189,7 @@ void sysset::Command3_Click()
         }
     }
 
-    kz::db::Transaction t(d);
-    const qint64 id = d.nextId("DAKZ11", "KZ41");
-    d.exec(QStringLiteral("INSERT INTO DAKZ11(KZ39, KZ40, KZ41) VALUES(?, ?, ?)"), {n, points, id});
-    t.commit();
+    addScoringSystem(d, n, points);
     show5();
 }
 
@@ -217,7 +201,6 @@ void sysset::Command4_Click()
         if (!kz::ui::askYesNo(QStringLiteral("真的要删除“") + MSFlexGrid1->textMatrix(r, 1) +
                               QStringLiteral("“嘛？")))
             return RowDone::Kept;
-        return d.exec(QStringLiteral("DELETE FROM DAKZ11 WHERE KZ41 = ?"), {id}) > 0 ? RowDone::Deleted
-                                                                                     : RowDone::Kept;
+        return deleteScoringSystem(d, id) ? RowDone::Deleted : RowDone::Kept;
     });
 }

@@ -99,7 +99,7 @@ TEST_F(EditorTest, LoadingFillsTheListsWithTheTrackDefaults)
     EXPECT_EQ(d.Combo8->currentText(), "数值越低成绩越好,如跑步比赛.");
     ASSERT_EQ(d.Combo7->count(), 11);
     EXPECT_EQ(d.Combo7->currentText(), "直道");
-    EXPECT_EQ(d.changdiid, (std::vector<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(d.venueIds, (std::vector<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_EQ(d.Text1->maxLength(), 8);
     EXPECT_EQ(d.Text2->maxLength(), 25);
     EXPECT_TRUE(d.Text1->isEnabled());

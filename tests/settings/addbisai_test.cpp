@@ -57,7 +57,7 @@ TEST_F(AddGradeTest, LoadingFillsTheListsAndTheExplanation)
     ASSERT_EQ(d.Combo10->count(), 2);
     EXPECT_EQ(d.Combo10->itemText(0), "初中");  // stored order
     EXPECT_EQ(d.Combo10->currentIndex(), 0);
-    EXPECT_EQ(d.zubieid, (std::vector<qint64>{3, 1}));
+    EXPECT_EQ(d.groupIds, (std::vector<qint64>{3, 1}));
     EXPECT_TRUE(d.Text3->text().isEmpty());
     EXPECT_EQ(d.Text3->maxLength(), 8);
     EXPECT_EQ(d.Text4->maxLength(), 2);
