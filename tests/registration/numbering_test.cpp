@@ -58,7 +58,7 @@ protected:
     {
         Module1::calcydhzt();
         kz::task::QuietContext context;
-        apply(reg::makehaoma(context, {&db(), meet, Module1::bhzt, 1}));
+        apply(reg::makehaoma(context, {&db(), Module1::ydhid, Module1::bhzt, 1}));
         return context;
     }
 

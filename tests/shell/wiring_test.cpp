@@ -140,16 +140,20 @@ TEST_F(Wiring, ATaskGivenTheWrongInputFailsWithAMessageAndNoRows)
 
 TEST_F(Wiring, TheRightInputRunsTheTask)
 {
-    // The same list task with its own input: it runs and gives its rows.
+    // The same list task with its own input runs to its end: on a meet with
+    // nothing scheduled, a full bar and no message.
     kz::shell::wire();
+    int bar = 0;
     kz::ui::Script s;
-    s << kz::ui::modal([](QDialog &d) {
-        static_cast<jiandu &>(d).Timer1_Timer();
+    s << kz::ui::modal([&bar](QDialog &d) {
+        auto &w = static_cast<jiandu &>(d);
+        w.Timer1_Timer();
+        bar = w.progressWidth();
         return 0;
     });
-    const auto out = Module1::runTask(2, kz::schedule::ListRequest{&Module1::db(), 1, 1, 1});
+    Module1::runTask(2, kz::schedule::ListRequest{&Module1::db(), 1, 1, 1});
     EXPECT_TRUE(s.messages().isEmpty());
-    EXPECT_FALSE(out.rows.empty());  // at least the header row
+    EXPECT_EQ(bar, jiandu::fullWidth);
 }
 
 }  // namespace
