@@ -31,6 +31,3 @@ view::view(kz::launch::BrowseMode mode, int meetId, QWidget *parent)
     resize(640, 480);
 }
 
-namespace kz::browser {
-void registerTasks() {}
-}  // namespace kz::browser

@@ -27,7 +27,3 @@ private:
     kz::launch::BrowseMode mode_;
 };
 
-namespace kz::browser {
-// The browser's worker tasks (none yet).
-void registerTasks();
-}  // namespace kz::browser

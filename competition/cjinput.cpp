@@ -170,7 +170,7 @@ void cjinput::Form_Load()
     getqnxmlb();
     // A closed meet is read-only: no numbering on opening.
     if (Module1::bmjindu == 100 && Module1::bhzt != 2 && !Module1::ydhclosed)
-        Module1::runjiandu(5);
+        Module1::runNumbering();
     jiuxu = false;
 
     MSGrid1->setFixedCols(0);

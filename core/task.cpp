@@ -1,5 +1,7 @@
 #include "core/task.h"
 
+#include "platform/db/db.h"
+
 #include <map>
 
 namespace kz::task {
@@ -11,6 +13,18 @@ std::map<int, Task> &table()
     return tasks;
 }
 }  // namespace
+
+WrongInput::WrongInput(int code)
+    : std::runtime_error(QStringLiteral("任务 %1 收到的输入类型不对。").arg(code).toStdString())
+{
+}
+
+kz::db::Database &database(kz::db::Database *db)
+{
+    if (!db || !db->isOpen())
+        throw kz::db::Error(kz::db::Error::Kind::Logic, 0, QStringLiteral("数据文件尚未打开。"));
+    return *db;
+}
 
 void registerTask(int code, Task task) { table()[code] = std::move(task); }
 

@@ -10,7 +10,12 @@
 
 #include <any>
 #include <functional>
+#include <stdexcept>
 #include <vector>
+
+namespace kz::db {
+class Database;
+}
 
 namespace kz::task {
 
@@ -42,11 +47,65 @@ struct Task {
     std::function<Output(Context &, const std::any &input)> run;
 };
 
-// Each subsystem registers its tasks by code from its registerTasks().
+// A caller packed an input the task does not take. A fault of the program,
+// not of the data: the task stops and the worker window says so.
+class WrongInput : public std::runtime_error {
+public:
+    explicit WrongInput(int code);
+};
+
+// The input a task takes; throws WrongInput for anything else (an empty
+// input too), so a mistaken caller never runs the task on made-up defaults.
+template <typename T>
+const T &inputOf(int code, const std::any &input)
+{
+    if (const T *value = std::any_cast<T>(&input))
+        return *value;
+    throw WrongInput(code);
+}
+
+// The data file a task was given; none (no file open) is the data file's
+// own error, as if the task had asked the program for it.
+kz::db::Database &database(kz::db::Database *db);
+
+// Each subsystem registers its tasks by code from its plug-in function.
 void registerTask(int code, Task task);
 // Nothing when no subsystem registered the code.
 const Task *findTask(int code);
 void clearTasks();  // tests
+
+// Inputs and answers of the tasks that windows of other subsystems ask for;
+// a subsystem's own tasks keep theirs in its own header.
+
+// Task 5, numbering the athletes of a meet. numberingState is the meet's as
+// the caller knows it (0 no bibs, 1 some, 2 all).
+constexpr int numberingTask = 5;
+struct NumberingInput {
+    kz::db::Database *db = nullptr;
+    int meet = 0;
+    int numberingState = 0;
+    int start = 1;
+};
+// Its answer when it ran to an end: the numbering state now, and whether
+// registration counts as complete (every athlete got a bib by a full
+// numbering).
+struct NumberingOutput {
+    int numberingState = 0;
+    bool registrationComplete = false;
+};
+
+// Task 3, the heat and lane draw of a meet; a closed meet is refused.
+constexpr int drawTask = 3;
+struct DrawInput {
+    kz::db::Database *db = nullptr;
+    int meet = 0;
+    bool closed = false;
+};
+// Its answer when the draw ran (nothing when it was refused): the heats
+// state now (0 no heat rows, 2 drawn).
+struct DrawOutput {
+    int heatsState = 0;
+};
 
 // A context with no window: the status and progress are kept for a look
 // afterwards, and cancel is asked for by setting cancelAfterPumps.

@@ -19,14 +19,28 @@
 using kz::desktop::guarded;
 
 namespace Module1 {
-int jdtype = 0;
-
-kz::task::Output runjiandu(int code, std::any input)
+kz::task::Output runTask(int code, std::any input)
 {
-    jdtype = code;
-    jiandu w(nullptr, std::move(input));
+    jiandu w(code, std::move(input));
     kz::ui::showModal(w);
     return w.output();
+}
+
+void runNumbering()
+{
+    const auto out = runTask(kz::task::numberingTask, kz::task::NumberingInput{hasDb() ? &db() : nullptr, ydhid, bhzt, 1});
+    if (const auto *answer = std::any_cast<kz::task::NumberingOutput>(&out.value)) {
+        bhzt = answer->numberingState;
+        if (answer->registrationComplete)
+            bmjindu = 100;
+    }
+}
+
+void runDraw()
+{
+    const auto out = runTask(kz::task::drawTask, kz::task::DrawInput{hasDb() ? &db() : nullptr, ydhid, ydhclosed});
+    if (const auto *answer = std::any_cast<kz::task::DrawOutput>(&out.value))
+        fzzt = answer->heatsState;
 }
 }  // namespace Module1
 
@@ -36,7 +50,7 @@ bool jiandu::hasCancel(int code)
     return task && task->cancellable;
 }
 
-jiandu::jiandu(QWidget *parent, std::any input) : QDialog(parent), code_(Module1::jdtype), input_(std::move(input))
+jiandu::jiandu(int code, std::any input, QWidget *parent) : QDialog(parent), code_(code), input_(std::move(input))
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::Tool);
     setWindowTitle(QStringLiteral("正在处理"));

@@ -18,16 +18,11 @@ class QPushButton;
 class QTimer;
 class QWidget;
 
-namespace Module1 {
-// The task code the next showing of the worker window runs (1..16; 4 unused).
-extern int jdtype;
-}  // namespace Module1
-
 class jiandu : public QDialog, public kz::task::Context {
     Q_OBJECT
 public:
-    // Runs the task of Module1::jdtype with input.
-    explicit jiandu(QWidget *parent = nullptr, std::any input = {});
+    // Runs the task registered under code (1..16; 4 unused) with input.
+    explicit jiandu(int code, std::any input = {}, QWidget *parent = nullptr);
     ~jiandu() override;
 
     // Whether the task of a code offers Cancel (as its subsystem registered it).
@@ -56,6 +51,8 @@ public:
     bool cancelled() const override { return quxiao; }
 
     int progressWidth() const;
+    // The code of the task this window runs.
+    int code() const { return code_; }
     // What the task gave back (empty until it has run, or when it failed).
     const kz::task::Output &output() const { return output_; }
 
@@ -80,7 +77,13 @@ private:
 };
 
 namespace Module1 {
-// Sets jdtype and shows the worker window modally; returns what the task gave
-// back when it is done and the window has closed.
-kz::task::Output runjiandu(int code, std::any input = {});
+// Shows the worker window modally for the task of code with input; returns
+// what the task gave back when it is done and the window has closed (nothing
+// when it failed: the window has told the user why).
+kz::task::Output runTask(int code, std::any input = {});
+// Numbering (task 5) and the draw (task 3) of the current meet, as every
+// window asks for them: packed from the meet's state, which they then take
+// over from the task's answer.
+void runNumbering();
+void runDraw();
 }  // namespace Module1

@@ -1,8 +1,17 @@
 #pragma once
 // The launcher table: how one window opens another subsystem's window
-// without knowing it. The shell fills the table at start-up; a window calls
-// an entry and gets the answer back as the return value. An entry nobody
-// filled tells the user that the function is not there.
+// without knowing it. Each subsystem's plug-in function fills its own
+// entries at start-up; a window calls an entry and gets the answer back as
+// the return value. An entry nobody filled tells the user that the function
+// is not there.
+//
+// Work of another subsystem that is no window (numbering, the draw, building
+// and sending a print job) is asked for through the task table instead
+// (core/task.h): the owner's plug-in registers a task by code, the caller
+// packs the task's input and runs it with Module1::runTask, and the answer
+// comes back in the task's output. The task table lives in core, so
+// subsystems without windows (the print job) can register there too; a
+// window never reaches another subsystem's work by a hook set on it.
 
 #include "core/launchtypes.h"
 

@@ -218,7 +218,7 @@ void baoming::Form_Load()
         }
     }
     if (Module1::bmjindu == 100 && Module1::bhzt != 2)
-        Module1::runjiandu(5);
+        Module1::runNumbering();
     getqnxmlb();
     if (!classes_.empty())
         listst(Combo1->currentIndex(), 0);

@@ -150,7 +150,7 @@ void baoming::LOADDOCBM()
     if (chosen.isEmpty())
         return;
     Module1::splitfilelist(chosen);
-    Module1::runjiandu(7, Module1::filelist);
+    Module1::runTask(7, Module1::filelist);
 }
 
 void baoming::loadwebbm()
@@ -159,7 +159,7 @@ void baoming::loadwebbm()
         Module1::openfiledlg(this, QStringLiteral("读入Web电子报名表"), QStringLiteral("所有文件|*"), 0);
     if (chosen.isEmpty())
         return;
-    Module1::runjiandu(16, chosen);
+    Module1::runTask(16, chosen);
 }
 
 void baoming::makewordbm()
@@ -169,7 +169,7 @@ void baoming::makewordbm()
         return;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    Module1::runjiandu(6, folder);
+    Module1::runTask(6, folder);
 }
 
 // --- closing registration --------------------------------------------------------------
@@ -188,7 +188,7 @@ void baoming::closeRegistration()
     kz::ipc::quitWebServer();
     bool numbered = false;
     if (Module1::bhzt != 2) {
-        Module1::runjiandu(5);
+        Module1::runNumbering();
         numbered = true;
     }
     if (!numbered || Module1::bhzt == 2) {

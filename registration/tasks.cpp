@@ -1,8 +1,8 @@
 #include "registration/tasks.h"
 
-#include "desktop/globals.h"
 #include "platform/ui/ui.h"
 #include "registration/numbering.h"
+#include "registration/plugin.h"
 #include "registration/stzdblbh.h"
 
 #include <optional>
@@ -14,49 +14,60 @@ namespace {
 const QString numberingStatus = QStringLiteral("正在给运动员编排号码......");
 
 // Full numbering; ranges gets what the manual ranges window wrote, when it
-// was asked and wrote.
-bool fullNumbering(kz::task::Context &context, int start, std::optional<RangeNumbering> &ranges)
+// was asked and wrote. Nothing when it numbered nothing.
+std::optional<kz::task::NumberingOutput> fullNumbering(kz::task::Context &context, kz::db::Database &d, int meet,
+                                                       int start, std::optional<RangeNumbering> &ranges)
 {
     context.setStatus(numberingStatus);
-    auto &d = Module1::db();
     const NumberingKind kind = numberingKind(d);
     if (kind == NumberingKind::Missing)
-        return false;
+        return std::nullopt;
     if (kind == NumberingKind::Manual) {
-        // The ranges window numbers and sets the states itself; athletes it
-        // leaves without a bib get theirs from the fill-in that follows.
+        // The ranges window numbers itself; athletes it leaves without a bib
+        // get theirs from the fill-in that follows.
         ranges = numberByRangesBeforeFillIn(nullptr);
-        return ranges.has_value();
+        if (!ranges)
+            return std::nullopt;
+        if (ranges->outcome == RangeOutcome::Done)
+            return kz::task::NumberingOutput{2, true};
+        return kz::task::NumberingOutput{ranges->numbered > 0 ? 1 : 0, false};
     }
-    const NumberingPlan plan = planFullNumbering(d, Module1::ydhid, start, kind == NumberingKind::FourDigits ? 4 : 3,
+    const NumberingPlan plan = planFullNumbering(d, meet, start, kind == NumberingKind::FourDigits ? 4 : 3,
                                                  [&](int done, int all) { context.setProgress(double(done) / all); });
     // Athletes are deleted only with the user's consent.
     if (!plan.surplus.empty() &&
         kz::ui::msgbox(surplusQuestion(plan.surplus), kz::ui::Buttons::YesNo, QStringLiteral("发现错误！"),
                        kz::ui::Icon::Warning, kz::ui::Answer::No) != kz::ui::Answer::Yes)
-        return false;
-    applyNumbering(d, Module1::ydhid, plan);
-    if (allNumbered(d, Module1::ydhid)) {
-        Module1::bmjindu = 100;
-        Module1::bhzt = 2;
-    } else {
-        // Athletes outside the class list: the fill-in gives them theirs.
-        Module1::bhzt = 1;
-    }
-    return true;
+        return std::nullopt;
+    applyNumbering(d, meet, plan);
+    // Athletes outside the class list: the fill-in gives them theirs.
+    if (allNumbered(d, meet))
+        return kz::task::NumberingOutput{2, true};
+    return kz::task::NumberingOutput{1, false};
 }
 
 }  // namespace
 
-void makehaoma(kz::task::Context &context, int start)
+kz::task::NumberingOutput makehaoma(kz::task::Context &context, const kz::task::NumberingInput &input)
 {
+    auto &d = kz::task::database(input.db);
+    kz::task::NumberingOutput out{input.numberingState, false};
     std::optional<RangeNumbering> ranges;
-    const bool full = Module1::bhzt == 0 && fullNumbering(context, start, ranges);
+    bool full = false;
+    if (out.numberingState == 0) {
+        if (const auto numbered = fullNumbering(context, d, input.meet, input.start, ranges)) {
+            out = *numbered;
+            full = true;
+        }
+    }
     const bool leftOut = ranges && ranges->outcome == RangeOutcome::LeftOut;
-    if (Module1::bhzt == 1) {
-        const auto given = buhaoma(context);
-        if (full && Module1::bhzt == 2)
-            Module1::bmjindu = 100;
+    if (out.numberingState == 1) {
+        const auto given = buhaoma(context, d, input.meet);
+        if (allNumbered(d, input.meet)) {
+            out.numberingState = 2;
+            if (full)
+                out.registrationComplete = true;
+        }
         // What the ranges left undone and the fill-in did, said once done.
         if (leftOut)
             kz::ui::message(leftOutFilledInText(*ranges, given));
@@ -65,43 +76,42 @@ void makehaoma(kz::task::Context &context, int start)
         // own account holds.
         kz::ui::message(rangeNumberingText(*ranges));
     }
+    return out;
 }
 
-bool bianhaoma(kz::task::Context &context, int start)
+std::optional<kz::task::NumberingOutput> bianhaoma(kz::task::Context &context, const kz::task::NumberingInput &input)
 {
     std::optional<RangeNumbering> ranges;
-    const bool numbered = fullNumbering(context, start, ranges);
+    const auto numbered = fullNumbering(context, kz::task::database(input.db), input.meet, input.start, ranges);
     // No fill-in follows here: the ranges window's own account holds.
     if (ranges && ranges->outcome == RangeOutcome::LeftOut)
         kz::ui::message(rangeNumberingText(*ranges));
     return numbered;
 }
 
-std::vector<std::pair<qint64, QString>> buhaoma(kz::task::Context &context)
+std::vector<std::pair<qint64, QString>> buhaoma(kz::task::Context &context, kz::db::Database &d, int meet)
 {
-    auto &d = Module1::db();
     context.setStatus(numberingStatus);
     context.setProgress(0);
     // The bar moves in steps of a hundredth, not once an athlete.
     int shown = 0;
-    const auto given = fillInBibs(d, Module1::ydhid, [&](int done, int all) {
+    return fillInBibs(d, meet, [&](int done, int all) {
         const int step = done * 100 / all;
         if (step != shown) {
             shown = step;
             context.setProgress(step / 100.0);
         }
     });
-    if (allNumbered(d, Module1::ydhid))
-        Module1::bhzt = 2;
-    return given;
 }
 
 void registerTasks()
 {
-    kz::task::registerTask(5, {false, QString(), [](kz::task::Context &context, const std::any &) {
-                                   makehaoma(context, 1);
-                                   return kz::task::Output{};
-                               }});
+    kz::task::registerTask(kz::task::numberingTask,
+                           {false, QString(), [](kz::task::Context &context, const std::any &input) {
+                                const auto &request = kz::task::inputOf<kz::task::NumberingInput>(
+                                    kz::task::numberingTask, input);
+                                return kz::task::Output{{}, makehaoma(context, request)};
+                            }});
 }
 
 }  // namespace kz::registration

@@ -2,28 +2,27 @@
 // Registration's worker tasks: task 5 numbers the athletes.
 
 #include "core/task.h"
+#include "platform/db/db.h"
 
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace kz::registration {
 
 // Numbering as the worker window runs it: full numbering while no athlete
-// has a bib, then the fill-in while some have none. The states follow:
-// Module1::bhzt 2 (and bmjindu 100 after a full numbering) only once every
-// athlete has a bib.
-void makehaoma(kz::task::Context &context, int start);
-// False when it numbered nothing (no settings row, declined, or the ranges
-// window closed without numbering).
-bool bianhaoma(kz::task::Context &context, int start);
+// has a bib, then the fill-in while some have none. Its answer is the
+// numbering state after it (2 only once every athlete has a bib) and whether
+// a full numbering gave every athlete one.
+kz::task::NumberingOutput makehaoma(kz::task::Context &context, const kz::task::NumberingInput &input);
+// The full numbering alone; nothing when it numbered nothing (no settings
+// row, declined, or the ranges window closed without numbering).
+std::optional<kz::task::NumberingOutput> bianhaoma(kz::task::Context &context, const kz::task::NumberingInput &input);
 // The fill-in, with its status and progress; returns the bibs given
 // (athlete id, bib).
-std::vector<std::pair<qint64, QString>> buhaoma(kz::task::Context &context);
-
-// Registers task 5; the shell calls it at start-up.
-void registerTasks();
+std::vector<std::pair<qint64, QString>> buhaoma(kz::task::Context &context, kz::db::Database &d, int meet);
 
 }  // namespace kz::registration

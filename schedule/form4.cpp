@@ -136,7 +136,7 @@ bool Form4::YCJC1()
     }
     // A closed meet is read-only: numbering and the draw would write to it.
     if (Module1::bhzt != 2 && !Module1::ydhclosed)
-        Module1::runjiandu(5);
+        Module1::runNumbering();
     if (Module1::rczt != 2) {
         runListTask(1);
         openSchedulePage();
@@ -145,7 +145,7 @@ bool Form4::YCJC1()
         setKindCaptions(CaptionMoment::Gate);
     } else if (Module1::fzzt == 0) {
         if (!Module1::ydhclosed)
-            Module1::runjiandu(3);
+            Module1::runDraw();
         Frame2->hide();
         Frame5->show();
     }
@@ -214,9 +214,9 @@ void showScheduleView(QWidget *parent)
     output.Frame2->show();
     output.Frame5->hide();
     Form4::busx = true;
-    Module1::jdtype = 1;
     // The worker fills the lists while the window is open.
-    auto *worker = new jiandu(&output, ListRequest{output.kind(), output.session()});
+    kz::db::Database *d = Module1::hasDb() ? &Module1::db() : nullptr;
+    auto *worker = new jiandu(1, ListRequest{d, Module1::ydhid, output.kind(), output.session()}, &output);
     worker->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(worker, &QDialog::finished, &output, [&output, worker] { output.showLists(worker->output()); });
     worker->show();

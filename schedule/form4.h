@@ -133,7 +133,4 @@ namespace kz::schedule {
 // (task 1, shown without waiting) fills while the window is open.
 void showScheduleView(QWidget *parent);
 
-// The schedule's worker tasks.
-void registerTasks();
-
 }  // namespace kz::schedule

@@ -2,6 +2,7 @@
 // from the rows they give back, and the kind options' captions.
 #include "schedule/form4.h"
 
+#include "desktop/globals.h"
 #include "desktop/jiandu.h"
 #include "platform/ui/flexgrid.h"
 #include "schedule/lists.h"
@@ -11,7 +12,8 @@
 
 void Form4::runListTask(int code)
 {
-    showLists(Module1::runjiandu(code, kz::schedule::ListRequest{kind(), session()}));
+    kz::db::Database *d = Module1::hasDb() ? &Module1::db() : nullptr;
+    showLists(Module1::runTask(code, kz::schedule::ListRequest{d, Module1::ydhid, kind(), session()}));
 }
 
 void Form4::showLists(const kz::task::Output &output)

@@ -450,7 +450,7 @@ void Form4::Command2_Click()
         if (refuseClosedMeet())
             return;
         Module1::rczt = 2;
-        Module1::runjiandu(3);
+        Module1::runDraw();
         Frame2->hide();
         Frame5->show();
         setWindowTitle(QStringLiteral("表册输出"));

@@ -3,55 +3,42 @@
 
 #include "core/meets.h"
 #include "core/meetstore.h"
-#include "desktop/globals.h"
 #include "platform/ui/ui.h"
 #include "schedule/draw.h"
-#include "schedule/form4.h"
 #include "schedule/lists.h"
+#include "schedule/plugin.h"
 
 namespace kz::schedule {
 
-namespace {
-
-ListRequest requestOf(const std::any &input)
+WaitingLists listweianpai(kz::task::Context &context, const ListRequest &request)
 {
-    if (const auto *r = std::any_cast<ListRequest>(&input))
-        return *r;
-    return {};
-}
-
-}  // namespace
-
-WaitingLists listweianpai(kz::task::Context &context)
-{
+    auto &d = kz::task::database(request.db);
     // The field pass fills the first half of the bar, the track pass the second.
     WaitingLists lists;
-    lists.field = waitingRounds(Module1::db(), Module1::ydhid, Field,
-                                [&context](double f) { context.setProgress(f / 2); });
-    lists.track = waitingRounds(Module1::db(), Module1::ydhid, Track,
-                                [&context](double f) { context.setProgress(0.5 + f / 2); });
+    lists.field = waitingRounds(d, request.meet, Field, [&context](double f) { context.setProgress(f / 2); });
+    lists.track = waitingRounds(d, request.meet, Track, [&context](double f) { context.setProgress(0.5 + f / 2); });
     return lists;
 }
 
-std::vector<QStringList> listrichen(kz::task::Context &context, int kind, int session)
+std::vector<QStringList> listrichen(kz::task::Context &context, const ListRequest &request)
 {
     context.setProgress(0);
-    auto rows = scheduledRounds(Module1::db(), Module1::ydhid, kind, session,
+    auto rows = scheduledRounds(kz::task::database(request.db), request.meet, request.kind, request.session,
                                 [&context](double f) { context.setProgress(f); });
     if (rows.size() < 2)
         context.setProgress(1);
     return rows;
 }
 
-DrawReport makefzfd(kz::task::Context &context)
+std::optional<DrawReport> makefzfd(kz::task::Context &context, const kz::task::DrawInput &input)
 {
     context.setStatus(QStringLiteral("正在进行运动员分组分道......"));
-    if (Module1::ydhclosed) {
+    if (input.closed) {
         kz::ui::message(kz::meets::closedMeetText());
-        return {};
+        return std::nullopt;
     }
-    auto &d = Module1::db();
-    const int meet = Module1::ydhid;
+    auto &d = kz::task::database(input.db);
+    const int meet = input.meet;
 
     // Finals drawn from ranked preliminaries lose their heat rows only after
     // three answers: Yes, the typed sum, OK.
@@ -67,7 +54,7 @@ DrawReport makefzfd(kz::task::Context &context)
             go = kz::ui::msgbox(finalsLastText(), kz::ui::Buttons::OkCancel) == kz::ui::Answer::Ok;
         if (!go) {
             kz::ui::message(cancelledText());
-            return {};
+            return std::nullopt;
         }
         clearFinals(d, meet, finals);
     }
@@ -75,27 +62,32 @@ DrawReport makefzfd(kz::task::Context &context)
     DrawReport report = drawHeats(d, meet, context);
     for (const QString &notice : report.notices)
         kz::ui::message(notice);
-    Module1::fzzt = kz::meetstore::hasHeatRows(d, meet) ? 2 : 0;
     return report;
 }
 
 void registerTasks()
 {
     kz::task::registerTask(1, {false, QString(), [](kz::task::Context &c, const std::any &input) {
-                                   const ListRequest r = requestOf(input);
+                                   const auto &r = kz::task::inputOf<ListRequest>(1, input);
                                    kz::task::Output out;
-                                   WaitingLists lists = listweianpai(c);
-                                   out.rows = listrichen(c, r.kind, r.session);
+                                   WaitingLists lists = listweianpai(c, r);
+                                   out.rows = listrichen(c, r);
                                    out.value = std::move(lists);
                                    return out;
                                }});
     kz::task::registerTask(2, {false, QString(), [](kz::task::Context &c, const std::any &input) {
-                                   const ListRequest r = requestOf(input);
-                                   return kz::task::Output{listrichen(c, r.kind, r.session), {}};
+                                   return kz::task::Output{listrichen(c, kz::task::inputOf<ListRequest>(2, input)), {}};
                                }});
-    kz::task::registerTask(3, {false, QString(), [](kz::task::Context &c, const std::any &) {
-                                   return kz::task::Output{{}, makefzfd(c)};
-                               }});
+    // The heats state goes back only when the draw ran: a refusal leaves it.
+    kz::task::registerTask(kz::task::drawTask, {false, QString(), [](kz::task::Context &c, const std::any &input) {
+                                                    const auto &r =
+                                                        kz::task::inputOf<kz::task::DrawInput>(kz::task::drawTask, input);
+                                                    kz::task::Output out;
+                                                    if (makefzfd(c, r))
+                                                        out.value = kz::task::DrawOutput{
+                                                            kz::meetstore::hasHeatRows(*r.db, r.meet) ? 2 : 0};
+                                                    return out;
+                                                }});
 }
 
 }  // namespace kz::schedule

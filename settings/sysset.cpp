@@ -341,7 +341,7 @@ void sysset::List1_Click()
         // it is there the page shows an empty grid.
         const KeptView view = startGrid(1, false);
         if (kz::task::findTask(12))
-            showRows(Module1::runjiandu(12).rows);
+            showRows(Module1::runTask(12).rows);
         break;
     }
     case PageScoring:

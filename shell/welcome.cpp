@@ -259,7 +259,7 @@ void welcome::Picture3_Click(int index)
         // writing tasks are left out for it.
         if (Module1::bmjindu == 100) {
             if (Module1::bhzt != 2 && !Module1::ydhclosed) {
-                Module1::runjiandu(5);
+                Module1::runNumbering();
                 // Numbering declined or unfinished: the next windows would
                 // only ask again or show athletes without bibs.
                 if (Module1::bhzt != 2)
@@ -270,7 +270,7 @@ void welcome::Picture3_Click(int index)
                 return;
             }
             if (Module1::fzzt == 0 && !Module1::ydhclosed)
-                Module1::runjiandu(3);
+                Module1::runDraw();
         }
         open(launchers().competition, this);
         break;

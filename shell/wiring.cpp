@@ -1,32 +1,18 @@
 #include "shell/wiring.h"
 
-#include "browser/view.h"
+#include "browser/plugin.h"
 #include "competition/cjinput.h"
+#include "competition/plugin.h"
 #include "desktop/globals.h"
-#include "desktop/launcher.h"
-#include "platform/ui/ui.h"
 #include "ranking/boxui.h"
 #include "ranking/completion.h"
 #include "ranking/round.h"
-#include "registration/baoming.h"
-#include "registration/stzdblbh.h"
-#include "registration/tasks.h"
-#include "schedule/form4.h"
-#include "settings/addbisai.h"
-#include "settings/sysset.h"
-#include "wizard/form2.h"
+#include "registration/plugin.h"
+#include "schedule/plugin.h"
+#include "settings/plugin.h"
+#include "wizard/plugin.h"
 
 namespace kz::shell {
-
-namespace {
-// A window shown modally, made afresh for every use.
-template <typename Window>
-void showWindow(QWidget *parent)
-{
-    Window w(parent);
-    kz::ui::showModal(w);
-}
-}  // namespace
 
 namespace {
 
@@ -58,33 +44,12 @@ void attachRanking(cjinput &window)
 
 void wire()
 {
-    auto &l = kz::launch::launchers();
-    l.registration = [](QWidget *parent) {
-        baoming w(parent);
-        w.Form_Load();
-        kz::ui::showModal(w);
-    };
-    l.output = showWindow<Form4>;
-    l.scheduleView = kz::schedule::showScheduleView;
-    l.competition = [](QWidget *parent) {
-        cjinput w(parent);
-        attachRanking(w);
-        w.Form_Load();
-        kz::ui::showModal(w);
-    };
-    l.browser = [](QWidget *parent, kz::launch::BrowseMode mode, int meet) {
-        view w(mode, meet, parent);
-        kz::ui::showModal(w);
-    };
-    l.settings = showWindow<sysset>;
-    l.wizard = showWindow<Form2>;
-    l.manualNumbering = showWindow<stzdblbh>;
-    l.tieChoice = kz::settings::askTieChoice;
-    l.nameCorrection = kz::settings::askNameCorrection;
-
-    kz::registration::registerTasks();
-    kz::schedule::registerTasks();
-    kz::browser::registerTasks();
+    kz::registration::plugIn();
+    kz::schedule::plugIn();
+    kz::competition::plugIn(attachRanking);
+    kz::browser::plugIn();
+    kz::settings::plugIn();
+    kz::wizard::plugIn();
 }
 
 }  // namespace kz::shell

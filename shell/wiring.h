@@ -1,7 +1,8 @@
 #pragma once
-// The one place that knows every subsystem: fills core's launcher table with
-// their windows and lets each register its worker tasks. Kavora calls it
-// once before the main window loads.
+// The one place that knows every subsystem: calls each one's plug-in
+// function, which fills its launcher entries and registers its worker tasks,
+// and joins the ranking to result entry. Kavora calls it once before the
+// main window loads.
 
 class cjinput;
 

@@ -383,7 +383,7 @@ TEST_F(MeetTest, WorkerRunsItsTaskOnceAndHonoursCancel)
                                }});
     Script s;
     s << runTimer() << kz::ui::reply(Answer::No) << kz::ui::reply(Answer::Yes);
-    const auto out = Module1::runjiandu(8, 42);
+    const auto out = Module1::runTask(8, 42);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(sawCancel);
     EXPECT_EQ(s.messages(), QStringList({"真的要中断嘛?", "真的要中断嘛?"}));
@@ -402,8 +402,7 @@ TEST_F(MeetTest, WorkerLayoutAndUnknownCode)
                                               return kz::task::Output{};
                                           }});
     for (int code : {1, 2, 3, 5, 7, 10, 12, 14, 15, 16}) {
-        Module1::jdtype = code;
-        jiandu w;
+        jiandu w(code);
         EXPECT_FALSE(w.Command1->isVisibleTo(&w)) << code;
         EXPECT_EQ(w.width(), 536);
     }
@@ -412,7 +411,7 @@ TEST_F(MeetTest, WorkerLayoutAndUnknownCode)
     kz::task::clearTasks();
     Script s;
     s << runTimer() << kz::ui::reply(Answer::Ok);
-    Module1::runjiandu(9);
+    Module1::runTask(9);
     ASSERT_EQ(s.messages().size(), 1);
     EXPECT_TRUE(s.messages()[0].contains("9"));
 }
@@ -444,7 +443,7 @@ TEST_F(MeetTest, AnyErrorEndsTheTaskWithItsMessageAndClosesTheWorker)
             closed = w.wancheng && w.result() == QDialog::Accepted;
             return 0;
         }) << kz::ui::reply(Answer::Ok);
-        const auto out = Module1::runjiandu(7);
+        const auto out = Module1::runTask(7);
         EXPECT_TRUE(closed);
         EXPECT_TRUE(out.rows.empty());
         EXPECT_EQ(s.messages(), QStringList{c.message});
@@ -463,8 +462,7 @@ TEST_F(MeetTest, EscapeAndCloseDoNotStopTheWorker)
                                    stillOpen = w.isVisible() && !w.wancheng;
                                    return kz::task::Output{};
                                }});
-    Module1::jdtype = 2;
-    jiandu w;
+    jiandu w(2);
     w.show();
     w.Timer1_Timer();
     EXPECT_TRUE(stillOpen);
@@ -478,8 +476,7 @@ TEST_F(MeetTest, WorkerListsCombinedEvents)
     addMeet(1, "运动会");
     Module1::loadydh();
     {
-        Module1::jdtype = 3;
-        jiandu w;
+        jiandu w(3);
         EXPECT_EQ(w.qnxmn, -1);
         EXPECT_TRUE(w.qnxmlb.empty());
     }
@@ -487,8 +484,7 @@ TEST_F(MeetTest, WorkerListsCombinedEvents)
     ASSERT_FALSE(combined.empty());
     addCompetition(1, 7, combined[0]["KZ88"].toText(), false);
     addCompetition(1, 8, firstEvent(), false);
-    Module1::jdtype = 3;
-    jiandu w;
+    jiandu w(3);
     ASSERT_EQ(w.qnxmn, 0);
     EXPECT_EQ(w.qnxmlb[0], QStringList({combined[0]["KZ88"].toText(), "7"}));
 }

@@ -58,8 +58,16 @@ protected:
     {
         Module1::calcydhzt();
         kz::task::QuietContext context;
-        reg::makehaoma(context, 1);
+        apply(reg::makehaoma(context, {&db(), Module1::ydhid, Module1::bhzt, 1}));
         return context;
+    }
+
+    // The states take the task's answer, as the caller does.
+    static void apply(const kz::task::NumberingOutput &out)
+    {
+        Module1::bhzt = out.numberingState;
+        if (out.registrationComplete)
+            Module1::bmjindu = 100;
     }
 
     int meet = 0;

@@ -258,6 +258,14 @@ protected:
                 {"初一(3)班", "150"}, {"初二(1)班", "160"}, {"初二(2)班", "170"}};
     }
 
+    // The states take the numbering task's answer, as the caller does.
+    static void applyNumbering(const kz::task::NumberingOutput &out)
+    {
+        Module1::bhzt = out.numberingState;
+        if (out.registrationComplete)
+            Module1::bmjindu = 100;
+    }
+
     int meet = 0;
     int wu = 0;
     int chuyi = 0;
@@ -795,7 +803,7 @@ TEST_F(Ranges, TheNumberingTaskSaysWhatItsFillInGaveTheAthletesTheRangesLeftOut)
     s << numberFromGoodStarts;
     okays(s, 1);
     kz::task::QuietContext context;
-    reg::makehaoma(context, 1);
+    applyNumbering(reg::makehaoma(context, {&db(), Module1::ydhid, Module1::bhzt, 1}));
     EXPECT_EQ(s.messages(), QStringList{"已按号码段给1名运动员分配号码；以下1名运动员不属于表中的任何班级，已自动补充号码：\n"
                                         "初一(4)班 四班生 001\n"
                                         "如需按号码段编号，请检查年级的班级数与竞赛组设置后重新编排。"});
@@ -812,7 +820,7 @@ TEST_F(Ranges, TheNumberingTaskSaysWhatItsFillInGaveTheAthletesTheRangesLeftOut)
     s.clear();
     s << numberFromGoodStarts;
     okays(s, 1);
-    reg::makehaoma(context, 1);
+    applyNumbering(reg::makehaoma(context, {&db(), Module1::ydhid, Module1::bhzt, 1}));
     EXPECT_EQ(s.messages(), QStringList{"已给0名运动员分配号码，但以下1名运动员不属于表中的任何班级，仍然没有号码：\n"
                                         "初一(4)班 四班生\n"
                                         "请检查年级的班级数与竞赛组设置后重新编排。"});

@@ -1,6 +1,7 @@
 // The heat and lane draw: dealing units into heats, centred lanes and
 // running orders, the mirrored chain of equal heats, class teams, and the
 // draw task on a meet with its confirmations, protections and heats state.
+#include "core/meetstore.h"
 #include "schedule/draw.h"
 
 #include "core/draworder.h"
@@ -257,9 +258,14 @@ protected:
     {
         return int(count("SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ? AND KZ76 = ?", {meet, competition, type}));
     }
+    // The draw as the worker runs it; the heats state takes its answer as
+    // the caller does.
     DrawReport run(kz::task::QuietContext &context)
     {
-        return makefzfd(context);
+        const auto report = makefzfd(context, {&db(), Module1::ydhid, Module1::ydhclosed});
+        if (report)
+            Module1::fzzt = kz::meetstore::hasHeatRows(db(), Module1::ydhid) ? 2 : 0;
+        return report.value_or(DrawReport{});
     }
 };
 

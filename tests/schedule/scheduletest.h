@@ -13,6 +13,7 @@
 #include "meetfixture.h"
 #include "platform/ui/ui.h"
 #include "schedule/form4.h"
+#include "schedule/plugin.h"
 #include "schedule/lists.h"
 #include "schedule/placing.h"
 
@@ -35,7 +36,7 @@ inline kz::ui::Reply worker(QStringList *log = nullptr)
             return 0;
         }
         if (log)
-            *log << QStringLiteral("task %1").arg(Module1::jdtype);
+            *log << QStringLiteral("task %1").arg(w->code());
         w->Timer1_Timer();
         return 0;
     });

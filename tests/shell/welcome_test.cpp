@@ -15,7 +15,7 @@
 #include "platform/ipc/instance.h"
 #include "platform/ui/ui.h"
 #include "registration/baoming.h"
-#include "registration/tasks.h"
+#include "registration/plugin.h"
 #include "schedule/draw.h"
 #include "schedule/form4.h"
 #include "schedule/lists.h"
@@ -59,7 +59,7 @@ kz::ui::Reply opens(QStringList &log)
 {
     return kz::ui::modal([&log](QDialog &d) {
         if (auto *worker = qobject_cast<jiandu *>(&d)) {
-            log << QStringLiteral("jiandu %1").arg(Module1::jdtype);
+            log << QStringLiteral("jiandu %1").arg(worker->code());
             worker->Timer1_Timer();
         } else {
             log << QString::fromLatin1(d.metaObject()->className());
