@@ -276,9 +276,7 @@ void Form2::nextFromPage1()
         kz::ui::message(QStringLiteral("请输入比赛时长！"));
         return;
     }
-    if (!Module1::db()
-             .query(QStringLiteral("SELECT 1 FROM DAKZ7 WHERE KZ22 = ? ORDER BY rowid LIMIT 1"), {name})
-             .empty()) {
+    if (wizard::meetNameTaken(Module1::db(), name)) {
         kz::ui::message(QStringLiteral("已存在该名称的运动会，请重命名本次运动会！"));
         return;
     }
