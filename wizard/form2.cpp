@@ -160,18 +160,18 @@ void Form2::showPage(int index, const QString &caption)
 void Form2::hookGrid(FlexGrid *grid, bool wheelTarget, SpinBar *spinner)
 {
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(grid, &FlexGrid::gotFocus, this, [grid, wheelTarget] {
+    connect(grid, &FlexGrid::gotFocus, this, kz::desktop::guarded([grid, wheelTarget] {
         if (wheelTarget)
             FlexGrid::setWheelGrid(grid);
-    });
-    connect(grid, &FlexGrid::lostFocus, this, [grid, spinner] {
+    }));
+    connect(grid, &FlexGrid::lostFocus, this, kz::desktop::guarded([grid, spinner] {
         if (FlexGrid::wheelGrid() == grid)
             FlexGrid::setWheelGrid(nullptr);
         if (spinner)
             spinner->hide();
-    });
+    }));
     if (spinner) {
-        connect(grid, &FlexGrid::scrolled, spinner, &QWidget::hide);
+        connect(grid, &FlexGrid::scrolled, spinner, kz::desktop::guarded([spinner] { spinner->hide(); }));
         spinner->setFocusPolicy(Qt::NoFocus);
     }
 }
@@ -251,23 +251,30 @@ void Form2::Command11_Click(int)
 
 void Form2::keyPressEvent(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Cancel)) {
-        // The cancel button of the page shown (index 0 page 1, 2 page 2,
-        // 1 page 3, 3 page 4).
-        const int cancelOf[] = {0, 2, 1, 3};
-        Command11_Click(cancelOf[std::clamp(page(), 1, 4) - 1]);
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    kz::desktop::runGuarded([&] {
+        if (event->matches(QKeySequence::Cancel)) {
+            // The cancel button of the page shown (index 0 page 1, 2 page 2,
+            // 1 page 3, 3 page 4).
+            const int cancelOf[] = {0, 2, 1, 3};
+            Command11_Click(cancelOf[std::clamp(page(), 1, 4) - 1]);
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    });
 }
 
 void Form2::closeEvent(QCloseEvent *event)
 {
-    if (isVisible() && !ending_ && !cancelConfirmed()) {
+    const bool ran = kz::desktop::runGuarded([&] {
+        if (isVisible() && !ending_ && !cancelConfirmed()) {
+            event->ignore();
+            return;
+        }
+        QDialog::closeEvent(event);
+    });
+    // A question that failed is no Yes: the new meet stays open.
+    if (!ran)
         event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 

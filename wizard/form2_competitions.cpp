@@ -66,16 +66,16 @@ void Form2::buildPage4()
     Command11[3] = button(pg, QStringLiteral("取消"), pageWidth - 280);
     Command12 = button(pg, QStringLiteral("上一步"), pageWidth - 190);
     Command14 = button(pg, QStringLiteral("完成"), pageWidth - 100);
-    connect(Command11[3], &QPushButton::clicked, this, [this] { Command11_Click(3); });
-    connect(Command12, &QPushButton::clicked, this, &Form2::Command12_Click);
-    connect(Command14, &QPushButton::clicked, this, &Form2::Command14_Click);
+    connect(Command11[3], &QPushButton::clicked, this, kz::desktop::guarded([this] { Command11_Click(3); }));
+    connect(Command12, &QPushButton::clicked, this, kz::desktop::guarded([this] { Command12_Click(); }));
+    connect(Command14, &QPushButton::clicked, this, kz::desktop::guarded([this] { Command14_Click(); }));
 
     VScroll4 = new SpinBar(pg);
-    connect(VScroll4, &SpinBar::stepped, this, &Form2::VScroll4_Change);
+    connect(VScroll4, &SpinBar::stepped, this, kz::desktop::guarded([this](int step) { VScroll4_Change(step); }));
     hookGrid(MSFlexGrid4, true, VScroll4);
     connect(MSFlexGrid4, &FlexGrid::click, this,
-            [this] { MSFlexGrid4_Click(MSFlexGrid4->mouseRow(), MSFlexGrid4->mouseCol()); });
-    connect(MSFlexGrid4, &FlexGrid::rowColChange, this, &Form2::MSFlexGrid4_RowColChange);
+            kz::desktop::guarded([this] { MSFlexGrid4_Click(MSFlexGrid4->mouseRow(), MSFlexGrid4->mouseCol()); }));
+    connect(MSFlexGrid4, &FlexGrid::rowColChange, this, kz::desktop::guarded([this] { MSFlexGrid4_RowColChange(); }));
 }
 
 namespace {

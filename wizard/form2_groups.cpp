@@ -39,21 +39,21 @@ void Form2::buildPage2()
     Command11[2] = button(pg, QStringLiteral("取消"), pageWidth - 280);
     Command1 = button(pg, QStringLiteral("上一步"), pageWidth - 190);
     Command6 = button(pg, QStringLiteral("下一步"), pageWidth - 100);
-    connect(Command11[2], &QPushButton::clicked, this, [this] { Command11_Click(2); });
-    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
-    connect(Command6, &QPushButton::clicked, this, &Form2::Command6_Click);
+    connect(Command11[2], &QPushButton::clicked, this, kz::desktop::guarded([this] { Command11_Click(2); }));
+    connect(Command1, &QPushButton::clicked, this, kz::desktop::guarded([this] { Command1_Click(); }));
+    connect(Command6, &QPushButton::clicked, this, kz::desktop::guarded([this] { Command6_Click(); }));
 
     VScroll1 = new SpinBar(pg);
-    connect(VScroll1, &SpinBar::stepped, this, &Form2::VScroll1_Change);
+    connect(VScroll1, &SpinBar::stepped, this, kz::desktop::guarded([this](int step) { VScroll1_Change(step); }));
     // Not a wheel target: the wheel does not scroll this grid.
     hookGrid(MSFlexGrid1, false, VScroll1);
     connect(MSFlexGrid1, &FlexGrid::click, this,
-            [this] { MSFlexGrid1_Click(MSFlexGrid1->mouseRow(), MSFlexGrid1->mouseCol()); });
+            kz::desktop::guarded([this] { MSFlexGrid1_Click(MSFlexGrid1->mouseRow(), MSFlexGrid1->mouseCol()); }));
     connect(MSFlexGrid1, &FlexGrid::mouseUp, this,
-            [this](Qt::MouseButton, const QPoint &) { MSFlexGrid1_MouseUp(MSFlexGrid1->mouseRow(), MSFlexGrid1->mouseCol()); });
+            kz::desktop::guarded([this](Qt::MouseButton, const QPoint &) { MSFlexGrid1_MouseUp(MSFlexGrid1->mouseRow(), MSFlexGrid1->mouseCol()); }));
     connect(MSFlexGrid1, &FlexGrid::mouseMove, this,
-            [this](Qt::MouseButtons, const QPoint &) { MSFlexGrid1_MouseMove(MSFlexGrid1->mouseRow(), MSFlexGrid1->mouseCol()); });
-    connect(MSFlexGrid1, &FlexGrid::rowColChange, this, &Form2::MSFlexGrid1_RowColChange);
+            kz::desktop::guarded([this](Qt::MouseButtons, const QPoint &) { MSFlexGrid1_MouseMove(MSFlexGrid1->mouseRow(), MSFlexGrid1->mouseCol()); }));
+    connect(MSFlexGrid1, &FlexGrid::rowColChange, this, kz::desktop::guarded([this] { MSFlexGrid1_RowColChange(); }));
 
     FlexGrid *g = MSFlexGrid1;
     header(g, GTick, QString(), 20, Qt::AlignHCenter);

@@ -31,9 +31,9 @@ void Form2::buildPage3()
     MSFlexGrid2->setMouseTracking(true);
     hookGrid(MSFlexGrid2, true, nullptr);
     connect(MSFlexGrid2, &FlexGrid::click, this,
-            [this] { MSFlexGrid2_Click(MSFlexGrid2->mouseRow(), MSFlexGrid2->mouseCol()); });
+            kz::desktop::guarded([this] { MSFlexGrid2_Click(MSFlexGrid2->mouseRow(), MSFlexGrid2->mouseCol()); }));
     connect(MSFlexGrid2, &FlexGrid::mouseMove, this,
-            [this](Qt::MouseButtons, const QPoint &) { MSFlexGrid2_MouseMove(MSFlexGrid2->mouseRow(), MSFlexGrid2->mouseCol()); });
+            kz::desktop::guarded([this](Qt::MouseButtons, const QPoint &) { MSFlexGrid2_MouseMove(MSFlexGrid2->mouseRow(), MSFlexGrid2->mouseCol()); }));
 
     Label2 = label(pg, QStringLiteral("提示：点击“设置项目”设置每个竞赛组的比赛项目。"), QRect(10, 495, 480, 24));
     QFont hintFont = Label2->font();
@@ -43,9 +43,9 @@ void Form2::buildPage3()
     Command11[1] = button(pg, QStringLiteral("取消"), pageWidth - 280);
     Command10 = button(pg, QStringLiteral("上一步"), pageWidth - 190);
     Command13 = button(pg, QStringLiteral("下一步"), pageWidth - 100);
-    connect(Command11[1], &QPushButton::clicked, this, [this] { Command11_Click(1); });
-    connect(Command10, &QPushButton::clicked, this, &Form2::Command10_Click);
-    connect(Command13, &QPushButton::clicked, this, &Form2::Command13_Click);
+    connect(Command11[1], &QPushButton::clicked, this, kz::desktop::guarded([this] { Command11_Click(1); }));
+    connect(Command10, &QPushButton::clicked, this, kz::desktop::guarded([this] { Command10_Click(); }));
+    connect(Command13, &QPushButton::clicked, this, kz::desktop::guarded([this] { Command13_Click(); }));
 
     Picture1 = new QFrame(pg);
     Picture1->setGeometry(272, 56, 273, 425);
@@ -88,7 +88,7 @@ void Form2::buildPage3()
     MSFxxlist->setColWidth(1, 150);
     MSFxxlist->setColWidth(2, 80);
     hookGrid(MSFxxlist, true, nullptr);
-    connect(MSFxxlist, &FlexGrid::click, this, [this] { MSFxxlist_Click(MSFxxlist->mouseRow(), MSFxxlist->mouseCol()); });
+    connect(MSFxxlist, &FlexGrid::click, this, kz::desktop::guarded([this] { MSFxxlist_Click(MSFxxlist->mouseRow(), MSFxxlist->mouseCol()); }));
 
     Check1 = new QCheckBox(QStringLiteral("同一年级组男女一致!"), Picture1);
     Check1->setGeometry(6, 399, 260, 22);
@@ -219,6 +219,13 @@ void Form2::Command10_Click()
 }
 
 bool Form2::eventFilter(QObject *watched, QEvent *event)
+{
+    bool handled = false;
+    kz::desktop::runGuarded([&] { handled = panelEvent(watched, event); });
+    return handled;
+}
+
+bool Form2::panelEvent(QObject *watched, QEvent *event)
 {
     if (watched == Label5 && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {

@@ -40,7 +40,7 @@ void Form2::buildPage1()
     VScroll3->setFocusPolicy(Qt::NoFocus);
     VScroll3->setGeometry(294, 48, SpinBar::barWidth, 24);
     VScroll3->show();
-    connect(VScroll3, &SpinBar::stepped, this, &Form2::VScroll3_Change);
+    connect(VScroll3, &SpinBar::stepped, this, kz::desktop::guarded([this](int step) { VScroll3_Change(step); }));
     label(pg, QStringLiteral("天"), QRect(315, 48, 20, 24));
 
     // The frame's caption takes the top of the frame: the boxes go below it,
@@ -87,22 +87,22 @@ void Form2::buildPage1()
     hint->setPalette(red);
 
     VScroll2 = new SpinBar(pg);
-    connect(VScroll2, &SpinBar::stepped, this, &Form2::VScroll2_Change);
+    connect(VScroll2, &SpinBar::stepped, this, kz::desktop::guarded([this](int step) { VScroll2_Change(step); }));
     hookGrid(MSFlexGrid3, true, VScroll2);
     connect(MSFlexGrid3, &FlexGrid::click, this,
-            [this] { MSFlexGrid3_Click(MSFlexGrid3->mouseRow(), MSFlexGrid3->mouseCol()); });
+            kz::desktop::guarded([this] { MSFlexGrid3_Click(MSFlexGrid3->mouseRow(), MSFlexGrid3->mouseCol()); }));
     connect(MSFlexGrid3, &FlexGrid::mouseUp, this,
-            [this](Qt::MouseButton, const QPoint &) { MSFlexGrid3_MouseUp(MSFlexGrid3->mouseRow(), MSFlexGrid3->mouseCol()); });
+            kz::desktop::guarded([this](Qt::MouseButton, const QPoint &) { MSFlexGrid3_MouseUp(MSFlexGrid3->mouseRow(), MSFlexGrid3->mouseCol()); }));
     connect(MSFlexGrid3, &FlexGrid::mouseMove, this,
-            [this](Qt::MouseButtons, const QPoint &) { MSFlexGrid3_MouseMove(MSFlexGrid3->mouseRow(), MSFlexGrid3->mouseCol()); });
-    connect(MSFlexGrid3, &FlexGrid::rowColChange, this, &Form2::MSFlexGrid3_RowColChange);
+            kz::desktop::guarded([this](Qt::MouseButtons, const QPoint &) { MSFlexGrid3_MouseMove(MSFlexGrid3->mouseRow(), MSFlexGrid3->mouseCol()); }));
+    connect(MSFlexGrid3, &FlexGrid::rowColChange, this, kz::desktop::guarded([this] { MSFlexGrid3_RowColChange(); }));
 
     Command11[0] = button(pg, QStringLiteral("取消"), pageWidth - 280);
     Command15 = button(pg, QStringLiteral("上一步"), pageWidth - 190);
     Command15->setEnabled(false);
     Command3 = button(pg, QStringLiteral("下一步"), pageWidth - 100);
-    connect(Command11[0], &QPushButton::clicked, this, [this] { Command11_Click(0); });
-    connect(Command3, &QPushButton::clicked, this, &Form2::Command3_Click);
+    connect(Command11[0], &QPushButton::clicked, this, kz::desktop::guarded([this] { Command11_Click(0); }));
+    connect(Command3, &QPushButton::clicked, this, kz::desktop::guarded([this] { Command3_Click(); }));
 
     // Header row of the events grid; column 4 takes the room the others leave.
     FlexGrid *g = MSFlexGrid3;
