@@ -1,3 +1,7 @@
+// The wizard's frame: construction, moving between the pages, the cancel and
+// what the pages hold. Each page lives in a file of its own: form2_meet.cpp
+// (1), form2_groups.cpp (2), form2_lists.cpp (3), form2_competitions.cpp (4
+// and the finish).
 #include "wizard/form2.h"
 
 #include "desktop/guard.h"
