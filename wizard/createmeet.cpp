@@ -393,6 +393,11 @@ int storeMeet(const MeetPlan &plan)
 
 // --- first page ------------------------------------------------------------------
 
+bool meetNameTaken(kz::db::Database &d, const QString &name)
+{
+    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ7 WHERE KZ22 = ? ORDER BY rowid LIMIT 1"), {name}).empty();
+}
+
 std::optional<QDate> parseStartDate(const QString &text)
 {
     static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));

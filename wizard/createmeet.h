@@ -5,11 +5,13 @@
 // and the test fixture go through the same code, so what the tests create is
 // exactly what a user creates.
 //
-// Everything here works on the program's one connection, Module1::db().
+// Everything here works on the program's one connection, Module1::db(), but
+// for what takes a connection of its own.
 // Re-initialising a meet is core's (kz::meetstore::reinitMeet): settings
 // needs it too.
 
 #include "core/meetstore.h"
+#include "platform/db/db.h"
 
 #include <QDate>
 #include <QString>
@@ -138,6 +140,9 @@ using StoreError = kz::meetstore::StoreError;
 int storeMeet(const MeetPlan &plan);
 
 // --- first page ------------------------------------------------------------
+
+// Whether a meet of this name is there already (names compared as given).
+bool meetNameTaken(kz::db::Database &d, const QString &name);
 
 // yyyy-mm-dd, yyyy/mm/dd, yyyy.mm.dd (month and day with one or two digits)
 // or mm-dd-yyyy; nothing for any other text or an impossible date.

@@ -131,6 +131,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The page-3 panel's title drags it and its close link hides it; any
+    // other event goes on to the dialog's own filter.
+    bool panelEvent(QObject *watched, QEvent *event);
     void nextFromPage1();
     void nextFromPage2();
     void nextFromPage3();

@@ -30,6 +30,8 @@
 #include <QWindow>
 
 #include <functional>
+#include <stdexcept>
+#include <utility>
 
 using kz::ui::Answer;
 using kz::ui::FlexGrid;
@@ -720,6 +722,43 @@ TEST_F(Form2Test, EscapeAndTheTitleBarCloseAskAsCancelDoes)
         EXPECT_EQ(f.result(), QDialog::Rejected) << c.how;
         EXPECT_EQ(script.messages(), QStringList({question, question})) << c.how;
         EXPECT_EQ(script.pending(), 0u) << c.how;
+    }
+    EXPECT_EQ(count("DAKZ7"), 0);
+}
+
+// What a handler throws stops at the handler: the error is shown, and the
+// wizard stays open on its page as on a No.
+TEST_F(Form2Test, AFailedCancelQuestionShowsTheErrorAndKeepsTheWizard)
+{
+    const struct {
+        const char *how;
+        std::function<void(Form2 &)> act;
+    } cases[] = {
+        {"cancel button", [](Form2 &f) { QTest::mouseClick(f.Command11[2], Qt::LeftButton); }},
+        {"Escape", [](Form2 &f) { QTest::keyClick(f.MSFlexGrid1, Qt::Key_Escape); }},
+        {"title bar close", [](Form2 &f) { f.windowHandle()->close(); }},
+    };
+    const auto unscripted = script.onUnexpected;
+    for (const auto &c : cases) {
+        Form2 f;
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        page1(f, {"100米"});
+        f.Command3_Click();
+        script.clear();
+        bool failed = false;
+        // The question fails; the box that reports it is answered.
+        script.onUnexpected = [&failed](const kz::ui::Shown &) {
+            if (!std::exchange(failed, true))
+                throw std::runtime_error("box failed");
+        };
+        EXPECT_NO_THROW(c.act(f)) << c.how;
+        script.onUnexpected = unscripted;
+        EXPECT_TRUE(f.isVisible()) << c.how;
+        EXPECT_EQ(f.page(), 2) << c.how;
+        EXPECT_EQ(f.result(), 0) << c.how;
+        EXPECT_EQ(script.messages(), QStringList({"真的要取消新建运动会嘛？", "发现错误：box failed"})) << c.how;
+        f.hide();
     }
     EXPECT_EQ(count("DAKZ7"), 0);
 }
