@@ -257,15 +257,25 @@ void cjinput::Command5_Click()
 {
     if (Module1::ydhclosed)
         return;
-    if (rerank)
-        rerank(*this);
+    rankChosenRound(kz::launch::launchers().rankRound, true);
 }
 
 void cjinput::cjfull()
 {
     roundComplete = false;
-    if (completionCheck)
-        completionCheck(*this);
+    // An automatic check: without a ranking there is nothing to say.
+    if (kz::launch::launchers().rankRound)
+        rankChosenRound(kz::launch::launchers().rankRound, false);
+}
+
+void cjinput::rankChosenRound(const std::function<kz::launch::RankReply(QWidget *, int, bool)> &entry, bool again)
+{
+    const kz::launch::RankReply reply = kz::launch::open(entry, this, chosenRoundId(), again);
+    if (reply.ranked)
+        roundComplete = reply.completed;
+    // Places, points and record marks changed: show the heat as stored.
+    if (reply.changed)
+        Combo4_Click();
 }
 
 QString cjinput::nutrue(const QString &DAKZ4, const QString &dw)

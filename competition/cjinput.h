@@ -12,6 +12,7 @@
 #include "competition/corrections.h"
 #include "competition/heatgrid.h"
 #include "competition/records.h"
+#include "core/launchtypes.h"
 
 #include <QDialog>
 #include <QString>
@@ -73,13 +74,12 @@ public:
     int dqhang = 0;
     int dqlie = 0;
 
-    // Completion check and ranking, attached by the shell (the ranking is
-    // another subsystem). The hook sets roundComplete when the round was
+    // Completion check and ranking through the launcher table (the ranking
+    // is another subsystem): roundComplete is set when the round was
     // complete and was ranked or given its final.
-    std::function<void(cjinput &)> completionCheck;
-    std::function<void(cjinput &)> rerank;
     bool roundComplete = false;
     void cjfull();
+    void rankChosenRound(const std::function<kz::launch::RankReply(QWidget *, int, bool)> &entry, bool again);
     // The round the choosers show (DAKZ1.KZ71); 0 when none is chosen or
     // the combined view is shown (it is scored through its component rounds).
     int chosenRoundId() const;

@@ -6,12 +6,10 @@
 
 namespace kz::competition {
 
-void plugIn(std::function<void(cjinput &)> prepare)
+void plugIn()
 {
-    kz::launch::launchers().competition = [prepare = std::move(prepare)](QWidget *parent) {
+    kz::launch::launchers().competition = [](QWidget *parent) {
         cjinput w(parent);
-        if (prepare)
-            prepare(w);
         w.Form_Load();
         kz::ui::showModal(w);
     };

@@ -29,4 +29,11 @@ struct NameAnswer {
     bool sameAgain = false; // apply the same answer to the same text again
 };
 
+// Ranking a round of result entry: what came back.
+struct RankReply {
+    bool ranked = false;     // the round was found and its ranking ran
+    bool completed = false;  // complete, and ranked or given its final
+    bool changed = false;    // places, points or record marks may have changed
+};
+
 }  // namespace kz::launch

@@ -11,7 +11,9 @@
 // packs the task's input and runs it with Module1::runTask, and the answer
 // comes back in the task's output. The task table lives in core, so
 // subsystems without windows (the print job) can register there too; a
-// window never reaches another subsystem's work by a hook set on it.
+// window never reaches another subsystem's work by a hook set on it. Work
+// that asks the user its own questions in boxes (ranking a round) is an
+// entry here, like a window.
 
 #include "core/launchtypes.h"
 
@@ -36,6 +38,9 @@ struct Launchers {
     std::function<int(QWidget *, const TieQuestion &)> tieChoice;
     // Nothing when cancelled.
     std::function<std::optional<NameAnswer>(QWidget *, const NameQuestion &)> nameCorrection;
+    // Places and points of a round of the current meet once it is complete
+    // (again: the user's 重新排名), asking its questions in boxes.
+    std::function<RankReply(QWidget *, int roundId, bool again)> rankRound;
 };
 
 // The program's one table.

@@ -2,16 +2,17 @@
 // row after row, status marks, team rows, records, the closed meet.
 #include "competition/cjinput.h"
 #include "core/combinedpoints.h"
-#include "shell/wiring.h"
 #include "competition/heatgrid.h"
 #include "competition/results.h"
 #include "core/entrants.h"
 #include "desktop/globals.h"
+#include "desktop/launcher.h"
 #include "desktop/meet.h"
 #include "core/task.h"
 #include "competitionmeet.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
+#include "ranking/plugin.h"
 #include "schedule/draw.h"
 #include "schedule/lists.h"
 #include "schedule/placing.h"
@@ -31,6 +32,15 @@ using kz::ui::Script;
 namespace {
 
 kz::ui::Reply ok() { return kz::ui::reply(kz::ui::Answer::Ok); }
+
+// The ranking's launcher entry for one test, emptied again after it.
+struct ScopedRanking {
+    explicit ScopedRanking(std::function<kz::launch::RankReply(QWidget *, int, bool)> entry)
+    {
+        kz::launch::launchers().rankRound = std::move(entry);
+    }
+    ~ScopedRanking() { kz::launch::launchers().rankRound = {}; }
+};
 
 class CompetitionWindow : public kz::test::DataFileTest {
 protected:
@@ -199,7 +209,10 @@ TEST_F(CompetitionWindow, TypingRowAfterRowWithEnterUpAndDown)
     Script script;
     cjinput w;
     int checks = 0;
-    w.completionCheck = [&checks](cjinput &) { ++checks; };
+    const ScopedRanking counting([&checks](QWidget *, int, bool) {
+        ++checks;
+        return kz::launch::RankReply{};
+    });
     w.Form_Load();
     choose(w, 1, "初中 男子 100米 决赛");
     const int round = roundOf(sprint);
@@ -330,7 +343,10 @@ TEST_F(CompetitionWindow, ClosingTheWindowCommitsTheEditedResult)
         Script script;
         cjinput w;
         int checks = 0;
-        w.completionCheck = [&checks](cjinput &) { ++checks; };
+        const ScopedRanking counting([&checks](QWidget *, int, bool) {
+            ++checks;
+            return kz::launch::RankReply{};
+        });
         w.Form_Load();
         choose(w, 1, "初中 男子 100米 决赛");
         w.show();
@@ -511,7 +527,7 @@ TEST_F(CompetitionWindow, TheResultThatCompletesTheRoundEndsTheEditing)
 {
     Script script;
     cjinput w;
-    w.completionCheck = [](cjinput &c) { c.roundComplete = true; };
+    const ScopedRanking complete([](QWidget *, int, bool) { return kz::launch::RankReply{true, true, false}; });
     w.Form_Load();
     choose(w, 1, "初中 男子 100米 决赛");
     w.MSGrid1_Click(2, 5);
@@ -530,7 +546,8 @@ TEST_F(CompetitionWindow, TheLastResultRanksTheRoundAndShowsThePlaces)
     Script script;
     script.onUnexpected = [](const kz::ui::Shown &) {};  // boxes are logged, answered with their default
     cjinput w;
-    kz::shell::attachRanking(w);  // as the main window opens it
+    kz::ranking::plugIn();  // the ranking as the main window has it
+    const ScopedRanking wired(kz::launch::launchers().rankRound);
     w.Form_Load();
     choose(w, 1, "初中 男子 100米 决赛");
     const int round = roundOf(sprint);

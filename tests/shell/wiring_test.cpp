@@ -8,6 +8,7 @@
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
 #include "platform/ui/ui.h"
+#include "ranking/plugin.h"
 #include "registration/plugin.h"
 #include "schedule/plugin.h"
 #include "schedule/tasks.h"
@@ -43,6 +44,7 @@ std::set<std::string> filled(const Launchers &l)
     note("manualNumbering", bool(l.manualNumbering));
     note("tieChoice", bool(l.tieChoice));
     note("nameCorrection", bool(l.nameCorrection));
+    note("rankRound", bool(l.rankRound));
     return names;
 }
 
@@ -83,6 +85,7 @@ TEST_F(Wiring, EachPlugInFillsItsOwnEntriesAndTasks)
         {"registration", [] { kz::registration::plugIn(); }, {"registration", "manualNumbering"}, {5}},
         {"schedule", [] { kz::schedule::plugIn(); }, {"output", "scheduleView"}, {1, 2, 3}},
         {"competition", [] { kz::competition::plugIn(); }, {"competition"}, {}},
+        {"ranking", [] { kz::ranking::plugIn(); }, {"rankRound"}, {}},
         {"browser", [] { kz::browser::plugIn(); }, {"browser"}, {}},
         {"settings", [] { kz::settings::plugIn(); }, {"settings", "tieChoice", "nameCorrection"}, {}},
         {"wizard", [] { kz::wizard::plugIn(); }, {"wizard"}, {}},
@@ -105,7 +108,7 @@ TEST_F(Wiring, EachPlugInFillsItsOwnEntriesAndTasks)
     kz::task::clearTasks();
     kz::shell::wire();
     EXPECT_EQ(filled(kz::launch::launchers()), allEntries);
-    EXPECT_EQ(allEntries.size(), 10u);
+    EXPECT_EQ(allEntries.size(), 11u);
     EXPECT_EQ(registeredTasks(), allTasks);
 }
 
