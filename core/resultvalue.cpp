@@ -13,7 +13,7 @@ namespace {
 
 constexpr qint64 kMax32 = std::numeric_limits<qint32>::max();
 
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isPartDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // The weights of the dotted parts, from the left; empty for the count units.
 const std::vector<qint64> &weightsOf(const QString &unit)
@@ -51,7 +51,7 @@ qint64 readPart(const QString &part, bool &tooBig)
         ++i;
     }
     qint64 v = 0;
-    for (; i < part.size() && isDigit(part[i]); ++i) {
+    for (; i < part.size() && isPartDigit(part[i]); ++i) {
         v = v * 10 + (part[i].unicode() - u'0');
         if (v > kMax32 + 1) {
             tooBig = true;
@@ -153,10 +153,10 @@ qint32 strtocj(QString &text, qint16 kind, kz::Problems &problems)
     text.remove(QLatin1Char(' '));
     if (text.isEmpty() || isNumericText(text))
         return 0;
-    if (!isDigit(text[0]) && text[0] != QLatin1Char('.'))
+    if (!isPartDigit(text[0]) && text[0] != QLatin1Char('.'))
         return 0;
     qsizetype lead = 0;
-    while (lead < text.size() && (isDigit(text[lead]) || text[lead] == QLatin1Char('.')))
+    while (lead < text.size() && (isPartDigit(text[lead]) || text[lead] == QLatin1Char('.')))
         ++lead;
     QString number = text.left(lead);
     const QString unit = text.mid(lead);

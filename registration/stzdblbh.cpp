@@ -22,7 +22,7 @@ namespace reg = kz::registration;
 
 namespace {
 
-const QColor background(239, 247, 249);
+const QColor numberingBackground(239, 247, 249);
 
 const char *const instructions[] = {
     "1、请在每个班级后面单击输入该班级的起始号码；",
@@ -43,7 +43,7 @@ stzdblbh::stzdblbh(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, background);
+    pal.setColor(QPalette::Window, numberingBackground);
     setPalette(pal);
     setFont(kz::ui::songti(10.5));
     buildLayout();

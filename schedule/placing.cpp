@@ -13,7 +13,7 @@ namespace kz::schedule {
 namespace {
 
 // Small counts written by the schedule and the wizard; no box for them.
-int leading(QString text)
+int leadingCount(QString text)
 {
     kz::Problems ignored;
     return Module1::headnum(text, ignored);
@@ -42,8 +42,8 @@ WaitingItem WaitingItem::fromCells(const QStringList &cells)
 
 int heatSizeOf(const WaitingItem &item)
 {
-    const int p = leading(item.heatSize);
-    return p != 0 ? p : leading(item.qualifiers);
+    const int p = leadingCount(item.heatSize);
+    return p != 0 ? p : leadingCount(item.qualifiers);
 }
 
 int heatCount(int entrants, int heatSize)
@@ -60,7 +60,7 @@ QString entrantsAndHeats(const QString &entrants, int heats)
 
 QString qualifiersOrPlaces(const WaitingItem &item, int entrants)
 {
-    const int n = leading(item.qualifiers);
+    const int n = leadingCount(item.qualifiers);
     if (n >= 1 && n < entrants)
         return item.qualifiers;
     // Never below one: also the competition's own "0名" or empty text. A text
@@ -165,7 +165,7 @@ Dropped dropPreliminaries(kz::db::Database &d, int meet, int competition, bool f
 
 Placed placeRound(kz::db::Database &d, int meet, const WaitingItem &item, const QString &entrants, int session)
 {
-    const int j = leading(entrants);
+    const int j = leadingCount(entrants);
     kz::db::Transaction t(d);
     const StartTime start = newRoundStart(d, meet, item.competition, session);
     const int round = static_cast<int>(d.nextId("DAKZ1", "KZ71", "KZ72", meet));
