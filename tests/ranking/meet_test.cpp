@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <deque>
 #include <map>
 #include <set>
@@ -141,6 +143,19 @@ protected:
         return {r[0]["KZ31"].isNull() ? -1 : r[0]["KZ31"].toInt(), r[0]["KZ29"].isNull() ? -1 : r[0]["KZ29"].toInt()};
     }
 
+    // The 跳远 round with its six jumpers, each with a result (50.00 down to
+    // 45.00), and its parameters.
+    void jumpedOut(int round, std::optional<RoundParams> &p, std::vector<int> &jumpers)
+    {
+        ASSERT_GT(round, 0);
+        p = roundParams(db(), meet, round);
+        ASSERT_TRUE(p);
+        jumpers = athletesOf(round);
+        ASSERT_EQ(jumpers.size(), 6u);
+        for (std::size_t i = 0; i < jumpers.size(); ++i)
+            setResult(round, jumpers[i], 5000 - 100 * static_cast<qint64>(i));
+    }
+
     int meet = 0, sprint = 0, jump = 0;
     std::vector<int> men;
     std::vector<int> components;
@@ -256,13 +271,9 @@ TEST_F(RankingMeet, PreliminaryFinalPlacesAndRecord)
 TEST_F(RankingMeet, DirectFinalRulesOnTheDataFile)
 {
     const int round = roundOf(jump, 3);
-    ASSERT_GT(round, 0);
-    auto p = roundParams(db(), meet, round);
-    ASSERT_TRUE(p);
-    const auto jumpers = athletesOf(round);
-    ASSERT_EQ(jumpers.size(), 6u);
-    for (std::size_t i = 0; i < jumpers.size(); ++i)
-        setResult(round, jumpers[i], 5000 - 100 * static_cast<qint64>(i));
+    std::optional<RoundParams> p;
+    std::vector<int> jumpers;
+    ASSERT_NO_FATAL_FAILURE(jumpedOut(round, p, jumpers));
     FakeUi ui;
     {
         SCOPED_TRACE("points list too short: nothing written, not completed");
@@ -337,13 +348,9 @@ TEST_F(RankingMeet, PreliminaryWithNoQualifiersOrNoFinalRoundBuildsNoFinal)
 TEST_F(RankingMeet, TheFirstRankingLeavesMarkedRowsAlone)
 {
     const int round = roundOf(jump, 3);
-    ASSERT_GT(round, 0);
-    auto p = roundParams(db(), meet, round);
-    ASSERT_TRUE(p);
-    const auto jumpers = athletesOf(round);
-    ASSERT_EQ(jumpers.size(), 6u);
-    for (std::size_t i = 0; i < jumpers.size(); ++i)
-        setResult(round, jumpers[i], 5000 - 100 * static_cast<qint64>(i));
+    std::optional<RoundParams> p;
+    std::vector<int> jumpers;
+    ASSERT_NO_FATAL_FAILURE(jumpedOut(round, p, jumpers));
     // A result typed for a marked row keeps the mark and stores its record
     // flag and bonus.
     const int marked = jumpers[0];
