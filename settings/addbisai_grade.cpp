@@ -122,8 +122,7 @@ void addbisai::Command5_Click()
     const QString typed = Text5->text();
     // The grade and, when the open current meet competes in its group, the
     // accounts of its classes are written together.
-    const int openMeet = Module1::ydhclosed ? 0 : Module1::ydhid;
-    switch (addGrade(Module1::db(), openMeet,
+    switch (addGrade(Module1::db(), Module1::ydhid,
                      {name, shortName, Combo9->currentText().toInt(), classUnit(typed), trimBlanks(typed),
                       groupIds[static_cast<std::size_t>(group)]})) {
     case NewGradeResult::NameTaken:

@@ -1,5 +1,6 @@
 #include "settings/catalogue.h"
 
+#include "core/meets.h"
 #include "core/meetstore.h"
 
 namespace kz::settings {
@@ -108,7 +109,7 @@ void deleteGrade(Database &d, qint64 gradeId)
     d.exec(QStringLiteral("DELETE FROM DAKZ13 WHERE KZ109 = ?"), {gradeId});
 }
 
-NewGradeResult addGrade(Database &d, int openMeet, const NewGrade &grade)
+NewGradeResult addGrade(Database &d, int currentMeet, const NewGrade &grade)
 {
     if (found(d, QStringLiteral("SELECT 1 FROM DAKZ13 WHERE KZ107 = ? ORDER BY rowid LIMIT 1"), {grade.name}))
         return NewGradeResult::NameTaken;
@@ -119,9 +120,9 @@ NewGradeResult addGrade(Database &d, int openMeet, const NewGrade &grade)
     d.exec(QStringLiteral("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ112, KZ113, KZ121) "
                           "VALUES(?, 1, ?, ?, ?, ?, ?, ?)"),
            {grade.name, id, grade.classUnit, grade.classes, grade.description, grade.shortName, grade.groupId});
-    if (openMeet != 0) {
+    if (currentMeet != 0 && !kz::meets::meetClosed(d, currentMeet)) {
         try {
-            kz::meetstore::addClassAccounts(d, openMeet, id, 1, grade.classes);
+            kz::meetstore::addClassAccounts(d, currentMeet, id, 1, grade.classes);
         } catch (const kz::meetstore::StoreError &e) {
             // The grade window reports data-file errors: keep that one path.
             throw kz::db::Error(kz::db::Error::Kind::Logic, 0, e.message());

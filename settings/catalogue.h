@@ -65,10 +65,10 @@ struct NewGrade {
     QString description;  // KZ112
     qint64 groupId = 0;
 };
-// Adds the grade and, when the open current meet competes in its group, the
-// accounts of its classes, all or nothing. meet is 0 or a closed meet's id
-// when no accounts are to be made.
-NewGradeResult addGrade(kz::db::Database &d, int openMeet, const NewGrade &grade);
+// Adds the grade and, when the current meet (0 for none) is open and competes
+// in its group, the accounts of its classes, all or nothing. A closed meet
+// gets no account.
+NewGradeResult addGrade(kz::db::Database &d, int currentMeet, const NewGrade &grade);
 
 // Whether the meet has an athlete in the given class of the grade.
 bool classHasAthletes(kz::db::Database &d, int meet, qint64 gradeId, int classNumber);

@@ -49,6 +49,16 @@ TEST_F(StoresTest, AddGradeWithAccountsIsAllOrNothing)
     EXPECT_EQ(kz::settings::addGrade(db(), 0, {"三年级", "三", 2, "班", "", 1}), NewGradeResult::Added);
 }
 
+TEST_F(StoresTest, AddGradeGivesAClosedMeetNoAccount)
+{
+    addGroup(1, "小学组");
+    addMeet(1, "春季运动会", true);
+    addCompetitionGroup(1, 1, "小学组");
+    EXPECT_EQ(kz::settings::addGrade(db(), 1, {"二年级", "二", 3, "班", "", 1}), NewGradeResult::Added);
+    EXPECT_EQ(count("SELECT count(*) FROM DAKZ13 WHERE KZ107 = '二年级'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM DAKZ5"), 0) << "a closed meet is read-only";
+}
+
 TEST_F(StoresTest, DeletingAGradeGroupTakesItsGradesOnly)
 {
     addGroup(1, "小学组");
