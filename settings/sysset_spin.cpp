@@ -144,9 +144,8 @@ void sysset::stepPrint(int row, int step)
 {
     using kz::settingsrows::PrintField;
     auto &d = Module1::db();
-    if (!kz::settingsrows::readPrintRow(d))
-        return;
     const QString cell = MSFlexGrid1->textMatrix(row, 1);
+    // A missing settings row takes no value: the cell stays as it is.
     const auto store = [&](PrintField field, int value, const QString &text) {
         if (kz::settingsrows::writePrintField(d, field, value))
             MSFlexGrid1->setTextMatrix(row, 1, text);
