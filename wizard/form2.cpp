@@ -121,7 +121,6 @@ Form2::Form2(QWidget *parent) : QDialog(parent)
 
     // Load: caption, defaults and the catalogues, then the wheel hook (last,
     // so a catalogue that cannot be read leaves no hook behind).
-    hunxmlb = QStringLiteral("|");
     showPage(0, QStringLiteral("新建运动会 ----设置运动会(1/4)"));
     listxmzb();
     FlexGrid::installWheelFilter(this);
@@ -213,9 +212,8 @@ void Form2::listxmzb()
         g->setTextMatrix(r, EHeat, e.heatSize);
         g->setTextMatrix(r, EMinusOne, e.minusOne);
         g->setTextMatrix(r, EKind, e.kind);
-        if (e.kind == wizard::kindMixedTeam())
-            hunxmlb += e.name + QLatin1Char('|');
     }
+    hunxmlb = wizard::mixedTeamList(events);
     if (g->rows() > 20)
         g->setColWidth(EHeat, g->colWidth(EHeat) - 20);
     g->setRedraw(true);
