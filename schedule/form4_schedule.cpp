@@ -255,7 +255,7 @@ void Form4::Command3_Click()
         for (const PlaceStep &step : steps) {
             if (step.kind == PlaceStep::Kind::Skip)
                 continue;
-            if (!(placeFacts(step.item, nullptr) == step.facts))
+            if (placeFacts(step.item, nullptr) != step.facts)
                 throw ChangedMeanwhile{};
             const auto &c = *step.facts.competition;
             switch (step.kind) {
