@@ -257,7 +257,7 @@ void cjinput::Command5_Click()
 {
     if (Module1::ydhclosed)
         return;
-    rankChosenRound(kz::launch::launchers().rankRound, true);
+    rankChosenRound(true);
 }
 
 void cjinput::cjfull()
@@ -265,12 +265,12 @@ void cjinput::cjfull()
     roundComplete = false;
     // An automatic check: without a ranking there is nothing to say.
     if (kz::launch::launchers().rankRound)
-        rankChosenRound(kz::launch::launchers().rankRound, false);
+        rankChosenRound(false);
 }
 
-void cjinput::rankChosenRound(const std::function<kz::launch::RankReply(QWidget *, int, bool)> &entry, bool again)
+void cjinput::rankChosenRound(bool again)
 {
-    const kz::launch::RankReply reply = kz::launch::open(entry, this, chosenRoundId(), again);
+    const kz::launch::RankReply reply = kz::launch::open(kz::launch::launchers().rankRound, this, chosenRoundId(), again);
     if (reply.ranked)
         roundComplete = reply.completed;
     // Places, points and record marks changed: show the heat as stored.

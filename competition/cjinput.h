@@ -12,13 +12,11 @@
 #include "competition/corrections.h"
 #include "competition/heatgrid.h"
 #include "competition/records.h"
-#include "core/launchtypes.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -79,7 +77,9 @@ public:
     // complete and was ranked or given its final.
     bool roundComplete = false;
     void cjfull();
-    void rankChosenRound(const std::function<kz::launch::RankReply(QWidget *, int, bool)> &entry, bool again);
+    // Ranks the chosen round through the ranking's launcher entry (again:
+    // "重新排名"), then shows the heat as stored when anything changed.
+    void rankChosenRound(bool again);
     // The round the choosers show (DAKZ1.KZ71); 0 when none is chosen or
     // the combined view is shown (it is scored through its component rounds).
     int chosenRoundId() const;

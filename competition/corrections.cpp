@@ -2,6 +2,7 @@
 
 #include "competition/heatgrid.h"
 #include "competition/results.h"
+#include "core/entryrules.h"
 #include "core/numtext.h"
 #include "core/problems.h"
 
@@ -19,7 +20,7 @@ using kz::db::Database;
 namespace {
 
 // Registration reads a limit of 0 as "no limit worth naming".
-int limitOf(qint64 stored) { return stored == 0 ? 99 : int(stored); }
+int limitOf(int stored) { return stored == 0 ? 99 : stored; }
 
 struct RoundHome {
     int competition = 0;
@@ -79,11 +80,8 @@ std::optional<int> heatSize(Database &d, int meet, int round)
 
 std::optional<AthleteFound> athleteByBib(Database &d, int meet, const QString &bib)
 {
-    const auto r = d.query(QStringLiteral("SELECT a.KZ57, a.KZ51, a.KZ54, a.KZ56, a.KZ55, g.KZ100, g.KZ96, g.KZ102, g.KZ97, g.KZ138 "
-                                          "FROM DAKZ15 a JOIN DAKZ13 gr ON gr.KZ109 = a.KZ56 "
-                                          "JOIN DAKZ17 gg ON gg.KZ201 = gr.KZ121 "
-                                          "JOIN DAKZ6 g ON g.KZ99 = a.KZ53 AND g.KZ96 = gg.KZ200 AND g.KZ105 = a.KZ54 "
-                                          "WHERE a.KZ53 = ? AND a.KZ50 = ? ORDER BY a.rowid, g.rowid LIMIT 1"),
+    const auto r = d.query(QStringLiteral("SELECT KZ57, KZ51, KZ54, KZ56, KZ55 FROM DAKZ15 WHERE KZ53 = ? AND KZ50 = ? "
+                                          "ORDER BY rowid LIMIT 1"),
                            {meet, bib});
     if (r.empty())
         return std::nullopt;
@@ -94,11 +92,17 @@ std::optional<AthleteFound> athleteByBib(Database &d, int meet, const QString &b
     f.sex = int(a["KZ54"].toInt());
     f.grade = int(a["KZ56"].toInt());
     f.cls = int(a["KZ55"].toInt());
-    f.group = int(a["KZ100"].toInt());
-    f.groupName = a["KZ96"].toText();
-    f.perAthlete = limitOf(a["KZ102"].toInt());
-    f.perEvent = limitOf(a["KZ97"].toInt());
-    f.combined = limitOf(a["KZ138"].toInt());
+    // His competition group is the one of his sex; without a sex he has none.
+    if (f.sex != 1 && f.sex != 2)
+        return std::nullopt;
+    const kz::entryrules::Limits limits = kz::entryrules::classLimits(d, meet, f.grade, f.sex);
+    if (!limits.found)
+        return std::nullopt;
+    f.group = limits.groupId;
+    f.groupName = kz::entryrules::gradeGroup(d, f.grade);
+    f.perAthlete = limitOf(limits.perAthlete);
+    f.perEvent = limitOf(limits.perEvent);
+    f.combined = limitOf(limits.combined);
     return f;
 }
 

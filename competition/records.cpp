@@ -1,5 +1,7 @@
 #include "competition/records.h"
 
+#include "core/records.h"
+
 namespace kz::competition {
 
 RecordLookup currentRecord(kz::db::Database &d, int meet, const QString &meetName, const Params &params,
@@ -25,30 +27,9 @@ RecordLookup currentRecord(kz::db::Database &d, int meet, const QString &meetNam
     const QString group = found[0]["KZ96"].toText();
     out.roundType = int(found[0]["KZ76"].toInt());
     const bool mixed = params[EntryForm] == 3;
-    // A mixed team's record is stored under its holder's sex, whichever that
-    // is: there every sex counts and the best value wins.
-    const int sex = int(found[0]["KZ105"].toInt());
-    const QString rowsOfEvent = mixed ? QStringLiteral("KZ59 = ? AND KZ122 = ?")
-                                      : QStringLiteral("KZ59 = ? AND KZ122 = ? AND KZ62 = ?");
-    kz::db::Params eventParams{event, group};
-    if (!mixed)
-        eventParams.push_back(sex);
-
-    QString sql = QStringLiteral("SELECT * FROM DAKZ12 WHERE ") + rowsOfEvent + QStringLiteral(" AND KZ63 IS NOT NULL");
-    kz::db::Params p = eventParams;
-    if (out.roundType == 1) {
-        // A preliminary is measured against records of other meets only.
-        sql += QStringLiteral(" AND COALESCE(KZ58, '') <> ?");
-        p.push_back(meetName);
-    } else {
-        sql += QStringLiteral(" AND KZ63 NOT IN (SELECT KZ63 FROM DAKZ12 WHERE ") + rowsOfEvent +
-               QStringLiteral(" AND KZ58 = ? AND KZ60 = '决赛' AND KZ63 IS NOT NULL)");
-        p.insert(p.end(), eventParams.begin(), eventParams.end());
-        p.push_back(meetName);
-    }
-    sql += params[SortDirection] == 2 ? QStringLiteral(" ORDER BY KZ63 DESC, rowid LIMIT 1")
-                                      : QStringLiteral(" ORDER BY KZ63 ASC, rowid LIMIT 1");
-    const auto rec = d.query(sql, p);
+    const auto rec = kz::records::currentRecord(
+        d, {event, group, int(found[0]["KZ105"].toInt()), mixed}, out.roundType == 1, meetName,
+        params[SortDirection] == 2);
     if (rec.empty())
         return out;
     const auto r = rec[0];

@@ -1,4 +1,5 @@
 #include "core/meetstore.h"
+#include "core/meets.h"
 #include "core/settingsrows.h"
 
 namespace kz::meetstore {
@@ -96,10 +97,9 @@ ReinitResult reinitMeet(kz::db::Database &d, int meetId)
 {
     kz::db::Transaction t(d);
     const Params meet{meetId};
-    const auto row = d.query(QStringLiteral("SELECT KZ23 FROM DAKZ7 WHERE KZ20 = ? ORDER BY rowid LIMIT 1"), meet);
-    if (row.empty())
+    if (d.query(QStringLiteral("SELECT 1 FROM DAKZ7 WHERE KZ20 = ? LIMIT 1"), meet).empty())
         return ReinitResult::Done;  // no meet: nothing to put back
-    if (row[0]["KZ23"].toInt() != 0)
+    if (kz::meets::meetClosed(d, meetId))
         return ReinitResult::Closed;
     if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ36 IS NOT NULL ORDER BY rowid LIMIT 1"), meet)
              .empty())

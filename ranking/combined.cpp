@@ -2,6 +2,7 @@
 
 #include "core/resultvalue.h"
 #include "core/combinedpoints.h"
+#include "core/records.h"
 #include "ranking/places.h"
 #include "ranking/records.h"
 
@@ -155,12 +156,7 @@ CombinedResult qnchenjitj(kz::db::Database &d, int meet, const RoundParams &roun
     // The reference: the best other record by the event's direction, leaving
     // out the values this meet set in its own final.
     const QString name = meetName(d, meet);
-    const auto ref = d.query(QStringLiteral("SELECT KZ63 FROM DAKZ12 WHERE KZ62 = ? AND KZ59 = ? AND KZ122 = ? AND "
-                                            "KZ63 IS NOT NULL AND KZ63 NOT IN (SELECT KZ63 FROM DAKZ12 WHERE KZ62 = ? "
-                                            "AND KZ59 = ? AND KZ122 = ? AND KZ58 = ? AND KZ60 = '决赛' AND KZ63 IS NOT "
-                                            "NULL) ORDER BY KZ63 %1 LIMIT 1")
-                                 .arg(direction == 1 ? "ASC" : "DESC"),
-                             {sex, eventName, groupName, sex, eventName, groupName, name});
+    const auto ref = kz::records::currentRecord(d, {eventName, groupName, sex, false}, false, name, direction != 1);
     const std::vector<int> points = pointsList(d, round.scoring);
     if (static_cast<int>(points.size()) < places) {
         ui.message(pointsShortText(round.scoring));
@@ -174,7 +170,7 @@ CombinedResult qnchenjitj(kz::db::Database &d, int meet, const RoundParams &roun
     for (Tally &t : tallies) {
         if (t.statuses.contains(QStringLiteral("弃权")) || t.total <= 0 || ref.empty())
             continue;
-        const qint64 r = ref.scalar().toInt();
+        const qint64 r = ref[0]["KZ63"].toInt();
         if (t.total == r)
             t.recordFlag = 1;
         else if (direction == 1 ? t.total < r : t.total > r)

@@ -1,6 +1,7 @@
 #include "ranking/round.h"
 
 #include "core/numtext.h"
+#include "core/records.h"
 
 namespace kz::ranking {
 
@@ -49,31 +50,10 @@ std::optional<RoundParams> roundParams(kz::db::Database &d, int meet, int round)
     p.heatRule = static_cast<int>(row["KZ95"].toInt());
     p.combined = static_cast<int>(row["KZ136"].toInt());
 
-    // The record a result must equal or beat: a preliminary ignores this
-    // meet's own records, a final only the values this meet set in a final.
-    // A mixed team's record is stored under its holder's sex, whichever that
-    // is: there every sex counts and the best value wins.
-    const bool mixed = p.entryForm == 3;
-    const QString event = row["KZ43"].toText();
-    const QString group = row["KZ96"].toText();
-    const QString rowsOfEvent = mixed ? QStringLiteral("KZ59 = ? AND KZ122 = ?")
-                                      : QStringLiteral("KZ59 = ? AND KZ122 = ? AND KZ62 = ?");
-    kz::db::Params eventParams{event, group};
-    if (!mixed)
-        eventParams.push_back(row["KZ105"].toInt());
-    const QString name = meetName(d, meet);
-    const QString order = p.sortDirection == 2 ? "DESC" : "ASC";
-    kz::db::Params params = eventParams;
-    QString sql = "SELECT KZ63 FROM DAKZ12 WHERE " + rowsOfEvent + " AND KZ63 IS NOT NULL AND ";
-    if (p.type == 1) {
-        sql += "COALESCE(KZ58, '') <> ?";
-    } else {
-        sql += "KZ63 NOT IN (SELECT KZ63 FROM DAKZ12 WHERE " + rowsOfEvent +
-               " AND KZ58 = ? AND KZ60 = '决赛' AND KZ63 IS NOT NULL)";
-        params.insert(params.end(), eventParams.begin(), eventParams.end());
-    }
-    params.push_back(name);
-    const kz::db::Result rec = d.query(sql + " ORDER BY KZ63 " + order + ", rowid LIMIT 1", params);
+    // The record a result must equal or beat.
+    const auto rec = kz::records::currentRecord(
+        d, {row["KZ43"].toText(), row["KZ96"].toText(), static_cast<int>(row["KZ105"].toInt()), p.entryForm == 3},
+        p.type == 1, meetName(d, meet), p.sortDirection == 2);
     if (!rec.empty())
         p.currentRecord = rec[0]["KZ63"].toInt();
     return p;

@@ -13,10 +13,10 @@ namespace {
 
 const QString numberingStatus = QStringLiteral("正在给运动员编排号码......");
 
-// Full numbering; ranges gets what the manual ranges window wrote, when it
-// was asked and wrote. Nothing when it numbered nothing.
-std::optional<kz::task::NumberingOutput> fullNumbering(kz::task::Context &context, kz::db::Database &d, int meet,
-                                                       int start, std::optional<RangeNumbering> &ranges)
+}  // namespace
+
+std::optional<kz::task::NumberingOutput> bianhaoma(kz::task::Context &context, kz::db::Database &d, int meet, int start,
+                                                   std::optional<RangeNumbering> &ranges)
 {
     context.setStatus(numberingStatus);
     const NumberingKind kind = numberingKind(d);
@@ -46,8 +46,6 @@ std::optional<kz::task::NumberingOutput> fullNumbering(kz::task::Context &contex
     return kz::task::NumberingOutput{1, false};
 }
 
-}  // namespace
-
 kz::task::NumberingOutput makehaoma(kz::task::Context &context, const kz::task::NumberingInput &input)
 {
     auto &d = kz::task::database(input.db);
@@ -55,7 +53,7 @@ kz::task::NumberingOutput makehaoma(kz::task::Context &context, const kz::task::
     std::optional<RangeNumbering> ranges;
     bool full = false;
     if (out.numberingState == 0) {
-        if (const auto numbered = fullNumbering(context, d, input.meet, input.start, ranges)) {
+        if (const auto numbered = bianhaoma(context, d, input.meet, input.start, ranges)) {
             out = *numbered;
             full = true;
         }
@@ -77,16 +75,6 @@ kz::task::NumberingOutput makehaoma(kz::task::Context &context, const kz::task::
         kz::ui::message(rangeNumberingText(*ranges));
     }
     return out;
-}
-
-std::optional<kz::task::NumberingOutput> bianhaoma(kz::task::Context &context, const kz::task::NumberingInput &input)
-{
-    std::optional<RangeNumbering> ranges;
-    const auto numbered = fullNumbering(context, kz::task::database(input.db), input.meet, input.start, ranges);
-    // No fill-in follows here: the ranges window's own account holds.
-    if (ranges && ranges->outcome == RangeOutcome::LeftOut)
-        kz::ui::message(rangeNumberingText(*ranges));
-    return numbered;
 }
 
 std::vector<std::pair<qint64, QString>> buhaoma(kz::task::Context &context, kz::db::Database &d, int meet)

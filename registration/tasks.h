@@ -3,6 +3,7 @@
 
 #include "core/task.h"
 #include "platform/db/db.h"
+#include "registration/numberranges.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -19,8 +20,12 @@ namespace kz::registration {
 // a full numbering gave every athlete one.
 kz::task::NumberingOutput makehaoma(kz::task::Context &context, const kz::task::NumberingInput &input);
 // The full numbering alone; nothing when it numbered nothing (no settings
-// row, declined, or the ranges window closed without numbering).
-std::optional<kz::task::NumberingOutput> bianhaoma(kz::task::Context &context, const kz::task::NumberingInput &input);
+// row, declined, or the ranges window closed without numbering). With the
+// manual setting the ranges window numbers, and ranges gets what it wrote;
+// athletes it left without a bib are for the caller's fill-in to number and
+// to report.
+std::optional<kz::task::NumberingOutput> bianhaoma(kz::task::Context &context, kz::db::Database &d, int meet, int start,
+                                                   std::optional<RangeNumbering> &ranges);
 // The fill-in, with its status and progress; returns the bibs given
 // (athlete id, bib).
 std::vector<std::pair<qint64, QString>> buhaoma(kz::task::Context &context, kz::db::Database &d, int meet);

@@ -91,9 +91,6 @@ public:
     int delbc99(const QString &s);
     // Deletes the components of combined event qnnu9 in competition group jsz9.
     void delqnbc(int jsz9, int qnnu9);
-    // Turns competition s's final into a direct final; true when the final
-    // waited in waiting list gn.
-    bool gzj(const QString &s, int gn);
     // The start of session sj as the meet stores it.
     QString kstimestr(int sj);
     // The start time of a new round of competition s1 in session dn.

@@ -90,14 +90,7 @@ struct PlaceFacts {
     bool thin = false;   // the cancel offer applies
     bool direct = false; // the direct-final offer applies
 
-    bool operator==(const PlaceFacts &o) const
-    {
-        const bool same = competition.has_value() == o.competition.has_value() &&
-                          (!competition || (competition->id == o.competition->id &&
-                                            competition->group == o.competition->group &&
-                                            competition->combined == o.competition->combined));
-        return same && entrants == o.entrants && thin == o.thin && direct == o.direct;
-    }
+    bool operator==(const PlaceFacts &) const = default;
 };
 
 // What the rows before this one in the block will have done.
@@ -156,8 +149,9 @@ PlaceFacts placeFacts(const kz::schedule::WaitingItem &item, const BlockSoFar *s
     return f;
 }
 
-// The final of competition s waiting in list gn becomes a direct final there;
-// whether it waited.
+// The final of competition s waiting in list g becomes a direct final there;
+// whether it waited. (The data file's part, dropPreliminaries, is written
+// with the rest of the block.)
 bool markFinalDirect(FlexGrid *g, const QString &s)
 {
     using kz::schedule::waiting::Column;
@@ -261,7 +255,7 @@ void Form4::Command3_Click()
         for (const PlaceStep &step : steps) {
             if (step.kind == PlaceStep::Kind::Skip)
                 continue;
-            if (!(placeFacts(step.item, nullptr) == step.facts))
+            if (placeFacts(step.item, nullptr) != step.facts)
                 throw ChangedMeanwhile{};
             const auto &c = *step.facts.competition;
             switch (step.kind) {
@@ -317,26 +311,6 @@ int Form4::delbc99(const QString &s)
 }
 
 void Form4::delqnbc(int jsz9, int qnnu9) { kz::schedule::deleteCombined(Module1::db(), Module1::ydhid, jsz9, qnnu9); }
-
-bool Form4::gzj(const QString &s, int gn)
-{
-    using kz::schedule::waiting::Column;
-    if (!Module1::isNumericText(s))
-        return false;
-    FlexGrid *g = MSFlexGrid2[gn];
-    int found = 0;
-    for (int r = 1; r < g->rows() && found == 0; ++r)
-        if (Module1::numericValue(g->textMatrix(r, Column::Type)) == 2 && g->textMatrix(r, Column::Competition) == s)
-            found = r;
-    const auto dropped = kz::schedule::dropPreliminaries(Module1::db(), Module1::ydhid, idOf(s), found > 0);
-    if (found > 0) {
-        g->setTextMatrix(found, Column::Type, QStringLiteral("3"));
-        return true;
-    }
-    if (dropped == kz::schedule::Dropped::PlacedFinalTurned)
-        kz::ui::message(QStringLiteral("您事先设置了该比赛的决赛时间，由于该比赛预赛被取消，此前设置的决赛也被自动改成直决赛！"));
-    return false;
-}
 
 QString Form4::kstimestr(int sj) { return kz::schedule::sessionStart(Module1::db(), Module1::ydhid, sj); }
 

@@ -48,6 +48,7 @@ struct CompetitionRef {
     int id = 0;
     int group = 0;     // DAKZ16.KZ11
     int combined = 0;  // meet-event id of its combined event, 0 for none
+    bool operator==(const CompetitionRef &) const = default;
 };
 std::optional<CompetitionRef> findCompetition(kz::db::Database &d, int meet, const QString &id);
 

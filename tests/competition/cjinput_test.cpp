@@ -42,6 +42,15 @@ struct ScopedRanking {
     ~ScopedRanking() { kz::launch::launchers().rankRound = {}; }
 };
 
+// A ranking entry that only counts how often result entry asks for it.
+struct CountedRanking {
+    int calls = 0;
+    ScopedRanking entry{[this](QWidget *, int, bool) {
+        ++calls;
+        return kz::launch::RankReply{};
+    }};
+};
+
 class CompetitionWindow : public kz::test::DataFileTest {
 protected:
     void SetUp() override
@@ -208,11 +217,7 @@ TEST_F(CompetitionWindow, TypingRowAfterRowWithEnterUpAndDown)
 {
     Script script;
     cjinput w;
-    int checks = 0;
-    const ScopedRanking counting([&checks](QWidget *, int, bool) {
-        ++checks;
-        return kz::launch::RankReply{};
-    });
+    CountedRanking checks;
     w.Form_Load();
     choose(w, 1, "初中 男子 100米 决赛");
     const int round = roundOf(sprint);
@@ -237,7 +242,7 @@ TEST_F(CompetitionWindow, TypingRowAfterRowWithEnterUpAndDown)
     EXPECT_EQ(s2.points.toInt(), 300);
     EXPECT_EQ(w.MSGrid1->textMatrix(1, 8), QStringLiteral("平记录"));
     EXPECT_EQ(w.MSGrid1->textMatrix(2, 8), QStringLiteral("破记录"));
-    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(checks.calls, 2);
 
     // Row 3: a one-digit hundredths part is refused with both readings; no
     // store, no completion check, the box moves on.
@@ -247,14 +252,14 @@ TEST_F(CompetitionWindow, TypingRowAfterRowWithEnterUpAndDown)
     EXPECT_EQ(script.messages().back(), QStringLiteral("不正确的数据，请按“12.05”或者“12.50”这样的格式，重新输入成绩!"));
     EXPECT_TRUE(stored(round, athleteAt(w, 3)).result.isNull());
     EXPECT_EQ(w.MSGrid1->textMatrix(3, 5), QString());
-    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(checks.calls, 2);
     EXPECT_EQ(w.dqhang, 4);
 
     // Up without a change stores nothing and moves up; a pasted "，" is
     // turned into "." and Down stores like Enter.
     w.Text1_KeyUp(38);
     EXPECT_EQ(w.dqhang, 3);
-    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(checks.calls, 2);
     w.Text1->setText("12，51");
     w.Text1_KeyUp(40);
     auto s3 = stored(round, athleteAt(w, 3));
@@ -262,12 +267,12 @@ TEST_F(CompetitionWindow, TypingRowAfterRowWithEnterUpAndDown)
     EXPECT_TRUE(s3.flag.isNull());
     EXPECT_EQ(w.MSGrid1->textMatrix(3, 5), QStringLiteral("12.51"));
     EXPECT_EQ(w.dqhang, 4);
-    EXPECT_EQ(checks, 3);
+    EXPECT_EQ(checks.calls, 3);
 
     // Enter without a change moves on without a store.
     enter(w);
     EXPECT_EQ(w.dqhang, 5);
-    EXPECT_EQ(checks, 3);
+    EXPECT_EQ(checks.calls, 3);
 
     // Clearing a result: value 0 empties result, flag, points and place.
     db().exec("UPDATE DAKZ4 SET KZ31 = 4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, round, athleteAt(w, 1)});
@@ -321,7 +326,7 @@ TEST_F(CompetitionWindow, TypingRowAfterRowWithEnterUpAndDown)
     marked = stored(round, third);
     EXPECT_TRUE(marked.mark.isNull());
     EXPECT_EQ(marked.place.toInt(), 3);
-    EXPECT_EQ(checks, 8);  // six stored texts and two marks
+    EXPECT_EQ(checks.calls, 8);  // six stored texts and two marks
 
     // Ticks toggle and a refill clears them.
     w.MSGrid1_Click(2, 0);
@@ -342,11 +347,7 @@ TEST_F(CompetitionWindow, ClosingTheWindowCommitsTheEditedResult)
         // A changed text is stored when the window closes under it.
         Script script;
         cjinput w;
-        int checks = 0;
-        const ScopedRanking counting([&checks](QWidget *, int, bool) {
-            ++checks;
-            return kz::launch::RankReply{};
-        });
+        CountedRanking checks;
         w.Form_Load();
         choose(w, 1, "初中 男子 100米 决赛");
         w.show();
@@ -357,7 +358,7 @@ TEST_F(CompetitionWindow, ClosingTheWindowCommitsTheEditedResult)
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(stored(round, athleteAt(w, 2)).result.toInt(), 12080);
         EXPECT_EQ(w.MSGrid1->textMatrix(2, 5), QStringLiteral("12.80"));
-        EXPECT_EQ(checks, 1);
+        EXPECT_EQ(checks.calls, 1);
         EXPECT_EQ(script.messages(), QStringList{});
     }
     {

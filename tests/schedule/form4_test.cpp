@@ -44,6 +44,13 @@ protected:
         script << worker(tasks) << ok();
         return load();
     }
+    // Each case of a table starts on a meet of its own.
+    void freshMeet(bool numbered = true)
+    {
+        TearDown();
+        SetUp();
+        buildMeet(numbered);
+    }
     std::unique_ptr<Form4> load()
     {
         auto w = std::make_unique<Form4>();
@@ -202,9 +209,7 @@ TEST_F(Form4Test, TheGateRunsWhatThePhaseNeeds)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        buildMeet(c.numbered);
+        freshMeet(c.numbered);
         db().exec("UPDATE DAKZ6 SET KZ106 = ? WHERE KZ99 = ?", {c.perClass, meet});
         if (c.scheduled)
             placeAll();
@@ -439,9 +444,7 @@ TEST_F(Form4Test, TheCancelOfferForThinCompetitions)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        buildMeet();
+        freshMeet();
         Script script;
         const auto w = openPage(script);
         const int competition = c.women ? highJump[2] : middle[2];
@@ -649,9 +652,7 @@ TEST_F(Form4Test, PlacingAsksWithNoWriteOpen)
     };
     for (const Case c : {Case{"another program writes elsewhere", false}, Case{"it enters an athlete", true}}) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        buildMeet();
+        freshMeet();
         Script script;
         const auto w = openPage(script);
         script << worker();
@@ -696,9 +697,7 @@ TEST_F(Form4Test, RemovingAsksWithNoWriteOpen)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        buildMeet();
+        freshMeet();
         Script script;
         const auto w = openPage(script);
         select(w->MSFlexGrid2[0], 3, 4);  // 跳远 men and women: rounds 1 and 2

@@ -1,0 +1,29 @@
+#include "core/records.h"
+
+namespace kz::records {
+
+kz::db::Result currentRecord(kz::db::Database &d, const RecordOf &of, bool preliminary, const QString &meetName,
+                             bool higherIsBetter)
+{
+    const QString rowsOf = of.mixed ? QStringLiteral("KZ59 = ? AND KZ122 = ?")
+                                    : QStringLiteral("KZ59 = ? AND KZ122 = ? AND KZ62 = ?");
+    kz::db::Params ofParams{of.event, of.gradeGroup};
+    if (!of.mixed)
+        ofParams.push_back(of.sex);
+
+    QString sql = QStringLiteral("SELECT * FROM DAKZ12 WHERE ") + rowsOf + QStringLiteral(" AND KZ63 IS NOT NULL AND ");
+    kz::db::Params p = ofParams;
+    if (preliminary) {
+        sql += QStringLiteral("COALESCE(KZ58, '') <> ?");
+    } else {
+        sql += QStringLiteral("KZ63 NOT IN (SELECT KZ63 FROM DAKZ12 WHERE ") + rowsOf +
+               QStringLiteral(" AND KZ58 = ? AND KZ60 = '决赛' AND KZ63 IS NOT NULL)");
+        p.insert(p.end(), ofParams.begin(), ofParams.end());
+    }
+    p.push_back(meetName);
+    sql += higherIsBetter ? QStringLiteral(" ORDER BY KZ63 DESC, rowid LIMIT 1")
+                          : QStringLiteral(" ORDER BY KZ63 ASC, rowid LIMIT 1");
+    return d.query(sql, p);
+}
+
+}  // namespace kz::records
