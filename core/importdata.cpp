@@ -19,16 +19,16 @@ kz::db::FileCheck checkDataFile(const QString &path, kz::db::Depth depth)
     return kz::db::Database::check(path, kz::data::schemaTables(), dataVersion, depth, &kz::data::schemaObjects());
 }
 
-namespace {
-
-using kz::db::Database;
-using Result = Replacement::Result;
-
 void logDetail(const QString &detail)
 {
     if (!detail.isEmpty())
         std::fprintf(stderr, "%s\n", detail.toLocal8Bit().constData());
 }
+
+namespace {
+
+using kz::db::Database;
+using Result = Replacement::Result;
 
 const QString inUse = QStringLiteral("数据文件正被其他程序（如WEB电子报名管理器）使用，现在不能替换。请关闭使用它的程序后再试。");
 
@@ -123,20 +123,9 @@ Replacement replaceDataFile(Database *open, const QString &dataFile, const QStri
         content = Database::imageOf(source);
     } catch (const kz::db::Error &e) {
         r.result = Result::SourceUnusable;
-        using Verdict = kz::db::FileCheck::Verdict;
         const bool present = QFileInfo(source).isFile();
-        r.source.verdict = !present                                     ? Verdict::Missing
-                           : e.kind() == kz::db::Error::Kind::Full      ? Verdict::DiskFull
-                           : e.kind() == kz::db::Error::Kind::Io        ? Verdict::DiskError
-                           : e.kind() == kz::db::Error::Kind::ReadOnly  ? Verdict::DiskError
-                           : e.kind() == kz::db::Error::Kind::Locked    ? Verdict::Busy
-                                                                        : Verdict::NotADatabase;
-        r.source.problem = !present ? QStringLiteral("找不到文件：%1").arg(source)
-                           : r.source.verdict == Verdict::DiskFull
-                               ? QStringLiteral("文件所在的磁盘已满，无法读取该文件。")
-                           : r.source.verdict == Verdict::DiskError
-                               ? QStringLiteral("读取该文件时磁盘出错（或没有所需的权限）。")
-                               : e.message();
+        r.source.verdict = present ? kz::db::verdictOf(e) : kz::db::FileCheck::Verdict::Missing;
+        r.source.problem = present ? kz::db::unreadableText(e) : QStringLiteral("找不到文件：%1").arg(source);
         r.source.detail = e.detail();
         r.problem = r.source.problem;
         return r;

@@ -18,6 +18,10 @@ constexpr int dataVersion = 1;
 // does not define.
 kz::db::FileCheck checkDataFile(const QString &path, kz::db::Depth depth = kz::db::Depth::Full);
 
+// Writes SQLite's own words on a data-file problem (an error's detail) to
+// standard error; the user is shown the message only. Nothing when empty.
+void logDetail(const QString &detail);
+
 // What replaceDataFile did.
 struct Replacement {
     enum class Result { Replaced, SameFile, SourceUnusable, SafetyCopyFailed, InUse, Failed };

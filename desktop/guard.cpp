@@ -39,11 +39,10 @@ void endFromHandler(int code)
     std::_Exit(code);
 }
 
-bool runGuarded(const std::function<void()> &body)
+void showThrown()
 {
     try {
-        body();
-        return true;
+        throw;
     } catch (const kz::ui::EndProgram &end) {
         endFromHandler(end.code);
     } catch (const kz::db::Error &e) {
@@ -52,6 +51,16 @@ bool runGuarded(const std::function<void()> &body)
         kz::ui::message(e.message());
     } catch (const std::exception &e) {
         kz::ui::message(QStringLiteral("发现错误：") + QString::fromUtf8(e.what()));
+    }
+}
+
+bool runGuarded(const std::function<void()> &body)
+{
+    try {
+        body();
+        return true;
+    } catch (...) {
+        showThrown();
     }
     return false;
 }

@@ -10,9 +10,12 @@
 
 namespace kz::desktop {
 
-// Runs body; a data-file error shows its message, any other exception
-// "发现错误：…", and an "end the program" ends it (see endFromHandler).
-// Returns false when body threw.
+// Called inside a catch block: a data-file error shows its message, any other
+// standard exception "发现错误：…", and an "end the program" ends it (see
+// endFromHandler). Anything else goes on unwinding.
+void showThrown();
+
+// Runs body under showThrown. Returns false when body threw.
 bool runGuarded(const std::function<void()> &body);
 
 // A slot that runs f through runGuarded, for connect():
@@ -25,7 +28,11 @@ struct Guarded {
         requires std::invocable<F &, A...>
     void operator()(A &&...args)
     {
-        runGuarded([&] { f(std::forward<A>(args)...); });
+        try {
+            f(std::forward<A>(args)...);
+        } catch (...) {
+            showThrown();
+        }
     }
 };
 template <class F>

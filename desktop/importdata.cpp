@@ -4,19 +4,11 @@
 #include "desktop/meet.h"
 #include "platform/ui/ui.h"
 
-#include <cstdio>
-
 namespace Module1 {
 
 namespace {
 
 using Result = Replacement::Result;
-
-void logImportDetail(const QString &detail)
-{
-    if (!detail.isEmpty())
-        std::fprintf(stderr, "%s\n", detail.toLocal8Bit().constData());
-}
 
 }  // namespace
 
@@ -44,7 +36,7 @@ bool importdata()
         kz::ui::message(QStringLiteral("所选文件就是当前正在使用的数据文件，无需导入。"));
         return false;
     case Result::SourceUnusable:
-        logImportDetail(r.source.detail);
+        logDetail(r.source.detail);
         if (r.source.verdict == kz::db::FileCheck::Verdict::Newer)
             kz::ui::message(QStringLiteral("所选文件的数据库版本（%1）比本程序新，无法导入。").arg(r.source.userVersion));
         else if (r.source.verdict == kz::db::FileCheck::Verdict::DiskFull ||

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 
 #include <cmath>
-#include <cstdio>
 
 namespace Module1 {
 
@@ -42,24 +41,19 @@ struct Verdict {
 };
 Verdict verdict;
 
-void logDetail(const QString &detail)
+// What a failed look at the data file says at start-up: only damage is
+// damage; a lock, a full disk or one that will not be read or written is not.
+Verdict::State stateOf(kz::db::FileCheck::Verdict check)
 {
-    if (!detail.isEmpty())
-        std::fprintf(stderr, "%s\n", detail.toLocal8Bit().constData());
-}
-
-// What a data-file error at start-up says: only damage is damage; a lock,
-// a full disk or one that will not be read or written is not.
-Verdict::State stateOf(const kz::db::Error &e)
-{
-    using Kind = kz::db::Error::Kind;
-    switch (e.kind()) {
-    case Kind::Locked:
+    using Check = kz::db::FileCheck::Verdict;
+    switch (check) {
+    case Check::Newer:
+        return Verdict::State::Newer;
+    case Check::Busy:
         return Verdict::State::Busy;
-    case Kind::Full:
+    case Check::DiskFull:
         return Verdict::State::DiskFull;
-    case Kind::Io:
-    case Kind::ReadOnly:
+    case Check::DiskError:
         return Verdict::State::DiskError;
     default:
         return Verdict::State::Damaged;
@@ -90,19 +84,14 @@ void binddb()
     const kz::db::FileCheck check = checkDataFile(dbpath, kz::db::Depth::Full);
     verdict.detail = check.detail;
     if (!check.ok) {
-        using Check = kz::db::FileCheck::Verdict;
-        verdict.state = check.verdict == Check::Newer       ? State::Newer
-                        : check.verdict == Check::Busy      ? State::Busy
-                        : check.verdict == Check::DiskFull  ? State::DiskFull
-                        : check.verdict == Check::DiskError ? State::DiskError
-                                                            : State::Damaged;
+        verdict.state = stateOf(check.verdict);
         verdict.version = check.userVersion;
         return;
     }
     try {
         setDb(kz::db::Database::open(dbpath));
     } catch (const kz::db::Error &e) {
-        verdict.state = stateOf(e);
+        verdict.state = stateOf(kz::db::verdictOf(e));
         verdict.detail = e.detail();
     }
 }
@@ -174,6 +163,30 @@ namespace {
     kz::ui::endProgram(1);
 }
 
+// Says why the data file cannot be used, and ends.
+[[noreturn]] void unusableAndEnd(const Verdict &v)
+{
+    using State = Verdict::State;
+    switch (v.state) {
+    case State::FileReadOnly:
+        readOnlyAndEnd(false);
+    case State::FolderReadOnly:
+        readOnlyAndEnd(true);
+    case State::Newer:
+        newerAndEnd(v.version);
+    case State::Busy:
+        busyAndEnd(v.detail);
+    case State::DiskFull:
+        diskAndEnd(true, v.detail);
+    case State::DiskError:
+        diskAndEnd(false, v.detail);
+    case State::Damaged:
+    case State::Usable:
+        break;
+    }
+    damagedAndEnd(v.detail);
+}
+
 void clearMeet()
 {
     ydhid = 0;
@@ -186,39 +199,19 @@ void clearMeet()
 
 void loadydh()
 {
-    using State = Verdict::State;
-    if (!hasDb()) {
-        switch (verdict.state) {
-        case State::FileReadOnly:
-            readOnlyAndEnd(false);
-        case State::FolderReadOnly:
-            readOnlyAndEnd(true);
-        case State::Newer:
-            newerAndEnd(verdict.version);
-        case State::Busy:
-            busyAndEnd(verdict.detail);
-        case State::DiskFull:
-            diskAndEnd(true, verdict.detail);
-        case State::DiskError:
-            diskAndEnd(false, verdict.detail);
-        case State::Damaged:
-        case State::Usable:
-            damagedAndEnd(verdict.detail);
-        }
-    }
+    if (!hasDb())
+        unusableAndEnd(verdict);
     // Whatever the load reads may find the file damaged, not only the first
     // query: every data-file error takes the damaged-file way (but a lock
     // held by another program or a disk that will not serve, which say
     // nothing about the file).
-    int newer = 0;
-    QString failure;
-    bool failed = false;
-    Verdict::State state = Verdict::State::Usable;
+    Verdict failure;  // Usable while the load goes well
     try {
         const std::optional<kz::meets::Meet> meet = kz::meets::newestMeet(db());
         const int version = db().userVersion();
         if (version > dataVersion) {
-            newer = version;
+            failure.state = Verdict::State::Newer;
+            failure.version = version;
         } else {
             if (!meet) {
                 clearMeet();
@@ -232,18 +225,11 @@ void loadydh()
             calcydhzt();
         }
     } catch (const kz::db::Error &e) {
-        failed = true;
-        state = stateOf(e);
-        failure = e.detail().isEmpty() ? e.message() : e.detail();
+        failure.state = stateOf(kz::db::verdictOf(e));
+        failure.detail = e.detail().isEmpty() ? e.message() : e.detail();
     }
-    if (failed && state == Verdict::State::Busy)
-        busyAndEnd(failure);
-    if (failed && (state == Verdict::State::DiskFull || state == Verdict::State::DiskError))
-        diskAndEnd(state == Verdict::State::DiskFull, failure);
-    if (failed)
-        damagedAndEnd(failure);
-    if (newer > 0)
-        newerAndEnd(newer);
+    if (failure.state != Verdict::State::Usable)
+        unusableAndEnd(failure);
     emit meetNotifier().loaded();
 }
 

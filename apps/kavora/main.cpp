@@ -17,10 +17,14 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        // The last resort: handlers catch at their own edge (guard.h).
-        bool handled = true;
-        kz::desktop::runGuarded([&] { handled = QApplication::notify(receiver, event); });
-        return handled;
+        // The last resort: handlers catch at their own edge (guard.h). Every
+        // event passes here, so nothing is wrapped on the way in.
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            kz::desktop::showThrown();
+            return true;
+        }
     }
 };
 

@@ -45,14 +45,13 @@ Error::Kind kindOf(int rc, int systemErrno = 0)
         return Error::Kind::Full;
     case SQLITE_IOERR:
         return Error::Kind::Io;
-    case SQLITE_PERM:
-        return Error::Kind::ReadOnly;
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
         return Error::Kind::NotADatabase;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return Error::Kind::Locked;
+    case SQLITE_PERM:
     case SQLITE_READONLY:
         return Error::Kind::ReadOnly;
     case SQLITE_CONSTRAINT:
@@ -868,30 +867,45 @@ FileCheck Database::check(const QString &path, const Schema &expected, int newes
         c.verdict = FileCheck::Verdict::Ok;
         c.ok = true;
     } catch (const Error &e) {
-        // SQLITE_NOTADB: no database at all; a lock or a disk that will not
-        // serve says nothing about the file; anything else (SQLITE_CORRUPT
-        // first) is a database that cannot be read whole.
-        if ((e.code() & 0xff) == SQLITE_NOTADB)
-            c.verdict = FileCheck::Verdict::NotADatabase;
-        else if (e.kind() == Error::Kind::Locked)
-            c.verdict = FileCheck::Verdict::Busy;
-        else if (e.kind() == Error::Kind::Full)
-            c.verdict = FileCheck::Verdict::DiskFull;
-        else if (e.kind() == Error::Kind::Io || e.kind() == Error::Kind::ReadOnly)
-            c.verdict = FileCheck::Verdict::DiskError;
-        else
-            c.verdict = FileCheck::Verdict::Damaged;
-        if (c.verdict == FileCheck::Verdict::DiskFull)
-            c.problem = QStringLiteral("文件所在的磁盘已满，无法读取该文件。");
-        else if (c.verdict == FileCheck::Verdict::DiskError)
-            c.problem = QStringLiteral("读取该文件时磁盘出错（或没有所需的权限）。");
-        else
-            c.problem = e.kind() == Error::Kind::NotADatabase || e.kind() == Error::Kind::Sql
-                            ? userText(Error::Kind::NotADatabase)
-                            : e.message();
+        c.verdict = verdictOf(e);
+        c.problem = e.kind() == Error::Kind::NotADatabase || e.kind() == Error::Kind::Sql
+                        ? userText(Error::Kind::NotADatabase)
+                        : unreadableText(e);
         c.detail = e.detail();
     }
     return c;
+}
+
+FileCheck::Verdict verdictOf(const Error &e)
+{
+    // SQLITE_NOTADB: no database at all; a lock or a disk that will not
+    // serve says nothing about the file; anything else (SQLITE_CORRUPT
+    // first) is a database that cannot be read whole.
+    if ((e.code() & 0xff) == SQLITE_NOTADB)
+        return FileCheck::Verdict::NotADatabase;
+    switch (e.kind()) {
+    case Error::Kind::Locked:
+        return FileCheck::Verdict::Busy;
+    case Error::Kind::Full:
+        return FileCheck::Verdict::DiskFull;
+    case Error::Kind::Io:
+    case Error::Kind::ReadOnly:
+        return FileCheck::Verdict::DiskError;
+    default:
+        return FileCheck::Verdict::Damaged;
+    }
+}
+
+QString unreadableText(const Error &e)
+{
+    switch (verdictOf(e)) {
+    case FileCheck::Verdict::DiskFull:
+        return QStringLiteral("文件所在的磁盘已满，无法读取该文件。");
+    case FileCheck::Verdict::DiskError:
+        return QStringLiteral("读取该文件时磁盘出错（或没有所需的权限）。");
+    default:
+        return e.message();
+    }
 }
 
 // --- Transaction -------------------------------------------------------------

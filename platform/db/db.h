@@ -166,6 +166,15 @@ struct FileCheck {
     QString detail;   // SQLite's own words, for the log
 };
 
+// What an error met while reading a file says about the file: Busy (another
+// program holds it locked), DiskFull and DiskError (the disk would not serve,
+// or a permission was refused) say nothing against it; NotADatabase (no
+// database at all) and Damaged (anything else) do.
+FileCheck::Verdict verdictOf(const Error &e);
+// Words for the user on a file that e kept from being read: what stood in the
+// way when it was the disk, else e's own message.
+QString unreadableText(const Error &e);
+
 // How thoroughly check() reads a file: quick looks at every page's structure,
 // full also matches every index to its table.
 enum class Depth { Quick, Full };

@@ -1376,7 +1376,6 @@ void FlexGrid::notePress(Qt::MouseButton button)
     pressRow_ = mouseRow_;
     pressCol_ = mouseCol_;
     pressed_ = mouseRow_ >= 0 && mouseCol_ >= 0;
-    afterDouble_ = false;
 }
 
 // The cell under the mouse becomes the current cell before a click or a
@@ -1394,7 +1393,6 @@ void FlexGrid::doubleClick()
 {
     // The release that follows is no click.
     pressed_ = false;
-    afterDouble_ = true;
     if (mouseRow_ < 0 || mouseCol_ < 0)
         return;
     currentToMouse();
@@ -1406,9 +1404,8 @@ void FlexGrid::releaseMouse(Qt::MouseButton button, const QPoint &gridPos)
     updateMouse(gridPos);
     bool clicked = false;
     if (button == Qt::LeftButton) {
-        clicked = pressed_ && !afterDouble_ && mouseRow_ == pressRow_ && mouseCol_ == pressCol_;
+        clicked = pressed_ && mouseRow_ == pressRow_ && mouseCol_ == pressCol_;
         pressed_ = false;
-        afterDouble_ = false;
     }
     if (clicked) {
         currentToMouse();

@@ -311,8 +311,7 @@ private:
     int mouseCol_ = -1;
     int pressRow_ = -1;  // the cell of the left press that may become a click
     int pressCol_ = -1;
-    bool pressed_ = false;
-    bool afterDouble_ = false;
+    bool pressed_ = false;  // a left press on a cell, neither released nor doubled since
 };
 
 }  // namespace kz::ui

@@ -100,11 +100,10 @@ void plainButtons(QWidget &w)
 }
 
 // Watches a window: each time it is shown it is placed again once the
-// window manager has framed it, which happens after the show; the buttons of
-// a prepared window are made plain again (it may have made new ones).
+// window manager has framed it, which happens after the show.
 class Keeper : public QObject {
 public:
-    Keeper(QWidget &w, bool plainButtons) : QObject(&w), window_(w), plainButtons_(plainButtons)
+    explicit Keeper(QWidget &w) : QObject(&w), window_(w)
     {
         setObjectName(QString::fromLatin1(keeperName));
         w.installEventFilter(this);
@@ -116,8 +115,6 @@ protected:
         if (watched != &window_)
             return false;
         if (event->type() == QEvent::Show) {
-            if (plainButtons_)
-                plainButtons(window_);
             place(window_);
             placeOnActivation_ = true;
             QTimer::singleShot(0, this, [this] {
@@ -134,9 +131,14 @@ protected:
 
 private:
     QWidget &window_;
-    bool plainButtons_;
     bool placeOnActivation_ = false;
 };
+
+void keepPlaced(QWidget &w)
+{
+    if (!w.findChild<Keeper *>(QString::fromLatin1(keeperName), Qt::FindDirectChildrenOnly))
+        new Keeper(w);
+}
 
 }  // namespace
 
@@ -217,10 +219,11 @@ void centre(QWidget &window)
 
 void prepareWindow(QWidget &window)
 {
+    // Run before every modal show, so buttons the window made since its last
+    // show are made plain too.
     plainButtons(window);
     detail::plainTitleBar(window);
-    if (!window.findChild<Keeper *>(QString::fromLatin1(keeperName), Qt::FindDirectChildrenOnly))
-        new Keeper(window, true);
+    keepPlaced(window);
     place(window);
 }
 
@@ -228,8 +231,7 @@ namespace detail {
 
 void keepCentred(QWidget &window)
 {
-    if (!window.findChild<Keeper *>(QString::fromLatin1(keeperName), Qt::FindDirectChildrenOnly))
-        new Keeper(window, false);
+    keepPlaced(window);
     centre(window);
 }
 

@@ -1,147 +1,30 @@
-// The desktop's forms of the result-value helpers: dotted texts to result
-// integers and back, per unit, and the self-describing texts of imported
-// tables, with "数据非法,自动取整!" shown in a box.
+// The desktop's forms of the result-value helpers: what the core form hands
+// back ("数据非法,自动取整!") is shown in a box, and the value and the cleaned
+// text are the core form's. (The tables of dotted and self-describing texts:
+// tests/core/resultvalue_test.cpp.)
 #include "desktop/resultvalue.h"
 #include "module1_test_util.h"
-
-#include <limits>
-#include <vector>
 
 using module1test::expectBoxes;
 
 namespace {
 
 const QString kRounded = QStringLiteral("数据非法,自动取整!");
-const char *const kUnits[] = {"米", "厘米", "秒", "分", "时", "千克", "个", "次", "圈"};
 
-struct EncodeRow {
-    const char *text;
-    const char *unit;
-    qint32 value;
-    bool rounded = false;  // "数据非法,自动取整!" is shown
-};
-
-TEST(Cjtoint, PartsAreWholeNumbersWeightedByUnit)
+TEST(Cjtoint, TheProblemIsShownInABox)
 {
-    const EncodeRow rows[] = {
-        {"5.23", "米", 5230},
-        {"5.2", "米", 5020},  // 2 centimetres
-        {"5..4", "米", 5004},
-        {"5.23.04", "米", 5234},
-        {"5", "米", 5000},
-        {"123.4", "厘米", 1234},
-        {"123.04", "厘米", 1234},
-        {"12.34", "秒", 12034},
-        {"12.5", "秒", 12005},
-        {"12.05", "秒", 12005},
-        {"12.50", "秒", 12050},
-        {"12.34.56", "秒", 12034},  // parts beyond the unit are ignored
-        {"1.05.23", "分", 65023},
-        {"3.00.07", "分", 180007},
-        {"1.02.03.45", "时", 3723045},
-        {"2.00.02", "时", 7202000},
-        {"5.5", "千克", 5005},
-        {"5.500", "千克", 5500},
-        {"12", "个", 12},
-        {"12.5", "个", 12},
-        {"12.5", "次", 12},
-        {"3", "圈", 3},
-        {"3.5", "圈", 3, true},
-        {".", "圈", 0, true},
-        {"5.23", " 米", 5, true},  // the unit is compared exactly
-        {"", "秒", 0},
-        {"", "圈", 0},
-        {"0", "秒", 0},
-        {"-5", "秒", 0},     // a negative total gives 0
-        {"1.-5000", "秒", 0},
-        {"5.-3", "秒", 4997},
-        {"-3", "个", 0},
-        {"12a.3", "秒", 12003},  // a part is read up to its first non-digit
-        {"x", "秒", 0},
-        {"a.b", "米", 0},
-        {"+5", "秒", 5000},
-        // The qint32 limits: 596 hours fit, 597 do not.
-        {"596", "时", 2145600000},
-        {"596.31.23.647", "时", 2147483647},
-        {"596.31.23.648", "时", 0},
-        {"597", "时", 0},
-        {"2147483647", "个", 2147483647},
-        {"2147483648", "个", 0},
-        {"99999999999999999999", "秒", 0},
-        {"1.99999999999999999999", "秒", 0},
-        {"-99999999999999999999.5", "秒", 0},
-    };
-    for (const EncodeRow &r : rows) {
-        SCOPED_TRACE(std::string(r.text) + " " + r.unit);
-        EXPECT_EQ(expectBoxes(r.rounded ? kRounded : QString(),
-                              [&] { return Module1::cjtoint(QString::fromUtf8(r.text), QString::fromUtf8(r.unit)); }),
-                  r.value);
-    }
+    EXPECT_EQ(expectBoxes(kRounded, [] { return Module1::cjtoint("3.5", "圈"); }), 3);
+    EXPECT_EQ(expectBoxes(QString(), [] { return Module1::cjtoint("12.34", "秒"); }), 12034);
 }
 
-TEST(Inttocj, EveryDisplayTextReadsBackToTheSameInteger)
+TEST(Strtocj, TheProblemIsShownInABox)
 {
-    kz::ui::Script script;  // no box may appear
-    std::vector<qint32> values{1, 5, 9, 10, 99, 100, 999, 1000, 1001, 59999, 60000, 3599999, 3600000,
-                               std::numeric_limits<qint32>::max()};
-    quint32 x = 12345;
-    for (int i = 0; i < 2000; ++i) {  // a fixed spread over the whole range
-        x = x * 1664525u + 1013904223u;
-        values.push_back(qint32(x >> 1) >> (i % 31));
-    }
-    for (const char *u : kUnits) {
-        const QString unit = QString::fromUtf8(u);
-        for (const qint32 v : values) {
-            if (v <= 0)
-                continue;
-            const QString text = Module1::inttocj(v, unit);
-            ASSERT_EQ(Module1::cjtoint(text, unit), v) << u << " " << v << " shown " << text.toStdString();
-        }
-    }
-}
-
-TEST(Strtocj, TextsThatCarryTheirOwnUnit)
-{
-    struct Row {
-        const char *text;
-        qint16 kind;
-        qint32 value;
-        const char *after;
-        bool rounded = false;
-    };
-    const Row rows[] = {
-        {"12.34 秒", 2, 12034, "12.34秒"},
-        {"1 2 . 3 4 秒", 2, 12034, "12.34秒"},
-        {"12.34", 2, 0, "12.34"},  // a bare number has no unit
-        {"12", 2, 0, "12"},
-        {"12.34.56", 2, 0, "12.34.56"},
-        {"秒12", 2, 0, "秒12"},
-        {"-5秒", 2, 0, "-5秒"},
-        {"", 2, 0, ""},
-        {"   ", 2, 0, ""},
-        {".5秒", 2, 5, ".5秒"},
-        {"12.秒", 2, 12000, "12.秒"},
-        {"5.23米", 1, 5230, "5.23米"},
-        {"1.05.23分", 2, 65023, "1.05.23分"},
-        {"12.5个", 1, 12, "12.5个"},
-        {"3.5圈", 1, 3, "3.5圈", true},
-        {"597时", 2, 0, "597时"},
-        {"88.5分", 3, 88, "88.5分"},
-        {"1234.5分", 3, 1234, "1234.5分"},
-        {"1235.5分", 3, 1236, "1235.5分"},
-        {"1.5分", 3, 2, "1.5分"},
-        {".5分", 3, 0, ".5分"},
-        {"12.秒", 3, 12, "12.秒"},  // the unit is not looked at
-        {"1.2.3分", 3, 0, "1.2.3分"},  // more than one point
-        {"99999999999分", 3, 0, "99999999999分"},
-    };
-    for (const Row &r : rows) {
-        SCOPED_TRACE(std::string(r.text) + " kind " + std::to_string(r.kind));
-        QString text = QString::fromUtf8(r.text);
-        EXPECT_EQ(expectBoxes(r.rounded ? kRounded : QString(), [&] { return Module1::strtocj(text, r.kind); }),
-                  r.value);
-        EXPECT_EQ(text, QString::fromUtf8(r.after));
-    }
+    QString rounded = "3.5圈";
+    EXPECT_EQ(expectBoxes(kRounded, [&] { return Module1::strtocj(rounded, 1); }), 3);
+    EXPECT_EQ(rounded, "3.5圈");
+    QString spaced = "1 2 . 3 4 秒";
+    EXPECT_EQ(expectBoxes(QString(), [&] { return Module1::strtocj(spaced, 2); }), 12034);
+    EXPECT_EQ(spaced, "12.34秒");
 }
 
 }  // namespace
