@@ -75,29 +75,24 @@ add_subdirectory(db)
 add_subdirectory(ui)
 add_library(kz_platform INTERFACE)
 target_link_libraries(kz_platform INTERFACE kz_text kz_db kz_ui)' > platform/CMakeLists.txt
-  echo 'add_library(kz_text STATIC text.cpp)' > platform/text/CMakeLists.txt
-  echo 'add_library(kz_db STATIC db.cpp)
-target_link_libraries(kz_db PUBLIC kz_text)' > platform/db/CMakeLists.txt
-  echo 'add_library(kz_ui STATIC ui.cpp)
-target_link_libraries(kz_ui PUBLIC Qt6::Widgets)' > platform/ui/CMakeLists.txt
-  echo 'add_library(kz_data STATIC datafile.cpp)
-target_link_libraries(kz_data PUBLIC kz_db)' > data/CMakeLists.txt
-  echo 'add_library(kz_core STATIC meet.cpp)
-target_link_libraries(kz_core PUBLIC kz_db kz_text kz_data)' > core/CMakeLists.txt
-  echo 'add_library(kz_desktop STATIC worker.cpp)
-target_link_libraries(kz_desktop PUBLIC kz_core kz_ui)' > desktop/CMakeLists.txt
-  echo 'add_library(kz_registration STATIC logic.cpp baoming.cpp)
-target_link_libraries(kz_registration PUBLIC kz_core)
-target_link_libraries(kz_registration PUBLIC kz_desktop) # desktop' > registration/CMakeLists.txt
-  echo 'add_library(kz_settings STATIC sysset.cpp)
-target_link_libraries(kz_settings PUBLIC kz_core kz_ui)
-target_link_libraries(kz_settings PUBLIC kz_desktop) # desktop' > settings/CMakeLists.txt
-  echo 'add_library(kz_printjob STATIC job.cpp)
-target_link_libraries(kz_printjob PUBLIC kz_core)' > printjob/CMakeLists.txt
-  echo 'add_library(kz_shell STATIC wiring.cpp)
-target_link_libraries(kz_shell PUBLIC kz_registration kz_settings kz_printjob)' > shell/CMakeLists.txt
-  echo 'add_library(kz_testsupport STATIC support.cpp)
-target_link_libraries(kz_testsupport PUBLIC kz_shell kz_platform)' > tests/CMakeLists.txt
+  lib() {  # lib FOLDER TARGET "SOURCES" ["LINKS"]: FOLDER/CMakeLists.txt with one static library
+    echo "add_library($2 STATIC $3)" > "$1/CMakeLists.txt"
+    [[ -z ${4:-} ]] || echo "target_link_libraries($2 PUBLIC $4)" >> "$1/CMakeLists.txt"
+  }
+  lib platform/text kz_text text.cpp
+  lib platform/db kz_db db.cpp kz_text
+  lib platform/ui kz_ui ui.cpp Qt6::Widgets
+  lib data kz_data datafile.cpp kz_db
+  lib core kz_core meet.cpp 'kz_db kz_text kz_data'
+  lib desktop kz_desktop worker.cpp 'kz_core kz_ui'
+  lib registration kz_registration 'logic.cpp baoming.cpp' kz_core
+  lib settings kz_settings sysset.cpp 'kz_core kz_ui'
+  lib printjob kz_printjob job.cpp kz_core
+  lib shell kz_shell wiring.cpp 'kz_registration kz_settings kz_printjob'
+  lib tests kz_testsupport support.cpp 'kz_shell kz_platform'
+  for sub in registration settings; do
+    echo "target_link_libraries(kz_$sub PUBLIC kz_desktop) # desktop" >> "$sub/CMakeLists.txt"
+  done
 }
 
 # case NAME EXPECT(pass|fail) TEXT_THE_FAILURE_NAMES "commands that change the tree" [cmake args]
