@@ -84,7 +84,7 @@ function layered(t) { return (t in layer) && (layer[t] in rank) }
 function why(a, b) {
   if (layer[b] == "outside") return "it lies outside the layers"
   if (layer[b] == "none") return "it belongs to no layer"
-  if (core_free && layer[a] == "core" && (b in widgets)) return "core is Widgets-free"
+  if (layer[a] == "core" && (b in widgets)) return "core is Widgets-free"
   if (unit[a] == unit[b]) return ""
   if (layer[a] == "subsystem" && layer[b] == "subsystem") return "a subsystem uses no other subsystem"
   if (layer[a] == "subsystem" && (unit[a] in windowless) && layer[b] == "desktop")
@@ -160,7 +160,6 @@ BEGIN {
 FILENAME == ARGV[1] {
   if ($1 == "windowless") { n = split($2, w, " "); for (i = 1; i <= n; i++) windowless[w[i]] = 1 }
   else if ($1 == "platform_widgets") { n = split($2, w, " "); for (i = 1; i <= n; i++) widgets[w[i]] = 1 }
-  else if ($1 == "core_widgets_free") core_free = ($2 == "ON")
   else if ($1 == "alias") alias[$2] = $3
   else if ($1 == "target") {
     t = $2; type[t] = $3; layer[t] = $4; unit[t] = $5; folder[t] = $6; links[t] = $8
@@ -196,7 +195,7 @@ FILENAME == ARGV[2] {
   if (o == "") next
   if (o == "@widgets") {
     # Once per object, naming the first Widgets header it reached.
-    if (core_free && layer[cur] == "core" && !(object in said)) {
+    if (layer[cur] == "core" && !(object in said)) {
       said[object] = 1
       fail(source " [" describe(cur) "] includes Qt Widgets (" relative(normalize(p)) "): core is Widgets-free")
     }
@@ -232,14 +231,14 @@ END {
       if (item[j] == "" || item[j] ~ /^::@/) continue
       b = link_target(item[j])
       if (b == "") {
-        if (core_free && layer[a] == "core" && qt_widgets(item[j]))
+        if (layer[a] == "core" && qt_widgets(item[j]))
           fail(describe(a) " links " item[j] ": core is Widgets-free")
         continue
       }
       r = why(a, b)
       if (r != "") fail(describe(a) " links " describe(b) ": " r)
       # Core reaching Qt Widgets through a library it may link.
-      if (r == "" && core_free && layer[a] == "core") {
+      if (r == "" && layer[a] == "core") {
         delete seen; hit = reach(b, b)
         if (hit != "") fail(describe(a) " links " hit ": core is Widgets-free")
       }

@@ -12,8 +12,8 @@
 #   KZ_WINDOWLESS    subsystem folders that have no windows (no desktop);
 #   KZ_PROGRAMS      the folders of the programs;
 #   KZ_OUTSIDE_LAYERS folders that may use anything (tests, tools, ...);
-#   KZ_PLATFORM_WIDGETS platform libraries that bring in Qt Widgets;
-#   KZ_CORE_WIDGETS_FREE when ON, core uses neither Qt Widgets nor those.
+#   KZ_PLATFORM_WIDGETS platform libraries that bring in Qt Widgets (core,
+#       Widgets-free, uses neither them nor Qt Widgets).
 # A library found nowhere in these gets the layer of the nearest folder above
 # it that holds a named one (platform/<new>/ is platform), else "none".
 
@@ -116,11 +116,6 @@ function(_kz_layers_write)
     endforeach()
   endforeach()
 
-  if(KZ_CORE_WIDGETS_FREE)
-    set(free ON)
-  else()
-    set(free OFF)
-  endif()
   string(JOIN " " subsystems ${KZ_SUBSYSTEMS})
   string(JOIN " " windowless ${KZ_WINDOWLESS})
   string(JOIN " " widgets ${KZ_PLATFORM_WIDGETS})
@@ -130,7 +125,6 @@ binary\t${CMAKE_BINARY_DIR}
 subsystems\t${subsystems}
 windowless\t${windowless}
 platform_widgets\t${widgets}
-core_widgets_free\t${free}
 ${lines}")
 endfunction()
 

@@ -35,7 +35,6 @@ set(KZ_LAYER_SHELL kz_shell)
 set(KZ_PROGRAMS apps)
 set(KZ_OUTSIDE_LAYERS tests bench tools)
 set(KZ_PLATFORM_WIDGETS kz_ui)
-option(KZ_CORE_WIDGETS_FREE "" ON)
 include($scripts/layers.cmake)
 
 add_subdirectory(platform)
@@ -100,11 +99,8 @@ cases=()
 case_() { cases+=("$1"$'\x1f'"$2"$'\x1f'"$3"$'\x1f'"$4"$'\x1f'"${5:-}"); }
 
 case_ "a tree that points down" pass "" ""
-case_ "a tree without the desktop layer, core not Widgets-free yet" pass "" \
-  'rm -r desktop; sed -i "/\(\/\/\|#\) desktop$/d" */CMakeLists.txt */*.cpp
-   echo "target_link_libraries(kz_core PUBLIC kz_platform Qt6::Widgets)" >> core/CMakeLists.txt
-   printf "#include <QtWidgets/qwidget.h>\n#include \"platform/ui/ui.h\"\n" >> core/meet.cpp' \
-  -DKZ_CORE_WIDGETS_FREE=OFF
+case_ "a tree without the desktop layer" pass "" \
+  'rm -r desktop; sed -i "/\(\/\/\|#\) desktop$/d" */CMakeLists.txt */*.cpp'
 
 # Includes, in every spelling.
 case_ "a subsystem including another's logic" fail \
@@ -164,7 +160,7 @@ case_ "a forward declaration and a call" fail \
   "kz_core (core) (meet.cpp.o) calls sysset(), defined only in kz_settings (subsystem settings)" \
   'printf "int sysset();\nint meet_settings() { return sysset(); }\n" >> core/meet.cpp'
 
-# Core without Widgets, once the flag says so.
+# Core without Widgets; no cache entry turns that rule off.
 case_ "core linking Qt Widgets" fail "kz_core (core) links Qt6::Widgets: core is Widgets-free" \
   'echo "target_link_libraries(kz_core PUBLIC Qt6::Widgets)" >> core/CMakeLists.txt'
 case_ "core linking the platform's ui layer" fail "kz_core (core) links kz_ui (platform): core is Widgets-free" \
@@ -173,6 +169,8 @@ case_ "core linking the platform bundle" fail "kz_core (core) links kz_platform 
   'echo "target_link_libraries(kz_core PUBLIC kz_platform)" >> core/CMakeLists.txt'
 case_ "core including Qt Widgets" fail "core/meet.cpp [kz_core (core)] includes Qt Widgets" \
   'echo "#include <QtWidgets/qwidget.h>" >> core/meet.cpp'
+case_ "core including Qt Widgets, with the old switch set off" fail "core/meet.cpp [kz_core (core)] includes Qt Widgets" \
+  'echo "#include <QtWidgets/qwidget.h>" >> core/meet.cpp' -DKZ_CORE_WIDGETS_FREE=OFF
 case_ "core including the platform's ui layer" fail "includes platform/ui/ui.h, of kz_ui (platform): core is Widgets-free" \
   'echo "#include \"platform/ui/ui.h\"" >> core/meet.cpp'
 
