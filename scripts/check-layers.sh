@@ -84,7 +84,7 @@ function layered(t) { return (t in layer) && (layer[t] in rank) }
 function why(a, b) {
   if (layer[b] == "outside") return "it lies outside the layers"
   if (layer[b] == "none") return "it belongs to no layer"
-  if (core_free && layer[a] == "core" && (b in widgets)) return "core is Widgets-free"
+  if (layer[a] == "core" && (b in widgets)) return "core is Widgets-free"
   if (unit[a] == unit[b]) return ""
   if (layer[a] == "subsystem" && layer[b] == "subsystem") return "a subsystem uses no other subsystem"
   if (layer[a] == "subsystem" && (unit[a] in windowless) && layer[b] == "desktop")
@@ -92,6 +92,8 @@ function why(a, b) {
   if (rank[layer[a]] > rank[layer[b]]) return ""
   return layer[a] " sits below " layer[b]
 }
+# A link PUBLIC lists for the target and for its users is met twice: the
+# sort -u at the end says each finding once.
 function fail(msg) { print "layering: " msg; failed = 1 }
 function qt_widgets(item) { return item ~ /Qt[0-9]*(::)?[A-Za-z]*Widgets([^A-Za-z]|$)/ }
 # The target a link item names, or "".
@@ -158,7 +160,6 @@ BEGIN {
 FILENAME == ARGV[1] {
   if ($1 == "windowless") { n = split($2, w, " "); for (i = 1; i <= n; i++) windowless[w[i]] = 1 }
   else if ($1 == "platform_widgets") { n = split($2, w, " "); for (i = 1; i <= n; i++) widgets[w[i]] = 1 }
-  else if ($1 == "core_widgets_free") core_free = ($2 == "ON")
   else if ($1 == "alias") alias[$2] = $3
   else if ($1 == "target") {
     t = $2; type[t] = $3; layer[t] = $4; unit[t] = $5; folder[t] = $6; links[t] = $8
@@ -193,17 +194,15 @@ FILENAME == ARGV[2] {
   o = owned[p]
   if (o == "") next
   if (o == "@widgets") {
-    if (core_free && layer[cur] == "core" && !((object, "@widgets") in said)) {
-      said[object, "@widgets"] = 1
+    # Once per object, naming the first Widgets header it reached.
+    if (layer[cur] == "core" && !(object in said)) {
+      said[object] = 1
       fail(source " [" describe(cur) "] includes Qt Widgets (" relative(normalize(p)) "): core is Widgets-free")
     }
     next
   }
   r = why(cur, o)
-  if (r != "" && !((object, p) in said)) {
-    said[object, p] = 1
-    fail(source " [" describe(cur) "] " verb relative(normalize(p)) ", of " describe(o) ": " r)
-  }
+  if (r != "") fail(source " [" describe(cur) "] " verb relative(normalize(p)) ", of " describe(o) ": " r)
   next
 }
 
@@ -232,21 +231,16 @@ END {
       if (item[j] == "" || item[j] ~ /^::@/) continue
       b = link_target(item[j])
       if (b == "") {
-        if (core_free && layer[a] == "core" && qt_widgets(item[j]) && !((a, item[j]) in said)) {
-          said[a, item[j]] = 1
+        if (layer[a] == "core" && qt_widgets(item[j]))
           fail(describe(a) " links " item[j] ": core is Widgets-free")
-        }
         continue
       }
       r = why(a, b)
-      if (r != "" && !((a, b) in said)) { said[a, b] = 1; fail(describe(a) " links " describe(b) ": " r) }
+      if (r != "") fail(describe(a) " links " describe(b) ": " r)
       # Core reaching Qt Widgets through a library it may link.
-      if (r == "" && core_free && layer[a] == "core") {
+      if (r == "" && layer[a] == "core") {
         delete seen; hit = reach(b, b)
-        if (hit != "" && !((a, b, "reach") in said)) {
-          said[a, b, "reach"] = 1
-          fail(describe(a) " links " hit ": core is Widgets-free")
-        }
+        if (hit != "") fail(describe(a) " links " hit ": core is Widgets-free")
       }
     }
   }

@@ -12,8 +12,8 @@
 #   KZ_WINDOWLESS    subsystem folders that have no windows (no desktop);
 #   KZ_PROGRAMS      the folders of the programs;
 #   KZ_OUTSIDE_LAYERS folders that may use anything (tests, tools, ...);
-#   KZ_PLATFORM_WIDGETS platform libraries that bring in Qt Widgets;
-#   KZ_CORE_WIDGETS_FREE when ON, core uses neither Qt Widgets nor those.
+#   KZ_PLATFORM_WIDGETS platform libraries that bring in Qt Widgets (core,
+#       Widgets-free, uses neither them nor Qt Widgets).
 # A library found nowhere in these gets the layer of the nearest folder above
 # it that holds a named one (platform/<new>/ is platform), else "none".
 
@@ -39,6 +39,7 @@ function(_kz_layers_write)
       continue()
     endif()
     list(APPEND targets ${t})
+    set(type_${t} ${type})
     get_target_property(dir ${t} SOURCE_DIR)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
     set(rel_${t} "${rel}")
@@ -59,29 +60,30 @@ function(_kz_layers_write)
     string(REGEX REPLACE "/.*" "" top "${rel}")
     set(layer "${layer_${t}}")
     set(unit "")
-    if(layer STREQUAL "" AND top IN_LIST KZ_SUBSYSTEMS)
+    if(NOT layer STREQUAL "")
+      # Named in a layer list.
+    elseif(top IN_LIST KZ_SUBSYSTEMS)
       set(layer subsystem)
       set(unit ${top})
-    elseif(layer STREQUAL "" AND top IN_LIST KZ_PROGRAMS)
+    elseif(top IN_LIST KZ_PROGRAMS)
       set(layer program)
-    elseif(layer STREQUAL "" AND top IN_LIST KZ_OUTSIDE_LAYERS)
+    elseif(top IN_LIST KZ_OUTSIDE_LAYERS)
       set(layer outside)
-    elseif(layer STREQUAL "")
+    else()
+      set(layer none)
       set(up "${rel}")
-      while(NOT up STREQUAL "" AND layer STREQUAL "")
+      while(NOT up STREQUAL "")
         if(DEFINED folder_layer_${up})
           set(layer ${folder_layer_${up}})
+          break()
         endif()
         get_filename_component(up "${up}" DIRECTORY)
       endwhile()
-      if(layer STREQUAL "")
-        set(layer none)
-      endif()
     endif()
     if(unit STREQUAL "")
       set(unit ${layer})
     endif()
-    get_target_property(type ${t} TYPE)
+    set(type ${type_${t}})
     set(file "-")
     if(type MATCHES "^(STATIC|SHARED|MODULE)_LIBRARY$|^EXECUTABLE$")
       set(file "$<TARGET_FILE:${t}>")
@@ -114,11 +116,6 @@ function(_kz_layers_write)
     endforeach()
   endforeach()
 
-  if(KZ_CORE_WIDGETS_FREE)
-    set(free ON)
-  else()
-    set(free OFF)
-  endif()
   string(JOIN " " subsystems ${KZ_SUBSYSTEMS})
   string(JOIN " " windowless ${KZ_WINDOWLESS})
   string(JOIN " " widgets ${KZ_PLATFORM_WIDGETS})
@@ -128,7 +125,6 @@ binary\t${CMAKE_BINARY_DIR}
 subsystems\t${subsystems}
 windowless\t${windowless}
 platform_widgets\t${widgets}
-core_widgets_free\t${free}
 ${lines}")
 endfunction()
 

@@ -35,7 +35,6 @@ set(KZ_LAYER_SHELL kz_shell)
 set(KZ_PROGRAMS apps)
 set(KZ_OUTSIDE_LAYERS tests bench tools)
 set(KZ_PLATFORM_WIDGETS kz_ui)
-option(KZ_CORE_WIDGETS_FREE "" ON)
 include($scripts/layers.cmake)
 
 add_subdirectory(platform)
@@ -75,29 +74,24 @@ add_subdirectory(db)
 add_subdirectory(ui)
 add_library(kz_platform INTERFACE)
 target_link_libraries(kz_platform INTERFACE kz_text kz_db kz_ui)' > platform/CMakeLists.txt
-  echo 'add_library(kz_text STATIC text.cpp)' > platform/text/CMakeLists.txt
-  echo 'add_library(kz_db STATIC db.cpp)
-target_link_libraries(kz_db PUBLIC kz_text)' > platform/db/CMakeLists.txt
-  echo 'add_library(kz_ui STATIC ui.cpp)
-target_link_libraries(kz_ui PUBLIC Qt6::Widgets)' > platform/ui/CMakeLists.txt
-  echo 'add_library(kz_data STATIC datafile.cpp)
-target_link_libraries(kz_data PUBLIC kz_db)' > data/CMakeLists.txt
-  echo 'add_library(kz_core STATIC meet.cpp)
-target_link_libraries(kz_core PUBLIC kz_db kz_text kz_data)' > core/CMakeLists.txt
-  echo 'add_library(kz_desktop STATIC worker.cpp)
-target_link_libraries(kz_desktop PUBLIC kz_core kz_ui)' > desktop/CMakeLists.txt
-  echo 'add_library(kz_registration STATIC logic.cpp baoming.cpp)
-target_link_libraries(kz_registration PUBLIC kz_core)
-target_link_libraries(kz_registration PUBLIC kz_desktop) # desktop' > registration/CMakeLists.txt
-  echo 'add_library(kz_settings STATIC sysset.cpp)
-target_link_libraries(kz_settings PUBLIC kz_core kz_ui)
-target_link_libraries(kz_settings PUBLIC kz_desktop) # desktop' > settings/CMakeLists.txt
-  echo 'add_library(kz_printjob STATIC job.cpp)
-target_link_libraries(kz_printjob PUBLIC kz_core)' > printjob/CMakeLists.txt
-  echo 'add_library(kz_shell STATIC wiring.cpp)
-target_link_libraries(kz_shell PUBLIC kz_registration kz_settings kz_printjob)' > shell/CMakeLists.txt
-  echo 'add_library(kz_testsupport STATIC support.cpp)
-target_link_libraries(kz_testsupport PUBLIC kz_shell kz_platform)' > tests/CMakeLists.txt
+  lib() {  # lib FOLDER TARGET "SOURCES" ["LINKS"]: FOLDER/CMakeLists.txt with one static library
+    echo "add_library($2 STATIC $3)" > "$1/CMakeLists.txt"
+    [[ -z ${4:-} ]] || echo "target_link_libraries($2 PUBLIC $4)" >> "$1/CMakeLists.txt"
+  }
+  lib platform/text kz_text text.cpp
+  lib platform/db kz_db db.cpp kz_text
+  lib platform/ui kz_ui ui.cpp Qt6::Widgets
+  lib data kz_data datafile.cpp kz_db
+  lib core kz_core meet.cpp 'kz_db kz_text kz_data'
+  lib desktop kz_desktop worker.cpp 'kz_core kz_ui'
+  lib registration kz_registration 'logic.cpp baoming.cpp' kz_core
+  lib settings kz_settings sysset.cpp 'kz_core kz_ui'
+  lib printjob kz_printjob job.cpp kz_core
+  lib shell kz_shell wiring.cpp 'kz_registration kz_settings kz_printjob'
+  lib tests kz_testsupport support.cpp 'kz_shell kz_platform'
+  for sub in registration settings; do
+    echo "target_link_libraries(kz_$sub PUBLIC kz_desktop) # desktop" >> "$sub/CMakeLists.txt"
+  done
 }
 
 # case NAME EXPECT(pass|fail) TEXT_THE_FAILURE_NAMES "commands that change the tree" [cmake args]
@@ -105,11 +99,8 @@ cases=()
 case_() { cases+=("$1"$'\x1f'"$2"$'\x1f'"$3"$'\x1f'"$4"$'\x1f'"${5:-}"); }
 
 case_ "a tree that points down" pass "" ""
-case_ "a tree without the desktop layer, core not Widgets-free yet" pass "" \
-  'rm -r desktop; sed -i "/\(\/\/\|#\) desktop$/d" */CMakeLists.txt */*.cpp
-   echo "target_link_libraries(kz_core PUBLIC kz_platform Qt6::Widgets)" >> core/CMakeLists.txt
-   printf "#include <QtWidgets/qwidget.h>\n#include \"platform/ui/ui.h\"\n" >> core/meet.cpp' \
-  -DKZ_CORE_WIDGETS_FREE=OFF
+case_ "a tree without the desktop layer" pass "" \
+  'rm -r desktop; sed -i "/\(\/\/\|#\) desktop$/d" */CMakeLists.txt */*.cpp'
 
 # Includes, in every spelling.
 case_ "a subsystem including another's logic" fail \
@@ -169,7 +160,7 @@ case_ "a forward declaration and a call" fail \
   "kz_core (core) (meet.cpp.o) calls sysset(), defined only in kz_settings (subsystem settings)" \
   'printf "int sysset();\nint meet_settings() { return sysset(); }\n" >> core/meet.cpp'
 
-# Core without Widgets, once the flag says so.
+# Core without Widgets; no cache entry turns that rule off.
 case_ "core linking Qt Widgets" fail "kz_core (core) links Qt6::Widgets: core is Widgets-free" \
   'echo "target_link_libraries(kz_core PUBLIC Qt6::Widgets)" >> core/CMakeLists.txt'
 case_ "core linking the platform's ui layer" fail "kz_core (core) links kz_ui (platform): core is Widgets-free" \
@@ -178,6 +169,8 @@ case_ "core linking the platform bundle" fail "kz_core (core) links kz_platform 
   'echo "target_link_libraries(kz_core PUBLIC kz_platform)" >> core/CMakeLists.txt'
 case_ "core including Qt Widgets" fail "core/meet.cpp [kz_core (core)] includes Qt Widgets" \
   'echo "#include <QtWidgets/qwidget.h>" >> core/meet.cpp'
+case_ "core including Qt Widgets, with the old switch set off" fail "core/meet.cpp [kz_core (core)] includes Qt Widgets" \
+  'echo "#include <QtWidgets/qwidget.h>" >> core/meet.cpp' -DKZ_CORE_WIDGETS_FREE=OFF
 case_ "core including the platform's ui layer" fail "includes platform/ui/ui.h, of kz_ui (platform): core is Widgets-free" \
   'echo "#include \"platform/ui/ui.h\"" >> core/meet.cpp'
 
