@@ -36,4 +36,20 @@ struct RankReply {
     bool changed = false;    // places, points or record marks may have changed
 };
 
+// The records page's buttons: what was asked, on the grid's current cell.
+enum class RecordsAction { Details, Add, Delete, Export, Import };
+struct RecordsCell {
+    int row = 0;     // current row and column of the grid; 0 is the header
+    int col = 0;
+    QString event;   // column 0 of the row
+    QString header;  // row 0 of the column: grade group and "男" or "女"
+    QString text;    // the cell's text
+};
+// What the page does with its grid afterwards.
+struct RecordsReply {
+    enum class Grid { Unchanged, SetCell, Refill };
+    Grid grid = Grid::Unchanged;
+    QString cellText;  // SetCell: the current cell's new text
+};
+
 }  // namespace kz::launch

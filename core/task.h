@@ -123,3 +123,47 @@ public:
 };
 
 }  // namespace kz::task
+
+// --- School records (records/) ----------------------------------------------
+namespace kz::task {
+
+// Task 12, the records grid: the best record of every catalogue event (rows)
+// for every grade group and sex (columns). Reads only.
+constexpr int recordsGridTask = 12;
+struct RecordsGridInput {
+    kz::db::Database *db = nullptr;
+};
+// Its answer beside the rows (one per event: its name, then one text per
+// column): the grid's header row, "比赛\竞赛组" and then each grade group's
+// name with "男" and with "女".
+struct RecordsGridOutput {
+    QStringList header;
+};
+
+// Task 9, the records exchange table written to path.
+constexpr int recordsExportTask = 9;
+struct RecordsExportInput {
+    kz::db::Database *db = nullptr;
+    QString path;
+};
+// Its answer: whether the file was written (not when cancelled or when it
+// could not be saved; problem then says why, empty on cancel).
+struct RecordsExportOutput {
+    bool saved = false;
+    QString problem;
+};
+
+// Task 15, a filled-in records exchange table read into the records.
+constexpr int recordsImportTask = 15;
+struct RecordsImportInput {
+    kz::db::Database *db = nullptr;
+    QString path;
+};
+// Its answer: the messages for the user, in the order they arose, and the
+// records added.
+struct RecordsImportOutput {
+    QStringList messages;
+    int added = 0;
+};
+
+}  // namespace kz::task

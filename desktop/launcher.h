@@ -41,6 +41,9 @@ struct Launchers {
     // Places and points of a round of the current meet once it is complete
     // (again: the user's 重新排名), asking its questions in boxes.
     std::function<RankReply(QWidget *, int roundId, bool again)> rankRound;
+    // A button of the settings window's records page, asking its questions
+    // in boxes and running the records tasks.
+    std::function<RecordsReply(QWidget *, RecordsAction, const RecordsCell &)> records;
 };
 
 // The program's one table.

@@ -153,8 +153,8 @@ void sysset::buildBars()
     Command10 = button(Frame3, QStringLiteral("增加场地"), QString(), 4, 80);
     Command9 = button(Frame3, QStringLiteral("删除场地"), QString(), 88, 80);
 
-    // The records bar: its buttons are the records code's; this window only
-    // shows and hides the bar with its page.
+    // The records bar: what its buttons do is the records code's, reached
+    // through the launcher table (sysset_records.cpp).
     Frame4 = panel(this, bar, background);
     Command12 = button(Frame4, QStringLiteral("显示详情"), QStringLiteral("显示选中记录的详细信息"), 4, 96);
     Command11 = button(Frame4, QStringLiteral("增加记录"), QStringLiteral("为选中的项目增加记录成绩"), 104, 96);
@@ -179,6 +179,11 @@ void sysset::buildBars()
     connect(Command9, &QPushButton::clicked, this, guarded([this] { Command9_Click(); }));
     connect(Command3, &QPushButton::clicked, this, guarded([this] { Command3_Click(); }));
     connect(Command4, &QPushButton::clicked, this, guarded([this] { Command4_Click(); }));
+    connect(Command12, &QPushButton::clicked, this, guarded([this] { Command12_Click(); }));
+    connect(Command11, &QPushButton::clicked, this, guarded([this] { Command11_Click(); }));
+    connect(Command6, &QPushButton::clicked, this, guarded([this] { Command6_Click(); }));
+    connect(Command24, &QPushButton::clicked, this, guarded([this] { Command24_Click(); }));
+    connect(Command25, &QPushButton::clicked, this, guarded([this] { Command25_Click(); }));
 }
 
 void sysset::buildAdvanced()
@@ -336,14 +341,9 @@ void sysset::List1_Click()
     case PageVenues:
         show3();
         break;
-    case PageRecords: {
-        // The records task reads the grid's rows in the worker window; until
-        // it is there the page shows an empty grid.
-        const KeptView view = startGrid(1, false);
-        if (kz::task::findTask(12))
-            showRows(Module1::runTask(12).rows);
+    case PageRecords:
+        showjilu();
         break;
-    }
     case PageScoring:
         show5();
         break;

@@ -6,7 +6,8 @@
 //
 // The window's code is split by page: sysset.cpp (frame, page switch, ticks,
 // about), sysset_grades.cpp, sysset_events.cpp, sysset_venues.cpp,
-// sysset_print.cpp, sysset_spin.cpp (value spinner) and sysset_backup.cpp.
+// sysset_print.cpp, sysset_spin.cpp (value spinner), sysset_backup.cpp and
+// sysset_records.cpp.
 
 #include <QDialog>
 #include <QString>
@@ -92,6 +93,7 @@ public:
     void show1();
     void show2();
     void show3();
+    void showjilu();  // the records page, from the records grid task
     void show5();
     void show6();
     void show7();
@@ -126,6 +128,11 @@ public:
     void Command14_Click();  // 显示比赛日程安排
     void Command13_Click();  // 删除比赛日程及分组分道安排
     void Command17_Click();  // 关闭本次运动会
+    void Command12_Click();  // 显示详情
+    void Command11_Click();  // 增加记录
+    void Command6_Click();   // 删除记录
+    void Command24_Click();  // 生成导入表
+    void Command25_Click();  // 成绩导入
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -179,6 +186,9 @@ private:
     KeptView startGrid(int cols, bool ticks, int fixedCols = 0);
     // The page the grid was last filled for (-1 before the first fill).
     int filledPage_ = -1;
+    // A button of the records page: the records code asks its questions on
+    // the current cell, and the grid takes what it answers.
+    void recordsButton(int action);
     // Appends rows that a worker task gave back to the grid.
     void showRows(const std::vector<QStringList> &rows);
 

@@ -3,6 +3,7 @@
 #include "browser/plugin.h"
 #include "competition/plugin.h"
 #include "ranking/plugin.h"
+#include "records/plugin.h"
 #include "registration/plugin.h"
 #include "schedule/plugin.h"
 #include "settings/plugin.h"
@@ -19,6 +20,7 @@ void wire()
     kz::browser::plugIn();
     kz::settings::plugIn();
     kz::wizard::plugIn();
+    kz::records::plugIn();
 }
 
 }  // namespace kz::shell

@@ -1,0 +1,130 @@
+#include "records/grid.h"
+
+#include "records/recordstore.h"
+
+namespace kz::records {
+
+namespace {
+
+QString keyOf(const QString &event, const QString &group, int sex)
+{
+    return event + QChar(0x1f) + group + QChar(0x1f) + QString::number(sex);
+}
+
+}  // namespace
+
+std::vector<CatalogueEvent> catalogueEvents(const kz::db::Database &d)
+{
+    std::vector<CatalogueEvent> events;
+    for (const auto &r : d.query(QStringLiteral("SELECT KZ85, KZ86, KZ87, KZ88, KZ93 FROM DAKZ8 ORDER BY KZ91, rowid"))) {
+        CatalogueEvent e;
+        e.name = r["KZ88"].toText();
+        e.direction = static_cast<int>(r["KZ85"].toInt());
+        e.kind = static_cast<int>(r["KZ86"].toInt());
+        e.form = static_cast<int>(r["KZ87"].toInt());
+        e.unit = r["KZ93"].toText();
+        events.push_back(e);
+    }
+    return events;
+}
+
+BestRecords::BestRecords(const kz::db::Database &d, const std::vector<CatalogueEvent> &events)
+{
+    // An event named twice in the catalogue is ranked by its first row.
+    QHash<QString, int> direction;
+    for (const CatalogueEvent &e : events)
+        if (!direction.contains(e.name))
+            direction.insert(e.name, e.direction);
+    const auto rows = d.query(QStringLiteral("SELECT KZ59, KZ61, KZ62, KZ63, KZ64, KZ65, KZ68, KZ122 FROM DAKZ12 "
+                                             "WHERE KZ63 IS NOT NULL ORDER BY rowid"));
+    for (const auto &r : rows) {
+        const QString event = r["KZ59"].toText();
+        const auto dir = direction.constFind(event);
+        if (dir == direction.constEnd())
+            continue;
+        const qint32 value = static_cast<qint32>(r["KZ63"].toInt());
+        const QString key = keyOf(event, r["KZ122"].toText(), static_cast<int>(r["KZ62"].toInt()));
+        auto it = best_.find(key);
+        if (it != best_.end()) {
+            const bool better = *dir == 1 ? value < it->value : value > it->value;
+            if (!better)
+                continue;
+        } else {
+            it = best_.insert(key, Best{});
+        }
+        it->value = value;
+        it->unit = r["KZ64"].toText();
+        it->name = r["KZ65"].toText();
+        it->grade = r["KZ61"].toText();
+        it->className = r["KZ68"].toText();
+    }
+}
+
+const BestRecords::Best *BestRecords::find(const QString &event, const QString &group, int sex) const
+{
+    const auto it = best_.constFind(keyOf(event, group, sex));
+    return it == best_.constEnd() ? nullptr : &*it;
+}
+
+RecordsGrid recordsGrid(const kz::db::Database &d, const std::function<void(double)> &progress)
+{
+    RecordsGrid grid;
+    grid.header << QStringLiteral("比赛\\竞赛组");
+    QStringList groups;
+    for (const auto &r : d.query(QStringLiteral("SELECT KZ200 FROM DAKZ17 ORDER BY KZ201, rowid"))) {
+        const QString g = r["KZ200"].toText();
+        groups << g;
+        grid.header << g + QStringLiteral("男") << g + QStringLiteral("女");
+    }
+    const std::vector<CatalogueEvent> events = catalogueEvents(d);
+    const BestRecords best(d, events);
+    // An event's attributes are those of the first catalogue row of its name.
+    QHash<QString, const CatalogueEvent *> first;
+    for (const CatalogueEvent &e : events)
+        if (!first.contains(e.name))
+            first.insert(e.name, &e);
+    const int columns = static_cast<int>(grid.header.size());
+    const double n = static_cast<double>(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (progress)
+            progress((static_cast<double>(i) + 1) / n);
+        const CatalogueEvent &e = *first.value(events[i].name);
+        QStringList row;
+        row.reserve(columns);
+        row << events[i].name;
+        for (int c = 1; c < columns; ++c)
+            row << QString();
+        for (int c = 1; c < columns; ++c) {
+            const GroupColumn column = columnOf(grid.header[c]);
+            const bool men = column.sex == 1;
+            const BestRecords::Best *b = best.find(e.name, column.group, column.sex);
+            if (!b)
+                continue;
+            switch (e.form) {
+            case 1:
+            case 2:
+                row[c] = cellTextOf(b->value, b->unit, false);
+                break;
+            case 3:
+                // A mixed team's record, stored with sex 1, shows in both
+                // columns of its group.
+                if (men) {
+                    row[c] = cellTextOf(b->value, b->unit, false);
+                    if (c + 1 < columns)
+                        row[c + 1] = row[c];
+                }
+                break;
+            case 0:
+                if (e.kind == 3)
+                    row[c] = cellTextOf(b->value, b->unit, true);
+                break;
+            default:
+                break;
+            }
+        }
+        grid.rows.push_back(row);
+    }
+    return grid;
+}
+
+}  // namespace kz::records

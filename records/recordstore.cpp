@@ -1,0 +1,299 @@
+#include "records/recordstore.h"
+
+#include "core/numtext.h"
+#include "core/resultvalue.h"
+
+#include <limits>
+#include <vector>
+
+namespace kz::records {
+
+namespace {
+
+const QString tooLargeText = QStringLiteral("成绩太大，请仔细检查。");
+
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+int charCount(const QString &text) { return static_cast<int>(text.toUcs4().size()); }
+
+// The weights of a dotted value's parts in a unit (as the stored integer
+// counts them); empty for units that take the first part alone.
+std::vector<qint64> weightsIn(const QString &unit)
+{
+    if (unit == QStringLiteral("米"))
+        return {1000, 10, 1};
+    if (unit == QStringLiteral("厘米"))
+        return {10, 1};
+    if (unit == QStringLiteral("秒") || unit == QStringLiteral("千克"))
+        return {1000, 1};
+    if (unit == QStringLiteral("分"))
+        return {60000, 1000, 1};
+    if (unit == QStringLiteral("时"))
+        return {3600000, 60000, 1000, 1};
+    return {};
+}
+
+// Whether a dotted text of digits (at most ten characters) holds more than
+// the stored integer can in its unit. The result helper gives 0 for such a
+// value, which would store a record of nothing.
+bool beyondRange(const QString &text, const QString &unit)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    std::vector<qint64> weights = weightsIn(unit);
+    if (weights.empty())
+        weights = {1};
+    qint64 total = 0;
+    for (std::size_t i = 0; i < weights.size() && i < std::size_t(parts.size()); ++i)
+        total += parts[qsizetype(i)].toLongLong() * weights[i];
+    return total > std::numeric_limits<qint32>::max();
+}
+
+// Points typed for a combined event: the number the text begins with (up to
+// a second point), rounded half to even; nothing when it does not fit.
+std::optional<qint32> wholePoints(const QString &text)
+{
+    QString number = text.section(QLatin1Char('.'), 0, 1);
+    if (number.isEmpty() || number == QStringLiteral("."))
+        return 0;
+    return Module1::roundEven32(Module1::numericValue(number));
+}
+
+StoredRecord storedOf(const kz::db::Row &row)
+{
+    StoredRecord r;
+    r.rowid = row["rowid"].toInt();
+    r.meet = row["KZ58"].toText();
+    r.event = row["KZ59"].toText();
+    r.round = row["KZ60"].toText();
+    r.grade = row["KZ61"].toText();
+    r.sex = static_cast<int>(row["KZ62"].toInt());
+    r.value = static_cast<qint32>(row["KZ63"].toInt());
+    r.unit = row["KZ64"].toText();
+    r.name = row["KZ65"].toText();
+    r.bib = row["KZ66"].toText();
+    r.date = row["KZ67"].toText();
+    r.className = row["KZ68"].toText();
+    r.group = row["KZ122"].toText();
+    return r;
+}
+
+QString sexWord(int sex) { return sex == 1 ? QStringLiteral("男子 ") : QStringLiteral("女子 "); }
+
+}  // namespace
+
+std::optional<EventInfo> eventInfo(const kz::db::Database &d, const QString &name)
+{
+    const auto r = d.query(QStringLiteral("SELECT KZ85, KZ86, KZ87, KZ93 FROM DAKZ8 WHERE KZ88 = ? "
+                                          "ORDER BY KZ91, rowid LIMIT 1"),
+                           {name});
+    if (r.empty())
+        return std::nullopt;
+    EventInfo e;
+    e.name = name;
+    e.direction = static_cast<int>(r[0]["KZ85"].toInt());
+    e.kind = static_cast<int>(r[0]["KZ86"].toInt());
+    e.form = static_cast<int>(r[0]["KZ87"].toInt());
+    e.unit = r[0]["KZ93"].toText();
+    return e;
+}
+
+GroupColumn columnOf(const QString &header)
+{
+    GroupColumn c;
+    if (header.isEmpty())
+        return c;
+    c.group = header.left(header.size() - 1);
+    c.sex = header.endsWith(QStringLiteral("男")) ? 1 : 2;
+    return c;
+}
+
+int storedSex(const EventInfo &event, int columnSex) { return event.mixed() ? 1 : columnSex; }
+
+QString getjlsz(const QString &text)
+{
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (isDigit(text[i]))
+            last = i;
+    if (last < 0)
+        return QString();
+    return text.left(last + 1) + QLatin1Char('|') + text.mid(last + 1);
+}
+
+ValueCheck checkValue(const QString &answer, const QString &unit, bool combined)
+{
+    ValueCheck c;
+    QString text = answer;
+    text.remove(QLatin1Char(' '));
+    if (!unit.isEmpty())
+        text.remove(unit);
+    c.valueText = text;
+    bool failed = false;
+    if (charCount(text) > 10) {
+        c.messages << tooLargeText;
+        failed = true;
+    }
+    if (text.isEmpty())
+        failed = true;
+    for (QChar ch : text) {
+        if (!isDigit(ch) && ch != QLatin1Char('.')) {
+            c.messages << QStringLiteral("纪录成绩内只允许出现数字或分隔符“.”");
+            failed = true;
+            break;
+        }
+    }
+    bool someDigit = false;
+    for (QChar ch : text)
+        someDigit = someDigit || (isDigit(ch) && ch != QLatin1Char('0'));
+    if (!someDigit)
+        failed = true;
+    if (!failed && text.contains(QLatin1Char('.'))) {
+        // Every part after the first has two digits: 12.05, not 12.5.
+        const QStringList parts = text.split(QLatin1Char('.'));
+        QString a = parts[0], b = parts[0];
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QString &p = parts[i];
+            a += QLatin1Char('.');
+            b += QLatin1Char('.');
+            if (p.size() >= 2) {
+                a += p.left(2);
+                b += p.left(2);
+            } else if (p.isEmpty()) {
+                a += QStringLiteral("00");
+                b += QStringLiteral("00");
+            } else {
+                a += QLatin1Char('0') + p;
+                b += p + QLatin1Char('0');
+            }
+        }
+        if (text != a) {
+            QString m = QStringLiteral("输入成绩格式非法!\n\n请以“") + a;
+            if (b != a)
+                m += QStringLiteral("”或者“") + b;
+            m += QStringLiteral("”这样的格式输入成绩。");
+            c.messages << m;
+            failed = true;
+        }
+    }
+    if (failed)
+        return c;
+    if (combined) {
+        const auto points = wholePoints(text);
+        if (!points) {
+            c.messages << tooLargeText;
+            return c;
+        }
+        c.value = *points;
+    } else {
+        if (beyondRange(text, unit)) {
+            c.messages << tooLargeText;
+            return c;
+        }
+        c.value = Module1::cjtoint(text, unit, c.messages);
+    }
+    c.accepted = true;
+    return c;
+}
+
+bool addRecord(kz::db::Database &d, const NewRecord &r)
+{
+    kz::db::Transaction t(d);
+    QString sql = QStringLiteral("SELECT 1 FROM DAKZ12 WHERE KZ59 = ? AND KZ62 = ? AND KZ63 = ? AND KZ122 = ?");
+    kz::db::Params p{r.event, r.sex, r.value, r.group};
+    if (!r.grade.isEmpty()) {
+        sql += QStringLiteral(" AND KZ61 = ?");
+        p.push_back(r.grade);
+    }
+    if (!d.query(sql + QStringLiteral(" LIMIT 1"), p).empty())
+        return false;
+    d.exec(QStringLiteral("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ66, KZ67, KZ68, KZ122) "
+                          "VALUES('', ?, '决赛', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+           {r.event, r.grade, r.sex, r.value, r.unit, r.name, r.bib, r.date, r.className, r.group});
+    t.commit();
+    return true;
+}
+
+Found findRecord(const kz::db::Database &d, int row, int col, const QString &event, const QString &header,
+                 const QString &cellText)
+{
+    Found f;
+    if (row <= 0 || col <= 0) {
+        f.outcome = Found::Outcome::NotACell;
+        return f;
+    }
+    if (cellText.isEmpty()) {
+        f.outcome = Found::Outcome::EmptyCell;
+        return f;
+    }
+    // A cell without a digit (a record of 0 shows its unit alone) names no
+    // value to look for.
+    const QString split = getjlsz(cellText);
+    if (split.isEmpty())
+        return f;
+    const QString valueText = split.section(QLatin1Char('|'), 0, 0);
+    const QString unit = split.section(QLatin1Char('|'), 1);
+    const EventInfo info = eventInfo(d, event).value_or(EventInfo{});
+    qint32 value = 0;
+    if (info.combined()) {
+        const auto points = wholePoints(valueText);
+        if (!points)
+            return f;
+        value = *points;
+    } else {
+        value = Module1::cjtoint(valueText, unit, f.problems);
+    }
+    const GroupColumn column = columnOf(header);
+    const auto r = d.query(QStringLiteral("SELECT rowid, * FROM DAKZ12 WHERE KZ59 = ? AND KZ62 = ? AND KZ63 = ? "
+                                          "AND KZ122 = ? ORDER BY rowid LIMIT 1"),
+                           {event, storedSex(info, column.sex), value, column.group});
+    if (r.empty())
+        return f;
+    f.outcome = Found::Outcome::Found;
+    f.record = storedOf(r[0]);
+    return f;
+}
+
+QString foundMessage(Found::Outcome outcome)
+{
+    switch (outcome) {
+    case Found::Outcome::NotACell:
+        return QStringLiteral("请点击选择其中一项内容");
+    case Found::Outcome::EmptyCell:
+        return QStringLiteral("此竞赛组在该比赛项目中没有纪录成绩");
+    case Found::Outcome::NotFound:
+        return QStringLiteral("未找到该记录的详细信息,该记录成绩可能已被删除.");
+    case Found::Outcome::Found:
+        break;
+    }
+    return QString();
+}
+
+QString detailsText(const StoredRecord &r)
+{
+    QString s = QStringLiteral("该记录在") + r.meet + r.group + sexWord(r.sex) + r.event + r.round +
+                QStringLiteral("中由") + r.grade + r.className;
+    if (!r.bib.isEmpty())
+        s += r.bib + QStringLiteral("号");
+    return s + QStringLiteral("运动员“") + r.name + QStringLiteral("”创造");
+}
+
+QString deleteQuestion(const StoredRecord &r, const QString &cellText)
+{
+    return QStringLiteral("真的要删除") + r.meet + r.group + sexWord(r.sex) + r.event + r.round +
+           QStringLiteral("中由") + r.grade + r.className + r.bib + QStringLiteral("号运动员") + r.name +
+           QStringLiteral("创造的") + cellText + QStringLiteral("记录成绩嘛？");
+}
+
+void deleteRecord(kz::db::Database &d, qint64 rowid)
+{
+    d.exec(QStringLiteral("DELETE FROM DAKZ12 WHERE rowid = ?"), {rowid});
+}
+
+QString cellTextOf(qint32 value, const QString &unit, bool combined)
+{
+    if (combined)
+        return QString::number(value) + QStringLiteral("分");
+    return Module1::inttocj(value, unit) + unit;
+}
+
+}  // namespace kz::records

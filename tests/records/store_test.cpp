@@ -1,0 +1,254 @@
+// The records logic: the cell split, the value check with its suggestions,
+// the grid's best records, and adding, finding and deleting one record.
+#include "recordsfixture.h"
+
+#include "records/grid.h"
+#include "records/recordstore.h"
+
+using namespace kz::records;
+using recordstest::RecordsTest;
+
+namespace {
+
+TEST(Getjlsz, SplitsAtTheLastDigit)
+{
+    const struct {
+        const char *text;
+        const char *split;
+    } cases[] = {
+        {"12.34秒", "12.34|秒"}, {"123", "123|"},        {"秒", ""},           {"", ""},
+        {"845分", "845|分"},     {"1.05.23分", "1.05.23|分"}, {"a1b2c", "a1b2|c"}, {"3米5", "3米5|"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(getjlsz(QString::fromUtf8(c.text)), QString::fromUtf8(c.split)) << c.text;
+}
+
+const QString sample = QStringLiteral("输入成绩格式非法!\n\n请以“%1”这样的格式输入成绩。");
+const QString tooLarge = QStringLiteral("成绩太大，请仔细检查。");
+const QString onlyDigits = QStringLiteral("纪录成绩内只允许出现数字或分隔符“.”");
+
+TEST(CheckValue, AnswersWithTheirSuggestionsAndLimits)
+{
+    const struct {
+        const char *answer;
+        const char *unit;
+        bool combined;
+        bool accepted;
+        qint32 value;
+        QStringList messages;
+    } cases[] = {
+        {"12.34", "秒", false, true, 12034, {}},
+        {"12.34秒", "秒", false, true, 12034, {}},    // the unit is taken off
+        {" 1 2.3 4 ", "秒", false, true, 12034, {}},  // so are blanks
+        {"12", "秒", false, true, 12000, {}},
+        {"12.5", "秒", false, false, 0, {sample.arg("12.05”或者“12.50")}},
+        {"12.345", "秒", false, false, 0, {sample.arg("12.34")}},
+        {"12.", "秒", false, false, 0, {sample.arg("12.00")}},
+        {"1.5.23", "分", false, false, 0, {sample.arg("1.05.23”或者“1.50.23")}},
+        {"1.05.23", "分", false, true, 65023, {}},
+        {"0.00", "秒", false, false, 0, {}},  // nothing but zeros: asked again silently
+        {"", "秒", false, false, 0, {}},
+        {"0秒", "秒", false, false, 0, {}},  // the offered default
+        {"12345678901", "秒", false, false, 0, {tooLarge}},
+        {"12a", "秒", false, false, 0, {onlyDigits}},
+        {"a1b2", "秒", false, false, 0, {onlyDigits}},  // said once
+        {"-5", "秒", false, false, 0, {onlyDigits}},
+        {"abcdefghijk", "秒", false, false, 0, {tooLarge, onlyDigits}},
+        // Values the stored integer cannot hold are refused, not stored as 0.
+        {"35792", "分", false, false, 0, {tooLarge}},
+        {"35791", "分", false, true, 35791 * 60000, {}},
+        {"596.60", "时", false, false, 0, {tooLarge}},
+        {"9999999999", "秒", false, false, 0, {tooLarge}},
+        {"2147483648", "个", false, false, 0, {tooLarge}},
+        {"2147483647", "个", false, true, 2147483647, {}},
+        // Combined events hold whole points, halves to even.
+        {"845", "分", true, true, 845, {}},
+        {"845.50", "分", true, true, 846, {}},
+        {"844.50", "分", true, true, 844, {}},
+        {"9999999999", "分", true, false, 0, {tooLarge}},
+        // A unit outside the table takes the whole number, and says so.
+        {"12.34", "步", false, true, 12, {QStringLiteral("数据非法,自动取整!")}},
+    };
+    for (const auto &c : cases) {
+        const ValueCheck v = checkValue(QString::fromUtf8(c.answer), QString::fromUtf8(c.unit), c.combined);
+        EXPECT_EQ(v.accepted, c.accepted) << c.answer << " " << c.unit;
+        EXPECT_EQ(v.messages, c.messages) << c.answer << " " << c.unit;
+        if (c.accepted) {
+            EXPECT_EQ(v.value, c.value) << c.answer << " " << c.unit;
+        }
+    }
+}
+
+TEST(ColumnOf, GroupAndSexFromTheHeader)
+{
+    EXPECT_EQ(columnOf("小学男").group, "小学");
+    EXPECT_EQ(columnOf("小学男").sex, 1);
+    EXPECT_EQ(columnOf("小学女").sex, 2);
+    EXPECT_EQ(columnOf("X").group, "");
+}
+
+// --- the grid ------------------------------------------------------------------
+
+class GridTest : public RecordsTest {
+protected:
+    RecordsGrid grid() { return recordsGrid(db()); }
+    QString cell(const RecordsGrid &g, const QString &event, const QString &header)
+    {
+        for (const QStringList &row : g.rows)
+            if (row[0] == event)
+                return row.value(static_cast<int>(g.header.indexOf(header)));
+        ADD_FAILURE() << "no row " << event.toStdString();
+        return QString();
+    }
+};
+
+TEST_F(GridTest, HeaderAndRowsFollowTheCatalogues)
+{
+    addGroup(2, "初中");
+    addGroup(1, "小学");
+    const RecordsGrid g = grid();
+    EXPECT_EQ(g.header, (QStringList{"比赛\\竞赛组", "小学男", "小学女", "初中男", "初中女"}));
+    ASSERT_EQ(g.rows.size(), 22u);
+    EXPECT_EQ(g.rows[0], (QStringList{"60米", "", "", "", ""}));
+    EXPECT_EQ(g.rows[21][0], "五项全能");
+}
+
+TEST_F(GridTest, WithoutGradeGroupsOnlyTheEventColumn)
+{
+    addRecord("100米", "小学", 1, 12340, "秒", "张三");
+    const RecordsGrid g = grid();
+    EXPECT_EQ(g.header, QStringList{"比赛\\竞赛组"});
+    EXPECT_EQ(g.rows[1], QStringList{"100米"});
+}
+
+TEST_F(GridTest, BestRecordByDirectionFromAnyMeetOrRound)
+{
+    addGroup(1, "小学");
+    addGroup(2, "初中");
+    // Lower is better for 100米, higher for 跳远; every meet and typed row counts.
+    addRecord("100米", "小学", 1, 12050, "秒", "甲", "", "", "春季运动会");
+    addRecord("100米", "小学", 1, 12010, "秒", "乙");
+    addRecord("100米", "小学", 1, 12034, "秒", "丙", "", "", "秋季运动会");
+    addRecord("100米", "初中", 1, 11000, "秒", "丁");  // another group
+    addRecord("100米", "小学", 2, 13000, "秒", "戊");  // another sex
+    addRecord("跳远", "小学", 2, 3500, "米", "己");
+    addRecord("跳远", "小学", 2, 3800, "米", "庚");
+    // Shown in the record's own unit, and a value of 0 as the unit alone.
+    addRecord("800米", "初中", 2, 65000, "秒", "辛");
+    addRecord("60米", "初中", 1, 0, "秒", "壬");
+    // Equal values: the first stored is shown.
+    addRecord("铅球", "初中", 1, 9000, "米", "癸");
+    addRecord("铅球", "初中", 1, 9000, "千克", "子");
+    // An event outside the catalogue is not listed.
+    addRecord("拔河", "小学", 1, 5, "次", "丑");
+    const RecordsGrid g = grid();
+    EXPECT_EQ(cell(g, "100米", "小学男"), "12.10秒");
+    EXPECT_EQ(cell(g, "100米", "小学女"), "13秒");
+    EXPECT_EQ(cell(g, "100米", "初中男"), "11秒");
+    EXPECT_EQ(cell(g, "跳远", "小学女"), "3.80米");
+    EXPECT_EQ(cell(g, "跳远", "小学男"), "");
+    EXPECT_EQ(cell(g, "800米", "初中女"), "65秒");
+    EXPECT_EQ(cell(g, "60米", "初中男"), "秒");
+    EXPECT_EQ(cell(g, "铅球", "初中男"), "9米");
+    EXPECT_EQ(g.rows.size(), 22u);
+}
+
+TEST_F(GridTest, MixedTeamInBothColumnsAndCombinedAsPoints)
+{
+    addGroup(1, "小学");
+    addGroup(2, "初中");
+    addRecord("迎面接力", "小学", 1, 30012, "秒", "", "一年级", "(1)班");
+    addRecord("迎面接力", "初中", 2, 25000, "秒");  // a mixed row under sex 2 never shows
+    addRecord("三项全能", "小学", 1, 845, "分", "张三");
+    addRecord("五项全能", "初中", 2, 3120, "分", "李四");
+    const RecordsGrid g = grid();
+    EXPECT_EQ(cell(g, "迎面接力", "小学男"), "30.12秒");
+    EXPECT_EQ(cell(g, "迎面接力", "小学女"), "30.12秒");
+    EXPECT_EQ(cell(g, "迎面接力", "初中男"), "");
+    EXPECT_EQ(cell(g, "迎面接力", "初中女"), "");
+    EXPECT_EQ(cell(g, "三项全能", "小学男"), "845分");
+    EXPECT_EQ(cell(g, "五项全能", "初中女"), "3120分");
+}
+
+// --- adding, finding, deleting -----------------------------------------------------
+
+NewRecord typed(const QString &event, const QString &group, int sex, qint32 value, const QString &unit,
+                const QString &grade = QString())
+{
+    NewRecord r;
+    r.event = event;
+    r.group = group;
+    r.sex = sex;
+    r.value = value;
+    r.unit = unit;
+    r.name = QStringLiteral("张三");
+    r.grade = grade;
+    r.className = QStringLiteral("1班");
+    r.date = QStringLiteral("2026-12-15");
+    return r;
+}
+
+TEST_F(RecordsTest, AddRefusesTheSameRecordByEventSexValueGroupAndGivenGrade)
+{
+    ASSERT_TRUE(kz::records::addRecord(db(), typed("100米", "小学", 1, 12340, "秒", "三年级")));
+    const auto row = db().query("SELECT * FROM DAKZ12");
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0]["KZ58"].toText(), "");
+    EXPECT_FALSE(row[0]["KZ58"].isNull());
+    EXPECT_EQ(row[0]["KZ60"].toText(), "决赛");
+    EXPECT_EQ(row[0]["KZ61"].toText(), "三年级");
+    EXPECT_EQ(row[0]["KZ67"].toText(), "2026-12-15");
+    EXPECT_EQ(row[0]["KZ122"].toText(), "小学");
+
+    const struct {
+        NewRecord r;
+        bool added;
+    } cases[] = {
+        {typed("100米", "小学", 1, 12340, "秒"), false},            // no grade: any grade's row counts
+        {typed("100米", "小学", 1, 12340, "秒", "三年级"), false},  // same grade
+        {typed("100米", "小学", 1, 12340, "秒", "四年级"), true},   // another grade
+        {typed("100米", "小学", 2, 12340, "秒"), true},             // another sex
+        {typed("100米", "初中", 1, 12340, "秒"), true},             // another group
+        {typed("100米", "小学", 1, 12350, "秒"), true},             // another value
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kz::records::addRecord(db(), c.r), c.added) << c.r.grade.toStdString() << c.r.sex << c.r.value;
+    EXPECT_EQ(recordCount(), 5);
+}
+
+TEST_F(RecordsTest, FindNeedsADataCellWithAValueAndFindsTheFirstRow)
+{
+    addRecord("100米", "小学", 1, 12034, "秒", "张三", "", "(1)班");
+    addRecord("100米", "小学", 1, 12034, "秒", "李四");
+    EXPECT_EQ(findRecord(db(), 0, 1, "", "小学男", "12.34秒").outcome, Found::Outcome::NotACell);
+    EXPECT_EQ(findRecord(db(), 2, 0, "100米", "比赛\\竞赛组", "100米").outcome, Found::Outcome::NotACell);
+    EXPECT_EQ(findRecord(db(), 2, 1, "100米", "小学男", "").outcome, Found::Outcome::EmptyCell);
+    EXPECT_EQ(findRecord(db(), 2, 1, "100米", "小学男", "秒").outcome, Found::Outcome::NotFound);
+    EXPECT_EQ(findRecord(db(), 2, 2, "100米", "小学女", "12.34秒").outcome, Found::Outcome::NotFound);
+    EXPECT_EQ(foundMessage(Found::Outcome::NotFound), "未找到该记录的详细信息,该记录成绩可能已被删除.");
+
+    Found f = findRecord(db(), 2, 1, "100米", "小学男", "12.34秒");
+    ASSERT_EQ(f.outcome, Found::Outcome::Found);
+    EXPECT_EQ(f.record.name, "张三");
+    EXPECT_EQ(detailsText(f.record), "该记录在小学男子 100米决赛中由(1)班运动员“张三”创造");
+    EXPECT_EQ(deleteQuestion(f.record, "12.34秒"), "真的要删除小学男子 100米决赛中由(1)班号运动员张三创造的12.34秒记录成绩嘛？");
+    deleteRecord(db(), f.record.rowid);
+    EXPECT_EQ(recordCount(), 1);
+    f = findRecord(db(), 2, 1, "100米", "小学男", "12.34秒");
+    ASSERT_EQ(f.outcome, Found::Outcome::Found);
+    EXPECT_EQ(f.record.name, "李四");
+}
+
+TEST_F(RecordsTest, MixedTeamIsFoundFromEitherColumnAndCombinedByItsPoints)
+{
+    addRecord("迎面接力", "小学", 1, 30012, "秒", "", "一年级", "(2)班", "春季运动会");
+    addRecord("三项全能", "小学", 2, 845, "分", "王五", "二年级", "(3)班");
+    const Found mixed = findRecord(db(), 10, 2, "迎面接力", "小学女", "30.12秒");
+    ASSERT_EQ(mixed.outcome, Found::Outcome::Found);
+    EXPECT_EQ(detailsText(mixed.record), "该记录在春季运动会小学男子 迎面接力决赛中由一年级(2)班运动员“”创造");
+    const Found points = findRecord(db(), 21, 2, "三项全能", "小学女", "845分");
+    ASSERT_EQ(points.outcome, Found::Outcome::Found);
+    EXPECT_EQ(points.record.name, "王五");
+}
+
+}  // namespace
