@@ -1,1 +1,291 @@
-#include <gtest/gtest.h>
+// The records exchange table: written, emptied out of the data file, read
+// back (twice, and once more after LibreOffice has saved it), and the
+// reader's refusals and rules on tables filled in by hand.
+#include "recordsfixture.h"
+
+#include "core/task.h"
+#include "platform/word/word.h"
+#include "records/exchange.h"
+#include "records/grid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+using namespace kz::records;
+using recordstest::RecordsTest;
+
+namespace {
+
+class ExchangeTest : public RecordsTest {
+protected:
+    void SetUp() override
+    {
+        RecordsTest::SetUp();
+        dir = kz::test::freshDir("exchange");
+        addGroup(1, "小学");
+        addGroup(2, "初中");
+    }
+    // Records of every kind, a few beaten ones among them.
+    void addSample()
+    {
+        addRecord("100米", "小学", 1, 12034, "秒", "张三", "三年级", "(1)班", "春季运动会");
+        addRecord("100米", "小学", 1, 12500, "秒", "李四");  // beaten
+        addRecord("100米", "小学", 2, 13010, "秒", "王芳");
+        addRecord("800米", "初中", 2, 2 * 60000 + 35000 + 120, "分", "赵敏");
+        addRecord("跳远", "初中", 1, 5230, "米", "钱七");
+        addRecord("立定跳远", "小学", 2, 1855, "厘米", "孙丽");
+        addRecord("4×100米接力", "初中", 1, 48050, "秒", "", "初二", "(3)班");
+        addRecord("迎面接力", "小学", 1, 30012, "秒", "", "五年级", "(2)班");
+        addRecord("三项全能", "小学", 2, 845, "分", "", "六年级", "(1)班");
+        addRecord("五项全能", "初中", 1, 3120, "分", "", "初三", "(4)班");
+    }
+    ExportResult exportTo(const QString &path)
+    {
+        kz::task::QuietContext context;
+        return writeExchangeTable(db(), path, context);
+    }
+    ImportResult importFrom(const QString &path)
+    {
+        kz::task::QuietContext context;
+        return importExchangeTable(db(), path, context);
+    }
+    // Every cell of every table of a document.
+    std::vector<QStringList> texts(const QString &path)
+    {
+        std::vector<QStringList> out;
+        const auto doc = kz::word::OpenedDocument::open(path);
+        for (const auto &t : doc.tables())
+            for (int r = 1; r <= t.rows(); ++r) {
+                QStringList row;
+                for (int c = 1; c <= t.columns(); ++c)
+                    row << (t.hasCell(r, c) ? t.cellText(r, c) : QStringLiteral("-"));
+                out.push_back(row);
+            }
+        return out;
+    }
+    std::vector<QStringList> allRows()
+    {
+        std::vector<QStringList> rows;
+        for (const auto &r : db().query("SELECT * FROM DAKZ12 ORDER BY rowid")) {
+            QStringList row;
+            for (int c = 0; c < r.columnCount(); ++c)
+                row << (r.at(c).isNull() ? QStringLiteral("<null>") : r.at(c).toText());
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    // A hand-made table: rows of five texts below the three heading rows.
+    void writeTable(kz::word::Document &doc, const QString &group, const std::vector<QStringList> &rows)
+    {
+        auto t = doc.addTable(static_cast<int>(rows.size()) + 3, 5);
+        t.cell(1, 1).setText("年级组别");
+        t.cell(1, 2).setText(group);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            for (int c = 0; c < 5; ++c)
+                t.cell(static_cast<int>(i) + 4, c + 1).setText(rows[i].value(c));
+        doc.insertAfter("\r\n");
+    }
+    QString dir;
+};
+
+TEST_F(ExchangeTest, LayoutOfAGroupTable)
+{
+    addSample();
+    const QString path = dir + "/table.docx";
+    ASSERT_TRUE(exportTo(path).saved);
+    const auto doc = kz::word::OpenedDocument::open(path);
+    ASSERT_EQ(doc.tables().size(), 2u);  // in the grade-group table's stored order
+    const kz::word::ReadTable &t = doc.tables()[0];
+    EXPECT_EQ(t.rows(), 22 + 3);
+    EXPECT_EQ(t.columns(), 5);
+    EXPECT_EQ(t.cellText(1, 1), "年级组别");
+    EXPECT_EQ(t.cellText(1, 2), "小学");
+    EXPECT_FALSE(t.hasCell(1, 3));
+    EXPECT_EQ(t.cellText(2, 1), "项目\\组别");
+    EXPECT_EQ(t.cellText(2, 2), "男子组");
+    EXPECT_EQ(t.cellText(2, 3), "女子组");
+    EXPECT_EQ(texts(path)[2], (QStringList{"-", "姓名", "成绩", "姓名", "成绩"}));
+    const auto row = [&](int r) {
+        QStringList l;
+        for (int c = 1; c <= 5; ++c)
+            l << t.cellText(r, c);
+        return l;
+    };
+    // Best record, holder by entry form, result in the record's unit; no
+    // record: the event's unit alone; a mixed team on the men's side only.
+    EXPECT_EQ(row(4 + 1), (QStringList{"100米", "张三", "12.34秒", "王芳", "13.10秒"}));
+    EXPECT_EQ(row(4 + 0), (QStringList{"60米", "", "秒", "", "秒"}));
+    EXPECT_EQ(row(4 + 9), (QStringList{"迎面接力", "五年级(2)班", "30.12秒", "", "秒"}));
+    EXPECT_EQ(row(4 + 13), (QStringList{"立定跳远", "", "厘米", "孙丽", "185.05厘米"}));
+    EXPECT_EQ(row(4 + 20), (QStringList{"三项全能", "", "分", "六年级(1)班", "845分"}));
+    const kz::word::ReadTable &u = doc.tables()[1];
+    EXPECT_EQ(u.cellText(1, 2), "初中");
+    EXPECT_EQ(u.cellText(4 + 4, 5), "2.35.120分");
+    EXPECT_EQ(u.cellText(4 + 7, 2), "初二(3)班");
+}
+
+TEST_F(ExchangeTest, RoundTripTwiceAndAfterLibreOfficeKeepsTheRecords)
+{
+    addSample();
+    const QString path = dir + "/记录成绩导出导入表.docx";
+    ASSERT_TRUE(exportTo(path).saved);
+    if (const QByteArray keep = qgetenv("KZ_RECORDS_KEEP"); !keep.isEmpty())
+        QFile::copy(path, QString::fromLocal8Bit(keep));
+    const RecordsGrid before = recordsGrid(db());
+    const auto beforeTexts = texts(path);
+
+    db().exec("DELETE FROM DAKZ12");
+    ImportResult first = importFrom(path);
+    EXPECT_TRUE(first.messages.isEmpty()) << first.messages.join("/").toStdString();
+    EXPECT_EQ(first.added, 9);  // the best of each cell; the beaten one is not in the table
+    const RecordsGrid after = recordsGrid(db());
+    EXPECT_EQ(after.header, before.header);
+    EXPECT_EQ(after.rows, before.rows);
+    const QString again = dir + "/again.docx";
+    ASSERT_TRUE(exportTo(again).saved);
+    EXPECT_EQ(texts(again), beforeTexts);  // holders too
+    // Team holders come back as one text.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DAKZ12 WHERE KZ65 = '张三' AND KZ61 = '' AND KZ122 = '小学'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DAKZ12 WHERE KZ61 = '初二(3)班' AND KZ68 = '' AND KZ65 = ''"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DAKZ12 WHERE KZ59 = '迎面接力' AND KZ62 = 1"), 1);
+
+    // The same table again changes nothing, not even a date.
+    db().exec("UPDATE DAKZ12 SET KZ67 = '2001-01-01'");
+    const auto stored = allRows();
+    ImportResult second = importFrom(path);
+    EXPECT_TRUE(second.messages.isEmpty());
+    EXPECT_EQ(second.added, 0);
+    EXPECT_EQ(allRows(), stored);
+
+    // Opened and saved by LibreOffice: still read the same.
+    ASSERT_TRUE(QFileInfo::exists("/usr/bin/soffice")) << "LibreOffice (soffice) is needed for this test";
+    const QString out = dir + "/lo";
+    QDir().mkpath(out);
+    QProcess p;
+    p.start("/usr/bin/soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(dir + "/profile").toString(),
+                                 "--headless", "--norestore", "--convert-to", "docx:MS Word 2007 XML", "--outdir", out,
+                                 path});
+    ASSERT_TRUE(p.waitForFinished(240000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString saved = out + "/记录成绩导出导入表.docx";
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    ImportResult third = importFrom(saved);
+    EXPECT_TRUE(third.messages.isEmpty()) << third.messages.join("/").toStdString();
+    EXPECT_EQ(third.added, 0);
+    EXPECT_EQ(allRows(), stored);
+    EXPECT_EQ(recordsGrid(db()).rows, before.rows);
+}
+
+TEST_F(ExchangeTest, ReadOverTheRecordsItWasWrittenFromAddsNothing)
+{
+    addSample();
+    const QString path = dir + "/table.docx";
+    ASSERT_TRUE(exportTo(path).saved);
+    const auto stored = allRows();
+    // Team and combined holders (grade and class in one cell) match the
+    // rows they came from; no round or date is rewritten.
+    const ImportResult r = importFrom(path);
+    EXPECT_EQ(r.added, 0);
+    EXPECT_EQ(allRows(), stored);
+}
+
+TEST_F(ExchangeTest, FilledInByHand)
+{
+    addRecord("跳高", "初中", 1, 1500, "米", "周八");  // the same record in another group
+    kz::word::Document doc;
+    writeTable(doc, "小 学",
+               {{"100米", "吴 九", "12.34秒", "郑十", "12.34"},  // a number without a unit is skipped
+                {"200米", "王一", "1.05分", "", "30秒"},          // own unit word; no holder: skipped
+                {"迎面接力", "", "秒", "一年级(1)班", "40.50秒"},  // women's side of a mixed team
+                {"三项全能", "二年级(2)班", "345分", "", "分"},
+                {"跳高", "周八", "1.50米", "", "米"},
+                {"跳绳", "某人", "100次", "", ""},
+                {"跳远", "冯十一", "秒", "陈十二", "abc"}});
+    doc.save(dir + "/hand.docx");
+    const ImportResult r = importFrom(dir + "/hand.docx");
+    EXPECT_EQ(r.messages, QStringList{"没有“跳绳”这个比赛！"});
+    EXPECT_EQ(r.added, 5);
+    const auto rows = db().query("SELECT * FROM DAKZ12 WHERE KZ122 = '小学' ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0]["KZ65"].toText(), "吴九");
+    EXPECT_EQ(rows[0]["KZ63"].toInt(), 12034);
+    EXPECT_EQ(rows[0]["KZ60"].toText(), "决赛");
+    EXPECT_EQ(rows[0]["KZ67"].toText(), QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_EQ(rows[0]["KZ58"].toText(), "");
+    EXPECT_FALSE(rows[0]["KZ58"].isNull());
+    EXPECT_EQ(rows[1]["KZ63"].toInt(), 65000);  // 1.05分 in a 秒 event
+    EXPECT_EQ(rows[1]["KZ64"].toText(), "秒");
+    EXPECT_EQ(rows[2]["KZ62"].toInt(), 1);
+    EXPECT_EQ(rows[2]["KZ61"].toText(), "一年级(1)班");
+    EXPECT_EQ(rows[3]["KZ63"].toInt(), 345);
+    // Not taken over from 初中: a record of its own.
+    EXPECT_EQ(rows[4]["KZ59"].toText(), "跳高");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DAKZ12 WHERE KZ59 = '跳高' AND KZ122 = '初中'"), 1);
+}
+
+TEST_F(ExchangeTest, RefusedFilesAndTablesSaySo)
+{
+    kz::word::Document empty;
+    empty.insertAfter("没有表格");
+    empty.save(dir + "/empty.docx");
+    QFile ole(dir + "/old.doc");
+    ASSERT_TRUE(ole.open(QIODevice::WriteOnly));
+    ole.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+    ole.close();
+    QFile broken(dir + "/broken.docx");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("PK\x03\x04 this is no zip at all");
+    broken.close();
+
+    const auto messageOf = [&](const QString &path) {
+        const ImportResult r = importFrom(path);
+        EXPECT_EQ(r.added, 0);
+        return r.messages.value(0);
+    };
+    EXPECT_EQ(messageOf(dir + "/missing.docx"), "找不到文档“" + dir + "/missing.docx”。");
+    EXPECT_TRUE(messageOf(dir + "/old.doc").contains(".docx"));
+    EXPECT_TRUE(messageOf(dir + "/broken.docx").contains("broken.docx"));
+    EXPECT_EQ(messageOf(dir + "/empty.docx"), "错误的记录成绩导入导出表。");
+
+    kz::word::Document doc;
+    doc.addTable(4, 4);
+    doc.insertAfter("\r\n");
+    writeTable(doc, "", {{"100米", "甲", "12.34秒", "", "秒"}});
+    writeTable(doc, "高中", {{"100米", "甲", "12.34秒", "", "秒"}});
+    writeTable(doc, "小学", {});
+    doc.save(dir + "/tables.docx");
+    const ImportResult r = importFrom(dir + "/tables.docx");
+    EXPECT_EQ(r.messages, (QStringList{"内容错误", "年级组为空", "没有“高中”这个年级组别！"}));
+    EXPECT_EQ(recordCount(), 0);
+}
+
+TEST_F(ExchangeTest, ImportIsOneTransaction)
+{
+    kz::word::Document doc;
+    writeTable(doc, "小学", {{"100米", "甲", "12.34秒", "", "秒"}, {"跳远", "乙", "4.50米", "", "米"}});
+    doc.save(dir + "/two.docx");
+    db().exec("CREATE TRIGGER refuse BEFORE INSERT ON DAKZ12 WHEN NEW.KZ59 = '跳远' BEGIN SELECT RAISE(ABORT, 'no'); END");
+    EXPECT_THROW(importFrom(dir + "/two.docx"), kz::db::Error);
+    EXPECT_EQ(recordCount(), 0);
+}
+
+TEST_F(ExchangeTest, CancelWritesNothingAndEmptyCataloguesStillMakeADocument)
+{
+    kz::task::QuietContext cancelling;
+    cancelling.cancelAfterPumps = 3;
+    const QString path = dir + "/cancelled.docx";
+    const ExportResult r = writeExchangeTable(db(), path, cancelling);
+    EXPECT_FALSE(r.saved);
+    EXPECT_TRUE(r.problem.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    db().exec("DELETE FROM DAKZ17");
+    ASSERT_TRUE(exportTo(dir + "/nogroups.docx").saved);
+    EXPECT_TRUE(kz::word::OpenedDocument::open(dir + "/nogroups.docx").tables().empty());
+    EXPECT_FALSE(exportTo(dir + "/no/such/folder/x.docx").problem.isEmpty());
+}
+
+}  // namespace
