@@ -9,6 +9,7 @@
 #include "desktop/launcher.h"
 #include "platform/ui/ui.h"
 #include "ranking/plugin.h"
+#include "records/plugin.h"
 #include "registration/plugin.h"
 #include "schedule/plugin.h"
 #include "schedule/tasks.h"
@@ -45,6 +46,7 @@ std::set<std::string> filled(const Launchers &l)
     note("tieChoice", bool(l.tieChoice));
     note("nameCorrection", bool(l.nameCorrection));
     note("rankRound", bool(l.rankRound));
+    note("records", bool(l.records));
     return names;
 }
 
@@ -89,6 +91,7 @@ TEST_F(Wiring, EachPlugInFillsItsOwnEntriesAndTasks)
         {"browser", [] { kz::browser::plugIn(); }, {"browser"}, {}},
         {"settings", [] { kz::settings::plugIn(); }, {"settings", "tieChoice", "nameCorrection"}, {}},
         {"wizard", [] { kz::wizard::plugIn(); }, {"wizard"}, {}},
+        {"records", [] { kz::records::plugIn(); }, {"records"}, {9, 12, 15}},
     };
     std::set<std::string> allEntries;
     std::set<int> allTasks;
@@ -108,7 +111,7 @@ TEST_F(Wiring, EachPlugInFillsItsOwnEntriesAndTasks)
     kz::task::clearTasks();
     kz::shell::wire();
     EXPECT_EQ(filled(kz::launch::launchers()), allEntries);
-    EXPECT_EQ(allEntries.size(), 11u);
+    EXPECT_EQ(allEntries.size(), 12u);
     EXPECT_EQ(registeredTasks(), allTasks);
 }
 
@@ -126,6 +129,9 @@ TEST_F(Wiring, ATaskGivenTheWrongInputFailsWithAMessageAndNoRows)
         {3, kz::schedule::ListRequest{}},
         {5, QStringLiteral("1")},
         {5, kz::task::DrawInput{}},
+        {12, std::any()},
+        {9, kz::task::RecordsImportInput{}},
+        {15, kz::task::RecordsExportInput{}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
