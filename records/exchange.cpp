@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QHash>
 
+#include <algorithm>
 #include <optional>
 
 namespace kz::records {
@@ -43,6 +44,20 @@ QString cellOf(const kz::word::ReadTable &t, int row, int col)
     QString s = t.cellText(row, col);
     s.remove(QLatin1Char(' '));
     return s;
+}
+
+// A result cell whose number is more than a stored value holds in the
+// cell's own unit.
+bool tooLarge(const QString &cell, const EventInfo &e)
+{
+    qsizetype lead = 0;
+    while (lead < cell.size() && ((cell[lead] >= u'0' && cell[lead] <= u'9') || cell[lead] == QLatin1Char('.')))
+        ++lead;
+    const QString number = cell.left(lead);
+    const QString unit = cell.mid(lead);
+    if (unit.isEmpty() || !std::any_of(number.begin(), number.end(), [](QChar c) { return c > u'0' && c <= u'9'; }))
+        return false;
+    return beyondStoredRange(number, unit, e.combined());
 }
 
 }  // namespace
@@ -185,9 +200,16 @@ ImportResult importExchangeTable(kz::db::Database &d, const QString &path, kz::t
                 QString valueText = cellOf(t, r, 3 + 2 * side);
                 if (holder.isEmpty())
                     continue;
+                const QString cell = valueText;
                 const qint32 value = Module1::strtocj(valueText, static_cast<qint16>(e.kind), result.messages);
-                if (value == 0)
+                if (value == 0) {
+                    // Nothing filled in is skipped; a value too large to
+                    // store is not taken as nothing.
+                    if (tooLarge(cell, e))
+                        result.messages << QStringLiteral("成绩太大，请仔细检查。（") + e.name + QLatin1Char(' ') + cell +
+                                               QStringLiteral("）");
                     continue;
+                }
                 const int sex = side == 0 ? 1 : storedSex(e, 2);
                 // The holder is a name for an individual event, else the grade
                 // and class as one text (as the writer wrote them).

@@ -33,21 +33,6 @@ std::vector<qint64> weightsIn(const QString &unit)
     return {};
 }
 
-// Whether a dotted text of digits (at most ten characters) holds more than
-// the stored integer can in its unit. The result helper gives 0 for such a
-// value, which would store a record of nothing.
-bool beyondRange(const QString &text, const QString &unit)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    std::vector<qint64> weights = weightsIn(unit);
-    if (weights.empty())
-        weights = {1};
-    qint64 total = 0;
-    for (std::size_t i = 0; i < weights.size() && i < std::size_t(parts.size()); ++i)
-        total += parts[qsizetype(i)].toLongLong() * weights[i];
-    return total > std::numeric_limits<qint32>::max();
-}
-
 // Points typed for a combined event: the number the text begins with (up to
 // a second point), rounded half to even; nothing when it does not fit.
 std::optional<qint32> wholePoints(const QString &text)
@@ -57,6 +42,33 @@ std::optional<qint32> wholePoints(const QString &text)
         return 0;
     return Module1::roundEven32(Module1::numericValue(number));
 }
+
+}  // namespace
+
+bool beyondStoredRange(const QString &number, const QString &unit, bool combined)
+{
+    if (combined) {
+        const QString whole = number.section(QLatin1Char('.'), 0, 1);
+        return !whole.isEmpty() && whole != QStringLiteral(".") && !Module1::roundEven32(Module1::numericValue(whole));
+    }
+    const QStringList parts = number.split(QLatin1Char('.'));
+    std::vector<qint64> weights = weightsIn(unit);
+    if (weights.empty())
+        weights = {1};
+    qint64 total = 0;
+    for (std::size_t i = 0; i < weights.size() && i < std::size_t(parts.size()); ++i) {
+        QString part = parts[qsizetype(i)];
+        while (part.startsWith(QLatin1Char('0')))
+            part.remove(0, 1);
+        // Twelve digits times the largest weight still fit 64 bits.
+        if (part.size() > 12)
+            return true;
+        total += part.toLongLong() * weights[i];
+    }
+    return total > std::numeric_limits<qint32>::max();
+}
+
+namespace {
 
 StoredRecord storedOf(const kz::db::Row &row)
 {
@@ -185,7 +197,7 @@ ValueCheck checkValue(const QString &answer, const QString &unit, bool combined)
         }
         c.value = *points;
     } else {
-        if (beyondRange(text, unit)) {
+        if (beyondStoredRange(text, unit, false)) {
             c.messages << tooLargeText;
             return c;
         }

@@ -54,6 +54,11 @@ struct ValueCheck {
 // hold whole points). A refused answer is asked for again.
 ValueCheck checkValue(const QString &answer, const QString &unit, bool combined);
 
+// Whether a number (digits and points) is more than a stored value holds in
+// unit, or as whole points of a combined event. The result helpers give 0
+// for such a number, which would store a record of nothing.
+bool beyondStoredRange(const QString &number, const QString &unit, bool combined);
+
 // A record typed in on the records page.
 struct NewRecord {
     QString event;

@@ -203,10 +203,11 @@ TEST_F(ExchangeTest, FilledInByHand)
                 {"三项全能", "二年级(2)班", "345分", "", "分"},
                 {"跳高", "周八", "1.50米", "", "米"},
                 {"跳绳", "某人", "100次", "", ""},
+                {"400米", "卫十三", "99999999秒", "", "秒"},  // too large to store
                 {"跳远", "冯十一", "秒", "陈十二", "abc"}});
     doc.save(dir + "/hand.docx");
     const ImportResult r = importFrom(dir + "/hand.docx");
-    EXPECT_EQ(r.messages, QStringList{"没有“跳绳”这个比赛！"});
+    EXPECT_EQ(r.messages, (QStringList{"没有“跳绳”这个比赛！", "成绩太大，请仔细检查。（400米 99999999秒）"}));
     EXPECT_EQ(r.added, 5);
     const auto rows = db().query("SELECT * FROM DAKZ12 WHERE KZ122 = '小学' ORDER BY rowid");
     ASSERT_EQ(rows.size(), 5u);
