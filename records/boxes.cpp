@@ -41,10 +41,9 @@ std::optional<StoredRecord> cellRecord(const RecordsCell &cell)
 
 }  // namespace
 
-RecordsReply addAsked(QWidget *owner, const RecordsCell &cell)
+RecordsReply addAsked(QWidget *, const RecordsCell &cell)
 {
     RecordsReply reply;
-    kz::ui::setOwner(owner);
     if (cell.row <= 0 || cell.col <= 0) {
         kz::ui::message(foundMessage(Found::Outcome::NotACell));
         return reply;
@@ -137,18 +136,16 @@ RecordsReply addAsked(QWidget *owner, const RecordsCell &cell)
     return reply;
 }
 
-RecordsReply showDetails(QWidget *owner, const RecordsCell &cell)
+RecordsReply showDetails(QWidget *, const RecordsCell &cell)
 {
-    kz::ui::setOwner(owner);
     if (const auto r = cellRecord(cell))
         kz::ui::message(detailsText(*r));
     return {};
 }
 
-RecordsReply deleteAsked(QWidget *owner, const RecordsCell &cell)
+RecordsReply deleteAsked(QWidget *, const RecordsCell &cell)
 {
     RecordsReply reply;
-    kz::ui::setOwner(owner);
     const auto r = cellRecord(cell);
     if (!r)
         return reply;
@@ -168,7 +165,6 @@ RecordsReply exportAsked(QWidget *owner)
     if (path.isEmpty())
         return {};
     const auto out = Module1::runTask(kz::task::recordsExportTask, kz::task::RecordsExportInput{&Module1::db(), path});
-    kz::ui::setOwner(owner);
     if (const auto *answer = std::any_cast<kz::task::RecordsExportOutput>(&out.value)) {
         if (answer->saved)
             kz::ui::shellOpen(path);
@@ -180,7 +176,6 @@ RecordsReply exportAsked(QWidget *owner)
 
 RecordsReply importAsked(QWidget *owner)
 {
-    kz::ui::setOwner(owner);
     kz::ui::message(QStringLiteral("只有在第一次使用本软件时需要导入记录成绩，在今后的比赛中，记录成绩会自动收录。"));
     // Old .doc files are listed too, so that choosing one says what to do.
     QString path = Module1::openfiledlg(owner, QStringLiteral("导入记录成绩"),
@@ -190,7 +185,6 @@ RecordsReply importAsked(QWidget *owner)
     if (path.isEmpty())
         return {};
     const auto out = Module1::runTask(kz::task::recordsImportTask, kz::task::RecordsImportInput{&Module1::db(), path});
-    kz::ui::setOwner(owner);
     if (const auto *answer = std::any_cast<kz::task::RecordsImportOutput>(&out.value))
         showAll(answer->messages);
     RecordsReply reply;

@@ -2,7 +2,7 @@
 // The records page's buttons as the desktop runs them: the questions in
 // boxes, the file dialogs and the worker tasks. The settings window reaches
 // them through the launcher entry `records` and applies the reply to its
-// grid.
+// grid. The owner is the window the file dialogs belong to.
 
 #include "core/launchtypes.h"
 
