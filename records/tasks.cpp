@@ -1,30 +1,42 @@
 #include "records/tasks.h"
 
-#include "core/task.h"
 #include "records/exchange.h"
 #include "records/grid.h"
 
 namespace kz::records {
 
+using namespace kz::task;
+
+Output listjilucj(Context &context, const RecordsGridInput &input)
+{
+    RecordsGrid grid = recordsGrid(database(input.db), [&context](double f) { context.setProgress(f); });
+    return Output{std::move(grid.rows), RecordsGridOutput{grid.header}};
+}
+
+RecordsExportOutput outjilucj(Context &context, const RecordsExportInput &input)
+{
+    const ExportResult r = writeExchangeTable(database(input.db), input.path, context);
+    return {r.saved, r.problem};
+}
+
+RecordsImportOutput injilucj(Context &context, const RecordsImportInput &input)
+{
+    const ImportResult r = importExchangeTable(database(input.db), input.path, context);
+    return {r.messages, r.added};
+}
+
 void registerTasks()
 {
-    using namespace kz::task;
     registerTask(recordsGridTask, {false, QString(), [](Context &context, const std::any &input) {
-                                       const auto &in = inputOf<RecordsGridInput>(recordsGridTask, input);
-                                       RecordsGrid grid = recordsGrid(database(in.db), [&context](double f) {
-                                           context.setProgress(f);
-                                       });
-                                       return Output{std::move(grid.rows), RecordsGridOutput{grid.header}};
+                                       return listjilucj(context, inputOf<RecordsGridInput>(recordsGridTask, input));
                                    }});
     registerTask(recordsExportTask, {true, QString(), [](Context &context, const std::any &input) {
-                                         const auto &in = inputOf<RecordsExportInput>(recordsExportTask, input);
-                                         const ExportResult r = writeExchangeTable(database(in.db), in.path, context);
-                                         return Output{{}, RecordsExportOutput{r.saved, r.problem}};
+                                         return Output{{}, outjilucj(context, inputOf<RecordsExportInput>(
+                                                                                  recordsExportTask, input))};
                                      }});
     registerTask(recordsImportTask, {false, QString(), [](Context &context, const std::any &input) {
-                                         const auto &in = inputOf<RecordsImportInput>(recordsImportTask, input);
-                                         const ImportResult r = importExchangeTable(database(in.db), in.path, context);
-                                         return Output{{}, RecordsImportOutput{r.messages, r.added}};
+                                         return Output{{}, injilucj(context, inputOf<RecordsImportInput>(
+                                                                                 recordsImportTask, input))};
                                      }});
 }
 
