@@ -9,6 +9,8 @@
 // sysset_print.cpp, sysset_spin.cpp (value spinner), sysset_backup.cpp and
 // sysset_records.cpp.
 
+#include "core/launchtypes.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -188,7 +190,7 @@ private:
     int filledPage_ = -1;
     // A button of the records page: the records code asks its questions on
     // the current cell, and the grid takes what it answers.
-    void recordsButton(int action);
+    void recordsButton(kz::launch::RecordsAction action);
     // Appends rows that a worker task gave back to the grid.
     void showRows(const std::vector<QStringList> &rows);
 

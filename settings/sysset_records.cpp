@@ -41,7 +41,7 @@ void sysset::showjilu()
     }
 }
 
-void sysset::recordsButton(int action)
+void sysset::recordsButton(kz::launch::RecordsAction action)
 {
     VScroll1->hide();
     kz::ui::FlexGrid *g = MSFlexGrid1;
@@ -54,7 +54,7 @@ void sysset::recordsButton(int action)
         cell.text = g->textMatrix(cell.row, cell.col);
     }
     const kz::launch::RecordsReply reply = kz::launch::open(
-        kz::launch::launchers().records, static_cast<QWidget *>(this), static_cast<kz::launch::RecordsAction>(action), cell);
+        kz::launch::launchers().records, static_cast<QWidget *>(this), action, cell);
     switch (reply.grid) {
     case kz::launch::RecordsReply::Grid::SetCell:
         // The cell shows what was just done; the best record of the cell
@@ -69,8 +69,8 @@ void sysset::recordsButton(int action)
     }
 }
 
-void sysset::Command12_Click() { recordsButton(static_cast<int>(kz::launch::RecordsAction::Details)); }
-void sysset::Command11_Click() { recordsButton(static_cast<int>(kz::launch::RecordsAction::Add)); }
-void sysset::Command6_Click() { recordsButton(static_cast<int>(kz::launch::RecordsAction::Delete)); }
-void sysset::Command24_Click() { recordsButton(static_cast<int>(kz::launch::RecordsAction::Export)); }
-void sysset::Command25_Click() { recordsButton(static_cast<int>(kz::launch::RecordsAction::Import)); }
+void sysset::Command12_Click() { recordsButton(kz::launch::RecordsAction::Details); }
+void sysset::Command11_Click() { recordsButton(kz::launch::RecordsAction::Add); }
+void sysset::Command6_Click() { recordsButton(kz::launch::RecordsAction::Delete); }
+void sysset::Command24_Click() { recordsButton(kz::launch::RecordsAction::Export); }
+void sysset::Command25_Click() { recordsButton(kz::launch::RecordsAction::Import); }

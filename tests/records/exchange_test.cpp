@@ -132,8 +132,6 @@ TEST_F(ExchangeTest, RoundTripTwiceAndAfterLibreOfficeKeepsTheRecords)
     addSample();
     const QString path = dir + "/记录成绩导出导入表.docx";
     ASSERT_TRUE(exportTo(path).saved);
-    if (const QByteArray keep = qgetenv("KZ_RECORDS_KEEP"); !keep.isEmpty())
-        QFile::copy(path, QString::fromLocal8Bit(keep));
     const RecordsGrid before = recordsGrid(db());
     const auto beforeTexts = texts(path);
 
