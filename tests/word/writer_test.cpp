@@ -92,6 +92,7 @@ TEST(WordPage, LandscapeSections)
     EXPECT_EQ(doc.orientation(), Orientation::Landscape);
     Table turned = doc.addTable(2, 2, TableBehavior::Word9, AutoFit::Fixed);
     turned.cell(1, 1).setText(q("横"));
+    turned.setSideMargins(0.05);
     doc.setOrientation(Orientation::Portrait);
     doc.addTable(1, 1);  // after the break: the section's last paragraph stays
     EXPECT_EQ(doc.tableCount(), 2);
@@ -124,6 +125,10 @@ TEST(WordPage, LandscapeSections)
         width += g.node().attribute("w:w").as_int();
     EXPECT_NEAR(width, 16668 - 567 - 1701, 2);
     EXPECT_EQ(OpenedDocument::open(path).tables().at(0).cellText(1, 1), q("横"));
+    // Side margins in the cells: the turned table's own, Word's default elsewhere.
+    EXPECT_EQ(attr(x, "(//w:tbl)[1]/w:tblPr/w:tblCellMar/w:left", "w:w"), "28");
+    EXPECT_EQ(attr(x, "(//w:tbl)[1]/w:tblPr/w:tblCellMar/w:right", "w:w"), "28");
+    EXPECT_EQ(attr(x, "(//w:tbl)[2]/w:tblPr/w:tblCellMar/w:left", "w:w"), "108");
 }
 
 // Format the last paragraph, append text: line ends make paragraphs in that
