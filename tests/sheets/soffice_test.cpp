@@ -140,7 +140,8 @@ TEST(SheetsLibreOffice, TurnedSheetsPrintTurned)
     }
     const QString heights = pageText(pdf, 4);
     EXPECT_TRUE(hasLine(heights, q("初中组 女子 跳高 预赛 第(二)组 单位:米"))) << heights.toStdString();
-    EXPECT_TRUE(hasLine(heights, q("序 成 绩 最终 排"))) << heights.toStdString();
+    EXPECT_TRUE(hasLine(heights, q("号码 姓名 班级"))) << heights.toStdString();
+    EXPECT_TRUE(hasLine(heights, q("成 绩"))) << heights.toStdString();
     EXPECT_TRUE(hasLine(heights, q("3 1003 选手3 初一(2)"))) << heights.toStdString();
 
     // The flowing sheets: lanes across, list down.
