@@ -3,6 +3,7 @@
 #include "core/entryrules.h"
 #include "core/meets.h"
 #include "core/meetstore.h"
+#include "core/numtext.h"
 
 #include <algorithm>
 #include <QSet>
@@ -19,6 +20,15 @@ QString ClassInfo::classLabel() const
 QString ClassInfo::displayLabel() const
 {
     return kz::entryrules::classLabel(gradeName, classCount, classNo, unitWord);
+}
+
+int limitValue(const kz::db::Value &stored)
+{
+    if (stored.type() != kz::db::Value::Type::Text)
+        return static_cast<int>(stored.toInt());
+    QString text = stored.toText();
+    kz::Problems ignored;  // a limit too large to read counts as none
+    return Module1::headnum(text, ignored);
 }
 
 LookupResult findClass(Database &d, int meet, const QString &gradeName, int classNo)
@@ -58,10 +68,10 @@ LookupResult findClass(Database &d, int meet, const QString &gradeName, int clas
     // Limits are stored as texts such as "8人": their leading number counts.
     for (const auto g : groups) {
         SexLimits &l = info.limits[g["KZ105"].toInt() == 1 ? 0 : 1];
-        l.perClass = static_cast<int>(g["KZ106"].toInt());
-        l.perAthlete = static_cast<int>(g["KZ102"].toInt());
-        l.perEvent = static_cast<int>(g["KZ97"].toInt());
-        l.combined = static_cast<int>(g["KZ138"].toInt());
+        l.perClass = limitValue(g["KZ106"]);
+        l.perAthlete = limitValue(g["KZ102"]);
+        l.perEvent = limitValue(g["KZ97"]);
+        l.combined = limitValue(g["KZ138"]);
         l.groupId = static_cast<int>(g["KZ100"].toInt());
     }
     out.status = Lookup::Found;

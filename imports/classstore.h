@@ -32,6 +32,10 @@ struct SexLimits {
     int groupId = 0;
 };
 
+// A limit as the meet stores it: a number, or a text such as "8人" whose
+// leading number counts.
+int limitValue(const kz::db::Value &stored);
+
 struct ClassInfo {
     QString gradeName;
     int classNo = 1;

@@ -2,7 +2,7 @@
 
 #include "core/module2.h"
 #include "core/numtext.h"
-#include "core/settingsrows.h"
+#include "core/meetstore.h"
 
 #include <algorithm>
 #include <QFileInfo>
@@ -41,9 +41,8 @@ std::vector<FormGroup> formGroups(Database &d, int meet)
     const auto combined = kz::meetstore::combinedEvents(d, meet);
     for (const auto row : rows) {
         const QString name = row["KZ96"].toText();
-        SexLimits l{static_cast<int>(row["KZ106"].toInt()), static_cast<int>(row["KZ102"].toInt()),
-                    static_cast<int>(row["KZ97"].toInt()), static_cast<int>(row["KZ138"].toInt()),
-                    static_cast<int>(row["KZ100"].toInt())};
+        SexLimits l{limitValue(row["KZ106"]), limitValue(row["KZ102"]), limitValue(row["KZ97"]),
+                    limitValue(row["KZ138"]), static_cast<int>(row["KZ100"].toInt())};
         const int sex = row["KZ105"].toInt() == 1 ? 0 : 1;
         auto it = std::find_if(out.begin(), out.end(), [&](const FormGroup &g) { return g.name == name; });
         if (it == out.end()) {
