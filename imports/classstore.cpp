@@ -102,29 +102,32 @@ QString EventResolver::resolve(const QString &name, int group, int kind, int men
         return QStringLiteral("0");
 
     // What the meet knows of the event.
-    const auto facts = d_.query(QStringLiteral("SELECT k.KZ87, k.KZ86, e.KZ45 FROM DAKZ2 e "
+    auto fact = facts_.constFind(name);
+    if (fact == facts_.constEnd()) {
+        const auto r = d_.query(QStringLiteral("SELECT k.KZ87, k.KZ86, e.KZ45 FROM DAKZ2 e "
                                                "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
                                                "WHERE e.KZ44 = ? AND e.KZ43 = ? ORDER BY e.rowid, k.rowid LIMIT 1"),
                                 {meet_, name});
-    int eventKind = 0;
-    qint64 eventId = 0;
-    if (!facts.empty()) {
-        if (facts[0]["KZ87"].toInt() == 3)
-            group = menGroup;  // mixed teams belong to the men's group
-        eventKind = static_cast<int>(facts[0]["KZ86"].toInt());
-        eventId = facts[0]["KZ45"].toInt();
+        EventFacts f;
+        if (!r.empty())
+            f = {r[0]["KZ87"].toInt() == 3, static_cast<int>(r[0]["KZ86"].toInt()), r[0]["KZ45"].toInt()};
+        fact = facts_.insert(name, f);
     }
+    if (fact->mixed)
+        group = menGroup;  // mixed teams belong to the men's group
 
     const QString key = name + QLatin1Char('|') + QString::number(group) + QLatin1Char('|') + QString::number(kind);
     if (const auto it = cache_.constFind(key); it != cache_.constEnd())
         return *it;
+    if (const auto it = found_.constFind(key); it != found_.constEnd())
+        return *it;
 
     kz::db::Result found;
-    if (kind == 0 && eventKind == 3) {
+    if (kind == 0 && fact->kind == 3) {
         // A combined event stands as one of its components.
         found = d_.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ11 = ? AND KZ136 = ? "
                                         "ORDER BY rowid LIMIT 1"),
-                         {meet_, group, eventId});
+                         {meet_, group, fact->id});
     } else {
         found = d_.query(QStringLiteral("SELECT c.KZ9 FROM DAKZ16 c "
                                         "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
@@ -134,8 +137,11 @@ QString EventResolver::resolve(const QString &name, int group, int kind, int men
                                         "ORDER BY c.rowid LIMIT 1"),
                          {meet_, group, name, kind == 1 ? 1 : 0});
     }
-    if (!found.empty())
-        return QString::number(found[0]["KZ9"].toInt());
+    if (!found.empty()) {
+        const QString id = QString::number(found[0]["KZ9"].toInt());
+        found_.insert(key, id);
+        return id;
+    }
 
     // The correction dialog: the group's competitions of that kind.
     kz::launch::NameQuestion question{classText, athleteText, name, {}, 0};
@@ -334,6 +340,17 @@ WriteResult writeClass(Database &d, int meet, ClassRecord &record, const Asker &
         }
     }
 
+    // The meet's combined-event components: competition → (group, combined
+    // event), and the components of each.
+    QHash<qint64, QPair<qint64, qint64>> components;
+    QHash<QPair<qint64, qint64>, QList<qint64>> siblings;
+    for (const auto c : d.query(QStringLiteral("SELECT KZ9, KZ11, KZ136 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 > 0 "
+                                               "ORDER BY rowid"),
+                                {meet})) {
+        const QPair<qint64, qint64> of{c["KZ11"].toInt(), c["KZ136"].toInt()};
+        components.insert(c["KZ9"].toInt(), of);
+        siblings[of] << c["KZ9"].toInt();
+    }
     for (const AthleteTable &table : record.tables)
         for (const QStringList &row : table) {
             const qint64 athlete = row.value(0).toLongLong();
@@ -352,15 +369,11 @@ WriteResult writeClass(Database &d, int meet, ClassRecord &record, const Asker &
                     enter(row[c].toLongLong());
             // A combined event is entered as every one of its components.
             for (int c = 1; c < row.size(); ++c) {
-                if (row[c].toLongLong() <= 0)
+                const auto it = components.constFind(row[c].toLongLong());
+                if (it == components.constEnd())
                     continue;
-                const auto others = d.query(QStringLiteral("SELECT o.KZ9 FROM DAKZ16 c JOIN DAKZ16 o "
-                                                           "ON o.KZ3 = c.KZ3 AND o.KZ11 = c.KZ11 AND o.KZ136 = c.KZ136 "
-                                                           "WHERE c.KZ3 = ? AND c.KZ9 = ? AND c.KZ136 > 0 "
-                                                           "ORDER BY o.rowid"),
-                                            {meet, row[c].toLongLong()});
-                for (const auto o : others)
-                    enter(o["KZ9"].toInt());
+                for (const qint64 other : siblings.value(*it))
+                    enter(other);
             }
         }
 

@@ -94,7 +94,17 @@ private:
     kz::db::Database &d_;
     int meet_;
     const Asker &asker_;
+    // The user's answers, for one class.
     QHash<QString, QString> cache_;
+    // What the data file said, for the whole import: the catalogue and the
+    // meet's competitions do not change while it runs.
+    struct EventFacts {
+        bool mixed = false;
+        int kind = 0;  // DAKZ8.KZ86
+        qint64 id = 0;  // meet-event id
+    };
+    QHash<QString, EventFacts> facts_;
+    QHash<QString, QString> found_;
     QHash<QString, int> kinds_;
     std::vector<QStringList> combined_;
 };

@@ -7,6 +7,7 @@
 #include "core/task.h"
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
+#include "imports/plugin.h"
 #include "platform/ui/ui.h"
 #include "ranking/plugin.h"
 #include "registration/plugin.h"
@@ -89,6 +90,7 @@ TEST_F(Wiring, EachPlugInFillsItsOwnEntriesAndTasks)
         {"browser", [] { kz::browser::plugIn(); }, {"browser"}, {}},
         {"settings", [] { kz::settings::plugIn(); }, {"settings", "tieChoice", "nameCorrection"}, {}},
         {"wizard", [] { kz::wizard::plugIn(); }, {"wizard"}, {}},
+        {"imports", [] { kz::imports::plugIn(); }, {}, {6, 7, 16}},
     };
     std::set<std::string> allEntries;
     std::set<int> allTasks;
@@ -126,6 +128,9 @@ TEST_F(Wiring, ATaskGivenTheWrongInputFailsWithAMessageAndNoRows)
         {3, kz::schedule::ListRequest{}},
         {5, QStringLiteral("1")},
         {5, kz::task::DrawInput{}},
+        {6, QStringLiteral("/tmp/")},             // a folder alone, without the meet
+        {7, QStringList{"a.docx"}},
+        {16, kz::task::RegistrationFormsInput{}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
