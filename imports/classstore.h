@@ -87,6 +87,14 @@ public:
     // same one.
     QString resolve(const QString &name, int group, int kind, int menGroup, const QString &classText,
                     const QString &athleteText);
+    // The names the rest of the program knows them by.
+    int getxmlx(const QString &name) { return kindOf(name); }
+    QString getbsid(const QString &name, int group, int kind, int menGroup, const QString &classText,
+                    const QString &athleteText)
+    {
+        return resolve(name, group, kind, menGroup, classText, athleteText);
+    }
+
     // Answers the user asked to keep hold for one class only.
     void clearCache() { cache_.clear(); }
 
