@@ -68,6 +68,8 @@ LookupResult findClass(Database &d, int meet, const QString &gradeName, int clas
     // Limits are stored as texts such as "8人": their leading number counts.
     for (const auto g : groups) {
         SexLimits &l = info.limits[g["KZ105"].toInt() == 1 ? 0 : 1];
+        if (l.groupId != 0)
+            continue;  // the first group of a sex counts, as for the forms
         l.perClass = limitValue(g["KZ106"]);
         l.perAthlete = limitValue(g["KZ102"]);
         l.perEvent = limitValue(g["KZ97"]);

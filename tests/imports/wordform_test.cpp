@@ -296,4 +296,25 @@ TEST_F(WordForms, NamelessRowsAreSkippedBeforeAnyCorrectionAndTheClassCellGivesT
     }
 }
 
+TEST_F(WordForms, AFormOfAGroupWithoutWomenReadsBack)
+{
+    // The meet takes no women of the group: their table is a single free
+    // slot, which the import ignores.
+    db().exec("DELETE FROM DAKZ16 WHERE KZ3 = ? AND KZ11 IN (SELECT KZ100 FROM DAKZ6 WHERE KZ99 = ? AND KZ105 = 2)",
+              {meet, meet});
+    db().exec("DELETE FROM DAKZ6 WHERE KZ99 = ? AND KZ105 = 2", {meet});
+    const QString written = kz::test::freshDir("menonly");
+    Recorder w;
+    writeForms(written, w);
+    const auto blank = kz::word::OpenedDocument::open(written + "/初二报名表.docx");
+    EXPECT_EQ(blank.tables()[2].rows(), 2);
+
+    FilledClass c{"初二", 1, "", "", {}, {}};
+    c.men = {{"张三", {"跳远"}, 1, {"跳远"}}};
+    Recorder r;
+    importForms({fill(kz::test::freshDir("menonly-filled"), c)}, r);
+    EXPECT_EQ(r.told, QStringList{"初二报名成功！"});
+    expectStored({c});
+}
+
 }  // namespace
