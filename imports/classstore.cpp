@@ -311,16 +311,20 @@ WriteResult writeClass(Database &d, int meet, ClassRecord &record, const Asker &
 {
     const ClassInfo &info = record.info;
     const kz::db::Params classKey{meet, info.classNo, info.gradeId};
-    const qint64 existing = d.query(QStringLiteral("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ55 = ? AND KZ56 = ?"),
-                                    classKey)
-                                .scalar()
-                                .toInt();
+    const QString countSql = QStringLiteral("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ55 = ? AND KZ56 = ?");
+    const qint64 existing = d.query(countSql, classKey).scalar().toInt();
     if (existing > 0 && !asker.askYesNo(QStringLiteral("发现本班已有报名信息,是否覆盖?")))
         return WriteResult::Declined;
 
     // The whole class or nothing; ids are taken inside, as the web server
     // adds athletes to the same table.
     kz::db::Transaction t(d);
+    if (existing == 0 && d.query(countSql, classKey).scalar().toInt() > 0) {
+        // The web server registered athletes of the class after the look:
+        // nobody agreed to replace them.
+        t.rollback();
+        return writeClass(d, meet, record, asker);
+    }
     d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 IN (SELECT KZ57 FROM DAKZ15 "
                           "WHERE KZ53 = ? AND KZ55 = ? AND KZ56 = ?)"),
            {meet, meet, info.classNo, info.gradeId});
