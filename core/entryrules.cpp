@@ -90,6 +90,26 @@ std::optional<QString> checkLimits(Database &d, int meet, const Athlete &athlete
     return std::nullopt;
 }
 
+QString classLabel(const QString &gradeName, int classCount, int classNo, const QString &unitWord)
+{
+    if (classCount < 2)
+        return gradeName;
+    return gradeName + QLatin1Char('(') + QString::number(classNo) + QLatin1Char(')') + unitWord;
+}
+
+void saveLeaders(Database &d, int meet, qint64 gradeId, int classNo, const QString &leaders, bool addMissing)
+{
+    kz::db::Transaction t(d);
+    const int changed = d.exec(QStringLiteral("UPDATE DAKZ5 SET KZ115 = ? WHERE rowid = (SELECT rowid FROM DAKZ5 "
+                                              "WHERE KZ118 = ? AND KZ120 = ? AND KZ119 = ? AND KZ117 = 1 "
+                                              "ORDER BY rowid LIMIT 1)"),
+                               {leaders, meet, gradeId, classNo});
+    if (changed == 0 && addMissing)
+        d.exec(QStringLiteral("INSERT INTO DAKZ5(KZ117, KZ120, KZ119, KZ115, KZ118) VALUES(1, ?, ?, ?, ?)"),
+               {gradeId, classNo, leaders, meet});
+    t.commit();
+}
+
 qint64 nextAthleteId(Database &d, int meet) { return d.nextId("DAKZ15", "KZ57", "KZ53", meet); }
 
 }  // namespace kz::entryrules

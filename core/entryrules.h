@@ -54,6 +54,18 @@ std::optional<QString> checkClassSize(kz::db::Database &d, int meet, qint64 grad
 std::optional<QString> checkLimits(kz::db::Database &d, int meet, const Athlete &athlete, int form, int event,
                                    const Limits &limits);
 
+// The label of a class: the grade's name alone when it has fewer than two
+// classes, else name, "(", number, ")" and the unit word, without blanks
+// between them. The registration window lists classes by it and the
+// imports select the class they stored by it.
+QString classLabel(const QString &gradeName, int classCount, int classNo, const QString &unitWord);
+
+// Stores a class's leaders in its account row. A class without one gets a
+// row with no password (never '': the web log-in would take an empty one),
+// unless addMissing is false: then only an existing row changes.
+void saveLeaders(kz::db::Database &d, int meet, qint64 gradeId, int classNo, const QString &leaders,
+                 bool addMissing = true);
+
 // The id of a new athlete of the meet: the meet's highest + 1. Call it inside
 // the transaction that inserts the athlete, so two programs never take the
 // same id.

@@ -23,6 +23,7 @@ struct NameQuestion {
     QString athlete;
     QString unknownName;
     QStringList candidates;  // the meet's events the name may stand for
+    int preselected = 0;     // the candidate shown first
 };
 struct NameAnswer {
     int chosen = -1;        // position in candidates

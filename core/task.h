@@ -5,11 +5,14 @@
 // is to show. It never reaches into the worker window or another window, so
 // it runs the same with a fake context in tests.
 
+#include "core/launchtypes.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <any>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -120,6 +123,45 @@ public:
     double progress = 0;
     int pumps = 0;
     int cancelAfterPumps = -1;
+};
+
+// --- Tasks 6, 7 and 16: the class registration forms and the web registration
+// file (the imports subsystem). They ask the user nothing themselves: every
+// message and question goes to the caller's RegistrationAsker.
+constexpr int registrationFormsTask = 6;
+constexpr int registrationFormsImportTask = 7;
+constexpr int webRegistrationImportTask = 16;
+
+struct RegistrationAsker {
+    // A message with an OK button; an empty title is the program's own.
+    std::function<void(const QString &text, const QString &title)> tell;
+    // A Yes/No question whose default button is No; true for Yes.
+    std::function<bool(const QString &question)> askYesNo;
+    // The correction of an unrecognised event name; nothing when cancelled.
+    std::function<std::optional<kz::launch::NameAnswer>(const kz::launch::NameQuestion &)> correctName;
+};
+
+// Task 6: one form per class of the meet, into folder (ending with "/").
+struct RegistrationFormsInput {
+    kz::db::Database *db = nullptr;
+    int meet = 0;
+    QString meetName;
+    QString folder;
+    RegistrationAsker asker;
+};
+
+// Task 7 (the chosen form files) and task 16 (one web registration file).
+struct RegistrationImportInput {
+    kz::db::Database *db = nullptr;
+    int meet = 0;
+    QStringList files;
+    RegistrationAsker asker;
+};
+// Their answer: the class stored last, by its label in the registration
+// window's class list (empty when none was stored), for the caller to select.
+struct RegistrationImportOutput {
+    QString lastStoredClass;
+    int storedClasses = 0;
 };
 
 }  // namespace kz::task

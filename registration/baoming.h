@@ -7,6 +7,7 @@
 // baoming_grid.cpp holds the grid's clicks and the leader box;
 // baoming_commands.cpp the command buttons and the web switch.
 
+#include "core/task.h"
 #include "registration/entries.h"
 
 #include <QDialog>
@@ -122,6 +123,11 @@ private:
     void deleteTicked();
     void LOADDOCBM();
     void loadwebbm();
+    // How the imports and the form writer ask the user: boxes, and the name
+    // correction through the launcher table.
+    kz::task::RegistrationAsker importAsker();
+    // After an import: the phase states, and the class stored last selected.
+    void afterImport(const kz::task::Output &out);
     void makewordbm();
     void makewebbm();
     bool savewebdata(const QString &databasePath, const QString &adminPassword, QString &classPassword,

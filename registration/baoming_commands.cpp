@@ -143,6 +143,34 @@ void baoming::deleteTicked()
 
 // --- work handed to the worker window -------------------------------------------------
 
+kz::task::RegistrationAsker baoming::importAsker()
+{
+    kz::task::RegistrationAsker asker;
+    asker.tell = [](const QString &text, const QString &title) { kz::ui::message(text, title); };
+    // Overwriting a class loses its entries: No is the default.
+    asker.askYesNo = [](const QString &question) { return kz::ui::askYesNo(question, QString(), false); };
+    asker.correctName = [this](const kz::launch::NameQuestion &question) {
+        return kz::launch::open(kz::launch::launchers().nameCorrection, this, question);
+    };
+    return asker;
+}
+
+void baoming::afterImport(const kz::task::Output &out)
+{
+    Module1::calcydhzt();
+    const auto *answer = std::any_cast<kz::task::RegistrationImportOutput>(&out.value);
+    if (!answer || answer->lastStoredClass.isEmpty())
+        return;
+    // The class stored last, listed with both sexes.
+    busha = true;
+    Combo3->setCurrentIndex(0);
+    Combo1->setCurrentIndex(-1);
+    busha = false;
+    const int index = Combo1->findText(answer->lastStoredClass, Qt::MatchExactly);
+    if (index >= 0)
+        Combo1->setCurrentIndex(index);
+}
+
 void baoming::LOADDOCBM()
 {
     const QString chosen = Module1::openfiledlg(this, QStringLiteral("请选择Word电子报名表(可多选)"),
@@ -150,7 +178,9 @@ void baoming::LOADDOCBM()
     if (chosen.isEmpty())
         return;
     Module1::splitfilelist(chosen);
-    Module1::runTask(7, Module1::filelist);
+    afterImport(Module1::runTask(kz::task::registrationFormsImportTask,
+                                 kz::task::RegistrationImportInput{Module1::hasDb() ? &Module1::db() : nullptr,
+                                                                   Module1::ydhid, Module1::filelist, importAsker()}));
 }
 
 void baoming::loadwebbm()
@@ -159,7 +189,9 @@ void baoming::loadwebbm()
         Module1::openfiledlg(this, QStringLiteral("读入Web电子报名表"), QStringLiteral("所有文件|*"), 0);
     if (chosen.isEmpty())
         return;
-    Module1::runTask(16, chosen);
+    afterImport(Module1::runTask(kz::task::webRegistrationImportTask,
+                                 kz::task::RegistrationImportInput{Module1::hasDb() ? &Module1::db() : nullptr,
+                                                                   Module1::ydhid, {chosen}, importAsker()}));
 }
 
 void baoming::makewordbm()
@@ -169,7 +201,9 @@ void baoming::makewordbm()
         return;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    Module1::runTask(6, folder);
+    Module1::runTask(kz::task::registrationFormsTask,
+                     kz::task::RegistrationFormsInput{Module1::hasDb() ? &Module1::db() : nullptr, Module1::ydhid,
+                                                      Module1::ydhname, folder, importAsker()});
 }
 
 // --- closing registration --------------------------------------------------------------

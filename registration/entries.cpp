@@ -44,13 +44,6 @@ QString withoutBlanks(const QString &text)
     return t;
 }
 
-QString classLabel(const QString &gradeName, int classCount, int classNo, const QString &unitWord)
-{
-    if (classCount < 2)
-        return gradeName;
-    return gradeName + QLatin1Char('(') + QString::number(classNo) + QLatin1Char(')') + unitWord;
-}
-
 std::vector<ClassEntry> listClasses(Database &d, int meet)
 {
     std::vector<ClassEntry> out;
@@ -354,19 +347,6 @@ DeleteResult deleteAthlete(Database &d, int meet, qint64 athleteId)
     d.exec(QStringLiteral("DELETE FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?"), {meet, athleteId});
     t.commit();
     return DeleteResult::Done;
-}
-
-void saveLeaders(Database &d, int meet, qint64 gradeId, int classNo, const QString &leaders)
-{
-    kz::db::Transaction t(d);
-    const int changed = d.exec(QStringLiteral("UPDATE DAKZ5 SET KZ115 = ? WHERE rowid = (SELECT rowid FROM DAKZ5 "
-                                              "WHERE KZ118 = ? AND KZ120 = ? AND KZ119 = ? AND KZ117 = 1 "
-                                              "ORDER BY rowid LIMIT 1)"),
-                               {leaders, meet, gradeId, classNo});
-    if (changed == 0)
-        d.exec(QStringLiteral("INSERT INTO DAKZ5(KZ117, KZ120, KZ119, KZ115, KZ118) VALUES(1, ?, ?, ?, ?)"),
-               {gradeId, classNo, leaders, meet});
-    t.commit();
 }
 
 }  // namespace kz::registration

@@ -24,10 +24,8 @@ struct ClassEntry {
     int classNo = 0;
 };
 
-// The label of a class: the grade's name alone when it has fewer than two
-// classes, else name, "(", number, ")" and the unit word, without blanks
-// between them.
-QString classLabel(const QString &gradeName, int classCount, int classNo, const QString &unitWord);
+// The label of a class (core's rule, shared with the imports).
+using kz::entryrules::classLabel;
 
 // Every class of every grade whose grade group competes in the meet, in the
 // order of the meet's class list (listbanji).
@@ -101,9 +99,9 @@ EditResult changeBib(kz::db::Database &d, int meet, qint64 athleteId, const QStr
 // name of another athlete of the same class and sex.
 EditResult renameAthlete(kz::db::Database &d, int meet, const Athlete &athlete, const QString &current,
                          const QString &typed);
-// Stores the class's leaders in its account row; a class without one gets a
-// row with no password (never '': the web log-in would take an empty one).
-void saveLeaders(kz::db::Database &d, int meet, qint64 gradeId, int classNo, const QString &leaders);
+// Stores the class's leaders in its account row (core's rule, shared with
+// the imports).
+using kz::entryrules::saveLeaders;
 
 // Adds an athlete to a class and sex (no bib: numbering gives it). The id is
 // the meet's highest + 1, taken inside the writing transaction (the web

@@ -146,7 +146,8 @@ std::optional<kz::launch::NameAnswer> askNameCorrection(QWidget *parent, const k
     d.Label1(30)->setText(question.unknownName);
     d.setWindowTitle(QStringLiteral("修正错误的比赛报名项目"));
     d.Combo12->addItems(question.candidates);
-    d.Combo12->setCurrentIndex(question.candidates.isEmpty() ? -1 : 0);
+    const bool inRange = question.preselected >= 0 && question.preselected < question.candidates.size();
+    d.Combo12->setCurrentIndex(question.candidates.isEmpty() ? -1 : inRange ? question.preselected : 0);
     d.Frame6->show();
     kz::ui::showModal(d);
     if (d.xiuzheng[0] < 0)

@@ -2,6 +2,7 @@
 
 #include "browser/plugin.h"
 #include "competition/plugin.h"
+#include "imports/plugin.h"
 #include "ranking/plugin.h"
 #include "records/plugin.h"
 #include "registration/plugin.h"
@@ -21,6 +22,7 @@ void wire()
     kz::settings::plugIn();
     kz::wizard::plugIn();
     kz::records::plugIn();
+    kz::imports::plugIn();
 }
 
 }  // namespace kz::shell

@@ -796,4 +796,42 @@ TEST_F(Registration, ClosingRegistrationNeeds30PercentThenNumbersAndGoesOn)
     kz::launch::launchers() = {};
 }
 
+TEST_F(Registration, TheImportButtonsHandTheirFilesToTheImportTasksAndSelectTheStoredClass)
+{
+    auto w = open();
+    select(*w, "初二(2)班", 1);
+    // The import tasks as the imports subsystem registers them, here
+    // recording what the window packs and asking through its asker.
+    kz::task::RegistrationImportInput given;
+    kz::task::registerTask(kz::task::webRegistrationImportTask,
+                           {false, QString(), [&](kz::task::Context &, const std::any &input) {
+                                given = std::any_cast<kz::task::RegistrationImportInput>(input);
+                                given.asker.tell("初一(2)班报名成功！", QString());
+                                EXPECT_FALSE(given.asker.askYesNo("发现本班已有报名信息,是否覆盖?"));
+                                const auto none = given.asker.correctName({"初一(2)班", "张三(男)", "百米", {"100米"}, 0});
+                                EXPECT_FALSE(none.has_value());  // the dialog cancelled
+                                return kz::task::Output{{}, kz::task::RegistrationImportOutput{"初一(2)班", 1}};
+                            }});
+    kz::launch::launchers().nameCorrection = [](QWidget *, const kz::launch::NameQuestion &q)
+        -> std::optional<kz::launch::NameAnswer> {
+        EXPECT_EQ(q.unknownName, "百米");
+        return std::nullopt;
+    };
+    Script s;
+    s << kz::ui::file("/srv/报名/web.txt") << kz::ui::modal([](QDialog &d) {
+        static_cast<jiandu &>(d).Timer1_Timer();
+        return 0;
+    }) << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::No);
+    w->Command1_Click(3);
+    EXPECT_EQ(s.pending(), 0u);
+    EXPECT_EQ(given.files, QStringList{"/srv/报名/web.txt"});
+    EXPECT_EQ(given.meet, meet);
+    EXPECT_EQ(given.db, &Module1::db());
+    EXPECT_EQ(s.messages(), QStringList({"初一(2)班报名成功！", "发现本班已有报名信息,是否覆盖?"}));
+    // The class stored last is listed, with both sexes.
+    EXPECT_EQ(w->Combo1->currentText(), "初一(2)班");
+    EXPECT_EQ(w->Combo3->currentIndex(), 0);
+    kz::launch::launchers() = {};
+}
+
 }  // namespace

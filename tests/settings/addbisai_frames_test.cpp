@@ -868,7 +868,8 @@ TEST_F(ChoiceTest, OtherSubsystemsGetTheNameCorrectionAsTheirAnswer)
         EXPECT_EQ(d.windowTitle(), "修正错误的比赛报名项目");
         EXPECT_EQ(d.Label1(28)->text(), "初一(2)班");
         EXPECT_EQ(d.Label1(30)->text(), "跳 远");
-        d.Combo12->setCurrentIndex(1);
+        // The asker's preselected candidate is shown first.
+        EXPECT_EQ(d.Combo12->currentIndex(), 1);
         d.Check1->setChecked(false);
         d.Command9_Click();
         return d.result();
@@ -877,7 +878,7 @@ TEST_F(ChoiceTest, OtherSubsystemsGetTheNameCorrectionAsTheirAnswer)
         static_cast<addbisai &>(dialog).Command10_Click();
         return 0;
     });
-    const kz::launch::NameQuestion q{"初一(2)班", "张三", "跳 远", {"100米", "跳远"}};
+    const kz::launch::NameQuestion q{"初一(2)班", "张三", "跳 远", {"100米", "跳远"}, 1};
     const auto answer = kz::settings::askNameCorrection(nullptr, q);
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->chosen, 1);

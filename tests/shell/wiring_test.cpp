@@ -7,6 +7,7 @@
 #include "core/task.h"
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
+#include "imports/plugin.h"
 #include "platform/ui/ui.h"
 #include "ranking/plugin.h"
 #include "records/plugin.h"
@@ -92,6 +93,7 @@ TEST_F(Wiring, EachPlugInFillsItsOwnEntriesAndTasks)
         {"settings", [] { kz::settings::plugIn(); }, {"settings", "tieChoice", "nameCorrection"}, {}},
         {"wizard", [] { kz::wizard::plugIn(); }, {"wizard"}, {}},
         {"records", [] { kz::records::plugIn(); }, {"records"}, {9, 12, 15}},
+        {"imports", [] { kz::imports::plugIn(); }, {}, {6, 7, 16}},
     };
     std::set<std::string> allEntries;
     std::set<int> allTasks;
@@ -132,6 +134,9 @@ TEST_F(Wiring, ATaskGivenTheWrongInputFailsWithAMessageAndNoRows)
         {12, std::any()},
         {9, kz::task::RecordsImportInput{}},
         {15, kz::task::RecordsExportInput{}},
+        {6, QStringLiteral("/tmp/")},             // a folder alone, without the meet
+        {7, QStringList{"a.docx"}},
+        {16, kz::task::RegistrationFormsInput{}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);

@@ -1,0 +1,405 @@
+#include "imports/classstore.h"
+
+#include "core/entryrules.h"
+#include "core/meets.h"
+#include "core/meetstore.h"
+#include "core/numtext.h"
+
+#include <algorithm>
+#include <QSet>
+
+namespace kz::imports {
+
+using kz::db::Database;
+
+QString ClassInfo::classLabel() const
+{
+    return gradeName + QLatin1Char('(') + QString::number(classNo) + QLatin1Char(')') + unitWord;
+}
+
+QString ClassInfo::displayLabel() const
+{
+    return kz::entryrules::classLabel(gradeName, classCount, classNo, unitWord);
+}
+
+int limitValue(const kz::db::Value &stored)
+{
+    if (stored.type() != kz::db::Value::Type::Text)
+        return static_cast<int>(stored.toInt());
+    QString text = stored.toText();
+    kz::Problems ignored;  // a limit too large to read counts as none
+    return Module1::headnum(text, ignored);
+}
+
+LookupResult findClass(Database &d, int meet, const QString &gradeName, int classNo)
+{
+    LookupResult out;
+    ClassInfo &info = out.info;
+    info.gradeName = gradeName;
+    info.classNo = std::max(classNo, 1);
+    const auto grade = d.query(QStringLiteral("SELECT g.KZ109, g.KZ111, g.KZ110, gg.KZ200 FROM DAKZ13 g "
+                                              "JOIN DAKZ17 gg ON gg.KZ201 = g.KZ121 "
+                                              "WHERE g.KZ107 = ? AND EXISTS (SELECT 1 FROM DAKZ6 c "
+                                              "WHERE c.KZ99 = ? AND c.KZ96 = gg.KZ200) "
+                                              "ORDER BY g.rowid, gg.rowid LIMIT 1"),
+                               {gradeName, meet});
+    if (grade.empty()) {
+        out.status = Lookup::NoGrade;
+        out.message = QStringLiteral("本次运动会没有“") + gradeName + QStringLiteral("”这个年级参加！");
+        return out;
+    }
+    info.gradeId = grade[0]["KZ109"].toInt();
+    info.classCount = static_cast<int>(grade[0]["KZ111"].toInt());
+    info.unitWord = grade[0]["KZ110"].toText();
+    info.groupName = grade[0]["KZ200"].toText();
+    if (info.classNo > info.classCount) {
+        out.status = Lookup::NoClass;
+        out.message = gradeName + QStringLiteral("没有“") + QString::number(info.classNo) +
+                      QStringLiteral("”这个班级！请至系统设置中查看此年级有几个班。");
+        return out;
+    }
+    const auto groups = d.query(QStringLiteral("SELECT KZ100, KZ105, KZ106, KZ102, KZ97, KZ138 FROM DAKZ6 "
+                                               "WHERE KZ99 = ? AND KZ96 = ? ORDER BY rowid"),
+                                {meet, info.groupName});
+    if (groups.empty()) {
+        out.status = Lookup::NoLimits;
+        return out;
+    }
+    // Limits are stored as texts such as "8人": their leading number counts.
+    for (const auto g : groups) {
+        SexLimits &l = info.limits[g["KZ105"].toInt() == 1 ? 0 : 1];
+        if (l.groupId != 0)
+            continue;  // the first group of a sex counts, as for the forms
+        l.perClass = limitValue(g["KZ106"]);
+        l.perAthlete = limitValue(g["KZ102"]);
+        l.perEvent = limitValue(g["KZ97"]);
+        l.combined = limitValue(g["KZ138"]);
+        l.groupId = static_cast<int>(g["KZ100"].toInt());
+    }
+    out.status = Lookup::Found;
+    return out;
+}
+
+// --- event names ------------------------------------------------------------------------
+
+EventResolver::EventResolver(Database &d, int meet, const Asker &asker)
+    : d_(d), meet_(meet), asker_(asker), combined_(kz::meetstore::combinedEvents(d, meet))
+{
+}
+
+int EventResolver::kindOf(const QString &name)
+{
+    if (const auto it = kinds_.constFind(name); it != kinds_.constEnd())
+        return *it;
+    const auto r = d_.query(QStringLiteral("SELECT KZ87 FROM DAKZ8 WHERE KZ88 = ? ORDER BY rowid LIMIT 1"), {name});
+    const int kind = r.empty() ? 0 : (r[0]["KZ87"].toInt() > 1 ? 2 : 1);
+    kinds_.insert(name, kind);
+    return kind;
+}
+
+QString EventResolver::resolve(const QString &name, int group, int kind, int menGroup, const QString &classText,
+                               const QString &athleteText)
+{
+    if (name.isEmpty())
+        return QStringLiteral("0");
+
+    // What the meet knows of the event.
+    auto fact = facts_.constFind(name);
+    if (fact == facts_.constEnd()) {
+        const auto r = d_.query(QStringLiteral("SELECT k.KZ87, k.KZ86, e.KZ45 FROM DAKZ2 e "
+                                               "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+                                               "WHERE e.KZ44 = ? AND e.KZ43 = ? ORDER BY e.rowid, k.rowid LIMIT 1"),
+                                {meet_, name});
+        EventFacts f;
+        if (!r.empty())
+            f = {r[0]["KZ87"].toInt() == 3, static_cast<int>(r[0]["KZ86"].toInt()), r[0]["KZ45"].toInt()};
+        fact = facts_.insert(name, f);
+    }
+    if (fact->mixed)
+        group = menGroup;  // mixed teams belong to the men's group
+
+    const QString key = name + QLatin1Char('|') + QString::number(group) + QLatin1Char('|') + QString::number(kind);
+    if (const auto it = cache_.constFind(key); it != cache_.constEnd())
+        return *it;
+    if (const auto it = found_.constFind(key); it != found_.constEnd())
+        return *it;
+
+    kz::db::Result found;
+    if (kind == 0 && fact->kind == 3) {
+        // A combined event stands as one of its components.
+        found = d_.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ11 = ? AND KZ136 = ? "
+                                        "ORDER BY rowid LIMIT 1"),
+                         {meet_, group, fact->id});
+    } else {
+        found = d_.query(QStringLiteral("SELECT c.KZ9 FROM DAKZ16 c "
+                                        "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                                        "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+                                        "WHERE c.KZ3 = ? AND c.KZ11 = ? AND e.KZ43 = ? AND c.KZ136 = 0 AND "
+                                        "(CASE WHEN k.KZ87 > 1 THEN 1 ELSE 0 END) = ? AND k.KZ87 >= 1 "
+                                        "ORDER BY c.rowid LIMIT 1"),
+                         {meet_, group, name, kind == 1 ? 1 : 0});
+    }
+    if (!found.empty()) {
+        const QString id = QString::number(found[0]["KZ9"].toInt());
+        found_.insert(key, id);
+        return id;
+    }
+
+    // The correction dialog: the group's competitions of that kind.
+    kz::launch::NameQuestion question{classText, athleteText, name, {}, 0};
+    std::vector<qint64> ids;
+    if (kind == 1) {
+        const auto r = d_.query(QStringLiteral("SELECT c.KZ9, e.KZ43 FROM DAKZ16 c "
+                                               "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                                               "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+                                               "WHERE c.KZ3 = ? AND c.KZ11 = ? AND k.KZ87 > 1 AND c.KZ136 = 0 "
+                                               "ORDER BY c.rowid"),
+                                {meet_, group});
+        for (const auto row : r) {
+            question.candidates << row["KZ43"].toText();
+            ids.push_back(row["KZ9"].toInt());
+        }
+    } else {
+        const auto r = d_.query(QStringLiteral("SELECT c.KZ9, c.KZ136, e.KZ43 FROM DAKZ16 c "
+                                               "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                                               "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+                                               "WHERE c.KZ3 = ? AND c.KZ11 = ? AND k.KZ87 = 1 "
+                                               "ORDER BY c.KZ136, e.KZ45, c.rowid"),
+                                {meet_, group});
+        QSet<qint64> combinedSeen;
+        for (const auto row : r) {
+            const qint64 of = row["KZ136"].toInt();
+            QString text = row["KZ43"].toText();
+            if (of > 0) {
+                if (combinedSeen.contains(of))
+                    continue;
+                combinedSeen.insert(of);
+                text.clear();
+                for (const QStringList &c : combined_)
+                    if (c.value(1).toLongLong() == of)
+                        text = c.value(0);
+            }
+            question.candidates << text;
+            ids.push_back(row["KZ9"].toInt());
+        }
+    }
+    for (qsizetype i = question.candidates.size() - 1; i >= 0; --i)
+        if (question.candidates[i].contains(name)) {
+            question.preselected = static_cast<int>(i);
+            break;
+        }
+
+    std::optional<kz::launch::NameAnswer> answer;
+    if (asker_.correctName)
+        answer = asker_.correctName(question);
+    if (!answer || answer->chosen < 0 || answer->chosen >= static_cast<int>(ids.size())) {
+        asker_.tell(QStringLiteral("该年级没有“") + name +
+                        (kind == 1 ? QStringLiteral("”这个团体项目比赛！") : QStringLiteral("”这个个人单项比赛！")),
+                    QString());
+        return QStringLiteral("00");
+    }
+    const QString id = QString::number(ids[static_cast<std::size_t>(answer->chosen)]);
+    if (answer->sameAgain)
+        cache_.insert(key, id);
+    return id;
+}
+
+// --- checks -------------------------------------------------------------------------------
+
+namespace {
+
+QString sexWord(int sex) { return sex == 0 ? QStringLiteral("在男运动员“") : QStringLiteral("在女运动员“"); }
+
+// The meet's combined-event components.
+QSet<QString> componentIds(Database &d, int meet)
+{
+    QSet<QString> out;
+    for (const auto row : d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 > 0 ORDER BY rowid"),
+                                  {meet}))
+        out.insert(QString::number(row["KZ9"].toInt()));
+    return out;
+}
+
+}  // namespace
+
+bool checkClass(Database &d, int meet, ClassRecord &record, const QString &prefix, EventResolver &resolver,
+                const Asker &asker)
+{
+    const ClassInfo &info = record.info;
+    const QString display = info.displayLabel();
+    const QString failTitle = display + QStringLiteral("报名失败！");
+    const int menGroup = info.limits[0].groupId;
+
+    // Every event cell becomes a competition id.
+    for (int sex = 0; sex < 2; ++sex) {
+        const SexLimits &l = info.limits[static_cast<std::size_t>(sex)];
+        if (l.perClass < 1)
+            continue;  // no group of this sex: its athletes are ignored
+        for (QStringList &row : record.tables[static_cast<std::size_t>(sex)]) {
+            const QString name = row.value(0);
+            if (name.isEmpty()) {
+                // A free slot: its cells are no entries, so nobody is asked
+                // about them and they count against no limit.
+                for (int c = 1; c < row.size(); ++c)
+                    row[c] = QStringLiteral("0");
+                continue;
+            }
+            const QString who = name + (sex == 0 ? QStringLiteral("(男)") : QStringLiteral("(女)"));
+            for (int team = 0; team < 2; ++team) {
+                const int from = team == 0 ? 1 : l.perAthlete + 1;
+                const int to = team == 0 ? std::min<int>(l.perAthlete, static_cast<int>(row.size()) - 1)
+                                         : static_cast<int>(row.size()) - 1;
+                for (int c = from; c <= to; ++c) {
+                    const QString id = resolver.resolve(row[c], l.groupId, team, menGroup, display, who);
+                    if (id == QLatin1String("00")) {
+                        asker.tell(prefix + sexWord(sex) + name + QStringLiteral("”所报比赛中发现错误的比赛报名项目！"),
+                                   failTitle);
+                        return false;
+                    }
+                    for (int e = from; e < c; ++e)
+                        if (id != QLatin1String("0") && row[e] == id) {
+                            asker.tell(prefix + sexWord(sex) + name +
+                                           QStringLiteral("”所报比赛中发现重复的比赛报名项目！"),
+                                       failTitle);
+                            return false;
+                        }
+                    row[c] = id;
+                }
+            }
+        }
+    }
+
+    // The class's athletes per event, and the athletes of combined events.
+    const QSet<QString> components = componentIds(d, meet);
+    for (int sex = 0; sex < 2; ++sex) {
+        const SexLimits &l = info.limits[static_cast<std::size_t>(sex)];
+        if (l.perClass < 1)
+            continue;
+        const AthleteTable &table = record.tables[static_cast<std::size_t>(sex)];
+        QHash<QString, int> perEvent;
+        for (const QStringList &row : table)
+            for (int c = 1; c <= l.perAthlete && c < row.size(); ++c)
+                if (row[c] != QLatin1String("0"))
+                    ++perEvent[row[c]];
+        for (const QStringList &row : table) {
+            int events = 0;
+            bool combinedAthlete = false;
+            for (int c = 1; c <= l.perAthlete && c < row.size(); ++c) {
+                if (row[c] == QLatin1String("0"))
+                    continue;
+                if (perEvent.value(row[c]) > l.perEvent) {
+                    asker.tell(prefix + QStringLiteral("在报名表中发现错误:有项目超出每项限报！"), failTitle);
+                    return false;
+                }
+                ++events;  // a combined event stands as one component: once
+                combinedAthlete = combinedAthlete || components.contains(row[c]);
+            }
+            if (combinedAthlete && events > l.combined) {
+                asker.tell(prefix + QStringLiteral("在报名表中发现错误:有全能运动员（") + row.value(0) +
+                               QStringLiteral("）超出每人限报！"),
+                           failTitle);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// --- storing --------------------------------------------------------------------------------
+
+WriteResult writeClass(Database &d, int meet, ClassRecord &record, const Asker &asker)
+{
+    const ClassInfo &info = record.info;
+    const kz::db::Params classKey{meet, info.classNo, info.gradeId};
+    const QString countSql = QStringLiteral("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ55 = ? AND KZ56 = ?");
+    const qint64 existing = d.query(countSql, classKey).scalar().toInt();
+    if (existing > 0 && !asker.askYesNo(QStringLiteral("发现本班已有报名信息,是否覆盖?")))
+        return WriteResult::Declined;
+
+    // The whole class or nothing; ids are taken inside, as the web server
+    // adds athletes to the same table.
+    kz::db::Transaction t(d);
+    if (existing == 0 && d.query(countSql, classKey).scalar().toInt() > 0) {
+        // The web server registered athletes of the class after the look:
+        // nobody agreed to replace them.
+        t.rollback();
+        return writeClass(d, meet, record, asker);
+    }
+    d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 IN (SELECT KZ57 FROM DAKZ15 "
+                          "WHERE KZ53 = ? AND KZ55 = ? AND KZ56 = ?)"),
+           {meet, meet, info.classNo, info.gradeId});
+    d.exec(QStringLiteral("DELETE FROM DAKZ15 WHERE KZ53 = ? AND KZ55 = ? AND KZ56 = ?"), classKey);
+
+    qint64 next = kz::entryrules::nextAthleteId(d, meet);
+    for (int sex = 0; sex < 2; ++sex) {
+        const bool taken = info.limits[static_cast<std::size_t>(sex)].perClass >= 1;
+        for (QStringList &row : record.tables[static_cast<std::size_t>(sex)]) {
+            if (row.isEmpty())
+                continue;
+            if (!taken || row[0].isEmpty()) {
+                row[0] = QStringLiteral("0");
+                continue;
+            }
+            d.exec(QStringLiteral("INSERT INTO DAKZ15(KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, ?, ?, ?, ?, ?)"),
+                   {row[0], meet, sex + 1, info.classNo, info.gradeId, next});
+            row[0] = QString::number(next++);
+        }
+    }
+
+    // The meet's combined-event components: competition → (group, combined
+    // event), and the components of each.
+    QHash<qint64, QPair<qint64, qint64>> components;
+    QHash<QPair<qint64, qint64>, QList<qint64>> siblings;
+    for (const auto c : d.query(QStringLiteral("SELECT KZ9, KZ11, KZ136 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 > 0 "
+                                               "ORDER BY rowid"),
+                                {meet})) {
+        const QPair<qint64, qint64> of{c["KZ11"].toInt(), c["KZ136"].toInt()};
+        components.insert(c["KZ9"].toInt(), of);
+        siblings[of] << c["KZ9"].toInt();
+    }
+    for (const AthleteTable &table : record.tables)
+        for (const QStringList &row : table) {
+            const qint64 athlete = row.value(0).toLongLong();
+            if (athlete <= 0)
+                continue;
+            d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 = ?"), {meet, athlete});
+            QSet<qint64> entered;
+            auto enter = [&](qint64 competition) {
+                if (entered.contains(competition))
+                    return;
+                entered.insert(competition);
+                d.exec(QStringLiteral("INSERT INTO DAKZ3(KZ84, KZ82, KZ83) VALUES(?, ?, ?)"), {athlete, competition, meet});
+            };
+            for (int c = 1; c < row.size(); ++c)
+                if (row[c].toLongLong() > 0)
+                    enter(row[c].toLongLong());
+            // A combined event is entered as every one of its components.
+            for (int c = 1; c < row.size(); ++c) {
+                const auto it = components.constFind(row[c].toLongLong());
+                if (it == components.constEnd())
+                    continue;
+                for (const qint64 other : siblings.value(*it))
+                    enter(other);
+            }
+        }
+
+    kz::entryrules::saveLeaders(d, meet, info.gradeId, info.classNo, record.leaders, !record.leaders.isEmpty());
+    t.commit();
+    asker.tell(info.displayLabel() + QStringLiteral("报名成功！"), QString());
+    return WriteResult::Stored;
+}
+
+bool meetTakesImports(Database &d, int meet, const Asker &asker)
+{
+    if (kz::meets::meetClosed(d, meet)) {
+        asker.tell(QStringLiteral("本次运动会已关闭，无法进行报名操作！"), QString());
+        return false;
+    }
+    if (kz::meetstore::hasHeatRows(d, meet)) {
+        asker.tell(QStringLiteral("本次运动会已完成运动员比赛分组分道，不再允许导入报名表！请手工添加运动员！"), QString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kz::imports

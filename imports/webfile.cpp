@@ -1,0 +1,251 @@
+#include "imports/webfile.h"
+
+#include "core/numtext.h"
+#include "platform/text/text.h"
+
+#include <algorithm>
+#include <QFile>
+
+#include <cmath>
+
+namespace kz::imports {
+
+using kz::db::Database;
+
+namespace {
+
+QString formatError(int check) { return QStringLiteral("报名文件发现错误，请重新下载报名文件。") + QString::number(check); }
+
+// Lines end with CR LF or a lone CR. A CR is never the second byte of a
+// CP936 character, so the bytes split before they are decoded.
+std::vector<QByteArray> splitLines(const QByteArray &bytes)
+{
+    std::vector<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r')
+            continue;
+        lines.push_back(bytes.mid(start, i - start));
+        if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines.push_back(bytes.mid(start));
+    return lines;
+}
+
+// The class number of a head: a number, rounded half to even; nothing when
+// the text does not read as one.
+std::optional<int> classNumber(const QString &field)
+{
+    const QString text = field.trimmed();
+    if (!Module1::isNumericText(text))
+        return std::nullopt;
+    const double v = std::nearbyint(Module1::numericValue(text));
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return static_cast<int>(std::clamp(v, -1.0, 1.0e6));
+}
+
+}  // namespace
+
+WebFile parseWebFile(const QByteArray &bytes)
+{
+    const std::vector<QByteArray> lines = splitLines(bytes);
+    const QByteArray start("DAKZ3 start");
+    const QByteArray end("DAKZ3 end");
+    // The list runs from the last start line before the end line.
+    std::size_t first = 0;
+    std::size_t stop = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == end) {
+            stop = i;
+            break;
+        }
+        if (lines[i] == start)
+            first = i;
+    }
+    WebFile out;
+    if (stop == 0) {
+        out.refusal = formatError(1);
+        return out;
+    }
+    if (lines[first] != start) {
+        out.refusal = formatError(2);
+        return out;
+    }
+    for (std::size_t i = first + 1; i < stop; ++i) {
+        const auto text = kz::text::tryFromGbk(lines[i]);
+        if (!text) {
+            out.records.clear();
+            out.refusal = QStringLiteral("报名文件第%1行含有不能识别的字符，请重新下载报名文件。").arg(i + 1);
+            return out;
+        }
+        out.records << *text;
+    }
+    auto refuse = [&out](const QString &refusal) {
+        out.records.clear();
+        out.refusal = refusal;
+        return out;
+    };
+    for (const QString &record : out.records) {
+        const QStringList parts = record.split(QLatin1Char('$'));
+        if (parts.size() != 4)
+            return refuse(formatError(3) + record);
+        const QStringList head = parts[0].split(QLatin1Char('|'));
+        if (head.size() != 3)
+            return refuse(formatError(4));
+        if (!classNumber(head[1]) || head[0].isEmpty())
+            return refuse(formatError(5));
+    }
+    return out;
+}
+
+namespace {
+
+// One sex's part of a record into its athlete table; false when refused.
+bool readPart(const QString &part, int sex, const ClassInfo &info, EventResolver &resolver, const Asker &asker,
+              AthleteTable &table)
+{
+    const SexLimits &l = info.limits[static_cast<std::size_t>(sex)];
+    table.clear();
+    if (l.perClass < 1)
+        return true;  // no group of this sex: ignored
+    const QString label = info.classLabel();
+    const QString sexName = sex == 0 ? QStringLiteral("男") : QStringLiteral("女");
+    if (part.count(QLatin1Char('%')) > l.perClass) {
+        asker.tell(label + sexName + QStringLiteral("子超过每组限报，请重新生成！"), QString());
+        return false;
+    }
+    const QStringList entries = part.split(QLatin1Char('%'));
+    struct Slot {
+        QString name;
+        QStringList individual;
+        QStringList team;
+    };
+    std::vector<Slot> places(static_cast<std::size_t>(l.perClass));
+    if (entries.size() > 1 && !entries[0].trimmed().isEmpty()) {
+        for (qsizetype u = 0; u + 1 < entries.size(); ++u) {
+            const QStringList fields = entries[u].split(QLatin1Char('|'));
+            if (fields.size() != 2) {
+                asker.tell(label + sexName + QStringLiteral("子报名时发生错误，请重新生成！"), QString());
+                return false;
+            }
+            const QString name = fields[0].trimmed();
+            if (name.isEmpty())
+                continue;
+            Slot &slot = places[static_cast<std::size_t>(u)];
+            slot.name = name;
+            const QStringList items = fields[1].split(QLatin1Char(';'));
+            QStringList named;
+            for (qsizetype k = 0; k + 1 < items.size(); ++k) {
+                const QString item = items[k].trimmed();
+                if (!item.isEmpty() && named.contains(item)) {
+                    asker.tell(label + QStringLiteral("有") + sexName +
+                                   QStringLiteral("运动员报了多个相同的项目，报名失败。"),
+                               QString());
+                    return false;
+                }
+                named << item;
+                const int kind = item.isEmpty() ? 0 : resolver.kindOf(item);
+                if (kind == 0) {
+                    asker.tell(label + QStringLiteral("报名失败,发现未知比赛项目：") + items[k], QString());
+                    return false;
+                }
+                if (kind == 2) {
+                    slot.team << item;
+                } else {
+                    if (slot.individual.size() >= l.perAthlete) {
+                        asker.tell(name + QStringLiteral("报名超过每人限报！"), QString());
+                        return false;
+                    }
+                    slot.individual << item;
+                }
+            }
+        }
+    }
+    qsizetype teamCells = 0;
+    for (const Slot &s : places)
+        teamCells = std::max(teamCells, s.team.size());
+    for (const Slot &s : places) {
+        QStringList row{s.name};
+        for (int c = 0; c < l.perAthlete; ++c)
+            row << s.individual.value(c);
+        for (qsizetype c = 0; c < teamCells; ++c)
+            row << s.team.value(c);
+        table.push_back(row);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool savewebbm(Database &d, int meet, const QString &line, EventResolver &resolver, const Asker &asker,
+               QString *storedLabel)
+{
+    resolver.clearCache();
+    const QStringList parts = line.split(QLatin1Char('$'));
+    const QStringList head = parts.value(0).split(QLatin1Char('|'));
+    const QString gradeName = head.value(0).trimmed();
+    if (gradeName.isEmpty()) {
+        // Only blanks: a record without a grade to look up.
+        asker.tell(QStringLiteral("本次运动会没有“") + head.value(0) + QStringLiteral("”这个年级参加！"), QString());
+        return false;
+    }
+    LookupResult found = findClass(d, meet, gradeName, classNumber(head.value(1)).value_or(1));
+    if (found.status == Lookup::NoGrade || found.status == Lookup::NoClass) {
+        asker.tell(found.message, QString());
+        return false;
+    }
+    if (found.status == Lookup::NoLimits) {
+        asker.tell(QStringLiteral("报名失败！未找到班级：") + found.info.classLabel(), QString());
+        return false;
+    }
+    ClassRecord record;
+    record.info = found.info;
+    record.leaders = head.value(2).trimmed();
+    for (int sex = 0; sex < 2; ++sex)
+        if (!readPart(parts.value(1 + sex), sex, record.info, resolver, asker,
+                      record.tables[static_cast<std::size_t>(sex)]))
+            return false;
+    if (!checkClass(d, meet, record, record.info.classLabel(), resolver, asker))
+        return false;
+    if (writeClass(d, meet, record, asker) != WriteResult::Stored)
+        return false;
+    if (storedLabel)
+        *storedLabel = record.info.displayLabel();
+    return true;
+}
+
+kz::task::RegistrationImportOutput readwebbm(Database &d, int meet, const QString &path, kz::task::Context &context,
+                                             const Asker &asker)
+{
+    kz::task::RegistrationImportOutput out;
+    context.setProgress(0);
+    if (!meetTakesImports(d, meet, asker))
+        return out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        asker.tell(QStringLiteral("无法读取文件：") + path, QString());
+        return out;
+    }
+    const WebFile web = parseWebFile(file.readAll());
+    if (!web.refusal.isEmpty()) {
+        asker.tell(web.refusal, QString());
+        return out;
+    }
+    EventResolver resolver(d, meet, asker);
+    const auto n = web.records.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        QString label;
+        if (savewebbm(d, meet, web.records[k], resolver, asker, &label)) {
+            out.lastStoredClass = label;
+            ++out.storedClasses;
+        }
+        context.setProgress(static_cast<double>(k + 1) / static_cast<double>(n + 1));
+    }
+    return out;
+}
+
+}  // namespace kz::imports

@@ -1,0 +1,34 @@
+#pragma once
+// The web registration file: CP936 text, one line per class between
+// "DAKZ3 start" and "DAKZ3 end", each line
+//   grade|class|leaders$name|event;event;%…$name|…%…$…
+// (men, then women). The whole file is checked before any class is stored.
+
+#include "imports/classstore.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kz::imports {
+
+// The record lines of a file, or the refusal of the first format check
+// that fails (the file stays unread beyond it).
+struct WebFile {
+    QStringList records;
+    QString refusal;  // empty: the records may be stored
+};
+WebFile parseWebFile(const QByteArray &bytes);
+
+// Stores one record line through the class store; false when the class was
+// refused (told to the user) or the overwrite was declined.
+bool savewebbm(kz::db::Database &d, int meet, const QString &line, EventResolver &resolver, const Asker &asker,
+               QString *storedLabel = nullptr);
+
+// Task 16: the file at path, every class in it. progress: 0..1.
+kz::task::RegistrationImportOutput readwebbm(kz::db::Database &d, int meet, const QString &path,
+                                             kz::task::Context &context, const Asker &asker);
+
+}  // namespace kz::imports

@@ -1,0 +1,382 @@
+#include "imports/wordform.h"
+
+#include "core/module2.h"
+#include "core/numtext.h"
+#include "core/meetstore.h"
+
+#include <algorithm>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace kz::imports {
+
+using kz::db::Database;
+
+FormPage formPage(Database &d)
+{
+    FormPage page;
+    const auto r = d.query(QStringLiteral("SELECT KZ12, KZ13, KZ14, KZ15, KZ16, KZ17 FROM DAKZ9 WHERE KZ0 = 3 "
+                                          "ORDER BY rowid LIMIT 1"));
+    if (r.empty())
+        return page;
+    auto cm = [&](const char *column) {
+        return static_cast<int>(std::nearbyint(static_cast<double>(r[0][column].toInt()) / 10.0));
+    };
+    page = {cm("KZ12"), cm("KZ13"), cm("KZ14"), cm("KZ15"), cm("KZ16"), cm("KZ17")};
+    return page;
+}
+
+TableShape formLimits(const SexLimits &limits)
+{
+    return {std::max(limits.perClass, 1), std::max(limits.perAthlete, 0)};
+}
+
+std::vector<FormGroup> formGroups(Database &d, int meet)
+{
+    std::vector<FormGroup> out;
+    const auto rows = d.query(QStringLiteral("SELECT KZ96, KZ100, KZ105, KZ106, KZ102, KZ97, KZ138 FROM DAKZ6 "
+                                             "WHERE KZ99 = ? ORDER BY KZ100, rowid"),
+                              {meet});
+    const auto combined = kz::meetstore::combinedEvents(d, meet);
+    for (const auto row : rows) {
+        const QString name = row["KZ96"].toText();
+        SexLimits l{limitValue(row["KZ106"]), limitValue(row["KZ102"]), limitValue(row["KZ97"]),
+                    limitValue(row["KZ138"]), static_cast<int>(row["KZ100"].toInt())};
+        const int sex = row["KZ105"].toInt() == 1 ? 0 : 1;
+        auto it = std::find_if(out.begin(), out.end(), [&](const FormGroup &g) { return g.name == name; });
+        if (it == out.end()) {
+            FormGroup g;
+            g.name = name;
+            g.rules = l;
+            out.push_back(g);
+            it = out.end() - 1;
+        }
+        if (it->limits[static_cast<std::size_t>(sex)].groupId == 0)
+            it->limits[static_cast<std::size_t>(sex)] = l;
+    }
+
+    for (FormGroup &g : out) {
+        // The events of each sex, components of a combined event listed once
+        // under its name, individual before team before mixed.
+        std::array<QString, 2> individual, team;
+        std::array<int, 2> teams{0, 0};
+        QString mixed;
+        for (int sex = 0; sex < 2; ++sex) {
+            const int group = g.limits[static_cast<std::size_t>(sex)].groupId;
+            if (group == 0)
+                continue;
+            QStringList listed;
+            const auto r = d.query(QStringLiteral("SELECT e.KZ43, c.KZ136, k.KZ87 FROM DAKZ16 c "
+                                                  "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                                                  "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+                                                  "WHERE c.KZ3 = ? AND c.KZ11 = ? "
+                                                  "ORDER BY c.KZ136, k.KZ87, k.KZ86, e.KZ45, c.rowid"),
+                                   {meet, group});
+            for (const auto c : r) {
+                const int form = static_cast<int>(c["KZ87"].toInt());
+                const qint64 of = c["KZ136"].toInt();
+                QString item = c["KZ43"].toText();
+                if (form == 1 && of > 0) {
+                    item.clear();
+                    for (const QStringList &ce : combined)
+                        if (ce.value(1).toLongLong() == of)
+                            item = ce.value(0);
+                    if (listed.contains(item))
+                        continue;
+                    listed << item;
+                    individual[static_cast<std::size_t>(sex)] += item + QStringLiteral("；");
+                } else if (form == 1) {
+                    individual[static_cast<std::size_t>(sex)] += item + QStringLiteral("；");
+                } else if (form == 2) {
+                    team[static_cast<std::size_t>(sex)] += item + QStringLiteral("；");
+                    ++teams[static_cast<std::size_t>(sex)];
+                } else {
+                    mixed += item + QStringLiteral("[男女混合]；");
+                    ++teams[static_cast<std::size_t>(sex)];
+                }
+            }
+        }
+        g.teamColumns = std::max(teams[0], teams[1]);
+        auto teamPart = [&](const QString &own) {
+            return own.isEmpty() && mixed.isEmpty() ? QString() : QStringLiteral("\r\n   集体比赛：") + own + mixed;
+        };
+        if (individual[0] == individual[1] && team[0] == team[1])
+            g.eventText = individual[0] + teamPart(team[0]);
+        else
+            g.eventText = QStringLiteral("\r\n男子：") + individual[0] + teamPart(team[0]) +
+                          QStringLiteral("\r\n女子：") + individual[1] + teamPart(team[1]);
+
+        const auto grades = d.query(QStringLiteral("SELECT g.KZ107, g.KZ110, g.KZ111 FROM DAKZ13 g "
+                                                   "JOIN DAKZ17 gg ON gg.KZ201 = g.KZ121 WHERE gg.KZ200 = ? "
+                                                   "ORDER BY g.KZ109, g.rowid"),
+                                    {g.name});
+        for (const auto gr : grades)
+            g.grades.push_back({gr["KZ107"].toText(), gr["KZ110"].toText(), static_cast<int>(gr["KZ111"].toInt())});
+    }
+    return out;
+}
+
+QString formClassLabel(const FormGrade &grade, int classNo)
+{
+    if (grade.classes < 2)
+        return {};
+    return QLatin1Char('(') + QString::number(classNo) + QLatin1Char(')') + grade.unitWord;
+}
+
+QString formPath(const QString &folder, const QString &gradeName, const QString &classLabel)
+{
+    return folder + Module2::safeFileName(gradeName + classLabel + QStringLiteral("报名表")) + QStringLiteral(".docx");
+}
+
+FormDocument buildForm(const QString &meetName, const FormGroup &group, const QString &gradeName,
+                       const QString &classLabel, const FormPage &page)
+{
+    using namespace kz::word;
+    FormDocument form;
+    Document &doc = form.document;
+    doc.setPage({page.width * 10.0, page.height * 10.0, page.top * 10.0, page.bottom * 10.0, page.left * 10.0,
+                 page.right * 10.0});
+    const QString font = QStringLiteral("宋体");
+    const QString crlf = QStringLiteral("\r\n");
+    const double rowHeightCm = 20.0 / 72.0 * 2.54;  // 20 points
+
+    doc.lastParagraph().setFontName(font).setFontSize(16).setAlignment(Align::Center);
+    doc.insertAfter(meetName + QStringLiteral("报名表") + crlf);
+
+    const SexLimits &r = group.rules;
+    QString rule3 = QStringLiteral("3、报名条件：每组（男女各为一组）限报") + QString::number(r.perClass) +
+                    QStringLiteral("人，每人限报") + QString::number(r.perAthlete) + QStringLiteral("项，每项限报") +
+                    QString::number(r.perEvent) + QStringLiteral("人，");
+    if (r.combined > 0)
+        rule3 += QStringLiteral("全能运动员限报") + QString::number(r.combined) + QStringLiteral("项，");
+    rule3 += QStringLiteral("集体项目不在限制范围之内！");
+    doc.lastParagraph().setFontName(font).setFontSize(12).setBold(false).setAlignment(Align::Left);
+    doc.insertAfter(QStringLiteral("报名需知：") + crlf +
+                    QStringLiteral("1、为保证成功电子报名，请不要修改本文档内的已有文字，运动员所报比赛项目名称应该同本文档"
+                                   "内提供的可报项目名称一致，建议使用复制粘贴！") +
+                    crlf + QStringLiteral("2、比赛项目：") + group.eventText + crlf + rule3 + crlf + crlf);
+
+    doc.lastParagraph().setAlignment(Align::Center);
+    Table classTable = doc.addTable(2, 3, TableBehavior::Word9, AutoFit::Fixed);
+    classTable.setRowHeights(rowHeightCm);
+    classTable.cell(1, 1).setText(QStringLiteral("年级"));
+    classTable.cell(1, 2).setText(QStringLiteral("班级"));
+    classTable.cell(1, 3).setText(QStringLiteral("领队(可多人)"));
+    classTable.cell(2, 1).setText(gradeName);
+    classTable.cell(2, 2).setText(classLabel);
+    form.tables.push_back(classTable);
+
+    const int t = group.teamColumns;
+    for (int sex = 0; sex < 2; ++sex) {
+        const TableShape shape = formLimits(group.limits[static_cast<std::size_t>(sex)]);
+        const int p = shape.individual;
+        doc.lastParagraph().setFontName(font).setFontSize(12).setBold(false).setAlignment(Align::Center);
+        doc.insertAfter((sex == 0 ? QStringLiteral("------男运动员报名表------")
+                                  : QStringLiteral("------女运动员报名表------")) +
+                        crlf);
+        doc.lastParagraph().setAlignment(Align::Center);
+        Table table = doc.addTable(shape.rows + 1, p + t + 1, TableBehavior::Word9, AutoFit::Fixed);
+        // The right-hand group first, so the left merge still finds its columns.
+        if (t > 1)
+            table.cell(1, p + 2).merge(table.cell(1, p + t + 1));
+        if (p > 1)
+            table.cell(1, 2).merge(table.cell(1, p + 1));
+        table.cell(1, 1).setText(QStringLiteral("姓名"));
+        if (p > 0)
+            table.cell(1, 2).setText(QStringLiteral("个人单项"));
+        if (t > 0)
+            table.cell(1, p > 0 ? 3 : 2).setText(QStringLiteral("团体项目"));
+        form.tables.push_back(table);
+    }
+    return form;
+}
+
+void makedocbm(Database &d, int meet, const QString &meetName, const QString &folder, kz::task::Context &context,
+               const Asker &asker)
+{
+    const FormPage page = formPage(d);
+    const std::vector<FormGroup> groups = formGroups(d, meet);
+    const auto g = groups.size();
+    for (std::size_t i = 0; i < g; ++i) {
+        const FormGroup &group = groups[i];
+        const auto n = group.grades.size();
+        for (std::size_t gi = 0; gi < n; ++gi) {
+            const FormGrade &grade = group.grades[gi];
+            for (int k = 1; k <= grade.classes; ++k) {
+                if (context.cancelled())
+                    return;
+                context.setProgress((static_cast<double>(i) + (static_cast<double>(gi) +
+                                                               static_cast<double>(k - 1) / grade.classes) /
+                                                                  static_cast<double>(n)) /
+                                    static_cast<double>(g));
+                const QString label = formClassLabel(grade, k);
+                context.setStatus(QStringLiteral("正在生成") + grade.name + label + QStringLiteral("报名表……"));
+                const QString path = formPath(folder, grade.name, label);
+                if (QFileInfo::exists(path)) {
+                    asker.tell(QStringLiteral("文件:“") + path + QStringLiteral("”已存在!无法生成该班级电子报名表。"),
+                               QString());
+                    asker.tell(QStringLiteral("输出") + path + QStringLiteral("失败!"), QString());
+                } else {
+                    try {
+                        FormDocument form = buildForm(meetName, group, grade.name, label, page);
+                        form.document.save(path);
+                    } catch (const kz::word::Error &) {
+                        asker.tell(QStringLiteral("输出") + path + QStringLiteral("失败!"), QString());
+                    }
+                }
+                context.pump();
+            }
+        }
+    }
+    context.setStatus(QStringLiteral("输出完成，正在关闭……"));
+}
+
+// --- reading a filled-in form ----------------------------------------------------------------
+
+QString trimcell(const QString &text)
+{
+    QString s = text;
+    for (const QString &gone : {QStringLiteral("\r"), QStringLiteral("\a"), QStringLiteral(" "), QStringLiteral("　"),
+                                QStringLiteral("；"), QStringLiteral("，"), QStringLiteral("。"), QStringLiteral("、"),
+                                QStringLiteral(";"), QStringLiteral(","), QStringLiteral("."),
+                                QStringLiteral("[男女混合]")})
+        s.remove(gone);
+    return s;
+}
+
+namespace {
+
+// A cell the form lacks (merged or deleted): the form is passed over.
+struct MissingCell {};
+
+QString cellOf(const kz::word::ReadTable &t, int row, int col)
+{
+    if (!t.hasCell(row, col))
+        throw MissingCell{};
+    return t.cellText(row, col);
+}
+
+}  // namespace
+
+bool savedocbm(Database &d, int meet, const QString &path, EventResolver &resolver, const Asker &asker,
+               QString *storedLabel)
+{
+    resolver.clearCache();
+    const QString prefix = path + QStringLiteral("\r\n");
+    std::optional<kz::word::OpenedDocument> doc;
+    try {
+        doc.emplace(kz::word::OpenedDocument::open(path));
+    } catch (const kz::word::Error &e) {
+        // A Word 97-2003 file gets the reason; anything else that does not
+        // open is passed over, as a form that cannot be read.
+        if (e.kind() == kz::word::Error::Kind::OldFormat)
+            asker.tell(e.message(), QString());
+        return false;
+    }
+    const auto &tables = doc->tables();
+    // An athlete table needs a name column and one event column at least.
+    if (tables.size() != 3 || tables[0].rows() < 2 || tables[0].columns() < 3 || tables[1].rows() < 2 ||
+        tables[2].rows() < 2 || tables[1].columns() < 2 || tables[2].columns() < 2) {
+        asker.tell(prefix + QStringLiteral("不是正确的报名表文件!"), QString());
+        return false;
+    }
+    try {
+        QString gradeName = cellOf(tables[0], 2, 1);
+        gradeName.remove(QLatin1Char(' '));
+        if (gradeName.isEmpty())
+            return false;
+        QString classText = cellOf(tables[0], 2, 2);
+        kz::Problems problems;
+        const int classNo = Module1::getnumintext(classText, problems);
+        for (const QString &p : problems)
+            asker.tell(p, QString());
+        const LookupResult found = findClass(d, meet, gradeName, classNo);
+        if (found.status == Lookup::NoGrade || found.status == Lookup::NoClass) {
+            asker.tell(found.message, QString());
+            return false;
+        }
+        ClassRecord record;
+        record.info = found.info;
+        record.leaders = cellOf(tables[0], 2, 3).remove(QLatin1Char('\r')).trimmed();
+
+        bool anyName = false;
+        for (int sex = 0; sex < 2; ++sex) {
+            const kz::word::ReadTable &t = tables[static_cast<std::size_t>(sex) + 1];
+            AthleteTable &table = record.tables[static_cast<std::size_t>(sex)];
+            for (int r = 2; r <= t.rows(); ++r) {
+                QStringList row;
+                for (int c = 1; c <= t.columns(); ++c) {
+                    const QString text = trimcell(cellOf(t, r, c));
+                    if (c == 1 && !text.isEmpty())
+                        anyName = true;
+                    if (c > 1 && !text.isEmpty() && row.indexOf(text, 1) > 0) {
+                        asker.tell(prefix + (sex == 0 ? QStringLiteral("有男运动员报了多个相同的项目，报名失败。")
+                                                      : QStringLiteral("有女运动员报了多个相同的项目，报名失败。")),
+                                   QString());
+                        return false;
+                    }
+                    row << text;
+                }
+                table.push_back(row);
+            }
+        }
+        const auto &limits = record.info.limits;
+        // One slot per table is a form of no registration, unless the
+        // limit itself is one athlete: the writer laid that out.
+        if (tables[1].rows() == 2 && tables[2].rows() == 2 && limits[0].perClass != 1 && limits[1].perClass != 1) {
+            asker.tell(path + QStringLiteral(",未发现报名信息!"), QString());
+            return false;
+        }
+        if (found.status == Lookup::NoLimits) {
+            asker.tell(QStringLiteral("未找到报名的班级!请检查报名表中的班级项!"), QString());
+            return false;
+        }
+        for (int sex = 0; sex < 2; ++sex) {
+            const SexLimits &l = limits[static_cast<std::size_t>(sex)];
+            if (l.perClass < 1)
+                continue;
+            const kz::word::ReadTable &t = tables[static_cast<std::size_t>(sex) + 1];
+            if (t.rows() - 1 != l.perClass) {
+                asker.tell(QStringLiteral("报名人数不符，您的表格行数不正确，请重新生成报名表。"), QString());
+                return false;
+            }
+            if (t.columns() < formLimits(l).individual + 1)
+                return false;  // not a table of this group's events: passed over
+        }
+        if (!anyName) {
+            asker.tell(path + QStringLiteral("报名表为空！"), QString());
+            return false;
+        }
+        if (!checkClass(d, meet, record, prefix, resolver, asker))
+            return false;
+        if (writeClass(d, meet, record, asker) != WriteResult::Stored)
+            return false;
+        if (storedLabel)
+            *storedLabel = record.info.displayLabel();
+        return true;
+    } catch (const MissingCell &) {
+        return false;
+    }
+}
+
+kz::task::RegistrationImportOutput readdocbm(Database &d, int meet, const QStringList &files,
+                                             kz::task::Context &context, const Asker &asker)
+{
+    kz::task::RegistrationImportOutput out;
+    if (!meetTakesImports(d, meet, asker))
+        return out;
+    EventResolver resolver(d, meet, asker);
+    const auto n = files.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        context.setProgress(static_cast<double>(i) / static_cast<double>(n));
+        QString label;
+        if (savedocbm(d, meet, files[i], resolver, asker, &label)) {
+            out.lastStoredClass = label;
+            ++out.storedClasses;
+        }
+    }
+    return out;
+}
+
+}  // namespace kz::imports

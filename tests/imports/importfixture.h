@@ -1,0 +1,46 @@
+#pragma once
+// What the import tests share: a meet of one grade group (初一 with three
+// classes, 初二 with one) and an asker that records every message and
+// answers questions from queues.
+
+#include "core/task.h"
+#include "meetfixture.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace kz::test {
+
+struct Recorder {
+    QStringList told;
+    QStringList titles;
+    std::deque<bool> yes;  // answers to Yes/No questions
+    QStringList asked;
+    std::deque<std::optional<kz::launch::NameAnswer>> corrections;
+    std::vector<kz::launch::NameQuestion> questions;
+
+    kz::task::RegistrationAsker asker();
+};
+
+class ImportTest : public DataFileTest {
+protected:
+    void SetUp() override;
+
+    // The athletes of a class: "name/sex" in id order.
+    QStringList athletes(const QString &grade, int cls);
+    // An athlete's entries by event name, a combined-event component as
+    // "event[combined]", sorted.
+    QStringList entries(const QString &name);
+    QString leaders(const QString &grade, int cls);
+    qint64 count(const char *table);
+
+    int meet = 0;
+};
+
+// Lines joined by CR LF in the code page of the web registration file.
+QByteArray webFile(const QStringList &lines);
+
+}  // namespace kz::test

@@ -1,0 +1,269 @@
+// The web registration file: a file of several classes stored through the
+// class store, every format check refusing the file before anything is
+// stored, and the store's refusals, questions and limits.
+#include "importfixture.h"
+
+#include "imports/classstore.h"
+#include "imports/plugin.h"
+#include "imports/webfile.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kz::test::Recorder;
+using kz::test::webFile;
+
+class WebImport : public kz::test::ImportTest {
+protected:
+    // Runs task 16 on a file holding bytes, as the registration window does.
+    kz::task::RegistrationImportOutput import(const QByteArray &bytes, Recorder &r)
+    {
+        const QString path = kz::test::freshDir("web") + "/bm.txt";
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        kz::task::clearTasks();
+        kz::imports::plugIn();
+        const kz::task::Task *task = kz::task::findTask(kz::task::webRegistrationImportTask);
+        EXPECT_TRUE(task);
+        kz::task::QuietContext context;
+        const auto out = task->run(context, kz::task::RegistrationImportInput{&db(), meet, {path}, r.asker()});
+        return std::any_cast<kz::task::RegistrationImportOutput>(out.value);
+    }
+    kz::task::RegistrationImportOutput import(const QStringList &lines, Recorder &r)
+    {
+        return import(webFile(lines), r);
+    }
+};
+
+TEST_F(WebImport, AFileOfSeveralClassesIsStoredClassByClass)
+{
+    Recorder r;
+    const auto out = import(
+        QStringList{
+            "来自网页的说明", "DAKZ3 start", "初一|9|被后面的开始行丢弃$$$", "DAKZ3 start",
+            " 初一 | 1 | 王老师 李老师 $ 张三 |100米; 跳远 ;4×100米接力;迎面接力;%李四|三项全能;%$王芳|跳高;迎面接力;%$",
+            "初一|2.5|$赵六|100米;%$$",  // 2.5 rounds half to even: class 2
+            "初二|-1|陈老师$$孙七|三项全能;跳远;%$x",
+            "DAKZ3 end", "初一|3|不读$周八|100米;%$$"},
+        r);
+    EXPECT_EQ(r.told, QStringList({"初一(1)班报名成功！", "初一(2)班报名成功！", "初二报名成功！"}));
+    EXPECT_EQ(out.storedClasses, 3);
+    EXPECT_EQ(out.lastStoredClass, "初二");  // as the class list names a grade of one class
+
+    EXPECT_EQ(athletes("初一", 1), QStringList({"张三/1", "李四/1", "王芳/2"}));
+    EXPECT_EQ(entries("张三"), QStringList({"100米", "4×100米接力", "跳远", "迎面接力"}));
+    // A combined event is entered as all of its components.
+    EXPECT_EQ(entries("李四"), QStringList({"60米[三项全能]", "掷垒球[三项全能]", "立定跳远[三项全能]"}));
+    EXPECT_EQ(entries("王芳"), QStringList({"跳高", "迎面接力"}));
+    // The mixed team of a woman is the men's group's competition.
+    EXPECT_EQ(db().query("SELECT COUNT(DISTINCT d.KZ82) FROM DAKZ3 d JOIN DAKZ16 c ON c.KZ9 = d.KZ82 "
+                         "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 WHERE e.KZ43 = '迎面接力'")
+                  .scalar()
+                  .toInt(),
+              1);
+    EXPECT_EQ(leaders("初一", 1), "王老师 李老师");
+    EXPECT_EQ(athletes("初一", 2), QStringList({"赵六/1"}));
+    EXPECT_EQ(athletes("初二", 1), QStringList({"孙七/2"}));
+    EXPECT_EQ(entries("孙七"), QStringList({"60米[三项全能]", "掷垒球[三项全能]", "立定跳远[三项全能]", "跳远"}));
+    EXPECT_EQ(leaders("初二", 1), "陈老师");
+    EXPECT_TRUE(athletes("初一", 3).isEmpty());  // after the end line
+    EXPECT_TRUE(athletes("初一", 9).isEmpty());  // before the last start line
+    // New athletes have ids 1.. of the meet and no bib.
+    EXPECT_EQ(db().query("SELECT MAX(KZ57) FROM DAKZ15 WHERE KZ53 = ?", {meet}).scalar().toInt(), 5);
+    EXPECT_EQ(db().query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ50 IS NOT NULL").scalar().toInt(), 0);
+}
+
+TEST_F(WebImport, EachFormatCheckRefusesTheFileBeforeAnythingIsStored)
+{
+    const QString good = "初一|1|王老师$张三|100米;%$$";
+    const QString prefix = "报名文件发现错误，请重新下载报名文件。";
+    QByteArray badBytes = webFile({"DAKZ3 start", good});
+    badBytes += QByteArray("\xB3\xF5\xD2\xBB|2|$\x80\xFF|100\xC3\xD7;%$$\r\n");  // 0x80 0xFF is no CP936 character
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QString message;
+    } cases[] = {
+        {"empty file", QByteArray(), prefix + "1"},
+        {"end line first", webFile({"DAKZ3 end", "DAKZ3 start", good}), prefix + "1"},
+        {"no start line", webFile({"说明", good, "DAKZ3 end"}), prefix + "2"},
+        {"a blank line among the records", webFile({"DAKZ3 start", good, "", "DAKZ3 end"}), prefix + "3"},
+        {"three parts", webFile({"DAKZ3 start", good, "初一|2|$张三|100米;%$"}), prefix + "3初一|2|$张三|100米;%$"},
+        {"four head fields", webFile({"DAKZ3 start", good, "初一|2|王|x$$$"}), prefix + "4"},
+        {"class not a number", webFile({"DAKZ3 start", good, "初一|2a|$$$"}), prefix + "5"},
+        {"no grade", webFile({"DAKZ3 start", good, "|2|$$$"}), prefix + "5"},
+        {"bytes that are no CP936", badBytes, "报名文件第3行含有不能识别的字符，请重新下载报名文件。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorder r;
+        const auto out = import(c.bytes, r);
+        EXPECT_EQ(r.told, QStringList{c.message});
+        EXPECT_EQ(out.storedClasses, 0);
+        EXPECT_EQ(count("DAKZ15"), 0);
+        EXPECT_EQ(count("DAKZ3"), 0);
+        EXPECT_EQ(leaders("初一", 1), "");
+    }
+    // A start line followed by the end line: nothing to store, nothing said.
+    Recorder r;
+    EXPECT_EQ(import(QStringList{"DAKZ3 start", "DAKZ3 end"}, r).storedClasses, 0);
+    EXPECT_TRUE(r.told.isEmpty());
+}
+
+TEST_F(WebImport, ARefusedClassLeavesItAsItWasAndTheOthersGoOn)
+{
+    const QString head = "初一|1|$";
+    const struct {
+        const char *what;
+        QString record;
+        QString message;
+    } cases[] = {
+        {"unknown grade", "高三|1|$张三|100米;%$$", "本次运动会没有“高三”这个年级参加！"},
+        {"class above the count", "初一|4|$张三|100米;%$$", "初一没有“4”这个班级！请至系统设置中查看此年级有几个班。"},
+        {"more athletes than the class limit", head + "a|100米;%b|100米;%c|跳远;%d|跳远;%e|跳高;%$$",
+         "初一(1)班男子超过每组限报，请重新生成！"},
+        {"an entry without its bar", head + "张三100米;%$$", "初一(1)班男子报名时发生错误，请重新生成！"},
+        {"one event twice", "初一|1|$$王芳|100米;100米;%$", "初一(1)班有女运动员报了多个相同的项目，报名失败。"},
+        {"an empty event", head + "张三|100米;;跳远;%$$", "初一(1)班报名失败,发现未知比赛项目："},
+        {"an unknown event", head + "张三|百米;%$$", "初一(1)班报名失败,发现未知比赛项目：百米"},
+        {"more events than the athlete limit", head + "张三|100米;跳远;跳高;%$$", "张三报名超过每人限报！"},
+        {"three athletes of a class in one event", head + "a|100米;%b|100米;%c|100米;%$$",
+         "初一(1)班在报名表中发现错误:有项目超出每项限报！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorder r;
+        const auto out = import(QStringList{"DAKZ3 start", c.record, "初一|2|$赵六|100米;%$$"}, r);
+        ASSERT_FALSE(r.told.isEmpty());
+        EXPECT_EQ(r.told.front(), c.message);
+        EXPECT_EQ(r.told.back(), "初一(2)班报名成功！");
+        EXPECT_EQ(out.storedClasses, 1);
+        EXPECT_TRUE(athletes("初一", 1).isEmpty());
+        db().exec("DELETE FROM DAKZ15");
+        db().exec("DELETE FROM DAKZ3");
+    }
+    // The same three in one team event are accepted: teams count nowhere.
+    Recorder r;
+    import(QStringList{"DAKZ3 start", head + "a|4×100米接力;%b|4×100米接力;%c|4×100米接力;%$$"}, r);
+    EXPECT_EQ(r.told, QStringList{"初一(1)班报名成功！"});
+}
+
+TEST_F(WebImport, TheCombinedEventLimitCountsTheCombinedEventOnce)
+{
+    db().exec("UPDATE DAKZ6 SET KZ102 = '3项'");
+    Recorder refused;
+    import(QStringList{"DAKZ3 start", "初一|1|$张三|三项全能;100米;跳远;%$$"}, refused);
+    EXPECT_EQ(refused.told, QStringList{"初一(1)班在报名表中发现错误:有全能运动员（张三）超出每人限报！"});
+    EXPECT_EQ(refused.titles, QStringList{"初一(1)班报名失败！"});
+    EXPECT_EQ(count("DAKZ15"), 0);
+
+    db().exec("UPDATE DAKZ6 SET KZ138 = '3项'");
+    Recorder stored;
+    import(QStringList{"DAKZ3 start", "初一|1|$张三|三项全能;100米;跳远;%$$"}, stored);
+    EXPECT_EQ(entries("张三"),
+              QStringList({"100米", "60米[三项全能]", "掷垒球[三项全能]", "立定跳远[三项全能]", "跳远"}));
+}
+
+TEST_F(WebImport, TheOverwriteQuestionDefaultsToKeepingTheClass)
+{
+    Recorder first;
+    import(QStringList{"DAKZ3 start", "初一|1|王老师$张三|100米;%$王芳|跳高;%$"}, first);
+    db().exec("UPDATE DAKZ5 SET KZ116 = 'changed' WHERE KZ118 = ? AND KZ119 = 1", {meet});
+    const auto before = athletes("初一", 1);
+
+    Recorder no;
+    no.yes = {false};
+    const auto kept = import(QStringList{"DAKZ3 start", "初一|1|$李四|跳远;%$$"}, no);
+    EXPECT_EQ(no.asked, QStringList{"发现本班已有报名信息,是否覆盖?"});
+    EXPECT_TRUE(no.told.isEmpty());
+    EXPECT_EQ(kept.storedClasses, 0);
+    EXPECT_EQ(athletes("初一", 1), before);
+    EXPECT_EQ(leaders("初一", 1), "王老师");
+
+    // Yes replaces both sexes, even with only men in the record; the
+    // password stays and empty leaders clear the old ones.
+    Recorder yes;
+    yes.yes = {true};
+    import(QStringList{"DAKZ3 start", "初一|1|$李四|跳远;%$$"}, yes);
+    EXPECT_EQ(athletes("初一", 1), QStringList{"李四/1"});
+    EXPECT_EQ(entries("李四"), QStringList{"跳远"});
+    EXPECT_EQ(count("DAKZ3"), 1);
+    EXPECT_EQ(leaders("初一", 1), "");
+    EXPECT_EQ(db().query("SELECT KZ116 FROM DAKZ5 WHERE KZ118 = ? AND KZ119 = 1 AND KZ120 = ?",
+                         {meet, kz::test::gradeId("初一")})
+                  .scalar()
+                  .toText(),
+              "changed");
+    // The new athlete's id follows the meet's highest, deleted ones included.
+    EXPECT_EQ(db().query("SELECT KZ57 FROM DAKZ15 WHERE KZ51 = '李四'").scalar().toInt(), 1);
+}
+
+TEST_F(WebImport, AFailureWhileStoringLeavesTheClassAsItWas)
+{
+    Recorder first;
+    import(QStringList{"DAKZ3 start", "初一|1|王老师$张三|100米;%$$"}, first);
+    const auto before = athletes("初一", 1);
+    // The data file refuses the entry of 跳远 half-way through the class.
+    db().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON DAKZ3 WHEN NEW.KZ82 IN (SELECT c.KZ9 FROM DAKZ16 c "
+              "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 WHERE e.KZ43 = '跳远') "
+              "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    Recorder r;
+    r.yes = {true};
+    EXPECT_THROW(import(QStringList{"DAKZ3 start", "初一|1|李老师$李四|100米;%赵六|跳远;%$$"}, r), kz::db::Error);
+    EXPECT_EQ(athletes("初一", 1), before);
+    EXPECT_EQ(entries("张三"), QStringList{"100米"});
+    EXPECT_EQ(leaders("初一", 1), "王老师");
+}
+
+TEST_F(WebImport, TheCorrectionDialogAnswersHoldForOneClassWhenTicked)
+{
+    // 200米 is an event of the catalogue the meet does not hold.
+    Recorder r;
+    r.corrections = {kz::launch::NameAnswer{0, true}, kz::launch::NameAnswer{0, false}};
+    import(QStringList{"DAKZ3 start", "初一|1|$张三|200米;%李四|200米;%$$", "初一|2|$赵六|200米;%$$"}, r);
+    ASSERT_EQ(r.questions.size(), 2u);  // once for class 1, again for class 2
+    const auto &q = r.questions[0];
+    EXPECT_EQ(q.className, "初一(1)班");
+    EXPECT_EQ(q.athlete, "张三(男)");
+    EXPECT_EQ(q.unknownName, "200米");
+    // Plain events first, a combined event once under its own name.
+    EXPECT_EQ(q.candidates, QStringList({"100米", "跳高", "跳远", "三项全能"}));
+    EXPECT_EQ(q.preselected, 0);
+    EXPECT_EQ(r.told, QStringList({"初一(1)班报名成功！", "初一(2)班报名成功！"}));
+    for (const char *name : {"张三", "李四", "赵六"})
+        EXPECT_EQ(entries(name), QStringList{"100米"}) << name;
+}
+
+TEST_F(WebImport, CancellingTheCorrectionRefusesTheClass)
+{
+    Recorder r;
+    r.corrections = {std::nullopt};
+    import(QStringList{"DAKZ3 start", "初一|1|$$王芳|200米;%$"}, r);
+    EXPECT_EQ(r.told, QStringList({"该年级没有“200米”这个个人单项比赛！",
+                                   "初一(1)班在女运动员“王芳”所报比赛中发现错误的比赛报名项目！"}));
+    EXPECT_EQ(r.titles, QStringList({"", "初一(1)班报名失败！"}));
+    EXPECT_EQ(count("DAKZ15"), 0);
+}
+
+TEST_F(WebImport, AClosedMeetOrOneWithHeatsTakesNoImport)
+{
+    db().exec("UPDATE DAKZ7 SET KZ23 = 1 WHERE KZ20 = ?", {meet});
+    Recorder closed;
+    import(QStringList{"DAKZ3 start", "初一|1|$张三|100米;%$$"}, closed);
+    EXPECT_EQ(closed.told, QStringList{"本次运动会已关闭，无法进行报名操作！"});
+    EXPECT_EQ(count("DAKZ15"), 0);
+
+    db().exec("UPDATE DAKZ7 SET KZ23 = 0 WHERE KZ20 = ?", {meet});
+    db().exec("INSERT INTO DAKZ4(KZ35, KZ34, KZ30, KZ37) VALUES(?, 1, 1, 1)", {meet});
+    Recorder drawn;
+    import(QStringList{"DAKZ3 start", "初一|1|$张三|100米;%$$"}, drawn);
+    EXPECT_EQ(drawn.told, QStringList{"本次运动会已完成运动员比赛分组分道，不再允许导入报名表！请手工添加运动员！"});
+    EXPECT_EQ(count("DAKZ15"), 0);
+}
+
+}  // namespace

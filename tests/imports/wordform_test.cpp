@@ -1,0 +1,320 @@
+// The Word registration form: written for every class of a meet, filled in
+// through the document layer, read back into the same athletes and entries,
+// also after LibreOffice has opened and saved the forms; and the forms the
+// import refuses.
+#include "importfixture.h"
+
+#include "imports/plugin.h"
+#include "imports/wordform.h"
+#include "platform/word/word.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kz::test::Recorder;
+
+struct Slot {
+    QString name;         // as typed; "" a free slot
+    QStringList typed;    // cells as typed, individual then team
+    int individual = 0;   // how many of typed are individual cells
+    QStringList expected; // the entries stored
+};
+
+struct FilledClass {
+    QString grade;
+    int classNo = 1;
+    QString label;  // the form's class cell
+    QString leaders;
+    std::vector<Slot> men, women;
+};
+
+class WordForms : public kz::test::ImportTest {
+protected:
+    void SetUp() override
+    {
+        ImportTest::SetUp();
+        // Women take fewer athletes than men: each athlete table is laid out
+        // and read with its own sex's limits.
+        db().exec("UPDATE DAKZ6 SET KZ106 = 3 WHERE KZ99 = ? AND KZ105 = 2", {meet});
+        kz::task::clearTasks();
+        kz::imports::plugIn();
+    }
+
+    void writeForms(const QString &folder, Recorder &r)
+    {
+        kz::task::QuietContext context;
+        kz::task::findTask(kz::task::registrationFormsTask)
+            ->run(context, kz::task::RegistrationFormsInput{&db(), meet, "测试运动会", folder + "/", r.asker()});
+    }
+
+    kz::task::RegistrationImportOutput importForms(const QStringList &files, Recorder &r)
+    {
+        kz::task::QuietContext context;
+        const auto out = kz::task::findTask(kz::task::registrationFormsImportTask)
+                             ->run(context, kz::task::RegistrationImportInput{&db(), meet, files, r.asker()});
+        return std::any_cast<kz::task::RegistrationImportOutput>(out.value);
+    }
+
+    const kz::imports::FormGroup &group()
+    {
+        groups = kz::imports::formGroups(db(), meet);
+        return groups.at(0);
+    }
+
+    // The form of a class as the writer makes it, filled in and saved.
+    QString fill(const QString &folder, const FilledClass &c)
+    {
+        const auto &g = group();
+        kz::imports::FormDocument form =
+            kz::imports::buildForm("测试运动会", g, c.grade, c.label, kz::imports::formPage(db()));
+        form.tables[0].cell(2, 3).setText(c.leaders);
+        const int p = g.limits[0].perAthlete;
+        for (int sex = 0; sex < 2; ++sex) {
+            const auto &rows = sex == 0 ? c.men : c.women;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const Slot &s = rows[i];
+                const int row = static_cast<int>(i) + 2;
+                form.tables[static_cast<std::size_t>(sex) + 1].cell(row, 1).setText(s.name);
+                for (int k = 0; k < s.typed.size(); ++k) {
+                    const int col = k < s.individual ? 2 + k : 2 + p + (k - s.individual);
+                    form.tables[static_cast<std::size_t>(sex) + 1].cell(row, col).setText(s.typed[k]);
+                }
+            }
+        }
+        const QString path = kz::imports::formPath(folder + "/", c.grade, c.label);
+        form.document.save(path);
+        return path;
+    }
+
+    void expectStored(const std::vector<FilledClass> &classes)
+    {
+        for (const auto &c : classes) {
+            QStringList names;
+            for (const auto *rows : {&c.men, &c.women})
+                for (const Slot &s : *rows)
+                    if (!s.name.isEmpty()) {
+                        names << QString(s.name).remove(' ') + (rows == &c.men ? "/1" : "/2");
+                        EXPECT_EQ(entries(QString(s.name).remove(' ')), s.expected) << s.name.toStdString();
+                    }
+            EXPECT_EQ(athletes(c.grade, c.classNo), names) << c.grade.toStdString() << c.classNo;
+            EXPECT_EQ(leaders(c.grade, c.classNo), c.leaders);
+        }
+    }
+
+    std::vector<kz::imports::FormGroup> groups;
+};
+
+// Every class of the meet with men and women, free rows, blanks and
+// punctuation as people type them, mixed teams copied with their mark, and
+// a combined event.
+std::vector<FilledClass> filledMeet()
+{
+    const QStringList combined{"60米[三项全能]", "掷垒球[三项全能]", "立定跳远[三项全能]"};
+    std::vector<FilledClass> out;
+    const struct {
+        QString grade;
+        int classNo;
+        QString label;
+    } classes[] = {{"初一", 1, "(1)班"}, {"初一", 2, "(2)班"}, {"初一", 3, "(3)班"}, {"初二", 1, ""}};
+    for (const auto &k : classes) {
+        const QString who = k.grade + QString::number(k.classNo);
+        FilledClass c{k.grade, k.classNo, k.label, "王老师 " + who, {}, {}};
+        QStringList first = QStringList{"100米", "跳远", "4×100米接力", "迎面接力"};
+        first.sort();
+        QStringList second = QStringList{"100米", "4×100米接力"} + combined;
+        second.sort();
+        c.men = {
+            {who + "男 甲", {"100 米", "跳远；", "4×100米接力", "迎面接力[男女混合]；"}, 2, first},
+            {who + "男乙", {"三项全能", "100米", "4×100米接力"}, 2, second},
+            {"", {}, 0, {}},
+            {who + "男丙", {"跳高"}, 1, {"跳高"}},
+        };
+        c.women = {
+            {who + "女甲", {"跳远", "", "迎面接力"}, 2, {"跳远", "迎面接力"}},
+            {"", {}, 0, {}},
+            {who + "女乙", {"100米", "跳高", "4×100米接力"}, 2, {"100米", "4×100米接力", "跳高"}},
+        };
+        out.push_back(c);
+    }
+    return out;
+}
+
+TEST_F(WordForms, OneFormPerClassWithTheLayoutTheImportReads)
+{
+    const QString folder = kz::test::freshDir("forms");
+    Recorder r;
+    writeForms(folder, r);
+    EXPECT_TRUE(r.told.isEmpty()) << r.told.join("\n").toStdString();
+    QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    files.sort();
+    QStringList expected{"初一(1)班报名表.docx", "初一(2)班报名表.docx", "初一(3)班报名表.docx", "初二报名表.docx"};
+    expected.sort();
+    EXPECT_EQ(files, expected);
+
+    const auto doc = kz::word::OpenedDocument::open(folder + "/初一(2)班报名表.docx");
+    const auto &t = doc.tables();
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].cellText(1, 3), "领队(可多人)");
+    EXPECT_EQ(t[0].cellText(2, 1), "初一");
+    EXPECT_EQ(t[0].cellText(2, 2), "(2)班");
+    // Men: 4 athletes, 2 events each, 2 team columns (the relay and the
+    // mixed team); women: 3 athletes.
+    EXPECT_EQ(t[1].rows(), 5);
+    EXPECT_EQ(t[1].columns(), 5);
+    EXPECT_EQ(t[1].cellText(1, 2), "个人单项");
+    EXPECT_EQ(t[1].cellText(1, 3), "团体项目");
+    EXPECT_EQ(t[2].rows(), 4);
+    EXPECT_EQ(kz::imports::formGroups(db(), meet).at(0).eventText,
+              "跳高；跳远；100米；三项全能；\r\n   集体比赛：4×100米接力；迎面接力[男女混合]；");
+
+    // A second run leaves every form as it is and says so for each.
+    Recorder again;
+    writeForms(folder, again);
+    ASSERT_EQ(again.told.size(), 8);
+    EXPECT_EQ(again.told[0], "文件:“" + folder + "/初一(1)班报名表.docx”已存在!无法生成该班级电子报名表。");
+    EXPECT_EQ(again.told[1], "输出" + folder + "/初一(1)班报名表.docx失败!");
+}
+
+TEST_F(WordForms, FilledInFormsComeBackAsTheyWereFilledInAlsoAfterLibreOffice)
+{
+    const QString written = kz::test::freshDir("written");
+    Recorder w;
+    writeForms(written, w);
+    const QString folder = kz::test::freshDir("filled");
+    const auto classes = filledMeet();
+    QStringList files;
+    for (const auto &c : classes) {
+        files << fill(folder, c);
+        // The filled form is the written one with its cells typed in.
+        const auto blank = kz::word::OpenedDocument::open(kz::imports::formPath(written + "/", c.grade, c.label));
+        const auto typed = kz::word::OpenedDocument::open(files.back());
+        for (std::size_t t = 0; t < 3; ++t) {
+            EXPECT_EQ(blank.tables()[t].rows(), typed.tables()[t].rows());
+            EXPECT_EQ(blank.tables()[t].columns(), typed.tables()[t].columns());
+            EXPECT_EQ(blank.tables()[t].cellText(1, 1), typed.tables()[t].cellText(1, 1));
+        }
+    }
+
+    Recorder r;
+    const auto out = importForms(files, r);
+    EXPECT_EQ(r.told, QStringList({"初一(1)班报名成功！", "初一(2)班报名成功！", "初一(3)班报名成功！", "初二报名成功！"}));
+    EXPECT_EQ(out.lastStoredClass, "初二");
+    EXPECT_TRUE(r.questions.empty());
+    expectStored(classes);
+
+    // LibreOffice opens and saves every form; they read back the same.
+    const QString saved = kz::test::freshDir("libreoffice");
+    QProcess soffice;
+    soffice.start("soffice", QStringList{"-env:UserInstallation=file://" + kz::test::freshDir("profile"), "--headless",
+                                         "--convert-to", "docx", "--outdir", saved} +
+                                 files);
+    ASSERT_TRUE(soffice.waitForFinished(180000));
+    QStringList resaved;
+    for (const QString &f : files)
+        resaved << saved + "/" + QFileInfo(f).fileName();
+    for (const QString &f : resaved)
+        ASSERT_TRUE(QFile::exists(f)) << f.toStdString();
+    Recorder again;
+    again.yes = {true, true, true, true};
+    importForms(resaved, again);
+    EXPECT_EQ(again.asked.size(), 4);
+    EXPECT_EQ(again.told, r.told);
+    expectStored(classes);
+    EXPECT_EQ(count("DAKZ15"), 20);
+}
+
+TEST_F(WordForms, TheFormsTheImportRefuses)
+{
+    const QString folder = kz::test::freshDir("refused");
+    FilledClass c{"初一", 1, "(1)班", "", {}, {}};
+    c.men = {{"张三", {"跳远", "跳远"}, 2, {}}};
+    const QString twice = fill(folder, c);
+
+    kz::word::Document one;
+    one.addTable(2, 3);
+    one.save(folder + "/one.docx");
+    QFile old(folder + "/old.doc");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(512, '\0'));
+    old.close();
+
+    c.men = {{"", {"百米"}, 1, {}}};
+    const QString empty = fill(kz::test::freshDir("empty"), c);
+    Recorder r;
+    importForms({folder + "/one.docx", twice, empty}, r);
+    EXPECT_EQ(r.told, QStringList({folder + "/one.docx\r\n不是正确的报名表文件!",
+                                   twice + "\r\n有男运动员报了多个相同的项目，报名失败。", empty + "报名表为空！"}));
+    // A nameless row is no athlete: nobody is asked about its events.
+    EXPECT_TRUE(r.questions.empty());
+
+    Recorder doc;
+    importForms({folder + "/old.doc"}, doc);
+    ASSERT_EQ(doc.told.size(), 1);
+    EXPECT_TRUE(doc.told[0].contains("docx")) << doc.told[0].toStdString();
+
+    // Forms written before the class limit changed no longer fit.
+    c.men = {{"张三", {"跳远"}, 1, {}}};
+    const QString before = fill(kz::test::freshDir("before"), c);
+    db().exec("UPDATE DAKZ6 SET KZ106 = 5 WHERE KZ99 = ? AND KZ105 = 1", {meet});
+    Recorder changed;
+    importForms({before}, changed);
+    EXPECT_EQ(changed.told, QStringList{"报名人数不符，您的表格行数不正确，请重新生成报名表。"});
+    EXPECT_EQ(count("DAKZ15"), 0);
+}
+
+TEST_F(WordForms, NamelessRowsAreSkippedBeforeAnyCorrectionAndTheClassCellGivesTheClass)
+{
+    const QString folder = kz::test::freshDir("class");
+    const struct {
+        QString cell;
+        int classNo;
+    } cases[] = {{"(3)班", 3}, {"三班", 1}, {"", 1}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.cell.toStdString());
+        FilledClass c{"初一", k.classNo, k.cell, "", {}, {}};
+        // An unknown name in a nameless row would open the correction dialog.
+        c.men = {{"", {"百米"}, 1, {}}, {"李四", {"100", "跳远"}, 2, {"100米", "跳远"}}};
+        const QString path = fill(folder, c);
+        Recorder r;
+        r.corrections = {kz::launch::NameAnswer{0, false}};
+        r.yes = {true};
+        importForms({path}, r);
+        // Only 李四's "100" is asked about, with 100米 shown first.
+        ASSERT_EQ(r.questions.size(), 1u);
+        EXPECT_EQ(r.questions[0].unknownName, "100");
+        EXPECT_EQ(r.questions[0].candidates.value(r.questions[0].preselected), "100米");
+        EXPECT_EQ(athletes("初一", k.classNo), QStringList{"李四/1"});
+        EXPECT_EQ(entries("李四"), QStringList({"100米", "跳远"}));
+        QFile::remove(path);
+        db().exec("DELETE FROM DAKZ15");
+        db().exec("DELETE FROM DAKZ3");
+    }
+}
+
+TEST_F(WordForms, AFormOfAGroupWithoutWomenReadsBack)
+{
+    // The meet takes no women of the group: their table is a single free
+    // slot, which the import ignores.
+    db().exec("DELETE FROM DAKZ16 WHERE KZ3 = ? AND KZ11 IN (SELECT KZ100 FROM DAKZ6 WHERE KZ99 = ? AND KZ105 = 2)",
+              {meet, meet});
+    db().exec("DELETE FROM DAKZ6 WHERE KZ99 = ? AND KZ105 = 2", {meet});
+    const QString written = kz::test::freshDir("menonly");
+    Recorder w;
+    writeForms(written, w);
+    const auto blank = kz::word::OpenedDocument::open(written + "/初二报名表.docx");
+    EXPECT_EQ(blank.tables()[2].rows(), 2);
+
+    FilledClass c{"初二", 1, "", "", {}, {}};
+    c.men = {{"张三", {"跳远"}, 1, {"跳远"}}};
+    Recorder r;
+    importForms({fill(kz::test::freshDir("menonly-filled"), c)}, r);
+    EXPECT_EQ(r.told, QStringList{"初二报名成功！"});
+    expectStored({c});
+}
+
+}  // namespace
