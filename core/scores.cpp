@@ -88,30 +88,41 @@ namespace {
 enum class Filter { Meet, Class, Bib };
 
 const QString athleteColumns = QStringLiteral(
-    "a.KZ57 AS athlete, a.KZ51 AS name, a.KZ54 AS sex, a.KZ50 AS bib, a.KZ56 AS grade, a.KZ55 AS cls, "
-    "gr.KZ113 AS short, gr.KZ111 AS classes");
+    "a.KZ57 AS athlete, a.KZ51 AS name, a.KZ54 AS sex, a.KZ50 AS bib, a.KZ56 AS grade, a.KZ55 AS cls");
 
-// The athlete's grade: the first catalogue row of that id.
-const QString gradeJoin = QStringLiteral(
-    " LEFT JOIN DAKZ13 gr ON gr.rowid = (SELECT MIN(x.rowid) FROM DAKZ13 x WHERE x.KZ109 = a.KZ56)");
+// What the rows need of the catalogue, read once: the grades by id (the
+// first row of an id) and the entry form of the events by name.
+struct Catalogue {
+    struct Grade {
+        QString shortName;
+        int classes = 0;
+    };
+    std::map<qint64, Grade> grades;
+    std::map<QString, qint64> forms;
+
+    explicit Catalogue(Database &d)
+    {
+        for (const auto row : d.query(QStringLiteral("SELECT KZ109, KZ113, KZ111 FROM DAKZ13 ORDER BY rowid")))
+            grades.emplace(row["KZ109"].toInt(), Grade{row["KZ113"].toText(), static_cast<int>(row["KZ111"].toInt())});
+        for (const auto row : d.query(QStringLiteral("SELECT KZ88, KZ87 FROM DAKZ8 ORDER BY rowid")))
+            forms.emplace(row["KZ88"].toText(), row["KZ87"].toInt());
+    }
+};
 
 kz::db::Result eventRows(Database &d, int meet, Filter filter, const Params &extra)
 {
     QString sql = QStringLiteral("SELECT ") + athleteColumns +
-                  QStringLiteral(", h.KZ29, h.KZ30, h.KZ31, h.KZ37, h.KZ38, r.KZ71, r.KZ76, e.KZ43, "
-                                 "(SELECT c.KZ87 FROM DAKZ8 c WHERE c.KZ88 = e.KZ43 ORDER BY c.rowid LIMIT 1) AS form "
+                  QStringLiteral(", h.KZ29, h.KZ30, h.KZ31, h.KZ37, h.KZ38, r.KZ71, r.KZ76, e.KZ43 "
                                  "FROM DAKZ4 h "
                                  "JOIN DAKZ1 r ON r.KZ72 = h.KZ35 AND r.KZ71 = h.KZ34 "
                                  "JOIN DAKZ16 k ON k.KZ3 = h.KZ35 AND k.KZ9 = r.KZ69 "
                                  "JOIN DAKZ2 e ON e.KZ44 = h.KZ35 AND e.KZ45 = k.KZ8 "
-                                 "JOIN DAKZ15 a ON a.KZ53 = h.KZ35 AND a.KZ57 = h.KZ32") +
-                  gradeJoin +
-                  QStringLiteral(" WHERE h.KZ35 = ? AND h.KZ29 > 0 AND IFNULL(k.KZ136, 0) = 0 "
-                                 "AND EXISTS (SELECT 1 FROM DAKZ8 c WHERE c.KZ88 = e.KZ43)");
+                                 "JOIN DAKZ15 a ON a.KZ53 = h.KZ35 AND a.KZ57 = h.KZ32"
+                                 " WHERE h.KZ35 = ? AND h.KZ29 > 0 AND IFNULL(k.KZ136, 0) = 0");
     if (filter == Filter::Class)
         sql += QStringLiteral(" AND a.KZ56 = ? AND a.KZ55 = ?");
     else if (filter == Filter::Bib)
-        sql += QStringLiteral(" AND a.KZ50 = ? AND form = 1");
+        sql += QStringLiteral(" AND a.KZ50 = ?");
     sql += QStringLiteral(" ORDER BY h.rowid");
     Params params{meet};
     params.insert(params.end(), extra.begin(), extra.end());
@@ -123,8 +134,8 @@ kz::db::Result combinedRows(Database &d, int meet, Filter filter, const Params &
     QString sql = QStringLiteral("SELECT ") + athleteColumns +
                   QStringLiteral(", z.KZ129, z.KZ130, z.KZ135, e.KZ43 FROM DAKZ19 z "
                                  "JOIN DAKZ2 e ON e.KZ44 = z.KZ125 AND e.KZ45 = z.KZ132 "
-                                 "JOIN DAKZ15 a ON a.KZ53 = z.KZ125 AND a.KZ57 = z.KZ126") +
-                  gradeJoin + QStringLiteral(" WHERE z.KZ125 = ? AND z.KZ129 > 0");
+                                 "JOIN DAKZ15 a ON a.KZ53 = z.KZ125 AND a.KZ57 = z.KZ126"
+                                 " WHERE z.KZ125 = ? AND z.KZ129 > 0");
     if (filter == Filter::Class)
         sql += QStringLiteral(" AND a.KZ56 = ? AND a.KZ55 = ?");
     else if (filter == Filter::Bib)
@@ -135,7 +146,7 @@ kz::db::Result combinedRows(Database &d, int meet, Filter filter, const Params &
     return d.query(sql, params);
 }
 
-ScoreEntry athleteOf(const kz::db::Row &row)
+ScoreEntry athleteOf(const kz::db::Row &row, const Catalogue &catalogue)
 {
     ScoreEntry e;
     e.athlete = row["athlete"].toInt();
@@ -144,24 +155,30 @@ ScoreEntry athleteOf(const kz::db::Row &row)
     e.bib = row["bib"].toText();
     e.gradeId = row["grade"].toInt();
     e.classNo = static_cast<int>(row["cls"].toInt());
-    e.shortName = row["short"].toText();
-    e.classCount = static_cast<int>(row["classes"].toInt());
+    if (const auto it = catalogue.grades.find(e.gradeId); it != catalogue.grades.end()) {
+        e.shortName = it->second.shortName;
+        e.classCount = it->second.classes;
+    }
     return e;
 }
 
-ScoreEntry eventEntry(const kz::db::Row &row)
+// A heat row counts only while its event is still in the catalogue.
+std::optional<ScoreEntry> eventEntry(const kz::db::Row &row, const Catalogue &catalogue)
 {
-    ScoreEntry e = athleteOf(row);
+    const QString event = row["KZ43"].toText();
+    const auto form = catalogue.forms.find(event);
+    if (form == catalogue.forms.end())
+        return std::nullopt;
+    ScoreEntry e = athleteOf(row, catalogue);
     e.hundredths = row["KZ29"].toInt();
-    e.individual = row["form"].toInt() == 1;
-    e.text = eventScoreText(row["KZ43"].toText(), row["KZ76"].toInt() == 1, row["KZ31"], row["KZ38"].toInt(),
-                            e.hundredths);
+    e.individual = form->second == 1;
+    e.text = eventScoreText(event, row["KZ76"].toInt() == 1, row["KZ31"], row["KZ38"].toInt(), e.hundredths);
     return e;
 }
 
-ScoreEntry combinedEntry(const kz::db::Row &row)
+ScoreEntry combinedEntry(const kz::db::Row &row, const Catalogue &catalogue)
 {
-    ScoreEntry e = athleteOf(row);
+    ScoreEntry e = athleteOf(row, catalogue);
     e.hundredths = row["KZ129"].toInt();
     e.combined = true;
     e.individual = true;
@@ -173,18 +190,24 @@ using ClassKey = std::pair<qint64, int>;
 using TeamKey = std::tuple<qint64, qint64, qint64>;  // round, heat, lane
 
 // The entries of every class in the reads, by class: a team's performance once per class.
-std::map<ClassKey, std::vector<ScoreEntry>> byClass(const kz::db::Result &events, const kz::db::Result &combined)
+std::map<ClassKey, std::vector<ScoreEntry>> byClass(const kz::db::Result &events, const kz::db::Result &combined,
+                                                    const Catalogue &catalogue)
 {
     std::map<ClassKey, std::vector<ScoreEntry>> out;
     std::map<ClassKey, std::set<TeamKey>> taken;
     for (const auto row : events) {
-        const ClassKey cls{row["grade"].toInt(), static_cast<int>(row["cls"].toInt())};
+        auto entry = eventEntry(row, catalogue);
+        if (!entry)
+            continue;
+        const ClassKey cls{entry->gradeId, entry->classNo};
         if (!taken[cls].insert({row["KZ71"].toInt(), row["KZ30"].toInt(), row["KZ37"].toInt()}).second)
             continue;
-        out[cls].push_back(eventEntry(row));
+        out[cls].push_back(std::move(*entry));
     }
-    for (const auto row : combined)
-        out[{row["grade"].toInt(), static_cast<int>(row["cls"].toInt())}].push_back(combinedEntry(row));
+    for (const auto row : combined) {
+        ScoreEntry e = combinedEntry(row, catalogue);
+        out[{e.gradeId, e.classNo}].push_back(std::move(e));
+    }
     return out;
 }
 
@@ -193,17 +216,21 @@ std::map<ClassKey, std::vector<ScoreEntry>> byClass(const kz::db::Result &events
 std::vector<ScoreEntry> classEntries(Database &d, int meet, qint64 gradeId, int classNo)
 {
     const Params cls{gradeId, classNo};
-    auto all = byClass(eventRows(d, meet, Filter::Class, cls), combinedRows(d, meet, Filter::Class, cls));
+    const Catalogue catalogue(d);
+    auto all = byClass(eventRows(d, meet, Filter::Class, cls), combinedRows(d, meet, Filter::Class, cls), catalogue);
     return std::move(all[{gradeId, classNo}]);
 }
 
 std::vector<ScoreEntry> athleteEntries(Database &d, int meet, const QString &bib)
 {
+    const Catalogue catalogue(d);
     std::vector<ScoreEntry> out;
+    // An athlete's own results: individual events only.
     for (const auto row : eventRows(d, meet, Filter::Bib, {bib}))
-        out.push_back(eventEntry(row));
+        if (auto e = eventEntry(row, catalogue); e && e->individual)
+            out.push_back(std::move(*e));
     for (const auto row : combinedRows(d, meet, Filter::Bib, {bib.trimmed()}))
-        out.push_back(combinedEntry(row));
+        out.push_back(combinedEntry(row, catalogue));
     return out;
 }
 
@@ -228,7 +255,8 @@ ClassScore summaryOf(const MeetClass &cls, const std::vector<ScoreEntry> &entrie
 
 std::vector<ClassScore> classScores(Database &d, int meet, const std::vector<MeetClass> &classes)
 {
-    auto all = byClass(eventRows(d, meet, Filter::Meet, {}), combinedRows(d, meet, Filter::Meet, {}));
+    const Catalogue catalogue(d);
+    auto all = byClass(eventRows(d, meet, Filter::Meet, {}), combinedRows(d, meet, Filter::Meet, {}), catalogue);
     std::vector<ClassScore> out;
     out.reserve(classes.size());
     for (const MeetClass &c : classes) {

@@ -8,10 +8,18 @@
 #include "meetfixture.h"
 
 #include <QString>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 namespace kz::test {
+
+// With KZ_SHOTS set, saves a picture of the window there (to look at).
+inline void shoot(QWidget &w, const QString &name)
+{
+    if (const QByteArray shots = qgetenv("KZ_SHOTS"); !shots.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + name);
+}
 
 class BrowserMeet : public DataFileTest {
 protected:

@@ -166,6 +166,7 @@ TEST_F(Competitions, AComponentsSharedSettingsSpreadOverItsCombinedEventInItsGro
         EXPECT_EQ(setting(id, "KZ4"), after);
         EXPECT_EQ(g->textMatrix(rowOf(w, id), ColPlaces), after);
     }
+    kz::test::shoot(w, "view-competitions.png");
     for (int id : women)
         EXPECT_EQ(setting(id, "KZ4"), womenPlaces);
     EXPECT_EQ(setting(comp("100米"), "KZ4"), sprintPlaces);

@@ -66,6 +66,8 @@ TEST_F(MeetList, NewestFirstWithStateAndId)
     EXPECT_EQ(w.MSFlexGrid1->textMatrix(3, 7), "进行中");
     EXPECT_EQ(w.MSFlexGrid1->textMatrix(3, 8), QString::number(meet));
     EXPECT_EQ(w.MSFlexGrid1->colWidth(8), 0);
+    w.MSFlexGrid1->setTicked(3, true);
+    kz::test::shoot(w, "view-meets.png");
 }
 
 TEST_F(MeetList, EditChecksAndTheirMessages)
@@ -126,7 +128,8 @@ TEST_F(MeetList, DoubleClickEditsTheTickedMeetByIdAndReloadsTheCurrentMeet)
     Module1::loadydh();  // the newer one is current
     ASSERT_EQ(Module1::ydhid, meet + 1);
     int loads = 0;
-    QObject::connect(&Module1::meetNotifier(), &Module1::MeetNotifier::loaded, [&loads] { ++loads; });
+    QObject listener;  // disconnects when the test ends
+    QObject::connect(&Module1::meetNotifier(), &Module1::MeetNotifier::loaded, &listener, [&loads] { ++loads; });
 
     view w(kz::launch::BrowseMode::Meets, 0);
     auto *g = w.MSFlexGrid1;

@@ -115,6 +115,7 @@ TEST_F(Results, TheSchoolRankingThroughTaskTen)
     s << runWorker();
     w.Option1_Click();
     EXPECT_EQ(rowsOf(g, 1), expected);
+    kz::test::shoot(w, "view-ranking.png");
     EXPECT_EQ(g->rowHeight(1), FlexGrid::twipsToPixels(330));  // 41 characters
     EXPECT_EQ(g->rowHeight(4), FlexGrid::twipsToPixels(330));  // none
 
@@ -150,6 +151,7 @@ TEST_F(Results, ClassScores)
         {"总计", "", "", "", "18.67分"},
     };
     EXPECT_EQ(rowsOf(g, 2), first);
+    kz::test::shoot(w, "view-class.png");
     w.Combo1_Click(1);
     EXPECT_EQ(rowsOf(g, 2), std::vector<QStringList>({{"", "", "", "", "该班级目前无任何得分"}}));
     w.Combo1_Click(2);
@@ -180,6 +182,7 @@ TEST_F(Results, AthleteLookUpAndItsHistory)
     w.Combo2->setEditText("004");
     enter(w);
     EXPECT_EQ(rowsOf(g, 2)[0][0], "初二");
+    kz::test::shoot(w, "view-athlete.png");
     w.Combo2->setEditText("001");
     enter(w);
     EXPECT_EQ(w.Combo2->count(), 3);  // the same bib twice
