@@ -170,6 +170,24 @@ TEST_F(MeetList, DoubleClickEditsTheTickedMeetByIdAndReloadsTheCurrentMeet)
     EXPECT_EQ(s.pending(), 0u);
 }
 
+TEST_F(MeetList, AnEditGoesToTheMeetOfItsRowByIdNotByName)
+{
+    // Names that the data file once took as different (letter case).
+    db().exec("UPDATE DAKZ7 SET KZ22 = 'Spring' WHERE KZ20 = ?", {meet});
+    addMeet(meet + 1, "spring");
+    view w(kz::launch::BrowseMode::Meets, 0);
+    auto *g = w.MSFlexGrid1;
+    ASSERT_EQ(g->textMatrix(2, 1), "spring");
+    g->setTicked(2, true);
+    g->setRow(2);
+    g->setCol(3);
+    Script s;
+    s << kz::ui::input("3");
+    w.MSFlexGrid1_DblClick();
+    EXPECT_EQ(stored(meet + 1, "KZ24"), "3");
+    EXPECT_EQ(stored(meet, "KZ24"), "2");
+}
+
 TEST_F(MeetList, AClosedMeetIsNotEdited)
 {
     addMeet(meet + 1, "已结束的运动会", 1);
