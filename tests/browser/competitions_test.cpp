@@ -274,6 +274,8 @@ TEST_F(Competitions, DeletingAComponentTakesItsWholeCombinedEventInItsGroup)
     ASSERT_EQ(shown.size(), 6);
     EXPECT_EQ(shown[0], "真的要删除“初中-男子 100米-五项全能”这个运动会项目嘛？");
     EXPECT_EQ(shown[1], "此项操作将删除该全能比赛的所有分项比赛，是否继续？");
+    EXPECT_EQ(s.log()[0].defaultButton, Answer::Yes);
+    EXPECT_EQ(s.log()[1].defaultButton, Answer::No);
     EXPECT_EQ(shown[2], "删除完成！");
     EXPECT_EQ(shown[5], "删除完成！");  // the second has nothing left to delete
     for (int id : men)

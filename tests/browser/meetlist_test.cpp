@@ -280,6 +280,9 @@ TEST_F(MeetList, DeleteAsksWithNoAsDefaultStopsTheServerAndReloads)
     s << kz::ui::reply(Answer::Yes) << kz::ui::reply(Answer::No);
     w.Command1_Click();
     EXPECT_EQ(s.messages(), QStringList({"真的要删除最新运动会吗?", "真的要删除测试运动会吗?"}));
+    // Enter answers No: a meet is not deleted by a key pressed too soon.
+    for (std::size_t i = s.log().size() - 2; i < s.log().size(); ++i)
+        EXPECT_EQ(s.log()[i].defaultButton, Answer::No);
     EXPECT_EQ(lines, QStringList{"1146\n"});
     EXPECT_TRUE(db().query("SELECT 1 FROM DAKZ7 WHERE KZ20 = ?", {meet + 2}).empty());
     EXPECT_EQ(Module1::ydhid, meet + 1);
