@@ -1,6 +1,8 @@
 #include "browser/plugin.h"
 
+#include "browser/results.h"
 #include "browser/view.h"
+#include "core/task.h"
 #include "desktop/launcher.h"
 #include "platform/ui/ui.h"
 
@@ -12,6 +14,16 @@ void plugIn()
         view w(mode, meet, parent);
         kz::ui::showModal(w);
     };
+    kz::task::registerTask(kz::task::classRankingTask,
+                           {false, QString(), [](kz::task::Context &context, const std::any &input) {
+                                const auto &in = kz::task::inputOf<kz::task::ClassRankingInput>(
+                                    kz::task::classRankingTask, input);
+                                kz::task::Output out;
+                                out.rows = classRanking(kz::task::database(in.db), in.meet, [&](int i, int n) {
+                                    context.setProgress(static_cast<double>(i) / n);
+                                });
+                                return out;
+                            }});
 }
 
 }  // namespace kz::browser

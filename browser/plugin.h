@@ -4,7 +4,7 @@
 
 namespace kz::browser {
 
-// Fills the launcher's browser entry (it has no worker tasks yet).
+// Fills the launcher's browser entry and registers the class ranking task (10).
 void plugIn();
 
 }  // namespace kz::browser

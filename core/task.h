@@ -209,3 +209,16 @@ struct RecordsImportOutput {
 };
 
 }  // namespace kz::task
+
+// --- meet browser ------------------------------------------------------------
+namespace kz::task {
+
+// Task 10, the class ranking of a meet: one row per class, best first, each
+// {class label, written total, rank (empty for a total of 0), score details}.
+constexpr int classRankingTask = 10;
+struct ClassRankingInput {
+    kz::db::Database *db = nullptr;
+    int meet = 0;
+};
+
+}  // namespace kz::task

@@ -31,6 +31,8 @@ struct Launchers {
     std::function<void(QWidget *)> scheduleView;      // the schedule page alone, filled while open
     std::function<void(QWidget *)> competition;       // result entry
     std::function<void(QWidget *, BrowseMode, int meetId)> browser;
+    // Adds competitions to the current meet (or nothing) and is closed on return.
+    std::function<void(QWidget *)> addCompetition;
     std::function<void(QWidget *)> settings;
     std::function<void(QWidget *)> wizard;            // a new meet
     std::function<void(QWidget *)> manualNumbering;   // bib ranges by hand

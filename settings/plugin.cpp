@@ -14,6 +14,12 @@ void plugIn()
         sysset w(parent);
         kz::ui::showModal(w);
     };
+    l.addCompetition = [](QWidget *parent) {
+        addbisai d(parent);
+        d.Frame5->show();
+        d.setWindowTitle(QStringLiteral("增加运动会项目"));
+        kz::ui::showModal(d);
+    };
     l.tieChoice = askTieChoice;
     l.nameCorrection = askNameCorrection;
 }

@@ -339,8 +339,11 @@ void setAppTitle(const QString &title) { programTitle = title; }
 
 Answer msgbox(const QString &text, Buttons buttons, const QString &title, Icon icon, Answer defaultButton)
 {
-    if (current)
-        return scripted(Shown::Kind::Message, text, title).answer;
+    if (current) {
+        Shown shown{Shown::Kind::Message, text, title};
+        shown.defaultButton = defaultButton;
+        return current->take(shown).answer;
+    }
 
     QWidget *parent = owner();
     Box box(parent, title, text, icon);

@@ -95,6 +95,8 @@ struct Shown {
     // Shell: the text of the box that said why the open failed; the Shell
     // reply answers that box as well (see shell()).
     QString message = {};
+    // Message: the button that Enter presses.
+    Answer defaultButton = Answer::Ok;
 };
 
 // A queued answer. Build with the helpers below.

@@ -3,6 +3,8 @@
 // a meet made by the wizard's store code, the tie choice, the name correction,
 // and the check-in sheet samples with our GIF writer.
 #include "settings/addbisai.h"
+#include "settings/plugin.h"
+#include "desktop/launcher.h"
 
 #include "desktop/meet.h"
 #include "gifwriter.h"
@@ -884,6 +886,30 @@ TEST_F(ChoiceTest, OtherSubsystemsGetTheNameCorrectionAsTheirAnswer)
     EXPECT_EQ(answer->chosen, 1);
     EXPECT_FALSE(answer->sameAgain);
     EXPECT_FALSE(kz::settings::askNameCorrection(nullptr, q).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// The meet browser opens the add-competition page through the launcher entry.
+TEST_F(SettingsTest, TheAddCompetitionEntryShowsTheAddCompetitionPage)
+{
+    kz::launch::launchers() = {};
+    kz::settings::plugIn();
+    QString title;
+    bool page = false;
+    kz::ui::Script s;
+    s << kz::ui::modal([&](QDialog &d) {
+        auto &dialog = static_cast<addbisai &>(d);
+        title = dialog.windowTitle();
+        page = dialog.Frame5->isVisibleTo(&dialog) && !dialog.Frame1->isVisibleTo(&dialog);
+        return 0;
+    });
+    kz::launch::open(kz::launch::launchers().addCompetition, nullptr);
+    EXPECT_EQ(title, "增加运动会项目");
+    EXPECT_TRUE(page);
+    kz::launch::launchers() = {};
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ std::set<std::string> filled(const Launchers &l)
     note("scheduleView", bool(l.scheduleView));
     note("competition", bool(l.competition));
     note("browser", bool(l.browser));
+    note("addCompetition", bool(l.addCompetition));
     note("settings", bool(l.settings));
     note("wizard", bool(l.wizard));
     note("manualNumbering", bool(l.manualNumbering));
@@ -89,8 +90,8 @@ TEST_F(Wiring, EachPlugInFillsItsOwnEntriesAndTasks)
         {"schedule", [] { kz::schedule::plugIn(); }, {"output", "scheduleView"}, {1, 2, 3}},
         {"competition", [] { kz::competition::plugIn(); }, {"competition"}, {}},
         {"ranking", [] { kz::ranking::plugIn(); }, {"rankRound"}, {}},
-        {"browser", [] { kz::browser::plugIn(); }, {"browser"}, {}},
-        {"settings", [] { kz::settings::plugIn(); }, {"settings", "tieChoice", "nameCorrection"}, {}},
+        {"browser", [] { kz::browser::plugIn(); }, {"browser"}, {10}},
+        {"settings", [] { kz::settings::plugIn(); }, {"settings", "addCompetition", "tieChoice", "nameCorrection"}, {}},
         {"wizard", [] { kz::wizard::plugIn(); }, {"wizard"}, {}},
         {"records", [] { kz::records::plugIn(); }, {"records"}, {9, 12, 15}},
         {"imports", [] { kz::imports::plugIn(); }, {}, {6, 7, 16}},

@@ -1,0 +1,73 @@
+// Times the class ranking (task 10) of a meet with 120 classes and 3,000
+// scored results, and the meet list of 20 meets filled into the browser's grid.
+#include "benchmeet.h"
+#include "browser/meetlist.h"
+#include "browser/plugin.h"
+#include "browser/view.h"
+#include "core/task.h"
+#include "desktop/globals.h"
+#include "wizard/createmeet.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr double rankingLimitMs = 100.0;
+constexpr double listLimitMs = 20.0;
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    auto &d = kz::bench::useFreshDataFile(dir);
+    // 4 grade groups of 3 grades of 10 classes: 120 classes.
+    kz::bench::addCatalogue(d, 4, 3, 10, {"小学低年级", "小学高年级", "初中", "高中"});
+    int meet = 0;
+    for (int run = 1; run <= 20; ++run)
+        meet = wizard::storeMeet(kz::bench::plan(QString("第%1届运动会").arg(run)));
+    Module1::ydhid = meet;
+    kz::bench::addAthletes(d, meet, 6, 3, true);
+    d.exec("UPDATE DAKZ4 SET KZ29 = (rowid % 9 + 1) * 100, KZ31 = rowid % 8 + 1, KZ38 = CASE WHEN rowid % 50 = 0 THEN 2 END "
+           "WHERE rowid IN (SELECT h.rowid FROM DAKZ4 h JOIN DAKZ1 r ON r.KZ72 = h.KZ35 AND r.KZ71 = h.KZ34 "
+           "JOIN DAKZ16 k ON k.KZ3 = r.KZ72 AND k.KZ9 = r.KZ69 WHERE h.KZ35 = ? AND k.KZ136 = 0 ORDER BY h.rowid LIMIT 3000)",
+           {meet});
+
+    kz::browser::plugIn();
+    const kz::task::Task *task = kz::task::findTask(kz::task::classRankingTask);
+    std::vector<double> ranking;
+    std::size_t classes = 0;
+    for (int run = 0; run < 20; ++run) {
+        kz::task::QuietContext context;
+        QElapsedTimer t;
+        t.start();
+        const auto out = task->run(context, kz::task::ClassRankingInput{&d, meet});
+        ranking.push_back(kz::bench::msSince(t));
+        if (std::getenv("KZ_BENCH_VERBOSE"))
+            std::printf("  run %d: %.2f ms\n", run, ranking.back());
+        classes = out.rows.size();
+    }
+    std::printf("meet: %zu classes, %lld scored results\n", classes,
+                static_cast<long long>(d.query("SELECT COUNT(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ29 > 0", {meet}).scalar().toInt()));
+    kz::bench::report("class ranking (task 10)", ranking, rankingLimitMs);
+
+    view w(kz::launch::BrowseMode::Meets, meet);
+    std::vector<double> list;
+    for (int run = 0; run < 20; ++run) {
+        QElapsedTimer t;
+        t.start();
+        w.listydh();
+        list.push_back(kz::bench::msSince(t));
+    }
+    std::printf("meets listed: %zu\n", kz::browser::listMeets(d).size());
+    kz::bench::report("meet list of 20 meets into the grid", list, listLimitMs);
+    return 0;
+}

@@ -1,0 +1,191 @@
+// Mode 3 of the meet browser: the school ranking (worker task 10), a class's
+// scores and an athlete's scores by bib.
+#include "browser/view.h"
+
+#include "core/task.h"
+#include "desktop/globals.h"
+#include "desktop/guard.h"
+#include "desktop/jiandu.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/ui.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using kz::desktop::guarded;
+using kz::ui::FlexGrid;
+
+namespace {
+
+int qpx(int twips) { return FlexGrid::twipsToPixels(twips); }
+
+// The details caption: its four characters spaced out, after lead blanks.
+QString detailsCaption(int lead)
+{
+    return QString(lead, QLatin1Char(' ')) + QStringLiteral("得    分   详   情");
+}
+
+}  // namespace
+
+void view::buildQueryBar()
+{
+    Frame2 = new QWidget(this);
+    Frame2->setGeometry(qpx(30), qpx(7620), qpx(11800), qpx(735));
+    Frame2->hide();
+    auto option = [this](const QString &text, int left, int top, int width, int height) {
+        auto *o = new QRadioButton(text, Frame2);
+        o->setGeometry(qpx(left), qpx(top), qpx(width), qpx(height));
+        return o;
+    };
+    Option1 = option(QStringLiteral("学校成绩排名"), 240, 240, 1695, 375);
+    Option2 = option(QStringLiteral("班级得分查询"), 2400, 240, 1575, 375);
+    Option3 = option(QStringLiteral("运动员得分查询"), 6120, 300, 1815, 255);
+    Combo1 = new QComboBox(Frame2);
+    Combo1->setGeometry(qpx(3960), qpx(255), qpx(1695), qpx(330));
+    Combo1->setEnabled(false);
+    Combo2 = new QComboBox(Frame2);
+    Combo2->setEditable(true);
+    Combo2->setInsertPolicy(QComboBox::NoInsert);
+    Combo2->setGeometry(qpx(7920), qpx(262), qpx(1695), qpx(330));
+    Combo2->setEnabled(false);
+    Combo2->installEventFilter(this);
+    Combo2->lineEdit()->installEventFilter(this);
+    Command7 = new QPushButton(QStringLiteral("关 闭"), Frame2);
+    Command7->setGeometry(qpx(10320), qpx(180), qpx(1215), qpx(495));
+    connect(Option1, &QRadioButton::clicked, this, guarded([this] { Option1_Click(); }));
+    connect(Option2, &QRadioButton::clicked, this, guarded([this] { Option2_Click(); }));
+    connect(Option3, &QRadioButton::clicked, this, guarded([this] { Option3_Click(); }));
+    connect(Combo1, &QComboBox::activated, this, guarded([this](int i) { Combo1_Click(i); }));
+    connect(Combo2, &QComboBox::activated, this, guarded([this](int i) { Combo2_Click(i); }));
+    connect(Command7, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void view::listchenji()
+{
+    FlexGrid *g = MSFlexGrid1;
+    clearGrid(4);
+    g->setTickColumn(false);
+    g->setRowHeight(0, qpx(450));
+    const char *captions[] = {"班级", "总 分", "排名"};
+    const int widths[] = {1500, 800, 600, 9000};
+    for (int c = 0; c < 3; ++c)
+        g->setTextMatrix(0, c, QString::fromUtf8(captions[c]));
+    g->setTextMatrix(0, 3, detailsCaption(31));
+    for (int c = 0; c < 4; ++c)
+        g->setColWidth(c, qpx(widths[c]));
+    g->setColAlignment(3, Qt::AlignLeft | Qt::AlignVCenter);
+    g->setFixedAlignment(3, Qt::AlignLeft | Qt::AlignVCenter);
+    g->setRedraw(true);
+}
+
+void view::layOutClassQuery()
+{
+    FlexGrid *g = MSFlexGrid1;
+    clearGrid(5);
+    g->setTickColumn(false);
+    g->setRowHeight(0, qpx(450));
+    const char *captions[] = {"班级", "姓名", "性别", "号码"};
+    const int widths[] = {1500, 1500, 600, 800, 7500};
+    for (int c = 0; c < 4; ++c)
+        g->setTextMatrix(0, c, QString::fromUtf8(captions[c]));
+    g->setTextMatrix(0, 4, detailsCaption(21));
+    for (int c = 0; c < 5; ++c)
+        g->setColWidth(c, qpx(widths[c]));
+    g->setColAlignment(4, Qt::AlignLeft | Qt::AlignVCenter);
+    g->setFixedAlignment(4, Qt::AlignLeft | Qt::AlignVCenter);
+    g->setRedraw(true);
+}
+
+void view::Option1_Click()
+{
+    Combo1->setEnabled(false);
+    Combo2->setEnabled(false);
+    listchenji();
+    const auto out = Module1::runTask(kz::task::classRankingTask,
+                                      kz::task::ClassRankingInput{Module1::hasDb() ? &Module1::db() : nullptr, Module1::ydhid});
+    FlexGrid *g = MSFlexGrid1;
+    g->setRedraw(false);
+    // The class rows begin at row 1: the dummy row goes.
+    g->setRows(1 + static_cast<int>(out.rows.size()));
+    for (std::size_t i = 0; i < out.rows.size(); ++i) {
+        const int r = 1 + static_cast<int>(i);
+        const QStringList &row = out.rows[i];
+        for (int c = 0; c < 4 && c < row.size(); ++c)
+            g->setTextMatrix(r, c, row[c]);
+        g->setRowHeight(r, qpx(330 * std::min(99, kz::browser::detailLines(row.value(3)))));
+    }
+    g->setRedraw(true);
+}
+
+void view::Option2_Click()
+{
+    Combo2->setEnabled(false);
+    Combo2->setCurrentIndex(-1);
+    Combo2->setEditText(QString());
+    layOutClassQuery();
+    Combo1->setEnabled(true);
+    Combo1->clear();
+    choices_ = kz::browser::classChoices(Module1::db(), Module1::ydhid);
+    for (const auto &c : choices_)
+        Combo1->addItem(c.label);
+    Combo1->setCurrentIndex(-1);
+    Combo1->setFocus();
+    if (isVisible() && !choices_.empty())
+        Combo1->showPopup();
+}
+
+void view::showClassRows(const std::vector<QStringList> &rows)
+{
+    FlexGrid *g = MSFlexGrid1;
+    g->setRedraw(false);
+    g->setRows(2 + static_cast<int>(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (int c = 0; c < 5 && c < rows[i].size(); ++c)
+            g->setTextMatrix(2 + static_cast<int>(i), c, rows[i][c]);
+    g->setRedraw(true);
+}
+
+void view::Combo1_Click(int index)
+{
+    if (index < 0 || index >= static_cast<int>(choices_.size()))
+        return;
+    MSFlexGrid1->setRows(2);
+    showClassRows(kz::browser::classScoreRows(Module1::db(), Module1::ydhid, choices_[static_cast<std::size_t>(index)]));
+}
+
+void view::Option3_Click()
+{
+    layOutClassQuery();
+    Combo1->clear();
+    choices_.clear();
+    Combo1->setEnabled(false);
+    Combo2->setEnabled(true);
+    Combo2->setEditText(QStringLiteral("输入号码"));
+    Combo2->lineEdit()->selectAll();
+    Combo2->setFocus();
+}
+
+void view::Combo2_KeyEnter()
+{
+    const QString bib = Combo2->currentText();
+    MSFlexGrid1->setRows(2);
+    const auto rows = kz::browser::athleteScoreRows(Module1::db(), Module1::ydhid, bib);
+    if (rows.empty()) {
+        kz::ui::message(QStringLiteral("未发现此号码有得分记录!"));
+    } else {
+        // Every scoring look-up is remembered, the same bib again too.
+        Combo2->addItem(bib);
+        Combo2->setEditText(bib);
+        showClassRows(rows);
+    }
+    Combo2->lineEdit()->selectAll();
+}
+
+void view::Combo2_Click(int index)
+{
+    if (index < 0 || Combo2->currentText().isEmpty())
+        return;
+    Combo2_KeyEnter();
+}
