@@ -84,6 +84,18 @@ kz::db::Database &Site::db()
     return *c.db;
 }
 
+void Site::setAdminKey(const QString &key)
+{
+    std::lock_guard lock(keyLock_);
+    adminKey_ = key;
+}
+
+QString Site::adminKey() const
+{
+    std::lock_guard lock(keyLock_);
+    return adminKey_;
+}
+
 void Site::log(const QString &line) const
 {
     if (log_)

@@ -76,6 +76,11 @@ public:
     std::mutex entryWriteLock;
     std::mutex adminListLock;
 
+    // The administrator key of the manager window's last administrator
+    // click; empty until the first.
+    void setAdminKey(const QString &key);
+    QString adminKey() const;
+
     // The line for the manager window's log (thread-safe as the sink is).
     void log(const QString &line) const;
 
@@ -88,6 +93,8 @@ private:
     Log log_;
     SessionTable sessions_;
     quint64 serial_;
+    mutable std::mutex keyLock_;
+    QString adminKey_;
 };
 
 }  // namespace kz::webserver
