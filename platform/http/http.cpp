@@ -211,6 +211,11 @@ private:
 
     void fail(Fault fault)
     {
+        // A browser opens connections ahead of need and may close them, or
+        // let them lapse, unused: nothing was asked, so nothing went wrong.
+        const bool unused = parser_ && !parser_->got_some() && buffer_.size() == 0;
+        if (unused && (fault == Fault::Incomplete || fault == Fault::Timeout))
+            return close();
         std::string reply;
         try {
             if (server_.handlers.fault)

@@ -220,8 +220,15 @@ TEST(HttpServer, SlowAndCutShortRequestsAreDroppedUnanswered)
     limits.timeout = std::chrono::milliseconds(400);
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
-    // A request that never ends its head.
+    // Connections a browser opens ahead of need and closes, or leaves to
+    // lapse, unused: no fault.
     int fd = connectTo(echo.port);
+    ::close(fd);
+    fd = connectTo(echo.port);
+    EXPECT_EQ(readToEnd(fd), "");
+    ::close(fd);
+    // A request that never ends its head.
+    fd = connectTo(echo.port);
     sendAll(fd, "GET / HTTP/1.1\r\nHost: x\r\n");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(readToEnd(fd), "");
