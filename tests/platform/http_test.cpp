@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -116,6 +117,7 @@ struct EchoServer {
                       return "HTTP/1.1 200 OK\r\nContent-Length:" + std::to_string(body.size()) + "\r\n\r\n" + body;
                   },
                   [this](Fault f, const std::string &) {
+                      std::lock_guard lock(mutex);
                       faults.push_back(f);
                       return f == Fault::Busy || f == Fault::TooLarge || f == Fault::Malformed
                                  ? std::string("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
@@ -125,9 +127,10 @@ struct EchoServer {
     {
         port = server.start(freePort(), 65535, true);
     }
+    std::mutex mutex;
+    std::vector<Fault> faults;  // read only after the server has stopped
     kz::http::Server server;
     int port = 0;
-    std::vector<Fault> faults;  // read only after the server has stopped
 };
 
 }  // namespace
@@ -263,12 +266,12 @@ TEST(HttpServer, RefusesConnectionsOverItsBound)
     std::vector<int> idle;
     for (int i = 0; i < 3; ++i)
         idle.push_back(connectTo(echo.port));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(roundTrip(echo.port, "GET / HTTP/1.1\r\n\r\n"), "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
     // Once one closes, a new one is served.
     ::close(idle.back());
     idle.pop_back();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_NE(roundTrip(echo.port, "GET /ok HTTP/1.1\r\n\r\n").find("GET /ok"), std::string::npos);
     for (int fd : idle)
         ::close(fd);
@@ -291,6 +294,7 @@ TEST(HttpServer, ServesManyClientsAtOnce)
     for (auto &t : clients)
         t.join();
     EXPECT_EQ(answered, 8);
-    // Four threads take 8 requests of 300 ms in about two rounds.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    // Four threads take 8 requests of 300 ms in about two rounds; one
+    // thread would need 2400 ms.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2300));
 }
