@@ -7,9 +7,11 @@ set -euo pipefail
 want=(g++ cmake ninja-build pkg-config
       qt6-base-dev qt6-translations-l10n libqt6svg6 libsqlite3-dev libzip-dev zlib1g-dev libpugixml-dev libcups2-dev
       libgtest-dev libbenchmark-dev
+      libboost-dev libcap2-bin
       fontconfig fonts-noto-cjk fonts-wqy-zenhei)
 if [[ "${1:-}" == "--test" ]]; then
   want+=(libreoffice-writer-nogui poppler-utils)
+  want+=(chromium chromium-driver python3-selenium)
 fi
 
 if [[ $(id -u) -eq 0 ]]; then SUDO=(); else SUDO=(sudo); fi

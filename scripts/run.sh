@@ -5,4 +5,11 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/deps.sh"
 "$top/scripts/build.sh"
+# The web registration server listens on port 80 (or the next free one up
+# to 101); below 1024 that needs the bind capability. Each build writes a new
+# file, so it is granted again after every build. Without it Sorvel says
+# that it found no port.
+if [[ $(id -u) -eq 0 ]]; then SUDO=(); else SUDO=(sudo); fi
+"${SUDO[@]}" setcap cap_net_bind_service=+ep "$top/build/KZ/Sorvel" ||
+  echo "run.sh: could not grant Sorvel the bind capability (setcap)" >&2
 exec "$top/build/KZ/Kavora" "$@"

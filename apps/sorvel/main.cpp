@@ -1,11 +1,36 @@
 // Sorvel: the web registration server.
+#include "platform/ipc/instance.h"
 #include "platform/ui/translation.h"
+#include "platform/ui/ui.h"
+#include "webserver/manager.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    kz::ui::setAppTitle(QStringLiteral("KZ运动会-WEB电子报名管理器"));
     kz::ui::installChineseTranslation();
-    return 0;
+    // A second start shows the running server's window and ends.
+    kz::ipc::SingleInstance instance(QStringLiteral("Vorlan_KZST"));
+    if (!instance.acquired()) {
+        kz::webserver::showRunningServer();
+        return 0;
+    }
+    // The window may be hidden in the tray: it alone ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString folder = QCoreApplication::applicationDirPath();
+    kz::webserver::CWebBmDlg::Options options;
+    options.dataFile = folder + QStringLiteral("/KZDT.DAT");
+    options.program = QCoreApplication::applicationFilePath();
+    kz::webserver::CWebBmDlg window(options);
+    QObject::connect(&window, &kz::webserver::CWebBmDlg::ended, &app, &QCoreApplication::quit);
+    try {
+        if (!window.OnInitDialog())
+            return 0;
+        window.show();
+        return app.exec();
+    } catch (const kz::ui::EndProgram &end) {
+        return end.code;
+    }
 }

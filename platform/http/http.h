@@ -1,0 +1,89 @@
+#pragma once
+// The web server's HTTP: whole requests read with limits, a bounded pool of
+// threads, replies written byte for byte as the caller built them, and every
+// connection closed after its reply. Callers get a request struct and give
+// back the reply's bytes; no socket is seen above this layer.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kz::http {
+
+struct Request {
+    std::string method;   // as sent, e.g. "GET"
+    std::string target;   // as sent, e.g. "/VIEW?x=1"
+    std::string version;  // "HTTP/1.1" or "HTTP/1.0"
+    // Header fields in the order they came, names as sent.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::string client;  // the peer's IPv4 address, dotted ("" when not known)
+    bool loopback = false;
+
+    // The first field of that name (any case), or nothing.
+    const std::string *header(std::string_view name) const;
+    // The request line as sent: method, target and version joined by blanks.
+    std::string requestLine() const;
+};
+
+struct Limits {
+    std::size_t maxBytes = 64 * 1024;       // header and body together
+    std::chrono::milliseconds timeout{10000};  // to read a request, and to write its reply
+    int threads = 4;                         // the pool that runs every connection
+    int maxConnections = 64;                 // open at once; more are refused
+};
+
+// Why a request got no ordinary answer.
+enum class Fault {
+    Malformed,   // not HTTP
+    TooLarge,    // over Limits::maxBytes
+    Incomplete,  // the peer stopped sending before the request was whole
+    Timeout,     // not whole within Limits::timeout
+    Busy,        // maxConnections were open already
+};
+const char *faultName(Fault fault);
+
+// Reads one request from bytes, as the server does from a connection.
+struct Parsed {
+    bool ok = false;
+    Fault fault = Fault::Malformed;  // when !ok
+    Request request;                 // when ok; client and loopback left empty
+};
+Parsed parse(std::string_view bytes, std::size_t maxBytes = Limits().maxBytes);
+
+struct Handlers {
+    // The reply to a whole request, its bytes exactly as sent; empty sends
+    // nothing. Runs on a thread of the pool; may block it.
+    std::function<std::string(const Request &)> request;
+    // The reply to a request that went wrong (may be empty); client is the
+    // peer's address. Also where the fault is reported. Runs on the pool.
+    std::function<std::string(Fault, const std::string &client)> fault;
+};
+
+class Server {
+public:
+    Server(Handlers handlers, Limits limits = {});
+    ~Server();  // stops
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
+
+    // Binds the first port of first..last that is free, on every IPv4
+    // address of the machine (or the loopback address alone), and serves on
+    // it. Returns the port, or 0 when none could be bound.
+    int start(int first, int last, bool loopbackOnly = false);
+    int port() const;
+    // Stops listening and closes every connection; waits for the pool.
+    void stop();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kz::http

@@ -1,0 +1,300 @@
+// The HTTP layer: reading requests from bytes, and serving them on a
+// loopback port with its limits.
+#include "platform/http/http.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using kz::http::Fault;
+using kz::http::parse;
+
+namespace {
+
+std::string post(const std::string &body)
+{
+    return "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return fd;
+}
+
+void sendAll(int fd, const std::string &bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+// Everything the server sends until it closes (or 10 s pass).
+std::string readToEnd(int fd)
+{
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+        const auto n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+std::string roundTrip(int port, const std::string &bytes)
+{
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return "(no connection)";
+    sendAll(fd, bytes);
+    std::string reply = readToEnd(fd);
+    ::close(fd);
+    return reply;
+}
+
+// A port nobody listens on now, high up where tests may bind.
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// Holds a port as another program would.
+struct Occupied {
+    explicit Occupied(int port)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        ok = ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0;
+    }
+    ~Occupied() { ::close(fd); }
+    int fd;
+    bool ok;
+};
+
+// A server whose reply names the request, and which counts the faults.
+struct EchoServer {
+    explicit EchoServer(kz::http::Limits limits = {})
+        : server({[this](const kz::http::Request &r) {
+                      if (r.target == "/slow")
+                          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                      const std::string body = r.method + " " + r.target + " " + r.client + " [" + r.body + "]";
+                      return "HTTP/1.1 200 OK\r\nContent-Length:" + std::to_string(body.size()) + "\r\n\r\n" + body;
+                  },
+                  [this](Fault f, const std::string &) {
+                      std::lock_guard lock(mutex);
+                      faults.push_back(f);
+                      return f == Fault::Busy || f == Fault::TooLarge || f == Fault::Malformed
+                                 ? std::string("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
+                                 : std::string("unsent");
+                  }},
+                 limits)
+    {
+        port = server.start(freePort(), 65535, true);
+    }
+    std::mutex mutex;
+    std::vector<Fault> faults;  // read only after the server has stopped
+    kz::http::Server server;
+    int port = 0;
+};
+
+}  // namespace
+
+TEST(HttpParse, WholeRequestsAndWhatIsNotOne)
+{
+    const auto get = parse("GET /VIEW?x=1 HTTP/1.1\r\nHost: a\r\nCookie: session=0-0\r\n\r\n");
+    ASSERT_TRUE(get.ok);
+    EXPECT_EQ(get.request.method, "GET");
+    EXPECT_EQ(get.request.target, "/VIEW?x=1");
+    EXPECT_EQ(get.request.requestLine(), "GET /VIEW?x=1 HTTP/1.1");
+    ASSERT_NE(get.request.header("cookie"), nullptr);
+    EXPECT_EQ(*get.request.header("COOKIE"), "session=0-0");
+    EXPECT_EQ(get.request.header("Referer"), nullptr);
+
+    const auto form = parse(post("D1=1%2C1&TP=3517"));
+    ASSERT_TRUE(form.ok);
+    EXPECT_EQ(form.request.body, "D1=1%2C1&TP=3517");
+    const auto chunked = parse("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nD1=1\r\n0\r\n\r\n");
+    ASSERT_TRUE(chunked.ok);
+    EXPECT_EQ(chunked.request.body, "D1=1");
+
+    const std::string big(64 * 1024, 'a');
+    const struct {
+        const char *what;
+        std::string bytes;
+        Fault fault;
+    } bad[] = {
+        {"empty", "", Fault::Incomplete},
+        {"head cut short", "GET / HTTP/1.1\r\nHost: a\r\n", Fault::Incomplete},
+        {"body cut short", "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nD1=", Fault::Incomplete},
+        {"garbage", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 hello\r\n\r\n", Fault::Malformed},
+        {"no version", "GET /\r\n\r\n", Fault::Malformed},
+        {"bad length", "POST / HTTP/1.1\r\nContent-Length: x1\r\n\r\n", Fault::Malformed},
+        {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", Fault::Malformed},
+        {"length over the limit", "POST / HTTP/1.1\r\nContent-Length: 70000\r\n\r\n", Fault::TooLarge},
+        {"head over the limit", "GET / HTTP/1.1\r\nX: " + big + "\r\n\r\n", Fault::TooLarge},
+        {"head and body over it together", post(std::string(64 * 1024 - 40, 'b')), Fault::TooLarge},
+        {"chunked body over it", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n10000\r\n" + big + "\r\n0\r\n\r\n",
+         Fault::TooLarge},
+    };
+    for (const auto &c : bad) {
+        const auto p = parse(c.bytes);
+        EXPECT_FALSE(p.ok) << c.what;
+        EXPECT_EQ(kz::http::faultName(p.fault), std::string(kz::http::faultName(c.fault))) << c.what;
+    }
+    // Just inside the limit is whole.
+    const std::string fits = post(std::string(64 * 1024 - 90, 'c'));
+    ASSERT_LE(fits.size(), 64u * 1024);
+    EXPECT_TRUE(parse(fits).ok);
+}
+
+TEST(HttpServer, TakesTheFirstFreePortOfItsRange)
+{
+    const int first = freePort();
+    Occupied taken(first);
+    ASSERT_TRUE(taken.ok);
+    kz::http::Server server({[](const kz::http::Request &) { return std::string(); }, {}});
+    const int port = server.start(first, first + 20, true);
+    EXPECT_GT(port, first);
+    EXPECT_EQ(server.port(), port);
+
+    kz::http::Server none({[](const kz::http::Request &) { return std::string(); }, {}});
+    EXPECT_EQ(none.start(first, first), 0) << "the one port of the range is taken";
+}
+
+TEST(HttpServer, AnswersExactlyAndClosesAfterTheReply)
+{
+    EchoServer echo;
+    ASSERT_GT(echo.port, 0);
+    EXPECT_EQ(roundTrip(echo.port, post("D1=1")),
+              "HTTP/1.1 200 OK\r\nContent-Length:28\r\n\r\nPOST /LOGIN 127.0.0.1 [D1=1]");
+    // A second request on the same connection gets no answer: the
+    // connection ends with the first reply.
+    const std::string two = "GET /a HTTP/1.1\r\n\r\nGET /b HTTP/1.1\r\n\r\n";
+    const std::string reply = roundTrip(echo.port, two);
+    EXPECT_NE(reply.find("GET /a"), std::string::npos);
+    EXPECT_EQ(reply.find("GET /b"), std::string::npos);
+    // Bad requests get the fault's reply.
+    EXPECT_EQ(roundTrip(echo.port, "\x01\x02garbage\r\n\r\n"), "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(roundTrip(echo.port, "POST / HTTP/1.1\r\nContent-Length: 999999\r\n\r\n"),
+              "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+    echo.server.stop();
+    EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::Malformed, Fault::TooLarge}));
+}
+
+TEST(HttpServer, SlowAndCutShortRequestsAreDroppedUnanswered)
+{
+    kz::http::Limits limits;
+    limits.timeout = std::chrono::milliseconds(400);
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    // Connections a browser opens ahead of need and closes, or leaves to
+    // lapse, unused: no fault.
+    int fd = connectTo(echo.port);
+    ::close(fd);
+    fd = connectTo(echo.port);
+    EXPECT_EQ(readToEnd(fd), "");
+    ::close(fd);
+    // A request that never ends its head.
+    fd = connectTo(echo.port);
+    sendAll(fd, "GET / HTTP/1.1\r\nHost: x\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(readToEnd(fd), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ::close(fd);
+    // One sent a byte at a time, each in time, but not whole in time.
+    fd = connectTo(echo.port);
+    const std::string slow = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (char c : slow.substr(0, 10)) {
+        sendAll(fd, std::string(1, c));
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    EXPECT_EQ(readToEnd(fd), "");
+    ::close(fd);
+    // A body that stops half-way, its sender closing its side.
+    fd = connectTo(echo.port);
+    sendAll(fd, "POST / HTTP/1.1\r\nContent-Length: 50\r\n\r\nD1=");
+    ::shutdown(fd, SHUT_WR);
+    EXPECT_EQ(readToEnd(fd), "");
+    ::close(fd);
+    echo.server.stop();
+    EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::Timeout, Fault::Timeout, Fault::Incomplete}));
+}
+
+TEST(HttpServer, RefusesConnectionsOverItsBound)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 3;
+    limits.threads = 2;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    std::vector<int> idle;
+    for (int i = 0; i < 3; ++i)
+        idle.push_back(connectTo(echo.port));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(roundTrip(echo.port, "GET / HTTP/1.1\r\n\r\n"), "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+    // Once one closes, a new one is served.
+    ::close(idle.back());
+    idle.pop_back();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_NE(roundTrip(echo.port, "GET /ok HTTP/1.1\r\n\r\n").find("GET /ok"), std::string::npos);
+    for (int fd : idle)
+        ::close(fd);
+}
+
+TEST(HttpServer, ServesManyClientsAtOnce)
+{
+    kz::http::Limits limits;
+    limits.threads = 4;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 8; ++i)
+        clients.emplace_back([&] {
+            if (roundTrip(echo.port, "GET /slow HTTP/1.1\r\n\r\n").find("GET /slow") != std::string::npos)
+                ++answered;
+        });
+    for (auto &t : clients)
+        t.join();
+    EXPECT_EQ(answered, 8);
+    // Four threads take 8 requests of 300 ms in about two rounds; one
+    // thread would need 2400 ms.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2300));
+}

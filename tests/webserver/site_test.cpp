@@ -1,0 +1,405 @@
+// The web server's request handling on raw bytes, as a connection hands them
+// over: the routes, the reply formats, the class log-in and its sessions.
+#include "platform/text/text.h"
+#include "testenv.h"
+#include "webfixture.h"
+#include "webserver/form.h"
+#include "webserver/login.h"
+#include "webserver/site.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using kz::webserver::Site;
+
+namespace {
+
+const std::string local = "127.0.0.1";
+
+std::string get(const std::string &path, const std::string &cookie = {})
+{
+    std::string r = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: test\r\n";
+    if (!cookie.empty())
+        r += "Cookie: " + cookie + "\r\n";
+    return r + "\r\n";
+}
+
+std::string post(const std::string &path, const std::string &body, const std::string &cookie = {},
+                 const std::string &method = "POST")
+{
+    std::string r = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                    "Content-Type: application/x-www-form-urlencoded\r\n";
+    if (!cookie.empty())
+        r += "Cookie: " + cookie + "\r\n";
+    return r + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The form a browser posts for a class: the "," of the option's value
+// percent-encoded, the button's caption in CP936.
+std::string loginForm(int grade, int cls, const std::string &password)
+{
+    return "D1=" + std::to_string(grade) + "%2C" + std::to_string(cls) + "&TP=" + password +
+           "&PS=1&B1=%CC%E1%BD%BB";
+}
+
+struct Parts {
+    std::string head;
+    QString body;  // decoded from CP936
+};
+
+Parts split(const std::string &reply)
+{
+    const auto end = reply.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return {reply, {}};
+    return {reply.substr(0, end + 4), kz::text::fromGbk(QByteArray::fromStdString(reply.substr(end + 4)))};
+}
+
+// The cookie value a reply sets.
+std::string cookieOf(const std::string &reply)
+{
+    const auto at = reply.find("Set-Cookie:session=");
+    if (at == std::string::npos)
+        return {};
+    return reply.substr(at + 19, reply.find("\r\n", at) - at - 19);
+}
+
+bool isLoginPage(const std::string &reply)
+{
+    return reply.rfind("HTTP/1.1 200 OK\r\n", 0) == 0 && split(reply).body.contains("用户登陆") &&
+           cookieOf(reply) == "0-0";
+}
+
+class WebSite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        file = kz::test::makeWebDataFile(kz::test::freshDir("web") + "/KZDT.DAT");
+        site = std::make_unique<Site>(file, kz::webserver::ServedMeet{2, "实验中学", "秋季运动会"},
+                                      std::vector<kz::webserver::CombinedEvent>{},
+                                      [this](const QString &line) {
+                                          std::lock_guard lock(mutex);
+                                          logged << line;
+                                      },
+                                      [this] { return now; });
+    }
+
+    std::string answer(const std::string &bytes, const std::string &client = local)
+    {
+        return site->answer(bytes, client);
+    }
+    // Logs a class in; returns the session token ("" when refused).
+    std::string logIn(int grade, int cls, const std::string &password, const std::string &client = local)
+    {
+        const std::string reply = answer(post("/LOGIN", loginForm(grade, cls, password)), client);
+        return reply.rfind("HTTP/1.1 301", 0) == 0 ? cookieOf(reply) : std::string();
+    }
+
+    QString file;
+    std::unique_ptr<Site> site;
+    std::mutex mutex;
+    QStringList logged;
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
+TEST_F(WebSite, LoginPageHeaderAndClassList)
+{
+    const std::string reply = answer(get("/"));
+    const Parts p = split(reply);
+    // The seven header lines, then the length without a blank.
+    static const QRegularExpression head(
+        "^HTTP/1\\.1 200 OK\r\n"
+        "Date: (Sunday|Monday|Tuesday|Wednesday|Thursday|Friday|Saturday), \\d\\d "
+        "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} \\d\\d:\\d\\d:\\d\\d GMT\r\n"
+        "Server: KZ-YuDongHui-5\\.0\r\n"
+        "Set-Cookie:session=0-0\r\n"
+        "Cache-Control: no-cache\r\n"
+        "Content-Type: text/html\r\n"
+        "charset=gb-2312\r\n"
+        "Content-Length:(\\d+)\r\n\r\n$");
+    const auto m = head.match(QString::fromStdString(p.head));
+    ASSERT_TRUE(m.hasMatch()) << p.head;
+    EXPECT_EQ(m.captured(3).toULongLong(), reply.size() - p.head.size());
+
+    EXPECT_TRUE(p.body.contains("<title>KZ运动会管理系统Web电子报名</title>"));
+    EXPECT_TRUE(p.body.contains("content=\"text/html; charset=gb2312\""));
+    EXPECT_TRUE(p.body.contains("<p align=\"center\">欢迎使用KZ运动会Web报名系统！</p>"));
+    EXPECT_TRUE(p.body.contains("<p align=\"center\">实验中学秋季运动会</p>"));
+    EXPECT_TRUE(p.body.contains("初始密码为3517"));
+    EXPECT_FALSE(p.body.contains("密码输入错误"));
+    // Three classes with numbers, one without, the primary grade not at all;
+    // the first is chosen.
+    static const QRegularExpression option("<option value=\"([^\"]*)\"( selected)?>([^<]*)</option>");
+    QStringList options;
+    for (auto it = option.globalMatch(p.body); it.hasNext();) {
+        const auto o = it.next();
+        options << o.captured(1) + (o.captured(2).isEmpty() ? "" : "*") + " " + o.captured(3);
+    }
+    EXPECT_EQ(options, QStringList({"1,1* 初一(1)班", "1,2 初一(2)班", "1,3 初一(3)班", "2,1 初二班", "3,1 高一(1)班",
+                                    "3,2 高一(2)班"}));
+}
+
+TEST_F(WebSite, LogInRightWrongNullAndEmptyPasswords)
+{
+    // Right: the redirect, with a session token in place of the pair.
+    const std::string reply = answer(post("/LOGIN", loginForm(1, 2, "3517")));
+    const std::string token = cookieOf(reply);
+    EXPECT_TRUE(kz::webserver::SessionTable::looksLikeToken(token)) << reply;
+    static const QRegularExpression redirect(
+        "^HTTP/1\\.1 301 Moved Permanently\r\nDate: [A-Za-z]+day, [^\r]+ GMT\r\nServer: KZ-YuDongHui-5\\.0\r\n"
+        "Set-Cookie:session=[0-9a-f]{32}\r\nCache-Control: no-cache\r\nContent-Type: text/html\r\n"
+        "charset=gb-2312\r\nLocation:/VIEW\r\nContent-Length: 0\r\n\r\n$");
+    EXPECT_TRUE(redirect.match(QString::fromStdString(reply)).hasMatch()) << reply;
+    // Each log-in gets a token of its own.
+    EXPECT_NE(logIn(1, 2, "3517"), token);
+
+    const struct {
+        int grade, cls;
+        const char *password;
+        bool accepted;
+    } cases[] = {
+        {1, 1, "3517", true},   {1, 1, "3518", false}, {1, 1, "351", false}, {1, 1, "35177", false},
+        {1, 1, "", false},      {2, 1, "", false},     // Null: nothing matches,
+        {2, 1, "3517", false},  {3, 2, "", true},      // the empty text matches the empty password
+        {3, 2, "3517", false},  {4, 1, "3517", false}, // a grade without an account in the meet
+        {1, 9, "3517", false},
+    };
+    for (const auto &c : cases) {
+        const std::string r = answer(post("/LOGIN", loginForm(c.grade, c.cls, c.password)));
+        SCOPED_TRACE(std::to_string(c.grade) + "-" + std::to_string(c.cls) + " " + c.password);
+        if (c.accepted) {
+            EXPECT_EQ(r.rfind("HTTP/1.1 301", 0), 0u);
+            continue;
+        }
+        // Refused: the page again with the error line, the class still chosen.
+        ASSERT_TRUE(isLoginPage(r));
+        const QString body = split(r).body;
+        EXPECT_TRUE(body.contains("<p align=\"center\"><font color=\"#FF0000\">密码输入错误，请重输！</font></p>"));
+        const QString chosen = QString("value=\"%1,%2\" selected>").arg(c.grade).arg(c.cls);
+        EXPECT_EQ(body.contains(chosen), c.cls <= 3 && c.grade <= 3);
+        EXPECT_EQ(body.count(" selected>"), c.cls <= 3 && c.grade <= 3 ? 1 : 0);
+    }
+}
+
+TEST_F(WebSite, SessionsHoldOnlyForTheirAddressAndLapse)
+{
+    const std::string token = logIn(1, 3, "3517");
+    ASSERT_FALSE(token.empty());
+    const std::string view = answer(get("/VIEW", "session=" + token));
+    EXPECT_EQ(cookieOf(view), token) << "the page sets the session again";
+    EXPECT_TRUE(split(view).body.contains("<p align=\"center\" id=\"class\">初一(3)班</p>"));
+    // Any case for /VIEW; the cookie also read with others after it.
+    EXPECT_EQ(cookieOf(answer(get("/view", "session=" + token + "; theme=blue"))), token);
+
+    const struct {
+        const char *what;
+        std::string bytes;
+        std::string client;
+    } refused[] = {
+        {"another address", get("/VIEW", "session=" + token), "127.0.0.2"},
+        {"no cookie", get("/VIEW"), local},
+        {"forged token", get("/VIEW", "session=0123456789abcdef0123456789abcdef"), local},
+        {"the old pair form", get("/VIEW", "session=1-3"), local},
+        {"session not first", get("/VIEW", "theme=blue; session=" + token), local},
+        {"upper-case token", get("/VIEW", "session=" + QString::fromStdString(token).toUpper().toStdString()),
+         local},
+    };
+    for (const auto &c : refused)
+        EXPECT_TRUE(isLoginPage(answer(c.bytes, c.client))) << c.what;
+    // Still good after all that.
+    EXPECT_EQ(cookieOf(answer(get("/VIEW", "session=" + token))), token);
+
+    // Idle past the limit: lapsed, and gone from the table.
+    now += kz::webserver::SessionTable::idleLimit - std::chrono::minutes(1);
+    EXPECT_EQ(cookieOf(answer(get("/VIEW", "session=" + token))), token) << "a use keeps it alive";
+    now += kz::webserver::SessionTable::idleLimit + std::chrono::minutes(1);
+    EXPECT_TRUE(isLoginPage(answer(get("/VIEW", "session=" + token)))) << "expired";
+    EXPECT_EQ(site->sessions().size(), 0u);
+
+    // A token of a server that has since restarted counts for nothing.
+    const std::string old = logIn(1, 1, "3517");
+    Site restarted(file, site->meet(), {});
+    EXPECT_TRUE(isLoginPage(restarted.answer(get("/VIEW", "session=" + old), local)));
+}
+
+TEST_F(WebSite, TheLoginPageEndsTheSessionItAnswers)
+{
+    const std::string token = logIn(1, 1, "3517");
+    EXPECT_TRUE(isLoginPage(answer(get("/", "session=" + token))));
+    EXPECT_TRUE(isLoginPage(answer(get("/VIEW", "session=" + token)))) << "ended on the server too";
+    // So does any request that fits no route.
+    const std::string other = logIn(1, 1, "3517");
+    EXPECT_TRUE(isLoginPage(answer(get("/VIEW?x=1", "session=" + other))));
+    EXPECT_TRUE(isLoginPage(answer(get("/VIEW", "session=" + other))));
+}
+
+TEST_F(WebSite, RoutesByMethodPathAndCase)
+{
+    // "@@" stands for a fresh session's cookie: a log-in page ends the one
+    // it answers.
+    const std::string with = "session=@@";
+    const struct {
+        const char *what;
+        std::string bytes;
+        const char *expect;  // "login", "view", "redirect", "404", "400"
+    } cases[] = {
+        {"GET / with a session", get("/", with), "login"},
+        {"GET /VIEW", get("/VIEW", with), "view"},
+        {"GET /ViEw", get("/ViEw", with), "view"},
+        {"POST /VIEW", post("/VIEW", "", with), "login"},
+        {"HEAD /", "HEAD / HTTP/1.1\r\nHost: x\r\n\r\n", "login"},
+        {"PUT /LOGIN", post("/LOGIN", loginForm(1, 1, "3517"), {}, "PUT"), "login"},
+        {"post /LOGIN", post("/LOGIN", loginForm(1, 1, "3517"), {}, "post"), "login"},
+        {"POST /login", post("/login", loginForm(1, 1, "3517")), "login"},
+        {"POST /LOGIN", post("/LOGIN", loginForm(1, 1, "3517")), "redirect"},
+        {"POST /LOGIN?x", post("/LOGIN?x", loginForm(1, 1, "3517")), "login"},
+        {"an unknown path", get("/nothing", with), "login"},
+        {"a prefix route's lower case", get("/baoming1", with), "login"},
+        {"the icon", get("/favicon.ico", with), "404"},
+        {"a path over 51 characters", get("/" + std::string(55, 'V')), "login"},
+        {"a first line over 80 bytes", get("/VIEW?" + std::string(70, 'x'), with), "400"},
+        {"POST /LOGIN with an empty body", post("/LOGIN", ""), "400"},
+        {"D1 without %", post("/LOGIN", "D1=1,1&TP=3517"), "400"},
+        {"no D1", post("/LOGIN", "TP=3517"), "400"},
+        {"a form over 86 bytes", post("/LOGIN", loginForm(1, 1, "3517") + "&" + std::string(60, 'z')), "400"},
+    };
+    for (const auto &c : cases) {
+        const std::string token = logIn(1, 1, "3517");
+        std::string bytes = c.bytes;
+        if (const auto at = bytes.find("@@"); at != std::string::npos)
+            bytes.replace(at, 2, token);
+        const std::string r = answer(bytes);
+        const std::string e = c.expect;
+        if (e == "login")
+            EXPECT_TRUE(isLoginPage(r)) << c.what << "\n" << r.substr(0, 200);
+        else if (e == "view")
+            EXPECT_TRUE(split(r).body.contains("初一(1)班") && cookieOf(r) == token) << c.what;
+        else if (e == "redirect")
+            EXPECT_EQ(r.rfind("HTTP/1.1 301 Moved Permanently\r\n", 0), 0u) << c.what;
+        else if (e == "404")
+            EXPECT_EQ(r.find("Set-Cookie"), std::string::npos) << c.what;
+        else
+            EXPECT_EQ(r.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << c.what << "\n" << r.substr(0, 200);
+    }
+}
+
+TEST_F(WebSite, MalformedCookieGivesTheLoginPageWhateverTheRoute)
+{
+    for (const char *value : {"-1-2", "12-", "abc", "1-2-", "", "0123456789abcdef0123456789abcdeg"}) {
+        const std::string cookie = std::string("session=") + value;
+        EXPECT_TRUE(isLoginPage(answer(get("/VIEW", cookie)))) << value;
+        // Even a right log-in is refused until the page has reset the cookie.
+        EXPECT_TRUE(isLoginPage(answer(post("/LOGIN", loginForm(1, 1, "3517"), cookie)))) << value;
+    }
+    EXPECT_EQ(answer(post("/LOGIN", loginForm(1, 1, "3517"), "session=0-0")).rfind("HTTP/1.1 301", 0), 0u);
+}
+
+TEST_F(WebSite, BadRequestsGetShortPagesAndAreLogged)
+{
+    // The Part's 400 reply, exactly.
+    const std::string bad = answer("\x16\x03\x01 not http at all\r\n\r\n");
+    static const QRegularExpression form(
+        "^HTTP/1\\.1 400 Bad Request\r\nContent-Type: text/html\r\n"
+        "Date: (Sun|Mon|Tue|Wed|Thu|Fri|Sat), \\d\\d [A-Z][a-z][a-z] \\d{4} \\d\\d:\\d\\d:\\d\\d GMT\r\n"
+        "Connection: close\r\nContent-Length: 19\r\n\r\n$");
+    const Parts p = split(bad);
+    EXPECT_TRUE(form.match(QString::fromStdString(p.head)).hasMatch()) << p.head;
+    EXPECT_EQ(p.body, "<h1>非法请求！</h1>");
+
+    const struct {
+        const char *what;
+        std::string bytes;
+        const char *status;  // "" for no reply at all
+    } cases[] = {
+        {"garbage", std::string("\x00\xff\xfe\r\n\r\n\r\n", 9), "HTTP/1.1 400"},
+        {"oversized", get("/VIEW", "session=" + std::string(70000, 'a')), "HTTP/1.1 400"},
+        {"length past the limit", "POST /LOGIN HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n", "HTTP/1.1 400"},
+        {"truncated head", "GET / HTTP/1.1\r\nHost:", ""},
+        {"truncated body", "POST /LOGIN HTTP/1.1\r\nContent-Length: 40\r\n\r\nD1=1%2C1", ""},
+        {"first line too long", get("/" + std::string(90, 'a')), "HTTP/1.1 400"},
+    };
+    for (const auto &c : cases) {
+        logged.clear();
+        const std::string r = answer(c.bytes, "192.0.2.9");
+        EXPECT_EQ(r.substr(0, std::strlen(c.status)), c.status) << c.what;
+        ASSERT_EQ(logged.size(), 1) << c.what;
+        EXPECT_TRUE(logged[0].contains("192.0.2.9")) << c.what << " " << logged[0].toStdString();
+    }
+    // The long first line's page and log say what the old box said.
+    logged.clear();
+    const std::string longLine = answer(get("/" + std::string(90, 'a')));
+    EXPECT_TRUE(split(longLine).body.contains("网络传输错误！"));
+    EXPECT_TRUE(logged.value(0).startsWith("网络传输错误！"));
+}
+
+TEST_F(WebSite, DataFileFailureIsAPageAndALogLineNotAHang)
+{
+    Site broken(kz::test::freshDir("gone") + "/KZDT.DAT", site->meet(), {},
+                [this](const QString &line) { logged << line; });
+    const std::string r = broken.answer(get("/"), local);
+    EXPECT_EQ(r.rfind("HTTP/1.1 500 Internal Server Error\r\n", 0), 0u);
+    EXPECT_TRUE(split(r).body.contains("数据库打开出错。"));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith("数据库打开出错。"));
+}
+
+TEST_F(WebSite, PageTextsAreEscaped)
+{
+    Site odd(file, {2, "<b>实验&中学</b>", "\"秋季\"运动会"}, {});
+    const QString body = split(odd.answer(get("/"), local)).body;
+    EXPECT_TRUE(body.contains("&lt;b&gt;实验&amp;中学&lt;/b&gt;&quot;秋季&quot;运动会")) << body.toStdString();
+}
+
+TEST(WebForm, ValuesAsPostedAndLeadingNumbers)
+{
+    using kz::webserver::formValue;
+    EXPECT_EQ(formValue("D1=1%2C2&TP=a+b&PS=1", "TP"), "a+b") << "no decoding";
+    EXPECT_EQ(formValue("D1=1%2C2&TP=a+b&PS=1", "D1"), "1%2C2");
+    EXPECT_EQ(formValue("XTP=1&TP=2", "TP"), "1") << "the first occurrence anywhere";
+    EXPECT_EQ(formValue("TP=" + std::string(60, 'x'), "TP"), std::string(50, 'x'));
+    EXPECT_EQ(formValue("D1=1", "TP"), "");
+    EXPECT_EQ(formValue("", "TP"), "");
+    EXPECT_EQ(kz::webserver::leadingNumber("12ab"), 12);
+    EXPECT_EQ(kz::webserver::leadingNumber("ab"), 0);
+    EXPECT_EQ(kz::webserver::leadingNumber("99999999999"), 999999999) << "nine digits at most";
+    EXPECT_TRUE(kz::webserver::samePassword("", ""));
+    EXPECT_FALSE(kz::webserver::samePassword("3517", "35170"));
+    EXPECT_FALSE(kz::webserver::samePassword("3517", "3518"));
+}
+
+TEST(WebStartup, ServedMeetAndItsRefusals)
+{
+    const QString file = kz::test::makeWebDataFile(kz::test::freshDir("start") + "/KZDT.DAT");
+    auto s = kz::webserver::loadStartup(file);
+    ASSERT_EQ(s.fault, kz::webserver::Startup::Fault::None) << s.message.toStdString();
+    EXPECT_EQ(s.meet.id, 2);
+    EXPECT_EQ(s.meet.name, "秋季运动会");
+    EXPECT_EQ(s.meet.organiser, "实验中学");
+    {
+        auto d = kz::db::Database::open(file);
+        d.exec("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ76) VALUES(1, 1, 1, 3)");  // a round of the older meet
+    }
+    EXPECT_EQ(kz::webserver::loadStartup(file).fault, kz::webserver::Startup::Fault::None);
+    {
+        auto d = kz::db::Database::open(file);
+        d.exec("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ76) VALUES(1, 1, 2, 3)");
+    }
+    s = kz::webserver::loadStartup(file);
+    EXPECT_EQ(s.fault, kz::webserver::Startup::Fault::HasRounds);
+    EXPECT_EQ(s.message, "运动会已经完成分组分道，不能再进行报名工作，按确定退出！");
+    {
+        auto d = kz::db::Database::open(file);
+        d.exec("DELETE FROM DAKZ7");
+    }
+    s = kz::webserver::loadStartup(file);
+    EXPECT_EQ(s.fault, kz::webserver::Startup::Fault::NoMeet);
+    EXPECT_EQ(s.message, "无运动会数据！");
+    s = kz::webserver::loadStartup(kz::test::freshDir("none") + "/KZDT.DAT");
+    EXPECT_EQ(s.fault, kz::webserver::Startup::Fault::Open);
+    EXPECT_EQ(s.message, "数据库连接失败！");
+}

@@ -1,0 +1,26 @@
+#include "webserver/form.h"
+
+namespace kz::webserver {
+
+std::string formValue(std::string_view text, std::string_view name)
+{
+    if (text.empty() || name.empty())
+        return {};
+    const std::string key = std::string(name) + '=';
+    const auto at = text.find(key);
+    if (at == std::string_view::npos)
+        return {};
+    std::string_view value = text.substr(at + key.size());
+    value = value.substr(0, value.find('&'));
+    return std::string(value.substr(0, 50));
+}
+
+int leadingNumber(std::string_view text)
+{
+    int n = 0;
+    for (std::size_t i = 0; i < text.size() && i < 9 && text[i] >= '0' && text[i] <= '9'; ++i)
+        n = n * 10 + (text[i] - '0');
+    return n;
+}
+
+}  // namespace kz::webserver

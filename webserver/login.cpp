@@ -1,0 +1,153 @@
+#include "webserver/login.h"
+
+#include "core/meetstore.h"
+#include "platform/db/db.h"
+#include "webserver/form.h"
+#include "webserver/site.h"
+
+namespace kz::webserver {
+
+std::vector<ClassEntry> classList(kz::db::Database &d, int meet)
+{
+    const auto rows = d.query(QStringLiteral("SELECT KZ109, KZ110, KZ111, KZ113 FROM DAKZ13 WHERE KZ121 IN "
+                                             "(SELECT g.KZ201 FROM DAKZ17 g JOIN DAKZ6 c ON c.KZ96 = g.KZ200 "
+                                             "WHERE c.KZ99 = ?) ORDER BY rowid"),
+                              {meet});
+    std::vector<ClassEntry> out;
+    for (const auto row : rows) {
+        const int grade = static_cast<int>(row["KZ109"].toInt());
+        const int classes = static_cast<int>(row["KZ111"].toInt());
+        for (int c = 1; c <= classes; ++c) {
+            QString label = row["KZ113"].toText();
+            if (classes > 1)
+                label += '(' + QString::number(c) + ')';
+            label += row["KZ110"].toText();
+            out.push_back({{grade, c}, label});
+        }
+    }
+    return out;
+}
+
+Reply loginPage(Call &call, bool errorLine, ClassId selected)
+{
+    Site &site = call.site;
+    std::vector<ClassEntry> classes;
+    try {
+        classes = classList(site.db(), site.meet().id);
+    } catch (const kz::db::Error &e) {
+        return {errorReply("HTTP/1.1 500 Internal Server Error", QStringLiteral("数据库打开出错。")),
+                QStringLiteral("数据库打开出错。") + ' ' + e.message()};
+    }
+    // The hint names the school's setting, whatever it is now.
+    QString password;
+    try {
+        password = kz::meetstore::defaultClassPassword(site.db()).value_or(QString());
+    } catch (const kz::db::Error &) {
+        password.clear();
+    }
+
+    const bool firstSelected = selected.grade == 0 && selected.classNo == 0;
+    QString options;
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        const auto &e = classes[i];
+        const bool chosen = firstSelected ? i == 0
+                                          : e.cls.grade == selected.grade && e.cls.classNo == selected.classNo;
+        options += QStringLiteral("<option value=\"%1,%2\"%3>%4</option>\r\n")
+                       .arg(e.cls.grade)
+                       .arg(e.cls.classNo)
+                       .arg(chosen ? QStringLiteral(" selected") : QString())
+                       .arg(htmlEscaped(e.label));
+    }
+
+    QString page = QStringLiteral(
+        "<html>\r\n<head>\r\n"
+        "<meta http-equiv=\"pragma\" content=\"no-cache\">\r\n"
+        "<meta http-equiv=\"Content-Language\" content=\"zh-cn\">\r\n"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
+        "<title>KZ运动会管理系统Web电子报名</title>\r\n"
+        "</head>\r\n<body>\r\n"
+        "<p align=\"center\">欢迎使用KZ运动会Web报名系统！</p>\r\n");
+    page += "<p align=\"center\">" + htmlEscaped(site.meet().organiser + site.meet().name) + "</p>\r\n";
+    page += QStringLiteral(
+        "<div align=\"center\">\r\n"
+        "<table border=\"2\" width=\"301\" cellspacing=\"0\" cellpadding=\"0\"><tr><td>\r\n"
+        "<br>\r\n<p align=\"center\">用户登陆</p>\r\n"
+        "<form method=\"POST\" action=\"LOGIN\">\r\n<div align=\"center\">\r\n"
+        "<table border=\"0\" width=\"300\" cellspacing=\"6\" cellpadding=\"2\">\r\n"
+        "<tr><td width=\"93\">选择班级：</td><td><select size=\"1\" name=\"D1\">\r\n");
+    page += options;
+    page += QStringLiteral(
+        "</select></td></tr>\r\n"
+        "<tr><td width=\"93\">输入密码：</td><td><input type=\"password\" name=\"TP\" size=\"20\">"
+        "<input type=\"hidden\" name=\"PS\" value=\"1\"></td></tr>\r\n"
+        "<tr><td width=\"93\">　</td><td><input type=\"submit\" value=\"提交\" name=\"B1\">&nbsp;&nbsp;"
+        "<input type=\"reset\" value=\"重置\" name=\"B2\"><br><br>初始密码为");
+    page += htmlEscaped(password);
+    page += QStringLiteral("</td></tr>\r\n</table>\r\n</div>\r\n</form>\r\n</td></tr></table>\r\n</div>\r\n");
+    if (errorLine)
+        page += QStringLiteral("<p align=\"center\"><font color=\"#FF0000\">密码输入错误，请重输！</font></p>\r\n");
+    page += QStringLiteral("</body>\r\n</html>\r\n");
+    return {okReply(noSessionCookie, page), {}};
+}
+
+bool samePassword(const std::string &a, const std::string &b)
+{
+    // Every byte of the longer text is looked at whatever differs first.
+    const std::size_t n = std::max(a.size(), b.size());
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        diff |= static_cast<unsigned char>(x ^ y);
+    }
+    return diff == 0;
+}
+
+Reply doLogin(Call &call)
+{
+    const std::string &body = call.request.body;
+    // The form is small; anything larger is no log-in of ours (the four
+    // bytes are the empty line before the form data).
+    if (body.size() + 4 > 90)
+        return {badRequestReply(), QStringLiteral("登录表单过长，来自 ") + QString::fromStdString(call.request.client)};
+    const std::string d1 = formValue(body, "D1");
+    const auto percent = d1.find('%');
+    if (percent == std::string::npos)
+        return {badRequestReply(), QStringLiteral("登录表单无效，来自 ") + QString::fromStdString(call.request.client)};
+    const std::string gradeText = d1.substr(0, std::min<std::size_t>(percent, 9));
+    std::string classText = percent + 3 <= d1.size() ? d1.substr(percent + 3) : std::string();
+    classText = classText.substr(0, std::min<std::size_t>(classText.find('%'), 9));
+    const ClassId cls{leadingNumber(gradeText), leadingNumber(classText)};
+    const std::string typed = formValue(body, "TP");
+
+    Site &site = call.site;
+    bool found = false;
+    try {
+        const auto rows = site.db().query(QStringLiteral("SELECT KZ116 FROM DAKZ5 WHERE KZ118 = ? AND KZ117 = 1 "
+                                                         "AND KZ120 = ? AND KZ119 = ? ORDER BY rowid"),
+                                          {site.meet().id, cls.grade, cls.classNo});
+        for (const auto row : rows) {
+            const auto &stored = row["KZ116"];
+            // A Null password is no password: nothing typed matches it.
+            if (stored.isNull())
+                continue;
+            const QByteArray bytes = stored.toText().toUtf8();
+            found |= samePassword(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), typed);
+        }
+    } catch (const kz::db::Error &e) {
+        return {errorReply("HTTP/1.1 500 Internal Server Error", QStringLiteral("验证用户名时数据库打开出错。")),
+                QStringLiteral("验证用户名时数据库打开出错。") + ' ' + e.message()};
+    }
+    if (!found)
+        return loginPage(call, true, cls);
+    if (cls.grade <= 0 || cls.classNo <= 0)
+        return loginPage(call, true, cls);
+    call.token = site.sessions().add(call.request.client, cls);
+    call.session = cls;
+    return {redirectReply(call.token), {}};
+}
+
+Reply loginRoute(Call &call) { return loginPage(call); }
+Reply loginPostRoute(Call &call) { return doLogin(call); }
+
+}  // namespace kz::webserver

@@ -1,0 +1,40 @@
+#pragma once
+// The class log-in: the log-in page (the answer to "/" and to every request
+// that fits no route) and the posted log-in form.
+
+#include "webserver/routes.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace kz::db {
+class Database;
+}
+
+namespace kz::webserver {
+
+// One entry of the page's class list.
+struct ClassEntry {
+    ClassId cls;
+    QString label;  // short name, "(n)" when the grade has more than one class, unit word
+};
+// The classes of the grades whose grade group competes in the meet.
+std::vector<ClassEntry> classList(kz::db::Database &d, int meet);
+
+// The log-in page; errorLine adds "密码输入错误，请重输！"; selected marks
+// the chosen class (the first when it is 0-0). Ends the browser's session.
+Reply loginPage(Call &call, bool errorLine = false, ClassId selected = {});
+// POST /LOGIN: the redirect to the class page with a new session, or the
+// page again with the error line.
+Reply doLogin(Call &call);
+
+// Whether two passwords are equal, in a time that depends on their lengths
+// alone.
+bool samePassword(const std::string &a, const std::string &b);
+
+// Route rows.
+Reply loginRoute(Call &call);
+Reply loginPostRoute(Call &call);
+
+}  // namespace kz::webserver

@@ -1,0 +1,102 @@
+#pragma once
+// The manager window of the web registration server, the program's one
+// window: start-up (the served meet, the listener, the autostart entry), the
+// address label, the instructions, the four buttons, the log of bad
+// requests, the tray icon and the local socket through which a second start
+// and Kavora reach it ("2999" shows the window, "1146" quits).
+
+#include "platform/http/http.h"
+#include "webserver/site.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QLabel;
+class QLocalServer;
+class QPlainTextEdit;
+class QPushButton;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace kz::webserver {
+
+// Shows the window of a server that is already running (its local socket
+// gets "2999"); false when none answers.
+bool showRunningServer();
+
+class CWebBmDlg : public QDialog {
+    Q_OBJECT
+public:
+    struct Options {
+        QString dataFile;     // KZDT.DAT in the program folder
+        QString program;      // what the autostart entry starts
+        int firstPort = 80;   // the listener takes the first free port of these
+        int lastPort = 101;
+        bool loopbackOnly = false;
+        QString autostartDir; // empty: the user's
+        QString socketName;   // empty: kz::ipc::webServerName()
+    };
+
+    explicit CWebBmDlg(Options options, QWidget *parent = nullptr);
+    ~CWebBmDlg() override;
+
+    // Start-up. False when the program is to end; a box has said why.
+    bool OnInitDialog();
+
+    void OnOK();      // Enter: nothing (only the quit button ends the server)
+    void OnCancel();  // Esc and the close box: into the tray, or the end when quitting
+    void OnTimer();   // the address label, once the port is known
+    void OnMakeShortcut();
+    void OnViewEntries();
+    void OnViewPasswords();
+    void OnCloseServer();
+    void OnOpenAddress();
+    // 0 adds the autostart entry, 1 removes it; false (after its box) on failure.
+    bool SetAutoStart(int remove);
+    // A line from the local socket: "1146" quits, "2999" shows the window.
+    void OnLine(const QByteArray &line);
+    // The tray icon was clicked.
+    void OnTrayClick();
+
+    int listeningPort() const;
+    bool quitting() const { return quitting_; }
+    Site *site() { return site_.get(); }
+
+    // Controls, by what they show.
+    QLabel *addressLabel = nullptr;       // 1004
+    QLabel *instructionsLabel = nullptr;  // 1005
+    QPushButton *shortcutButton = nullptr;   // 1000
+    QPushButton *entriesButton = nullptr;    // 1001
+    QPushButton *passwordsButton = nullptr;  // 1002
+    QPushButton *closeButton = nullptr;      // 1003
+    QPlainTextEdit *logView = nullptr;       // bad requests and other faults
+
+    // The instructions text with the default class password.
+    static QString instructions(const QString &password);
+
+signals:
+    // The server has quit: the program ends.
+    void ended();
+
+protected:
+    void accept() override { OnOK(); }
+    void reject() override { OnCancel(); }
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void quit();
+    void openAdmin(const char *query);
+    void appendLog(const QString &line);
+
+    Options options_;
+    std::unique_ptr<Site> site_;
+    std::unique_ptr<kz::http::Server> server_;
+    QLocalServer *local_ = nullptr;
+    QTimer *timer_ = nullptr;
+    QSystemTrayIcon *tray_ = nullptr;
+    bool quitting_ = false;
+};
+
+}  // namespace kz::webserver

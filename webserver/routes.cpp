@@ -1,0 +1,114 @@
+#include "webserver/routes.h"
+
+#include "webserver/classpage.h"
+#include "webserver/login.h"
+#include "webserver/site.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace kz::webserver {
+
+namespace {
+
+// Browsers ask for an icon after every page; answering it with the log-in
+// page would end the class's session through its cookie line.
+Reply noIcon(Call &)
+{
+    return {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", {}};
+}
+
+bool sameAnyCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+bool fits(const Route &row, const std::string &path)
+{
+    switch (row.match) {
+    case Route::Match::Whole: return path == row.path;
+    case Route::Match::WholeAnyCase: return sameAnyCase(path, row.path);
+    case Route::Match::Prefix: return std::string_view(path).substr(0, std::strlen(row.path)) == row.path;
+    }
+    return false;
+}
+
+// "<digits>-<digits>", the old form of the cookie: well formed, but no
+// session of this server is written so.
+bool isPair(std::string_view v)
+{
+    const auto dash = v.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == v.size())
+        return false;
+    const auto digits = [](std::string_view s) {
+        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return digits(v.substr(0, dash)) && digits(v.substr(dash + 1));
+}
+
+enum class Cookie { None, Session, Malformed };
+
+// The session cookie, read only when it comes first in the Cookie field.
+Cookie readCookie(Call &call)
+{
+    const std::string *field = call.request.header("Cookie");
+    static constexpr std::string_view key = "session=";
+    if (!field || std::string_view(*field).substr(0, key.size()) != key)
+        return Cookie::None;
+    std::string_view value = std::string_view(*field).substr(key.size());
+    value = value.substr(0, value.find(';'));
+    while (!value.empty() && value.back() == ' ')
+        value.remove_suffix(1);
+    const std::string text(value);
+    if (SessionTable::looksLikeToken(text)) {
+        call.session = call.site.sessions().find(text, call.request.client);
+        if (call.session)
+            call.token = text;
+        return call.session ? Cookie::Session : Cookie::None;
+    }
+    return isPair(value) ? Cookie::None : Cookie::Malformed;
+}
+
+}  // namespace
+
+const std::vector<Route> &routes()
+{
+    using M = Route::Match;
+    static const std::vector<Route> table = {
+        {routeLogin, "GET", "/", M::WholeAnyCase, false, loginRoute},
+        {3, "GET", "/VIEW", M::WholeAnyCase, true, classPageRoute},
+        {2, "POST", "/LOGIN", M::Whole, false, loginPostRoute},
+        {19, "GET", "/favicon.ico", M::Whole, false, noIcon},
+    };
+    return table;
+}
+
+bool requestLineFits(const kz::http::Request &request) { return request.requestLine().size() <= 80; }
+
+const Route *route(Call &call, bool registrationClosed)
+{
+    if (readCookie(call) == Cookie::Malformed)
+        return nullptr;
+    const auto &table = routes();
+    if (registrationClosed && call.session) {
+        for (const auto &row : table)
+            if (row.number == routeClosed)
+                return &row;
+    }
+    const std::string &method = call.request.method;
+    if (method.size() <= 51 && call.path.size() <= 51) {
+        for (const auto &row : table) {
+            if (row.number == routeClosed || method != row.method || !fits(row, call.path))
+                continue;
+            if (row.number == routeLogin || (row.needsSession && !call.session))
+                break;
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace kz::webserver

@@ -1,0 +1,61 @@
+#pragma once
+// The routes of the server in one table: method, path and whether the
+// request must come from a logged-in class, tested in order; what fits no
+// row gets the log-in page. A new page is one more row.
+
+#include "platform/http/http.h"
+#include "webserver/reply.h"
+#include "webserver/sessions.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kz::webserver {
+
+class Site;
+
+// One request as the routes see it.
+struct Call {
+    Site &site;
+    const kz::http::Request &request;
+    std::string path;                // the request target
+    std::optional<ClassId> session;  // the logged-in class, when there is one
+    std::string token;               // its cookie value (a token), when there is one
+    // The cookie value the reply sets: the token, or noSessionCookie.
+    std::string cookie() const { return session ? token : std::string(noSessionCookie); }
+};
+
+using Handler = Reply (*)(Call &);
+
+struct Route {
+    enum class Match {
+        Whole,        // the whole path, exact case
+        WholeAnyCase, // the whole path, any case
+        Prefix,       // the path begins with it, exact case
+    };
+    int number;
+    const char *method;  // exact case
+    const char *path;
+    Match match;
+    bool needsSession;
+    Handler handler;
+};
+
+// Route numbers with a meaning of their own.
+inline constexpr int routeTooLong = 0;  // a first line over 80 bytes
+inline constexpr int routeLogin = 1;    // the log-in page: "/" and every request that fits no row
+inline constexpr int routeClosed = 18;  // any request of a class once registration has closed
+
+// The table, in the order the rows are tested. A row routeClosed, when
+// there, answers every request with a session once the meet has a round.
+const std::vector<Route> &routes();
+
+// The route of a request: its row, or nothing for the log-in page. Sets the
+// call's session (ended when the path is "/" or nothing fits).
+const Route *route(Call &call, bool registrationClosed);
+
+// Whether the request line is one the server reads at all (80 bytes at most).
+bool requestLineFits(const kz::http::Request &request);
+
+}  // namespace kz::webserver

@@ -1,0 +1,178 @@
+#include "webserver/site.h"
+
+#include "core/meets.h"
+#include "core/meetstore.h"
+#include "webserver/login.h"
+#include "webserver/routes.h"
+
+namespace kz::webserver {
+
+namespace {
+
+std::atomic<quint64> nextSerial{1};
+
+// Each thread's own connection, for the site it was opened for.
+struct ThreadConnection {
+    quint64 site = 0;
+    std::optional<kz::db::Database> db;
+};
+thread_local ThreadConnection threadConnection;
+
+QString from(const std::string &client)
+{
+    return client.empty() ? QStringLiteral("?") : QString::fromStdString(client);
+}
+
+}  // namespace
+
+Startup loadStartup(const QString &dataFile)
+{
+    Startup s;
+    std::optional<kz::db::Database> d;
+    try {
+        d.emplace(kz::db::Database::open(dataFile));
+    } catch (const kz::db::Error &) {
+        s.fault = Startup::Fault::Open;
+        s.message = QStringLiteral("数据库连接失败！");
+        return s;
+    }
+    try {
+        const auto meet = kz::meets::newestMeet(*d);
+        if (!meet) {
+            s.fault = Startup::Fault::NoMeet;
+            s.message = QStringLiteral("无运动会数据！");
+            return s;
+        }
+        s.meet = {meet->id, meet->organiser, meet->name};
+        if (registrationClosed(*d, meet->id)) {
+            s.fault = Startup::Fault::HasRounds;
+            s.message = QStringLiteral("运动会已经完成分组分道，不能再进行报名工作，按确定退出！");
+            return s;
+        }
+        for (const auto &e : kz::meetstore::combinedEvents(*d, meet->id))
+            s.combined.push_back({e.value(1).toInt(), e.value(0)});
+    } catch (const kz::db::Error &) {
+        s.fault = Startup::Fault::Database;
+        s.message = QStringLiteral("数据库打开出错。");
+    }
+    return s;
+}
+
+bool registrationClosed(kz::db::Database &d, int meet)
+{
+    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ1 WHERE KZ72 = ? LIMIT 1"), {meet}).empty();
+}
+
+Site::Site(QString dataFile, ServedMeet meet, std::vector<CombinedEvent> combined, Log log,
+           SessionTable::Clock clock)
+    : dataFile_(std::move(dataFile)), meet_(std::move(meet)), combined_(std::move(combined)), log_(std::move(log)),
+      sessions_(std::move(clock)), serial_(nextSerial++)
+{
+}
+
+Site::~Site() = default;
+
+kz::db::Database &Site::db()
+{
+    auto &c = threadConnection;
+    if (c.site != serial_ || !c.db) {
+        c.db.reset();
+        c.site = 0;
+        c.db.emplace(kz::db::Database::open(dataFile_));
+        c.site = serial_;
+    }
+    return *c.db;
+}
+
+void Site::setAdminKey(const QString &key)
+{
+    std::lock_guard lock(keyLock_);
+    adminKey_ = key;
+}
+
+QString Site::adminKey() const
+{
+    std::lock_guard lock(keyLock_);
+    return adminKey_;
+}
+
+void Site::log(const QString &line) const
+{
+    if (log_)
+        log_(line);
+}
+
+std::string Site::finish(Reply reply)
+{
+    if (!reply.log.isEmpty())
+        log(reply.log);
+    return std::move(reply.bytes);
+}
+
+std::string Site::handle(const kz::http::Request &request)
+{
+    Reply reply;
+    try {
+        if (!requestLineFits(request)) {
+            reply = {errorReply("HTTP/1.1 400 Bad Request", QStringLiteral("网络传输错误！")),
+                     QStringLiteral("网络传输错误！请求行过长，来自 ") + from(request.client)};
+        } else {
+            Call call{*this, request, request.target, std::nullopt, {}};
+            const Route *row = route(call, registrationClosed(db(), meet_.id));
+            if (row && row->number != routeLogin) {
+                reply = row->handler(call);
+            } else {
+                // The log-in page ends the session in the browser; here too.
+                if (call.session)
+                    sessions_.remove(call.token);
+                call.session.reset();
+                reply = loginPage(call);
+            }
+        }
+    } catch (const kz::db::Error &e) {
+        reply = {errorReply("HTTP/1.1 500 Internal Server Error", QStringLiteral("数据库打开出错。")),
+                 QStringLiteral("数据库打开出错。") + ' ' + e.message()};
+    } catch (const std::exception &e) {
+        reply = {errorReply("HTTP/1.1 500 Internal Server Error", QStringLiteral("服务器内部错误。")),
+                 QStringLiteral("服务器内部错误：") + QString::fromLocal8Bit(e.what())};
+    }
+    return finish(std::move(reply));
+}
+
+std::string Site::fault(kz::http::Fault fault, const std::string &client)
+{
+    using kz::http::Fault;
+    const QString who = QStringLiteral("，来自 ") + from(client);
+    switch (fault) {
+    case Fault::Malformed:
+        return finish({badRequestReply(), QStringLiteral("非法请求") + who});
+    case Fault::TooLarge:
+        return finish({badRequestReply(), QStringLiteral("请求过长") + who});
+    case Fault::Incomplete:
+        return finish({{}, QStringLiteral("请求不完整") + who});
+    case Fault::Timeout:
+        return finish({{}, QStringLiteral("请求超时") + who});
+    case Fault::Busy:
+        return finish({errorReply("HTTP/1.1 503 Service Unavailable", QStringLiteral("服务器忙，请稍后再试。")),
+                       QStringLiteral("连接过多，已拒绝") + who});
+    }
+    return {};
+}
+
+std::string Site::answer(std::string_view bytes, const std::string &client)
+{
+    auto parsed = kz::http::parse(bytes);
+    if (!parsed.ok)
+        return fault(parsed.fault, client);
+    parsed.request.client = client;
+    parsed.request.loopback = client.rfind("127.", 0) == 0;
+    return handle(parsed.request);
+}
+
+kz::http::Handlers Site::handlers()
+{
+    return {[this](const kz::http::Request &r) { return handle(r); },
+            [this](kz::http::Fault f, const std::string &client) { return fault(f, client); }};
+}
+
+}  // namespace kz::webserver
