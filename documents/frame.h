@@ -68,12 +68,13 @@ public:
     // format() then append().
     void append(const QString &text, const QString &font, double points, bool bold, kz::word::Align align);
     void pageBreak();
-    // A table over the last paragraph mark, counted: tableCounter() rises by 1.
+    // A table over the last paragraph mark; tableCounter() rises by 1.
     // A size the document cannot hold throws kz::word::Error(BadTable).
     kz::word::Table addTable(int rows, int columns, kz::word::TableBehavior behavior = kz::word::TableBehavior::Word8,
                              kz::word::AutoFit autoFit = kz::word::AutoFit::Fixed);
-    // The ordinal of the next table among the document's tables, from 1.
-    int tableCounter() const { return tables_ + 1; }
+    // The ordinal of the next table among the document's tables, from 1
+    // (tables appended straight to document() count too).
+    int tableCounter() const { return doc_.tableCount() + 1; }
 
     // --- progress and Cancel ---------------------------------------------
     void status(const QString &text);
@@ -104,7 +105,6 @@ private:
     const kz::task::DocumentInput &input_;
     FrameSpec spec_;
     kz::word::Document doc_;
-    int tables_ = 0;
     State state_ = State::Writing;
     QString path_;
 };
