@@ -201,6 +201,11 @@ bool Form4::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Label8 && event->type() == QEvent::MouseButtonRelease)
         kz::desktop::runGuarded([&] { Label8_MouseUp(static_cast<QMouseEvent *>(event)->button()); });
+    for (int i = 0; i < 4; ++i) {
+        if (watched == Label3[static_cast<std::size_t>(i)] && event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            kz::desktop::runGuarded([&] { Label3_Click(i); });
+    }
     return QDialog::eventFilter(watched, event);
 }
 
