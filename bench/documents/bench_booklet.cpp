@@ -65,28 +65,40 @@ int main(int argc, char **argv)
     const int meet = makeMeet(d);
     const QString path = folder.path() + "/booklet.docx";
 
-    std::vector<double> times;
+    using Section = kz::documents::SectionEnd (*)(kz::db::Database &, int, kz::word::Document &,
+                                                   kz::documents::BookletSteps &);
+    const Section sections[] = {kz::documents::teamLists, kz::documents::schedule, kz::documents::heatLists,
+                                kz::documents::recordsTable};
+    std::vector<double> times, parts[5];
     int tables = 0;
     for (int run = 0; run < runs; ++run) {
         kz::task::QuietContext context;
-        QElapsedTimer timer;
+        QElapsedTimer timer, part;
         timer.start();
         kz::word::Document doc;
         doc.setPage({210, 294, 30, 30, 30, 30});
         doc.setPageHeader(QStringLiteral("实验中学大运动会"));
         kz::documents::BookletSteps steps(context);
-        kz::documents::teamLists(d, meet, doc, steps);
-        kz::documents::schedule(d, meet, doc, steps);
-        kz::documents::heatLists(d, meet, doc, steps);
-        kz::documents::recordsTable(d, meet, doc, steps);
+        for (int k = 0; k < 4; ++k) {
+            part.start();
+            sections[k](d, meet, doc, steps);
+            parts[k].push_back(kz::bench::msSince(part));
+        }
         tables = doc.tableCount();
+        part.start();
         doc.save(path);
+        parts[4].push_back(kz::bench::msSince(part));
         times.push_back(kz::bench::msSince(timer));
     }
     std::printf("%lld athletes, %lld heat rows, %d tables, %.1f MB\n",
                 static_cast<long long>(d.query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ?", {meet}).scalar().toInt()),
                 static_cast<long long>(d.query("SELECT COUNT(*) FROM DAKZ4 WHERE KZ35 = ?", {meet}).scalar().toInt()),
                 tables, QFileInfo(path).size() / 1e6);
+    // The parts share the whole booklet's limit.
+    const char *names[] = {"booklet part: team lists", "booklet part: schedule", "booklet part: heat lists",
+                           "booklet part: records table", "booklet part: save"};
+    for (int k = 0; k < 5; ++k)
+        kz::bench::report(names[k], parts[k], limitMs);
     kz::bench::report("whole order booklet, 3,000 athletes", times, limitMs);
     return 0;
 }
