@@ -4,6 +4,7 @@
 
 #include "browser/plugin.h"
 #include "competition/plugin.h"
+#include "documents/plugin.h"
 #include "core/task.h"
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
@@ -89,6 +90,7 @@ TEST_F(Wiring, EachPlugInFillsItsOwnEntriesAndTasks)
         {"browser", [] { kz::browser::plugIn(); }, {"browser"}, {}},
         {"settings", [] { kz::settings::plugIn(); }, {"settings", "tieChoice", "nameCorrection"}, {}},
         {"wizard", [] { kz::wizard::plugIn(); }, {"wizard"}, {}},
+        {"documents", [] { kz::documents::plugIn(); }, {}, {8}},
     };
     std::set<std::string> allEntries;
     std::set<int> allTasks;
