@@ -124,7 +124,7 @@ void Form4::Form_Unload()
     unloaded_ = true;
     Module2::unhookwheel(this);
     if (kz::ui::FlexGrid::wheelGrid() == MSFlexGrid1 || kz::ui::FlexGrid::wheelGrid() == MSFlexGrid2[0] ||
-        kz::ui::FlexGrid::wheelGrid() == MSFlexGrid2[1])
+        kz::ui::FlexGrid::wheelGrid() == MSFlexGrid2[1] || kz::ui::FlexGrid::wheelGrid() == MSFlexGrid3)
         kz::ui::FlexGrid::setWheelGrid(nullptr);
 }
 

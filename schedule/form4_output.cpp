@@ -92,7 +92,7 @@ void Form4::buildOutputPage()
     auto *line = new QFrame(Frame5);
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(px(2040) - 1, px(840), 3, px(6360 - 840));
+    line->setGeometry(px(2040) - 1, px(840), 3, 470 - px(840));
 
     Check1 = new QCheckBox(QStringLiteral("选择输出(全选/全不选)"), Frame5);
     Check1->setFont(kz::ui::songti(10.5));
@@ -101,7 +101,10 @@ void Form4::buildOutputPage()
 
     MSFlexGrid3 = new FlexGrid(Frame5);
     MSFlexGrid3->setFont(kz::ui::songti(10.5));
-    MSFlexGrid3->setGeometry(px(2280), px(1200), px(8895), px(6465) - 20);
+    // The window is smaller than the old form: the grid leaves room below
+    // for the proofing box, the hint and the buttons.
+    MSFlexGrid3->setGeometry(px(2280), px(1200), px(8895), 390);
+    MSFlexGrid3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MSFlexGrid3->setCols(9);
     MSFlexGrid3->setRows(1);
     MSFlexGrid3->setFixedRows(0);
@@ -119,9 +122,8 @@ void Form4::buildOutputPage()
 
     Check2 = new QCheckBox(QStringLiteral("关闭Word拼写检查，提高生成速度。"), Frame5);
     Check2->setFont(kz::ui::songti(10.5));
-    Check2->setGeometry(px(2280), px(7800) - 14, px(3855), px(255) + 4);
-    Label6 = pageLabel(Frame5, QStringLiteral("提示：所有生成的WORD文档将会被保存在“我的文档”内。"), px(2280),
-                       px(8160) - 14);
+    Check2->setGeometry(px(2280), 478, px(3855), px(255) + 4);
+    Label6 = pageLabel(Frame5, QStringLiteral("提示：所有生成的WORD文档将会被保存在“我的文档”内。"), px(2280), 504);
 
     auto button = [this](const QString &caption, const QRect &geometry) {
         auto *b = new QPushButton(caption, Frame5);
@@ -129,8 +131,8 @@ void Form4::buildOutputPage()
         b->setGeometry(geometry);
         return b;
     };
-    Command6 = button(QStringLiteral("开始生成"), QRect(px(8520), 500, px(1695), 32));
-    Command9 = button(QStringLiteral("关闭"), QRect(px(10440), 500, px(735), 32));
+    Command6 = button(QStringLiteral("开始生成"), QRect(px(8520), 484, px(1695), 32));
+    Command9 = button(QStringLiteral("关闭"), QRect(px(10440), 484, px(735), 32));
     connect(Command6, &QPushButton::clicked, this, guarded([this] { Command6_Click(); }));
     connect(Command9, &QPushButton::clicked, this, guarded([this] { Command9_Click(); }));
 }

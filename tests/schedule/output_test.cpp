@@ -138,6 +138,15 @@ TEST_F(OutputPageTest, CheckinTreeHasDaysHalfDaysKindsAndRounds)
         EXPECT_EQ(w->MSFlexGrid3->textMatrix(r, l - 1), l < 4 ? QStringLiteral("  ") : QString()) << r;
     }
     EXPECT_TRUE(script.log().empty());
+
+    // For a look at the page: KZ_KEEP_RENDER=folder.
+    if (const QByteArray keep = qgetenv("KZ_KEEP_RENDER"); !keep.isEmpty()) {
+        click(*w, 0, 0);
+        click(*w, 1, 1);
+        click(*w, 2, 2);
+        click(*w, 0, 1);
+        w->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/outputpage.png"));
+    }
 }
 
 TEST_F(OutputPageTest, BranchesOpenOneLevelAndCloseEverythingBelow)

@@ -4,6 +4,7 @@
 
 #include "browser/plugin.h"
 #include "competition/plugin.h"
+#include "documents/plugin.h"
 #include "core/task.h"
 #include "documents/plugin.h"
 #include "desktop/jiandu.h"
