@@ -6,7 +6,6 @@
 #include "competition/plugin.h"
 #include "documents/plugin.h"
 #include "core/task.h"
-#include "documents/plugin.h"
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
 #include "platform/ui/ui.h"
