@@ -222,3 +222,43 @@ struct ClassRankingInput {
 };
 
 }  // namespace kz::task
+
+// --- Documents: the check-in sheets (8), the order booklet (11), the
+// single-event results (13) and the total scores (14). The output page packs
+// its check tree into a DocumentInput; each task takes the rows it needs.
+namespace kz::task {
+
+constexpr int checkinTask = 8;
+constexpr int bookletTask = 11;
+constexpr int eventResultsTask = 13;
+constexpr int totalScoreTask = 14;
+
+// One row of the output page's check tree, in the tree's order: whether its
+// tick cell holds the tick, and its key (empty on rows that only group others).
+struct DocumentRow {
+    bool ticked = false;
+    QString key;
+};
+
+struct DocumentInput {
+    kz::db::Database *db = nullptr;
+    int meet = 0;
+    QString organiser;  // the page header starts with it
+    QString meetName;   // the page header ends with it; the file name starts with it
+    // Every row of the tree, hidden ones included: the check-in sheets step
+    // their progress by the rows, ticked or not.
+    std::vector<DocumentRow> rows;
+    // The proofing box: the document asks the word processor not to mark
+    // spelling and grammar.
+    bool proofingOff = false;
+    // The meet's combined events: name and meet-event id as text.
+    std::vector<QStringList> combinedEvents;
+};
+
+// What a document task gives back: the path it saved (and opened); empty when
+// nothing was saved (cancelled, or a failure the task reported).
+struct DocumentOutput {
+    QString path;
+};
+
+}  // namespace kz::task

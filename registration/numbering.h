@@ -3,6 +3,7 @@
 // full numbering that gives every class a block of numbers (men first, then
 // women), and the fill-in for athletes still without a bib.
 
+#include "core/classlist.h"
 #include "platform/db/db.h"
 
 #include <QString>
@@ -14,19 +15,9 @@
 
 namespace kz::registration {
 
-// One class of the meet, in the order the order booklet and the class
-// ranking rely on: by the lowest competition group of the grade, then grade
-// id, then class number.
-struct ClassRow {
-    qint64 gradeId = 0;
-    int classNo = 0;
-    int limit = 0;  // 每组限报 of the grade's first competition group
-    QString gradeName;
-    int classCount = 0;
-    QString shortName;
-    QString unitWord;  // the grade's class unit word, "班"
-};
-std::vector<ClassRow> listbanji(kz::db::Database &d, int meet);
+// The meet's class list lives in core: the order booklet reads it too.
+using kz::classlist::ClassRow;
+using kz::classlist::listbanji;
 
 // The numbering setting (settings row 1): 3 or 4 digits, or nothing for
 // hand-typed ranges. Missing when the settings row is missing.

@@ -124,7 +124,7 @@ void Form4::Form_Unload()
     unloaded_ = true;
     Module2::unhookwheel(this);
     if (kz::ui::FlexGrid::wheelGrid() == MSFlexGrid1 || kz::ui::FlexGrid::wheelGrid() == MSFlexGrid2[0] ||
-        kz::ui::FlexGrid::wheelGrid() == MSFlexGrid2[1])
+        kz::ui::FlexGrid::wheelGrid() == MSFlexGrid2[1] || kz::ui::FlexGrid::wheelGrid() == MSFlexGrid3)
         kz::ui::FlexGrid::setWheelGrid(nullptr);
 }
 
@@ -201,6 +201,11 @@ bool Form4::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Label8 && event->type() == QEvent::MouseButtonRelease)
         kz::desktop::runGuarded([&] { Label8_MouseUp(static_cast<QMouseEvent *>(event)->button()); });
+    for (int i = 0; i < 4; ++i) {
+        if (watched == Label3[static_cast<std::size_t>(i)] && event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            kz::desktop::runGuarded([&] { Label3_Click(i); });
+    }
     return QDialog::eventFilter(watched, event);
 }
 

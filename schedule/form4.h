@@ -6,7 +6,8 @@
 //
 // The window's code is split by concern: form4.cpp (loading, the gate, kind
 // and session, closing), form4_layout.cpp (controls), form4_lists.cpp (the
-// list tasks and the grids), form4_schedule.cpp (place, remove, finish).
+// list tasks and the grids), form4_schedule.cpp (place, remove, finish),
+// form4_output.cpp (the output page: documents, check tree, start).
 
 #include "core/task.h"
 
@@ -17,6 +18,7 @@
 #include <array>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -24,6 +26,9 @@ class QRadioButton;
 class QWidget;
 namespace kz::ui {
 class FlexGrid;
+}
+namespace kz::schedule {
+struct TreeRow;
 }
 
 class Form4 : public QDialog {
@@ -58,10 +63,16 @@ public:
     QLabel *Label5;         // hint
     QLabel *Label8;         // 查看图解说明
 
-    // Output page (its documents come with the output page's own code).
-    std::array<QLabel *, 4> Label3{};
-    QPushButton *Command6;  // 开始生成
-    kz::ui::FlexGrid *MSFlexGrid3;
+    // Output page.
+    QLabel *Label2;                   // prompt
+    std::array<QLabel *, 4> Label3{};  // the four documents
+    QLabel *Label7;                   // ◆ beside the chosen document
+    QLabel *Label6;                   // hint
+    QCheckBox *Check1;                // 选择输出(全选/全不选)
+    QCheckBox *Check2;                // proofing marks off in the document
+    QPushButton *Command6;            // 开始生成
+    QPushButton *Command9;            // 关闭
+    kz::ui::FlexGrid *MSFlexGrid3;    // the check tree
 
     // The meet's combined events: name and meet-event id as text.
     std::vector<QStringList> qnxmlb;
@@ -86,7 +97,27 @@ public:
     void Command4_Click();  // <
     void Command2_Click();  // 开始自动分组分道
 
+    // Output page.
+    void Label3_Click(int index);
+    void MSFlexGrid3_Click();  // at the grid's current cell
+    void Check1_Click();       // after the box has changed
+    void Command6_Click();     // 开始生成
+    void Command9_Click();     // 关闭
+
     // --- procedures ---------------------------------------------------------------
+    // The level of a tree row's letter: "A" to "G" give 1 to 7, anything else 0.
+    static int GETABCSZ(const QString &letter);
+    // The check trees (the results trees and the check-in tree).
+    void listjianlubiao();
+    void listdanxian();
+    void listzongfen();
+    // The check tree's columns: the level letter and the key.
+    static constexpr int levelColumn = 7;
+    static constexpr int keyColumn = 8;
+    // What a document task takes from the page: the tree's rows with the
+    // document's tick column, the proofing box and the meet.
+    kz::task::DocumentInput documentInput() const;
+
     // Deletes a competition with its heat rows, rounds and entries; 0.
     int delbc99(const QString &s);
     // Deletes the components of combined event qnnu9 in competition group jsz9.
@@ -110,6 +141,9 @@ protected:
 private:
     void buildSchedulePage();
     void buildOutputPage();
+    void showTree(const std::vector<kz::schedule::TreeRow> &rows);
+    void writeBookletRows();
+    bool anyTicked(int fromRow, int column) const;
     void layOutGrids();
     void runListTask(int code);
     void showWaiting(int k, const std::vector<QStringList> &rows);

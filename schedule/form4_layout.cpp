@@ -1,5 +1,5 @@
-// The controls of the output window: the schedule page and the frame of the
-// document output page.
+// The controls of the output window's schedule page (the output page's:
+// form4_output.cpp).
 #include "schedule/form4.h"
 
 #include "desktop/guard.h"
@@ -119,23 +119,6 @@ void Form4::buildSchedulePage()
     Command5 = button(Frame2, QStringLiteral("关  闭"), QString(), QRect(658, 500, 110, 32));
     connect(Command2, &QPushButton::clicked, this, guarded([this] { Command2_Click(); }));
     connect(Command5, &QPushButton::clicked, this, guarded([this] { Command5_Click(); }));
-}
-
-void Form4::buildOutputPage()
-{
-    Frame5 = new QWidget(this);
-    Frame5->setGeometry(rect());
-    const char *links[] = {"运动会秩序册", "检录表", "单项成绩表", "总分表"};
-    for (int i = 0; i < 4; ++i) {
-        Label3[i] = label(Frame5, QString::fromUtf8(links[i]), QRect(24, 24 + 34 * i, 120, 24));
-        Label3[i]->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-    }
-    Label3[0]->setCursor(Qt::PointingHandCursor);
-    MSFlexGrid3 = new kz::ui::FlexGrid(Frame5);
-    MSFlexGrid3->setGeometry(160, 20, 608, 468);
-    MSFlexGrid3->setCols(7);
-    MSFlexGrid3->setRows(1);
-    Command6 = button(Frame5, QStringLiteral("开始生成"), QString(), QRect(658, 500, 110, 32));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "browser/plugin.h"
 #include "competition/plugin.h"
 #include "imports/plugin.h"
+#include "documents/plugin.h"
 #include "ranking/plugin.h"
 #include "records/plugin.h"
 #include "registration/plugin.h"
@@ -23,6 +24,7 @@ void wire()
     kz::wizard::plugIn();
     kz::records::plugIn();
     kz::imports::plugIn();
+    kz::documents::plugIn();
 }
 
 }  // namespace kz::shell

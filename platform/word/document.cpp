@@ -178,6 +178,7 @@ struct detail::DocumentData {
     bool hasHeader = false;
     std::string headerText;
     bool pageNumbers = false;
+    bool proofingMarksHidden = false;
     bool hasBorder = false;
     PageBorder border;
     std::vector<Para> paras{Para()};
@@ -249,6 +250,8 @@ void Document::setPageHeader(const QString &text)
 }
 
 void Document::addPageNumbers() { live(d.get()).pageNumbers = true; }
+
+void Document::hideProofingMarks() { live(d.get()).proofingMarksHidden = true; }
 
 void Document::setPageBorder(const PageBorder &border)
 {
@@ -386,7 +389,7 @@ void Document::save(const QString &path)
     e.push_back({"word/_rels/document.xml.rels", detail::documentRels(m.hasHeader, m.pageNumbers)});
     e.push_back({"word/document.xml", m.documentXml()});
     e.push_back({"word/styles.xml", detail::stylesXml()});
-    e.push_back({"word/settings.xml", detail::settingsXml()});
+    e.push_back({"word/settings.xml", detail::settingsXml(m.proofingMarksHidden)});
     if (m.hasHeader) {
         std::string h = std::string(detail::kPartHead) + "<w:hdr " + detail::kNamespaces + ">";
         appendParagraph(h, m.headerText, RunFmt(), Align::Left, "Header");

@@ -93,11 +93,12 @@ std::string stylesXml()
            "</w:styles>";
 }
 
-std::string settingsXml()
+std::string settingsXml(bool proofingMarksHidden)
 {
     return std::string(kPartHead) +
            "<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-           "<w:zoom w:percent=\"100\"/><w:bordersDoNotSurroundHeader/><w:bordersDoNotSurroundFooter/>"
+           "<w:zoom w:percent=\"100\"/><w:bordersDoNotSurroundHeader/><w:bordersDoNotSurroundFooter/>" +
+           std::string(proofingMarksHidden ? "<w:hideSpellingErrors/><w:hideGrammaticalErrors/>" : "") +
            "<w:defaultTabStop w:val=\"420\"/><w:drawingGridVerticalSpacing w:val=\"156\"/>"
            "<w:characterSpacingControl w:val=\"compressPunctuation\"/>"
            "<w:compat><w:spaceForUL/><w:balanceSingleByteDoubleByteWidth/><w:doNotLeaveBackslashAlone/>"

@@ -13,7 +13,8 @@ std::string contentTypes(bool header, bool footer);
 std::string packageRels();
 std::string documentRels(bool header, bool footer);
 std::string stylesXml();
-std::string settingsXml();
+// The document's settings; proofingMarksHidden: no spelling or grammar marks.
+std::string settingsXml(bool proofingMarksHidden = false);
 std::string pageNumberFooter();
 
 }  // namespace kz::word::detail

@@ -262,6 +262,9 @@ public:
     void setPageHeader(const QString &text);
     // The page number, centred in the footer of every page, the first one too.
     void addPageNumbers();
+    // The document's own setting that the word processor marks no spelling
+    // or grammar in it (nothing outside the document changes).
+    void hideProofingMarks();
     void setPageBorder(const PageBorder &border);
 
     // The document's last paragraph: the one the next format call acts on.

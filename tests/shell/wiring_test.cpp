@@ -4,6 +4,7 @@
 
 #include "browser/plugin.h"
 #include "competition/plugin.h"
+#include "documents/plugin.h"
 #include "core/task.h"
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
@@ -95,6 +96,7 @@ TEST_F(Wiring, EachPlugInFillsItsOwnEntriesAndTasks)
         {"wizard", [] { kz::wizard::plugIn(); }, {"wizard"}, {}},
         {"records", [] { kz::records::plugIn(); }, {"records"}, {9, 12, 15}},
         {"imports", [] { kz::imports::plugIn(); }, {}, {6, 7, 16}},
+        {"documents", [] { kz::documents::plugIn(); }, {}, {8, 11}},
     };
     std::set<std::string> allEntries;
     std::set<int> allTasks;

@@ -1,0 +1,172 @@
+// The heat lists: per session and kind every round with its title line and,
+// per heat, a lanes table or running-order tables by the event's heat rule.
+#include "core/numtext.h"
+#include "documents/booklet.h"
+#include "documents/booklet_rounds.h"
+
+#include <map>
+
+namespace kz::documents {
+
+using kz::word::Align;
+
+namespace {
+
+struct HeatRow {
+    std::optional<qint64> place;  // lane or running order; none when not stored
+    QString bib;
+    QString name;
+    QString classLabel;
+};
+
+// (round, heat) -> its rows by lane or running order.
+using Heats = std::map<std::pair<qint64, qint64>, std::vector<HeatRow>>;
+
+Heats readHeats(kz::db::Database &d, int meet)
+{
+    Heats out;
+    for (const auto row : d.query(QStringLiteral("SELECT h.KZ34, h.KZ30, h.KZ37, a.KZ50, a.KZ51, a.KZ55, gr.KZ113, "
+                                                 "gr.KZ111 FROM DAKZ4 h "
+                                                 "JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
+                                                 "JOIN DAKZ13 gr ON gr.KZ109 = a.KZ56 "
+                                                 "WHERE h.KZ35 = ? ORDER BY h.KZ34, h.KZ30, h.KZ37, h.rowid"),
+                                  {meet})) {
+        HeatRow r;
+        if (!row["KZ37"].isEmpty())
+            r.place = row["KZ37"].toInt();
+        r.bib = row["KZ50"].toText();
+        r.name = row["KZ51"].toText();
+        // No class unit word here: the short name, and the class when the
+        // grade has more than one.
+        r.classLabel = row["KZ113"].toText();
+        if (row["KZ111"].toInt() > 1)
+            r.classLabel += QLatin1Char('(') + row["KZ55"].toText() + QLatin1Char(')');
+        out[{row["KZ34"].toInt(), row["KZ30"].toInt()}].push_back(std::move(r));
+    }
+    return out;
+}
+
+QString titleLine(int number, const booklet::Round &r)
+{
+    QString line = booklet::roundLabel(number, r);
+    line += r.type == 1 ? QStringLiteral("预赛  ") : QStringLiteral("决赛  ");
+    if (r.combined == 0)
+        line += r.entrants + QStringLiteral("    取") + r.qualifiers +
+                (r.type == 1 ? QStringLiteral("决赛    ") : QStringLiteral("      "));
+    else
+        line += QStringLiteral("   ");
+    return line + r.start;
+}
+
+void heatLabel(kz::word::Table &table, const QString &corner, qint64 heat)
+{
+    table.cell(1, 1).setText(corner);
+    table.cell(2, 1).setText(QStringLiteral("第"));
+    table.cell(3, 1).setText(QString::number(heat));
+    table.cell(4, 1).setText(QStringLiteral("组"));
+}
+
+// A table holds at most 63 columns: lanes beyond 62 are rows out of place.
+constexpr int maxLanes = 62;
+
+void lanesTable(kz::word::Document &doc, qint64 heat, int lanes, bool individual, const std::vector<HeatRow> &rows,
+                BookletSteps &steps)
+{
+    lanes = std::clamp(lanes, 0, maxLanes);
+    kz::word::Table table = doc.addTable(4, lanes + 1);
+    heatLabel(table, QStringLiteral("组\\道"), heat);
+    for (int c = 2; c <= lanes + 1; ++c)
+        table.cell(1, c).setText(QStringLiteral("第") + Module1::cnnum(static_cast<qint16>(c - 1)) + QStringLiteral("道"));
+    for (const HeatRow &r : rows) {
+        // A lane the heat does not have, or none: said, and the row left out.
+        if (!r.place || *r.place < 1 || *r.place > lanes) {
+            steps.notices << QStringLiteral("出错");
+            continue;
+        }
+        const int column = static_cast<int>(*r.place) + 1;
+        if (individual) {
+            table.cell(2, column).setText(r.bib);
+            table.cell(3, column).setText(r.name);
+        }
+        table.cell(4, column).setText(r.classLabel);
+    }
+    doc.insertAfter(QStringLiteral("\r\n"));
+}
+
+// Six rows a table; the heat's label stands in its first table only.
+void runningOrderTables(kz::word::Document &doc, qint64 heat, bool individual, const std::vector<HeatRow> &rows)
+{
+    for (std::size_t first = 0; first < rows.size(); first += 6) {
+        kz::word::Table table = doc.addTable(4, 7);
+        if (first == 0)
+            heatLabel(table, QStringLiteral("组\\NO."), heat);
+        for (std::size_t i = first; i < rows.size() && i < first + 6; ++i) {
+            const HeatRow &r = rows[i];
+            const int column = static_cast<int>(i - first) + 2;
+            if (r.place)
+                table.cell(1, column).setText(QString::number(*r.place));
+            if (individual) {
+                table.cell(2, column).setText(r.bib);
+                table.cell(3, column).setText(r.name);
+            }
+            table.cell(4, column).setText(r.classLabel);
+        }
+        doc.insertAfter(QStringLiteral("\r\n"));
+    }
+}
+
+}  // namespace
+
+SectionEnd heatLists(kz::db::Database &d, int meet, kz::word::Document &doc, BookletSteps &steps)
+{
+    steps.status(QStringLiteral("正在输出竞赛分组表，请稍候……"));
+    const auto dates = meetDates(d, meet);
+    if (!dates)
+        return SectionEnd::NoDates;
+    const int n = dates->sessions;
+    const auto track = booklet::roundsBySession(d, meet, n, 2);
+    const auto field = booklet::roundsBySession(d, meet, n, 1);
+    const Heats heats = readHeats(d, meet);
+
+    doc.lastParagraph().setFontName(QStringLiteral("黑体")).setFontSize(18).setAlignment(Align::Center);
+    doc.insertAfter(heatListsTitle + QStringLiteral("\r\n"));
+    for (int s = 1; s <= n; ++s) {
+        const QString date = sessionText(dates->start, s);
+        for (int kind : {2, 1}) {
+            const auto &rounds = (kind == 2 ? track : field)[std::size_t(s)];
+            if (rounds.empty())
+                continue;
+            doc.lastParagraph().setFontName(QStringLiteral("黑体")).setFontSize(14).setAlignment(Align::Center);
+            doc.insertAfter(date + QStringLiteral("\r\n") +
+                            (kind == 2 ? QStringLiteral("径    赛") : QStringLiteral("田     赛")) +
+                            QStringLiteral("\r\n"));
+            int number = 0;
+            for (const auto &r : rounds) {
+                steps.grow(7800.0 / 4 / n / 2 / double(rounds.size()));
+                if (!steps.goOn())
+                    return SectionEnd::Cancelled;
+                doc.lastParagraph().setFontName(QStringLiteral("黑体")).setFontSize(12).setAlignment(Align::Justify);
+                doc.insertAfter(titleLine(++number, r) + QStringLiteral("\r\n"));
+                doc.lastParagraph().setFontName(QStringLiteral("宋体")).setFontSize(12).setAlignment(Align::Center);
+                if (r.heatRule != 1 && r.heatRule != 2)
+                    continue;
+                QString sizeText = r.heatSize;
+                const int lanes = r.heatRule == 1 ? Module1::headnum(sizeText, steps.notices) : 0;
+                const bool individual = r.entryForm == 1;
+                // Heats 1, 2, … up to the first without rows.
+                for (qint64 h = 1;; ++h) {
+                    const auto it = heats.find({r.id, h});
+                    if (it == heats.end())
+                        break;
+                    if (r.heatRule == 1)
+                        lanesTable(doc, h, lanes, individual, it->second, steps);
+                    else
+                        runningOrderTables(doc, h, individual, it->second);
+                }
+            }
+        }
+    }
+    return SectionEnd::Done;
+}
+
+}  // namespace kz::documents

@@ -1,0 +1,131 @@
+// The records table: per grade group, the best men's and women's school
+// record of each of the meet's events, side by side.
+#include "core/resultvalue.h"
+#include "documents/booklet.h"
+
+#include <QSet>
+
+#include <map>
+
+namespace kz::documents {
+
+using kz::word::Align;
+
+namespace {
+
+struct Catalogue {
+    int direction = 1;  // 1 lower is better
+    int kind = 0;       // 3 combined
+    int entryForm = 1;  // 1 individual
+};
+
+struct Record {
+    qint64 value = 0;
+    QString unit;
+    QString name;
+    QString grade;
+    QString classLabel;
+};
+
+// (event, grade group, sex) -> records in stored order.
+using Records = std::map<std::tuple<QString, QString, qint64>, std::vector<Record>>;
+
+QString holderText(const Record &r, const Catalogue &c)
+{
+    return c.entryForm == 1 ? r.name : r.grade + r.classLabel;
+}
+
+QString valueText(const Record &r, const Catalogue &c)
+{
+    if (c.kind == 3)
+        return QString::number(r.value) + QStringLiteral("分");
+    return Module1::inttocj(static_cast<qint32>(r.value), r.unit) + r.unit;
+}
+
+// The best record: the lowest value, or the highest where higher is
+// better; the first stored among equals.
+const Record *best(const std::vector<Record> *records, const Catalogue &c)
+{
+    if (!records)
+        return nullptr;
+    const Record *out = nullptr;
+    for (const Record &r : *records)
+        if (!out || (c.direction == 1 ? r.value < out->value : r.value > out->value))
+            out = &r;
+    return out;
+}
+
+}  // namespace
+
+SectionEnd recordsTable(kz::db::Database &d, int meet, kz::word::Document &doc, BookletSteps &steps)
+{
+    steps.status(QStringLiteral("正在输出纪录成绩表，请稍候……"));
+    QStringList events;
+    for (const auto row : d.query(QStringLiteral("SELECT KZ43 FROM DAKZ2 WHERE KZ44 = ? ORDER BY KZ45, rowid"), {meet}))
+        events << row["KZ43"].toText();
+    QStringList groups;
+    for (const auto row : d.query(QStringLiteral("SELECT KZ96 FROM DAKZ6 WHERE KZ99 = ? ORDER BY KZ100, rowid"), {meet}))
+        if (!groups.contains(row["KZ96"].toText()))
+            groups << row["KZ96"].toText();
+    std::map<QString, Catalogue> catalogue;  // the first row of a name counts
+    for (const auto row : d.query(QStringLiteral("SELECT KZ88, KZ85, KZ86, KZ87 FROM DAKZ8 ORDER BY rowid")))
+        catalogue.emplace(row["KZ88"].toText(), Catalogue{static_cast<int>(row["KZ85"].toInt()),
+                                                          static_cast<int>(row["KZ86"].toInt()),
+                                                          static_cast<int>(row["KZ87"].toInt())});
+    // A stored 0 is no result: it never stands as a record.
+    Records records;
+    for (const auto row : d.query(QStringLiteral("SELECT KZ59, KZ122, KZ62, KZ63, KZ64, KZ65, KZ61, KZ68 FROM DAKZ12 "
+                                                 "WHERE KZ63 IS NOT NULL AND KZ63 <> 0 ORDER BY rowid")))
+        records[{row["KZ59"].toText(), row["KZ122"].toText(), row["KZ62"].toInt()}].push_back(
+            {row["KZ63"].toInt(), row["KZ64"].toText(), row["KZ65"].toText(), row["KZ61"].toText(),
+             row["KZ68"].toText()});
+    auto recordsOf = [&](const QString &event, const QString &group, int sex) -> const std::vector<Record> * {
+        const auto it = records.find({event, group, sex});
+        return it == records.end() ? nullptr : &it->second;
+    };
+
+    doc.lastParagraph().setFontName(QStringLiteral("黑体")).setFontSize(18).setAlignment(Align::Center);
+    doc.insertAfter(recordsTitle + QStringLiteral("\r\n"));
+    for (const QString &group : groups) {
+        steps.grow(7800.0 / 8 / double(groups.size()));
+        doc.lastParagraph().setFontName(QStringLiteral("黑体")).setFontSize(14).setAlignment(Align::Center);
+        doc.insertAfter(group + QStringLiteral("田径记录成绩\r\n"));
+        doc.lastParagraph().setFontName(QStringLiteral("宋体")).setFontSize(12).setAlignment(Align::Center);
+
+        std::vector<QStringList> lines;
+        for (const QString &event : events) {
+            if (!steps.goOn())
+                return SectionEnd::Cancelled;
+            const auto known = catalogue.find(event);
+            const Catalogue c = known == catalogue.end() ? Catalogue{} : known->second;
+            QStringList line{event, QString(), QString(), QString(), QString()};
+            for (int sex : {1, 2})
+                if (const Record *r = best(recordsOf(event, group, sex), c)) {
+                    line[sex * 2 - 1] = holderText(*r, c);
+                    line[sex * 2] = valueText(*r, c);
+                }
+            if (!line[1].isEmpty() || !line[2].isEmpty() || !line[3].isEmpty() || !line[4].isEmpty())
+                lines.push_back(line);
+        }
+
+        kz::word::Table table = doc.addTable(static_cast<int>(lines.size()) + 2, 5);
+        table.cell(1, 1).setText(QStringLiteral("项目\\组别"));
+        table.cell(1, 2).setText(QStringLiteral("男子组"));
+        table.cell(1, 4).setText(QStringLiteral("女子组"));
+        table.cell(2, 2).setText(QStringLiteral("姓名"));
+        table.cell(2, 3).setText(QStringLiteral("成绩"));
+        table.cell(2, 4).setText(QStringLiteral("姓名"));
+        table.cell(2, 5).setText(QStringLiteral("成绩"));
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            for (int c = 0; c < 5; ++c)
+                table.cell(static_cast<int>(i) + 3, c + 1).setText(lines[i][c]);
+        // The right-hand pair first: it keeps the column numbers of the
+        // cells still to be merged.
+        table.cell(1, 4).merge(table.cell(1, 5));
+        table.cell(1, 2).merge(table.cell(1, 3));
+        table.cell(1, 1).merge(table.cell(2, 1));
+    }
+    return SectionEnd::Done;
+}
+
+}  // namespace kz::documents

@@ -1,0 +1,62 @@
+// The schedule: per half-day session the track rounds by start time, then
+// the field rounds by event, one line each, its columns lined up with blanks.
+#include "documents/booklet.h"
+#include "documents/booklet_rounds.h"
+
+namespace kz::documents {
+
+using kz::word::Align;
+
+namespace {
+
+QString scheduleLine(int number, const booklet::Round &r)
+{
+    QString line = booklet::roundLabel(number, r);
+    line += r.type == 1 ? QStringLiteral("预赛  ") : QStringLiteral("决赛  ");
+    if (r.combined == 0)
+        line += r.entrants + QStringLiteral("   取") + r.qualifiers +
+                (r.type == 1 ? QStringLiteral("决赛    ") : QStringLiteral("      "));
+    else
+        line += QStringLiteral("   ");
+    return line + r.start;
+}
+
+void block(kz::word::Document &doc, const QString &date, const QString &heading,
+           const std::vector<booklet::Round> &rounds)
+{
+    if (rounds.empty())
+        return;
+    doc.lastParagraph().setFontName(QStringLiteral("黑体")).setFontSize(14).setAlignment(Align::Center);
+    doc.insertAfter(date + QStringLiteral("\r\n") + heading + QStringLiteral("\r\n"));
+    doc.lastParagraph().setFontName(QStringLiteral("宋体")).setFontSize(12).setAlignment(Align::Justify);
+    int number = 0;
+    for (const auto &r : rounds)
+        doc.insertAfter(scheduleLine(++number, r) + QStringLiteral("\r\n"));
+}
+
+}  // namespace
+
+SectionEnd schedule(kz::db::Database &d, int meet, kz::word::Document &doc, BookletSteps &steps)
+{
+    steps.status(QStringLiteral("正在输出竞赛日程表，请稍候……"));
+    const auto dates = meetDates(d, meet);
+    if (!dates)
+        return SectionEnd::NoDates;
+    const int n = dates->sessions;
+    const auto track = booklet::roundsBySession(d, meet, n, 2);
+    const auto field = booklet::roundsBySession(d, meet, n, 1);
+
+    doc.lastParagraph().setFontName(QStringLiteral("黑体")).setFontSize(18).setAlignment(Align::Center);
+    doc.insertAfter(scheduleTitle + QStringLiteral("\r\n"));
+    for (int s = 1; s <= n; ++s) {
+        steps.grow(7800.0 / 4 / n);
+        if (!steps.goOn())
+            return SectionEnd::Cancelled;
+        const QString date = sessionText(dates->start, s);
+        block(doc, date, QStringLiteral("径    赛"), track[std::size_t(s)]);
+        block(doc, date, QStringLiteral("田    赛"), field[std::size_t(s)]);
+    }
+    return SectionEnd::Done;
+}
+
+}  // namespace kz::documents

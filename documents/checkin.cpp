@@ -1,0 +1,234 @@
+#include "documents/checkin.h"
+
+#include "core/numtext.h"
+#include "documents/frame.h"
+#include "platform/db/db.h"
+#include "sheets/checkin.h"
+
+namespace kz::documents {
+
+std::optional<CheckinRound> readCheckinRound(kz::db::Database &db, int meet, int roundId)
+{
+    const auto rows = db.query(QStringLiteral(
+        "SELECT g.KZ96, g.KZ105, e.KZ43, c.KZ136, r.KZ76, k.KZ86, k.KZ87, k.KZ94, k.KZ93, c.KZ6"
+        " FROM DAKZ1 r"
+        " JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72"
+        " JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = r.KZ72"
+        " JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = r.KZ72"
+        " JOIN DAKZ8 k ON k.KZ88 = e.KZ43"
+        " WHERE r.KZ72 = ? AND r.KZ71 = ?"
+        " ORDER BY r.rowid, c.rowid, g.rowid, e.rowid, k.rowid LIMIT 1"),
+        {meet, roundId});
+    if (rows.empty())
+        return std::nullopt;
+    const auto row = rows[0];
+    CheckinRound r;
+    r.id = roundId;
+    r.group = row.at(0).toText();
+    r.sex = static_cast<int>(row.at(1).toInt());
+    r.eventName = row.at(2).toText();
+    r.combinedEvent = static_cast<int>(row.at(3).toInt());
+    r.roundType = static_cast<int>(row.at(4).toInt());
+    r.kind = static_cast<int>(row.at(5).toInt());
+    r.entryForm = static_cast<int>(row.at(6).toInt());
+    r.layout = static_cast<int>(row.at(7).toInt());
+    r.unit = row.at(8).toText();
+    r.heatSizeText = row.at(9).toText();
+    return r;
+}
+
+RoundTexts roundTexts(const CheckinRound &round, const std::vector<QStringList> &combinedEvents)
+{
+    RoundTexts t;
+    if (round.entryForm != 3)
+        t.sexPrefix = round.sex == 1 ? QStringLiteral("男子 ") : QStringLiteral("女子 ");
+    t.eventLabel = round.eventName;
+    if (round.combinedEvent > 0) {
+        const QString id = QString::number(round.combinedEvent);
+        for (const QStringList &c : combinedEvents) {
+            if (c.size() > 1 && c[1] == id) {
+                t.eventLabel += QLatin1Char('[') + c[0] + QLatin1Char(']');
+                break;
+            }
+        }
+    }
+    t.roundWord = round.roundType == 1 ? QStringLiteral("预赛") : QStringLiteral("决赛");
+    // A number too large reads as 0, as the sheets then have no lane for anyone.
+    QString size = round.heatSizeText;
+    kz::Problems ignored;
+    t.heatSize = Module1::headnum(size, ignored);
+    return t;
+}
+
+QString checkinClassLabel(const QString &shortName, int classNumber, int classCount)
+{
+    if (classCount > 1)
+        return shortName + QLatin1Char('(') + QString::number(classNumber) + QLatin1Char(')');
+    return shortName;
+}
+
+std::vector<HeatRow> readHeatRows(kz::db::Database &db, int meet, int roundId)
+{
+    // One query for the whole round: the heats come apart in heatsOf().
+    const auto rows = db.query(QStringLiteral(
+        "SELECT h.KZ30, a.KZ50, a.KZ51, a.KZ55, gr.KZ111, gr.KZ113, h.KZ37"
+        " FROM DAKZ4 h"
+        " JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35"
+        " JOIN DAKZ13 gr ON gr.KZ109 = a.KZ56"
+        " WHERE h.KZ35 = ? AND h.KZ34 = ?"
+        " ORDER BY h.KZ30, h.KZ37, h.rowid"),
+        {meet, roundId});
+    std::vector<HeatRow> out;
+    out.reserve(rows.size());
+    for (const auto row : rows) {
+        HeatRow h;
+        h.heat = static_cast<int>(row.at(0).toInt());
+        h.bib = row.at(1).toText();
+        h.name = row.at(2).toText();
+        h.classLabel = checkinClassLabel(row.at(5).toText(), static_cast<int>(row.at(3).toInt()),
+                                         static_cast<int>(row.at(4).toInt()));
+        h.order = static_cast<int>(row.at(6).toInt());
+        out.push_back(std::move(h));
+    }
+    return out;
+}
+
+std::vector<HeatEntries> heatsOf(const std::vector<HeatRow> &rows, int entryForm)
+{
+    std::vector<HeatEntries> heats;
+    const bool teams = entryForm == 2 || entryForm == 3;
+    std::size_t i = 0;
+    // Heats 1, 2, … while each has rows: a heat after a gap is never reached.
+    for (int j = 1;; ++j) {
+        while (i < rows.size() && rows[i].heat < j)
+            ++i;
+        if (i >= rows.size() || rows[i].heat != j)
+            break;
+        HeatEntries heat;
+        heat.heat = j;
+        while (i < rows.size() && rows[i].heat == j) {
+            const HeatRow &r = rows[i];
+            if (teams && !heat.entries.empty() && heat.entries.back().order == r.order) {
+                HeatEntries::Entry &team = heat.entries.back();
+                team.bib += QStringLiteral("\r\n") + r.bib;
+                team.name += QStringLiteral("\r\n") + r.name;
+                team.classLabel = r.classLabel;
+            } else {
+                heat.entries.push_back({r.order, r.bib, r.name, r.classLabel});
+            }
+            ++i;
+        }
+        heats.push_back(std::move(heat));
+    }
+    return heats;
+}
+
+namespace {
+
+const QString unreadableRound = QStringLiteral("发现错误,错误号:541!请联系开发者!");
+
+QString numeral(int n) { return Module1::cnnum(static_cast<qint16>(qBound(-1, n, 32767))); }
+
+// Writes the ticked rounds; false when the document was dropped (a Cancel
+// or a failure already reported).
+bool writeRounds(Frame &frame)
+{
+    const kz::task::DocumentInput &in = frame.input();
+    const kz::sheets::SheetParams params = kz::sheets::SheetParams::document();
+    const std::size_t count = in.rows.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        frame.progress(static_cast<double>(i + 1) / static_cast<double>(count));
+        const kz::task::DocumentRow &row = in.rows[i];
+        if (row.key.isEmpty() || !row.ticked)
+            continue;
+        bool numeric = false;
+        const int roundId = row.key.toInt(&numeric);
+        std::optional<CheckinRound> round;
+        if (numeric) {
+            try {
+                round = readCheckinRound(frame.db(), frame.meet(), roundId);
+            } catch (const kz::db::Error &) {
+                // Unreadable is as gone: the same message.
+            }
+        }
+        if (!round) {
+            frame.fail(unreadableRound + QStringLiteral("\n无法读取的比赛轮次：编号 %1。").arg(row.key));
+            return false;
+        }
+        const RoundTexts texts = roundTexts(*round, in.combinedEvents);
+        const QString roundName = round->group + texts.sexPrefix + texts.eventLabel + texts.roundWord;
+        frame.status(QStringLiteral("正在生成“") + roundName + QStringLiteral("”检录表，请稍候……"));
+
+        std::vector<HeatEntries> heats;
+        try {
+            heats = heatsOf(readHeatRows(frame.db(), frame.meet(), round->id), round->entryForm);
+        } catch (const kz::db::Error &e) {
+            frame.fail(roundName + QStringLiteral("的分组数据无法读取：") + e.message());
+            return false;
+        }
+        kz::sheets::CompetitionNames names{round->group, texts.sexPrefix, texts.eventLabel, texts.roundWord};
+        for (const HeatEntries &heat : heats) {
+            if (!frame.goOn())
+                return false;
+            if (round->layout < 1 || round->layout > 4)
+                continue;  // a layout the catalogue does not know: no sheet
+            const auto layout = static_cast<kz::sheets::Layout>(round->layout);
+            const kz::sheets::HeatHeading heading{kz::sheets::titleOfEventKind(round->kind),
+                                                  kz::sheets::documentCompetition(layout, names), heat.heat,
+                                                  round->unit};
+            std::vector<kz::sheets::Entry> entries;
+            entries.reserve(heat.entries.size());
+            for (const auto &e : heat.entries)
+                entries.push_back({e.order, e.bib, e.name, e.classLabel});
+            const QString where = roundName + QStringLiteral("第") + numeral(heat.heat) + QStringLiteral("组");
+            kz::sheets::LanesOutcome lanes;
+            try {
+                if (kz::sheets::appendSheet(frame.document(), round->layout, heading, entries, texts.heatSize, params,
+                                            &lanes))
+                    continue;
+            } catch (const kz::word::Error &e) {
+                frame.fail(where + QStringLiteral("的检录表无法生成：") + e.message());
+                return false;
+            }
+            if (lanes.status == kz::sheets::LanesOutcome::Status::LaneOutside) {
+                frame.fail(round->group + QStringLiteral("  ") + texts.sexPrefix + QStringLiteral("  ") +
+                           texts.eventLabel + QStringLiteral(" ") + texts.roundWord +
+                           QStringLiteral("发现学生分配的道次大于跑道道次,请至主界面的“显示详细信息”中调整分组分道数据，"
+                                          "或者重新给运动员分道。") +
+                           QStringLiteral("\n（第%1组，第%2道；每组%3道）")
+                               .arg(numeral(heat.heat))
+                               .arg(lanes.lane)
+                               .arg(texts.heatSize));
+            } else {
+                frame.fail(where + QStringLiteral("每组%1道，一张检录表最多只能排%2道，请修改该项比赛的每组人数。")
+                                       .arg(texts.heatSize)
+                                       .arg(kz::sheets::maxLanes));
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+kz::task::Output makejianlubiao(kz::task::Context &context, const std::any &input)
+{
+    const auto &in = kz::task::inputOf<kz::task::DocumentInput>(kz::task::checkinTask, input);
+    FrameSpec spec;
+    spec.documentWord = QStringLiteral("检录表");
+    spec.paperRow = 3;
+    spec.pageNumbers = true;
+    spec.callingStatus = QStringLiteral("正在调用WORD......");
+    spec.openedStatus = QStringLiteral("读取检录表数据，请稍候……");
+    spec.savingStatus = QStringLiteral("输出完成,正在保存,请稍候......");
+    Frame frame(context, in, spec);
+    kz::task::Output out;
+    if (writeRounds(frame))
+        out.value = frame.finish();
+    else
+        out.value = kz::task::DocumentOutput{};
+    return out;
+}
+
+}  // namespace kz::documents

@@ -1,0 +1,239 @@
+// The booklet task: a drawn fixture meet's whole booklet read back, the
+// ticked sections in their fixed order, the numbering offer (a fill-in that
+// renumbers and deletes nobody), a meet without dates, Cancel.
+#include "booklet_testutil.h"
+#include "documents/booklet.h"
+#include "documentstest.h"
+#include "heatsfixture.h"
+#include "meetfixture.h"
+#include "registration/tasks.h"
+
+#include <QRegularExpression>
+
+using namespace kz::documents;
+using kz::test::booklet::ReadBack;
+using kz::test::booklet::readBack;
+using kz::test::booklet::rowTexts;
+
+namespace {
+
+QString q(const char *s) { return QString::fromUtf8(s); }
+
+class BookletTask : public kz::test::DataFileTest {
+protected:
+    void SetUp() override
+    {
+        DataFileTest::SetUp();
+        documentstest::clearDocuments();
+        kz::task::clearTasks();
+        // The numbering the booklet offers is registration's task 5.
+        kz::task::registerTask(kz::task::numberingTask,
+                               {false, QString(), [](kz::task::Context &c, const std::any &in) {
+                                    return kz::task::Output{{}, kz::registration::makehaoma(
+                                                                    c, kz::task::inputOf<kz::task::NumberingInput>(
+                                                                           kz::task::numberingTask, in))};
+                                }});
+        kz::test::MeetSetup setup;
+        setup.name = q("秋季运动会");
+        setup.organiser = q("实验小学");
+        setup.startDate = QStringLiteral("2026-10-11");
+        setup.days = QStringLiteral("1");
+        setup.events = {q("100米"), q("800米"), q("跳远"), q("4×100米接力")};
+        setup.groups = {kz::test::GroupSetup(q("初中"), {{q("初一"), q("初一"), 2}, {q("初二"), q("初二"), 1}})};
+        meet = kz::test::createMeet(setup);
+        kz::test::fillAthletes(meet, 3, 2);
+        kz::test::numberAthletes(meet, 3);
+    }
+    void TearDown() override
+    {
+        kz::task::clearTasks();
+        DataFileTest::TearDown();
+    }
+
+    kz::task::DocumentInput input(std::vector<bool> ticks = {true, true, true, true})
+    {
+        kz::task::DocumentInput in;
+        in.db = &db();
+        in.meet = meet;
+        in.organiser = q("实验小学");
+        in.meetName = q("秋季运动会");
+        for (bool t : ticks)
+            in.rows.push_back({t, QString()});
+        return in;
+    }
+
+    kz::task::QuietContext context;
+    int meet = 0;
+};
+
+TEST_F(BookletTask, WholeBookletOfADrawnMeet)
+{
+    kz::test::placeAndDrawEveryRound(meet, 1);
+    db().exec("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ66, KZ67, KZ68, KZ122) "
+              "VALUES('', ?, '决赛', '初二', 1, 12034, ?, ?, '', '2020-05-01', '(1)班', ?)",
+              {q("100米"), q("秒"), q("刘翔"), q("初中")});
+
+    kz::ui::Script script;
+    script << kz::ui::shell();
+    const auto out = makezhixuce(context, input());
+    ASSERT_FALSE(out.path.isEmpty());
+    EXPECT_TRUE(out.path.endsWith(q("秋季运动会秩序册.docx"))) << out.path.toStdString();
+    EXPECT_EQ(documentstest::opened(script), QStringList{out.path});
+    EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('|').toStdString();
+
+    const ReadBack back = readBack(out.path);
+    const QStringList texts = back.texts();
+    // The four titles in their fixed order, the first opening the document,
+    // no page break anywhere.
+    ASSERT_EQ(texts.first(), teamListsTitle);
+    const QList<qsizetype> at = {texts.indexOf(teamListsTitle), texts.indexOf(scheduleTitle),
+                                 texts.indexOf(heatListsTitle), texts.indexOf(recordsTitle)};
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()) && at.first() == 0) << at.size();
+    EXPECT_FALSE(documentstest::partText(out.path, "word/document.xml").contains("w:br w:type=\"page\""));
+
+    // Team lists: a heading per class, a table per sex of 6 columns
+    // (three-digit bibs), 3 athletes a sex: one row.
+    EXPECT_EQ(texts.filter(q("领队：")), (QStringList{q("初一(1)班     领队："), q("初一(2)班     领队："),
+                                                    q("初二     领队：")}));
+    const auto tables = back.tables();
+    ASSERT_GE(tables.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(tables[i]->columns(), 6);
+        EXPECT_EQ(tables[i]->rows(), 1);
+    }
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{3}初一1班男1$")).match(tables[0]->cellText(1, 1)).hasMatch())
+        << tables[0]->cellText(1, 1).toStdString();
+
+    // Schedule and heat lists: every round in session 1, track before field.
+    const auto schedule = texts.mid(at[1], at[2] - at[1]);
+    EXPECT_EQ(schedule.mid(0, 3), (QStringList{scheduleTitle, q("2026-10-11 上 午"), q("径    赛")}));
+    EXPECT_TRUE(schedule.contains(q("田    赛")));
+    const auto heats = texts.mid(at[2], at[3] - at[2]);
+    EXPECT_TRUE(heats.contains(q("田     赛")));
+    const QRegularExpression hundred(QStringLiteral("^\\d+\\.初中男子 100米    (预赛|决赛)  .*"));
+    // Its preliminary and its final.
+    EXPECT_EQ(schedule.filter(hundred).size(), 2) << schedule.join('\n').toStdString();
+    EXPECT_EQ(heats.filter(hundred).size(), 2);
+    // Heat tables have 4 rows: lanes (heat size + 1 columns) or running order (7).
+    std::size_t heatTables = 0;
+    for (std::size_t i = 6; i + 1 < tables.size(); ++i, ++heatTables) {
+        EXPECT_EQ(tables[i]->rows(), 4);
+        EXPECT_TRUE(tables[i]->cellText(1, 1) == q("组\\道") || tables[i]->cellText(1, 1) == q("组\\NO.") ||
+                    tables[i]->cellText(1, 1).isEmpty());
+    }
+    EXPECT_GT(heatTables, 0u);
+
+    // Records: the one record in the men's columns.
+    const auto &records = *tables.back();
+    EXPECT_EQ(texts.last(), q("初中田径记录成绩"));
+    EXPECT_EQ(rowTexts(records, 3), (QStringList{q("100米"), q("刘翔"), q("12.34秒"), "", ""}));
+
+    // The booklet's paper (settings row 2), header without page numbers.
+    EXPECT_TRUE(documentstest::partText(out.path, "word/header1.xml").contains(q("实验小学秋季运动会")));
+    EXPECT_FALSE(documentstest::partText(out.path, "word/footer1.xml").contains("PAGE"));
+}
+
+TEST_F(BookletTask, TickedSectionsOnlyInTheirOrder)
+{
+    struct Case {
+        std::vector<bool> ticks;
+        QStringList titles;
+    } cases[] = {
+        {{false, false, false, true}, {recordsTitle}},
+        {{false, true, false, true}, {scheduleTitle, recordsTitle}},
+        {{true, false, true, false}, {teamListsTitle, heatListsTitle}},
+    };
+    for (const auto &c : cases) {
+        documentstest::clearDocuments();
+        kz::ui::Script script;
+        script << kz::ui::shell();
+        const auto out = makezhixuce(context, input(c.ticks));
+        ASSERT_FALSE(out.path.isEmpty());
+        const QStringList texts = readBack(out.path).texts();
+        QStringList titles;
+        for (const QString &t : texts)
+            if (t == teamListsTitle || t == scheduleTitle || t == heatListsTitle || t == recordsTitle)
+                titles << t;
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(texts.first(), c.titles.first());
+    }
+}
+
+TEST_F(BookletTask, NumberingOfferFillsInOnlyAndDeletesNobody)
+{
+    // Two athletes without a bib among numbered ones: a full numbering would
+    // renumber everybody; the fill-in keeps every bib given and numbers only
+    // the two.
+    const auto before = db().query("SELECT KZ57, KZ50 FROM DAKZ15 WHERE KZ53 = ? ORDER BY KZ57", {meet});
+    const int g = kz::test::gradeId(q("初一"));
+    const int a = kz::test::addAthlete(meet, g, 1, 1, q("新来"));
+    const int b = kz::test::addAthlete(meet, g, 2, 2, q("后到"));
+    db().exec("UPDATE DAKZ15 SET KZ50 = NULL WHERE KZ53 = ? AND KZ57 = ?", {meet, b});  // Null counts too
+    // Beyond the class limit: a full numbering would offer to delete them.
+    db().exec("UPDATE DAKZ6 SET KZ106 = 1 WHERE KZ99 = ?", {meet});
+
+    kz::ui::Script script;
+    script << kz::ui::reply(kz::ui::Answer::Yes) << kz::ui::shell();
+    const auto out = makezhixuce(context, input({true, false, false, false}));
+    ASSERT_FALSE(out.path.isEmpty());
+    EXPECT_EQ(script.log().front().text, q("发现有未编号的运动员，是否现在给他们编号？"));
+    EXPECT_EQ(script.messages().size(), 1) << script.messages().join('|').toStdString();
+
+    for (const auto row : before)
+        EXPECT_EQ(db().query("SELECT KZ50 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {meet, row["KZ57"]}).scalar().toText(),
+                  row["KZ50"].toText());
+    EXPECT_EQ(db().query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ?", {meet}).scalar().toInt(),
+              static_cast<qint64>(before.size()) + 2);
+    for (int id : {a, b})
+        EXPECT_FALSE(db().query("SELECT KZ50 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {meet, id}).scalar().isEmpty());
+}
+
+TEST_F(BookletTask, NumberingDeclinedOrClosedMeetWarnsAndWritesTheBooklet)
+{
+    const int g = kz::test::gradeId(q("初一"));
+    const int a = kz::test::addAthlete(meet, g, 1, 1, q("新来"));
+    {
+        kz::ui::Script script;
+        script << kz::ui::reply(kz::ui::Answer::No) << kz::ui::reply(kz::ui::Answer::Ok) << kz::ui::shell();
+        const auto out = makezhixuce(context, input({true, false, false, false}));
+        EXPECT_FALSE(out.path.isEmpty());
+        EXPECT_EQ(script.messages(), (QStringList{q("发现有未编号的运动员，是否现在给他们编号？"),
+                                                  q("运动会中有运动员未编号，请注意!")}));
+    }
+    // A closed meet is read-only: no offer, the warning alone.
+    db().exec("UPDATE DAKZ7 SET KZ23 = 1 WHERE KZ20 = ?", {meet});
+    {
+        kz::ui::Script script;
+        script << kz::ui::reply(kz::ui::Answer::Ok) << kz::ui::shell();
+        const auto out = makezhixuce(context, input({true, false, false, false}));
+        EXPECT_FALSE(out.path.isEmpty());
+        EXPECT_EQ(script.messages(), QStringList{q("运动会中有运动员未编号，请注意!")});
+    }
+    EXPECT_TRUE(db().query("SELECT KZ50 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {meet, a}).scalar().isEmpty());
+}
+
+TEST_F(BookletTask, MeetWithoutItsRowIsAnErrorAndNoFile)
+{
+    db().exec("DELETE FROM DAKZ7 WHERE KZ20 = ?", {meet});
+    for (const auto &ticks : {std::vector<bool>{false, true, false, false}, std::vector<bool>{false, false, true, false}}) {
+        kz::ui::Script script;
+        script << kz::ui::reply(kz::ui::Answer::Ok);
+        const auto out = makezhixuce(context, input(ticks));
+        EXPECT_TRUE(out.path.isEmpty());
+        EXPECT_EQ(script.messages(), QStringList{noDatesText});
+        EXPECT_TRUE(documentstest::documentFiles().isEmpty());
+    }
+}
+
+TEST_F(BookletTask, CancelLeavesNoFile)
+{
+    kz::test::placeAndDrawEveryRound(meet, 1);
+    context.cancelAfterPumps = 5;  // inside the heat lists or before
+    kz::ui::Script script;
+    const auto out = makezhixuce(context, input());
+    EXPECT_TRUE(out.path.isEmpty());
+    EXPECT_TRUE(script.log().empty());
+    EXPECT_TRUE(documentstest::documentFiles().isEmpty());
+}
+
+}  // namespace
