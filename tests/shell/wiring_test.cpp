@@ -116,7 +116,7 @@ TEST_F(Wiring, EachPlugInFillsItsOwnEntriesAndTasks)
     kz::task::clearTasks();
     kz::shell::wire();
     EXPECT_EQ(filled(kz::launch::launchers()), allEntries);
-    EXPECT_EQ(allEntries.size(), 12u);
+    EXPECT_EQ(allEntries.size(), 13u);
     EXPECT_EQ(registeredTasks(), allTasks);
 }
 
