@@ -1,0 +1,173 @@
+#pragma once
+// The check-in sheets (检录表): one heat's tables appended to a document.
+//
+// Two programs print them: the print helper (from a print job) and the
+// desktop's check-in document (from the data file). Both draw the same four
+// grids; where their sheets differ only in texts and small rules (blanks and
+// colons of a heading, the recorder line, the list captions, what a turned
+// table's split counts), the difference is a SheetParams value, and each
+// program takes its preset: SheetParams::printHelper() or
+// SheetParams::document().
+//
+// Inputs are plain values: the caller has read its job or its heat rows and
+// grouped a team's members into one Entry beforehand.
+//
+// Layouts 3 (trials) and 4 (heights) are built turned: the Word table's rows
+// are the sheet's columns, its columns the sheet's lines, and every cell's
+// text runs downward, so the sheet reads as a landscape sheet once the page
+// is turned a quarter turn counter-clockwise. Cell addresses are those of the
+// table as created (see the layout functions).
+
+#include "platform/word/word.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace kz::sheets {
+
+// The layouts, numbered as the event catalogue numbers them.
+enum class Layout { Lanes = 1, List = 2, Trials = 3, Heights = 4 };
+
+// One line of a sheet: an athlete, or a team (its members' bibs and names one
+// per line, joined by "\r\n", no line end after the last).
+struct Entry {
+    int order = 0;  // lane (lanes layout) or running order; 0 or below: none
+    QString bib;
+    QString name;
+    QString classLabel;
+};
+
+// What a heat's heading shows.
+struct HeatHeading {
+    QString title;        // sheet title; empty: no title is written
+    QString competition;  // the text before the heat number, e.g. "初中组  男子   100米 决赛"
+    int heat = 1;         // heat number from 1 (its numeral: 一 … 十, digits above 10)
+    QString unit;         // result unit, e.g. "秒"
+};
+
+// What a turned layout's split counts.
+enum class SplitBasis {
+    EntryCount,    // the number of entries (print helper)
+    HighestOrder,  // the highest running order of the heat (document); entries
+                   // are still dealt out by position
+};
+
+// The differences between the two programs' sheets.
+struct SheetParams {
+    // Lanes layout.
+    QString lanesRecorder;        // recorder line below the table
+    int lanesRuleLineEnds = 1;    // line ends after the hyphen rule
+    bool lanesGrowToEntries = false;  // the lane count rises to the number of
+                                      // entries; entries on a lane above it are
+                                      // left out. Otherwise such a lane stops the sheet.
+    // List layout.
+    QString listRecorder;
+    QStringList listCaptions;     // row 1, columns 1 to 7
+    bool listRowsByOrder = false; // row = running order + 1, rows = highest order + 1;
+                                  // otherwise row = position + 2, rows = entries + 1
+    // Turned layouts.
+    SplitBasis split = SplitBasis::EntryCount;
+    int trialsUnitBlanks = 0;     // blanks between ")组" and "单位"
+    QString trialsColon;          // after "单位"
+    QString trialsRecorder;
+    int heightsUnitBlanks = 0;
+    QString heightsColon;
+    QString heightsRecorder;
+
+    static SheetParams printHelper();
+    static SheetParams document();
+};
+
+// ---- Texts
+
+// The print helper's sheet title from its job's title field: "田 赛 检 录 表"
+// for exactly "1", else "径 赛 检 录 表".
+QString titleOfJobField(const QString &field);
+// The document's sheet title from the event kind: 1 field "田 赛 检 录 表",
+// 2 track "径 赛 检 录 表", any other kind the empty text (no title).
+QString titleOfEventKind(int kind);
+
+// The parts the document joins into a heading's competition text.
+struct CompetitionNames {
+    QString group;       // grade-group name
+    QString sexPrefix;   // "男子 ", "女子 " (trailing blank) or empty (mixed team)
+    QString eventLabel;  // event name, with "[combined event]" for a component
+    QString roundWord;   // "预赛" or "决赛"
+};
+// The document's competition text; each layout joins the parts with blanks of
+// its own. (The print helper takes its job's heading field as it is.)
+QString documentCompetition(Layout layout, const CompetitionNames &names);
+
+// The heading line of a heat as the layout prints it (lanes and list: the line
+// between the two line ends of the heading block; trials and heights: the
+// heading cell's text).
+QString headingLine(Layout layout, const HeatHeading &heading, const SheetParams &params);
+
+// ---- Split rule of the turned layouts
+
+// The entries per table for a heat of `count`: one table up to 15; above it
+// Int(count / 12) tables, one more when count mod 12 is 4 or more; every
+// table but the last takes Int(count / tables), the last the rest. 0 gives
+// one table of 0; below 0 counts as 0.
+std::vector<int> splitPlan(int count);
+
+// The number a turned layout splits: the entry count, or the highest order.
+int splitCount(const std::vector<Entry> &entries, SplitBasis basis);
+
+// The most entries one turned table can take (Word's 63 columns less five).
+constexpr int maxTurnedShare = 58;
+// The most lanes a lanes table can take (63 columns less the caption column).
+constexpr int maxLanes = 62;
+
+// ---- Layouts
+// Every layout appends at the end of `doc`. A kz::word::Error from the
+// document layer (a failed write of the document, say) passes through.
+
+// Layout 1, lanes: title, heading, a table of 6 rows and lanes + 1 columns
+// (column 1 the captions, column L + 1 lane L), recorder line, hyphen rule.
+struct LanesOutcome {
+    enum class Status {
+        Written,
+        LaneOutside,  // an entry's lane is below 1 or above the lane count (`lane`)
+        TooManyLanes  // the lane count is above maxLanes (`laneCount`)
+    };
+    Status status = Status::Written;
+    int laneCount = 0;  // the lane count the table was made with (the raised one
+                        // with lanesGrowToEntries: carry it to the next heat)
+    int lane = 0;       // the offending lane with LaneOutside
+};
+// Nothing is appended unless the status is Written.
+LanesOutcome appendLanesSheet(word::Document &doc, const HeatHeading &heading,
+                              const std::vector<Entry> &entries, int laneCount,
+                              const SheetParams &params);
+
+// Layout 2, list: title, heading, a table of 7 columns with one row per entry,
+// recorder line, hyphen rule.
+void appendListSheet(word::Document &doc, const HeatHeading &heading,
+                     const std::vector<Entry> &entries, const SheetParams &params);
+
+// Layout 3, trials: 17 rows and m + 5 columns per table of m entries, each
+// table on a page of its own (no break before the document's first table).
+// Column 1 recorder, m + 1 … 2 the entries (first entry in m + 1), m + 2 and
+// m + 3 the two caption lines, m + 4 the heading, m + 5 the title; rows 1 to
+// 4 order, bib, name, class. Returns the number of tables added.
+// Throws kz::word::Error(BadTable), adding nothing, when a share of the split
+// is above maxTurnedShare.
+int appendTrialsSheets(word::Document &doc, const HeatHeading &heading,
+                       const std::vector<Entry> &entries, const SheetParams &params);
+
+// Layout 4, heights: as trials with 37 rows (ten bar heights of three
+// attempts each in rows 5 to 34, final mark, place, remark).
+int appendHeightsSheets(word::Document &doc, const HeatHeading &heading,
+                        const std::vector<Entry> &entries, const SheetParams &params);
+
+// The layout by number; any other layout number adds nothing.
+// Returns false (nothing appended) for a lanes sheet whose outcome is not
+// Written; `lanes` (may be null) receives the lanes outcome.
+bool appendSheet(word::Document &doc, int layout, const HeatHeading &heading,
+                 const std::vector<Entry> &entries, int laneCount, const SheetParams &params,
+                 LanesOutcome *lanes = nullptr);
+
+}  // namespace kz::sheets
