@@ -4,6 +4,7 @@
 #include "platform/text/text.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <array>
 #include <string_view>

@@ -2,6 +2,7 @@
 
 #include "browser/plugin.h"
 #include "competition/plugin.h"
+#include "printjob/plugin.h"
 #include "ranking/plugin.h"
 #include "registration/plugin.h"
 #include "schedule/plugin.h"
@@ -19,6 +20,7 @@ void wire()
     kz::browser::plugIn();
     kz::settings::plugIn();
     kz::wizard::plugIn();
+    kz::printjob::plugIn();
 }
 
 }  // namespace kz::shell
