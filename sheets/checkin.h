@@ -12,11 +12,14 @@
 // Inputs are plain values: the caller has read its job or its heat rows and
 // grouped a team's members into one Entry beforehand.
 //
-// Layouts 3 (trials) and 4 (heights) are built turned: the Word table's rows
-// are the sheet's columns, its columns the sheet's lines, and every cell's
-// text runs downward, so the sheet reads as a landscape sheet once the page
-// is turned a quarter turn counter-clockwise. Cell addresses are those of the
-// table as created (see the layout functions).
+// Layouts 3 (trials) and 4 (heights) print turned: each table stands on a
+// landscape page of its own (a section of the document), so the printed
+// portrait sheet is read turned a quarter turn. The table is the sheet as it
+// is read: one table row per sheet line, one table column per sheet column.
+// (A portrait table with text turned downward would do in Word, but
+// LibreOffice, which prints our documents, keeps Chinese characters upright
+// there.) The flowing layouts 1 and 2 go back to portrait pages, on a new page,
+// when they follow a turned table.
 
 #include "platform/word/word.h"
 
@@ -113,11 +116,10 @@ QString headingLine(Layout layout, const HeatHeading &heading, const SheetParams
 // one table of 0; below 0 counts as 0.
 std::vector<int> splitPlan(int count);
 
-// The number a turned layout splits: the entry count, or the highest order.
+// The number a turned layout splits: the entry count, or the highest order
+// (never fewer than the entries, so missing or shared orders leave no entry out).
 int splitCount(const std::vector<Entry> &entries, SplitBasis basis);
 
-// The most entries one turned table can take (Word's 63 columns less five).
-constexpr int maxTurnedShare = 58;
 // The most lanes a lanes table can take (63 columns less the caption column).
 constexpr int maxLanes = 62;
 
@@ -148,18 +150,27 @@ LanesOutcome appendLanesSheet(word::Document &doc, const HeatHeading &heading,
 void appendListSheet(word::Document &doc, const HeatHeading &heading,
                      const std::vector<Entry> &entries, const SheetParams &params);
 
-// Layout 3, trials: 17 rows and m + 5 columns per table of m entries, each
-// table on a page of its own (no break before the document's first table).
-// Column 1 recorder, m + 1 … 2 the entries (first entry in m + 1), m + 2 and
-// m + 3 the two caption lines, m + 4 the heading, m + 5 the title; rows 1 to
-// 4 order, bib, name, class. Returns the number of tables added.
-// Throws kz::word::Error(BadTable), adding nothing, when a share of the split
-// is above maxTurnedShare.
+// Layout 3, trials. A table of m entries has m + 5 rows and 17 columns, on a
+// landscape page of its own (no break before the document's first table):
+//   row 1          the title (one cell, no lines, 16 pt)
+//   row 2          the heading (one cell, left and top aligned, open at both ends)
+//   rows 3 and 4   the captions: columns 1-4, 8, 9 and 12-17 span both rows
+//                  ("序号", "号码", "姓名", "班级", "成绩", "45轮序", "前5轮成绩",
+//                  "6轮序", "6轮成绩", "最终成绩", "排名", "备注"); row 3 has
+//                  "前三轮成绩" over columns 5-7 and "45轮成绩" over 10-11, row 4
+//                  "1" "2" "3" in columns 5-7 and "4" "5" in 10-11
+//   rows 5 … m + 4 the entries in order: column 1 order, 2 bib, 3 name, 4 class
+//   row m + 5      the recorder line (one cell, only its top line)
+// Read back cell by cell (Word's numbering after merges): title (1, 1),
+// heading (2, 1), recorder (m + 5, 1); entry p's cells (4 + p, 1 … 4).
+// Returns the number of tables added.
 int appendTrialsSheets(word::Document &doc, const HeatHeading &heading,
                        const std::vector<Entry> &entries, const SheetParams &params);
 
-// Layout 4, heights: as trials with 37 rows (ten bar heights of three
-// attempts each in rows 5 to 34, final mark, place, remark).
+// Layout 4, heights: as trials with 37 columns: 1-4 as trials, 5-34 thirty
+// attempt columns ("成                    绩" over them in row 3, ten empty
+// bar-height cells of three columns each in row 4), 35 "最终成绩", 36 "排名",
+// 37 "备注".
 int appendHeightsSheets(word::Document &doc, const HeatHeading &heading,
                         const std::vector<Entry> &entries, const SheetParams &params);
 

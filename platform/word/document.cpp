@@ -32,6 +32,8 @@ struct Para {
     Align align = Align::Justify;  // the Normal style's alignment
     std::string text;  // cleaned UTF-8; "\t" and "\v" inside
     bool pageBreak = false;  // a page break after the text
+    bool endsSection = false;  // the last paragraph of a section (its sectPr here)
+    bool landscape = false;    // with endsSection: that section's orientation
     std::vector<std::size_t> boxes;  // text boxes anchored here
 };
 
@@ -143,7 +145,7 @@ void appendRuns(std::string &out, const std::string &text, const RunFmt &f, std:
 
 void appendParagraph(std::string &out, const std::string &text, const RunFmt &f, Align align,
                      const char *style = nullptr, const std::string *extraRuns = nullptr,
-                     std::uint32_t color = 0, bool withColor = false)
+                     std::uint32_t color = 0, bool withColor = false, const std::string *sectPr = nullptr)
 {
     out += "<w:p><w:pPr>";
     if (style) {
@@ -157,6 +159,8 @@ void appendParagraph(std::string &out, const std::string &text, const RunFmt &f,
         out += "\"/>";
     }
     appendRunFmt(out, f, color, withColor);
+    if (sectPr)
+        out += *sectPr;
     out += "</w:pPr>";
     if (extraRuns)
         out += *extraRuns;
@@ -185,7 +189,12 @@ struct detail::DocumentData {
         if (!open)
             throw Error(Error::Kind::Closed, QStringLiteral("文档已关闭，不能再写入。"));
     }
-    int textWidth() const { return std::max(pageW - marL - marR, 567); }
+    bool landscape = false;  // the orientation of the last section
+    // A turned page keeps the paper's margins where they are on the paper:
+    // read turned a quarter turn anticlockwise, the portrait top margin is at
+    // the left, the right one at the top.
+    int textWidth() const { return std::max(landscape ? pageH - marT - marB : pageW - marL - marR, 567); }
+    void appendSectPr(std::string &out, bool turned, bool first) const;
 
     void newParagraphLike(const Para &p)
     {
@@ -289,6 +298,28 @@ void Document::insertAfter(const QString &text)
     }
 }
 
+void Document::setOrientation(Orientation orientation)
+{
+    DocumentData &m = live(d.get());
+    const bool turned = orientation == Orientation::Landscape;
+    if (turned == m.landscape)
+        return;
+    const Para &last = m.paras.back();
+    const bool empty = m.body.size() == 1 && !m.body[0].table && last.text.empty() && !last.pageBreak &&
+                       last.boxes.empty();
+    if (!empty) {
+        m.paras.back().endsSection = true;
+        m.paras.back().landscape = m.landscape;
+        m.newParagraphLike(m.paras.back());
+    }
+    m.landscape = turned;
+}
+
+Orientation Document::orientation() const
+{
+    return live(d.get()).landscape ? Orientation::Landscape : Orientation::Portrait;
+}
+
 void Document::insertPageBreak()
 {
     DocumentData &m = live(d.get());
@@ -305,7 +336,7 @@ Table Document::addTable(int rows, int columns, TableBehavior behavior, AutoFit 
     const Para last = m.paras.back();
     // The table takes the place of an empty last paragraph, as Word's
     // Tables.Add over the final paragraph mark does.
-    const bool replace = last.text.empty() && !last.pageBreak && last.boxes.empty();
+    const bool replace = last.text.empty() && !last.pageBreak && !last.endsSection && last.boxes.empty();
     if (replace) {
         m.paras.pop_back();
         m.body.pop_back();
@@ -377,6 +408,7 @@ std::string detail::DocumentData::documentXml() const
     out += "<w:document ";
     out += detail::kNamespaces;
     out += " mc:Ignorable=\"w14 wp14\"><w:body>";
+    bool firstSectionWritten = false;
     for (const Block &b : body) {
         if (b.table) {
             appendTable(out, tables[b.index]);
@@ -389,18 +421,36 @@ std::string detail::DocumentData::documentXml() const
         appendRuns(runs, p.text, p.fmt);
         if (p.pageBreak)
             runs += "<w:r><w:br w:type=\"page\"/></w:r>";
-        appendParagraph(out, std::string(), p.fmt, p.align, nullptr, &runs);
+        std::string sect;
+        if (p.endsSection) {
+            appendSectPr(sect, p.landscape, !firstSectionWritten);
+            firstSectionWritten = true;
+        }
+        appendParagraph(out, std::string(), p.fmt, p.align, nullptr, &runs, 0, false, p.endsSection ? &sect : nullptr);
     }
+    appendSectPr(out, landscape, !firstSectionWritten);
+    out += "</w:body></w:document>";
+    return out;
+}
+
+// A section's properties. Only the first section names the page header and
+// footer: the later ones take them over, and the page numbers run on.
+void detail::DocumentData::appendSectPr(std::string &out, bool turned, bool first) const
+{
     out += "<w:sectPr>";
-    if (hasHeader)
+    if (hasHeader && first)
         out += "<w:headerReference w:type=\"default\" r:id=\"rIdHeader1\"/>";
-    if (pageNumbers)
+    if (pageNumbers && first)
         out += "<w:footerReference w:type=\"default\" r:id=\"rIdFooter1\"/>";
-    out += "<w:pgSz w:w=\"" + std::to_string(pageW) + "\" w:h=\"" + std::to_string(pageH) + "\"";
-    if (pageW > pageH)
+    const int w = turned ? pageH : pageW;
+    const int h = turned ? pageW : pageH;
+    out += "<w:pgSz w:w=\"" + std::to_string(w) + "\" w:h=\"" + std::to_string(h) + "\"";
+    if (w > h)
         out += " w:orient=\"landscape\"";
-    out += "/><w:pgMar w:top=\"" + std::to_string(marT) + "\" w:right=\"" + std::to_string(marR) +
-           "\" w:bottom=\"" + std::to_string(marB) + "\" w:left=\"" + std::to_string(marL) +
+    const int top = turned ? marR : marT, right = turned ? marB : marR;
+    const int bottom = turned ? marL : marB, left = turned ? marT : marL;
+    out += "/><w:pgMar w:top=\"" + std::to_string(top) + "\" w:right=\"" + std::to_string(right) +
+           "\" w:bottom=\"" + std::to_string(bottom) + "\" w:left=\"" + std::to_string(left) +
            "\" w:header=\"851\" w:footer=\"992\" w:gutter=\"0\"/>";
     if (hasBorder) {
         const char *style = "double";
@@ -423,8 +473,7 @@ std::string detail::DocumentData::documentXml() const
         }
         out += "</w:pgBorders>";
     }
-    out += "<w:cols w:space=\"425\"/><w:docGrid w:linePitch=\"312\"/></w:sectPr></w:body></w:document>";
-    return out;
+    out += "<w:cols w:space=\"425\"/><w:docGrid w:linePitch=\"312\"/></w:sectPr>";
 }
 
 void detail::DocumentData::appendTable(std::string &out, const TableData &t) const

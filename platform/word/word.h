@@ -94,8 +94,15 @@ enum class Align { Left = 0, Center = 1, Justify = 3, Distribute = 4 };
 // Vertical alignment of a cell (wdCellAlignVertical...).
 enum class VerticalAlign { Top = 0, Center = 1, Bottom = 3 };
 // Text direction of a cell (wdTextOrientation...): Downward turns the text a
-// quarter turn clockwise.
+// quarter turn clockwise. Word turns every character with it; LibreOffice
+// (7.4) keeps Chinese characters upright in such a cell, so a sheet that must
+// print turned in both is a table on a landscape page instead
+// (Document::setOrientation).
 enum class TextDirection { Horizontal = 0, Downward = 3 };
+// Page orientation of a section. A landscape section has the paper's width
+// and height swapped and keeps each margin on its side of the paper (read
+// turned a quarter turn anticlockwise: the portrait top margin is at the left).
+enum class Orientation { Portrait, Landscape };
 // Tables.Add's DefaultTableBehavior: both give single lines around every
 // cell; Word8 keeps fixed column widths whatever the AutoFit value.
 enum class TableBehavior { Word8 = 0, Word9 = 1 };
@@ -263,6 +270,14 @@ public:
     void insertAfter(const QString &text);
     // A page break at the end of the document: what follows starts a new page.
     void insertPageBreak();
+    // The orientation of the pages from the end of the document on. A change
+    // ends the current section with a section break (what follows starts a
+    // new page); in a document that holds nothing yet the first section
+    // simply takes the new orientation. Page header, footer and page numbers
+    // run on through every section.
+    void setOrientation(Orientation orientation);
+    // The orientation of the document's last section.
+    Orientation orientation() const;
     // Adds a table over the last paragraph mark (Tables.Add with the range of
     // the document's last character). Its cells take the last paragraph's
     // format; an empty paragraph with that format follows the table. Throws
