@@ -8,8 +8,10 @@ want=(g++ cmake ninja-build pkg-config
       qt6-base-dev qt6-translations-l10n libqt6svg6 libsqlite3-dev libzip-dev zlib1g-dev libpugixml-dev libcups2-dev
       libgtest-dev libbenchmark-dev
       fontconfig fonts-noto-cjk fonts-wqy-zenhei)
+want+=(libreoffice-writer-nogui)  # Velpa renders what it prints to PDF with it
 if [[ "${1:-}" == "--test" ]]; then
   want+=(libreoffice-writer-nogui poppler-utils)
+  want+=(cups printer-driver-cups-pdf)  # the print test's own cupsd and PDF queue
 fi
 
 if [[ $(id -u) -eq 0 ]]; then SUDO=(); else SUDO=(sudo); fi
