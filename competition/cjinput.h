@@ -6,7 +6,8 @@
 // cjinput_choosers.cpp the four choosers and the record display;
 // cjinput_grid.cpp the grid fill; cjinput_editor.cpp the result editor and
 // the status chooser; cjinput_corrections.cpp deleting, renaming, adding,
-// replacing and redrawing.
+// replacing and redrawing; cjinput_print.cpp the print buttons and their busy
+// picture.
 
 #include "competition/choosers.h"
 #include "competition/corrections.h"
