@@ -124,6 +124,8 @@ void appendTurnedTable(Document &doc, const TurnedGrid &grid, int m, const QStri
     t.setVerticalAlignment(VerticalAlign::Center);
     for (int c = 1; c <= cols; ++c)
         t.setColumnWidth(c, grid.widths[static_cast<std::size_t>(c - 1)]);
+    // Narrow columns: a name of four characters still fits its 1.6 cm.
+    t.setSideMargins(0.05);
     t.setRowHeights(0.5);
     t.setRowHeight(3, 0.6);
     t.setRowHeight(4, 0.6);

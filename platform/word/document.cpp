@@ -62,6 +62,7 @@ struct TableData {
     std::vector<RowD> rows;
     TableBehavior behavior = TableBehavior::Word8;
     AutoFit fit = AutoFit::Fixed;
+    int sideMargin = 108;  // twips left and right inside every cell (Word's default)
 };
 
 struct Block {
@@ -496,8 +497,9 @@ void detail::DocumentData::appendTable(std::string &out, const TableData &t) con
     out += "</w:tblBorders>";
     if (t.fit == AutoFit::Fixed)
         out += "<w:tblLayout w:type=\"fixed\"/>";
-    out += "<w:tblCellMar><w:left w:w=\"108\" w:type=\"dxa\"/><w:right w:w=\"108\" w:type=\"dxa\"/>"
-           "</w:tblCellMar><w:tblLook w:val=\"04A0\"/></w:tblPr><w:tblGrid>";
+    const std::string margin = std::to_string(t.sideMargin);
+    out += "<w:tblCellMar><w:left w:w=\"" + margin + "\" w:type=\"dxa\"/><w:right w:w=\"" + margin +
+           "\" w:type=\"dxa\"/></w:tblCellMar><w:tblLook w:val=\"04A0\"/></w:tblPr><w:tblGrid>";
     for (int w : t.grid)
         out += "<w:gridCol w:w=\"" + std::to_string(w) + "\"/>";
     out += "</w:tblGrid>";
@@ -744,6 +746,11 @@ void Table::setRowHeights(double cm)
 {
     for (RowD &r : tableOf(live(doc_), table_).rows)
         r.heightTwips = cm > 0 ? twipsFromCm(cm) : 0;
+}
+
+void Table::setSideMargins(double cm)
+{
+    tableOf(live(doc_), table_).sideMargin = cm > 0 ? twipsFromCm(cm) : 0;
 }
 
 void Table::setAlignment(Align align)

@@ -203,6 +203,9 @@ public:
     void setColumnWidths(double cm);  // every column
     void setRowHeight(int row, double cm);
     void setRowHeights(double cm);  // every row
+    // The space inside every cell at its left and right (Word's default
+    // 0.19 cm): narrow columns of short texts take less.
+    void setSideMargins(double cm);
 
     // The same setting on every cell (Word: select the table, then set).
     void setAlignment(Align align);

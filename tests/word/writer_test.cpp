@@ -76,6 +76,61 @@ TEST(WordPage, HeaderLeftAndPageNumberCentredOnEveryPage)
         EXPECT_TRUE(e.name.find("header") == std::string::npos && e.name.find("footer") == std::string::npos);
 }
 
+// A turned page: an empty document simply turns its one section; later a
+// change of orientation ends the section there. The paper stays the paper:
+// width and height swap, each margin stays on its side of the sheet, and the
+// header and page numbers of the first section run on.
+TEST(WordPage, LandscapeSections)
+{
+    Document doc;
+    doc.setPage({210, 294, 10, 30, 40, 20});
+    doc.setPageHeader(q("运动会"));
+    doc.addPageNumbers();
+    EXPECT_EQ(doc.orientation(), Orientation::Portrait);
+    doc.setOrientation(Orientation::Landscape);
+    doc.setOrientation(Orientation::Landscape);  // no change, no break
+    EXPECT_EQ(doc.orientation(), Orientation::Landscape);
+    Table turned = doc.addTable(2, 2, TableBehavior::Word9, AutoFit::Fixed);
+    turned.cell(1, 1).setText(q("横"));
+    turned.setSideMargins(0.05);
+    doc.setOrientation(Orientation::Portrait);
+    doc.addTable(1, 1);  // after the break: the section's last paragraph stays
+    EXPECT_EQ(doc.tableCount(), 2);
+    const QString path = tempFile("landscape.docx");
+    doc.save(path);
+
+    pugi::xml_document x = part(path);
+    pugi::xpath_node_set sects = x.select_nodes("//w:sectPr");
+    ASSERT_EQ(sects.size(), 2u);
+    pugi::xml_node land = sects[0].node();
+    EXPECT_EQ(std::string(land.parent().name()), "w:pPr");  // ends the first section
+    EXPECT_EQ(attr(land, "w:pgSz", "w:w"), "16668");
+    EXPECT_EQ(attr(land, "w:pgSz", "w:h"), "11906");
+    EXPECT_EQ(attr(land, "w:pgSz", "w:orient"), "landscape");
+    EXPECT_EQ(attr(land, "w:pgMar", "w:top"), "1134");     // the portrait right margin
+    EXPECT_EQ(attr(land, "w:pgMar", "w:right"), "1701");   // bottom
+    EXPECT_EQ(attr(land, "w:pgMar", "w:bottom"), "2268");  // left
+    EXPECT_EQ(attr(land, "w:pgMar", "w:left"), "567");     // top
+    EXPECT_EQ(attr(land, "w:headerReference", "w:type"), "default");
+    EXPECT_EQ(attr(land, "w:footerReference", "w:type"), "default");
+    pugi::xml_node port = sects[1].node();
+    EXPECT_EQ(std::string(port.parent().name()), "w:body");
+    EXPECT_EQ(attr(port, "w:pgSz", "w:w"), "11906");
+    EXPECT_FALSE(port.attribute("w:orient"));
+    EXPECT_FALSE(port.child("w:headerReference"));
+    EXPECT_FALSE(port.child("w:footerReference"));
+    // The turned table fills the turned text width: 294 - 10 - 30 mm.
+    int width = 0;
+    for (pugi::xpath_node g : x.select_nodes("(//w:tbl)[1]/w:tblGrid/w:gridCol"))
+        width += g.node().attribute("w:w").as_int();
+    EXPECT_NEAR(width, 16668 - 567 - 1701, 2);
+    EXPECT_EQ(OpenedDocument::open(path).tables().at(0).cellText(1, 1), q("横"));
+    // Side margins in the cells: the turned table's own, Word's default elsewhere.
+    EXPECT_EQ(attr(x, "(//w:tbl)[1]/w:tblPr/w:tblCellMar/w:left", "w:w"), "28");
+    EXPECT_EQ(attr(x, "(//w:tbl)[1]/w:tblPr/w:tblCellMar/w:right", "w:w"), "28");
+    EXPECT_EQ(attr(x, "(//w:tbl)[2]/w:tblPr/w:tblCellMar/w:left", "w:w"), "108");
+}
+
 // Format the last paragraph, append text: line ends make paragraphs in that
 // format, and the empty paragraph left at the end is the next one formatted.
 TEST(WordAppend, FormatThenTextThenNextFormat)

@@ -1,0 +1,153 @@
+// The check-in sheets as LibreOffice prints them: the turned layouts come out
+// on landscape pages with their lines read across (not as upright characters
+// stacked in narrow columns), the flowing ones on portrait pages, with the
+// page header and numbers on every page.
+#include "sheets/checkin.h"
+
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
+
+using namespace kz::sheets;
+
+namespace {
+
+QString q(const char *utf8) { return QString::fromUtf8(utf8); }
+
+QString run(const QString &program, const QStringList &args, int timeoutMs = 30000)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << program.toStdString() << " did not finish";
+        return {};
+    }
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A page's text with its lines laid out as on the page.
+QString pageText(const QString &pdf, int page)
+{
+    return run("pdftotext", {"-layout", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+}
+
+struct PageSize {
+    double width = 0;
+    double height = 0;
+};
+
+std::vector<PageSize> pageSizes(const QString &pdf)
+{
+    const QString info = run("pdfinfo", {"-f", "1", "-l", "999", pdf});
+    std::vector<PageSize> out;
+    QRegularExpression re("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+)");
+    for (auto it = re.globalMatch(info); it.hasNext();) {
+        QRegularExpressionMatch m = it.next();
+        out.push_back({m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return out;
+}
+
+// Whether one line of the page holds `words` in this order; blanks do not
+// count (pdftotext spreads Chinese text and joins cells by its own measure).
+bool hasLine(const QString &text, const QString &words)
+{
+    const QString wanted = QString(words).remove(' ');
+    for (QString line : text.split('\n'))
+        if (line.remove(QRegularExpression("\\s")).contains(wanted))
+            return true;
+    return false;
+}
+
+std::vector<Entry> athletes(int count)
+{
+    std::vector<Entry> out;
+    for (int i = 1; i <= count; ++i)
+        out.push_back({i, QString::number(1000 + i), q("选手") + QString::number(i), q("初一(2)")});
+    return out;
+}
+
+}  // namespace
+
+TEST(SheetsLibreOffice, TurnedSheetsPrintTurned)
+{
+    ASSERT_TRUE(QFileInfo::exists("/usr/bin/soffice")) << "LibreOffice (soffice) is needed for this test";
+    const QString dir = kz::test::freshDir("sheets-soffice");
+    const SheetParams params = SheetParams::document();
+    kz::word::Document doc;
+    doc.setPage({210, 294, 30, 30, 30, 30});
+    doc.setPageHeader(q("实验中学第十届田径运动会"));
+    doc.addPageNumbers();
+    const CompetitionNames run100{q("初中组"), q("男子 "), q("100米"), q("决赛")};
+    const CompetitionNames jump{q("初中组"), q("男子 "), q("跳远"), q("决赛")};
+    const CompetitionNames high{q("初中组"), q("女子 "), q("跳高"), q("预赛")};
+    appendLanesSheet(doc, {titleOfEventKind(2), documentCompetition(Layout::Lanes, run100), 1, q("秒")}, athletes(6),
+                     8, params);
+    appendTrialsSheets(doc, {titleOfEventKind(1), documentCompetition(Layout::Trials, jump), 1, q("米")},
+                       athletes(16), params);
+    appendHeightsSheets(doc, {titleOfEventKind(1), documentCompetition(Layout::Heights, high), 2, q("米")},
+                        athletes(3), params);
+    appendListSheet(doc, {titleOfEventKind(2), documentCompetition(Layout::List, run100), 1, q("秒")}, athletes(4),
+                    params);
+    const QString docx = dir + "/sheets.docx";
+    doc.save(docx);
+
+    const QString out = dir + "/pdf";
+    QDir().mkpath(out);
+    run("/usr/bin/soffice",
+        {"-env:UserInstallation=" + QUrl::fromLocalFile(dir + "/profile").toString(), "--headless", "--norestore",
+         "--convert-to", "pdf", "--outdir", out, docx},
+        240000);
+    const QString pdf = out + "/sheets.pdf";
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+
+    // Lanes, two trials tables, heights, list: one page each.
+    const std::vector<PageSize> sizes = pageSizes(pdf);
+    ASSERT_EQ(sizes.size(), 5u);
+    const bool turned[] = {false, true, true, true, false};
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        EXPECT_EQ(sizes[i].width > sizes[i].height, turned[i]) << "page " << i + 1;
+        EXPECT_NEAR(std::max(sizes[i].width, sizes[i].height), 294 / 25.4 * 72, 1) << "page " << i + 1;
+    }
+
+    for (int page = 1; page <= 5; ++page) {
+        const QString text = pageText(pdf, page);
+        EXPECT_TRUE(text.contains(q("实验中学第十届田径运动会"))) << page;
+        EXPECT_TRUE(QRegularExpression("^\\s*" + QString::number(page) + "\\s*$", QRegularExpression::MultilineOption).match(text).hasMatch()) << page << "\n" << text.toStdString();
+    }
+
+    // The turned sheets read across: title, heading, captions and each
+    // athlete's line as lines of text.
+    for (int page : {2, 3}) {
+        const QString text = pageText(pdf, page);
+        EXPECT_TRUE(hasLine(text, q("田 赛 检 录 表"))) << text.toStdString();
+        EXPECT_TRUE(hasLine(text, q("初中组 男子 跳远 决赛 第(一)组 单位：米"))) << text.toStdString();
+        EXPECT_TRUE(hasLine(text, q("号码 姓名 班级"))) << text.toStdString();
+        for (int n = (page - 1) * 8 - 7; n <= (page - 1) * 8; ++n)
+            EXPECT_TRUE(hasLine(text, QString("%1 %2").arg(n).arg(1000 + n) + q("选手") + QString::number(n) + q("初一(2)")))
+                << page << " " << n << "\n"
+                << text.toStdString();
+        EXPECT_TRUE(hasLine(text, q("记录员:____________"))) << text.toStdString();
+    }
+    const QString heights = pageText(pdf, 4);
+    EXPECT_TRUE(hasLine(heights, q("初中组 女子 跳高 预赛 第(二)组 单位:米"))) << heights.toStdString();
+    EXPECT_TRUE(hasLine(heights, q("号码 姓名 班级"))) << heights.toStdString();
+    EXPECT_TRUE(hasLine(heights, q("成 绩"))) << heights.toStdString();
+    EXPECT_TRUE(hasLine(heights, q("3 1003 选手3 初一(2)"))) << heights.toStdString();
+
+    // The flowing sheets: lanes across, list down.
+    const QString lanes = pageText(pdf, 1);
+    EXPECT_TRUE(hasLine(lanes, q("道次 第一道 第二道 第三道 第四道 第五道 第六道 第七道 第八道"))) << lanes.toStdString();
+    EXPECT_TRUE(hasLine(lanes, q("号码 1001 1002 1003 1004 1005 1006"))) << lanes.toStdString();
+    const QString list = pageText(pdf, 5);
+    EXPECT_TRUE(hasLine(list, q("4 1004 选手4 初一(2)"))) << list.toStdString();
+}
