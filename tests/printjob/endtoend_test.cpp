@@ -3,9 +3,10 @@
 // cups-pdf printer, and the text of the PDF it writes. One round per layout:
 // lanes (100米 and the relay), list (800米), trials (跳远), heights (跳高).
 //
-// The test uses a CUPS server that answers, or starts its own cupsd with a
-// configuration folder of its own and a socket of its own; it adds its queue
-// and removes what it made. It skips only when no cupsd can run.
+// As root the test starts its own cupsd with a configuration folder and a
+// socket of its own (beside any running one); otherwise it uses the CUPS
+// server that answers. It adds its queue and removes what it made. It skips
+// only when no cupsd can run for it.
 //
 // cups-pdf turns what it prints into PostScript and back; a CJK font in CFF
 // form (Noto) loses its text on that way, a TrueType one keeps it. So the
@@ -93,6 +94,7 @@ protected:
     static void SetUpTestSuite()
     {
         skipReason.clear();
+        setupFailure.clear();
         if (::geteuid() != 0) {
             // cups-pdf runs as root under cupsd; a cupsd of our own cannot give it that.
             if (!serverAnswers()) {
@@ -102,10 +104,13 @@ protected:
             }
         }
         if (!QFileInfo(ppd).isFile()) {
-            skipReason = "printer-driver-cups-pdf is not installed (no " + ppd.toStdString() + ")";
+            setupFailure = "printer-driver-cups-pdf is not installed (no " + ppd.toStdString() +
+                           "): scripts/deps.sh --test installs it";
             return;
         }
-        if (!serverAnswers() && !startOwnServer())
+        // As root, always a cupsd of our own (beside any other, on its own
+        // socket): it keeps the files it was sent. Otherwise the running one.
+        if ((::geteuid() == 0 || !serverAnswers()) && !startOwnServer())
             return;
         int code = 0;
         const QString said = run(QStringLiteral("lpadmin"),
@@ -211,6 +216,8 @@ protected:
     {
         if (!skipReason.empty())
             GTEST_SKIP() << "Skipped: " << skipReason;
+        if (!setupFailure.empty())
+            FAIL() << setupFailure;
         DataFileTest::SetUp();
         // The real helper, from the program folder of the build.
         ASSERT_TRUE(QFile::link(kz::test::programDir() + "/Velpa.dat", folder + "/Velpa.dat"));
@@ -225,7 +232,7 @@ protected:
     void TearDown() override
     {
         kz::task::clearTasks();
-        if (skipReason.empty())
+        if (skipReason.empty() && setupFailure.empty())
             DataFileTest::TearDown();
     }
 
@@ -356,6 +363,7 @@ protected:
 
     int meet = 0;
     static inline std::string skipReason;
+    static inline std::string setupFailure;
     static inline bool queueAdded = false;
     static inline QProcess *server = nullptr;
     static inline QString serverDir;
