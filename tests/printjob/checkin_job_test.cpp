@@ -154,6 +154,26 @@ TEST_F(CheckInJob, ATeamIsOneItemWithItsMembersOnePerLine)
     }
 }
 
+TEST_F(CheckInJob, TypedSeparatorsCannotShiftFields)
+{
+    db().exec("UPDATE DAKZ15 SET KZ51 = '张∑三€' WHERE KZ53 = ?", {m.meet});
+    Module1::ydhname = QStringLiteral("秋季∏运动会");
+    auto in = input(m.sprint, 2, 1, "初中 男子 100米∑ 决赛", "秒€");
+    in.meetName = Module1::ydhname;
+    const BuiltJob job = build(in);
+    const QStringList h = header(job);
+    ASSERT_EQ(h.size(), 18);
+    EXPECT_EQ(h[5], QStringLiteral("初中 男子 100米 决赛"));
+    EXPECT_EQ(h[6], QStringLiteral("秒"));
+    EXPECT_EQ(h[9], QStringLiteral("实验中学 秋季运动会"));
+    const JobTree tree = split(job.text);
+    for (qsizetype heat = 1; heat < tree.size(); ++heat)
+        for (qsizetype k = 0; k + 1 < tree[heat].size(); ++k) {
+            ASSERT_EQ(tree[heat][k].size(), 4);
+            EXPECT_EQ(tree[heat][k][3], QStringLiteral("张三"));
+        }
+}
+
 TEST_F(CheckInJob, RefusalsSayWhy)
 {
     auto noPrinter = input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒");
