@@ -111,28 +111,28 @@ TEST_F(CheckInJob, HeatsListLanesClassesBibsAndNames)
 {
     // 初一 has three classes; then, as a grade of one class, its short name alone.
     for (int classes : {3, 1}) {
-    db().exec("UPDATE DAKZ13 SET KZ111 = ? WHERE KZ107 = '初一'", {classes});
-    const BuiltJob job = build(input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒"));
-    const JobTree tree = split(job.text);
-    const auto rows = db().query(
-        "SELECT DAKZ4.KZ30, DAKZ4.KZ37, DAKZ15.KZ50, DAKZ15.KZ51, DAKZ15.KZ55, DAKZ13.KZ113, DAKZ13.KZ111"
-        " FROM DAKZ4 JOIN DAKZ15 ON DAKZ15.KZ57 = DAKZ4.KZ32 JOIN DAKZ13 ON DAKZ13.KZ109 = DAKZ15.KZ56"
-        " WHERE DAKZ4.KZ34 = ? ORDER BY DAKZ4.KZ30, DAKZ4.KZ37",
-        {roundOf(m.sprint)});
-    ASSERT_EQ(rows.size(), 12u);
-    ASSERT_EQ(tree.size(), rows[rows.size() - 1]["KZ30"].toInt() + 1);
-    std::vector<int> seen(std::size_t(tree.size()), 0);
-    for (const auto r : rows) {
-        const int heat = int(r["KZ30"].toInt());
-        const QStringList &item = tree[heat][seen[std::size_t(heat)]++];
-        const QString label = r["KZ111"].toInt() > 1
-                                  ? r["KZ113"].toText() + "(" + r["KZ55"].toText() + ")班"
-                                  : r["KZ113"].toText();
-        EXPECT_EQ(label.size(), classes > 1 ? 6 : 2) << label.toStdString();
-        EXPECT_EQ(item, (QStringList{r["KZ37"].toText(), label, r["KZ50"].toText(), r["KZ51"].toText()}));
-    }
-    for (qsizetype heat = 1; heat < tree.size(); ++heat)
-        EXPECT_EQ(tree[heat].size(), seen[std::size_t(heat)] + 1);  // and the empty rest
+        db().exec("UPDATE DAKZ13 SET KZ111 = ? WHERE KZ107 = '初一'", {classes});
+        const BuiltJob job = build(input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒"));
+        const JobTree tree = split(job.text);
+        const auto rows = db().query(
+            "SELECT DAKZ4.KZ30, DAKZ4.KZ37, DAKZ15.KZ50, DAKZ15.KZ51, DAKZ15.KZ55, DAKZ13.KZ113, DAKZ13.KZ111"
+            " FROM DAKZ4 JOIN DAKZ15 ON DAKZ15.KZ57 = DAKZ4.KZ32 JOIN DAKZ13 ON DAKZ13.KZ109 = DAKZ15.KZ56"
+            " WHERE DAKZ4.KZ34 = ? ORDER BY DAKZ4.KZ30, DAKZ4.KZ37",
+            {roundOf(m.sprint)});
+        ASSERT_EQ(rows.size(), 12u);
+        ASSERT_EQ(tree.size(), rows[rows.size() - 1]["KZ30"].toInt() + 1);
+        std::vector<int> seen(std::size_t(tree.size()), 0);
+        for (const auto r : rows) {
+            const int heat = int(r["KZ30"].toInt());
+            const QStringList &item = tree[heat][seen[std::size_t(heat)]++];
+            const QString label = r["KZ111"].toInt() > 1
+                                      ? r["KZ113"].toText() + "(" + r["KZ55"].toText() + ")班"
+                                      : r["KZ113"].toText();
+            EXPECT_EQ(label.size(), classes > 1 ? 6 : 2) << label.toStdString();
+            EXPECT_EQ(item, (QStringList{r["KZ37"].toText(), label, r["KZ50"].toText(), r["KZ51"].toText()}));
+        }
+        for (qsizetype heat = 1; heat < tree.size(); ++heat)
+            EXPECT_EQ(tree[heat].size(), seen[std::size_t(heat)] + 1);  // and the empty rest
     }
 }
 
