@@ -7,6 +7,7 @@
 #include "testenv.h"
 
 #include <QDir>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -126,4 +127,13 @@ TEST_F(PrintSession, AFailedSendIsNamedAndTheTemporaryFilesGo)
     s.printer.clear();  // the default printer: no server answers
     EXPECT_EQ(printDocument(doc, s, QStringLiteral("检录表")), QStringLiteral("无法连接打印服务（CUPS），未打印。"));
     EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+}
+
+TEST(VelpaProgram, WithoutAJobItEndsAtOnce)
+{
+    QProcess velpa;
+    velpa.start(kz::test::programDir() + "/Velpa.dat", {});
+    ASSERT_TRUE(velpa.waitForFinished(30000));
+    EXPECT_EQ(velpa.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velpa.exitCode(), 0);
 }
