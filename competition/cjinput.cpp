@@ -160,9 +160,24 @@ void cjinput::layOut()
     VScroll1->setEnabled(false);  // the copies spinner comes with the print jobs
     Command11 = new QPushButton(QStringLiteral("运动员奖状"), Frame2);
     Command11->setGeometry(px(90), px(1980), px(1515), px(420));
-    // The print jobs come in later.
-    for (QPushButton *b : {Command9, Command10, Command11})
+    connect(Command9, &QPushButton::clicked, this, guarded([this] { Command9_Click(); }));
+    // The score sheet and certificate jobs come in later.
+    for (QPushButton *b : {Command10, Command11})
         connect(b, &QPushButton::clicked, this, guarded([] { kz::launch::notThere(); }));
+
+    // The busy picture of a print job, over the grid's middle.
+    Picture1 = new QWidget(this);
+    Picture1->setGeometry(px(1695), px(3720), px(6735), px(855));
+    Picture1->setAutoFillBackground(true);
+    Picture1->setStyleSheet(QStringLiteral("background: #6d747c;"));
+    Label7 = new QLabel(Picture1);
+    Label7->setGeometry(px(120), px(90), px(6495), px(300));
+    Label7->setAlignment(Qt::AlignCenter);
+    Label7->setStyleSheet(QStringLiteral("color: white;"));
+    Image1 = new QLabel(Picture1);
+    Image1->setGeometry(0, px(480), px(printBarRest), px(255));
+    Image1->setStyleSheet(QStringLiteral("background: #2e9e3e;"));
+    Picture1->hide();
 }
 
 void cjinput::Form_Load()

@@ -6,7 +6,8 @@
 // cjinput_choosers.cpp the four choosers and the record display;
 // cjinput_grid.cpp the grid fill; cjinput_editor.cpp the result editor and
 // the status chooser; cjinput_corrections.cpp deleting, renaming, adding,
-// replacing and redrawing.
+// replacing and redrawing; cjinput_print.cpp the print buttons and their busy
+// picture.
 
 #include "competition/choosers.h"
 #include "competition/corrections.h"
@@ -58,6 +59,12 @@ public:
     QPushButton *Command10;  // 成绩表
     QPushButton *Command11;  // 运动员奖状
     QLabel *Label6;          // copies of the score sheet
+    QWidget *Picture1;       // busy picture of a print job, hidden at rest
+    QLabel *Label7;          // its caption
+    QLabel *Image1;          // its progress bar
+    // The bar's width in twips: at rest, and the busy picture's full width.
+    static constexpr int printBarRest = 135;
+    static constexpr int printPictureWidth = 6735;
     QScrollBar *VScroll1;
 
     // --- window state ------------------------------------------------------
@@ -123,6 +130,11 @@ public:
     void Command4_Click();  // redraw the heat's lanes or order
     void MSGrid1_DblClick();  // rename the ticked athlete of the current row
     void Command5_Click();
+    void Command9_Click();  // check-in sheets of the chosen round
+    // End of a print job: the busy picture hidden, the print buttons enabled
+    // (Enau2: all but 检录表).
+    void Enau1();
+    void Enau2();
     void Form_QueryUnload();
 
     // Selects an item by code and runs the list's Click handler, as the

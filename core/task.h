@@ -259,6 +259,30 @@ struct DocumentInput {
 // nothing was saved (cancelled, or a failure the task reported).
 struct DocumentOutput {
     QString path;
+// --- Print jobs (printjob/) --------------------------------------------------
+// Not worker-window tasks: the competition window runs them itself, its busy
+// picture being the context (setProgress: completed steps / printJobSteps,
+// at most the full bar).
+constexpr int printJobSteps = 5;
+// Task 17, the check-in sheet job of the chosen competition: builds the job,
+// sends it to the print helper. The window packs what its choosers show.
+constexpr int checkInSheetJobTask = 17;
+struct CheckInSheetJobInput {
+    int roundId = 0;        // of the chosen item
+    int category = 0;       // 1 field, 2 track
+    int entryForm = 0;      // 1 individual, 2 team of one sex, 3 mixed team
+    int roundType = 0;      // of the chosen item: 1, 2, 3 (direct final)
+    QString itemText;       // the chosen item's text, ending in its round word
+    QString unit;           // result unit word
+    bool preliminary = false;  // "预赛" set rather than "决赛"
+    QString printers;       // the printer list: each name followed by ","
+    qint64 previousPid = 0;
+    QString programDir;     // where Velpa.dat is
+    QString organiser;
+// Its answer: the messages for the user in order, and the started helper's
+// process id (0 when none was started).
+struct PrintJobAnswer {
+    qint64 pid = 0;
 };
 
 }  // namespace kz::task

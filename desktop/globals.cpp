@@ -14,6 +14,7 @@ int bmjindu = 0;
 int bhzt = 0;
 int fzzt = 0;
 int rczt = 0;
+qint32 printpid = 0;
 QString siteaddress;
 QString mailaddress;
 QString qqnumber;

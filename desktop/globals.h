@@ -26,6 +26,10 @@ extern int bhzt;     // numbering: 0 none, 1 some, 2 all
 extern int fzzt;     // heats: 0 none, 2 drawn
 extern int rczt;     // schedule: 0 none, 1 some, 2 all
 
+// The process id of the print helper started last (0 until one started);
+// the next check-in sheet or certificate job carries it in its header.
+extern qint32 printpid;
+
 // The product's web site, the support mail address and the support contact
 // number (main window link, about page): settings of the deployment, with no
 // value here. A link with no address does nothing.

@@ -9,9 +9,11 @@ want=(g++ cmake ninja-build pkg-config
       libgtest-dev libbenchmark-dev
       libboost-dev libcap2-bin
       fontconfig fonts-noto-cjk fonts-wqy-zenhei)
+want+=(libreoffice-writer-nogui)  # Velpa renders what it prints to PDF with it
 if [[ "${1:-}" == "--test" ]]; then
   want+=(libreoffice-writer-nogui poppler-utils)
   want+=(chromium chromium-driver python3-selenium)
+  want+=(cups printer-driver-cups-pdf)  # the print test's own cupsd and PDF queue
 fi
 
 if [[ $(id -u) -eq 0 ]]; then SUDO=(); else SUDO=(sudo); fi

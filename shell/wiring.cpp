@@ -4,6 +4,7 @@
 #include "competition/plugin.h"
 #include "imports/plugin.h"
 #include "documents/plugin.h"
+#include "printjob/plugin.h"
 #include "ranking/plugin.h"
 #include "records/plugin.h"
 #include "registration/plugin.h"
@@ -25,6 +26,7 @@ void wire()
     kz::records::plugIn();
     kz::imports::plugIn();
     kz::documents::plugIn();
+    kz::printjob::plugIn();
 }
 
 }  // namespace kz::shell

@@ -1,5 +1,9 @@
-// Velpa: the print helper. It takes one print job on its command line.
+// Velpa: the print helper. It takes one scrambled print job on its command
+// line, prints it and ends.
 #include "platform/ui/translation.h"
+#include "printhelper/intake.h"
+#include "printjob/envelope.h"
+#include "printjob/scrambler.h"
 
 #include <QApplication>
 
@@ -7,5 +11,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     kz::ui::installChineseTranslation();
-    return 0;
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return 0;  // nothing to print
+    const auto plain = kz::printjob::descramble(args.join(QLatin1Char(' ')));
+    return kz::printhelper::run(plain ? std::optional(kz::printjob::split(*plain)) : std::nullopt);
 }

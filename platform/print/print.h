@@ -1,6 +1,8 @@
 #pragma once
-// Printers through CUPS.
+// Printers through CUPS, and printing a .docx: LibreOffice renders it to PDF,
+// CUPS prints the PDF. No shell is involved: processes get argument arrays.
 
+#include <QString>
 #include <QStringList>
 
 namespace kz::print {
@@ -8,5 +10,23 @@ namespace kz::print {
 // Names of the installed printers in the order CUPS gives them; empty when no
 // CUPS server answers.
 QStringList printers();
+
+// The CUPS default printer; empty when there is none.
+QString defaultPrinter();
+
+// What went wrong, in words for the user; empty when the step worked.
+struct Failure {
+    QString message;
+    explicit operator bool() const { return !message.isEmpty(); }
+};
+
+// Renders docx to a PDF file in outDir with LibreOffice headless, using a
+// profile folder of its own below workDir (so several renders may run at
+// once). pdf receives the PDF's path.
+Failure renderPdf(const QString &docx, const QString &outDir, const QString &workDir, QString &pdf);
+
+// Sends a PDF to a printer that CUPS lists (empty name: the CUPS default
+// printer) with the number of copies. jobId receives the CUPS job id.
+Failure printPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId);
 
 }  // namespace kz::print

@@ -1,0 +1,89 @@
+// The check-in sheets of a 40-heat round, each layout: job read and .docx
+// built and written (limit 100 ms); then, once, the render to PDF by
+// LibreOffice and, when KZ_BENCH_PRINTER names a CUPS queue, the send to it
+// (reported without a limit).
+#include "benchmeet.h"
+#include "platform/print/print.h"
+#include "printhelper/checkinsheets.h"
+#include "printjob/envelope.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+QString jobText(int layout, int heats, int perHeat)
+{
+    kz::printjob::JobWriter job(kz::printjob::checkInKind);
+    const QStringList fields{QString::number(layout), QStringLiteral("8"), QString(layout >= 3 ? "1" : "2"),
+                             QStringLiteral("1"), QStringLiteral("初中组 男子 项目 决赛"), QStringLiteral("秒"),
+                             QStringLiteral("1"), QString(), QStringLiteral("实验中学 秋季运动会"), "30", "30", "30",
+                             "30", "294", "210", "0"};
+    for (const QString &f : fields)
+        job.field(f);
+    job.closeHeader();
+    const QString family = QStringLiteral("赵钱孙李周吴郑王冯陈褚卫蒋沈韩杨");
+    for (int h = 0; h < heats; ++h) {
+        job.record();
+        for (int k = 1; k <= perHeat; ++k)
+            job.item({QString::number(k), QStringLiteral("初一(%1)班").arg(k % 6 + 1),
+                      QStringLiteral("%1").arg(h * perHeat + k, 3, 10, QLatin1Char('0')),
+                      family[(h + k) % family.size()] + QStringLiteral("小明")});
+    }
+    return job.text();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const double limitMs = 100;
+    bool ok = true;
+    QString lastDocx;
+    for (int layout = 1; layout <= 4; ++layout) {
+        const QString text = jobText(layout, 40, 8);
+        std::vector<double> times;
+        for (int run = 0; run < 15; ++run) {
+            QElapsedTimer t;
+            t.start();
+            const auto job = kz::printhelper::readCheckInJob(kz::printjob::split(text));
+            kz::word::Document doc = kz::printhelper::openDocument(job.session);
+            if (const QString failed = kz::printhelper::buildCheckInSheets(doc, job); !failed.isEmpty()) {
+                std::fprintf(stderr, "layout %d: %s\n", layout, qPrintable(failed));
+                return 1;
+            }
+            lastDocx = dir.filePath(QStringLiteral("layout%1.docx").arg(layout));
+            doc.save(lastDocx);
+            times.push_back(kz::bench::msSince(t));
+        }
+        const QByteArray what = QStringLiteral("check-in sheets, 40 heats, layout %1, .docx").arg(layout).toUtf8();
+        kz::bench::report(what.constData(), times, limitMs);
+        ok = ok && kz::bench::median(times) < limitMs;
+    }
+
+    // Render and print, once each, on their own lines.
+    QElapsedTimer t;
+    t.start();
+    QString pdf;
+    if (const auto failed = kz::print::renderPdf(lastDocx, dir.path(), dir.path(), pdf)) {
+        std::printf("render .docx to PDF (LibreOffice): failed: %s\n", qPrintable(failed.message));
+        return ok ? 0 : 1;
+    }
+    std::printf("render .docx to PDF (LibreOffice), layout 4: %.0f ms (no limit)\n", kz::bench::msSince(t));
+    const QString printer = qEnvironmentVariable("KZ_BENCH_PRINTER");
+    if (printer.isEmpty()) {
+        std::printf("send PDF to CUPS: not measured (set KZ_BENCH_PRINTER to a queue)\n");
+    } else {
+        t.restart();
+        int jobId = 0;
+        const auto failed = kz::print::printPdf(pdf, printer, 1, QStringLiteral("bench"), jobId);
+        std::printf("send PDF to CUPS queue %s: %s%.0f ms (no limit)\n", qPrintable(printer),
+                    failed ? qPrintable(failed.message + " ") : "", kz::bench::msSince(t));
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,80 @@
+#include "printhelper/checkinsheets.h"
+
+namespace kz::printhelper {
+
+namespace {
+
+QString headerField(const JobTree &job, int k)
+{
+    if (job.isEmpty() || k >= job[0].size() || job[0][k].isEmpty())
+        return QString();
+    return job[0][k][0];
+}
+
+}  // namespace
+
+CheckInJob readCheckInJob(const JobTree &job)
+{
+    CheckInJob j;
+    j.layout = numberField(headerField(job, 1));
+    j.laneCount = numberField(headerField(job, 2));
+    j.title = kz::sheets::titleOfJobField(headerField(job, 3));
+    j.heading = headerField(job, 5);
+    j.unit = headerField(job, 6);
+    j.session.copies = numberField(headerField(job, 7));
+    j.session.printer = headerField(job, 8);
+    j.session.pageHeader = headerField(job, 9);
+    for (int i = 0; i < 6; ++i)
+        j.session.page[std::size_t(i)] = numberField(headerField(job, 10 + i));
+    for (qsizetype r = 1; r < job.size(); ++r) {
+        std::vector<kz::sheets::Entry> entries;
+        // Every item ends with "∑": the last piece is the empty rest.
+        for (qsizetype k = 0; k + 1 < job[r].size(); ++k) {
+            const QStringList &cells = job[r][k];
+            kz::sheets::Entry e;
+            e.order = numberField(cells.value(0));
+            e.classLabel = cells.value(1);
+            e.bib = cells.value(2);
+            e.name = cells.value(3);
+            entries.push_back(e);
+        }
+        j.heats.push_back(std::move(entries));
+    }
+    return j;
+}
+
+QString buildCheckInSheets(kz::word::Document &doc, const CheckInJob &job)
+{
+    const kz::sheets::SheetParams params = kz::sheets::SheetParams::printHelper();
+    int laneCount = job.laneCount;
+    for (std::size_t i = 0; i < job.heats.size(); ++i) {
+        const int heat = int(i) + 1;
+        const kz::sheets::HeatHeading heading{job.title, job.heading, heat, job.unit};
+        kz::sheets::LanesOutcome lanes;
+        try {
+            if (!kz::sheets::appendSheet(doc, job.layout, heading, job.heats[i], laneCount, params, &lanes)) {
+                if (lanes.status == kz::sheets::LanesOutcome::Status::TooManyLanes)
+                    return QStringLiteral("第%1组的道次太多（%2道），无法打印检录表。").arg(heat).arg(lanes.laneCount);
+                if (lanes.status == kz::sheets::LanesOutcome::Status::LaneOutside)
+                    return QStringLiteral("第%1组的道次%2超出了道数，无法打印检录表。").arg(heat).arg(lanes.lane);
+            }
+        } catch (const kz::word::Error &e) {
+            return QStringLiteral("第%1组的检录表无法排版：%2").arg(heat).arg(e.message());
+        }
+        // The lanes layout may raise the count; later heats keep it.
+        if (job.layout == int(kz::sheets::Layout::Lanes) && lanes.laneCount > laneCount)
+            laneCount = lanes.laneCount;
+    }
+    return QString();
+}
+
+QString printjianlubiao(const JobTree &tree)
+{
+    const CheckInJob job = readCheckInJob(tree);
+    kz::word::Document doc = openDocument(job.session);
+    if (const QString failed = buildCheckInSheets(doc, job); !failed.isEmpty())
+        return failed;
+    return printDocument(doc, job.session, QStringLiteral("检录表"));
+}
+
+}  // namespace kz::printhelper

@@ -1,0 +1,43 @@
+#include "printhelper/intake.h"
+
+#include "printhelper/checkinsheets.h"
+#include "platform/ui/ui.h"
+
+#include <cstdio>
+
+namespace kz::printhelper {
+
+namespace {
+
+int fail(const QString &message)
+{
+    // Also on standard error, for whoever started the helper from a terminal.
+    std::fprintf(stderr, "Velpa: %s\n", message.toUtf8().constData());
+    kz::ui::message(message, QStringLiteral("打印"));
+    return 1;
+}
+
+}  // namespace
+
+KindTokens kindTokens()
+{
+    return {QStringLiteral("cvoeirxzmz"), QStringLiteral("dlvZzwMdsT"), QStringLiteral("RKLAqxJJNW")};
+}
+
+int run(const std::optional<JobTree> &job)
+{
+    if (!job)
+        return fail(QStringLiteral("打印任务无法识别，未打印。"));
+    const QString kind = job->isEmpty() || job->first().isEmpty() ? QString() : job->first().first().first().left(10);
+    const KindTokens tokens = kindTokens();
+    QString failed;
+    if (kind == tokens.checkIn)
+        failed = printjianlubiao(*job);
+    else if (kind == tokens.scoreSheet || kind == tokens.certificate)
+        failed = QStringLiteral("此项功能尚未提供。");
+    else
+        failed = QStringLiteral("打印任务无法识别，未打印。");
+    return failed.isEmpty() ? 0 : fail(failed);
+}
+
+}  // namespace kz::printhelper

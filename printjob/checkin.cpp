@@ -1,0 +1,162 @@
+#include "printjob/checkin.h"
+
+#include "core/numtext.h"
+#include "core/settingsrows.h"
+#include "platform/db/db.h"
+#include "printjob/envelope.h"
+#include "printjob/headervalues.h"
+#include "printjob/sending.h"
+
+#include <algorithm>
+
+namespace kz::printjob {
+
+namespace {
+
+void step(kz::task::Context &ctx, int &steps)
+{
+    ++steps;
+    ctx.setProgress(std::min(1.0, double(steps) / kz::task::printJobSteps));
+}
+
+QString classLabel(const kz::db::Row &r)
+{
+    const QString shortName = r["KZ113"].toText();
+    if (r["KZ111"].toInt() > 1)
+        return shortName + QLatin1Char('(') + r["KZ55"].toText() + QLatin1Char(')') + r["KZ110"].toText();
+    return shortName;
+}
+
+}  // namespace
+
+BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJobInput &in, int &steps)
+{
+    BuiltJob out;
+    kz::db::Database &d = kz::task::database(in.db);
+    const auto refuse = [&out](const QString &message) {
+        out.text.clear();
+        out.messages << message;
+        return out;
+    };
+
+    // Layout and heat size from the round's event.
+    JobWriter job(checkInKind);
+    const auto event = d.query(
+        "SELECT DAKZ8.KZ94, DAKZ16.KZ6 FROM DAKZ1"
+        " JOIN DAKZ16 ON DAKZ16.KZ9 = DAKZ1.KZ69 AND DAKZ16.KZ3 = DAKZ1.KZ72"
+        " JOIN DAKZ2 ON DAKZ2.KZ45 = DAKZ16.KZ8 AND DAKZ2.KZ44 = DAKZ1.KZ72"
+        " JOIN DAKZ8 ON DAKZ8.KZ88 = DAKZ2.KZ43"
+        " WHERE DAKZ1.KZ71 = ? AND DAKZ1.KZ72 = ? ORDER BY DAKZ1.rowid, DAKZ8.rowid LIMIT 1",
+        {in.roundId, in.meet});
+    if (event.empty()) {
+        job.field(QStringLiteral("1"));
+        job.field(QStringLiteral("12"));
+    } else {
+        job.field(event[0]["KZ94"].toText());
+        QString size = event[0]["KZ6"].toText();
+        job.field(Module1::headnum(size, out.messages));
+    }
+    step(ctx, steps);
+
+    const QString heading = in.itemText.chopped(std::min<qsizetype>(2, in.itemText.size())) +
+                            (in.preliminary ? QStringLiteral("预赛") : QStringLiteral("决赛"));
+    job.field(in.category);
+    job.field(in.entryForm);
+    job.field(heading);
+    job.field(in.unit);
+
+    // The printers are read before any heat.
+    QStringList printers = in.printers.split(QLatin1Char(','));
+    printers.removeLast();
+    if (printers.isEmpty())
+        return refuse(QStringLiteral("本电脑未发现联机的打印机，无法打印检录表。"));
+    const auto printRow = kz::settingsrows::readPrintRow(d);
+    job.field(printRow && printRow->checkInCopies ? *printRow->checkInCopies : 1);
+    job.field(printerByNumber(printers, printRow ? printRow->checkInPrinter : std::nullopt));
+    step(ctx, steps);
+
+    job.field(pageHeaderText(in.organiser, in.meetName));
+    for (qint64 v : pageFields(d))
+        job.field(v);
+    job.field(in.previousPid);
+    job.closeHeader();
+    step(ctx, steps);
+
+    // The round of the competition that is to print.
+    const auto round = d.query("SELECT KZ69 FROM DAKZ1 WHERE KZ71 = ? AND KZ72 = ? ORDER BY rowid LIMIT 1",
+                               {in.roundId, in.meet});
+    QString competitionText = round.empty() ? QString() : round[0]["KZ69"].toText();
+    const qint16 competition = round.empty() ? 0 : Module1::headnum(competitionText, out.messages);
+    if (competition == 0)
+        return refuse(QStringLiteral("发现错误，错误号：22034，无法打印。"));
+    const int wanted = in.preliminary ? 1 : (in.roundType == 3 ? 3 : 2);
+    const auto last = d.query(
+        "SELECT DAKZ1.KZ71, DAKZ4.KZ30 FROM DAKZ1 JOIN DAKZ4 ON DAKZ4.KZ34 = DAKZ1.KZ71 AND DAKZ4.KZ35 = DAKZ1.KZ72"
+        " WHERE DAKZ1.KZ69 = ? AND DAKZ1.KZ76 = ? AND DAKZ1.KZ72 = ?"
+        " ORDER BY DAKZ4.KZ30 DESC, DAKZ1.rowid, DAKZ4.rowid LIMIT 1",
+        {int(competition), wanted, in.meet});
+    if (last.empty())
+        return refuse(QStringLiteral("当前未生成") + heading + QStringLiteral("检录表，无法打印。"));
+    const qint64 roundId = last[0]["KZ71"].toInt();
+    const qint64 heats = last[0]["KZ30"].toInt();
+    if (roundId == 0 || heats <= 0)
+        return refuse(QStringLiteral("发现错误，错误号9834，无法打印。"));
+
+    const bool individual = in.entryForm == 1;
+    for (qint64 heat = 1; heat <= heats; ++heat) {
+        job.record();
+        const auto rows = d.query(
+            "SELECT DAKZ4.KZ37, DAKZ13.KZ113, DAKZ13.KZ111, DAKZ13.KZ110, DAKZ15.KZ55, DAKZ15.KZ50, DAKZ15.KZ51"
+            " FROM DAKZ4 JOIN DAKZ15 ON DAKZ15.KZ57 = DAKZ4.KZ32 AND DAKZ15.KZ53 = DAKZ4.KZ35"
+            " JOIN DAKZ13 ON DAKZ13.KZ109 = DAKZ15.KZ56"
+            " WHERE DAKZ4.KZ34 = ? AND DAKZ4.KZ30 = ? AND DAKZ4.KZ35 = ?"
+            " ORDER BY DAKZ4.KZ37, DAKZ4.rowid",
+            {roundId, heat, in.meet});
+        // A gap in the heats would print a short set of sheets: say so.
+        if (rows.empty())
+            return refuse(QStringLiteral("第%1组没有运动员，无法打印检录表。").arg(heat));
+        for (std::size_t i = 0; i < rows.size();) {
+            const auto first = rows[i];
+            const qint64 lane = first["KZ37"].toInt();
+            QStringList bibs{first["KZ50"].toText()};
+            QStringList names{first["KZ51"].toText()};
+            std::size_t next = i + 1;
+            if (!individual) {
+                // A team: the consecutive rows of one lane.
+                for (; next < rows.size() && rows[next]["KZ37"].toInt() == lane; ++next) {
+                    bibs << rows[next]["KZ50"].toText();
+                    names << rows[next]["KZ51"].toText();
+                }
+            }
+            // Members one per line; a line break inside a text stays.
+            job.item({first["KZ37"].toText(), classLabel(first), bibs.join(QStringLiteral("\r\n")),
+                      names.join(QStringLiteral("\r\n"))});
+            i = next;
+        }
+        step(ctx, steps);
+    }
+    out.text = job.text();
+    return out;
+}
+
+kz::task::PrintJobAnswer printCheckInSheets(kz::task::Context &ctx, const kz::task::CheckInSheetJobInput &in)
+{
+    kz::task::PrintJobAnswer answer;
+    int steps = 0;
+    BuiltJob built = buildCheckInJob(ctx, in, steps);
+    answer.messages = built.messages;
+    if (built.text.isEmpty())
+        return answer;
+    const SendResult sent = send(in.programDir, built.text,
+                                 {QStringLiteral("打印输出失败，系统文件丢失，请重新安装本系统！"),
+                                  QStringLiteral("打印输出失败，请重新安装本系统！")});
+    if (sent.outcome != SendResult::Outcome::Started) {
+        answer.messages << sent.message;
+        return answer;
+    }
+    answer.pid = sent.pid;
+    step(ctx, steps);
+    return answer;
+}
+
+}  // namespace kz::printjob

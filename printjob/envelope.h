@@ -1,0 +1,56 @@
+#pragma once
+// The plain print job: a header record and list records.
+//
+//   job     = header ( "∏" record )*
+//   header  = kind ( "∑" field )* [ "∑" ]
+//   record  = ( item "∑" )*          check-in and score sheet jobs
+//   item    = cell ( "€" cell )*
+// Nothing inside a text is escaped, so every text put into a job passes
+// through cleanText() first: a typed separator could otherwise shift the
+// fields the helper reads.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kz::printjob {
+
+inline constexpr QChar fieldSeparator(u'∑');
+inline constexpr QChar recordSeparator(u'∏');
+inline constexpr QChar cellSeparator(u'€');
+
+// The kind tokens (field 0, compared case-sensitively).
+inline const QString checkInKind = QStringLiteral("cvoeirxzmz");
+inline const QString scoreSheetKind = QStringLiteral("dlvZzwMdsT");
+inline const QString certificateKind = QStringLiteral("RKLAqxJJNW");
+inline constexpr int kindLength = 10;
+
+// The text with the three separator characters removed.
+QString cleanText(QString text);
+
+// Builds a job from its parts, cleaning every text it is given.
+class JobWriter {
+public:
+    explicit JobWriter(const QString &kind) : text_(kind) {}
+    // A header field, followed by "∑".
+    void field(const QString &value);
+    void field(qint64 value) { field(QString::number(value)); }
+    // The optional "∑" that ends a header (check-in and certificate jobs).
+    void closeHeader() { text_ += fieldSeparator; }
+    // Starts the next list record.
+    void record() { text_ += recordSeparator; }
+    // An item of the current record: its cells joined by "€", ended by "∑".
+    void item(const QStringList &cells);
+    const QString &text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+// A decoded job taken apart: records (0 the header), each split at "∑" into
+// pieces, each piece split at "€" into cells. The header's fields are the
+// first cells of record 0's pieces; an item of a list record is one piece.
+using JobTree = QList<QList<QStringList>>;
+JobTree split(const QString &plain);
+
+}  // namespace kz::printjob

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace kz::printjob {
+
+// Registers the print job tasks.
+void plugIn();
+
+}  // namespace kz::printjob

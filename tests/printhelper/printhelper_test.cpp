@@ -1,0 +1,139 @@
+// Velpa's intake: refusals it names, the check-in job read by field number,
+// and the print session leaving no temporary file behind.
+#include "platform/ui/ui.h"
+#include "printhelper/checkinsheets.h"
+#include "printhelper/intake.h"
+#include "printjob/envelope.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using kz::ui::Script;
+using namespace kz::printhelper;
+
+namespace {
+
+kz::ui::Reply ok() { return kz::ui::reply(kz::ui::Answer::Ok); }
+
+JobTree checkInJob(const QString &layout, const QString &titleField)
+{
+    kz::printjob::JobWriter job(kz::printjob::checkInKind);
+    const QStringList fields{layout, "8", titleField, "2", "初中组 男子 跳远 决赛", "米", "2", "甲",
+                             "实验中学 秋季运动会", "21", "22", "23", "24", "298", "211", "99"};
+    for (const QString &f : fields)
+        job.field(f);
+    job.closeHeader();
+    job.record();
+    job.item({"1", "初一(1)班", "001", "张三"});
+    job.item({"2", "初一", "002\r\n003", "李四\r\n王五"});
+    job.record();
+    job.item({"12", "初二(2)班", "010", "赵六"});
+    return kz::printjob::split(job.text());
+}
+
+}  // namespace
+
+TEST(VelpaIntake, RefusalsAreNamedInABox)
+{
+    struct Case {
+        std::optional<JobTree> job;
+        QString message;
+    };
+    kz::printjob::JobWriter other(QStringLiteral("CVOEIRXZMZ"));  // a token in another case
+    other.field("1");
+    kz::printjob::JobWriter score(kz::printjob::scoreSheetKind);
+    const Case cases[] = {
+        {std::nullopt, "打印任务无法识别，未打印。"},
+        {kz::printjob::split(other.text()), "打印任务无法识别，未打印。"},
+        {kz::printjob::split(QStringLiteral("cvoei")), "打印任务无法识别，未打印。"},
+        {kz::printjob::split(score.text()), "此项功能尚未提供。"},
+    };
+    for (const Case &c : cases) {
+        Script script;
+        script << ok();
+        EXPECT_EQ(run(c.job), 1);
+        EXPECT_EQ(script.messages(), QStringList{c.message});
+    }
+}
+
+TEST(VelpaIntake, CheckInJobIsReadByFieldNumber)
+{
+    const CheckInJob job = readCheckInJob(checkInJob("3", "1"));
+    EXPECT_EQ(job.layout, 3);
+    EXPECT_EQ(job.laneCount, 8);
+    EXPECT_EQ(job.title, QStringLiteral("田 赛 检 录 表"));
+    EXPECT_EQ(job.heading, QStringLiteral("初中组 男子 跳远 决赛"));
+    EXPECT_EQ(job.unit, QStringLiteral("米"));
+    EXPECT_EQ(job.session.copies, 2);
+    EXPECT_EQ(job.session.printer, QStringLiteral("甲"));
+    EXPECT_EQ(job.session.pageHeader, QStringLiteral("实验中学 秋季运动会"));
+    EXPECT_EQ(job.session.page, (std::array<int, 6>{21, 22, 23, 24, 298, 211}));
+    ASSERT_EQ(job.heats.size(), 2u);
+    ASSERT_EQ(job.heats[0].size(), 2u);
+    EXPECT_EQ(job.heats[0][1].order, 2);
+    EXPECT_EQ(job.heats[0][1].bib, QStringLiteral("002\r\n003"));
+    EXPECT_EQ(job.heats[0][1].name, QStringLiteral("李四\r\n王五"));
+    EXPECT_EQ(job.heats[0][1].classLabel, QStringLiteral("初一"));
+    EXPECT_EQ(job.heats[1][0].order, 12);
+    // Any title field but exactly "1" is a track sheet.
+    for (const char *field : {"2", "", "01", " 1"})
+        EXPECT_EQ(readCheckInJob(checkInJob("1", field)).title, QStringLiteral("径 赛 检 录 表")) << field;
+}
+
+TEST(VelpaIntake, EveryLayoutAddsItsSheetsAndAnOtherNumberNone)
+{
+    for (const char *layout : {"1", "2", "3", "4"}) {
+        const CheckInJob job = readCheckInJob(checkInJob(layout, "1"));
+        kz::word::Document doc = openDocument(job.session);
+        EXPECT_EQ(buildCheckInSheets(doc, job), QString());
+        EXPECT_GE(doc.tableCount(), 2) << layout;
+    }
+    const CheckInJob none = readCheckInJob(checkInJob("7", "1"));
+    kz::word::Document doc = openDocument(none.session);
+    EXPECT_EQ(buildCheckInSheets(doc, none), QString());
+    EXPECT_EQ(doc.tableCount(), 0);
+}
+
+// The print session, with CUPS pointed at a socket where nothing listens.
+class PrintSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tmp = kz::test::freshDir(QStringLiteral("tmp"));
+        qputenv("TMPDIR", tmp.toUtf8());
+        qputenv("CUPS_SERVER", (kz::test::tempRoot() + "/no-cups.sock").toUtf8());
+    }
+    QString tmp;
+};
+
+TEST_F(PrintSession, APrinterCupsDoesNotListIsRefused)
+{
+    Script script;
+    script << ok();
+    EXPECT_EQ(run(checkInJob("1", "2")), 1);
+    EXPECT_EQ(script.messages(), QStringList{"本电脑没有名为“甲”的打印机，未打印。"});
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+}
+
+TEST_F(PrintSession, AFailedSendIsNamedAndTheTemporaryFilesGo)
+{
+    const CheckInJob job = readCheckInJob(checkInJob("2", "2"));
+    kz::word::Document doc = openDocument(job.session);
+    ASSERT_EQ(buildCheckInSheets(doc, job), QString());
+    SessionSettings s = job.session;
+    s.printer.clear();  // the default printer: no server answers
+    EXPECT_EQ(printDocument(doc, s, QStringLiteral("检录表")), QStringLiteral("无法连接打印服务（CUPS），未打印。"));
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+}
+
+TEST(VelpaProgram, WithoutAJobItEndsAtOnce)
+{
+    QProcess velpa;
+    velpa.start(kz::test::programDir() + "/Velpa.dat", {});
+    ASSERT_TRUE(velpa.waitForFinished(30000));
+    EXPECT_EQ(velpa.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velpa.exitCode(), 0);
+}

@@ -1,0 +1,258 @@
+// The check-in sheet job of a round: its header, heat records and team items,
+// its refusals, and the competition window's button around it.
+#include "../competition/competitionmeet.h"
+#include "competition/cjinput.h"
+#include "core/task.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/ui.h"
+#include "printjob/checkin.h"
+#include "printjob/envelope.h"
+#include "printjob/plugin.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+using kz::ui::Script;
+using namespace kz::printjob;
+
+namespace {
+
+class CheckInJob : public kz::test::DataFileTest {
+protected:
+    void SetUp() override
+    {
+        DataFileTest::SetUp();
+        m = kz::test::buildCompetitionMeet(0, 0, {});
+        Module1::ydhzbdw = QStringLiteral("实验中学");
+        Module1::ydhname = QStringLiteral("秋季运动会");
+    }
+    int roundOf(int competition)
+    {
+        return int(db().query("SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ?", {m.meet, competition})
+                       .scalar()
+                       .toInt());
+    }
+    kz::task::CheckInSheetJobInput input(int competition, int category, int entryForm, const char *item,
+                                         const char *unit)
+    {
+        kz::task::CheckInSheetJobInput in;
+        in.db = &db();
+        in.meet = m.meet;
+        in.roundId = roundOf(competition);
+        in.category = category;
+        in.entryForm = entryForm;
+        in.roundType = 3;
+        in.itemText = QString::fromUtf8(item);
+        in.unit = QString::fromUtf8(unit);
+        in.printers = QStringLiteral("甲,乙,");
+        in.previousPid = 4711;
+        in.programDir = folder;
+        in.organiser = Module1::ydhzbdw;
+        in.meetName = Module1::ydhname;
+        return in;
+    }
+    BuiltJob build(const kz::task::CheckInSheetJobInput &in)
+    {
+        kz::task::QuietContext ctx;
+        int steps = 0;
+        return buildCheckInJob(ctx, in, steps);
+    }
+    static QStringList header(const BuiltJob &job)
+    {
+        QStringList fields;
+        const JobTree tree = split(job.text);
+        for (const QStringList &piece : tree.first())
+            fields << piece.first();
+        return fields;
+    }
+    kz::test::CompetitionMeet m;
+};
+
+}  // namespace
+
+TEST_F(CheckInJob, HeaderCarriesEveryFieldInOrder)
+{
+    db().exec("UPDATE DAKZ9 SET KZ12 = 211, KZ13 = 298, KZ14 = 21, KZ15 = 22, KZ16 = 23, KZ17 = 24 WHERE KZ0 = 3");
+    const BuiltJob job = build(input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒"));
+    ASSERT_EQ(job.messages, QStringList{});
+    // Heat size: the leading number of "8道在直道".
+    EXPECT_EQ(header(job), (QStringList{"cvoeirxzmz", "1", "8", "2", "1", "初中 男子 100米 决赛", "秒", "1", "",
+                                        "实验中学 秋季运动会", "21", "22", "23", "24", "298", "211", "4711", ""}));
+    // Every field, the last one too, is followed by "∑".
+    EXPECT_TRUE(job.text.section(recordSeparator, 0, 0).endsWith(QStringLiteral("4711∑")));
+}
+
+TEST_F(CheckInJob, PrinterNumberPicksFromTheListOrTheDefault)
+{
+    struct Case {
+        kz::db::Value number;
+        QString printer;
+    };
+    for (const Case &c : {Case{2, "乙"}, Case{1, "甲"}, Case{3, ""}, Case{0, ""}, Case{nullptr, ""}}) {
+        db().exec("UPDATE DAKZ9 SET KZ13 = ?, KZ12 = 3 WHERE KZ0 = 1", {c.number});
+        const QStringList h = header(build(input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒")));
+        EXPECT_EQ(h[8], c.printer);
+        EXPECT_EQ(h[7], "3");
+    }
+    // No settings rows at all: one copy, the default printer, the default page.
+    db().exec("DELETE FROM DAKZ9 WHERE KZ0 IN (1, 3)");
+    const QStringList h = header(build(input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒")));
+    EXPECT_EQ(h.mid(7, 2), (QStringList{"1", ""}));
+    EXPECT_EQ(h.mid(10, 6), (QStringList{"30", "30", "30", "30", "294", "210"}));
+}
+
+TEST_F(CheckInJob, HeatsListLanesClassesBibsAndNames)
+{
+    // 初一 has three classes; then, as a grade of one class, its short name alone.
+    for (int classes : {3, 1}) {
+        db().exec("UPDATE DAKZ13 SET KZ111 = ? WHERE KZ107 = '初一'", {classes});
+        const BuiltJob job = build(input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒"));
+        const JobTree tree = split(job.text);
+        const auto rows = db().query(
+            "SELECT DAKZ4.KZ30, DAKZ4.KZ37, DAKZ15.KZ50, DAKZ15.KZ51, DAKZ15.KZ55, DAKZ13.KZ113, DAKZ13.KZ111"
+            " FROM DAKZ4 JOIN DAKZ15 ON DAKZ15.KZ57 = DAKZ4.KZ32 JOIN DAKZ13 ON DAKZ13.KZ109 = DAKZ15.KZ56"
+            " WHERE DAKZ4.KZ34 = ? ORDER BY DAKZ4.KZ30, DAKZ4.KZ37",
+            {roundOf(m.sprint)});
+        ASSERT_EQ(rows.size(), 12u);
+        ASSERT_EQ(tree.size(), rows[rows.size() - 1]["KZ30"].toInt() + 1);
+        std::vector<int> seen(std::size_t(tree.size()), 0);
+        for (const auto r : rows) {
+            const int heat = int(r["KZ30"].toInt());
+            const QStringList &item = tree[heat][seen[std::size_t(heat)]++];
+            const QString label = r["KZ111"].toInt() > 1
+                                      ? r["KZ113"].toText() + "(" + r["KZ55"].toText() + ")班"
+                                      : r["KZ113"].toText();
+            EXPECT_EQ(label.size(), classes > 1 ? 6 : 2) << label.toStdString();
+            EXPECT_EQ(item, (QStringList{r["KZ37"].toText(), label, r["KZ50"].toText(), r["KZ51"].toText()}));
+        }
+        for (qsizetype heat = 1; heat < tree.size(); ++heat)
+            EXPECT_EQ(tree[heat].size(), seen[std::size_t(heat)] + 1);  // and the empty rest
+    }
+}
+
+TEST_F(CheckInJob, ATeamIsOneItemWithItsMembersOnePerLine)
+{
+    const BuiltJob job = build(input(m.relay, 2, 2, "初中 男子 4×100米接力 决赛", "秒"));
+    ASSERT_EQ(job.messages, QStringList{});
+    const JobTree tree = split(job.text);
+    ASSERT_EQ(tree.size(), 2);
+    ASSERT_EQ(tree[1].size(), 3);  // two teams and the empty rest
+    for (int t = 0; t < 2; ++t) {
+        const QStringList names = tree[1][t][3].split(QStringLiteral("\r\n"));
+        ASSERT_EQ(names.size(), 4) << tree[1][t][3].toStdString();
+        const QString cls = names[0].left(5);  // 初一1班 or 初一2班
+        for (const QString &n : names)
+            EXPECT_TRUE(n.startsWith(cls)) << n.toStdString();
+        EXPECT_EQ(tree[1][t][2].split(QStringLiteral("\r\n")).size(), 4);
+        EXPECT_FALSE(tree[1][t][3].endsWith('\n'));
+    }
+}
+
+TEST_F(CheckInJob, TypedSeparatorsCannotShiftFields)
+{
+    db().exec("UPDATE DAKZ15 SET KZ51 = '张∑三€' WHERE KZ53 = ?", {m.meet});
+    Module1::ydhname = QStringLiteral("秋季∏运动会");
+    auto in = input(m.sprint, 2, 1, "初中 男子 100米∑ 决赛", "秒€");
+    in.meetName = Module1::ydhname;
+    const BuiltJob job = build(in);
+    const QStringList h = header(job);
+    ASSERT_EQ(h.size(), 18);
+    EXPECT_EQ(h[5], QStringLiteral("初中 男子 100米 决赛"));
+    EXPECT_EQ(h[6], QStringLiteral("秒"));
+    EXPECT_EQ(h[9], QStringLiteral("实验中学 秋季运动会"));
+    const JobTree tree = split(job.text);
+    for (qsizetype heat = 1; heat < tree.size(); ++heat)
+        for (qsizetype k = 0; k + 1 < tree[heat].size(); ++k) {
+            ASSERT_EQ(tree[heat][k].size(), 4);
+            EXPECT_EQ(tree[heat][k][3], QStringLiteral("张三"));
+        }
+}
+
+TEST_F(CheckInJob, RefusalsSayWhy)
+{
+    auto noPrinter = input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒");
+    noPrinter.printers.clear();
+    EXPECT_EQ(build(noPrinter).messages, QStringList{"本电脑未发现联机的打印机，无法打印检录表。"});
+
+    auto noRound = input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒");
+    noRound.roundId = 999999;
+    const BuiltJob lost = build(noRound);
+    EXPECT_EQ(lost.messages, QStringList{"发现错误，错误号：22034，无法打印。"});
+    EXPECT_TRUE(lost.text.isEmpty());
+
+    // A direct final has no preliminary.
+    auto prelim = input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒");
+    prelim.preliminary = true;
+    EXPECT_EQ(build(prelim).messages, QStringList{"当前未生成初中 男子 100米 预赛检录表，无法打印。"});
+
+    // A gap in the heat numbers is told, not passed over.
+    const int last = int(db().query("SELECT MAX(KZ30) FROM DAKZ4 WHERE KZ34 = ?", {roundOf(m.sprint)}).scalar().toInt());
+    ASSERT_GE(last, 2);
+    db().exec("UPDATE DAKZ4 SET KZ30 = ? WHERE KZ34 = ? AND KZ30 = 1", {last + 1, roundOf(m.sprint)});
+    EXPECT_EQ(build(input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒")).messages,
+              QStringList{"第1组没有运动员，无法打印检录表。"});
+}
+
+TEST_F(CheckInJob, SendingNamesAMissingHelperAndKeepsNoPid)
+{
+    kz::task::QuietContext ctx;
+    const auto answer = printCheckInSheets(ctx, input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒"));
+    EXPECT_EQ(answer.messages, QStringList{"打印输出失败，系统文件丢失，请重新安装本系统！"});
+    EXPECT_EQ(answer.pid, 0);
+    EXPECT_DOUBLE_EQ(ctx.progress, 1.0);  // every step before the send completed
+}
+
+// The competition window's button.
+class CheckInButton : public CheckInJob {
+protected:
+    void SetUp() override
+    {
+        CheckInJob::SetUp();
+        kz::printjob::plugIn();
+    }
+    void TearDown() override
+    {
+        kz::task::clearTasks();
+        CheckInJob::TearDown();
+    }
+};
+
+TEST_F(CheckInButton, NothingChosenOnlyEnablesTheButtons)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    w.Combo3->setCurrentIndex(-1);
+    w.Command10->setEnabled(false);
+    w.Command9_Click();
+    EXPECT_EQ(script.messages(), QStringList{});
+    EXPECT_TRUE(w.Command9->isEnabled());
+    EXPECT_TRUE(w.Command10->isEnabled());
+    EXPECT_TRUE(w.Picture1->isHidden());
+}
+
+TEST_F(CheckInButton, WithoutAPrinterItRefusesAndEndsTheJob)
+{
+    qputenv("CUPS_SERVER", (kz::test::tempRoot() + "/no-cups.sock").toUtf8());
+    Script script;
+    script << kz::ui::reply(kz::ui::Answer::Ok);
+    cjinput w;
+    w.Form_Load();
+    w.select(w.Combo2, 1);
+    for (int i = 0; i < w.Combo3->count(); ++i)
+        if (w.Combo3->itemText(i) == QStringLiteral("初中 男子 100米 决赛"))
+            w.select(w.Combo3, i);
+    ASSERT_EQ(w.Combo3->currentText(), QStringLiteral("初中 男子 100米 决赛"));
+    w.Command9_Click();
+    EXPECT_EQ(script.messages(), QStringList{"本电脑未发现联机的打印机，无法打印检录表。"});
+    EXPECT_TRUE(w.Command9->isEnabled());
+    EXPECT_TRUE(w.Picture1->isHidden());
+    EXPECT_EQ(w.Image1->width(), kz::ui::FlexGrid::twipsToPixels(cjinput::printBarRest));
+    EXPECT_EQ(Module1::printpid, 0);
+}
