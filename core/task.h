@@ -259,15 +259,24 @@ struct DocumentInput {
 // nothing was saved (cancelled, or a failure the task reported).
 struct DocumentOutput {
     QString path;
+};
+
+}  // namespace kz::task
+
+namespace kz::task {
+
 // --- Print jobs (printjob/) --------------------------------------------------
 // Not worker-window tasks: the competition window runs them itself, its busy
 // picture being the context (setProgress: completed steps / printJobSteps,
 // at most the full bar).
 constexpr int printJobSteps = 5;
+
 // Task 17, the check-in sheet job of the chosen competition: builds the job,
 // sends it to the print helper. The window packs what its choosers show.
 constexpr int checkInSheetJobTask = 17;
 struct CheckInSheetJobInput {
+    kz::db::Database *db = nullptr;
+    int meet = 0;
     int roundId = 0;        // of the chosen item
     int category = 0;       // 1 field, 2 track
     int entryForm = 0;      // 1 individual, 2 team of one sex, 3 mixed team
@@ -279,9 +288,12 @@ struct CheckInSheetJobInput {
     qint64 previousPid = 0;
     QString programDir;     // where Velpa.dat is
     QString organiser;
+    QString meetName;
+};
 // Its answer: the messages for the user in order, and the started helper's
 // process id (0 when none was started).
 struct PrintJobAnswer {
+    QStringList messages;
     qint64 pid = 0;
 };
 
