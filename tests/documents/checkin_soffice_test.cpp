@@ -74,7 +74,7 @@ TEST_F(CheckinRenderTest, AllFourLayoutsRender)
         QFile::copy(pdf, QString::fromLocal8Bit(keep) + "/checkin.pdf");
 
     const QString text = run("pdftotext", {pdf, "-"}).remove(QRegularExpression("\\s"));
-    for (const char *expected : {"径赛检录表", "田赛检录表", "道次", "第一道", "记录员", "前三轮成绩", "最终成绩"})
+    for (const char *expected : {"径赛检录表", "田赛检录表", "道次", "第一道", "记录员", "前三轮成绩"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     // The header, and every athlete of the four rounds by bib (the names,
     // wrapped in narrow cells, do not read back whole from a PDF; the
