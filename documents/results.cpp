@@ -5,6 +5,7 @@
 #include "core/scores.h"
 #include "platform/db/db.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>

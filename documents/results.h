@@ -8,6 +8,7 @@
 #include "core/task.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <any>
 #include <optional>
