@@ -96,7 +96,8 @@ std::optional<qint64> finalRoundOf(kz::db::Database &db, int meet, qint64 event,
 {
     // A combined event's component of the same event and group is another
     // competition: its rounds are never placed.
-    const auto rows = db.query(QStringLiteral("SELECT r.KZ71 FROM DAKZ1 r JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72"
+    const auto rows = db.query(QStringLiteral("SELECT r.KZ71 FROM DAKZ1 r"
+                                              " JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72"
                                               " WHERE r.KZ72 = ? AND r.KZ76 > 1 AND c.KZ11 = ? AND c.KZ8 = ?"
                                               " AND IFNULL(c.KZ136, 0) = 0"
                                               " ORDER BY r.rowid, c.rowid LIMIT 1"),
@@ -168,7 +169,8 @@ std::vector<ResultLine> combinedLines(kz::db::Database &db, int meet, qint64 eve
                                               " g.KZ110, g.KZ111 FROM DAKZ19 z"
                                               " JOIN DAKZ15 a ON a.KZ57 = z.KZ126 AND a.KZ53 = z.KZ125"
                                               " JOIN DAKZ13 g ON g.KZ109 = a.KZ56"
-                                              " WHERE z.KZ125 = ? AND z.KZ132 = ? AND z.KZ131 = ? AND z.KZ130 IS NOT NULL"
+                                              " WHERE z.KZ125 = ? AND z.KZ132 = ? AND z.KZ131 = ?"
+                                              " AND z.KZ130 IS NOT NULL"
                                               " ORDER BY z.KZ130, g.KZ109, a.KZ55, z.rowid"),
                                {meet, event, group});
     std::vector<ResultLine> out;

@@ -44,9 +44,11 @@ void finish(kz::db::Database &d, int meet)
            " AND KZ34 IN (SELECT r.KZ71 FROM DAKZ1 r JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72"
            " WHERE r.KZ72 = ? AND IFNULL(c.KZ136, 0) = 0)",
            {meet, meet});
-    const auto combined = d.query("SELECT DISTINCT c.KZ136, c.KZ11 FROM DAKZ16 c WHERE c.KZ3 = ? AND c.KZ136 > 0", {meet});
+    const auto combined =
+        d.query("SELECT DISTINCT c.KZ136, c.KZ11 FROM DAKZ16 c WHERE c.KZ3 = ? AND c.KZ136 > 0", {meet});
     for (const auto c : combined) {
-        const auto athletes = d.query("SELECT DISTINCT h.KZ32 FROM DAKZ4 h JOIN DAKZ1 r ON r.KZ71 = h.KZ34 AND r.KZ72 = h.KZ35"
+        const auto athletes = d.query("SELECT DISTINCT h.KZ32 FROM DAKZ4 h"
+                                      " JOIN DAKZ1 r ON r.KZ71 = h.KZ34 AND r.KZ72 = h.KZ35"
                                       " JOIN DAKZ16 k ON k.KZ9 = r.KZ69 AND k.KZ3 = r.KZ72"
                                       " WHERE h.KZ35 = ? AND k.KZ136 = ? AND k.KZ11 = ? ORDER BY h.KZ32 LIMIT 8",
                                       {meet, c.at(0), c.at(1)});

@@ -28,7 +28,8 @@ protected:
     QStringList placedNames(qint64 round)
     {
         QStringList out;
-        for (const auto r : db().query("SELECT a.KZ51 FROM DAKZ4 h JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
+        for (const auto r : db().query("SELECT a.KZ51 FROM DAKZ4 h "
+                                       "JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
                                        "WHERE h.KZ35 = ? AND h.KZ34 = ? AND h.KZ31 > 0 ORDER BY h.KZ31",
                                        {meet, round}))
             out << r.at(0).toText();
@@ -107,7 +108,8 @@ TEST_F(EventResults, EveryCompetitionOfAFinishedMeet)
     for (int r = 2; r <= sprint.rows(); ++r) {
         const QString name = sprint.cellText(r, 1);
         // A one-class grade is its short name alone.
-        EXPECT_EQ(sprint.cellText(r, 3), name.startsWith(q("初二")) ? q("初二") : name.left(2) + '(' + name.mid(2, 1) + q(")班"));
+        EXPECT_EQ(sprint.cellText(r, 3),
+                  name.startsWith(q("初二")) ? q("初二") : name.left(2) + '(' + name.mid(2, 1) + q(")班"));
         EXPECT_EQ(sprint.cellText(r, 2),
                   db().query("SELECT KZ50 FROM DAKZ15 WHERE KZ53 = ? AND KZ51 = ?", {meet, name}).scalar().toText());
         EXPECT_TRUE(QRegularExpression(q("^12(\\.\\d+)?秒$")).match(sprint.cellText(r, 5)).hasMatch());

@@ -220,4 +220,33 @@ TEST_F(TotalScores, ASecondDocumentTakesTheNextFreeName)
     EXPECT_EQ(documentstest::opened(script), (QStringList{first, second}));
 }
 
+TEST_F(TotalScores, FrameOfTheDocument)
+{
+    // The proofing box, the page header and numbered pages.
+    kz::task::DocumentInput in = totalInput();
+    in.proofingOff = true;
+    kz::ui::Script script;
+    script << kz::ui::shell();
+    const QString path = run(in);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(documentstest::partText(path, "word/settings.xml").contains(q("<w:hideSpellingErrors/>")));
+    EXPECT_TRUE(documentstest::partText(path, "word/header1.xml").contains(q("实验中学测试运动会")));
+    EXPECT_TRUE(documentstest::partText(path, "word/footer1.xml").contains("PAGE"));
+
+    // A save that fails says so, naming the file; nothing is opened.
+    documentstest::clearDocuments();
+    context = {};
+    const QString folder = Module2::documentsFolder();
+    QFile(folder + q("/.~lock.测试运动会总分表.docx#")).open(QIODevice::WriteOnly);
+    const QStringList before = documentstest::documentFiles();
+    kz::ui::Script failing;
+    failing << kz::ui::reply(kz::ui::Answer::Ok);
+    EXPECT_TRUE(run(totalInput()).isEmpty());
+    ASSERT_EQ(failing.messages().size(), 1);
+    EXPECT_TRUE(failing.messages()[0].contains(folder + q("/测试运动会总分表.docx")));
+    EXPECT_TRUE(documentstest::opened(failing).isEmpty());
+    EXPECT_FALSE(context.statuses.contains(q("正在打开,请稍候......")));
+    EXPECT_EQ(documentstest::documentFiles(), before);
+}
+
 }  // namespace
