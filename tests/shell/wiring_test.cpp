@@ -96,7 +96,7 @@ TEST_F(Wiring, EachPlugInFillsItsOwnEntriesAndTasks)
         {"wizard", [] { kz::wizard::plugIn(); }, {"wizard"}, {}},
         {"records", [] { kz::records::plugIn(); }, {"records"}, {9, 12, 15}},
         {"imports", [] { kz::imports::plugIn(); }, {}, {6, 7, 16}},
-        {"documents", [] { kz::documents::plugIn(); }, {}, {8, 11}},
+        {"documents", [] { kz::documents::plugIn(); }, {}, {8, 11, 13, 14}},
     };
     std::set<std::string> allEntries;
     std::set<int> allTasks;
@@ -140,6 +140,8 @@ TEST_F(Wiring, ATaskGivenTheWrongInputFailsWithAMessageAndNoRows)
         {6, QStringLiteral("/tmp/")},             // a folder alone, without the meet
         {7, QStringList{"a.docx"}},
         {16, kz::task::RegistrationFormsInput{}},
+        {13, kz::task::NumberingInput{}},
+        {14, std::any()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
