@@ -1,5 +1,7 @@
 #include "webserver/routes.h"
 
+#include "webserver/addathlete.h"
+#include "webserver/athleteform.h"
 #include "webserver/classpage.h"
 #include "webserver/login.h"
 #include "webserver/site.h"
@@ -80,7 +82,10 @@ const std::vector<Route> &routes()
     static const std::vector<Route> table = {
         {routeLogin, "GET", "/", M::WholeAnyCase, false, loginRoute},
         {3, "GET", "/VIEW", M::WholeAnyCase, true, classPageRoute},
+        {4, "GET", "/BAOMING1", M::Prefix, true, athleteFormMenRoute},
+        {5, "GET", "/BAOMING2", M::Prefix, true, athleteFormWomenRoute},
         {2, "POST", "/LOGIN", M::Whole, false, loginPostRoute},
+        {7, "POST", "/ADD", M::WholeAnyCase, true, addAthleteRoute},
         {19, "GET", "/favicon.ico", M::Whole, false, noIcon},
     };
     return table;
