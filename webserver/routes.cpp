@@ -1,6 +1,8 @@
 #include "webserver/routes.h"
 
+#include "webserver/addathlete.h"
 #include "webserver/admin.h"
+#include "webserver/athleteform.h"
 #include "webserver/classpage.h"
 #include "webserver/deletes.h"
 #include "webserver/login.h"
@@ -83,10 +85,13 @@ const std::vector<Route> &routes()
     static const std::vector<Route> table = {
         {routeLogin, "GET", "/", M::WholeAnyCase, false, loginRoute},
         {3, "GET", "/VIEW", M::WholeAnyCase, true, classPageRoute},
+        {4, "GET", "/BAOMING1", M::Prefix, true, athleteFormMenRoute},
+        {5, "GET", "/BAOMING2", M::Prefix, true, athleteFormWomenRoute},
         {6, "GET", "/PASS", M::WholeAnyCase, true, passwordPageRoute},
         {12, "GET", "/ADMIN?B=", M::Prefix, false, adminEntriesRoute},
         {13, "GET", "/ADMIN?P=", M::Prefix, false, adminPasswordsRoute},
         {2, "POST", "/LOGIN", M::Whole, false, loginPostRoute},
+        {7, "POST", "/ADD", M::WholeAnyCase, true, addAthleteRoute},
         {8, "POST", "/DEL1", M::WholeAnyCase, true, deleteMenRoute},
         {9, "POST", "/DEL2", M::WholeAnyCase, true, deleteWomenRoute},
         {10, "POST", "/ADDLINGDUI", M::WholeAnyCase, true, setLeaderRoute},
