@@ -2,6 +2,7 @@
 
 #include "core/entryrules.h"
 #include "platform/db/db.h"
+#include "webserver/classpage.h"
 #include "webserver/login.h"
 #include "webserver/site.h"
 
@@ -125,13 +126,10 @@ std::vector<ListedAthlete> listedAthletes(Site &site, ClassId cls, int sex, cons
                 ++individual;
             continue;
         }
-        for (const auto &c : site.combined()) {
-            if (c.id != partOf || c.name.isEmpty() || shown.count(c.id))
-                continue;
-            shown.insert(c.id);
-            out.back().events << c.name;
+        const QString name = combinedEventName(site, partOf);
+        if (!name.isEmpty() && shown.insert(partOf).second) {
+            out.back().events << name;
             ++combinedCount;
-            break;
         }
     }
     finish();

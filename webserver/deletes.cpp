@@ -2,8 +2,8 @@
 
 #include "core/entryrules.h"
 #include "platform/db/db.h"
-#include "platform/text/text.h"
 #include "webserver/form.h"
+#include "webserver/formtext.h"
 #include "webserver/site.h"
 
 #include <QStringList>
@@ -13,17 +13,6 @@
 namespace kz::webserver {
 
 namespace {
-
-int formHexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 QString sentFrom(const Call &call)
 {
@@ -114,42 +103,12 @@ std::optional<std::vector<int>> postedIds(std::string_view body, std::string_vie
     return ids;
 }
 
-std::optional<QString> decodedFormText(std::string_view value)
-{
-    QByteArray bytes;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (c == '+') {
-            bytes += ' ';
-        } else if (c == '%') {
-            if (i + 2 >= value.size())
-                break;
-            const int hi = formHexDigit(value[i + 1]);
-            const int lo = formHexDigit(value[i + 2]);
-            if (hi < 0 || lo < 0) {
-                bytes += c;
-                continue;
-            }
-            bytes += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            bytes += c;
-        }
-    }
-    if (auto text = kz::text::tryFromGbk(bytes))
-        return text;
-    // The limit may have cut the last character in half.
-    if (!bytes.isEmpty() && static_cast<unsigned char>(bytes.back()) >= 0x81)
-        return kz::text::tryFromGbk(bytes.chopped(1));
-    return std::nullopt;
-}
-
 Reply deleteMenRoute(Call &call) { return deleteAthletes(call, 1); }
 Reply deleteWomenRoute(Call &call) { return deleteAthletes(call, 2); }
 
 Reply setLeaderRoute(Call &call)
 {
-    const auto leaders = decodedFormText(formValue(call.request.body, "TL"));
+    const auto leaders = formText(urlDecode(formValue(call.request.body, "TL")));
     if (!leaders)
         return formDataError(call, QStringLiteral("领队姓名不是有效的文字"));
     Site &site = call.site;

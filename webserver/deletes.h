@@ -16,12 +16,6 @@ namespace kz::webserver {
 // one of them is no id (empty, not all digits, 0, or too large).
 std::optional<std::vector<int>> postedIds(std::string_view body, std::string_view field);
 
-// A form value as typed: "+" a blank, "%xx" a byte, the bytes read as CP936.
-// A "%" without two hex digits after it stays as it is, but one cut off at
-// the end by the 50-byte limit of form values is dropped, and so is a last
-// character cut in half. Nothing when the bytes are no CP936 text.
-std::optional<QString> decodedFormText(std::string_view value);
-
 Reply deleteMenRoute(Call &call);
 Reply deleteWomenRoute(Call &call);
 Reply setLeaderRoute(Call &call);

@@ -1,6 +1,7 @@
 #include "webserver/password.h"
 
 #include "platform/db/db.h"
+#include "webserver/classpage.h"
 #include "webserver/form.h"
 #include "webserver/login.h"
 #include "webserver/site.h"
@@ -66,34 +67,6 @@ QString passwordRow(const char *label, const char *name, int number)
         .arg(number);
 }
 
-// The page frame until the class page's own is here (interim).
-QString frameHead(Site &site)
-{
-    QString page = QStringLiteral(
-        "<html>\r\n<head>\r\n<style>a{TEXT-DECORATION:none}</style>\r\n"
-        "<meta http-equiv=\"pragma\" content=\"no-cache\">\r\n"
-        "<meta http-equiv=\"Content-Language\" content=\"zh-cn\">\r\n"
-        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
-        "<title>KZ运动会管理系统Web电子报名</title>\r\n</head>\r\n"
-        "<body topmargin=\"0\" bgcolor=\"#008080\" link=\"#0000FF\" vlink=\"#0000FF\" alink=\"#0000FF\">\r\n"
-        "<div align=\"center\">\r\n"
-        "<table border=\"0\" width=\"760\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"#FFFFFF\">\r\n"
-        "<tr><td><br>&nbsp;&nbsp;<font size=\"6\">");
-    page += htmlEscaped(site.meet().organiser + '-' + site.meet().name);
-    page += QStringLiteral(
-        "</font></td></tr>\r\n"
-        "<tr><td align=\"right\">WEB电子报名系统&nbsp;<a href=\"/VIEW\">班级主页</a>&nbsp;<a href=\"/PASS\">修改密码</a>"
-        "&nbsp;<a href=\"/\">退出报名</a>&nbsp;&nbsp;</td></tr>\r\n"
-        "<tr><td><hr size=\"2\" color=\"C0C0C0\" width=\"97%\" align=\"right\"></td></tr>\r\n");
-    return page;
-}
-
-QString frameEnd()
-{
-    return QStringLiteral("<table border=\"0\" width=\"760\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"#FFFFFF\">"
-                          "<tr><td><br><br><br></td></tr></table>\r\n</div>\r\n</body>\r\n</html>\r\n");
-}
-
 bool lettersAndDigits(const std::string &text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) {
@@ -110,7 +83,7 @@ QString clientText(const Call &call)
 
 Reply passwordPage(Call &call, PasswordState state)
 {
-    QString page = frameHead(call.site);
+    QString page = pageHeader(call.site.meet());
     page += kPasswordScript;
     page += QStringLiteral(
         "<tr><td>\r\n"
@@ -136,7 +109,7 @@ Reply passwordPage(Call &call, PasswordState state)
     if (state != PasswordState::Form)
         page += QStringLiteral("<tr><td>　</td><td id=\"state\">") + row + QStringLiteral("</td></tr>\r\n");
     page += QStringLiteral("</table>\r\n</form>\r\n</td></tr>\r\n</table>\r\n");
-    page += frameEnd();
+    page += pageEnd();
     return {okReply(call.cookie(), page), {}};
 }
 

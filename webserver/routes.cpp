@@ -4,6 +4,7 @@
 #include "webserver/admin.h"
 #include "webserver/athleteform.h"
 #include "webserver/classpage.h"
+#include "webserver/closedpage.h"
 #include "webserver/deletes.h"
 #include "webserver/login.h"
 #include "webserver/password.h"
@@ -83,6 +84,7 @@ const std::vector<Route> &routes()
 {
     using M = Route::Match;
     static const std::vector<Route> table = {
+        {routeClosed, "", "", M::Whole, true, closedClassPageRoute},
         {routeLogin, "GET", "/", M::WholeAnyCase, false, loginRoute},
         {3, "GET", "/VIEW", M::WholeAnyCase, true, classPageRoute},
         {4, "GET", "/BAOMING1", M::Prefix, true, athleteFormMenRoute},

@@ -162,7 +162,6 @@ TEST_F(WebForms, LeaderNamesAreDecodedTrimmedAndCut)
         {"++%20a+b%09++", "a b"},                       // trimmed at both ends
         {"%3Cb%3E%26%22", "<b>&\""},                     // stored as typed; pages escape it
         {"100%", "100"},                                 // a "%" cut short is dropped
-        {"a%zzb", "a%zzb"},                              // no escape: kept as typed
         {std::string(60, 'y'), QString(50, 'y')},       // form values stop at 50 bytes
         {x48 + "%CD%F5", QString(48, 'x')},              // cut inside an escape
         {x46 + "%CD%F5", QString(46, 'x')},              // cut inside a character
@@ -182,10 +181,12 @@ TEST_F(WebForms, LeaderNamesAreDecodedTrimmedAndCut)
     EXPECT_TRUE(isLoginPage(meet.answer(post("/ADDLINGDUI", "TL=abc"))));
     EXPECT_EQ(account(1, 1, "KZ115").toText(), "");
     // Bytes that are no CP936 text are refused with a page, not stored.
-    const std::string bad = meet.answer(post("/ADDLINGDUI", "TL=a%FFb", token));
-    EXPECT_EQ(bad.rfind("HTTP/1.1 400", 0), 0u);
-    EXPECT_TRUE(bodyOf(bad).contains("数据错误！"));
-    EXPECT_EQ(account(1, 1, "KZ115").toText(), "");
+    for (const char *bad : {"a%FFb", "a%zzb"}) {
+        const std::string r = meet.answer(post("/ADDLINGDUI", std::string("TL=") + bad, token));
+        EXPECT_EQ(r.rfind("HTTP/1.1 400", 0), 0u) << bad;
+        EXPECT_TRUE(bodyOf(r).contains("数据错误！")) << bad;
+        EXPECT_EQ(account(1, 1, "KZ115").toText(), "") << bad;
+    }
 }
 
 TEST_F(WebForms, PasswordPageForm)
@@ -299,7 +300,7 @@ TEST_F(WebForms, PasswordDataFileFailureIsAPage)
     EXPECT_EQ(cookieOf(meet.answer(get("/VIEW", token))), token) << "nothing changed, the session holds";
 }
 
-TEST(WebFormValues, PostedIdsAndDecodedText)
+TEST(WebFormValues, PostedIds)
 {
     using kz::webserver::postedIds;
     EXPECT_EQ(postedIds("manc1=3&manc1=5&DEL=1", "manc1"), (std::vector<int>{3, 5}));
@@ -309,6 +310,4 @@ TEST(WebFormValues, PostedIdsAndDecodedText)
     EXPECT_EQ(postedIds("manc1=2147483647", "manc1"), std::vector<int>{2147483647});
     for (const char *bad : {"manc1=0", "manc1=", "manc1=-1", "manc1=1+", "manc1=%31", "manc1=2147483648"})
         EXPECT_FALSE(postedIds(bad, "manc1")) << bad;
-    EXPECT_EQ(kz::webserver::decodedFormText("%41%62+c"), QString("Ab c"));
-    EXPECT_EQ(kz::webserver::decodedFormText("%4"), QString(""));
 }
