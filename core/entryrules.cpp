@@ -42,6 +42,62 @@ std::optional<QString> checkClassSize(Database &d, int meet, qint64 gradeId, int
     return std::nullopt;
 }
 
+Verdict loadVerdict(qint64 individual, qint64 combined, const Limits &limits)
+{
+    if (combined > 0) {
+        if (individual + combined > limits.combined)
+            return {Breach::Combined, limits.combined, individual + combined, 0, 0};
+    } else if (individual > limits.perAthlete) {
+        return {Breach::PerAthlete, limits.perAthlete, individual, 0, 0};
+    }
+    return {};
+}
+
+qint64 classEntrants(Database &d, int meet, const Athlete &athlete, int form, int event)
+{
+    if (form >= 2)
+        return 0;  // teams count nowhere
+    const QString match = form == 0 ? QStringLiteral("c.KZ136 = ?") : QStringLiteral("c.KZ8 = ? AND c.KZ136 = 0");
+    return d.query(QStringLiteral("SELECT COUNT(DISTINCT a.KZ57) FROM DAKZ3 d "
+                                  "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
+                                  "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
+                                  "WHERE d.KZ83 = ? AND ") +
+                       match + QStringLiteral(" AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ? AND a.KZ57 <> ?"),
+                   {meet, event, athlete.gradeId, athlete.classNo, athlete.sex, athlete.id})
+        .scalar()
+        .toInt();
+}
+
+Verdict checkEntrySet(Database &d, int meet, const Athlete &athlete, const std::vector<Choice> &events,
+                      const Limits &limits)
+{
+    if (athlete.id == 0) {
+        const qint64 listed = d.query(QStringLiteral("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? "
+                                                     "AND KZ55 = ? AND KZ54 = ?"),
+                                      {meet, athlete.gradeId, athlete.classNo, athlete.sex})
+                                  .scalar()
+                                  .toInt();
+        if (listed >= limits.perClass)
+            return {Breach::ClassFull, limits.perClass, listed, 0, 0};
+    }
+    qint64 individual = 0;
+    qint64 combined = 0;
+    for (const Choice &e : events) {
+        individual += e.form == 1;
+        combined += e.form == 0;
+    }
+    if (const Verdict v = loadVerdict(individual, combined, limits))
+        return v;
+    for (const Choice &e : events) {
+        if (e.form >= 2)
+            continue;
+        const qint64 others = classEntrants(d, meet, athlete, e.form, e.event);
+        if (others + 1 > limits.perEvent)
+            return {Breach::PerEvent, limits.perEvent, others, e.event, e.form};
+    }
+    return {};
+}
+
 std::optional<QString> checkLimits(Database &d, int meet, const Athlete &athlete, int form, int event,
                                    const Limits &limits)
 {
@@ -60,31 +116,14 @@ std::optional<QString> checkLimits(Database &d, int meet, const Athlete &athlete
                               {meet, athlete.id});
     const qint64 n = mine[0]["n"].toInt();
     const qint64 c = mine[0]["c"].toInt();
-    if (form == 0 || c > 0) {
-        if (n + c >= limits.combined)
-            return QStringLiteral("此组全能运动员限报%1项!该运动员已报%2项！").arg(limits.combined).arg(n + c);
-    } else if (n >= limits.perAthlete) {
+    // The same rule as for a whole set, with this event added.
+    const Verdict load = loadVerdict(n + (form == 1), c + (form == 0), limits);
+    if (load.breach == Breach::Combined)
+        return QStringLiteral("此组全能运动员限报%1项!该运动员已报%2项！").arg(limits.combined).arg(n + c);
+    if (load.breach == Breach::PerAthlete)
         return QStringLiteral("此组每人限报%1项!该运动员已报%2项！").arg(limits.perAthlete).arg(n);
-    }
 
-    // The class's athletes of this sex already in the event.
-    qint64 plainEvent = event;
-    qint64 taken = 0;
-    if (form == 0) {
-        taken = event;
-        plainEvent = d.query(QStringLiteral("SELECT KZ8 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 = ? ORDER BY rowid LIMIT 1"),
-                             {meet, event})
-                         .scalar()
-                         .toInt();
-    }
-    const qint64 k = d.query(QStringLiteral("SELECT COUNT(*) FROM DAKZ3 d "
-                                            "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
-                                            "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
-                                            "WHERE d.KZ83 = ? AND c.KZ8 = ? AND c.KZ136 = ? "
-                                            "AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ?"),
-                             {meet, plainEvent, taken, athlete.gradeId, athlete.classNo, athlete.sex})
-                         .scalar()
-                         .toInt();
+    const qint64 k = classEntrants(d, meet, athlete, form, event);
     if (k >= limits.perEvent)
         return QStringLiteral("此项每组限报%1人!该项已经%2名运动员报名！").arg(limits.perEvent).arg(k);
     return std::nullopt;

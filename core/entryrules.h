@@ -10,6 +10,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <vector>
 
 namespace kz::entryrules {
 
@@ -43,6 +44,49 @@ struct Athlete {
 // when it may, else the refusal naming the athletes it has.
 std::optional<QString> checkClassSize(kz::db::Database &d, int meet, qint64 gradeId, int classNo, int sex,
                                       int perClass);
+
+// What an athlete's entries, or a class's athletes, break of the limits.
+enum class Breach {
+    None,
+    ClassFull,   // the class has perClass athletes of the sex already
+    PerAthlete,  // more individual events than perAthlete
+    Combined,    // with a combined event: more events than combined
+    PerEvent,    // the class's athletes of the sex in one event past perEvent
+};
+struct Verdict {
+    Breach breach = Breach::None;
+    int limit = 0;     // the limit broken
+    qint64 count = 0;  // what there is already: athletes of the class, the
+                       // athlete's events, the class's others in the event
+    int event = 0;     // PerEvent: the event (form 0: the combined event)
+    int form = 0;      // PerEvent: its entry form
+    explicit operator bool() const { return breach != Breach::None; }
+};
+
+// The rule for an athlete's load: individual events and combined events
+// (each once). With a combined event the two together are held to the
+// combined limit, without one the individual events to the per-athlete one.
+Verdict loadVerdict(qint64 individual, qint64 combined, const Limits &limits);
+
+// The class's athletes of the athlete's sex already entered in an event
+// (form 0: in any component of the combined event), each once, the athlete
+// himself not counted. Teams (forms 2, 3) are never counted: 0.
+qint64 classEntrants(kz::db::Database &d, int meet, const Athlete &athlete, int form, int event);
+
+// One event chosen for an athlete: entry form (1 individual, 2 team of one
+// sex, 3 mixed team, 0 combined event) and meet-event id (a combined event's
+// own id).
+struct Choice {
+    int form = 0;
+    int event = 0;
+};
+
+// Whether a whole set of events may replace an athlete's entries: the load
+// rule over the set, the per-event limit for each individual and combined
+// event, and, for a new athlete (id 0), room in the class. Run it inside the
+// transaction that writes the set, so nothing written meanwhile slips past.
+Verdict checkEntrySet(kz::db::Database &d, int meet, const Athlete &athlete, const std::vector<Choice> &events,
+                      const Limits &limits);
 
 // Whether an athlete may be entered in an event: nothing when he may, else
 // the refusal. form is the event's entry form (1 individual, 2 team of one

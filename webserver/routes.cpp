@@ -1,7 +1,13 @@
 #include "webserver/routes.h"
 
+#include "webserver/addathlete.h"
+#include "webserver/admin.h"
+#include "webserver/athleteform.h"
 #include "webserver/classpage.h"
+#include "webserver/closedpage.h"
+#include "webserver/deletes.h"
 #include "webserver/login.h"
+#include "webserver/password.h"
 #include "webserver/site.h"
 
 #include <algorithm>
@@ -78,9 +84,20 @@ const std::vector<Route> &routes()
 {
     using M = Route::Match;
     static const std::vector<Route> table = {
+        {routeClosed, "", "", M::Whole, true, closedClassPageRoute},
         {routeLogin, "GET", "/", M::WholeAnyCase, false, loginRoute},
         {3, "GET", "/VIEW", M::WholeAnyCase, true, classPageRoute},
+        {4, "GET", "/BAOMING1", M::Prefix, true, athleteFormMenRoute},
+        {5, "GET", "/BAOMING2", M::Prefix, true, athleteFormWomenRoute},
+        {6, "GET", "/PASS", M::WholeAnyCase, true, passwordPageRoute},
+        {12, "GET", "/ADMIN?B=", M::Prefix, false, adminEntriesRoute},
+        {13, "GET", "/ADMIN?P=", M::Prefix, false, adminPasswordsRoute},
         {2, "POST", "/LOGIN", M::Whole, false, loginPostRoute},
+        {7, "POST", "/ADD", M::WholeAnyCase, true, addAthleteRoute},
+        {8, "POST", "/DEL1", M::WholeAnyCase, true, deleteMenRoute},
+        {9, "POST", "/DEL2", M::WholeAnyCase, true, deleteWomenRoute},
+        {10, "POST", "/ADDLINGDUI", M::WholeAnyCase, true, setLeaderRoute},
+        {11, "POST", "/PASS", M::WholeAnyCase, true, changePasswordRoute},
         {19, "GET", "/favicon.ico", M::Whole, false, noIcon},
     };
     return table;

@@ -113,6 +113,62 @@ TEST_F(EntryRules, EventEntriesAreHeldToTheLimits)
             << x.who.id << " event " << x.event;
 }
 
+TEST_F(EntryRules, AWholeSetIsHeldToTheSameRules)
+{
+    // Combined event 4 with its components in competitions 4 and 5.
+    d.exec("INSERT INTO DAKZ2(KZ42, KZ43, KZ44, KZ45, KZ137) VALUES('', '测试全能', ?, 4, 0)", {kMeet});
+    d.exec("INSERT INTO DAKZ16(KZ3, KZ8, KZ9, KZ11, KZ136) VALUES(?1, 1, 4, 1, 4), (?1, 2, 5, 1, 4)", {kMeet});
+    const rules::Limits limits = rules::classLimits(d, kMeet, kGrade, 1);  // 3 a class, 1 each, 2 an event, 2 combined
+    for (int id : {1, 2, 3})
+        athlete(kMeet, id, kGrade, 1, 1);
+    athlete(kMeet, 4, kGrade, 2, 1);
+    enter(1, 1);
+    enter(2, 4);  // athlete 2 in both components of the combined event: one athlete there
+    enter(2, 5);
+    enter(4, 1);  // another class
+    using B = rules::Breach;
+    const rules::Athlete one{1, kGrade, 1, 1}, three{3, kGrade, 1, 1}, fresh{0, kGrade, 1, 1}, freshWoman{0, kGrade, 1, 2};
+    const struct {
+        const char *what;
+        rules::Athlete who;
+        std::vector<rules::Choice> set;
+        B breach;
+        qint64 count;
+    } cases[] = {
+        {"one event", three, {{1, 1}}, B::None, 0},
+        {"two individual events", three, {{1, 1}, {1, 2}}, B::PerAthlete, 2},
+        {"teams count nowhere", three, {{1, 2}, {2, 3}, {3, 3}}, B::None, 0},
+        {"combined and one", three, {{0, 4}, {1, 1}}, B::None, 0},
+        {"combined and two", three, {{0, 4}, {1, 1}, {1, 2}}, B::Combined, 3},
+        {"the event full without him", three, {{1, 1}, {2, 3}}, B::None, 0},
+        {"his own entry is no other", one, {{1, 1}}, B::None, 0},
+        {"the class full", fresh, {{1, 2}}, B::ClassFull, 3},
+        {"the other sex has room", freshWoman, {{1, 2}}, B::None, 0},
+    };
+    for (const auto &c : cases) {
+        const rules::Verdict v = rules::checkEntrySet(d, kMeet, c.who, c.set, limits);
+        EXPECT_EQ(v.breach, c.breach) << c.what;
+        EXPECT_EQ(v.count, c.count) << c.what;
+    }
+    // A third athlete of the class in event 1: two others are there already.
+    enter(3, 1);
+    const rules::Athlete two{2, kGrade, 1, 1};
+    const rules::Verdict full = rules::checkEntrySet(d, kMeet, two, {{1, 1}}, limits);
+    EXPECT_EQ(full.breach, B::PerEvent);
+    EXPECT_EQ(full.count, 2);
+    EXPECT_EQ(full.event, 1);
+    // The combined event counts its athletes once, whatever the components.
+    rules::Limits one_each = limits;
+    one_each.perEvent = 1;
+    EXPECT_EQ(rules::checkEntrySet(d, kMeet, three, {{0, 4}}, one_each).breach, B::PerEvent);
+    EXPECT_EQ(rules::checkEntrySet(d, kMeet, two, {{0, 4}}, one_each).breach, B::None);
+    EXPECT_EQ(rules::classEntrants(d, kMeet, three, 0, 4), 1);
+    EXPECT_EQ(rules::classEntrants(d, kMeet, three, 2, 3), 0);
+    // The one-entry check of the registration window follows the same rule.
+    EXPECT_EQ(rules::checkLimits(d, kMeet, two, 1, 2, limits), std::nullopt);
+    EXPECT_EQ(rules::checkLimits(d, kMeet, three, 1, 2, limits), "此组每人限报1项!该运动员已报1项！");
+}
+
 TEST_F(EntryRules, NewAthleteIdFollowsTheMeetsHighest)
 {
     // Only inside the writing transaction: two programs never take one id.

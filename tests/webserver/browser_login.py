@@ -63,8 +63,8 @@ def main():
         # The right one: the class page, with the session cookie a token.
         log_in(driver, base, "初一(2)班", "3517")
         WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
-        shown = driver.find_element(By.ID, "class").text
-        if shown != "初一(2)班":
+        shown = driver.find_element(By.NAME, "ldname").text
+        if "初一(2)班 领队：" not in shown:
             failures += 1
             print("FAIL class page shows", repr(shown))
         cookie = driver.get_cookie("session")
@@ -75,7 +75,7 @@ def main():
             driver.save_screenshot(sys.argv[2])
         # Reloading keeps the session (the icon request does not end it).
         driver.get(base + "/VIEW")
-        if driver.find_element(By.ID, "class").text != "初一(2)班":
+        if "初一(2)班 领队：" not in driver.find_element(By.NAME, "ldname").text:
             failures += 1
             print("FAIL the session did not survive a reload")
         # The log-in page ends it.

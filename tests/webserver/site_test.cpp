@@ -192,7 +192,7 @@ TEST_F(WebSite, SessionsHoldOnlyForTheirAddressAndLapse)
     ASSERT_FALSE(token.empty());
     const std::string view = answer(get("/VIEW", "session=" + token));
     EXPECT_EQ(cookieOf(view), token) << "the page sets the session again";
-    EXPECT_TRUE(split(view).body.contains("<p align=\"center\" id=\"class\">初一(3)班</p>"));
+    EXPECT_TRUE(split(view).body.contains("初一(3)班 领队："));
     // Any case for /VIEW; the cookie also read with others after it.
     EXPECT_EQ(cookieOf(answer(get("/view", "session=" + token + "; theme=blue"))), token);
 

@@ -69,6 +69,7 @@ const char *const kWords[] = {
     "Content-Length: ", "Content-Length: 99999999999999999999", "Transfer-Encoding: chunked\r\n",
     "0\r\n\r\n", "ffffffff\r\n", "D1=", "TP=", "&", "%", "%2C", "%C", "-", "0-0", "3-2", "-1-2", "12-",
     "\x00", "\xff\xfe", "\xb0\xa1", ";", "=", ":", "Host: x\r\n", "Expect: 100-continue\r\n",
+    "/DEL1", "/DEL2", "/ADDLINGDUI", "/ADMIN?P=", "manc1=", "mmc1=", "TL=", "pold=", "pnew1=", "pnew2=",
 };
 
 std::string readFile(const std::string &path)
@@ -98,7 +99,21 @@ public:
             post("/LOGIN", "D1=3%2C2&TP=&PS=1"),
             post("/LOGIN", "D1=1,1&TP=3517"),
             "POST /LOGIN HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nD1=1%\r\n0\r\n\r\n",
+            "GET /PASS HTTP/1.1\r\nHost: x\r\nCookie: session=" + token_ + "\r\n\r\n",
+            "GET /ADMIN?P=" + adminKey + " HTTP/1.1\r\nHost: x\r\n\r\n",
+            withSession(post("/DEL1", "manc1=1&manc1=2&DEL=1")),
+            withSession(post("/DEL2", "mmc1=3&DEL=1")),
+            withSession(post("/ADDLINGDUI", "TL=%CD%F5+Li&LD=1")),
+            withSession(post("/PASS", "pold=3518&pnew1=abcd&pnew2=abcd&cps=1")),
         };
+    }
+
+    // The administrator key the fuzzed site holds.
+    static inline const std::string adminKey = "AfuzzKeyOfTwelve";
+
+    std::string withSession(std::string request) const
+    {
+        return request.insert(request.find("\r\n") + 2, "Cookie: session=" + token_ + "\r\n");
     }
 
     static std::string post(const std::string &path, const std::string &body)
@@ -247,6 +262,7 @@ int main(int argc, char **argv)
     if (!o.seed)
         o.seed = std::random_device()();
     std::mt19937_64 rng(o.seed);
+    site.setAdminKey(QString::fromStdString(Fuzzer::adminKey));
     Fuzzer fuzzer(site, rng);
 
     int findings = 0;

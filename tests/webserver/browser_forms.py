@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""The class page's forms through headless Chromium: deleting athletes,
+changing the password and logging in with the new one, the read-only page
+once registration has closed, and the administrator's pages.
+
+    browser_forms.py FORMSDEMO [SCREENSHOT-PREFIX]
+
+FORMSDEMO serves the test meet with its athletes on a loopback port.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+failures = 0
+passes = 0
+
+
+def check(ok, what):
+    global failures, passes
+    if ok:
+        passes += 1
+    else:
+        failures += 1
+        print("FAIL", what)
+
+
+def browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--user-data-dir=" + profile, "--window-size=900,800"):
+        options.add_argument(flag)
+    driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+    return webdriver.Chrome(service=Service(driver_path), options=options)
+
+
+def log_in(driver, base, label, password):
+    driver.get(base + "/")
+    Select(driver.find_element(By.NAME, "D1")).select_by_visible_text(label)
+    driver.find_element(By.NAME, "TP").send_keys(password)
+    driver.find_element(By.NAME, "B1").click()
+
+
+def alert_text(driver):
+    alert = WebDriverWait(driver, 5).until(lambda d: d.switch_to.alert)
+    text = alert.text
+    alert.accept()
+    return text
+
+
+def body(driver):
+    return driver.find_element(By.TAG_NAME, "body").text
+
+
+def main():
+    shots = sys.argv[2] if len(sys.argv) > 2 else None
+
+    def shot(driver, name):
+        if shots:
+            driver.save_screenshot(shots + name + ".png")
+
+    server = subprocess.Popen([sys.argv[1]], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    profile = tempfile.mkdtemp(prefix="kz-chromium-")
+    driver = None
+
+    def tell(line):
+        server.stdin.write(line + "\n")
+        server.stdin.flush()
+        return server.stdout.readline().split()
+
+    try:
+        port = int(server.stdout.readline().split()[1])
+        base = "http://127.0.0.1:%d" % port
+        driver = browser(profile)
+        driver.set_page_load_timeout(30)
+
+        # Deleting: the page's own check first, then two ticked men.
+        log_in(driver, base, "初一(1)班", "3517")
+        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+        check("张三" in body(driver) and "李四" in body(driver), "the class page lists the athletes")
+        shot(driver, "_before_delete")
+        driver.find_element(By.NAME, "B7").click()
+        check(alert_text(driver) == "请勾选需要删除的女运动员!", "nothing ticked: the page's alert")
+        for box in driver.find_elements(By.NAME, "manc1"):
+            if box.get_attribute("value") in ("1", "2"):
+                box.click()
+        driver.find_element(By.NAME, "B4").click()
+        WebDriverWait(driver, 10).until(lambda d: "张三" not in body(d))
+        text = body(driver)
+        check("李四" not in text and "王五" in text and "赵六" in text, "two men deleted, the others kept")
+        shot(driver, "_after_delete")
+
+        # The password: the page's checks, then a change.
+        driver.find_element(By.LINK_TEXT, "修改密码").click()
+        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/PASS"))
+        driver.find_element(By.NAME, "pold").send_keys("a+")
+        check(alert_text(driver) == "只能输入字母和数字！", "a sign in a password field: the page's alert")
+        check(driver.find_element(By.NAME, "pold").get_attribute("value") == "a", "the sign taken out again")
+        driver.find_element(By.NAME, "pold").clear()
+        driver.find_element(By.NAME, "pold").send_keys("3517")
+        driver.find_element(By.NAME, "pnew1").send_keys("Neu42")
+        driver.find_element(By.NAME, "pnew2").send_keys("Neu43")
+        driver.find_element(By.NAME, "B1").click()
+        check(alert_text(driver) == "两次输入的新密码不一样，请重输！", "different new passwords: the page's alert")
+        driver.find_element(By.NAME, "pnew2").clear()
+        driver.find_element(By.NAME, "pnew2").send_keys("Neu42")
+        shot(driver, "_password_form")
+        driver.find_element(By.NAME, "B1").click()
+        WebDriverWait(driver, 10).until(lambda d: "密码修改成功" in body(d))
+        check(driver.find_element(By.NAME, "B1").get_attribute("disabled") is not None, "the form is disabled")
+        shot(driver, "_password_changed")
+        WebDriverWait(driver, 15).until(lambda d: d.current_url.endswith("/VIEW") and "王五" in body(d))
+        check(True, "back on the class page after the count")
+
+        # Logged out: the old password no more, the new one at once.
+        driver.find_element(By.LINK_TEXT, "退出报名").click()
+        log_in(driver, base, "初一(1)班", "3517")
+        check("密码输入错误，请重输！" in body(driver), "the old password is refused")
+        log_in(driver, base, "初一(1)班", "Neu42")
+        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+        check("王五" in body(driver), "logged in with the new password")
+
+        # Registration closes: the same page, read-only.
+        check(tell("close") == ["closed"], "a round stored")
+        driver.get(base + "/VIEW")
+        check("运动会报名已截止，您不能再修改报名信息！" in body(driver), "the closed page's line")
+        disabled = [name for form, names in (("ldname", ["B1"]), ("form1", ["B3", "B4", "B5"]),
+                                             ("form2", ["B6", "B7", "B8"]))
+                    for name in names
+                    if driver.find_element(By.CSS_SELECTOR, 'form[name="%s"] [name="%s"]' % (form, name))
+                    .get_attribute("disabled") is not None]
+        check(disabled == ["B1", "B3", "B4", "B5", "B6", "B7", "B8"], "every button disabled: %s" % disabled)
+        shot(driver, "_closed")
+        driver.find_element(By.LINK_TEXT, "王五").click()
+        check("运动会报名已截止" in body(driver), "an athlete's link leads back to the closed page")
+
+        # The operator's pages: with a class session the closed page still
+        # answers; the operator's own browser has none.
+        key = tell("key")[1]
+        driver.get(base + "/ADMIN?B=" + key)
+        check("运动会报名已截止" in body(driver), "a class session gets the closed page")
+        driver.delete_all_cookies()
+        driver.get(base + "/ADMIN?B=" + key)
+        check("报名详细列表：" in body(driver) and "王五" in body(driver), "the entries page")
+        shot(driver, "_admin_entries")
+        driver.get(base + "/ADMIN?P=" + key)
+        check("密码：Neu42" in body(driver), "the passwords page shows the new password")
+        shot(driver, "_admin_passwords")
+    finally:
+        if driver:
+            driver.quit()
+        server.stdin.close()
+        server.wait(timeout=10)
+        shutil.rmtree(profile, ignore_errors=True)
+    print("browser forms: %d passed, %d failed" % (passes, failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

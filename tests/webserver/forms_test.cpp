@@ -1,0 +1,313 @@
+// The class page's forms on raw bytes: deleting athletes (POST /DEL1,
+// /DEL2), the leader names (POST /ADDLINGDUI) and the password page and
+// change (GET and POST /PASS).
+#include "testenv.h"
+#include "webcalls.h"
+#include "webserver/deletes.h"
+
+#include <gtest/gtest.h>
+
+using namespace kz::test::web;
+
+namespace {
+
+class WebForms : public ::testing::Test {
+protected:
+    WebForms() : meet(kz::test::freshDir("webforms")) {}
+
+    // The ids of meet 2's athletes still there, in id order.
+    std::vector<int> athletes()
+    {
+        std::vector<int> ids;
+        for (const auto row : meet.db().query("SELECT KZ57 FROM DAKZ15 WHERE KZ53 = 2 ORDER BY KZ57"))
+            ids.push_back(static_cast<int>(row.at(0).toInt()));
+        return ids;
+    }
+    qint64 entriesOf(int athlete, int meetId = 2)
+    {
+        return meet.db().query("SELECT COUNT(*) FROM DAKZ3 WHERE KZ83 = ? AND KZ84 = ?", {meetId, athlete}).scalar().toInt();
+    }
+    kz::db::Value account(int grade, int cls, const char *column)
+    {
+        return meet.db()
+            .query(QString("SELECT %1 FROM DAKZ5 WHERE KZ118 = 2 AND KZ120 = ? AND KZ119 = ?").arg(column), {grade, cls})
+            .scalar();
+    }
+
+    ServedMeet meet;
+};
+
+}  // namespace
+
+TEST_F(WebForms, DeletesTickedAthletesOfTheClassWithTheirEntries)
+{
+    const std::string token = meet.logIn(1, 1, "3517");
+    ASSERT_FALSE(token.empty());
+    ASSERT_EQ(athletes(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+
+    const std::string r = meet.answer(post("/DEL1", "manc1=1&manc1=2&DEL=1", token));
+    EXPECT_TRUE(isRedirect(r)) << r;
+    EXPECT_EQ(cookieOf(r), token);
+    EXPECT_EQ(athletes(), (std::vector<int>{3, 4, 5, 6}));
+    EXPECT_EQ(entriesOf(1), 0);
+    EXPECT_EQ(entriesOf(2), 0);
+    // The older meet's athlete with the same id keeps his row and entry.
+    EXPECT_EQ(entriesOf(1, 1), 1);
+    EXPECT_EQ(meet.db().query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = 1").scalar().toInt(), 1);
+    EXPECT_TRUE(meet.logged.isEmpty());
+
+    // Any case of the path; the women's form deletes a woman.
+    EXPECT_TRUE(isRedirect(meet.answer(post("/del2", "mmc1=4&DEL=1", token))));
+    EXPECT_EQ(athletes(), (std::vector<int>{3, 5, 6}));
+    EXPECT_EQ(entriesOf(4), 0);
+}
+
+TEST_F(WebForms, DeletesNothingOfAnotherClassOrSex)
+{
+    const std::string token = meet.logIn(1, 1, "3517");
+    // 5 is of 初一(2), 4 a woman on the men's form, 99 nobody: skipped, the
+    // class's own 3 goes, and the log names what was skipped.
+    const std::string r = meet.answer(post("/DEL1", "manc1=5&manc1=3&manc1=4&manc1=99", token));
+    EXPECT_TRUE(isRedirect(r));
+    EXPECT_EQ(athletes(), (std::vector<int>{1, 2, 4, 5, 6}));
+    EXPECT_EQ(entriesOf(5), 1);
+    EXPECT_EQ(entriesOf(4), 2);
+    ASSERT_EQ(meet.logged.size(), 1);
+    EXPECT_TRUE(meet.logged[0].contains("5,4,99")) << meet.logged[0].toStdString();
+    // The women's form with men's ids of the class: nothing.
+    EXPECT_TRUE(isRedirect(meet.answer(post("/DEL2", "mmc1=1&mmc1=2", token))));
+    EXPECT_EQ(athletes(), (std::vector<int>{1, 2, 4, 5, 6}));
+    // The men's field on the women's form is no field of it.
+    EXPECT_TRUE(isRedirect(meet.answer(post("/DEL2", "manc1=4", token))));
+    EXPECT_EQ(athletes(), (std::vector<int>{1, 2, 4, 5, 6}));
+}
+
+TEST_F(WebForms, DeleteRefusalsChangeNothing)
+{
+    const std::string token = meet.logIn(1, 1, "3517");
+    const struct {
+        const char *what;
+        std::string bytes;
+        const char *expect;  // "400", "login", "redirect"
+    } cases[] = {
+        {"an empty form", post("/DEL1", "", token), "400"},
+        {"an id 0", post("/DEL1", "manc1=1&manc1=0", token), "400"},
+        {"letters", post("/DEL1", "manc1=1&manc1=abc", token), "400"},
+        {"a number with letters after it", post("/DEL1", "manc1=1&manc1=2x", token), "400"},
+        {"an empty value", post("/DEL1", "manc1=1&manc1=&DEL=1", token), "400"},
+        {"49 digits", post("/DEL1", "manc1=1&manc1=" + std::string(48, '0') + "2", token), "400"},
+        {"past the largest id", post("/DEL1", "manc1=1&manc1=2147483648", token), "400"},
+        {"no ticked athlete", post("/DEL1", "DEL=1", token), "redirect"},
+        {"no session", post("/DEL1", "manc1=1"), "login"},
+        {"a forged token", post("/DEL1", "manc1=1", "0123456789abcdef0123456789abcdef"), "login"},
+        {"a GET", get("/DEL1?manc1=1", token), "login"},
+    };
+    for (const auto &c : cases) {
+        meet.logged.clear();
+        const std::string r = meet.answer(c.bytes);
+        const std::string e = c.expect;
+        if (e == "400") {
+            EXPECT_EQ(r.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << c.what;
+            EXPECT_TRUE(bodyOf(r).contains("数据错误！")) << c.what;
+            EXPECT_EQ(meet.logged.size(), 1) << c.what;
+        } else if (e == "login") {
+            EXPECT_TRUE(isLoginPage(r)) << c.what;
+        } else {
+            EXPECT_TRUE(isRedirect(r)) << c.what;
+        }
+        // Not even the good ids before the bad one went.
+        EXPECT_EQ(athletes(), (std::vector<int>{1, 2, 3, 4, 5, 6})) << c.what;
+    }
+    // From another address the token is no session.
+    const std::string other = meet.answer(post("/DEL1", "manc1=1", meet.logIn(1, 1, "3517")), "127.0.0.9");
+    EXPECT_TRUE(isLoginPage(other));
+    EXPECT_EQ(athletes(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(WebForms, ADeleteThatFailsHalfWayLeavesEveryAthlete)
+{
+    const std::string token = meet.logIn(1, 1, "3517");
+    // The data file refuses the second athlete's row.
+    meet.db().exec("CREATE TRIGGER keep2 BEFORE DELETE ON DAKZ15 WHEN OLD.KZ57 = 2 AND OLD.KZ53 = 2 "
+                   "BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    const std::string r = meet.answer(post("/DEL1", "manc1=1&manc1=2", token));
+    EXPECT_EQ(r.rfind("HTTP/1.1 500", 0), 0u) << r;
+    EXPECT_TRUE(bodyOf(r).contains("删除数据出错"));
+    ASSERT_EQ(meet.logged.size(), 1);
+    EXPECT_TRUE(meet.logged[0].startsWith("删除数据出错"));
+    EXPECT_EQ(athletes(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(entriesOf(1), 2) << "the first athlete's entries are back too";
+}
+
+TEST_F(WebForms, NothingIsDeletedOnceTheMeetHasARound)
+{
+    const std::string token = meet.logIn(1, 1, "3517");
+    meet.db().exec("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ76) VALUES(1, 1, 2, 3)");
+    meet.answer(post("/DEL1", "manc1=1", token));
+    meet.answer(post("/ADDLINGDUI", "TL=abc&LD=1", token));
+    EXPECT_EQ(athletes(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(entriesOf(1), 2);
+    EXPECT_EQ(account(1, 1, "KZ115").toText(), "");
+}
+
+TEST_F(WebForms, LeaderNamesAreDecodedTrimmedAndCut)
+{
+    const std::string token = meet.logIn(1, 1, "3517");
+    const std::string x46(46, 'x'), x48(48, 'x');
+    const struct {
+        std::string value;  // as the browser sends TL
+        QString stored;
+    } cases[] = {
+        {"%CD%F5%C0%CF%CA%A6+Li", "王老师 Li"},          // CP936 bytes, "+" a blank
+        {"++%20a+b%09++", "a b"},                       // trimmed at both ends
+        {"%3Cb%3E%26%22", "<b>&\""},                     // stored as typed; pages escape it
+        {"100%", "100"},                                 // a "%" cut short is dropped
+        {std::string(60, 'y'), QString(50, 'y')},       // form values stop at 50 bytes
+        {x48 + "%CD%F5", QString(48, 'x')},              // cut inside an escape
+        {x46 + "%CD%F5", QString(46, 'x')},              // cut inside a character
+        {"", ""},                                        // clears the names
+    };
+    for (const auto &c : cases) {
+        const std::string r = meet.answer(post("/ADDLINGDUI", "TL=" + c.value + "&LD=1", token));
+        EXPECT_TRUE(isRedirect(r)) << c.value;
+        EXPECT_EQ(cookieOf(r), token);
+        EXPECT_EQ(account(1, 1, "KZ115").toText(), c.stored) << c.value;
+    }
+    // Only the logged-in class's account; no field reads as empty.
+    meet.answer(post("/ADDLINGDUI", "TL=abc", token));
+    EXPECT_TRUE(isRedirect(meet.answer(post("/addlingdui", "LD=1", token))));
+    EXPECT_EQ(account(1, 1, "KZ115").toText(), "");
+    EXPECT_EQ(account(1, 2, "KZ115").toText(), "");
+    EXPECT_TRUE(isLoginPage(meet.answer(post("/ADDLINGDUI", "TL=abc"))));
+    EXPECT_EQ(account(1, 1, "KZ115").toText(), "");
+    // Bytes that are no CP936 text are refused with a page, not stored.
+    for (const char *bad : {"a%FFb", "a%zzb"}) {
+        const std::string r = meet.answer(post("/ADDLINGDUI", std::string("TL=") + bad, token));
+        EXPECT_EQ(r.rfind("HTTP/1.1 400", 0), 0u) << bad;
+        EXPECT_TRUE(bodyOf(r).contains("数据错误！")) << bad;
+        EXPECT_EQ(account(1, 1, "KZ115").toText(), "") << bad;
+    }
+}
+
+TEST_F(WebForms, PasswordPageForm)
+{
+    const std::string token = meet.logIn(1, 1, "3517");
+    const std::string r = meet.answer(get("/pass", token));
+    ASSERT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+    EXPECT_EQ(cookieOf(r), token);
+    const QString page = bodyOf(r);
+    for (const char *piece : {"<form name=\"changeps\" method=\"POST\" action=\"/PASS\">", "请输入原密码：", "请输入新密码：",
+                              "请重复新密码：", "name=\"pold\"", "name=\"pnew1\"", "name=\"pnew2\"",
+                              "onpropertychange=\"checknum(3)\"", "<input type=\"hidden\" name=\"cps\" value=\"1\">",
+                              "value=\"提交\" name=\"B1\" onclick=\"return ck1()\"", "value=\"重置\" name=\"B2\"",
+                              "value=\"返回\" name=\"B3\"", "function go(t, address)", "只能输入字母和数字！",
+                              "<a href=\"/PASS\">修改密码</a>", "实验中学-秋季运动会"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(piece))) << piece;
+    EXPECT_FALSE(page.contains("id=\"state\"")) << "no state row";
+    EXPECT_TRUE(isLoginPage(meet.answer(get("/PASS"))));
+}
+
+TEST_F(WebForms, PasswordChangeOutcomes)
+{
+    const std::string token = meet.logIn(1, 1, "3517");
+    const std::string long50(50, 'a');
+    const struct {
+        const char *what;
+        std::string form;
+        const char *row;  // the state row's text
+        bool logged;
+    } cases[] = {
+        {"three characters", "pold=3517&pnew1=abc&pnew2=abc", "密码修改失败！新密码必须大于四位。", false},
+        {"nothing", "cps=1", "密码修改失败！新密码必须大于四位。", false},
+        {"different new ones", "pold=3517&pnew1=abcd&pnew2=abce", "密码修改失败！两次输入的新密码不一样，请重输！", true},
+        {"one new one missing", "pold=3517&pnew1=abcd", "密码修改失败！两次输入的新密码不一样，请重输！", true},
+        {"a wrong old one", "pold=3518&pnew1=abcd&pnew2=abcd", "密码修改失败！", false},
+        {"an escaped old one (not decoded)", "pold=%33517&pnew1=abcd&pnew2=abcd", "密码修改失败！", false},
+        {"a percent escape", "pold=3517&pnew1=ab%2Bcd&pnew2=ab%2Bcd", "密码修改失败！只能输入字母和数字！", false},
+        {"a blank", "pold=3517&pnew1=ab+cd&pnew2=ab+cd", "密码修改失败！只能输入字母和数字！", false},
+    };
+    for (const auto &c : cases) {
+        meet.logged.clear();
+        const std::string r = meet.answer(post("/PASS", c.form, token));
+        // Always a page for the browser, never an empty reply.
+        ASSERT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << c.what;
+        EXPECT_TRUE(bodyOf(r).contains(QString("<td id=\"state\">") + c.row + "</td>")) << c.what;
+        EXPECT_EQ(meet.logged.size(), c.logged ? 1 : 0) << c.what;
+        if (c.logged) {
+            EXPECT_TRUE(meet.logged.value(0).startsWith("修改密码时数据错误！")) << c.what;
+        }
+        EXPECT_EQ(account(1, 1, "KZ116").toText(), "3517") << c.what;
+    }
+    EXPECT_EQ(cookieOf(meet.answer(get("/VIEW", token))), token) << "the session holds after refusals";
+    // Fifty characters are stored whole, more are cut to fifty.
+    const std::string r50 = meet.answer(post("/PASS", "pold=3517&pnew1=" + long50 + "&pnew2=" + long50, token));
+    EXPECT_TRUE(bodyOf(r50).contains("go(6, \"/VIEW\")"));
+    EXPECT_EQ(account(1, 1, "KZ116").toText(), QString::fromStdString(long50));
+    const std::string token2 = cookieOf(r50);
+    const std::string long60(60, 'b');
+    meet.answer(post("/PASS", "pold=" + long50 + "&pnew1=" + long60 + "&pnew2=" + long60, token2));
+    EXPECT_EQ(account(1, 1, "KZ116").toText(), QString(50, 'b'));
+    EXPECT_FALSE(meet.logIn(1, 1, std::string(50, 'b')).empty());
+}
+
+TEST_F(WebForms, AChangedPasswordCountsAtOnceAndEndsTheClassesOtherSessions)
+{
+    const std::string mine = meet.logIn(1, 1, "3517");
+    const std::string otherBrowser = meet.logIn(1, 1, "3517", "127.0.0.5");
+    const std::string otherClass = meet.logIn(1, 2, "3517");
+    ASSERT_FALSE(mine.empty());
+    ASSERT_FALSE(otherBrowser.empty());
+
+    const std::string r = meet.answer(post("/PASS", "pold=3517&pnew1=Abc4&pnew2=Abc4&cps=1", mine));
+    ASSERT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+    EXPECT_TRUE(bodyOf(r).contains("<td id=\"state\"><script language=\"javascript\">go(6, \"/VIEW\");</script></td>"));
+    EXPECT_EQ(account(1, 1, "KZ116").toText(), "Abc4");
+    EXPECT_EQ(account(1, 2, "KZ116").toText(), "3517");
+
+    // This browser goes on under a new token; the old ones of the class are gone.
+    const std::string renewed = cookieOf(r);
+    EXPECT_TRUE(kz::webserver::SessionTable::looksLikeToken(renewed));
+    EXPECT_NE(renewed, mine);
+    EXPECT_EQ(cookieOf(meet.answer(get("/VIEW", renewed))), renewed);
+    EXPECT_TRUE(isLoginPage(meet.answer(get("/VIEW", mine))));
+    EXPECT_TRUE(isLoginPage(meet.answer(get("/VIEW", otherBrowser), "127.0.0.5")));
+    EXPECT_EQ(cookieOf(meet.answer(get("/VIEW", otherClass))), otherClass) << "another class keeps its session";
+
+    // New log-ins: the new password at once, the old one no more.
+    EXPECT_TRUE(meet.logIn(1, 1, "3517").empty());
+    EXPECT_TRUE(meet.logIn(1, 1, "abc4").empty()) << "exact case";
+    EXPECT_FALSE(meet.logIn(1, 1, "Abc4").empty());
+}
+
+TEST_F(WebForms, PasswordAccountsWithoutAPassword)
+{
+    // 高一(2)'s password is the empty text: the empty old one matches, as at
+    // the log-in.
+    const std::string empty = meet.logIn(3, 2, "");
+    ASSERT_FALSE(empty.empty());
+    EXPECT_TRUE(bodyOf(meet.answer(post("/PASS", "pold=&pnew1=wxyz&pnew2=wxyz", empty))).contains("go(6"));
+    EXPECT_EQ(account(3, 2, "KZ116").toText(), "wxyz");
+}
+
+TEST_F(WebForms, PasswordDataFileFailureIsAPage)
+{
+    const std::string token = meet.logIn(1, 1, "3517");
+    meet.db().exec("CREATE TRIGGER nochange BEFORE UPDATE ON DAKZ5 BEGIN SELECT RAISE(ABORT, 'no'); END");
+    const std::string r = meet.answer(post("/PASS", "pold=3517&pnew1=abcd&pnew2=abcd", token));
+    EXPECT_EQ(r.rfind("HTTP/1.1 500", 0), 0u);
+    EXPECT_TRUE(bodyOf(r).contains("修改密码时数据库错误！"));
+    EXPECT_EQ(account(1, 1, "KZ116").toText(), "3517");
+    EXPECT_EQ(cookieOf(meet.answer(get("/VIEW", token))), token) << "nothing changed, the session holds";
+}
+
+TEST(WebFormValues, PostedIds)
+{
+    using kz::webserver::postedIds;
+    EXPECT_EQ(postedIds("manc1=3&manc1=5&DEL=1", "manc1"), (std::vector<int>{3, 5}));
+    EXPECT_EQ(postedIds("DEL=1", "manc1"), std::vector<int>{});
+    EXPECT_EQ(postedIds("", "manc1"), std::vector<int>{});
+    EXPECT_EQ(postedIds("manc1=007", "manc1"), std::vector<int>{7});
+    EXPECT_EQ(postedIds("manc1=2147483647", "manc1"), std::vector<int>{2147483647});
+    for (const char *bad : {"manc1=0", "manc1=", "manc1=-1", "manc1=1+", "manc1=%31", "manc1=2147483648"})
+        EXPECT_FALSE(postedIds(bad, "manc1")) << bad;
+}

@@ -1,0 +1,249 @@
+#include "webserver/addathlete.h"
+
+#include "core/entryrules.h"
+#include "platform/text/text.h"
+#include "webserver/form.h"
+#include "webserver/formtext.h"
+#include "webserver/site.h"
+
+#include <mutex>
+#include <set>
+
+namespace kz::webserver {
+
+namespace {
+
+namespace rules = kz::entryrules;
+
+// A refusal of the form or of the limits: the browser gets the text, the
+// manager window's log the text and where it came from.
+Reply refusal(const Call &call, const QString &text)
+{
+    return {errorReply("HTTP/1.1 400 Bad Request", text),
+            text + QStringLiteral("，来自 ") + QString::fromStdString(call.request.client)};
+}
+
+Reply failure(const QString &text, const kz::db::Error &e)
+{
+    return {errorReply("HTTP/1.1 500 Internal Server Error", text), text + ' ' + e.message()};
+}
+
+// The value after the first "name=" up to "&" or the end, its first 49
+// characters; nothing when the name is not there.
+std::optional<std::string> field(std::string_view body, std::string_view name)
+{
+    const std::string key = std::string(name) + '=';
+    const auto at = body.find(key);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    std::string_view value = body.substr(at + key.size());
+    value = value.substr(0, value.find('&'));
+    return std::string(value.substr(0, 49));
+}
+
+struct Chosen {
+    int id = 0;
+    int kind = 0;
+    int form = 0;
+};
+
+// The entries of a chosen event in the athlete's group: the competitions to
+// insert, or an error number of the storing messages.
+struct Target {
+    std::vector<qint64> competitions;
+    const char *missing = nullptr;  // the message when none was found
+};
+
+Target targetOf(kz::db::Database &d, int meet, int group, const QString &groupName, int sex, const Chosen &e)
+{
+    if ((e.form == 1 || e.form == 2) && e.kind != 3) {
+        const auto c = d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ8 = ? AND KZ11 = ? AND KZ136 = 0 "
+                                              "ORDER BY rowid LIMIT 1"),
+                               {meet, e.id, group});
+        if (c.empty())
+            return {{}, "数据库出错，错误号：0001。"};
+        return {{c[0]["KZ9"].toInt()}, nullptr};
+    }
+    if (e.form == 3 && e.kind != 3) {
+        // A woman's mixed-team entry goes to the competition of the men's group.
+        const auto c = sex == 2
+                           ? d.query(QStringLiteral("SELECT c.KZ9 FROM DAKZ16 c JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
+                                                    "WHERE c.KZ3 = ? AND c.KZ8 = ? AND c.KZ136 = 0 AND g.KZ105 = 1 AND g.KZ96 = ? "
+                                                    "ORDER BY c.rowid LIMIT 1"),
+                                     {meet, e.id, groupName})
+                           : d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ8 = ? AND KZ11 = ? AND KZ136 = 0 "
+                                                    "ORDER BY rowid LIMIT 1"),
+                                     {meet, e.id, group});
+        if (c.empty())
+            return {{}, "数据库出错，错误号：0004。"};
+        return {{c[0]["KZ9"].toInt()}, nullptr};
+    }
+    Target t;
+    if (e.form == 0 && e.kind == 3)
+        for (const auto c : d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 = ? AND KZ11 = ? ORDER BY rowid"),
+                                    {meet, e.id, group}))
+            t.competitions.push_back(c["KZ9"].toInt());
+    return t;
+}
+
+QString limitText(const rules::Verdict &v, const QString &eventName)
+{
+    switch (v.breach) {
+    case rules::Breach::ClassFull:
+        return QStringLiteral("竞赛组限报%1人,不能再添加新的运动员.").arg(v.limit);
+    case rules::Breach::PerAthlete:
+        return QStringLiteral("超出每人限报");
+    case rules::Breach::Combined:
+        return QStringLiteral("超出全能限报");
+    case rules::Breach::PerEvent:
+        return QStringLiteral("%1 已有%2人报名,达到每项限报,你不能再报名该比赛!").arg(eventName).arg(v.count);
+    case rules::Breach::None:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
+Reply addAthleteRoute(Call &call)
+{
+    Site &site = call.site;
+    const ClassId cls = *call.session;
+    const std::string &body = call.request.body;
+    const int meet = site.meet().id;
+
+    // The form.
+    const auto xb = field(body, "xb");
+    if (!xb)
+        return refusal(call, QStringLiteral("出错了2"));
+    const int sex = leadingNumber(*xb);
+    if (sex == 0)
+        return refusal(call, QStringLiteral("出错了3"));
+    const auto t1 = field(body, "T1");
+    if (!t1)
+        return refusal(call, QStringLiteral("出错了4"));
+    const auto typed = formText(urlDecode(*t1));
+    const QString name = typed ? typed->trimmed() : QString();
+    if (name.isEmpty())
+        return refusal(call, QStringLiteral("出错了5"));
+    if (const QString problem = kz::text::nameProblem(name); !problem.isEmpty())
+        return refusal(call, problem);
+    const auto kz57 = field(body, "KZ57");
+    if (!kz57)
+        return refusal(call, QStringLiteral("出错了6"));
+    if (kz57->empty())
+        return refusal(call, QStringLiteral("出错了7"));
+    const qint64 athlete = leadingNumber(*kz57);
+    if (body.find("&C1=") == std::string::npos)
+        return refusal(call, QStringLiteral("出错了8"));
+    std::vector<Chosen> chosen;
+    for (auto at = body.find("&C1="); at != std::string::npos; at = body.find("&C1=", at + 4)) {
+        std::string_view value = std::string_view(body).substr(at + 4);
+        value = value.substr(0, value.find('&'));
+        if (value.size() > 49)
+            return refusal(call, QStringLiteral("出错了18"));
+        if (!value.empty())
+            chosen.push_back({leadingNumber(value), 0, 0});
+    }
+    if (chosen.empty())
+        return refusal(call, QStringLiteral("出错了11"));
+
+    auto &d = site.db();
+    rules::Limits limits;
+    QString groupName;
+    try {
+        limits = rules::classLimits(d, meet, cls.grade, sex);
+        groupName = rules::gradeGroup(d, cls.grade);
+    } catch (const kz::db::Error &e) {
+        return failure(QStringLiteral("读取各项限报时数据库打开出错。"), e);
+    }
+    if (!limits.found)
+        return refusal(call, QStringLiteral("ERROR12"));
+
+    std::set<int> seen;
+    for (Chosen &e : chosen)
+        if (!seen.insert(e.id).second)
+            return refusal(call, QStringLiteral("数据错误,有重报！"));
+    std::vector<rules::Choice> set;
+    qint64 individual = 0;
+    qint64 combined = 0;
+    std::vector<QString> names;
+    for (Chosen &e : chosen) {
+        try {
+            const auto r = d.query(QStringLiteral("SELECT k.KZ86, k.KZ87, e.KZ43 FROM DAKZ2 e JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+                                                  "WHERE e.KZ44 = ? AND e.KZ45 = ? ORDER BY e.rowid, k.rowid LIMIT 1"),
+                                   {meet, e.id});
+            if (r.empty())
+                return refusal(call, QStringLiteral("数据错误！"));
+            e.kind = static_cast<int>(r[0]["KZ86"].toInt());
+            e.form = static_cast<int>(r[0]["KZ87"].toInt());
+            names.push_back(r[0]["KZ43"].toText());
+        } catch (const kz::db::Error &err) {
+            return failure(QStringLiteral("查比赛类型时出错！"), err);
+        }
+        // What the limits count: individual events and combined events; the
+        // rest (teams, and a catalogue row of neither shape) count nowhere.
+        const bool isIndividual = e.form == 1 && e.kind < 3;
+        const bool isCombined = e.form == 0 && e.kind == 3;
+        individual += isIndividual;
+        combined += isCombined;
+        set.push_back({isIndividual ? 1 : isCombined ? 0 : 2, e.id});
+    }
+    if (const rules::Verdict v = rules::loadVerdict(individual, combined, limits))
+        return refusal(call, limitText(v, {}));
+
+    // Storing: one transaction, the limits checked again inside it against
+    // what other requests and the desktop program have written.
+    std::lock_guard lock(site.entryWriteLock);
+    try {
+        kz::db::Transaction t(d);
+        const rules::Athlete who{athlete, cls.grade, cls.classNo, sex};
+        if (athlete != 0 &&
+            d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? LIMIT 1"),
+                    {meet, athlete, cls.grade, cls.classNo, sex})
+                .empty())
+            return {redirectReply(call.cookie()), {}};
+        if (const rules::Verdict v = rules::checkEntrySet(d, meet, who, set, limits)) {
+            QString eventName;
+            for (std::size_t i = 0; i < chosen.size(); ++i)
+                if (chosen[i].id == v.event)
+                    eventName = names[i];
+            return refusal(call, limitText(v, eventName));
+        }
+        qint64 id = athlete;
+        if (id == 0) {
+            id = rules::nextAthleteId(d, meet);
+            d.exec(QStringLiteral("INSERT INTO DAKZ15(KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, ?, ?, ?, ?, ?)"),
+                   {name, meet, sex, cls.classNo, cls.grade, id});
+        } else {
+            d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ51 = ? WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? AND KZ57 = ?"),
+                   {name, meet, cls.grade, cls.classNo, sex, id});
+        }
+        d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 = ?"), {meet, id});
+        bool stored = false;
+        for (const Chosen &e : chosen) {
+            const Target target = targetOf(d, meet, limits.groupId, groupName, sex, e);
+            if (target.missing)
+                return refusal(call, QString::fromUtf8(target.missing));
+            for (const qint64 c : target.competitions) {
+                d.exec(QStringLiteral("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(?, ?, ?)"), {c, meet, id});
+                stored = true;
+            }
+        }
+        if (!stored) {
+            // Nothing could be entered (a combined event without components
+            // in the group): nothing changes, and an athlete being edited
+            // keeps his name and entries.
+            t.rollback();
+            return {redirectReply(call.cookie()),
+                    QStringLiteral("未能报名：所选比赛在该组没有比赛项目，未作改动，来自 ") +
+                        QString::fromStdString(call.request.client)};
+        }
+        t.commit();
+    } catch (const kz::db::Error &e) {
+        return failure(QStringLiteral("数据库出错，错误号：0003。写入数据库时出错，报名失败！"), e);
+    }
+    return {redirectReply(call.cookie()), {}};
+}
+
+}  // namespace kz::webserver

@@ -1,0 +1,249 @@
+#include "webserver/admin.h"
+
+#include "core/entryrules.h"
+#include "platform/db/db.h"
+#include "webserver/classpage.h"
+#include "webserver/login.h"
+#include "webserver/site.h"
+
+#include <QStringList>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace kz::webserver {
+
+namespace {
+
+QString adminPageHead()
+{
+    return QStringLiteral(
+        "<html>\r\n<head>\r\n<style>a{TEXT-DECORATION:none}</style>\r\n"
+        "<meta http-equiv=\"pragma\" content=\"no-cache\">\r\n"
+        "<meta http-equiv=\"Content-Language\" content=\"zh-cn\">\r\n"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
+        "<title>KZ运动会管理系统Web电子报名</title>\r\n</head>\r\n<body>\r\n");
+}
+
+// The copy link: the list as plain text, one line per line break, on the
+// clipboard (the old browsers' clipboard object, or the current one).
+const char *const kCopyAndPrintLinks =
+    "<script language=\"javascript\">\r\n"
+    "function copyList() {\r\n"
+    "  var html = document.getElementById(\"txt1\").innerHTML.replace(/<br\\s*\\/?>/gi, \"\\r\\n\");\r\n"
+    "  var holder = document.createElement(\"div\");\r\n"
+    "  holder.innerHTML = html;\r\n"
+    "  var text = holder.textContent.replace(/\\u00a0/g, \" \");\r\n"
+    "  if (window.clipboardData) window.clipboardData.setData(\"Text\", text);\r\n"
+    "  else if (navigator.clipboard) navigator.clipboard.writeText(text);\r\n"
+    "  alert(\"报名信息已复制，请到Word或者其他地方粘贴；\");\r\n"
+    "  return false;\r\n"
+    "}\r\n"
+    "</script>\r\n"
+    "<a href=\"#\" onclick=\"return copyList()\">&gt;&gt;&gt;&gt;&gt;&gt;复制本页内容&lt;&lt;&lt;&lt;&lt;&lt;</a> "
+    "<a href=\"#\" onclick=\"window.print(); return false;\">打印本页</a>\r\n";
+
+QString adminClient(const Call &call)
+{
+    return call.request.client.empty() ? QStringLiteral("?") : QString::fromStdString(call.request.client);
+}
+
+// Anything but the operator's own browser with the latest key gets the
+// log-in page, which ends a class session as well.
+std::optional<Reply> adminRefusal(Call &call)
+{
+    // Either page sets the browser's cookie to no session; the server
+    // forgets it too.
+    if (call.session)
+        call.site.sessions().remove(call.token);
+    call.session.reset();
+    const bool local = call.request.loopback;
+    if (local && isAdminKey(call.path, call.site.adminKey()))
+        return std::nullopt;
+    Reply r = loginPage(call);
+    if (!local)
+        r.log = QStringLiteral("管理页面只对本机开放，已拒绝来自 ") + adminClient(call) + QStringLiteral(" 的请求");
+    return r;
+}
+
+QString limitsSentence(const kz::entryrules::Limits &l)
+{
+    if (l.combined != 0)
+        return QStringLiteral("%1人,每人限报%2项,全能限报%3项，每项限报%4人，团体比赛除外)")
+            .arg(l.perClass)
+            .arg(l.perAthlete)
+            .arg(l.combined)
+            .arg(l.perEvent);
+    return QStringLiteral("%1人,每人限报%2项,每项限报%3人，团体比赛除外)").arg(l.perClass).arg(l.perAthlete).arg(l.perEvent);
+}
+
+// One athlete of the list with what he is entered in: events by name, a
+// combined event once by its own name.
+struct ListedAthlete {
+    QString name;
+    QStringList events;
+    bool notFull = false;
+};
+
+std::vector<ListedAthlete> listedAthletes(Site &site, ClassId cls, int sex, const kz::entryrules::Limits &limits)
+{
+    const int meet = site.meet().id;
+    const auto rows = site.db().query(
+        QStringLiteral("SELECT a.KZ57, a.KZ51, e.KZ43, c.KZ136, k.KZ87, k.KZ86 FROM DAKZ3 r "
+                       "JOIN DAKZ15 a ON a.KZ57 = r.KZ84 AND a.KZ53 = ? "
+                       "JOIN DAKZ16 c ON c.KZ9 = r.KZ82 AND c.KZ3 = ? "
+                       "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = ? "
+                       "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+                       "WHERE r.KZ83 = ? AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ? "
+                       "ORDER BY a.KZ57, c.KZ136, k.KZ87, k.KZ86, e.KZ45"),
+        {meet, meet, meet, meet, cls.grade, cls.classNo, sex});
+    std::vector<ListedAthlete> out;
+    qint64 current = -1;
+    int individual = 0, combinedCount = 0;
+    std::set<int> shown;
+    const auto finish = [&] {
+        if (out.empty())
+            return;
+        out.back().notFull = combinedCount == 0 ? individual < limits.perAthlete
+                                                : individual + combinedCount < limits.combined;
+    };
+    for (const auto row : rows) {
+        const qint64 id = row["KZ57"].toInt();
+        if (id != current) {
+            finish();
+            current = id;
+            individual = combinedCount = 0;
+            shown.clear();
+            out.push_back({row["KZ51"].toText(), {}, false});
+        }
+        const int partOf = static_cast<int>(row["KZ136"].toInt());
+        if (partOf == 0) {
+            out.back().events << row["KZ43"].toText();
+            if (row["KZ87"].toInt() == 1)
+                ++individual;
+            continue;
+        }
+        const QString name = combinedEventName(site, partOf);
+        if (!name.isEmpty() && shown.insert(partOf).second) {
+            out.back().events << name;
+            ++combinedCount;
+        }
+    }
+    finish();
+    return out;
+}
+
+Reply adminFailure(const QString &text, const kz::db::Error &e)
+{
+    return {errorReply("HTTP/1.1 500 Internal Server Error", text), text + ' ' + e.message()};
+}
+
+}  // namespace
+
+bool isAdminKey(std::string_view path, const QString &key)
+{
+    const QByteArray k = key.toUtf8();
+    if (k.size() <= 4)
+        return false;
+    const auto at = path.find("/ADMIN?");
+    if (at == std::string_view::npos || path.size() < at + 9 + static_cast<std::size_t>(k.size()))
+        return false;
+    return samePassword(std::string(path.substr(at + 9, static_cast<std::size_t>(k.size()))),
+                        std::string(k.constData(), static_cast<std::size_t>(k.size())));
+}
+
+Reply adminEntriesPage(Call &call)
+{
+    Site &site = call.site;
+    // One list at a time, each after a short pause: building it reads every
+    // class's entries.
+    std::lock_guard lock(site.adminListLock);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+
+    QString page = adminPageHead();
+    page += kCopyAndPrintLinks;
+    page += QStringLiteral("<div id=\"txt1\">报名详细列表：");
+    std::vector<ClassEntry> classes;
+    std::map<int, QString> shortNames;
+    try {
+        classes = classList(site.db(), site.meet().id);
+        for (const auto row : site.db().query(QStringLiteral("SELECT KZ109, KZ113 FROM DAKZ13 ORDER BY rowid")))
+            shortNames.emplace(static_cast<int>(row["KZ109"].toInt()), row["KZ113"].toText());
+    } catch (const kz::db::Error &e) {
+        return adminFailure(QStringLiteral("数据库打开出错。"), e);
+    }
+    for (const auto &entry : classes) {
+        page += QStringLiteral("<br><br>%1(%2)班").arg(htmlEscaped(shortNames[entry.cls.grade]),
+                                                       QString::number(entry.cls.classNo));
+        for (const int sex : {1, 2}) {
+            kz::entryrules::Limits limits;
+            try {
+                limits = kz::entryrules::classLimits(site.db(), site.meet().id, entry.cls.grade, sex);
+            } catch (const kz::db::Error &e) {
+                return adminFailure(QStringLiteral("读取各项限报时数据库打开出错。"), e);
+            }
+            // A grade group without a group of this sex has no athletes of
+            // it to list.
+            if (!limits.found)
+                continue;
+            page += (sex == 1 ? QStringLiteral("<br>[男子](限报") : QStringLiteral("<br>[女子](限报")) +
+                    limitsSentence(limits) + QStringLiteral("\r\n");
+            std::vector<ListedAthlete> athletes;
+            try {
+                athletes = listedAthletes(site, entry.cls, sex, limits);
+            } catch (const kz::db::Error &e) {
+                return adminFailure(QStringLiteral("查讯学生报名信息时数据库打开出错。"), e);
+            }
+            int number = 0;
+            for (const auto &a : athletes) {
+                page += QStringLiteral("<br>%1、%2:&nbsp;&nbsp;").arg(QString::number(++number), htmlEscaped(a.name));
+                for (const auto &event : a.events)
+                    page += htmlEscaped(event) + QStringLiteral("&nbsp;");
+                if (a.notFull)
+                    page += QStringLiteral("(未报满)");
+            }
+        }
+    }
+    page += QStringLiteral("</div></body>\r\n\r\n</html>");
+    return {okReply(noSessionCookie, page), {}};
+}
+
+Reply adminPasswordsPage(Call &call)
+{
+    Site &site = call.site;
+    QString page = adminPageHead();
+    page += QStringLiteral("<div><br>班级密码列表：<br>\r\n");
+    try {
+        const auto rows = site.db().query(
+            QStringLiteral("SELECT g.KZ113, a.KZ116, a.KZ119, a.KZ115 FROM DAKZ5 a JOIN DAKZ13 g ON g.KZ109 = a.KZ120 "
+                           "WHERE a.KZ118 = ? AND a.KZ117 = 1 ORDER BY g.KZ109, a.KZ119, a.rowid"),
+            {site.meet().id});
+        for (const auto row : rows)
+            page += QStringLiteral(".%1(%2)班：领队：%3&nbsp;&nbsp;&nbsp;&nbsp;密码：%4<br>\r\n")
+                        .arg(htmlEscaped(row["KZ113"].toText()), QString::number(row["KZ119"].toInt()),
+                             htmlEscaped(row["KZ115"].toText()), htmlEscaped(row["KZ116"].toText()));
+    } catch (const kz::db::Error &e) {
+        return adminFailure(QStringLiteral("获得密码时出错！"), e);
+    }
+    page += QStringLiteral("</div></body></html>");
+    return {okReply(noSessionCookie, page), {}};
+}
+
+Reply adminEntriesRoute(Call &call)
+{
+    if (auto refused = adminRefusal(call))
+        return std::move(*refused);
+    return adminEntriesPage(call);
+}
+
+Reply adminPasswordsRoute(Call &call)
+{
+    if (auto refused = adminRefusal(call))
+        return std::move(*refused);
+    return adminPasswordsPage(call);
+}
+
+}  // namespace kz::webserver

@@ -1,0 +1,79 @@
+#include "webserver/formtext.h"
+
+#include "platform/text/text.h"
+
+#include <QRegularExpression>
+
+namespace kz::webserver {
+
+namespace {
+
+unsigned hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return static_cast<unsigned>(c - 'A' + 10);
+    return 255;
+}
+
+}  // namespace
+
+std::string urlDecode(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%') {
+            if (i + 2 >= text.size())
+                break;  // an escape cut short: dropped
+            out += static_cast<char>(((hexDigit(text[i + 1]) * 16) | hexDigit(text[i + 2])) & 0xff);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<QString> formText(const std::string &bytes)
+{
+    // A value shortened by the form reader may end inside a two-byte character.
+    std::size_t whole = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const std::size_t step = b >= 0x81 && b <= 0xfe ? 2 : 1;
+        if (i + step > bytes.size())
+            break;
+        i += step;
+        whole = i;
+    }
+    const auto text = kz::text::tryFromGbk(QByteArray(bytes.data(), static_cast<qsizetype>(whole)));
+    if (!text)
+        return std::nullopt;
+    static const QRegularExpression reference(QStringLiteral("&#(?:([0-9]{1,7})|[xX]([0-9a-fA-F]{1,6}));"));
+    QString out;
+    qsizetype last = 0;
+    auto it = reference.globalMatch(*text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        bool ok = false;
+        const uint code = m.capturedLength(1) ? m.captured(1).toUInt(&ok, 10) : m.captured(2).toUInt(&ok, 16);
+        // Only real characters: no NUL, no surrogate halves, nothing past Unicode.
+        if (!ok || code == 0 || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
+            continue;
+        out += text->mid(last, m.capturedStart() - last);
+        const char32_t c = code;
+        out += QString::fromUcs4(&c, 1);
+        last = m.capturedEnd();
+    }
+    out += text->mid(last);
+    return out;
+}
+
+}  // namespace kz::webserver
