@@ -1,5 +1,7 @@
 #include "browser/results.h"
 
+#include "core/classlist.h"
+
 #include <algorithm>
 
 namespace kz::browser {
@@ -9,7 +11,7 @@ namespace scores = kz::scores;
 
 std::vector<QStringList> classRanking(Database &d, int meet, const std::function<void(int, int)> &progress)
 {
-    const auto classes = scores::meetClasses(d, meet);
+    const auto classes = kz::classlist::listbanji(d, meet);
     auto summaries = scores::classScores(d, meet, classes);
     if (progress)
         for (int i = 1; i <= static_cast<int>(summaries.size()); ++i)
@@ -32,7 +34,7 @@ int detailLines(const QString &details)
 std::vector<ClassChoice> classChoices(Database &d, int meet)
 {
     std::vector<ClassChoice> out;
-    for (const auto &c : scores::meetClasses(d, meet))
+    for (const auto &c : kz::classlist::listbanji(d, meet))
         out.push_back({scores::classLabel(c.shortName, c.classCount, c.classNo, QStringLiteral("班")), c});
     return out;
 }

@@ -1,7 +1,5 @@
 #include "core/scores.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -52,27 +50,6 @@ QString eventScoreText(const QString &event, bool preliminary, const Value &plac
 QString combinedScoreText(const QString &event, const Value &place, qint64 recordFlag, qint64 hundredths)
 {
     return event + QStringLiteral("第") + placeText(place) + QStringLiteral("名") + tail(recordFlag, hundredths);
-}
-
-std::vector<MeetClass> meetClasses(Database &d, int meet)
-{
-    const auto r = d.query(QStringLiteral("SELECT gr.KZ107, gr.KZ109, gr.KZ111, gr.KZ113 FROM DAKZ6 g "
-                                          "JOIN DAKZ17 gg ON gg.KZ200 = g.KZ96 "
-                                          "JOIN DAKZ13 gr ON gr.KZ121 = gg.KZ201 "
-                                          "WHERE g.KZ99 = ? ORDER BY g.KZ100, gr.KZ109, g.rowid, gr.rowid"),
-                           {meet});
-    std::vector<MeetClass> out;
-    QSet<QString> seen;  // a grade comes once per competition group of its grade group
-    for (const auto row : r) {
-        const QString name = row["KZ107"].toText();
-        if (seen.contains(name))
-            continue;
-        seen.insert(name);
-        const int count = static_cast<int>(row["KZ111"].toInt());
-        for (int n = 1; n <= count; ++n)
-            out.push_back({row["KZ109"].toInt(), n, row["KZ113"].toText(), count});
-    }
-    return out;
 }
 
 QString classLabel(const QString &shortName, int classCount, int classNo, const QString &classWord)

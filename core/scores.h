@@ -3,6 +3,7 @@
 // totals and the dense ranking of classes. One form for the meet browser's
 // results queries, the class ranking and the results documents.
 
+#include "core/classlist.h"
 #include "platform/db/db.h"
 
 #include <QString>
@@ -31,15 +32,9 @@ QString eventScoreText(const QString &event, bool preliminary, const kz::db::Val
 // One scored combined-event result: 五项全能第2名得6分；.
 QString combinedScoreText(const QString &event, const kz::db::Value &place, qint64 recordFlag, qint64 hundredths);
 
-// One class of a meet: the grades of the meet's grade groups, each once (at
-// its first competition group), classes 1 to the grade's class count.
-struct MeetClass {
-    qint64 gradeId = 0;
-    int classNo = 0;
-    QString shortName;
-    int classCount = 0;
-};
-std::vector<MeetClass> meetClasses(kz::db::Database &d, int meet);
+// One class of a meet, as kz::classlist::listbanji lists them: the one
+// class list the numbering, the order booklet and the ranking share.
+using MeetClass = kz::classlist::ClassRow;
 
 // The short name, with "(n)" and the class word after it when the grade has
 // more than one class.

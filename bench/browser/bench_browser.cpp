@@ -9,7 +9,6 @@
 #include "wizard/createmeet.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -43,31 +42,24 @@ int main(int argc, char **argv)
 
     kz::browser::plugIn();
     const kz::task::Task *task = kz::task::findTask(kz::task::classRankingTask);
-    std::vector<double> ranking;
+    kz::bench::Timings ranking("class ranking (task 10)", rankingLimitMs);
     std::size_t classes = 0;
     for (int run = 0; run < 20; ++run) {
         kz::task::QuietContext context;
-        QElapsedTimer t;
-        t.start();
-        const auto out = task->run(context, kz::task::ClassRankingInput{&d, meet});
-        ranking.push_back(kz::bench::msSince(t));
+        const auto out = ranking.time([&] { return task->run(context, kz::task::ClassRankingInput{&d, meet}); });
         if (std::getenv("KZ_BENCH_VERBOSE"))
-            std::printf("  run %d: %.2f ms\n", run, ranking.back());
+            std::printf("  run %d: %.2f ms\n", run, ranking.times().back());
         classes = out.rows.size();
     }
     std::printf("meet: %zu classes, %lld scored results\n", classes,
                 static_cast<long long>(d.query("SELECT COUNT(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ29 > 0", {meet}).scalar().toInt()));
-    kz::bench::report("class ranking (task 10)", ranking, rankingLimitMs);
+    ranking.report();
 
     view w(kz::launch::BrowseMode::Meets, meet);
-    std::vector<double> list;
-    for (int run = 0; run < 20; ++run) {
-        QElapsedTimer t;
-        t.start();
-        w.listydh();
-        list.push_back(kz::bench::msSince(t));
-    }
+    kz::bench::Timings list("meet list of 20 meets into the grid", listLimitMs);
+    for (int run = 0; run < 20; ++run)
+        list.time([&] { w.listydh(); });
     std::printf("meets listed: %zu\n", kz::browser::listMeets(d).size());
-    kz::bench::report("meet list of 20 meets into the grid", list, listLimitMs);
+    list.report();
     return 0;
 }

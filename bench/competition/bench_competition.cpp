@@ -10,15 +10,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <vector>
-
-using kz::bench::median;
-using kz::bench::msSince;
-using kz::bench::report;
 
 namespace {
 
@@ -79,18 +74,15 @@ int main(int argc, char **argv)
         std::printf("listed %d heats, not %d\n", w.Combo4->count(), entrants / lanes);
         return 1;
     }
-    std::vector<double> times;
+    kz::bench::Timings times("switch heats in a round of 200 entrants (grid refill)", switchLimitMs);
     for (int run = 0; run < 100; ++run) {
         const int heat = (run * 7 + 1) % w.Combo4->count();
-        QElapsedTimer t;
-        t.start();
-        w.select(w.Combo4, heat);
-        times.push_back(msSince(t));
+        times.time([&] { w.select(w.Combo4, heat); });
         if (w.MSGrid1->rows() != lanes + 1) {
             std::printf("heat %d shows %d rows, not %d\n", heat + 1, w.MSGrid1->rows() - 1, lanes);
             return 1;
         }
     }
-    report("switch heats in a round of 200 entrants (grid refill)", times, switchLimitMs);
-    return median(times) < switchLimitMs ? 0 : 1;
+    times.report();
+    return times.withinLimit() ? 0 : 1;
 }

@@ -9,12 +9,11 @@
 #include "wizard/createmeet.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <vector>
+#include <optional>
 
 namespace {
 
@@ -69,36 +68,34 @@ int main(int argc, char **argv)
                                                    kz::documents::BookletSteps &);
     const Section sections[] = {kz::documents::teamLists, kz::documents::schedule, kz::documents::heatLists,
                                 kz::documents::recordsTable};
-    std::vector<double> times, parts[5];
+    // The parts share the whole booklet's limit.
+    kz::bench::Timings parts[] = {{"booklet part: team lists", limitMs},
+                                  {"booklet part: schedule", limitMs},
+                                  {"booklet part: heat lists", limitMs},
+                                  {"booklet part: records table", limitMs},
+                                  {"booklet part: save", limitMs}};
+    kz::bench::Timings whole("whole order booklet, 3,000 athletes", limitMs);
     int tables = 0;
     for (int run = 0; run < runs; ++run) {
         kz::task::QuietContext context;
-        QElapsedTimer timer, part;
-        timer.start();
-        kz::word::Document doc;
-        doc.setPage({210, 294, 30, 30, 30, 30});
-        doc.setPageHeader(QStringLiteral("实验中学大运动会"));
-        kz::documents::BookletSteps steps(context);
-        for (int k = 0; k < 4; ++k) {
-            part.start();
-            sections[k](d, meet, doc, steps);
-            parts[k].push_back(kz::bench::msSince(part));
-        }
-        tables = doc.tableCount();
-        part.start();
-        doc.save(path);
-        parts[4].push_back(kz::bench::msSince(part));
-        times.push_back(kz::bench::msSince(timer));
+        std::optional<kz::word::Document> doc;  // made inside the timing, dropped after it
+        whole.time([&] {
+            doc.emplace();
+            doc->setPage({210, 294, 30, 30, 30, 30});
+            doc->setPageHeader(QStringLiteral("实验中学大运动会"));
+            kz::documents::BookletSteps steps(context);
+            for (int k = 0; k < 4; ++k)
+                parts[k].time([&] { sections[k](d, meet, *doc, steps); });
+            tables = doc->tableCount();
+            parts[4].time([&] { doc->save(path); });
+        });
     }
     std::printf("%lld athletes, %lld heat rows, %d tables, %.1f MB\n",
                 static_cast<long long>(d.query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ?", {meet}).scalar().toInt()),
                 static_cast<long long>(d.query("SELECT COUNT(*) FROM DAKZ4 WHERE KZ35 = ?", {meet}).scalar().toInt()),
                 tables, QFileInfo(path).size() / 1e6);
-    // The parts share the whole booklet's limit.
-    const char *names[] = {"booklet part: team lists", "booklet part: schedule", "booklet part: heat lists",
-                           "booklet part: records table", "booklet part: save"};
-    for (int k = 0; k < 5; ++k)
-        kz::bench::report(names[k], parts[k], limitMs);
-    kz::bench::report("whole order booklet, 3,000 athletes", times, limitMs);
+    for (const auto &part : parts)
+        part.report();
+    whole.report();
     return 0;
 }

@@ -101,13 +101,10 @@ int main(int argc, char **argv)
     };
     asker.askYesNo = [](const QString &) { return true; };
 
-    std::vector<double> times;
+    kz::bench::Timings times("web registration file import, 120 classes, 3000 athletes", importLimitMs);
     for (int run = 0; run < 5; ++run) {
         kz::task::QuietContext context;
-        QElapsedTimer t;
-        t.start();
-        const auto out = kz::imports::readwebbm(d, meet, path, context, asker);
-        times.push_back(kz::bench::msSince(t));
+        const auto out = times.time([&] { return kz::imports::readwebbm(d, meet, path, context, asker); });
         if (out.storedClasses != 120 || refused > 0) {
             std::printf("stored %d classes of 120\n", out.storedClasses);
             return 1;
@@ -115,6 +112,6 @@ int main(int argc, char **argv)
     }
     const qint64 stored = d.query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ?", {meet}).scalar().toInt();
     std::printf("athletes stored: %lld, messages: %d\n", static_cast<long long>(stored), told);
-    kz::bench::report("web registration file import, 120 classes, 3000 athletes", times, importLimitMs);
+    times.report();
     return 0;
 }

@@ -9,16 +9,11 @@
 #include "ranking/places.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-using kz::bench::median;
-using kz::bench::msSince;
-using kz::bench::report;
 
 namespace {
 
@@ -87,35 +82,28 @@ int main(int argc, char **argv)
     final.multiplier = 1;
     final.tieRule = 1;
     final.sortDirection = 1;
-    std::vector<double> rank;
-    for (int run = 0; run < 30; ++run) {
-        QElapsedTimer t;
-        t.start();
-        if (kz::ranking::makemingci(d, 1, final, ui) != kz::ranking::RankResult::Ranked) {
+    kz::bench::Timings rank("rank a direct final of 200 entries", rankLimitMs);
+    for (int run = 0; run < 30; ++run)
+        if (rank.time([&] { return kz::ranking::makemingci(d, 1, final, ui); }) != kz::ranking::RankResult::Ranked) {
             std::printf("the round was not ranked\n");
             return 1;
         }
-        rank.push_back(msSince(t));
-    }
 
     kz::ranking::RoundParams component = final;
     component.round = 2;
     component.combined = 2;
-    std::vector<double> combined;
-    for (int run = 0; run < 20; ++run) {
-        QElapsedTimer t;
-        t.start();
-        if (kz::ranking::qnchenjitj(d, 1, component, 1, ui) != kz::ranking::CombinedResult::Scored) {
+    kz::bench::Timings combined("score a combined event of 200 athletes x 5 components", combinedLimitMs);
+    for (int run = 0; run < 20; ++run)
+        if (combined.time([&] { return kz::ranking::qnchenjitj(d, 1, component, 1, ui); }) !=
+            kz::ranking::CombinedResult::Scored) {
             std::printf("the combined event was not scored\n");
             return 1;
         }
-        combined.push_back(msSince(t));
-    }
     if (d.query("SELECT COUNT(*) FROM DAKZ19 WHERE KZ125 = 1").scalar().toInt() != athletes) {
         std::printf("wrong number of combined-event rows\n");
         return 1;
     }
-    report("rank a direct final of 200 entries", rank, rankLimitMs);
-    report("score a combined event of 200 athletes x 5 components", combined, combinedLimitMs);
-    return median(rank) < rankLimitMs && median(combined) < combinedLimitMs ? 0 : 1;
+    rank.report();
+    combined.report();
+    return rank.withinLimit() && combined.withinLimit() ? 0 : 1;
 }

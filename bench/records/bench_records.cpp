@@ -7,15 +7,10 @@
 #include "records/grid.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <vector>
-
-using kz::bench::median;
-using kz::bench::msSince;
-using kz::bench::report;
 
 namespace {
 
@@ -57,14 +52,10 @@ int main(int argc, char **argv)
     auto &d = kz::bench::useFreshDataFile(dir);
     makeCatalogue(d);
 
-    std::vector<double> rows;
+    kz::bench::Timings rows("records grid rows, 60 events x 6 groups, 2000 records", gridLimitMs);
     kz::records::RecordsGrid grid;
-    for (int run = 0; run < 30; ++run) {
-        QElapsedTimer t;
-        t.start();
-        grid = kz::records::recordsGrid(d);
-        rows.push_back(msSince(t));
-    }
+    for (int run = 0; run < 30; ++run)
+        rows.time([&] { grid = kz::records::recordsGrid(d); });
     if (grid.rows.size() != std::size_t(events) || grid.header.size() != 1 + 2 * groups) {
         std::printf("wrong grid: %zu rows, %lld columns\n", grid.rows.size(), static_cast<long long>(grid.header.size()));
         return 1;
@@ -72,34 +63,32 @@ int main(int argc, char **argv)
 
     // Shown as the records page shows it: redraw off, header, widths, rows.
     kz::ui::FlexGrid g;
-    std::vector<double> shown;
-    for (int run = 0; run < 30; ++run) {
-        QElapsedTimer t;
-        t.start();
-        grid = kz::records::recordsGrid(d);
-        g.setRedraw(false);
-        g.setFixedCols(0);
-        g.setFixedRows(0);
-        g.setRows(1);
-        g.setCols(static_cast<int>(grid.header.size()));
-        g.clear();
-        g.setFixedRows(1);
-        for (int c = 0; c < grid.header.size(); ++c) {
-            g.setTextMatrix(0, c, grid.header[c]);
-            g.setColAlignment(c, Qt::AlignCenter);
-            g.setColWidth(c, kz::ui::FlexGrid::twipsToPixels(c == 0 ? 1500 : 5 * 260));
-        }
-        for (const QStringList &row : grid.rows) {
-            const int r = g.rows();
-            g.setRows(r + 1);
-            for (int c = 0; c < row.size(); ++c)
-                g.setTextMatrix(r, c, row[c]);
-        }
-        g.setRedraw(true);
-        g.setFixedCols(1);
-        shown.push_back(msSince(t));
-    }
-    report("records grid rows, 60 events x 6 groups, 2000 records", rows, gridLimitMs);
-    report("records grid rows shown in the settings grid", shown, gridLimitMs);
-    return median(rows) < gridLimitMs && median(shown) < gridLimitMs ? 0 : 1;
+    kz::bench::Timings shown("records grid rows shown in the settings grid", gridLimitMs);
+    for (int run = 0; run < 30; ++run)
+        shown.time([&] {
+            grid = kz::records::recordsGrid(d);
+            g.setRedraw(false);
+            g.setFixedCols(0);
+            g.setFixedRows(0);
+            g.setRows(1);
+            g.setCols(static_cast<int>(grid.header.size()));
+            g.clear();
+            g.setFixedRows(1);
+            for (int c = 0; c < grid.header.size(); ++c) {
+                g.setTextMatrix(0, c, grid.header[c]);
+                g.setColAlignment(c, Qt::AlignCenter);
+                g.setColWidth(c, kz::ui::FlexGrid::twipsToPixels(c == 0 ? 1500 : 5 * 260));
+            }
+            for (const QStringList &row : grid.rows) {
+                const int r = g.rows();
+                g.setRows(r + 1);
+                for (int c = 0; c < row.size(); ++c)
+                    g.setTextMatrix(r, c, row[c]);
+            }
+            g.setRedraw(true);
+            g.setFixedCols(1);
+        });
+    rows.report();
+    shown.report();
+    return rows.withinLimit() && shown.withinLimit() ? 0 : 1;
 }

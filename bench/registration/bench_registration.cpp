@@ -14,17 +14,13 @@
 #include "wizard/createmeet.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
-
-using kz::bench::median;
-using kz::bench::msSince;
-using kz::bench::report;
 
 namespace {
 
@@ -79,7 +75,7 @@ void click(kz::ui::FlexGrid &g, int r, int c)
 // Times the fill-in for `late` athletes spread over the meet, the others
 // holding their ids as bibs: each class's lowest bib is low, and nearly
 // every number from it up to 5,000 is in use.
-bool timeFillIn(kz::db::Database &d, int meet, int late, int runs, std::vector<double> &times)
+bool timeFillIn(kz::db::Database &d, int meet, int late, int runs, kz::bench::Timings &times)
 {
     for (int run = 0; run < runs; ++run) {
         d.exec("UPDATE DAKZ15 SET KZ50 = printf('%04d', KZ57) WHERE KZ53 = ?", {meet});
@@ -88,10 +84,7 @@ bool timeFillIn(kz::db::Database &d, int meet, int late, int runs, std::vector<d
             d.exec("UPDATE DAKZ15 SET KZ50 = NULL WHERE KZ53 = ? AND KZ57 = ?",
                    {meet, 1 + static_cast<qint64>(i) * athletesInAll / late});
         t.commit();
-        QElapsedTimer timer;
-        timer.start();
-        const auto given = kz::registration::fillInBibs(d, meet);
-        times.push_back(msSince(timer));
+        const auto given = times.time([&] { return kz::registration::fillInBibs(d, meet); });
         if (static_cast<int>(given.size()) != late || !kz::registration::allNumbered(d, meet)) {
             std::printf("filled in %zu bibs, not %d\n", given.size(), late);
             return false;
@@ -117,16 +110,17 @@ int main(int argc, char **argv)
         std::exit(1);
     };
 
-    std::vector<double> open;
+    kz::bench::Timings open("open the registration window with a class of 60 (5,000 athletes)", openLimitMs);
     for (int run = 0; run < 20; ++run) {
-        QElapsedTimer t;
-        t.start();
-        baoming w;
-        w.serverRunning = [] { return false; };
-        w.Form_Load();
-        open.push_back(msSince(t));
-        if (w.MSFlexGrid1->rows() != bigClass + 1) {
-            std::printf("listed %d rows, not %d\n", w.MSFlexGrid1->rows() - 1, bigClass);
+        // Made inside the timing, closed after it.
+        std::optional<baoming> w;
+        open.time([&] {
+            w.emplace();
+            w->serverRunning = [] { return false; };
+            w->Form_Load();
+        });
+        if (w->MSFlexGrid1->rows() != bigClass + 1) {
+            std::printf("listed %d rows, not %d\n", w->MSFlexGrid1->rows() - 1, bigClass);
             return 1;
         }
     }
@@ -141,15 +135,14 @@ int main(int argc, char **argv)
     while (col < g->cols() - 4 && g->textMatrix(1, col) == kz::ui::FlexGrid::tickText())
         ++col;
     g->setTicked(1, true);
-    std::vector<double> enter;
+    kz::bench::Timings enter("enter one athlete in one event", enterLimitMs);
     for (int run = 0; run < 40; ++run) {
         const bool entering = g->textMatrix(1, col).isEmpty();
-        QElapsedTimer t;
-        t.start();
-        click(*g, 1, col);
-        const double ms = msSince(t);
+        // Only the entering clicks count; the withdrawing ones between them are not timed.
         if (entering)
-            enter.push_back(ms);
+            enter.time([&] { click(*g, 1, col); });
+        else
+            click(*g, 1, col);
         if (g->textMatrix(1, col).isEmpty() == entering) {
             std::printf("the click did not change the entry\n");
             return 1;
@@ -157,30 +150,30 @@ int main(int argc, char **argv)
     }
     // Full numbering of every athlete, as task 5 does it (plan, then one
     // transaction that writes every bib).
-    std::vector<double> numbering;
+    kz::bench::Timings numbering("full numbering of 5,000 athletes in 120 classes", numberLimitMs);
     for (int run = 0; run < 10; ++run) {
         d.exec("UPDATE DAKZ15 SET KZ50 = NULL WHERE KZ53 = ?", {meet});
-        QElapsedTimer t;
-        t.start();
-        const auto plan = kz::registration::planFullNumbering(d, meet, 1, 4);
-        kz::registration::applyNumbering(d, meet, plan);
-        numbering.push_back(msSince(t));
+        const auto plan = numbering.time([&] {
+            auto planned = kz::registration::planFullNumbering(d, meet, 1, 4);
+            kz::registration::applyNumbering(d, meet, planned);
+            return planned;
+        });
         if (plan.bibs.size() != athletesInAll || !kz::registration::allNumbered(d, meet)) {
             std::printf("numbered %zu athletes, not %d\n", plan.bibs.size(), athletesInAll);
             return 1;
         }
     }
-    std::vector<double> fewLate;
-    std::vector<double> manyLate;
+    kz::bench::Timings fewLate("fill in bibs for 20 late athletes (5,000 athletes)", fewLateLimitMs);
+    kz::bench::Timings manyLate("fill in bibs for 1,280 late athletes (5,000 athletes)", manyLateLimitMs);
     if (!timeFillIn(d, meet, 20, 20, fewLate) || !timeFillIn(d, meet, 1280, 10, manyLate))
         return 1;
-    report("open the registration window with a class of 60 (5,000 athletes)", open, openLimitMs);
-    report("enter one athlete in one event", enter, enterLimitMs);
-    report("full numbering of 5,000 athletes in 120 classes", numbering, numberLimitMs);
-    report("fill in bibs for 20 late athletes (5,000 athletes)", fewLate, fewLateLimitMs);
-    report("fill in bibs for 1,280 late athletes (5,000 athletes)", manyLate, manyLateLimitMs);
-    return median(open) < openLimitMs && median(enter) < enterLimitMs && median(numbering) < numberLimitMs &&
-                   median(fewLate) < fewLateLimitMs && median(manyLate) < manyLateLimitMs
+    open.report();
+    enter.report();
+    numbering.report();
+    fewLate.report();
+    manyLate.report();
+    return open.withinLimit() && enter.withinLimit() && numbering.withinLimit() && fewLate.withinLimit() &&
+                   manyLate.withinLimit()
                ? 0
                : 1;
 }

@@ -13,15 +13,10 @@
 #include "wizard/createmeet.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
-
-using kz::bench::median;
-using kz::bench::msSince;
 
 namespace {
 
@@ -50,27 +45,26 @@ int main(int argc, char **argv)
     }
     waiting.resize(roundsToPlace);
 
-    std::vector<double> times;
+    kz::bench::Timings times(QString::asprintf("place %d rounds in one session (with start times)", roundsToPlace),
+                             placeLimitMs);
     for (int run = 0; run < 15; ++run) {
         d.exec("DELETE FROM DAKZ1 WHERE KZ72 = ?", {meet});
-        QElapsedTimer t;
-        t.start();
-        kz::db::Transaction command(d);
-        for (const QStringList &row : waiting) {
-            const auto item = kz::schedule::WaitingItem::fromCells(row);
-            kz::Problems problems;
-            const QString entrants = kz::entrants::getluqurs(d, meet, item.competition, item.type, problems);
-            kz::schedule::placeRound(d, meet, item, entrants, 1);
-        }
-        command.commit();
-        times.push_back(msSince(t));
+        times.time([&] {
+            kz::db::Transaction command(d);
+            for (const QStringList &row : waiting) {
+                const auto item = kz::schedule::WaitingItem::fromCells(row);
+                kz::Problems problems;
+                const QString entrants = kz::entrants::getluqurs(d, meet, item.competition, item.type, problems);
+                kz::schedule::placeRound(d, meet, item, entrants, 1);
+            }
+            command.commit();
+        });
     }
     const auto placed = d.query("SELECT count(*), count(DISTINCT KZ70) FROM DAKZ1 WHERE KZ72 = ?", {meet});
     std::printf("meet: %lld competitions, %lld athletes; placed %lld rounds with %lld distinct start times\n",
                 static_cast<long long>(d.query("SELECT count(*) FROM DAKZ16 WHERE KZ3 = ?", {meet}).scalar().toInt()),
                 static_cast<long long>(d.query("SELECT count(*) FROM DAKZ15 WHERE KZ53 = ?", {meet}).scalar().toInt()),
                 static_cast<long long>(placed[0].at(0).toInt()), static_cast<long long>(placed[0].at(1).toInt()));
-    std::printf("place %d rounds in one session (with start times): median %.2f ms, worst %.2f ms (limit %.0f ms)\n",
-                roundsToPlace, median(times), *std::max_element(times.begin(), times.end()), placeLimitMs);
-    return median(times) < placeLimitMs ? 0 : 1;
+    times.report();
+    return times.withinLimit() ? 0 : 1;
 }

@@ -31,6 +31,8 @@ void report(const char *what, const std::vector<double> &times, double limitMs)
                 *std::max_element(times.begin(), times.end()), limitMs);
 }
 
+void Timings::report() const { kz::bench::report(what_.toUtf8().constData(), times_, limitMs_); }
+
 void addCatalogue(kz::db::Database &d, int groups, int gradesPerGroup, int classes, const QStringList &names)
 {
     kz::db::Transaction t(d);

@@ -9,7 +9,6 @@
 #include "wizard/createmeet.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -30,33 +29,27 @@ int main(int argc, char **argv)
     auto &d = kz::bench::useFreshDataFile(dir);
     kz::bench::addCatalogue(d, 4, 3, 6, {"小学低年级", "小学高年级", "初中", "高中"});
 
-    std::vector<double> create;
+    kz::bench::Timings create("create meet (build competitions + store)", createLimitMs);
     int meet = 0;
-    for (int run = 1; run <= 20; ++run) {
-        QElapsedTimer t;
-        t.start();
-        meet = wizard::storeMeet(kz::bench::plan(QString("第%1届运动会").arg(run)));
-        create.push_back(kz::bench::msSince(t));
-    }
+    for (int run = 1; run <= 20; ++run)
+        meet = create.time([&] { return wizard::storeMeet(kz::bench::plan(QString("第%1届运动会").arg(run))); });
     std::printf("meet: %lld competitions, %lld competition groups, %lld class accounts\n",
                 static_cast<long long>(d.query("SELECT count(*) FROM DAKZ16 WHERE KZ3 = ?", {meet}).scalar().toInt()),
                 static_cast<long long>(d.query("SELECT count(*) FROM DAKZ6 WHERE KZ99 = ?", {meet}).scalar().toInt()),
                 static_cast<long long>(d.query("SELECT count(*) FROM DAKZ5 WHERE KZ118 = ?", {meet}).scalar().toInt()));
-    kz::bench::report("create meet (build competitions + store)", create, createLimitMs);
+    create.report();
 
-    std::vector<double> reinit;
+    kz::bench::Timings reinit("re-initialise a filled meet (1152 athletes)", reinitLimitMs);
     for (int run = 0; run < 10; ++run) {
         // What registration and the schedule leave in a meet before it is re-initialised.
         kz::bench::addAthletes(d, meet, 8, 3, true);
         d.exec("UPDATE DAKZ5 SET KZ115 = '领队', KZ116 = 'pw' WHERE KZ118 = ?", {meet});
-        QElapsedTimer t;
-        t.start();
-        if (kz::meetstore::reinitMeet(Module1::db(), meet) != kz::meetstore::ReinitResult::Done) {
+        if (reinit.time([&] { return kz::meetstore::reinitMeet(Module1::db(), meet); }) !=
+            kz::meetstore::ReinitResult::Done) {
             std::printf("re-initialise refused\n");
             return 1;
         }
-        reinit.push_back(kz::bench::msSince(t));
     }
-    kz::bench::report("re-initialise a filled meet (1152 athletes)", reinit, reinitLimitMs);
-    return kz::bench::median(create) < createLimitMs && kz::bench::median(reinit) < reinitLimitMs ? 0 : 1;
+    reinit.report();
+    return create.withinLimit() && reinit.withinLimit() ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // rows that count for a class (a team once, components never), and the dense
 // ranks.
 #include "browsermeet.h"
+#include "core/classlist.h"
 #include "core/scores.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST_F(ClassScores, TheWorkedExampleTeamsOnceComponentsNever)
     EXPECT_EQ(classEntries(db(), meet, chuyi, 2).size(), 3u);
 
     // The ranking reads the same as the class query, for every class.
-    const auto classes = meetClasses(db(), meet);
+    const auto classes = kz::classlist::listbanji(db(), meet);
     auto all = classScores(db(), meet, classes);
     ASSERT_EQ(all.size(), 4u);  // 初一 (1) (2) (3), 初二 once although it has two groups
     for (const auto &s : all)

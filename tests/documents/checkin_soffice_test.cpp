@@ -8,32 +8,17 @@
 #include "documentstest.h"
 #include "heatsfixture.h"
 #include "schedule/outputtrees.h"
+#include "testenv.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
 using namespace documentstest;
 
 namespace {
-
-QString run(const QString &program, const QStringList &args, int timeoutMs = 30000)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << program.toStdString() << " did not finish";
-        return {};
-    }
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class CheckinRenderTest : public scheduletest::ScheduleTest {};
 
@@ -64,23 +49,20 @@ TEST_F(CheckinRenderTest, AllFourLayoutsRender)
     ASSERT_FALSE(path.isEmpty());
 
     const QString dir = kz::test::freshDir("soffice");
-    run("/usr/bin/soffice",
-        {"-env:UserInstallation=" + QUrl::fromLocalFile(dir + "/profile").toString(), "--headless", "--norestore",
-         "--convert-to", "pdf", "--outdir", dir, path},
-        240000);
+    kz::test::sofficeConvert(dir, "pdf", dir, {path});
     const QString pdf = dir + "/" + QFileInfo(path).completeBaseName() + ".pdf";
     ASSERT_TRUE(QFileInfo::exists(pdf));
     if (const QByteArray keep = qgetenv("KZ_KEEP_RENDER"); !keep.isEmpty())
         QFile::copy(pdf, QString::fromLocal8Bit(keep) + "/checkin.pdf");
 
-    const QString text = run("pdftotext", {pdf, "-"}).remove(QRegularExpression("\\s"));
+    const QString text = kz::test::pdfText(pdf);
     for (const char *expected : {"径赛检录表", "田赛检录表", "道次", "第一道", "记录员", "前三轮成绩"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     // The header, and every athlete of the four rounds by bib (the names,
     // wrapped in narrow cells, do not read back whole from a PDF; the
     // document's own cells are checked by test_checkin).
     EXPECT_TRUE(text.contains(QString(Module1::ydhzbdw + Module1::ydhname).remove(QRegularExpression("\\s"))));
-    const QStringList tokens = run("pdftotext", {"-layout", pdf, "-"}).split(QRegularExpression("\\s+"));
+    const QStringList tokens = kz::test::pdfLayoutText(pdf).split(QRegularExpression("\\s+"));
     int athletes = 0;
     for (const auto row : db().query(
              QStringLiteral("SELECT DISTINCT a.KZ50 FROM DAKZ4 h JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35"
@@ -93,13 +75,9 @@ TEST_F(CheckinRenderTest, AllFourLayoutsRender)
     EXPECT_GE(athletes, 20);  // the 20 sprinters alone
 
     // Turned sheets stand on landscape pages; the lanes and list on portrait.
-    const QString info = run("pdfinfo", {"-f", "1", "-l", "99", pdf});
-    const auto sizes = QRegularExpression(QStringLiteral("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+)")).globalMatch(info);
     int portrait = 0, landscape = 0;
-    for (auto it = sizes; it.hasNext();) {
-        const auto m = it.next();
-        (m.captured(1).toDouble() > m.captured(2).toDouble() ? landscape : portrait) += 1;
-    }
+    for (const auto &page : kz::test::pdfPageSizes(pdf))
+        (page.width > page.height ? landscape : portrait) += 1;
     EXPECT_GE(portrait, 1);
     EXPECT_GE(landscape, 2);
     clearDocuments();

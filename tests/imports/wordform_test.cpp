@@ -7,10 +7,11 @@
 #include "imports/plugin.h"
 #include "imports/wordform.h"
 #include "platform/word/word.h"
+#include "testenv.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -209,11 +210,7 @@ TEST_F(WordForms, FilledInFormsComeBackAsTheyWereFilledInAlsoAfterLibreOffice)
 
     // LibreOffice opens and saves every form; they read back the same.
     const QString saved = kz::test::freshDir("libreoffice");
-    QProcess soffice;
-    soffice.start("soffice", QStringList{"-env:UserInstallation=file://" + kz::test::freshDir("profile"), "--headless",
-                                         "--convert-to", "docx", "--outdir", saved} +
-                                 files);
-    ASSERT_TRUE(soffice.waitForFinished(180000));
+    ASSERT_TRUE(kz::test::sofficeConvert(kz::test::freshDir("profile"), "docx", saved, files));
     QStringList resaved;
     for (const QString &f : files)
         resaved << saved + "/" + QFileInfo(f).fileName();

@@ -7,12 +7,11 @@
 #include "platform/word/word.h"
 #include "records/exchange.h"
 #include "records/grid.h"
+#include "testenv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QUrl>
 
 using namespace kz::records;
 using recordstest::RecordsTest;
@@ -162,12 +161,7 @@ TEST_F(ExchangeTest, RoundTripTwiceAndAfterLibreOfficeKeepsTheRecords)
     ASSERT_TRUE(QFileInfo::exists("/usr/bin/soffice")) << "LibreOffice (soffice) is needed for this test";
     const QString out = dir + "/lo";
     QDir().mkpath(out);
-    QProcess p;
-    p.start("/usr/bin/soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(dir + "/profile").toString(),
-                                 "--headless", "--norestore", "--convert-to", "docx:MS Word 2007 XML", "--outdir", out,
-                                 path});
-    ASSERT_TRUE(p.waitForFinished(240000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(kz::test::sofficeConvert(dir, "docx:MS Word 2007 XML", out, {path}));
     const QString saved = out + "/记录成绩导出导入表.docx";
     ASSERT_TRUE(QFileInfo::exists(saved));
     ImportResult third = importFrom(saved);

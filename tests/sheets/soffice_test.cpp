@@ -10,52 +10,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QUrl>
 
 using namespace kz::sheets;
 
 namespace {
 
 QString q(const char *utf8) { return QString::fromUtf8(utf8); }
-
-QString run(const QString &program, const QStringList &args, int timeoutMs = 30000)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << program.toStdString() << " did not finish";
-        return {};
-    }
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// A page's text with its lines laid out as on the page.
-QString pageText(const QString &pdf, int page)
-{
-    return run("pdftotext", {"-layout", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
-}
-
-struct PageSize {
-    double width = 0;
-    double height = 0;
-};
-
-std::vector<PageSize> pageSizes(const QString &pdf)
-{
-    const QString info = run("pdfinfo", {"-f", "1", "-l", "999", pdf});
-    std::vector<PageSize> out;
-    QRegularExpression re("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+)");
-    for (auto it = re.globalMatch(info); it.hasNext();) {
-        QRegularExpressionMatch m = it.next();
-        out.push_back({m.captured(1).toDouble(), m.captured(2).toDouble()});
-    }
-    return out;
-}
 
 // Whether one line of the page holds `words` in this order; blanks do not
 // count (pdftotext spreads Chinese text and joins cells by its own measure).
@@ -103,15 +64,12 @@ TEST(SheetsLibreOffice, TurnedSheetsPrintTurned)
 
     const QString out = dir + "/pdf";
     QDir().mkpath(out);
-    run("/usr/bin/soffice",
-        {"-env:UserInstallation=" + QUrl::fromLocalFile(dir + "/profile").toString(), "--headless", "--norestore",
-         "--convert-to", "pdf", "--outdir", out, docx},
-        240000);
+    kz::test::sofficeConvert(dir, "pdf", out, {docx});
     const QString pdf = out + "/sheets.pdf";
     ASSERT_TRUE(QFileInfo::exists(pdf));
 
     // Lanes, two trials tables, heights, list: one page each.
-    const std::vector<PageSize> sizes = pageSizes(pdf);
+    const std::vector<kz::test::PageSize> sizes = kz::test::pdfPageSizes(pdf);
     ASSERT_EQ(sizes.size(), 5u);
     const bool turned[] = {false, true, true, true, false};
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -120,7 +78,7 @@ TEST(SheetsLibreOffice, TurnedSheetsPrintTurned)
     }
 
     for (int page = 1; page <= 5; ++page) {
-        const QString text = pageText(pdf, page);
+        const QString text = kz::test::pdfLayoutText(pdf, page);
         EXPECT_TRUE(text.contains(q("实验中学第十届田径运动会"))) << page;
         EXPECT_TRUE(QRegularExpression("^\\s*" + QString::number(page) + "\\s*$", QRegularExpression::MultilineOption).match(text).hasMatch()) << page << "\n" << text.toStdString();
     }
@@ -128,7 +86,7 @@ TEST(SheetsLibreOffice, TurnedSheetsPrintTurned)
     // The turned sheets read across: title, heading, captions and each
     // athlete's line as lines of text.
     for (int page : {2, 3}) {
-        const QString text = pageText(pdf, page);
+        const QString text = kz::test::pdfLayoutText(pdf, page);
         EXPECT_TRUE(hasLine(text, q("田 赛 检 录 表"))) << text.toStdString();
         EXPECT_TRUE(hasLine(text, q("初中组 男子 跳远 决赛 第(一)组 单位：米"))) << text.toStdString();
         EXPECT_TRUE(hasLine(text, q("号码 姓名 班级"))) << text.toStdString();
@@ -138,16 +96,16 @@ TEST(SheetsLibreOffice, TurnedSheetsPrintTurned)
                 << text.toStdString();
         EXPECT_TRUE(hasLine(text, q("记录员:____________"))) << text.toStdString();
     }
-    const QString heights = pageText(pdf, 4);
+    const QString heights = kz::test::pdfLayoutText(pdf, 4);
     EXPECT_TRUE(hasLine(heights, q("初中组 女子 跳高 预赛 第(二)组 单位:米"))) << heights.toStdString();
     EXPECT_TRUE(hasLine(heights, q("号码 姓名 班级"))) << heights.toStdString();
     EXPECT_TRUE(hasLine(heights, q("成 绩"))) << heights.toStdString();
     EXPECT_TRUE(hasLine(heights, q("3 1003 选手3 初一(2)"))) << heights.toStdString();
 
     // The flowing sheets: lanes across, list down.
-    const QString lanes = pageText(pdf, 1);
+    const QString lanes = kz::test::pdfLayoutText(pdf, 1);
     EXPECT_TRUE(hasLine(lanes, q("道次 第一道 第二道 第三道 第四道 第五道 第六道 第七道 第八道"))) << lanes.toStdString();
     EXPECT_TRUE(hasLine(lanes, q("号码 1001 1002 1003 1004 1005 1006"))) << lanes.toStdString();
-    const QString list = pageText(pdf, 5);
+    const QString list = kz::test::pdfLayoutText(pdf, 5);
     EXPECT_TRUE(hasLine(list, q("4 1004 选手4 初一(2)"))) << list.toStdString();
 }

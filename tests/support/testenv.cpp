@@ -5,7 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -51,6 +56,72 @@ std::vector<std::pair<std::uint32_t, QString>> inotifyEvents(int fd)
         }
     }
     return events;
+}
+
+namespace {
+
+// Runs a program as runTool says; false when it did not finish or failed.
+bool runChecked(const QString &program, const QStringList &args, int timeoutMs, QString *out)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << program.toStdString() << " did not finish";
+        return false;
+    }
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+    return p.exitCode() == 0;
+}
+
+QStringList pageRange(int page)
+{
+    if (page <= 0)
+        return {};
+    return {"-f", QString::number(page), "-l", QString::number(page)};
+}
+
+}  // namespace
+
+QString runTool(const QString &program, const QStringList &args, int timeoutMs)
+{
+    QString out;
+    runChecked(program, args, timeoutMs, &out);
+    return out;
+}
+
+bool sofficeConvert(const QString &dir, const QString &format, const QString &outDir, const QStringList &files)
+{
+    return runChecked("/usr/bin/soffice",
+                      QStringList{"-env:UserInstallation=" + QUrl::fromLocalFile(dir + "/profile").toString(),
+                                  "--headless", "--norestore", "--convert-to", format, "--outdir", outDir} +
+                          files,
+                      240000, nullptr);
+}
+
+QString pdfText(const QString &pdf, int page)
+{
+    return runTool("pdftotext", pageRange(page) + QStringList{pdf, "-"}).remove(QRegularExpression("\\s"));
+}
+
+QString pdfLayoutText(const QString &pdf, int page)
+{
+    return runTool("pdftotext", QStringList{"-layout"} + pageRange(page) + QStringList{pdf, "-"});
+}
+
+std::vector<PageSize> pdfPageSizes(const QString &pdf)
+{
+    const QString info = runTool("pdfinfo", {"-f", "1", "-l", "999", pdf});
+    std::vector<PageSize> out;
+    const QRegularExpression re("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+)");
+    for (auto it = re.globalMatch(info); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.push_back({m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return out;
 }
 
 }  // namespace kz::test

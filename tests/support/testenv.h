@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <utility>
@@ -25,5 +26,30 @@ QByteArray readAll(const QString &path);
 // What a non-blocking inotify descriptor has gathered so far, in order: each
 // event's mask and the name of the entry it concerns.
 std::vector<std::pair<std::uint32_t, QString>> inotifyEvents(int fd);
+
+// Runs a program to its end and gives its standard output. One that does not
+// finish within timeoutMs, or ends with an exit code other than 0, fails the
+// test (not fatally).
+QString runTool(const QString &program, const QStringList &args, int timeoutMs = 30000);
+
+// LibreOffice (/usr/bin/soffice), headless, converts files into outDir, to
+// format as --convert-to names it ("pdf", "docx:MS Word 2007 XML"), with a
+// private profile in dir/profile: the user's own is never read, written or
+// left locked. Allows four minutes (a first start builds the profile).
+// False, and the test failed, when it did not finish or ended with an error.
+bool sofficeConvert(const QString &dir, const QString &format, const QString &outDir, const QStringList &files);
+
+// The text of a PDF, or of one page of it, with no white space at all: texts
+// laid out in columns or turned read as one string.
+QString pdfText(const QString &pdf, int page = 0);
+// The text of a PDF, or of one page of it, with its lines laid out as on the
+// page (pdftotext -layout).
+QString pdfLayoutText(const QString &pdf, int page = 0);
+// The size of every page, in points.
+struct PageSize {
+    double width = 0;
+    double height = 0;
+};
+std::vector<PageSize> pdfPageSizes(const QString &pdf);
 
 }  // namespace kz::test

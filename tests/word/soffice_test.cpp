@@ -6,9 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -17,34 +15,9 @@ using namespace kz::word::test;
 
 namespace {
 
-QString run(const QString &program, const QStringList &args, int timeoutMs = 30000)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << program.toStdString() << " did not finish";
-        return {};
-    }
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The text of a PDF (or of one page) without any white space, so texts laid
-// out in columns or turned read as one string.
-QString pdfText(const QString &pdf, int page = 0)
-{
-    QStringList args;
-    if (page > 0)
-        args << "-f" << QString::number(page) << "-l" << QString::number(page);
-    args << pdf << "-";
-    return run("pdftotext", args).remove(QRegularExpression("\\s"));
-}
-
 int pdfPages(const QString &pdf)
 {
-    const QString info = run("pdfinfo", {pdf});
+    const QString info = kz::test::runTool("pdfinfo", {pdf});
     QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(info);
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
@@ -122,23 +95,20 @@ TEST(WordLibreOffice, OpensWhatWeWrite)
 
     const QString out = dir + "/pdf";
     QDir().mkpath(out);
-    run("/usr/bin/soffice",
-        {"-env:UserInstallation=" + QUrl::fromLocalFile(dir + "/profile").toString(), "--headless", "--norestore",
-         "--convert-to", "pdf", "--outdir", out, booklet, certificate, dir + "/Awards1.docx", dir + "/Awards2.docx"},
-        240000);
+    kz::test::sofficeConvert(dir, "pdf", out, {booklet, certificate, dir + "/Awards1.docx", dir + "/Awards2.docx"});
 
     const QString bookletPdf = out + "/booklet.pdf";
     ASSERT_TRUE(QFileInfo::exists(bookletPdf));
     // Page one and then one page for each turned sheet.
     EXPECT_EQ(pdfPages(bookletPdf), 4);
-    const QString first = pdfText(bookletPdf, 1);
+    const QString first = kz::test::pdfText(bookletPdf, 1);
     for (const char *text : {"实验中学第十届田径运动会", "决赛成绩表", "初中组男子100米决赛", "第一道", "第八道",
                              "王小明", "李小红", "记录员:____________", "序号", "赵六", "项目\\组别", "男子组",
                              "女子组", "跳高"})
         EXPECT_TRUE(first.contains(q(text))) << text;
     EXPECT_TRUE(first.endsWith("1")) << first.right(20).toStdString();  // the page number
     for (int page = 2; page <= 4; ++page) {
-        const QString sheet = pdfText(bookletPdf, page);
+        const QString sheet = kz::test::pdfText(bookletPdf, page);
         EXPECT_TRUE(sheet.contains(q("实验中学第十届田径运动会"))) << page;
         EXPECT_TRUE(sheet.endsWith(QString::number(page))) << page << ": " << sheet.right(20).toStdString();
         for (const char *text : {"田赛检录表", "序号", "前三轮成绩", "备注", "记录员"})
@@ -148,7 +118,7 @@ TEST(WordLibreOffice, OpensWhatWeWrite)
     const QString certPdf = out + "/certificate.pdf";
     ASSERT_TRUE(QFileInfo::exists(certPdf));
     EXPECT_EQ(pdfPages(certPdf), 1);
-    const QString certText = pdfText(certPdf);
+    const QString certText = kz::test::pdfText(certPdf);
     // Digits in vertical text are turned, and come out of the PDF apart from
     // the characters around them.
     for (const char *text : {"初二", "班张三", "第一名", "特发此状", "2009", "年", "月", "日"})
@@ -156,7 +126,7 @@ TEST(WordLibreOffice, OpensWhatWeWrite)
     EXPECT_FALSE(certText.contains(q("说明")));
     for (const char *file : {"Awards1.pdf", "Awards2.pdf"}) {
         EXPECT_EQ(pdfPages(out + "/" + file), 1) << file;
-        EXPECT_TRUE(pdfText(out + "/" + file).contains(q("日期"))) << file;
+        EXPECT_TRUE(kz::test::pdfText(out + "/" + file).contains(q("日期"))) << file;
     }
 }
 
@@ -168,10 +138,7 @@ TEST(WordLibreOffice, TemplateSavedByLibreOfficeKeepsItsBoxes)
     const QString dir = kz::test::freshDir("soffice-docx");
     const QString out = dir + "/out";
     QDir().mkpath(out);
-    run("/usr/bin/soffice",
-        {"-env:UserInstallation=" + QUrl::fromLocalFile(dir + "/profile").toString(), "--headless", "--norestore",
-         "--convert-to", "docx:MS Word 2007 XML", "--outdir", out, kz::test::programDir() + "/Awards2.docx"},
-        240000);
+    kz::test::sofficeConvert(dir, "docx:MS Word 2007 XML", out, {kz::test::programDir() + "/Awards2.docx"});
     OpenedDocument ours = OpenedDocument::open(kz::test::programDir() + "/Awards2.docx");
     OpenedDocument saved = OpenedDocument::open(out + "/Awards2.docx");
     std::vector<TextBox> a = ours.textBoxes(), b = saved.textBoxes();
