@@ -220,8 +220,12 @@ std::vector<TotalScoreRow> totalScoreRows(kz::db::Database &db, int meet, const 
 {
     std::vector<kz::scores::MeetClass> wanted;
     wanted.reserve(classes.size());
-    for (const TickedClass &c : classes)
-        wanted.push_back({c.gradeId, c.classNo, QString(), 0});
+    for (const TickedClass &c : classes) {
+        kz::scores::MeetClass one;
+        one.gradeId = c.gradeId;
+        one.classNo = c.classNo;
+        wanted.push_back(one);
+    }
     std::vector<kz::scores::ClassScore> scores = kz::scores::classScores(db, meet, wanted);
     kz::scores::rankClasses(scores);
     std::map<std::pair<qint64, int>, QString> labels;

@@ -42,7 +42,10 @@ protected:
     // A class's summary as the score rules give it.
     kz::scores::ClassScore scoreOf(int grade, int cls)
     {
-        return kz::scores::classScores(db(), meet, {{grade, cls, QString(), 0}}).front();
+        kz::scores::MeetClass one;
+        one.gradeId = grade;
+        one.classNo = cls;
+        return kz::scores::classScores(db(), meet, {one}).front();
     }
     // Only these rows of heat and combined results carry points.
     void onlyPoints(const std::vector<std::pair<const char *, int>> &jumpPoints)
