@@ -833,6 +833,9 @@ void collect(pugi::xml_node node, const char *name, std::vector<pugi::xml_node> 
 }
 
 // Every run and every paragraph mark of the box's text, in all its forms.
+// Formatting gives each of them property elements of its own, and boxes nest,
+// so a box of a million empty paragraphs would cost gigabytes: a box holds a
+// few lines of a form, and one with more than kMaxBoxParts is refused.
 std::vector<pugi::xml_node> allRunProperties(const TextBox::Impl &box)
 {
     std::vector<pugi::xml_node> props;
@@ -840,6 +843,9 @@ std::vector<pugi::xml_node> allRunProperties(const TextBox::Impl &box)
         std::vector<pugi::xml_node> runs, paras;
         collect(content, "w:r", runs);
         collect(content, "w:p", paras);
+        if (props.size() + runs.size() + paras.size() > detail::kMaxBoxParts)
+            throw Error(Error::Kind::TooLarge,
+                        QStringLiteral("文档中的文本框内容太多（超过%1段），无法修改。").arg(detail::kMaxBoxParts));
         for (pugi::xml_node r : runs)
             props.push_back(ensureRunPr(r));
         for (pugi::xml_node p : paras)

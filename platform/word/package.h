@@ -29,6 +29,8 @@ inline constexpr int kMaxDepth = 512;                                    // elem
 // 2,000 tables and 70,000 cells), or Word's widest table (63 columns) at
 // 7,000 rows.
 inline constexpr std::size_t kMaxTableCells = 500000;
+// Runs and paragraphs of one text box that formatting may touch.
+inline constexpr std::size_t kMaxBoxParts = 20000;
 
 // Reads every entry of the package at `path`. Throws Error (NotFound,
 // OldFormat, NotDocx, Damaged, TooLarge) with a message naming the file.

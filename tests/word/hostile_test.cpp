@@ -389,3 +389,44 @@ TEST(WordHostile, TwoMainPartsAreRefused)
             EXPECT_FALSE(errorOf(path)) << c.what;
     }
 }
+
+// Formatting a box gives each of its runs and paragraph marks properties of
+// their own, and a box's text includes the boxes nested in it: six nested
+// boxes around a million empty paragraphs took gigabytes. A box of a form's
+// size is formatted; one beyond the limit is refused with the layer's error.
+TEST(WordHostile, TextBoxFormattingBudget)
+{
+    auto box = [](const std::string &inner) {
+        return "<w:p><w:r><w:pict><v:shape type=\"#_x0000_t202\" style=\"position:absolute;width:90pt;height:30pt\">"
+               "<v:textbox><w:txbxContent>" +
+               inner + "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>";
+    };
+    {
+        const QString path = writeDocx(box(repeat("<w:p><w:r><w:t>x</w:t></w:r></w:p>", 200)), "formbox.docx");
+        OpenedDocument doc = OpenedDocument::open(path);
+        std::vector<TextBox> boxes = doc.textBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        boxes[0].setFontSize(22);
+        boxes[0].setFontColor(0xFF0000);
+    }
+    std::string inner = repeat("<w:p/>", 1000000);
+    for (int i = 0; i < 6; ++i)
+        inner = box(inner);
+    const QString path = writeDocx(inner, "boxes.docx");
+    AddressSpaceCap cap(kHeadroom);
+    try {
+        OpenedDocument doc = OpenedDocument::open(path);
+        std::vector<TextBox> boxes = doc.textBoxes();
+        ASSERT_FALSE(boxes.empty());
+        for (TextBox &b : boxes) {
+            b.setFontSize(22);
+            b.setFontColor(0xFF0000);
+        }
+        ADD_FAILURE() << "formatted";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.kind(), Error::Kind::TooLarge) << e.what();
+        EXPECT_TRUE(e.message().contains(q("文本框"))) << e.what();
+    } catch (const std::bad_alloc &) {
+        ADD_FAILURE() << "std::bad_alloc";
+    }
+}
