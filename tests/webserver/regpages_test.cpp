@@ -444,3 +444,150 @@ TEST_F(RegPages, NamesAreEscapedForThePageAndForItsScript)
     const QString view = bodyOf(answer(get("/VIEW", token)));
     EXPECT_TRUE(view.contains(">&lt;b&gt;&amp;&quot;&#39;&#54620;&#241;</a>"));
 }
+
+TEST_F(RegPages, AddRefusesBadFormsBeforeStoringAnything)
+{
+    athlete(1, "张三", 1, 1, 1, {1});
+    const std::string token = logIn(1, 1);
+    const struct {
+        const char *what;
+        std::string body;
+        const char *text;
+    } cases[] = {
+        {"an empty body", "", "出错了2"},
+        {"xb 0", "xb=0&T1=a&KZ57=0&C1=1", "出错了3"},
+        {"xb 3", "xb=3&T1=a&KZ57=0&C1=2", "ERROR12"},
+        {"no T1", "xb=1&KZ57=0&C1=1", "出错了4"},
+        {"an empty name", "xb=1&T1=+%20+&KZ57=0&C1=1", "出错了5"},
+        {"no KZ57", "xb=1&T1=a&C1=1", "出错了6"},
+        {"an empty KZ57", "xb=1&T1=a&KZ57=&C1=1", "出错了7"},
+        {"no event", "xb=1&T1=a&KZ57=0", "出错了8"},
+        {"C1 first without &", "C1=1&xb=1&T1=a&KZ57=0", "出错了8"},
+        {"only empty events", "xb=1&T1=a&KZ57=0&C1=&C1=", "出错了11"},
+        {"an event of 50 characters", "xb=1&T1=a&KZ57=0&C1=" + std::string(50, '1'), "出错了18"},
+        {"an event twice", "xb=1&T1=a&KZ57=0&C1=2&C1=3&C1=2", "数据错误,有重报！"},
+        {"no such event", "xb=1&T1=a&KZ57=0&C1=99", "数据错误！"},
+        {"three individual events", "xb=1&T1=a&KZ57=0&C1=1&C1=2&C1=3", "超出每人限报"},
+        {"combined and three individual", "xb=1&T1=a&KZ57=0&C1=6&C1=1&C1=2&C1=3", "超出全能限报"},
+        {"a line break in the name", "xb=1&T1=a%0Ab&KZ57=0&C1=1", ""},
+    };
+    for (const auto &c : cases) {
+        logged.clear();
+        const std::string r = answer(post("/ADD", c.body, token));
+        EXPECT_EQ(r.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << c.what << "\n" << r.substr(0, 200);
+        EXPECT_TRUE(bodyOf(r).contains(QString("<h1>") + c.text)) << c.what << " " << bodyOf(r).toStdString();
+        ASSERT_EQ(logged.size(), 1) << c.what;
+        EXPECT_TRUE(logged[0].startsWith(c.text)) << c.what;
+    }
+    EXPECT_EQ(athletes(), 1);
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 1}}));
+    // Without a session the form gets the log-in page and stores nothing.
+    EXPECT_TRUE(bodyOf(answer(post("/ADD", "xb=1&T1=a&KZ57=0&C1=1"))).contains("用户登陆"));
+    EXPECT_EQ(athletes(), 1);
+}
+
+TEST_F(RegPages, AddStoresAthletesAndTheirEntries)
+{
+    const std::string token = logIn(1, 1);
+    // The first athlete of the meet gets id 1; the combined event stores one
+    // entry per component of his group; a team event counts nowhere.
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "张三", 0, {6, 1, 2, 4}), token))));
+    EXPECT_EQ(nameOf(1), "张三");
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 4}, {1, 6}, {1, 7}, {1, 8}}));
+    // A woman's mixed-team entry goes to the men's group's competition.
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", athleteForm(2, "李娜", 0, {5, 1}), token))));
+    EXPECT_EQ(d.query("SELECT KZ54 FROM DAKZ15 WHERE KZ57 = 2").scalar().toInt(), 2);
+    EXPECT_EQ(entries().back(), (std::pair<int, int>{2, 9}));
+    EXPECT_EQ(entries()[entries().size() - 2], (std::pair<int, int>{2, 5}));
+
+    // Editing: the new name, exactly the new entries.
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "张三丰", 1, {3}), token))));
+    EXPECT_EQ(nameOf(1), "张三丰");
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 5}, {2, 9}}));
+    // "+" between escapes is a blank; an escaped plus is a plus.
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", "xb=1&T1=%D5%C5+%C8%FD%2B1&KZ57=1&C1=3", token))));
+    EXPECT_EQ(nameOf(1), "张 三+1");
+
+    // An edit naming another class's athlete, or one of the other sex,
+    // changes nothing and goes back to the class page.
+    athlete(7, "别班", 1, 2, 1, {1});
+    for (const std::string &body : {athleteForm(1, "改", 7, {2}), athleteForm(1, "改", 2, {2})})
+        EXPECT_TRUE(isRedirect(answer(post("/ADD", body, token))));
+    EXPECT_EQ(nameOf(7), "别班");
+    EXPECT_EQ(nameOf(2), "李娜");
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 5}, {2, 9}, {7, 1}}));
+}
+
+TEST_F(RegPages, NamesRoundTripThroughTheForm)
+{
+    const std::string token = logIn(1, 1);
+    for (const QString &name : {QString("<b>&\"'"), QString("한ñ😀张"), QString("a&#65;&#x42;")}) {
+        d.exec("DELETE FROM DAKZ3");
+        d.exec("DELETE FROM DAKZ15");
+        ASSERT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, name, 0, {1}), token)))) << name.toStdString();
+        // Browsers send what CP936 lacks as numeric references: stored as the characters.
+        const QString expect = name == "a&#65;&#x42;" ? QString("aAB") : name;
+        EXPECT_EQ(nameOf(1), expect);
+        // ... and shown back, escaped, in the edit form's field.
+        const std::string bytes = answer(get("/BAOMING1?id=1", token));
+        EXPECT_NE(bytes.find(kz::webserver::pageBytes("value=\"" + kz::webserver::htmlEscaped(expect) + "\"")),
+                  std::string::npos)
+            << name.toStdString();
+    }
+    // The decoder: escapes cut short, bad digits, references of no character.
+    using kz::webserver::urlDecode;
+    EXPECT_EQ(urlDecode("a%4"), "a");
+    EXPECT_EQ(urlDecode("a%"), "a");
+    EXPECT_EQ(urlDecode("%4g"), std::string(1, char(0xff))) << "a bad second digit counts 255";
+    EXPECT_EQ(urlDecode("%g4"), std::string(1, char(0xf4))) << "a bad first digit sets the upper bits";
+    EXPECT_EQ(kz::webserver::formText(urlDecode("%D5%C5%C8")), QString("张")) << "half a character at the end";
+    EXPECT_EQ(kz::webserver::formText("&#0;&#55296;&#1114112;x"), QString("&#0;&#55296;&#1114112;x"));
+}
+
+TEST_F(RegPages, TheServerHoldsFormsToTheLimitsTheScriptEnforces)
+{
+    // A forged form past the page's script: the class full, the event full.
+    setLimits(2, 2, 1, 3);
+    athlete(1, "张三", 1, 1, 1, {1});
+    athlete(2, "李四", 1, 1, 1, {6, 7, 8});
+    const std::string token = logIn(1, 1);
+    const struct {
+        const char *what;
+        std::string body;
+        const char *text;
+    } cases[] = {
+        {"a third man", athleteForm(1, "王五", 0, {2}), "竞赛组限报2人,不能再添加新的运动员."},
+        {"100米 has its one athlete", athleteForm(1, "李四", 2, {6, 1}), "100米 已有1人报名,达到每项限报,你不能再报名该比赛!"},
+        {"the combined event has its one", athleteForm(1, "张三", 1, {6}), "三项全能 已有1人报名,达到每项限报,你不能再报名该比赛!"},
+    };
+    for (const auto &c : cases) {
+        const std::string r = answer(post("/ADD", c.body, token));
+        EXPECT_EQ(r.rfind("HTTP/1.1 400", 0), 0u) << c.what;
+        EXPECT_TRUE(bodyOf(r).contains(c.text)) << c.what << " " << bodyOf(r).toStdString();
+    }
+    EXPECT_EQ(athletes(), 2);
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 1}, {2, 6}, {2, 7}, {2, 8}}));
+    // His own entry is no other athlete's: 张三 keeps 100米 and adds 跳远.
+    EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "张三", 1, {1, 2}), token))));
+    EXPECT_EQ(entries().size(), 5u);
+    // A woman still has room.
+    EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(2, "赵六", 0, {1}), token))));
+}
+
+TEST_F(RegPages, AnEditThatCanStoreNothingKeepsTheAthlete)
+{
+    // 高中's group has no components of the combined event.
+    athlete(12, "高一生", 3, 1, 1, {16});
+    const std::string token = logIn(3, 1);
+    EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "新名", 12, {6}), token))));
+    EXPECT_EQ(nameOf(12), "高一生");
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{12, 16}}));
+    // A new athlete with nothing to store is not added either.
+    EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "新生", 0, {6}), token))));
+    EXPECT_EQ(athletes(), 1);
+    // An event without a competition in the group: refused, all or nothing.
+    const std::string r = answer(post("/ADD", athleteForm(1, "新名", 12, {1, 2}), token));
+    EXPECT_TRUE(bodyOf(r).contains("数据库出错，错误号：0001。"));
+    EXPECT_EQ(nameOf(12), "高一生");
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{12, 16}}));
+}
