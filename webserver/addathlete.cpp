@@ -170,7 +170,7 @@ Reply addAthleteRoute(Call &call)
     std::vector<QString> names;
     for (Chosen &e : chosen) {
         try {
-            const auto r = d.query(QStringLiteral("SELECT k.KZ86, k.KZ87, e.KZ43 FROM DAKZ2 e JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+            const auto r = d.query(QStringLiteral("SELECT k.KZ86, k.KZ87, e.KZ43 FROM DAKZ2 e JOIN DAKZ8 k NOT INDEXED ON k.KZ88 = e.KZ43 "
                                                   "WHERE e.KZ44 = ? AND e.KZ45 = ? ORDER BY e.rowid, k.rowid LIMIT 1"),
                                    {meet, e.id});
             if (r.empty())
