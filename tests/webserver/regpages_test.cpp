@@ -6,6 +6,7 @@
 #include "testenv.h"
 #include "webfixture.h"
 #include "webserver/athleteform.h"
+#include "webserver/classpage.h"
 #include "webserver/formtext.h"
 #include "webserver/site.h"
 
@@ -590,4 +591,48 @@ TEST_F(RegPages, AnEditThatCanStoreNothingKeepsTheAthlete)
     EXPECT_TRUE(bodyOf(r).contains("数据库出错，错误号：0001。"));
     EXPECT_EQ(nameOf(12), "高一生");
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{12, 16}}));
+}
+
+TEST_F(RegPages, AFailureWhileStoringKeepsEverythingAsItWas)
+{
+    athlete(3, "张三", 1, 1, 1, {1, 2});
+    const std::string token = logIn(1, 1);
+    // Entries can no longer be written: the new name, the deletion of his
+    // entries and a new athlete's row all go back.
+    d.exec("CREATE TRIGGER refuse BEFORE INSERT ON DAKZ3 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    for (const std::string &body : {athleteForm(1, "新名", 3, {3}), athleteForm(1, "新人", 0, {3})}) {
+        logged.clear();
+        const std::string r = answer(post("/ADD", body, token));
+        EXPECT_EQ(r.rfind("HTTP/1.1 500", 0), 0u);
+        EXPECT_TRUE(bodyOf(r).contains("数据库出错，错误号：0003。写入数据库时出错，报名失败！"));
+        ASSERT_EQ(logged.size(), 1);
+    }
+    const std::string combined = answer(post("/ADD", athleteForm(1, "新名", 3, {6}), token));
+    EXPECT_TRUE(bodyOf(combined).contains("数据库出错，错误号：0006。"));
+    EXPECT_EQ(nameOf(3), "张三");
+    EXPECT_EQ(athletes(), 1);
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{3, 1}, {3, 2}}));
+}
+
+TEST_F(RegPages, TheClosedClassPageIsTheClassPageReadOnly)
+{
+    athlete(1, "张三", 1, 1, 1, {1, 2});
+    QStringList log;
+    const QString open = kz::webserver::classPageHtml(*site, {1, 1}, false, log);
+    const QString closed = kz::webserver::classPageHtml(*site, {1, 1}, true, log);
+    EXPECT_TRUE(log.isEmpty());
+    const auto tail = [](const QString &page) { return page.mid(page.indexOf("报名提示：")); };
+    EXPECT_EQ(tail(closed).toStdString(),
+              ("报名提示：<br>&nbsp;&nbsp;&nbsp;&nbsp;<font color=\"#FF0000\">运动会报名已截止，您不能再修改报名信息！</font>"
+               "</td>\r\n</tr></table>\r\n<script language=\"javascript\">\r\n"
+               "document.ldname.B1.disabled=true;\r\n"
+               "document.form1.B3.disabled=true;document.form1.B4.disabled=true;document.form1.B5.disabled=true;\r\n"
+               "document.form2.B6.disabled=true;document.form2.B7.disabled=true;document.form2.B8.disabled=true;\r\n"
+               "</script>\r\n" + QString(kEnd))
+                  .toStdString());
+    // Up to the right cell the same page, but for its width.
+    const QString head = open.left(open.indexOf("报名提示："));
+    QString closedHead = closed.left(closed.indexOf("报名提示："));
+    closedHead.replace("<td width=\"660\" valign=\"top\">", "<td width=\"630\" valign=\"top\">");
+    EXPECT_EQ(closedHead, head);
 }
