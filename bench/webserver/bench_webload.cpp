@@ -7,7 +7,11 @@
 // was told is stored must be there exactly once, nothing else, and every
 // entry limit must hold.
 //
-//   bench_webload [--teachers N] [--seconds S] [--threads T] [--desktop 0|1]
+//   bench_webload [--teachers N] [--seconds S] [--threads T] [--desktop 0|1] [--think MS] [--dir D]
+//
+// --think: each teacher's pause before each request (0: as fast as the server
+// answers, which measures the most it serves; with N teachers waiting for
+// their answers the latency is then N over the rate, whatever the server).
 //
 // Prints the page requests per second and the latency of a page request
 // (median and 99th percentile) in the benchmark line form; ends with status
@@ -21,6 +25,7 @@
 #include "webserver/site.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -115,11 +120,14 @@ void makeMeet(const QString &path, int grades)
 // One request over a fresh loopback connection, the reply read to its end.
 struct Http {
     int port = 0;
+    int thinkMs = 0;
     std::vector<double> *latencies = nullptr;
     long failures = 0;
 
     std::string send(const std::string &request)
     {
+        if (thinkMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(thinkMs));
         const auto start = Clock::now();
         std::string reply;
         const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -214,12 +222,12 @@ std::vector<int> validChoice(std::mt19937 &random)
     return out;
 }
 
-void teacher(int index, int port, Clock::time_point end, std::vector<double> &latencies, Outcome &out)
+void teacher(int index, int port, int thinkMs, Clock::time_point end, std::vector<double> &latencies, Outcome &out)
 {
     std::mt19937 random(static_cast<unsigned>(index) * 7919u + 17u);
     const int grade = 1 + index / kClassesPerGrade;
     const int cls = 1 + index % kClassesPerGrade;
-    Http http{port, &latencies};
+    Http http{port, thinkMs, &latencies};
     const std::string login = http.post("/LOGIN", "D1=" + std::to_string(grade) + "%2C" + std::to_string(cls) + "&TP=3517&PS=1");
     const auto at = login.find("Set-Cookie:session=");
     if (status(login) != "HTTP/1.1 301 Moved Permanently" || at == std::string::npos) {
@@ -437,18 +445,24 @@ int main(int argc, char **argv)
     double seconds = 20;
     kz::http::Limits limits;  // as the server runs
     bool withDesktop = true;
+    int thinkMs = 0;
+    QString folder;  // where the data file goes (its disk's commit time counts)
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--teachers"))
             teachers = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--seconds"))
             seconds = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--dir"))
+            folder = QString::fromLocal8Bit(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--think"))
+            thinkMs = std::max(0, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--desktop"))
             withDesktop = std::atoi(argv[i + 1]) != 0;
         else if (!std::strcmp(argv[i], "--threads"))
             limits.threads = std::max(1, std::atoi(argv[i + 1]));
     }
     const int grades = (teachers + kClassesPerGrade - 1) / kClassesPerGrade;
-    QTemporaryDir dir;
+    QTemporaryDir dir(folder.isEmpty() ? QDir::tempPath() + "/kzload-XXXXXX" : folder + "/kzload-XXXXXX");
     const QString file = dir.path() + "/KZDT.DAT";
     makeMeet(file, grades);
     const auto startup = kz::webserver::loadStartup(file);
@@ -468,7 +482,7 @@ int main(int argc, char **argv)
     long desktopWrites = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < teachers; ++t)
-        threads.emplace_back(teacher, t, port, end, std::ref(latencies[static_cast<std::size_t>(t)]),
+        threads.emplace_back(teacher, t, port, thinkMs, end, std::ref(latencies[static_cast<std::size_t>(t)]),
                              std::ref(outcomes[static_cast<std::size_t>(t)]));
     if (withDesktop)
         threads.emplace_back(desktop, file, grades, end, std::ref(outcomes.back()), std::ref(desktopWrites));
@@ -495,9 +509,9 @@ int main(int argc, char **argv)
     const double rate = static_cast<double>(all.size()) / wall;
     const double p50 = percentile(all, 0.50);
     const double p99 = percentile(all, 0.99);
-    std::printf("web load: %d teachers, %d server threads, %.1f s, %zu page requests, %ld added, %ld edited, "
+    std::printf("web load: %d teachers pausing %d ms, %d server threads, %.1f s, %zu page requests, %ld added, %ld edited, "
                 "%ld forged forms refused, %ld refused by the limits, %ld desktop entries, %ld log lines\n",
-                teachers, limits.threads, wall, all.size(), adds, edits, forged, refused, desktopWrites, logged.load());
+                teachers, thinkMs, limits.threads, wall, all.size(), adds, edits, forged, refused, desktopWrites, logged.load());
     std::printf("web page requests per second: %.0f (target 2000)\n", rate);
     std::printf("web page request, p50 and p99: median %.2f ms, worst %.2f ms (limit 50 ms)\n", p50, p99);
     for (std::size_t i = 0; i < problems.size() && i < 20; ++i)
