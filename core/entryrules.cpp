@@ -7,8 +7,8 @@ using kz::db::Database;
 QString gradeGroup(Database &d, qint64 gradeId)
 {
     return d
-        .query(QStringLiteral("SELECT gg.KZ200 FROM DAKZ13 g JOIN DAKZ17 gg ON gg.KZ201 = g.KZ121 "
-                              "WHERE g.KZ109 = ? ORDER BY g.rowid, gg.rowid LIMIT 1"),
+        .query(QStringLiteral("SELECT KZ200 FROM DAKZ17 WHERE KZ201 = (SELECT KZ121 FROM DAKZ13 WHERE KZ109 = ? "
+                              "ORDER BY rowid LIMIT 1) ORDER BY rowid LIMIT 1"),
                {gradeId})
         .scalar()
         .toText();

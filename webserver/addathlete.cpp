@@ -170,7 +170,7 @@ Reply addAthleteRoute(Call &call)
     std::vector<QString> names;
     for (Chosen &e : chosen) {
         try {
-            const auto r = d.query(QStringLiteral("SELECT k.KZ86, k.KZ87, e.KZ43 FROM DAKZ2 e JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+            const auto r = d.query(QStringLiteral("SELECT k.KZ86, k.KZ87, e.KZ43 FROM DAKZ2 e JOIN DAKZ8 k NOT INDEXED ON k.KZ88 = e.KZ43 "
                                                   "WHERE e.KZ44 = ? AND e.KZ45 = ? ORDER BY e.rowid, k.rowid LIMIT 1"),
                                    {meet, e.id});
             if (r.empty())
@@ -195,14 +195,18 @@ Reply addAthleteRoute(Call &call)
     // Storing: one transaction, the limits checked again inside it against
     // what other requests and the desktop program have written.
     std::lock_guard lock(site.entryWriteLock);
+    // The message of the step a data-file failure stops; nothing is kept.
+    QString stage = QStringLiteral("写入运动员序号出错。");
     try {
         kz::db::Transaction t(d);
+        stage = QStringLiteral("读取运动员序号出错。");
         const rules::Athlete who{athlete, cls.grade, cls.classNo, sex};
         if (athlete != 0 &&
             d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? LIMIT 1"),
                     {meet, athlete, cls.grade, cls.classNo, sex})
                 .empty())
             return {redirectReply(call.cookie()), {}};
+        stage = QStringLiteral("读取各项限报时数据库打开出错。");
         if (const rules::Verdict v = rules::checkEntrySet(d, meet, who, set, limits)) {
             QString eventName;
             for (std::size_t i = 0; i < chosen.size(); ++i)
@@ -212,19 +216,28 @@ Reply addAthleteRoute(Call &call)
         }
         qint64 id = athlete;
         if (id == 0) {
+            stage = QStringLiteral("读取运动员序号出错。");
             id = rules::nextAthleteId(d, meet);
+            stage = QStringLiteral("写入运动员序号出错。");
             d.exec(QStringLiteral("INSERT INTO DAKZ15(KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, ?, ?, ?, ?, ?)"),
                    {name, meet, sex, cls.classNo, cls.grade, id});
         } else {
+            stage = QStringLiteral("写入运动员序号出错。");
             d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ51 = ? WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? AND KZ57 = ?"),
                    {name, meet, cls.grade, cls.classNo, sex, id});
         }
         d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 = ?"), {meet, id});
         bool stored = false;
         for (const Chosen &e : chosen) {
+            const bool combinedEvent = e.form == 0 && e.kind == 3;
+            stage = combinedEvent ? QStringLiteral("数据库出错，错误号：0006。")
+                    : e.form == 3 ? QStringLiteral("数据库出错，错误号：0005。")
+                                  : QStringLiteral("数据库出错，错误号：0002。");
             const Target target = targetOf(d, meet, limits.groupId, groupName, sex, e);
             if (target.missing)
                 return refusal(call, QString::fromUtf8(target.missing));
+            stage = combinedEvent ? QStringLiteral("数据库出错，错误号：0006。")
+                                  : QStringLiteral("数据库出错，错误号：0003。写入数据库时出错，报名失败！");
             for (const qint64 c : target.competitions) {
                 d.exec(QStringLiteral("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(?, ?, ?)"), {c, meet, id});
                 stored = true;
@@ -239,9 +252,10 @@ Reply addAthleteRoute(Call &call)
                     QStringLiteral("未能报名：所选比赛在该组没有比赛项目，未作改动，来自 ") +
                         QString::fromStdString(call.request.client)};
         }
+        stage = QStringLiteral("数据库出错，错误号：0003。写入数据库时出错，报名失败！");
         t.commit();
     } catch (const kz::db::Error &e) {
-        return failure(QStringLiteral("数据库出错，错误号：0003。写入数据库时出错，报名失败！"), e);
+        return failure(stage, e);
     }
     return {redirectReply(call.cookie()), {}};
 }

@@ -47,6 +47,8 @@ Reply refused(const QString &text, const QString &detail = {})
 
 QString jsEscaped(const QString &text)
 {
+    // Most names fit the code page whole: then no character needs a look of its own.
+    const bool fits = kz::text::tryToGbk(text).has_value();
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -55,7 +57,7 @@ QString jsEscaped(const QString &text)
             out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
         } else if (u < 0x80) {
             out += c;
-        } else if (c.isSurrogate() || u == 0x2028 || u == 0x2029 || !kz::text::tryToGbk(QString(c))) {
+        } else if (c.isSurrogate() || u == 0x2028 || u == 0x2029 || (!fits && !kz::text::tryToGbk(QString(c)))) {
             out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
         } else {
             out += c;
@@ -136,7 +138,7 @@ Reply athleteFormPage(Call &call, int sex)
                                                  "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
                                                  "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
                                                  "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = d.KZ83 "
-                                                 "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+                                                 "JOIN DAKZ8 k NOT INDEXED ON k.KZ88 = e.KZ43 "
                                                  "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
                                                  "WHERE d.KZ83 = ? AND a.KZ54 = ? AND a.KZ56 = ? AND a.KZ55 = ? "
                                                  "ORDER BY a.KZ57, d.rowid"),

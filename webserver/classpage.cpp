@@ -89,7 +89,7 @@ std::vector<OpenEvent> listEvents(Site &site, int grade, int sex)
     const int meet = site.meet().id;
     const auto rows = d.query(QStringLiteral("SELECT e.KZ45, e.KZ43, k.KZ86, k.KZ87, g.KZ105, c.KZ136 FROM DAKZ16 c "
                                              "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                                             "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+                                             "JOIN DAKZ8 k NOT INDEXED ON k.KZ88 = e.KZ43 "
                                              "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
                                              "WHERE c.KZ3 = ? AND g.KZ96 = ? "
                                              "ORDER BY c.KZ136, k.KZ87, k.KZ86, k.KZ91, c.rowid"),
@@ -232,7 +232,7 @@ int athleteListHtml(Site &site, ClassId cls, int sex, QString &page, QStringList
                            "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
                            "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
                            "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = d.KZ83 "
-                           "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
+                           "JOIN DAKZ8 k NOT INDEXED ON k.KZ88 = e.KZ43 "
                            "WHERE d.KZ83 = ? AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ? "
                            "ORDER BY a.KZ57, c.KZ136, k.KZ87, k.KZ86, e.KZ45, d.rowid"),
             {site.meet().id, cls.grade, cls.classNo, sex});

@@ -1,0 +1,522 @@
+// Load on the web registration server: simulated class teachers, each logged
+// in to a class of its own, open the class page and the athlete form and add
+// and edit athletes over loopback HTTP as fast as the server answers, while
+// the desktop program's registration code adds athletes and enters them in
+// events in the same data file. Some forms are forged past the page's
+// script and must be refused. Afterwards every athlete and entry a writer
+// was told is stored must be there exactly once, nothing else, and every
+// entry limit must hold.
+//
+//   bench_webload [--teachers N] [--seconds S] [--threads T] [--desktop 0|1] [--think MS] [--dir D]
+//
+// --think: each teacher's pause before each request (0: as fast as the server
+// answers, which measures the most it serves; with N teachers waiting for
+// their answers the latency is then N over the rate, whatever the server).
+//
+// Prints the page requests per second and the latency of a page request
+// (median and 99th percentile) in the benchmark line form; ends with status
+// 1 when anything was lost, duplicated or past a limit.
+#include "core/entryrules.h"
+#include "data/datafile.h"
+#include "platform/db/db.h"
+#include "platform/http/http.h"
+#include "platform/text/text.h"
+#include "registration/entries.h"
+#include "webserver/site.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace rules = kz::entryrules;
+
+constexpr int kMeet = 1;
+constexpr int kClassesPerGrade = 10;
+constexpr int kPerClass = 8, kPerAthlete = 2, kPerEvent = 2, kCombined = 3;
+
+// Events: 1..6 individual, 7 a team, 8 the combined event of 1, 4 and 6.
+struct EventDef {
+    int id;
+    const char *name;
+    int kind;
+    int form;
+};
+const EventDef kEvents[] = {{1, "100米", 2, 1}, {2, "200米", 2, 1}, {3, "400米", 2, 1},  {4, "跳远", 1, 1},
+                            {5, "跳高", 1, 1},  {6, "铅球", 1, 1},  {7, "4x100米接力", 2, 2}, {8, "三项全能", 3, 0}};
+const int kComponents[] = {1, 4, 6};
+
+// Competition ids: group g (1 men, 2 women) has 100 (g - 1) + event for a
+// plain event and 100 (g - 1) + 50 + component for the combined event's.
+int competition(int sex, int event) { return 100 * (sex - 1) + event; }
+std::vector<int> competitionsOf(int sex, int event)
+{
+    if (event == 8) {
+        std::vector<int> out;
+        for (int c : kComponents)
+            out.push_back(100 * (sex - 1) + 50 + c);
+        return out;
+    }
+    return {competition(sex, event)};
+}
+
+void makeMeet(const QString &path, int grades)
+{
+    kz::data::createDataFile(path);
+    auto d = kz::db::Database::open(path);
+    kz::db::Transaction t(d);
+    d.exec("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES('初中', 1, '')");
+    for (int g = 1; g <= grades; ++g)
+        d.exec("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ112, KZ113, KZ121) VALUES(?, 1, ?, '班', ?, '', ?, 1)",
+               {QString("年级%1").arg(g), g, kClassesPerGrade, QString("G%1").arg(g)});
+    d.exec("INSERT INTO DAKZ7(KZ20, KZ21, KZ22, KZ23, KZ25) VALUES(1, '实验中学', '压力测试运动会', 0, '2026-10-11')");
+    for (int sex : {1, 2})
+        d.exec("INSERT INTO DAKZ6(KZ96, KZ97, KZ99, KZ100, KZ102, KZ105, KZ106, KZ138) VALUES('初中', ?, 1, ?, ?, ?, ?, ?)",
+               {kPerEvent, sex, kPerAthlete, sex, kPerClass, kCombined});
+    for (const EventDef &e : kEvents) {
+        d.exec("DELETE FROM DAKZ8 WHERE KZ88 = ?", {e.name});
+        d.exec("INSERT INTO DAKZ8(KZ85, KZ86, KZ87, KZ88, KZ89, KZ91, KZ92, KZ93, KZ94, KZ95) VALUES(1, ?, ?, ?, 1, ?, 1, '秒', 1, 1)",
+               {e.kind, e.form, e.name, 2000 + e.id});
+        d.exec("INSERT INTO DAKZ2(KZ42, KZ43, KZ44, KZ45, KZ137) VALUES('', ?, 1, ?, 0)", {e.name, e.id});
+        for (int sex : {1, 2}) {
+            if (e.id == 8) {
+                for (int c : kComponents)
+                    d.exec("INSERT INTO DAKZ16(KZ3, KZ8, KZ9, KZ11, KZ136) VALUES(1, ?, ?, ?, 8)",
+                           {c, 100 * (sex - 1) + 50 + c, sex});
+            } else {
+                d.exec("INSERT INTO DAKZ16(KZ3, KZ8, KZ9, KZ11, KZ136) VALUES(1, ?, ?, ?, 0)",
+                       {e.id, competition(sex, e.id), sex});
+            }
+        }
+    }
+    for (int g = 1; g <= grades; ++g)
+        for (int c = 1; c <= kClassesPerGrade; ++c)
+            d.exec("INSERT INTO DAKZ5(KZ114, KZ115, KZ116, KZ117, KZ118, KZ119, KZ120) VALUES('', '', '3517', 1, 1, ?, ?)",
+                   {c, g});
+    t.commit();
+}
+
+// One request over a fresh loopback connection, the reply read to its end.
+struct Http {
+    int port = 0;
+    int thinkMs = 0;
+    std::vector<double> *latencies = nullptr;
+    long failures = 0;
+
+    std::string send(const std::string &request)
+    {
+        if (thinkMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(thinkMs));
+        const auto start = Clock::now();
+        std::string reply;
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+            std::size_t sent = 0;
+            while (sent < request.size()) {
+                const ssize_t n = ::send(s, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += static_cast<std::size_t>(n);
+            }
+            char buffer[65536];
+            for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;)
+                reply.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (s >= 0)
+            ::close(s);
+        if (reply.empty())
+            ++failures;
+        latencies->push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        return reply;
+    }
+    std::string get(const std::string &path, const std::string &token)
+    {
+        return send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: session=" + token + "\r\n\r\n");
+    }
+    std::string post(const std::string &path, const std::string &body, const std::string &token = {})
+    {
+        std::string r = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+        if (!token.empty())
+            r += "Cookie: session=" + token + "\r\n";
+        return send(r + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+};
+
+std::string status(const std::string &reply) { return reply.substr(0, reply.find("\r\n")); }
+
+// What one writer was told is stored: athlete id → name, sex, class, events.
+struct Stored {
+    QString name;
+    int sex = 0;
+    int grade = 0;
+    int classNo = 0;
+    std::set<int> competitions;
+};
+
+struct Outcome {
+    std::map<qint64, Stored> athletes;
+    long adds = 0, edits = 0, refusedAsExpected = 0, refusedByLimits = 0;
+    std::vector<QString> problems;
+};
+
+std::string formBody(int sex, const QString &name, qint64 id, const std::vector<int> &events)
+{
+    std::string body = "xb=" + std::to_string(sex) + "&T1=";
+    for (const char c : kz::text::toGbkHtml(name)) {
+        char b[4];
+        std::snprintf(b, sizeof b, "%%%02X", static_cast<unsigned char>(c));
+        body += b;
+    }
+    body += "&KZ57=" + std::to_string(id);
+    for (int e : events)
+        body += "&C1=" + std::to_string(e);
+    return body + "&DAKZ3=1&B1=%CC%E1%BD%BB";
+}
+
+// A choice within the limits: one or two individual events, or the combined
+// event with up to two, and the team now and then.
+std::vector<int> validChoice(std::mt19937 &random)
+{
+    std::vector<int> individual = {1, 2, 3, 4, 5, 6};
+    std::shuffle(individual.begin(), individual.end(), random);
+    std::vector<int> out;
+    const bool combined = random() % 4 == 0;
+    const int n = 1 + static_cast<int>(random() % 2);
+    if (combined) {
+        out.push_back(8);
+        for (int i = 0, k = 0; k < n && i < 6; ++i)
+            if (individual[i] != 1 && individual[i] != 4 && individual[i] != 6) {
+                out.push_back(individual[i]);
+                ++k;
+            }
+    } else {
+        out.insert(out.end(), individual.begin(), individual.begin() + n);
+    }
+    if (random() % 3 == 0)
+        out.push_back(7);
+    return out;
+}
+
+void teacher(int index, int port, int thinkMs, Clock::time_point end, std::vector<double> &latencies, Outcome &out)
+{
+    std::mt19937 random(static_cast<unsigned>(index) * 7919u + 17u);
+    const int grade = 1 + index / kClassesPerGrade;
+    const int cls = 1 + index % kClassesPerGrade;
+    Http http{port, thinkMs, &latencies};
+    const std::string login = http.post("/LOGIN", "D1=" + std::to_string(grade) + "%2C" + std::to_string(cls) + "&TP=3517&PS=1");
+    const auto at = login.find("Set-Cookie:session=");
+    if (status(login) != "HTTP/1.1 301 Moved Permanently" || at == std::string::npos) {
+        out.problems.push_back(QString("teacher %1: log-in failed").arg(index));
+        return;
+    }
+    const std::string token = login.substr(at + 19, login.find("\r\n", at) - at - 19);
+    static const QRegularExpression link("<a href=\"/BAOMING([12])\\?id=(\\d+)\">([^<]*)</a>");
+    int serial = 0;
+    std::map<int, std::vector<qint64>> mine;  // by sex
+    while (Clock::now() < end) {
+        const std::string view = http.get("/VIEW", token);
+        if (status(view) != "HTTP/1.1 200 OK") {
+            out.problems.push_back(QString("teacher %1: class page %2").arg(index).arg(QString::fromStdString(status(view))));
+            continue;
+        }
+        const int sex = 1 + static_cast<int>(random() % 2);
+        const bool forge = random() % 10 == 0;
+        const bool add = mine[sex].empty() || (mine[sex].size() < kPerClass - 2 && random() % 2 == 0);
+        const qint64 id = add ? 0 : mine[sex][random() % mine[sex].size()];
+        const std::string form = http.get("/BAOMING" + std::to_string(sex) + (id ? "?id=" + std::to_string(id) : std::string()), token);
+        if (status(form).rfind("HTTP/1.1 200", 0) != 0 && status(form).rfind("HTTP/1.1 301", 0) != 0)
+            out.problems.push_back(QString("teacher %1: athlete form %2").arg(index).arg(QString::fromStdString(status(form))));
+        const QString name = QString("T%1-%2").arg(index).arg(++serial);
+        // A forged form: three individual events, past the page's script.
+        const std::vector<int> events = forge ? std::vector<int>{2, 3, 5} : validChoice(random);
+        const std::string reply = http.post("/ADD", formBody(sex, name, id, events), token);
+        const std::string st = status(reply);
+        if (forge) {
+            if (st.rfind("HTTP/1.1 400", 0) == 0)
+                ++out.refusedAsExpected;
+            else
+                out.problems.push_back(QString("teacher %1: a forged form was answered %2").arg(index).arg(QString::fromStdString(st)));
+            continue;
+        }
+        if (st.rfind("HTTP/1.1 400", 0) == 0) {
+            ++out.refusedByLimits;  // the desktop filled the class or an event meanwhile
+            continue;
+        }
+        if (st != "HTTP/1.1 301 Moved Permanently") {
+            out.problems.push_back(QString("teacher %1: storing answered %2").arg(index).arg(QString::fromStdString(st)));
+            continue;
+        }
+        std::set<int> comps;
+        for (int e : events)
+            for (int c : competitionsOf(sex, e))
+                comps.insert(c);
+        qint64 stored = id;
+        if (id == 0) {
+            // The new athlete's id, from the class page the redirect leads to.
+            const QString page = kz::text::fromGbk(QByteArray::fromStdString(http.get("/VIEW", token)));
+            for (auto it = link.globalMatch(page); it.hasNext();) {
+                const auto m = it.next();
+                if (m.captured(3) == name)
+                    stored = m.captured(2).toLongLong();
+            }
+            if (stored == 0) {
+                out.problems.push_back(QString("teacher %1: %2 stored but not on the class page").arg(index).arg(name));
+                continue;
+            }
+            mine[sex].push_back(stored);
+            ++out.adds;
+        } else {
+            ++out.edits;
+        }
+        out.athletes[stored] = {name, sex, grade, cls, comps};
+    }
+}
+
+// The desktop program's registration: a new athlete in a random class and
+// the events the rules let it enter him in, each step as the registration
+// window takes it.
+void desktop(const QString &file, int grades, Clock::time_point end, Outcome &out, long &writes)
+{
+    auto d = kz::db::Database::open(file);
+    std::mt19937 random(4242);
+    int serial = 0;
+    while (Clock::now() < end) {
+        const int grade = 1 + static_cast<int>(random() % static_cast<unsigned>(grades));
+        const int cls = 1 + static_cast<int>(random() % kClassesPerGrade);
+        const int sex = 1 + static_cast<int>(random() % 2);
+        const rules::Limits limits = rules::classLimits(d, kMeet, grade, sex);
+        const QString name = QString("K%1").arg(++serial);
+        kz::registration::Added added;
+        {
+            // The check and the write together, so nothing slips in between.
+            kz::db::Transaction t(d);
+            if (rules::checkClassSize(d, kMeet, grade, cls, sex, limits.perClass))
+                continue;
+            added = kz::registration::addAthlete(d, kMeet, grade, cls, sex, name);
+            t.commit();
+        }
+        if (added.result != kz::registration::AddResult::Done) {
+            out.problems.push_back("desktop: adding " + name + " failed");
+            continue;
+        }
+        Stored s{name, sex, grade, cls, {}};
+        std::vector<int> events = {1, 2, 3, 4, 5, 6, 8};
+        std::shuffle(events.begin(), events.end(), random);
+        events.resize(2);
+        for (int e : events) {
+            const rules::Athlete who{added.id, grade, cls, sex};
+            const int form = e == 8 ? 0 : 1;
+            kz::db::Transaction t(d);
+            if (rules::checkLimits(d, kMeet, who, form, e, limits))
+                continue;
+            const int comp = kz::registration::competitionFor(d, kMeet, limits.groupId, added.id, sex, {"", form, e});
+            if (kz::registration::saveEntries(d, kMeet, comp, added.id, true) != kz::registration::EntryResult::Done) {
+                out.problems.push_back("desktop: entering " + name + " failed");
+                continue;
+            }
+            t.commit();
+            for (int c : competitionsOf(sex, e))
+                s.competitions.insert(c);
+            ++writes;
+        }
+        out.athletes[added.id] = s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Everything every writer was told is stored is there, once, and nothing
+// else; every limit holds.
+std::vector<QString> verify(const QString &file, const std::vector<Outcome> &outcomes)
+{
+    std::vector<QString> problems;
+    auto d = kz::db::Database::open(file);
+    std::map<qint64, Stored> expected;
+    for (const Outcome &o : outcomes)
+        for (const auto &[id, s] : o.athletes)
+            if (!expected.emplace(id, s).second)
+                problems.push_back(QString("athlete %1 claimed by two writers").arg(id));
+    std::map<qint64, Stored> found;
+    for (const auto r : d.query("SELECT KZ57, KZ51, KZ54, KZ56, KZ55 FROM DAKZ15 WHERE KZ53 = 1 ORDER BY KZ57")) {
+        const qint64 id = r["KZ57"].toInt();
+        if (found.count(id))
+            problems.push_back(QString("athlete id %1 twice").arg(id));
+        found[id] = {r["KZ51"].toText(), int(r["KZ54"].toInt()), int(r["KZ56"].toInt()), int(r["KZ55"].toInt()), {}};
+    }
+    std::set<std::pair<qint64, int>> rows;
+    for (const auto r : d.query("SELECT KZ84, KZ82 FROM DAKZ3 WHERE KZ83 = 1 ORDER BY rowid")) {
+        const std::pair<qint64, int> key{r["KZ84"].toInt(), int(r["KZ82"].toInt())};
+        if (!rows.insert(key).second)
+            problems.push_back(QString("entry of athlete %1 in %2 twice").arg(key.first).arg(key.second));
+        if (found.count(key.first))
+            found[key.first].competitions.insert(key.second);
+        else
+            problems.push_back(QString("entry of no athlete (%1)").arg(key.first));
+    }
+    for (const auto &[id, s] : expected) {
+        const auto it = found.find(id);
+        if (it == found.end()) {
+            problems.push_back(QString("athlete %1 (%2) lost").arg(id).arg(s.name));
+            continue;
+        }
+        const Stored &f = it->second;
+        if (f.name != s.name || f.sex != s.sex || f.grade != s.grade || f.classNo != s.classNo ||
+            f.competitions != s.competitions)
+            problems.push_back(QString("athlete %1: stored as %2 with %3 entries, told %4 with %5")
+                                   .arg(id)
+                                   .arg(f.name)
+                                   .arg(f.competitions.size())
+                                   .arg(s.name)
+                                   .arg(s.competitions.size()));
+    }
+    for (const auto &[id, f] : found)
+        if (!expected.count(id))
+            problems.push_back(QString("athlete %1 (%2) stored unasked").arg(id).arg(f.name));
+
+    // The limits, class by class and sex by sex.
+    std::map<std::tuple<int, int, int>, int> perClass;
+    std::map<std::tuple<int, int, int, int>, int> perEvent;  // class, sex, event (8: combined)
+    for (const auto &[id, f] : found) {
+        ++perClass[{f.grade, f.classNo, f.sex}];
+        int individual = 0, combined = 0;
+        std::set<int> events;
+        for (int c : f.competitions) {
+            const int local = c - 100 * (f.sex - 1);
+            events.insert(local > 50 ? 8 : local);
+        }
+        for (int e : events) {
+            individual += e <= 6;
+            combined += e == 8;
+            if (e != 7)
+                ++perEvent[{f.grade, f.classNo, f.sex, e}];
+        }
+        if ((combined > 0 && individual + combined > kCombined) || (combined == 0 && individual > kPerAthlete))
+            problems.push_back(QString("athlete %1 (%2) past his event limit").arg(id).arg(f.name));
+    }
+    for (const auto &[key, n] : perClass)
+        if (n > kPerClass)
+            problems.push_back(QString("class %1(%2) sex %3: %4 athletes").arg(std::get<0>(key)).arg(std::get<1>(key)).arg(std::get<2>(key)).arg(n));
+    for (const auto &[key, n] : perEvent)
+        if (n > kPerEvent)
+            problems.push_back(QString("class %1(%2) sex %3 event %4: %5 athletes")
+                                   .arg(std::get<0>(key)).arg(std::get<1>(key)).arg(std::get<2>(key)).arg(std::get<3>(key)).arg(n));
+    return problems;
+}
+
+double percentile(std::vector<double> &v, double p)
+{
+    if (v.empty())
+        return 0;
+    const auto k = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1));
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+    return v[k];
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int teachers = 200;
+    double seconds = 20;
+    kz::http::Limits limits;  // as the server runs
+    bool withDesktop = true;
+    int thinkMs = 0;
+    QString folder;  // where the data file goes (its disk's commit time counts)
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--teachers"))
+            teachers = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--seconds"))
+            seconds = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--dir"))
+            folder = QString::fromLocal8Bit(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--think"))
+            thinkMs = std::max(0, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--desktop"))
+            withDesktop = std::atoi(argv[i + 1]) != 0;
+        else if (!std::strcmp(argv[i], "--threads"))
+            limits.threads = std::max(1, std::atoi(argv[i + 1]));
+    }
+    const int grades = (teachers + kClassesPerGrade - 1) / kClassesPerGrade;
+    QTemporaryDir dir(folder.isEmpty() ? QDir::tempPath() + "/kzload-XXXXXX" : folder + "/kzload-XXXXXX");
+    const QString file = dir.path() + "/KZDT.DAT";
+    makeMeet(file, grades);
+    const auto startup = kz::webserver::loadStartup(file);
+    std::atomic<long> logged{0};
+    kz::webserver::Site site(file, startup.meet, startup.combined, [&](const QString &) { ++logged; });
+    kz::http::Server server(site.handlers(), limits);
+    const int port = server.start(20000, 60000, true);
+    if (!port) {
+        std::fprintf(stderr, "no free port\n");
+        return 2;
+    }
+
+    const auto begin = Clock::now();
+    const auto end = begin + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(teachers));
+    std::vector<Outcome> outcomes(static_cast<std::size_t>(teachers) + 1);
+    long desktopWrites = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < teachers; ++t)
+        threads.emplace_back(teacher, t, port, thinkMs, end, std::ref(latencies[static_cast<std::size_t>(t)]),
+                             std::ref(outcomes[static_cast<std::size_t>(t)]));
+    if (withDesktop)
+        threads.emplace_back(desktop, file, grades, end, std::ref(outcomes.back()), std::ref(desktopWrites));
+    for (auto &t : threads)
+        t.join();
+    const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
+    server.stop();
+
+    std::vector<double> all;
+    for (auto &v : latencies)
+        all.insert(all.end(), v.begin(), v.end());
+    long adds = 0, edits = 0, forged = 0, refused = 0;
+    std::vector<QString> problems;
+    for (const Outcome &o : outcomes) {
+        adds += o.adds;
+        edits += o.edits;
+        forged += o.refusedAsExpected;
+        refused += o.refusedByLimits;
+        problems.insert(problems.end(), o.problems.begin(), o.problems.end());
+    }
+    const auto checked = verify(file, outcomes);
+    problems.insert(problems.end(), checked.begin(), checked.end());
+
+    const double rate = static_cast<double>(all.size()) / wall;
+    const double p50 = percentile(all, 0.50);
+    const double p99 = percentile(all, 0.99);
+    std::printf("web load: %d teachers pausing %d ms, %d server threads, %.1f s, %zu page requests, %ld added, %ld edited, "
+                "%ld forged forms refused, %ld refused by the limits, %ld desktop entries, %ld log lines\n",
+                teachers, thinkMs, limits.threads, wall, all.size(), adds, edits, forged, refused, desktopWrites, logged.load());
+    std::printf("web page requests per second: %.0f (target 2000)\n", rate);
+    std::printf("web page request, p50 and p99: median %.2f ms, worst %.2f ms (limit 50 ms)\n", p50, p99);
+    for (std::size_t i = 0; i < problems.size() && i < 20; ++i)
+        std::printf("PROBLEM %s\n", problems[i].toUtf8().constData());
+    std::printf("%s\n", problems.empty() ? "nothing lost, duplicated or past a limit"
+                                         : QString("%1 problems").arg(problems.size()).toUtf8().constData());
+    return problems.empty() ? 0 : 1;
+}

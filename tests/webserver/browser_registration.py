@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""A class teacher registers athletes through the forms in headless Chromium.
+
+    browser_registration.py REGDEMO [SCREENSHOT_PREFIX]
+
+REGDEMO serves the test meet with its events on a loopback port (it prints
+"port N" and "delete yes|no"). The teacher adds an athlete whose name needs
+escaping and a character CP936 lacks, edits him, is stopped by the page's
+script when a box breaks the limit, is refused by the server when the script
+is taken out of the way, and deletes the athlete when the server has the
+delete forms' routes.
+"""
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from selenium import webdriver
+from selenium.common.exceptions import NoAlertPresentException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+NAME = '张<三>&"한'
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL", what)
+
+
+def browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--user-data-dir=" + profile, "--window-size=900,1000"):
+        options.add_argument(flag)
+    driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+    return webdriver.Chrome(service=Service(driver_path), options=options)
+
+
+def boxes(driver):
+    """The event boxes of the athlete form by their label."""
+    out = {}
+    for box in driver.find_elements(By.NAME, "C1"):
+        label = driver.execute_script(
+            "var n=arguments[0].nextSibling;return n?n.textContent:'';", box).strip()
+        out[label] = box
+    return out
+
+
+def alert_text(driver):
+    try:
+        WebDriverWait(driver, 5).until(lambda d: d.switch_to.alert)
+        alert = driver.switch_to.alert
+        text = alert.text
+        alert.accept()
+        return text
+    except (NoAlertPresentException, Exception):  # noqa: B014 - a missing alert is the failure
+        return None
+
+
+def athlete_rows(driver):
+    """(name, events) of the men's block of the class page."""
+    rows = []
+    form = driver.find_element(By.NAME, "form1")
+    for row in form.find_elements(By.CSS_SELECTOR, "tr")[1:]:
+        cells = row.find_elements(By.TAG_NAME, "td")
+        rows.append((cells[1].text, cells[2].text.strip()))
+    return rows
+
+
+def main():
+    server = subprocess.Popen([sys.argv[1]], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    shots = sys.argv[2] if len(sys.argv) > 2 else None
+    profile = tempfile.mkdtemp(prefix="kz-chromium-")
+    driver = None
+    try:
+        port = int(server.stdout.readline().split()[1])
+        can_delete = server.stdout.readline().split()[1] == "yes"
+        base = "http://127.0.0.1:%d" % port
+        driver = browser(profile)
+        driver.set_page_load_timeout(30)
+
+        driver.get(base + "/")
+        Select(driver.find_element(By.NAME, "D1")).select_by_visible_text("初一(1)班")
+        driver.find_element(By.NAME, "TP").send_keys("3517")
+        driver.find_element(By.NAME, "B1").click()
+        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+
+        # Adding: the form from the class page's button.
+        driver.find_element(By.NAME, "B3").click()
+        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1" in d.current_url)
+        if shots:
+            driver.save_screenshot(shots + "_form.png")
+        driver.find_element(By.NAME, "T1").send_keys(NAME)
+        b = boxes(driver)
+        check(set(b) == {"跳远", "铅球", "100米", "4x100米接力-团体赛", "男女混合接力-团体赛(男女混合)", "三项全能"},
+              "the men's boxes: %s" % sorted(b))
+        b["100米"].click()
+        b["跳远"].click()
+        b["4x100米接力-团体赛"].click()
+        # A third individual event breaks the limit: the script unticks it.
+        b["铅球"].click()
+        text = alert_text(driver)
+        check(text == "运动员每人单项限报2项，不能再报其他项目。", "the script's refusal: %r" % text)
+        check(not boxes(driver)["铅球"].is_selected(), "the refused box stays unticked")
+        driver.find_element(By.NAME, "B1").click()
+        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+        rows = athlete_rows(driver)
+        check(rows == [(NAME, "跳远 100米 4x100米接力")], "after adding: %r" % rows)
+        if shots:
+            driver.save_screenshot(shots + "_class.png")
+
+        # Editing: the name's link opens his form with his entries ticked.
+        driver.find_element(By.LINK_TEXT, NAME).click()
+        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1?id=1" in d.current_url)
+        field = driver.find_element(By.NAME, "T1")
+        check(field.get_attribute("value") == NAME, "the edit form's name: %r" % field.get_attribute("value"))
+        b = boxes(driver)
+        ticked = sorted(k for k, v in b.items() if v.is_selected())
+        check(ticked == sorted(["100米", "跳远", "4x100米接力-团体赛"]), "ticked on editing: %r" % ticked)
+        field.clear()
+        field.send_keys("李四")
+        b["100米"].click()  # off
+        b["三项全能"].click()
+        driver.find_element(By.NAME, "B1").click()
+        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+        rows = athlete_rows(driver)
+        check(rows == [("李四", "跳远 4x100米接力 三项全能 (未报满)")], "after editing: %r" % rows)
+
+        # Past the script: a forged choice of three individual events.
+        driver.get(base + "/BAOMING1?id=1")
+        driver.execute_script(
+            "document.dd.B1.onclick=null;"
+            "var c=document.getElementsByName('C1');for(var i=0;i<c.length;i++)c[i].checked=false;"
+            "c[0].checked=true;c[1].checked=true;c[2].checked=true;")
+        driver.find_element(By.NAME, "B1").click()
+        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/ADD"))
+        body = driver.find_element(By.TAG_NAME, "body").text
+        check("超出每人限报" in body, "the server's refusal: %r" % body)
+        driver.get(base + "/VIEW")
+        rows = athlete_rows(driver)
+        check(rows == [("李四", "跳远 4x100米接力 三项全能 (未报满)")], "the refusal stored nothing: %r" % rows)
+
+        if can_delete:
+            driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value='1']").click()
+            driver.find_element(By.NAME, "B4").click()
+            WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+            check(athlete_rows(driver) == [], "after deleting: %r" % athlete_rows(driver))
+        else:
+            print("delete: the server has no /DEL1 route on this branch; adding and editing tested")
+    finally:
+        if driver:
+            driver.quit()
+        server.stdin.close()
+        server.wait(timeout=10)
+        shutil.rmtree(profile, ignore_errors=True)
+    print("browser registration: %d failed" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

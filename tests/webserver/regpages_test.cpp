@@ -1,0 +1,638 @@
+// The class page, the athlete form and storing an athlete, on raw requests
+// as a connection hands them over; pages read back from CP936 and compared
+// with what they must say, scripts included.
+#include "eventfixture.h"
+#include "platform/text/text.h"
+#include "testenv.h"
+#include "webfixture.h"
+#include "webserver/athleteform.h"
+#include "webserver/classpage.h"
+#include "webserver/formtext.h"
+#include "webserver/site.h"
+
+#include <QRegularExpression>
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+using kz::webserver::Site;
+
+namespace {
+
+const std::string local = "127.0.0.1";
+
+std::string get(const std::string &path, const std::string &token)
+{
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: session=" + token + "\r\n\r\n";
+}
+
+std::string post(const std::string &path, const std::string &body, const std::string &token = {})
+{
+    std::string r = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+    if (!token.empty())
+        r += "Cookie: session=" + token + "\r\n";
+    return r + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+QString bodyOf(const std::string &reply)
+{
+    const auto end = reply.find("\r\n\r\n");
+    return end == std::string::npos ? QString()
+                                    : kz::text::fromGbk(QByteArray::fromStdString(reply.substr(end + 4)));
+}
+
+bool isRedirect(const std::string &reply) { return reply.rfind("HTTP/1.1 301 Moved Permanently\r\n", 0) == 0; }
+
+// Percent-escapes CP936 bytes as a browser posts a form of a CP936 page; a
+// character CP936 lacks goes as its numeric reference, as browsers send it.
+std::string formEscaped(const QString &text)
+{
+    const QByteArray bytes = kz::text::toGbkHtml(text);
+    std::string out;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '*' || u == '-' ||
+            u == '.' || u == '_')
+            out += c;
+        else if (u == ' ')
+            out += '+';
+        else {
+            char b[4];
+            std::snprintf(b, sizeof b, "%%%02X", u);
+            out += b;
+        }
+    }
+    return out;
+}
+
+std::string athleteForm(int sex, const QString &name, int id, const std::vector<int> &events)
+{
+    std::string body = "xb=" + std::to_string(sex) + "&T1=" + formEscaped(name) + "&KZ57=" + std::to_string(id);
+    for (int e : events)
+        body += "&C1=" + std::to_string(e);
+    return body + "&DAKZ3=1&B1=%CC%E1%BD%BB";
+}
+
+class RegPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        file = kz::test::makeWebDataFile(kz::test::freshDir("regpages") + "/KZDT.DAT");
+        kz::test::addWebEvents(file);
+        d = kz::db::Database::open(file);
+        restart();
+    }
+    void restart()
+    {
+        site = std::make_unique<Site>(file, kz::webserver::ServedMeet{2, "实验中学", "秋季运动会"},
+                                      kz::test::webCombined(file), [this](const QString &line) { logged << line; });
+    }
+    std::string logIn(int grade, int cls)
+    {
+        const std::string r = site->answer(post("/LOGIN", "D1=" + std::to_string(grade) + "%2C" + std::to_string(cls) +
+                                                              "&TP=3517&PS=1"),
+                                           local);
+        const auto at = r.find("Set-Cookie:session=");
+        return r.substr(at + 19, r.find("\r\n", at) - at - 19);
+    }
+    std::string answer(const std::string &bytes) { return site->answer(bytes, local); }
+    QString page(const std::string &path, int grade = 1, int cls = 1)
+    {
+        const std::string r = answer(get(path, logIn(grade, cls)));
+        EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << path << "\n" << r.substr(0, 300);
+        return bodyOf(r);
+    }
+    void athlete(int id, const QString &name, int grade, int cls, int sex, const std::vector<int> &competitions)
+    {
+        kz::test::addWebAthlete(d, id, name, grade, cls, sex, competitions);
+    }
+    void setLimits(int perClass, int perAthlete, int perEvent, int combined)
+    {
+        d.exec("UPDATE DAKZ6 SET KZ106 = ?, KZ102 = ?, KZ97 = ?, KZ138 = ? WHERE KZ99 = 2",
+               {perClass, perAthlete, perEvent, combined});
+    }
+    // (athlete, competition) rows of meet 2, in order.
+    std::vector<std::pair<int, int>> entries()
+    {
+        std::vector<std::pair<int, int>> out;
+        for (const auto r : d.query("SELECT KZ84, KZ82 FROM DAKZ3 WHERE KZ83 = 2 ORDER BY KZ84, KZ82"))
+            out.push_back({int(r["KZ84"].toInt()), int(r["KZ82"].toInt())});
+        return out;
+    }
+    QString nameOf(int id)
+    {
+        return d.query("SELECT KZ51 FROM DAKZ15 WHERE KZ53 = 2 AND KZ57 = ?", {id}).scalar().toText();
+    }
+    int athletes() { return int(d.query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = 2").scalar().toInt()); }
+
+    QString file;
+    kz::db::Database d;
+    std::unique_ptr<Site> site;
+    QStringList logged;
+};
+
+const char *const kHead =
+    "<html>\r\n<head>\r\n<style>a{TEXT-DECORATION:none}</style>\r\n"
+    "<meta http-equiv=\"pragma\" content=\"no-cache\">\r\n"
+    "<meta http-equiv=\"Content-Language\" content=\"zh-cn\">\r\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
+    "<title>KZ运动会管理系统Web电子报名</title>\r\n</head>\r\n"
+    "<body topmargin=\"0\" bgcolor=\"#008080\" link=\"#0000FF\" vlink=\"#0000FF\" alink=\"#0000FF\">\r\n"
+    "<div align=\"center\">\r\n"
+    "<table border=\"0\" width=\"760\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"#FFFFFF\">\r\n"
+    "<tr><td><br>&nbsp;&nbsp;<font size=\"6\">实验中学-秋季运动会</font></td></tr>\r\n"
+    "<tr><td align=\"right\">WEB电子报名系统&nbsp;<a href=\"/VIEW\">班级主页</a>&nbsp;<a href=\"/PASS\">修改密码</a>"
+    "&nbsp;<a href=\"/\">退出报名</a>&nbsp;&nbsp;</td></tr>\r\n"
+    "<tr><td><hr size=\"2\" color=\"C0C0C0\" width=\"97%\" align=\"right\"></td></tr>\r\n";
+
+QString blockScript(int sex, int limit)
+{
+    const QString box = sex == 1 ? "manc1" : "mmc1";
+    const QString w = sex == 1 ? "男" : "女";
+    const QString var = QString("jmzxb%1").arg(sex);
+    return "<script language=\"javascript\">\r\n" + QString("var %1=%2;\r\n").arg(var).arg(limit) +
+           QString("function ck%1(){\r\n").arg(sex) + "var c=document.getElementsByName(\"" + box + "\");\r\n" +
+           "if(c.length==0){alert(\"目前没有" + w + "运动员报名!\");return false;}\r\n" +
+           "var n=0;for(var i=0;i<c.length;i++){if(c[i].checked)n++;}\r\n" +
+           "if(n==0){alert(\"请勾选需要删除的" + w + "运动员!\");return false;}\r\nreturn true;}\r\n" +
+           QString("function ck%1(){\r\n").arg(sex + 2) + "var c=document.getElementsByName(\"" + box + "\");\r\n" +
+           "if(c.length>=" + var + "){alert(\"竞赛组限报\"+" + var + "+\"人,不能再添加新的运动员.\");return;}\r\n" +
+           QString("window.location.href=\"/BAOMING%1\";}\r\n</script>\r\n").arg(sex);
+}
+
+const char *const kTableHead =
+    "<div align=\"center\"><table border=\"1\" width=\"100%\" cellspacing=\"1\">\r\n"
+    "<tr><td align=\"center\" width=\"33\">选择</td><td align=\"center\" width=\"75\">姓名</td>"
+    "<td align=\"center\">参赛项目</td></tr>\r\n";
+const char *const kBlockEnd = "</table></div><input type=\"hidden\" name=\"DEL\" value=\"1\"></form>\r\n";
+const char *const kEnd =
+    "<table border=\"0\" width=\"760\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"#FFFFFF\">"
+    "<tr><td><br><br><br></td></tr></table>\r\n</div>\r\n</body>\r\n</html>\r\n";
+
+}  // namespace
+
+TEST_F(RegPages, ClassPageWhole)
+{
+    athlete(1, "张三", 1, 1, 1, {1, 2});
+    athlete(2, "李<四>&\"", 1, 1, 1, {6, 7, 8, 4});
+    athlete(3, "王五", 1, 1, 2, {9});
+    athlete(4, "别班", 1, 2, 1, {1});
+    const QString men = "&nbsp;跳远<br>&nbsp;铅球<br>&nbsp;100米<br>&nbsp;4x100米接力<br>&nbsp;男女混合接力<br>&nbsp;三项全能<br>&nbsp;";
+    const QString women = "&nbsp;跳远<br>&nbsp;跳高<br>&nbsp;100米<br>&nbsp;4x100米接力<br>&nbsp;男女混合接力<br>&nbsp;三项全能<br>&nbsp;";
+    const QString expected =
+        QString(kHead) +
+        "<tr><td><form name=\"ldname\" method=\"POST\" action=\"ADDLINGDUI\"><p>&nbsp;初一(1)班 领队："
+        "<input type=\"text\" name=\"TL\" size=\"20\" value=\"\"><input type=\"hidden\" name=\"LD\" value=\"1\">"
+        "<input type=\"submit\" value=\"提交\" name=\"B1\">(输入后请按提交)</p></form></td></tr>\r\n"
+        "</table>\r\n<table border=\"1\" width=\"760\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"#FFFFFF\"><tr>\r\n"
+        "<td valign=\"top\">可报项目：<br><br>[男子]:<br>" + men + "<br>[女子]:<br>" + women + "　</td>\r\n"
+        "<td width=\"630\" valign=\"top\">\r\n" +
+        blockScript(1, 8) +
+        "<form method=\"POST\" action=\"/DEL1\" name=\"form1\">男子运动员：（限报8人,每人限报2项,全能限报3项，每项限报2人，团体比赛除外）<br>\r\n"
+        "<input type=\"button\" value=\"添加男子运动员\" name=\"B3\" onclick=\"ck3()\">&nbsp;&nbsp;"
+        "<input type=\"submit\" value=\"删除所选运动员\" name=\"B4\" onclick=\"return ck1()\">&nbsp;&nbsp;"
+        "<input type=\"reset\" value=\"清除选择\" name=\"B5\">\r\n" + kTableHead +
+        "<tr><td align=\"center\"><input type=\"checkbox\" name=\"manc1\" value=\"1\"></td>"
+        "<td align=\"center\"><a href=\"/BAOMING1?id=1\">张三</a></td><td>跳远&nbsp;100米&nbsp;</td></tr>\r\n"
+        "<tr><td align=\"center\"><input type=\"checkbox\" name=\"manc1\" value=\"2\"></td>"
+        "<td align=\"center\"><a href=\"/BAOMING1?id=2\">李&lt;四&gt;&amp;&quot;</a></td>"
+        "<td>4x100米接力&nbsp;三项全能&nbsp;<font color=\"#FF0000\">(未报满)</font></td></tr>\r\n" +
+        kBlockEnd + blockScript(2, 8) +
+        "<form method=\"POST\" action=\"/DEL2\" name=\"form2\">女子运动员：（限报8人,每人限报2项,全能限报3项，每项限报2人，团体比赛除外）<br>\r\n"
+        "<input type=\"button\" value=\"添加女子运动员\" name=\"B6\" onclick=\"ck4()\">&nbsp;&nbsp;"
+        "<input type=\"submit\" value=\"删除所选运动员\" name=\"B7\" onclick=\"return ck2()\">&nbsp;&nbsp;"
+        "<input type=\"reset\" value=\"清除选择\" name=\"B8\">\r\n" + kTableHead +
+        "<tr><td align=\"center\"><input type=\"checkbox\" name=\"mmc1\" value=\"3\"></td>"
+        "<td align=\"center\"><a href=\"/BAOMING2?id=3\">王五</a></td>"
+        "<td>100米&nbsp;<font color=\"#FF0000\">(未报满)</font></td></tr>\r\n" +
+        kBlockEnd +
+        "报名提示：<br>&nbsp;&nbsp;.请提交领队姓名;<br>&nbsp;&nbsp;.还可报6个男生;<br>&nbsp;&nbsp;.还可报7个女生;<br>"
+        "</td>\r\n</tr></table>\r\n" + kEnd;
+    const QString got = page("/VIEW");
+    EXPECT_EQ(got.toStdString(), expected.toStdString());
+}
+
+TEST_F(RegPages, ClassPageMarksStatusAndHints)
+{
+    // Limits: 2 a class, 2 each, 2 an event, 3 with a combined event.
+    setLimits(2, 2, 2, 3);
+    const QString shortMark = "<font color=\"#FF0000\">(未报满)</font>";
+    struct Athlete {
+        int id;
+        int sex;
+        std::vector<int> competitions;
+    };
+    const struct {
+        const char *what;
+        std::vector<Athlete> athletes;
+        bool leader;
+        int marks;  // athletes marked not fully entered
+        QStringList hints;
+    } cases[] = {
+        {"nobody", {}, false, 0, {"&nbsp;&nbsp;.请提交领队姓名;<br>", "&nbsp;&nbsp;.还可报2个男生;<br>", "&nbsp;&nbsp;.还可报2个女生;<br>"}},
+        {"an individual and a team event is short", {{1, 1, {1, 4}}}, true, 1,
+         {"&nbsp;&nbsp;.还可报1个男生;<br>", "&nbsp;&nbsp;.还可报2个女生;<br>"}},
+        {"two individual events are full", {{1, 1, {1, 2}}, {2, 1, {2, 3}}}, true, 0, {"&nbsp;&nbsp;.还可报2个女生;<br>"}},
+        {"combined and one individual is short", {{1, 1, {6, 7, 8, 4}}, {2, 1, {6, 7, 8, 1}}}, true, 2,
+         {"&nbsp;&nbsp;.还可报2个女生;<br>", "&nbsp;&nbsp;.有部分学生比赛未报满;<br>"}},
+        {"combined and two individual events are full", {{1, 1, {6, 7, 8, 1, 2}}}, true, 0,
+         {"&nbsp;&nbsp;.还可报1个男生;<br>", "&nbsp;&nbsp;.还可报2个女生;<br>"}},
+        {"all done", {{1, 1, {1, 2}}, {2, 1, {1, 3}}, {3, 2, {9, 10}}, {4, 2, {9, 11}}}, true, 0,
+         {"&nbsp;&nbsp;.报名已经全部完成;<br>"}},
+        {"all done but the leader", {{1, 1, {1, 2}}, {2, 1, {1, 3}}, {3, 2, {9, 10}}, {4, 2, {9, 11}}}, false, 0,
+         {"&nbsp;&nbsp;.请提交领队姓名;<br>"}},
+        {"past the limit (desktop entries)", {{1, 1, {1}}, {2, 1, {2}}, {3, 1, {3}}}, true, 3,
+         {"&nbsp;&nbsp;.还可报2个女生;<br>"}},
+    };
+    for (const auto &c : cases) {
+        d.exec("DELETE FROM DAKZ3");
+        d.exec("DELETE FROM DAKZ15");
+        d.exec("UPDATE DAKZ5 SET KZ115 = ? WHERE KZ118 = 2 AND KZ120 = 1 AND KZ119 = 1",
+               {c.leader ? "张老师" : ""});
+        for (const auto &a : c.athletes)
+            athlete(a.id, QString("学生%1").arg(a.id), 1, 1, a.sex, a.competitions);
+        const QString p = page("/VIEW");
+        EXPECT_EQ(p.count(shortMark), c.marks) << c.what;
+        const auto at = p.indexOf("报名提示：<br>");
+        const QString hints = p.mid(at + 9, p.indexOf("</td>", at) - at - 9);
+        EXPECT_EQ(hints, c.hints.join("")) << c.what;
+    }
+    // The stored leader is in the form.
+    EXPECT_TRUE(page("/VIEW").contains("name=\"TL\" size=\"20\" value=\"张老师\">"));
+}
+
+TEST_F(RegPages, OpenEventsOnceWhenBothSexesHaveTheSame)
+{
+    // The women's high jump goes, a women's shot put comes: the lists agree.
+    d.exec("DELETE FROM DAKZ16 WHERE KZ9 = 11");
+    d.exec("INSERT INTO DAKZ16(KZ3, KZ8, KZ9, KZ11, KZ136) VALUES(2, 3, 17, 2, 0)");
+    const QString p = page("/VIEW");
+    EXPECT_TRUE(p.contains("可报项目：<br><br>&nbsp;跳远<br>&nbsp;铅球<br>&nbsp;100米<br>&nbsp;4x100米接力<br>"
+                           "&nbsp;男女混合接力<br>&nbsp;三项全能<br>&nbsp;　</td>"));
+    EXPECT_FALSE(p.contains("[男子]"));
+    // A grade group with a men's group only: the women's list is empty.
+    const QString high = page("/VIEW", 3, 1);
+    EXPECT_TRUE(high.contains("可报项目：<br><br>[男子]:<br>&nbsp;100米<br>&nbsp;<br>[女子]:<br>&nbsp;　</td>"));
+    // ... and the women's block counts with limits 0 ("ERROR" in the log).
+    EXPECT_TRUE(high.contains("女子运动员：（限报0人,每人限报0项,每项限报0人，团体比赛除外）<br>"));
+    EXPECT_TRUE(logged.contains("ERROR"));
+}
+
+namespace {
+
+QString formScript()
+{
+    return QString(
+        "function others(v){return jjszybxm.split(\";\"+v+\";\").length-1;}\r\n"
+        "function ck1(){\r\n"
+        "var c=document.getElementsByName(\"C1\");\r\n"
+        "if(c.length==0){alert(\"目前没有比赛可供报名!\");return false;}\r\n"
+        "var t=0,q=0,d=0;\r\n"
+        "for(var i=0;i<c.length;i++){if(!c[i].checked)continue;t++;var v=c[i].value;var n=others(v);\r\n"
+        "if(Jqnbc.indexOf(\";\"+v+\";\")>=0){if(n+1>jmxxb){alert(bclist[i]+\" 已有\"+n+\"人报名,达到每项限报,你不能再报名该比赛!\");return false;}q++;}\r\n"
+        "if(Jdxbc.indexOf(\";\"+v+\";\")>=0){if(n+1>jmxxb){alert(bclist[i]+\" 已有\"+n+\"人报名,达到每项限报,你不能再报名该比赛!\");return false;}d++;}}\r\n"
+        "if(t==0){alert(\"请至少选择参加一项比赛!\");return false;}\r\n"
+        "if(q>0){if(q+d>jqnxb){alert(\"全能运动员限报\"+jqnxb+\"项!,不能再报其他项目！\");return false;}}\r\n"
+        "else if(d>jmrxb){alert(\"运动员每人单项限报\"+jmrxb+\"项,不能再报其他项目！!\");return false;}\r\n"
+        "if(trim(document.dd.T1.value)==\"\"){alert(\"请输入运动员姓名!\");document.dd.T1.focus();return false;}\r\n"
+        "return true;}\r\n"
+        "function ck2(k){\r\n"
+        "var c=document.getElementsByName(\"C1\");\r\n"
+        "if(!c[k].checked)return;\r\n"
+        "var q=0,d=0;\r\n"
+        "for(var i=0;i<c.length;i++){if(!c[i].checked)continue;var v=c[i].value;var n=others(v);\r\n"
+        "if(Jqnbc.indexOf(\";\"+v+\";\")>=0){if(n+1>jmxxb){alert(bclist[i]+\" 已有\"+n+\"人报名,达到每项限报,你不能再报名该比赛!\");c[k].checked=false;return;}q++;}\r\n"
+        "if(Jdxbc.indexOf(\";\"+v+\";\")>=0){if(n+1>jmxxb){alert(bclist[i]+\" 已有\"+n+\"人报名,达到每项限报,你不能再报名该比赛!\");c[k].checked=false;return;}d++;}}\r\n"
+        "if(q>0){if(q+d>jqnxb){alert(\"全能运动员限报\"+jqnxb+\"项，不能再报其他项目。\");c[k].checked=false;}}\r\n"
+        "else if(d>jmrxb){alert(\"运动员每人单项限报\"+jmrxb+\"项，不能再报其他项目。\");c[k].checked=false;}}\r\n"
+        "</script>\r\n");
+}
+
+QString box(int id, int index, bool ticked, const QString &label)
+{
+    return QString("<input type=\"checkbox\" name=\"C1\" value=\"%1\" onclick=\"ck2(%2)\"%3>%4<br>\r\n")
+        .arg(id)
+        .arg(index)
+        .arg(ticked ? " checked" : "")
+        .arg(label);
+}
+
+QString formPage(int sex, const QString &lists, const QString &limits, const QString &names, const QString &name,
+                 int id, const QString &limitsLine, const QString &boxes)
+{
+    return QString(kHead) +
+           QString("<tr><td>&nbsp;&nbsp;初一(1)班——添加%1运动员<br><br></td></tr>\r\n<tr><td>\r\n").arg(sex == 1 ? "男" : "女") +
+           "<script language=\"javascript\">\r\n" + lists + limits +
+           "function trim(s){return s.replace(/^\\s+|\\s+$/g,\"\");}\r\n" + names + formScript() +
+           QString("<form name=\"dd\" method=\"POST\" action=\"/ADD\"><input type=\"hidden\" name=\"xb\" value=\"%1\">\r\n").arg(sex) +
+           "<table border=\"1\" width=\"80%\">\r\n<tr><td>运动员姓名</td><td>请选择该运动员参加的比赛项目</td></tr>\r\n"
+           "<tr><td valign=\"top\"><input type=\"text\" name=\"T1\" size=\"20\" value=\"" + name +
+           QString("\"><br><br><input type=\"hidden\" name=\"KZ57\" value=\"%1\">").arg(id) + limitsLine +
+           "</td>\r\n<td valign=\"top\">\r\n" + boxes +
+           "<input type=\"hidden\" name=\"DAKZ3\" value=\"1\"></td></tr>\r\n"
+           "<tr><td colspan=\"2\"><input type=\"submit\" value=\"提交\" name=\"B1\" onclick=\"return ck1()\">&nbsp;&nbsp;"
+           "<input type=\"reset\" value=\"重置\" name=\"B2\">&nbsp;&nbsp;"
+           "<input type=\"button\" value=\"返回\" name=\"B3\" onclick=\"window.location.href='/view'\"></td></tr>\r\n"
+           "</table></form>\r\n</td></tr></table>\r\n</div>\r\n</body>\r\n</html>\r\n";
+}
+
+const char *const kMenNames = "var bclist=new Array('跳远','铅球','100米','4x100米接力','男女混合接力','三项全能','');\r\n";
+const char *const kLimits = "var jmrxb=2;\r\nvar jmxxb=2;\r\nvar jqnxb=3;\r\n";
+const char *const kLimitsLine = "该运动员单项可报2项，参加全能可报3项，团体赛无限制。";
+
+QString menBoxes(const std::set<int> &ticked)
+{
+    const struct {
+        int id;
+        const char *label;
+    } events[] = {{2, "跳远"}, {3, "铅球"}, {1, "100米"}, {4, "4x100米接力-团体赛"}, {5, "男女混合接力-团体赛(男女混合)"},
+                  {6, "三项全能"}};
+    QString out;
+    int i = 0;
+    for (const auto &e : events) {
+        out += box(e.id, i, ticked.count(e.id) > 0, e.label);
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(RegPages, AthleteFormWholeToAddAndToEdit)
+{
+    athlete(1, "张三", 1, 1, 1, {1, 2});
+    athlete(2, "李<四>", 1, 1, 1, {1, 6, 7, 8, 4});
+    athlete(3, "王五", 1, 1, 2, {9});
+    athlete(4, "别班", 1, 2, 1, {1});
+    EXPECT_EQ(page("/BAOMING1").toStdString(),
+              formPage(1, "var Jqnbc=\";6;\";\r\nvar Jdxbc=\";2;3;1;\";\r\nvar jjszybxm=\";1;;2;;1;;6;;\";\r\n", kLimits,
+                       kMenNames, "", 0, kLimitsLine, menBoxes({}))
+                  .toStdString());
+    // Editing athlete 2: his own entries ticked (the team too, the combined
+    // event once), the others' list without him.
+    EXPECT_EQ(page("/BAOMING1?id=2").toStdString(),
+              formPage(1, "var Jqnbc=\";6;\";\r\nvar Jdxbc=\";2;3;1;\";\r\nvar jjszybxm=\";1;;2;;\";\r\n", kLimits,
+                       kMenNames, "李&lt;四&gt;", 2, kLimitsLine, menBoxes({1, 6, 4}))
+                  .toStdString());
+    EXPECT_TRUE(page("/BAOMING1?ID=1").contains("value=\"张三\"")) << "?ID= as well";
+    // The women's form: high jump, and the mixed team from the men's group.
+    const QString women = page("/BAOMING2");
+    EXPECT_TRUE(women.contains("var bclist=new Array('跳远','跳高','100米','4x100米接力','男女混合接力','三项全能','');\r\n"));
+    EXPECT_TRUE(women.contains("var jjszybxm=\";1;;\";")) << "王五's 100米 (event 1)";
+    EXPECT_TRUE(women.contains("<input type=\"hidden\" name=\"xb\" value=\"2\">"));
+    EXPECT_TRUE(women.contains("初一(1)班——添加女运动员"));
+}
+
+TEST_F(RegPages, AthleteFormRedirectsRefusesAndEdgeCases)
+{
+    setLimits(2, 2, 2, 0);
+    athlete(1, "张三", 1, 1, 1, {1});
+    athlete(2, "李四", 1, 1, 1, {2});
+    athlete(3, "王五", 1, 2, 1, {1});
+    athlete(5, "无项", 1, 1, 1, {});
+    const std::string token = logIn(1, 1);
+    const struct {
+        const char *what;
+        std::string path;
+        const char *expect;  // "page", "redirect", "400"
+    } cases[] = {
+        {"the class is full", "/BAOMING1", "redirect"},
+        {"one of them", "/BAOMING1?id=2", "page"},
+        {"a man on the women's form", "/BAOMING2?id=1", "redirect"},
+        {"another class's athlete", "/BAOMING1?id=3", "redirect"},
+        {"no such athlete", "/BAOMING1?id=99", "redirect"},
+        {"the women's form has room", "/BAOMING2", "page"},
+        {"a path of 38 characters", "/BAOMING1?id=2&" + std::string(23, 'x'), "page"},
+        {"a path of 39 characters", "/BAOMING1?id=2&" + std::string(24, 'x'), "400"},
+    };
+    for (const auto &c : cases) {
+        const std::string r = answer(get(c.path, token));
+        const std::string e = c.expect;
+        if (e == "page")
+            EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << c.what;
+        else if (e == "redirect")
+            EXPECT_TRUE(isRedirect(r)) << c.what;
+        else
+            EXPECT_EQ(r.rfind("HTTP/1.1 400", 0), 0u) << c.what;
+    }
+    // Without a combined limit the line names the individual one only.
+    EXPECT_TRUE(page("/BAOMING1?id=2").contains("<input type=\"hidden\" name=\"KZ57\" value=\"2\">该运动员单项可报2项，团体赛无限制。</td>"));
+    // An athlete without entries shows no name (it comes from his entries).
+    EXPECT_TRUE(page("/BAOMING1?id=5").contains("name=\"T1\" size=\"20\" value=\"\">"));
+    // No event open: no name array, no boxes; the script says so on sending.
+    d.exec("DELETE FROM DAKZ16 WHERE KZ11 = 2 OR KZ9 = 5");
+    const QString none = page("/BAOMING2");
+    EXPECT_FALSE(none.contains("bclist=new Array"));
+    EXPECT_FALSE(none.contains("name=\"C1\""));
+    EXPECT_TRUE(none.contains("alert(\"目前没有比赛可供报名!\")"));
+}
+
+TEST_F(RegPages, NamesAreEscapedForThePageAndForItsScript)
+{
+    const QString odd = "接'力\"</script>&한";
+    d.exec("UPDATE DAKZ8 SET KZ88 = ? WHERE KZ88 = '4x100米接力'", {odd});
+    d.exec("UPDATE DAKZ2 SET KZ43 = ? WHERE KZ43 = '4x100米接力'", {odd});
+    athlete(1, "<b>&\"'한ñ", 1, 1, 1, {1});
+    const std::string token = logIn(1, 1);
+    const std::string bytes = answer(get("/BAOMING1?id=1", token));
+    // Unmappable characters go as numeric references in the HTML, as \u in the script.
+    EXPECT_NE(bytes.find("value=\"&lt;b&gt;&amp;&quot;&#39;&#54620;&#241;\">"), std::string::npos);
+    const QString p = bodyOf(bytes);
+    EXPECT_TRUE(p.contains("'接\\x27力\\x22\\x3c/script\\x3e\\x26\\ud55c',")) << p.toStdString();
+    EXPECT_TRUE(p.contains("接&#39;力&quot;&lt;/script&gt;&amp;&#54620;-团体赛<br>"));
+    EXPECT_EQ(p.count("</script>"), 1);
+    const QString view = bodyOf(answer(get("/VIEW", token)));
+    EXPECT_TRUE(view.contains(">&lt;b&gt;&amp;&quot;&#39;&#54620;&#241;</a>"));
+}
+
+TEST_F(RegPages, AddRefusesBadFormsBeforeStoringAnything)
+{
+    athlete(1, "张三", 1, 1, 1, {1});
+    const std::string token = logIn(1, 1);
+    const struct {
+        const char *what;
+        std::string body;
+        const char *text;
+    } cases[] = {
+        {"an empty body", "", "出错了2"},
+        {"xb 0", "xb=0&T1=a&KZ57=0&C1=1", "出错了3"},
+        {"xb 3", "xb=3&T1=a&KZ57=0&C1=2", "ERROR12"},
+        {"no T1", "xb=1&KZ57=0&C1=1", "出错了4"},
+        {"an empty name", "xb=1&T1=+%20+&KZ57=0&C1=1", "出错了5"},
+        {"no KZ57", "xb=1&T1=a&C1=1", "出错了6"},
+        {"an empty KZ57", "xb=1&T1=a&KZ57=&C1=1", "出错了7"},
+        {"no event", "xb=1&T1=a&KZ57=0", "出错了8"},
+        {"C1 first without &", "C1=1&xb=1&T1=a&KZ57=0", "出错了8"},
+        {"only empty events", "xb=1&T1=a&KZ57=0&C1=&C1=", "出错了11"},
+        {"an event of 50 characters", "xb=1&T1=a&KZ57=0&C1=" + std::string(50, '1'), "出错了18"},
+        {"an event twice", "xb=1&T1=a&KZ57=0&C1=2&C1=3&C1=2", "数据错误,有重报！"},
+        {"no such event", "xb=1&T1=a&KZ57=0&C1=99", "数据错误！"},
+        {"three individual events", "xb=1&T1=a&KZ57=0&C1=1&C1=2&C1=3", "超出每人限报"},
+        {"combined and three individual", "xb=1&T1=a&KZ57=0&C1=6&C1=1&C1=2&C1=3", "超出全能限报"},
+        {"a line break in the name", "xb=1&T1=a%0Ab&KZ57=0&C1=1", ""},
+    };
+    for (const auto &c : cases) {
+        logged.clear();
+        const std::string r = answer(post("/ADD", c.body, token));
+        EXPECT_EQ(r.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << c.what << "\n" << r.substr(0, 200);
+        EXPECT_TRUE(bodyOf(r).contains(QString("<h1>") + c.text)) << c.what << " " << bodyOf(r).toStdString();
+        ASSERT_EQ(logged.size(), 1) << c.what;
+        EXPECT_TRUE(logged[0].startsWith(c.text)) << c.what;
+    }
+    EXPECT_EQ(athletes(), 1);
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 1}}));
+    // Without a session the form gets the log-in page and stores nothing.
+    EXPECT_TRUE(bodyOf(answer(post("/ADD", "xb=1&T1=a&KZ57=0&C1=1"))).contains("用户登陆"));
+    EXPECT_EQ(athletes(), 1);
+}
+
+TEST_F(RegPages, AddStoresAthletesAndTheirEntries)
+{
+    const std::string token = logIn(1, 1);
+    // The first athlete of the meet gets id 1; the combined event stores one
+    // entry per component of his group; a team event counts nowhere.
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "张三", 0, {6, 1, 2, 4}), token))));
+    EXPECT_EQ(nameOf(1), "张三");
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 4}, {1, 6}, {1, 7}, {1, 8}}));
+    // A woman's mixed-team entry goes to the men's group's competition.
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", athleteForm(2, "李娜", 0, {5, 1}), token))));
+    EXPECT_EQ(d.query("SELECT KZ54 FROM DAKZ15 WHERE KZ57 = 2").scalar().toInt(), 2);
+    EXPECT_EQ(entries().back(), (std::pair<int, int>{2, 9}));
+    EXPECT_EQ(entries()[entries().size() - 2], (std::pair<int, int>{2, 5}));
+
+    // Editing: the new name, exactly the new entries.
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "张三丰", 1, {3}), token))));
+    EXPECT_EQ(nameOf(1), "张三丰");
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 5}, {2, 9}}));
+    // "+" between escapes is a blank; an escaped plus is a plus.
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", "xb=1&T1=%D5%C5+%C8%FD%2B1&KZ57=1&C1=3", token))));
+    EXPECT_EQ(nameOf(1), "张 三+1");
+
+    // An edit naming another class's athlete, or one of the other sex,
+    // changes nothing and goes back to the class page.
+    athlete(7, "别班", 1, 2, 1, {1});
+    for (const std::string &body : {athleteForm(1, "改", 7, {2}), athleteForm(1, "改", 2, {2})})
+        EXPECT_TRUE(isRedirect(answer(post("/ADD", body, token))));
+    EXPECT_EQ(nameOf(7), "别班");
+    EXPECT_EQ(nameOf(2), "李娜");
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 5}, {2, 9}, {7, 1}}));
+}
+
+TEST_F(RegPages, NamesRoundTripThroughTheForm)
+{
+    const std::string token = logIn(1, 1);
+    for (const QString &name : {QString("<b>&\"'"), QString("한ñ😀张"), QString("a&#65;&#x42;")}) {
+        d.exec("DELETE FROM DAKZ3");
+        d.exec("DELETE FROM DAKZ15");
+        ASSERT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, name, 0, {1}), token)))) << name.toStdString();
+        // Browsers send what CP936 lacks as numeric references: stored as the characters.
+        const QString expect = name == "a&#65;&#x42;" ? QString("aAB") : name;
+        EXPECT_EQ(nameOf(1), expect);
+        // ... and shown back, escaped, in the edit form's field.
+        const std::string bytes = answer(get("/BAOMING1?id=1", token));
+        EXPECT_NE(bytes.find(kz::webserver::pageBytes("value=\"" + kz::webserver::htmlEscaped(expect) + "\"")),
+                  std::string::npos)
+            << name.toStdString();
+    }
+    // The decoder: escapes cut short, bad digits, references of no character.
+    using kz::webserver::urlDecode;
+    EXPECT_EQ(urlDecode("a%4"), "a");
+    EXPECT_EQ(urlDecode("a%"), "a");
+    EXPECT_EQ(urlDecode("%4g"), std::string(1, char(0xff))) << "a bad second digit counts 255";
+    EXPECT_EQ(urlDecode("%g4"), std::string(1, char(0xf4))) << "a bad first digit sets the upper bits";
+    EXPECT_EQ(kz::webserver::formText(urlDecode("%D5%C5%C8")), QString("张")) << "half a character at the end";
+    EXPECT_EQ(kz::webserver::formText("&#0;&#55296;&#1114112;x"), QString("&#0;&#55296;&#1114112;x"));
+}
+
+TEST_F(RegPages, TheServerHoldsFormsToTheLimitsTheScriptEnforces)
+{
+    // A forged form past the page's script: the class full, the event full.
+    setLimits(2, 2, 1, 3);
+    athlete(1, "张三", 1, 1, 1, {1});
+    athlete(2, "李四", 1, 1, 1, {6, 7, 8});
+    const std::string token = logIn(1, 1);
+    const struct {
+        const char *what;
+        std::string body;
+        const char *text;
+    } cases[] = {
+        {"a third man", athleteForm(1, "王五", 0, {2}), "竞赛组限报2人,不能再添加新的运动员."},
+        {"100米 has its one athlete", athleteForm(1, "李四", 2, {6, 1}), "100米 已有1人报名,达到每项限报,你不能再报名该比赛!"},
+        {"the combined event has its one", athleteForm(1, "张三", 1, {6}), "三项全能 已有1人报名,达到每项限报,你不能再报名该比赛!"},
+    };
+    for (const auto &c : cases) {
+        const std::string r = answer(post("/ADD", c.body, token));
+        EXPECT_EQ(r.rfind("HTTP/1.1 400", 0), 0u) << c.what;
+        EXPECT_TRUE(bodyOf(r).contains(c.text)) << c.what << " " << bodyOf(r).toStdString();
+    }
+    EXPECT_EQ(athletes(), 2);
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 1}, {2, 6}, {2, 7}, {2, 8}}));
+    // His own entry is no other athlete's: 张三 keeps 100米 and adds 跳远.
+    EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "张三", 1, {1, 2}), token))));
+    EXPECT_EQ(entries().size(), 5u);
+    // A woman still has room.
+    EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(2, "赵六", 0, {1}), token))));
+}
+
+TEST_F(RegPages, AnEditThatCanStoreNothingKeepsTheAthlete)
+{
+    // 高中's group has no components of the combined event.
+    athlete(12, "高一生", 3, 1, 1, {16});
+    const std::string token = logIn(3, 1);
+    EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "新名", 12, {6}), token))));
+    EXPECT_EQ(nameOf(12), "高一生");
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{12, 16}}));
+    // A new athlete with nothing to store is not added either.
+    EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "新生", 0, {6}), token))));
+    EXPECT_EQ(athletes(), 1);
+    // An event without a competition in the group: refused, all or nothing.
+    const std::string r = answer(post("/ADD", athleteForm(1, "新名", 12, {1, 2}), token));
+    EXPECT_TRUE(bodyOf(r).contains("数据库出错，错误号：0001。"));
+    EXPECT_EQ(nameOf(12), "高一生");
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{12, 16}}));
+}
+
+TEST_F(RegPages, AFailureWhileStoringKeepsEverythingAsItWas)
+{
+    athlete(3, "张三", 1, 1, 1, {1, 2});
+    const std::string token = logIn(1, 1);
+    // Entries can no longer be written: the new name, the deletion of his
+    // entries and a new athlete's row all go back.
+    d.exec("CREATE TRIGGER refuse BEFORE INSERT ON DAKZ3 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    for (const std::string &body : {athleteForm(1, "新名", 3, {3}), athleteForm(1, "新人", 0, {3})}) {
+        logged.clear();
+        const std::string r = answer(post("/ADD", body, token));
+        EXPECT_EQ(r.rfind("HTTP/1.1 500", 0), 0u);
+        EXPECT_TRUE(bodyOf(r).contains("数据库出错，错误号：0003。写入数据库时出错，报名失败！"));
+        ASSERT_EQ(logged.size(), 1);
+    }
+    const std::string combined = answer(post("/ADD", athleteForm(1, "新名", 3, {6}), token));
+    EXPECT_TRUE(bodyOf(combined).contains("数据库出错，错误号：0006。"));
+    EXPECT_EQ(nameOf(3), "张三");
+    EXPECT_EQ(athletes(), 1);
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{3, 1}, {3, 2}}));
+}
+
+TEST_F(RegPages, TheClosedClassPageIsTheClassPageReadOnly)
+{
+    athlete(1, "张三", 1, 1, 1, {1, 2});
+    QStringList log;
+    const QString open = kz::webserver::classPageHtml(*site, {1, 1}, false, log);
+    const QString closed = kz::webserver::classPageHtml(*site, {1, 1}, true, log);
+    EXPECT_TRUE(log.isEmpty());
+    const auto tail = [](const QString &page) { return page.mid(page.indexOf("报名提示：")); };
+    EXPECT_EQ(tail(closed).toStdString(),
+              ("报名提示：<br>&nbsp;&nbsp;&nbsp;&nbsp;<font color=\"#FF0000\">运动会报名已截止，您不能再修改报名信息！</font>"
+               "</td>\r\n</tr></table>\r\n<script language=\"javascript\">\r\n"
+               "document.ldname.B1.disabled=true;\r\n"
+               "document.form1.B3.disabled=true;document.form1.B4.disabled=true;document.form1.B5.disabled=true;\r\n"
+               "document.form2.B6.disabled=true;document.form2.B7.disabled=true;document.form2.B8.disabled=true;\r\n"
+               "</script>\r\n" + QString(kEnd))
+                  .toStdString());
+    // Up to the right cell the same page, but for its width.
+    const QString head = open.left(open.indexOf("报名提示："));
+    QString closedHead = closed.left(closed.indexOf("报名提示："));
+    closedHead.replace("<td width=\"660\" valign=\"top\">", "<td width=\"630\" valign=\"top\">");
+    EXPECT_EQ(closedHead, head);
+}
