@@ -218,7 +218,7 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
             if (const auto failed = kz::print::renderPdf(docx, work.path(), work.path(), pdf))
                 return (problems << failed.message).join(QLatin1Char('\n'));
             int jobId = 0;
-            if (const auto failed = kz::print::printPdf(pdf, job.printer, 1, QStringLiteral("奖状"), jobId))
+            if (const auto failed = kz::print::printPdf(pdf, job.printer, 1, QStringLiteral("奖状%1").arg(r + 1), jobId))
                 return (problems << failed.message).join(QLatin1Char('\n'));
             std::fprintf(stderr, "Velpa: certificate %zu, CUPS job %d\n", r + 1, jobId);
         }
