@@ -90,8 +90,13 @@ inline QSet<QString> pdfsIn(const QString &folder)
 
 class PrintToPdf : public kz::test::DataFileTest {
 protected:
+    // The server and queue serve every suite of the program: made by the
+    // first suite, removed when the program's tests end (CupsForAllSuites).
     static void SetUpTestSuite()
     {
+        if (prepared)
+            return;
+        prepared = true;
         skipReason.clear();
         setupFailure.clear();
         if (::geteuid() != 0) {
@@ -203,7 +208,8 @@ protected:
         serverDir.clear();
     }
 
-    static void TearDownTestSuite()
+public:
+    static void removeQueueAndServer()
     {
         if (queueAdded)
             run(QStringLiteral("lpadmin"), {"-x", queueName});
@@ -211,6 +217,7 @@ protected:
         stopOwnServer();
     }
 
+protected:
     void SetUp() override
     {
         if (!skipReason.empty())
@@ -395,8 +402,16 @@ protected:
     static inline std::string skipReason;
     static inline std::string setupFailure;
     static inline bool queueAdded = false;
+    static inline bool prepared = false;
     static inline QProcess *server = nullptr;
     static inline QString serverDir;
 };
+
+// Removes the queue and stops the server once all suites have run.
+class CupsForAllSuites : public ::testing::Environment {
+public:
+    void TearDown() override { PrintToPdf::removeQueueAndServer(); }
+};
+inline ::testing::Environment *const cupsForAllSuites = ::testing::AddGlobalTestEnvironment(new CupsForAllSuites);
 
 }  // namespace kz::test
