@@ -157,13 +157,12 @@ void cjinput::layOut()
     VScroll1->setGeometry(px(1400), px(1140), px(240), px(420));
     VScroll1->setRange(1, 3);
     VScroll1->setValue(2);
-    VScroll1->setEnabled(false);  // the copies spinner comes with the print jobs
+    connect(VScroll1, &QScrollBar::valueChanged, this, guarded([this] { VScroll1_Change(VScroll1->value()); }));
     Command11 = new QPushButton(QStringLiteral("运动员奖状"), Frame2);
     Command11->setGeometry(px(90), px(1980), px(1515), px(420));
     connect(Command9, &QPushButton::clicked, this, guarded([this] { Command9_Click(); }));
-    // The score sheet and certificate jobs come in later.
-    for (QPushButton *b : {Command10, Command11})
-        connect(b, &QPushButton::clicked, this, guarded([] { kz::launch::notThere(); }));
+    connect(Command10, &QPushButton::clicked, this, guarded([this] { Command10_Click(); }));
+    connect(Command11, &QPushButton::clicked, this, guarded([this] { Command11_Click(); }));
 
     // The busy picture of a print job, over the grid's middle.
     Picture1 = new QWidget(this);

@@ -131,6 +131,10 @@ public:
     void MSGrid1_DblClick();  // rename the ticked athlete of the current row
     void Command5_Click();
     void Command9_Click();  // check-in sheets of the chosen round
+    void Command10_Click();  // score sheet of the chosen item
+    void Command11_Click();  // certificates of the chosen item
+    // The copies spinner: 1 one copy more, 3 one fewer (it rests at 2).
+    void VScroll1_Change(int value);
     // End of a print job: the busy picture hidden, the print buttons enabled
     // (Enau2: all but 检录表).
     void Enau1();

@@ -2,6 +2,8 @@
 // subsystem's task, run here with the busy picture as its context.
 #include "competition/cjinput.h"
 
+#include "core/numtext.h"
+#include "core/settingsrows.h"
 #include "core/task.h"
 #include "desktop/globals.h"
 #include "desktop/launcher.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -108,4 +111,133 @@ void cjinput::Command9_Click()
             kz::ui::message(m);
     }
     Enau1();
+}
+
+namespace {
+
+// Runs a print job task with the busy picture; shows its messages and keeps
+// the started helper's process id. False when the task is not there.
+bool runPrintJob(cjinput &w, int code, const std::any &input)
+{
+    const kz::task::Task *task = kz::task::findTask(code);
+    if (!task) {
+        kz::launch::notThere();
+        return false;
+    }
+    BusyPicture busy(w);
+    w.Label7->setText(task->firstStatus);
+    busy.setProgress(0);
+    w.Picture1->show();
+    w.Picture1->raise();
+    const kz::task::Output out = task->run(busy, input);
+    if (const auto *answer = std::any_cast<kz::task::PrintJobAnswer>(&out.value)) {
+        if (answer->pid > 0)
+            Module1::printpid = qint32(answer->pid);
+        for (const QString &m : answer->messages)
+            kz::ui::message(m);
+    }
+    return true;
+}
+
+}  // namespace
+
+void cjinput::Command10_Click()
+{
+    Command10->setEnabled(false);
+    const int i = chosen();
+    if (i < 0) {
+        Enau1();
+        return;
+    }
+    const bool combined = Combo2->currentIndex() == 2;
+    const kz::competition::Params &p = bscs[std::size_t(i)];
+    kz::task::ScoreSheetJobInput in;
+    in.db = Module1::hasDb() ? &Module1::db() : nullptr;
+    in.meet = Module1::ydhid;
+    in.roundId = p[kz::competition::RoundId];
+    in.category = combined ? 3 : p[kz::competition::Category];
+    in.entryForm = p[kz::competition::EntryForm];
+    in.roundType = p[kz::competition::RoundType];
+    in.laneFlag = p[kz::competition::HeatRule];
+    in.sortDirection = p[kz::competition::SortDirection];
+    in.combinedId = p[kz::competition::CombinedId];
+    in.itemText = Combo3->itemText(i);
+    in.unit = bsdw[std::size_t(i)];
+    QString copies = Label6->text();
+    kz::Problems ignored;
+    in.copies = Module1::headnum(copies, ignored);
+    in.printers = printmod::listprinters();
+    in.programDir = Module1::apppath;
+    in.organiser = Module1::ydhzbdw;
+    in.meetName = Module1::ydhname;
+    try {
+        runPrintJob(*this, kz::task::scoreSheetJobTask, in);
+    } catch (...) {
+        combined ? Enau2() : Enau1();  // the guard reports it
+        throw;
+    }
+    // 检录表 stays disabled while combined events are chosen.
+    combined ? Enau2() : Enau1();
+}
+
+void cjinput::Command11_Click()
+{
+    const int i = chosen();
+    if (i < 0) {
+        Enau1();
+        return;
+    }
+    const kz::competition::Params &p = bscs[std::size_t(i)];
+    const bool combined = Combo2->currentIndex() == 2;
+    if (!combined && p[kz::competition::CombinedId] > 0) {
+        kz::ui::message(QStringLiteral("请至“全能”赛别中打印全能比赛奖状！"));
+        Combo2->showPopup();
+        return;
+    }
+    kz::task::CertificateJobInput in;
+    in.db = Module1::hasDb() ? &Module1::db() : nullptr;
+    in.meet = Module1::ydhid;
+    in.roundId = p[kz::competition::RoundId];
+    in.combined = combined;
+    in.entryForm = p[kz::competition::EntryForm];
+    in.roundType = p[kz::competition::RoundType];
+    in.combinedId = p[kz::competition::CombinedId];
+    // Ticked rows that have a place, top to bottom.
+    for (int row = 1; row < MSGrid1->rows(); ++row)
+        if (!MSGrid1->textMatrix(row, 0).isEmpty() && !MSGrid1->textMatrix(row, 7).isEmpty())
+            in.ticked.push_back(MSGrid1->textMatrix(row, 11).toInt());
+    in.printers = printmod::listprinters();
+    in.previousPid = Module1::printpid;
+    in.programDir = Module1::apppath;
+    in.organiser = Module1::ydhzbdw;
+    in.meetName = Module1::ydhname;
+    try {
+        runPrintJob(*this, kz::task::certificateJobTask, in);
+    } catch (...) {
+        combined ? Enau2() : Enau1();
+        throw;
+    }
+    combined ? Enau2() : Enau1();
+}
+
+void cjinput::VScroll1_Change(int value)
+{
+    // The bar rests at 2: its upper arrow (1) is one copy more, its lower
+    // arrow (3) one fewer.
+    if (value == 2)
+        return;
+    QString caption = Label6->text();
+    kz::Problems ignored;
+    const int count = Module1::headnum(caption, ignored);
+    int next = count;
+    if (value == 1 && count < 9)
+        ++next;
+    else if (value == 3 && count > 1)
+        --next;
+    VScroll1->setValue(2);
+    if (next == count)
+        return;
+    Label6->setText(QString::number(next) + QStringLiteral("份"));
+    kz::settingsrows::writePaperField(Module1::db(), kz::settingsrows::PaperOf::Documents,
+                                      kz::settingsrows::PaperField::ResultSheetCopies, next);
 }

@@ -62,6 +62,8 @@ const char *paperColumn(PaperField f)
         return "KZ16";
     case PaperField::Right:
         return "KZ17";
+    case PaperField::ResultSheetCopies:
+        return "KZ18";
     }
     return "KZ12";
 }

@@ -57,7 +57,7 @@ enum class PrintField {
     FinalsOrder,
     Numbering
 };
-enum class PaperField { Width, Height, Top, Bottom, Left, Right };
+enum class PaperField { Width, Height, Top, Bottom, Left, Right, ResultSheetCopies /* row 3 only */ };
 
 // Each writes one column of its row; false when the row is missing (nothing
 // is written then).

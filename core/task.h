@@ -298,3 +298,52 @@ struct PrintJobAnswer {
 };
 
 }  // namespace kz::task
+
+namespace kz::task {
+
+// --- Score sheets and certificates (printjob/) -------------------------------
+// Run by the competition window like task 17; their answer is a PrintJobAnswer.
+
+// Task 18, the score sheet of the chosen item: a preliminary, a final or a
+// combined event of one competition group.
+constexpr int scoreSheetJobTask = 18;
+struct ScoreSheetJobInput {
+    kz::db::Database *db = nullptr;
+    int meet = 0;
+    int roundId = 0;        // of the chosen item; for a combined event its group id
+    int category = 0;       // 1 field, 2 track, 3 combined
+    int entryForm = 0;      // 1 individual, 2 team of one sex, 3 mixed team
+    int roundType = 0;      // 1 preliminary, 2 final after preliminaries, 3 direct final
+    int laneFlag = 0;       // the event's heat rule: 1 lanes, 2 groups
+    int sortDirection = 0;  // 1 lower is better
+    int combinedId = 0;     // meet-event id of the chosen combined event
+    QString itemText;       // the chosen item's text
+    QString unit;           // result unit word
+    int copies = 1;         // the count the window shows
+    QString printers;       // the printer list: each name followed by ","
+    QString programDir;
+    QString organiser;
+    QString meetName;
+};
+
+// Task 19, the certificates of the chosen item.
+constexpr int certificateJobTask = 19;
+struct CertificateJobInput {
+    kz::db::Database *db = nullptr;
+    int meet = 0;
+    int roundId = 0;     // of the chosen item; for a combined event its group id
+    bool combined = false;  // the category chooser stands on "全能"
+    int entryForm = 0;
+    int roundType = 0;
+    int combinedId = 0;
+    // The athlete ids of the grid's rows that are ticked and have a place,
+    // top to bottom; empty: every placed athlete.
+    std::vector<int> ticked;
+    QString printers;
+    qint64 previousPid = 0;
+    QString programDir;
+    QString organiser;
+    QString meetName;
+};
+
+}  // namespace kz::task

@@ -1,7 +1,12 @@
 #include "printhelper/intake.h"
 
+#include "printhelper/certificates.h"
 #include "printhelper/checkinsheets.h"
+#include "printhelper/scoresheets.h"
 #include "platform/ui/ui.h"
+
+#include <QCoreApplication>
+#include <QDate>
 
 #include <cstdio>
 
@@ -33,8 +38,10 @@ int run(const std::optional<JobTree> &job)
     QString failed;
     if (kind == tokens.checkIn)
         failed = printjianlubiao(*job);
-    else if (kind == tokens.scoreSheet || kind == tokens.certificate)
-        failed = QStringLiteral("此项功能尚未提供。");
+    else if (kind == tokens.scoreSheet)
+        failed = printchengjibiao(*job);
+    else if (kind == tokens.certificate)
+        failed = printjiangzhuang(*job, QCoreApplication::applicationDirPath(), QDate::currentDate());
     else
         failed = QStringLiteral("打印任务无法识别，未打印。");
     return failed.isEmpty() ? 0 : fail(failed);

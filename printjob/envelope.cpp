@@ -26,6 +26,14 @@ void JobWriter::item(const QStringList &cells)
     text_ += fieldSeparator;
 }
 
+void JobWriter::endedCells(const QStringList &cells)
+{
+    for (const QString &cell : cells) {
+        text_ += cleanText(cell);
+        text_ += cellSeparator;
+    }
+}
+
 JobTree split(const QString &plain)
 {
     JobTree tree;

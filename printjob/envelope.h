@@ -4,6 +4,7 @@
 //   job     = header ( "∏" record )*
 //   header  = kind ( "∑" field )* [ "∑" ]
 //   record  = ( item "∑" )*          check-in and score sheet jobs
+//           | ( cell "€" )*          certificate jobs
 //   item    = cell ( "€" cell )*
 // Nothing inside a text is escaped, so every text put into a job passes
 // through cleanText() first: a typed separator could otherwise shift the
@@ -41,6 +42,8 @@ public:
     void record() { text_ += recordSeparator; }
     // An item of the current record: its cells joined by "€", ended by "∑".
     void item(const QStringList &cells);
+    // Cells each ended by "€" (a certificate record).
+    void endedCells(const QStringList &cells);
     const QString &text() const { return text_; }
 
 private:

@@ -44,12 +44,13 @@ TEST(VelpaIntake, RefusalsAreNamedInABox)
     };
     kz::printjob::JobWriter other(QStringLiteral("CVOEIRXZMZ"));  // a token in another case
     other.field("1");
-    kz::printjob::JobWriter score(kz::printjob::scoreSheetKind);
+    // A certificate job where no template is: the test program's folder.
+    kz::printjob::JobWriter certificates(kz::printjob::certificateKind);
     const Case cases[] = {
         {std::nullopt, "打印任务无法识别，未打印。"},
         {kz::printjob::split(other.text()), "打印任务无法识别，未打印。"},
         {kz::printjob::split(QStringLiteral("cvoei")), "打印任务无法识别，未打印。"},
-        {kz::printjob::split(score.text()), "此项功能尚未提供。"},
+        {kz::printjob::split(certificates.text()), "系统文件丢失,请重新安装程序!"},
     };
     for (const Case &c : cases) {
         Script script;

@@ -1,0 +1,100 @@
+// 100 certificates filled as documents: the template of the program folder
+// copied and opened once, its boxes found once, then each certificate's
+// values written into the boxes and the document written out (limit 1 s for
+// the hundred). Then, once, the render of one certificate to PDF by
+// LibreOffice and, when KZ_BENCH_PRINTER names a CUPS queue, the send to it
+// (reported without a limit).
+#include "benchmeet.h"
+#include "platform/print/print.h"
+#include "printhelper/certificates.h"
+#include "printjob/envelope.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+QString jobText(int certificates, int templateNumber)
+{
+    kz::printjob::JobWriter job(kz::printjob::certificateKind);
+    for (const QString &f : {QStringLiteral("秋季田径运动会"), QStringLiteral("实验中学"), QStringLiteral("1"), QString(),
+                             QString::number(templateNumber), QStringLiteral("1"), QStringLiteral("100米"),
+                             QStringLiteral("男子"), QStringLiteral("初中"), QStringLiteral("0")})
+        job.field(f);
+    job.closeHeader();
+    const QString family = QStringLiteral("赵钱孙李周吴郑王冯陈褚卫蒋沈韩杨");
+    for (int k = 0; k < certificates; ++k) {
+        job.record();
+        job.endedCells({QStringLiteral("初一"), QStringLiteral("初一(%1)班").arg(k % 6 + 1),
+                        family[k % family.size()] + QStringLiteral("小明"), QStringLiteral("12.%1秒").arg(k % 100),
+                        QStringLiteral("一"), QStringLiteral("男子")});
+    }
+    return job.text();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const double limitMs = 1000;
+    bool ok = true;
+    QString lastDocx;
+    for (int templateNumber : {1, 2}) {
+        const auto job = kz::printhelper::readCertificateJob(kz::printjob::split(jobText(100, templateNumber)));
+        const QString source = QStringLiteral(KZ_PROGRAM_DIR) + "/" + kz::printhelper::templateFile(job);
+        std::vector<double> times;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer t;
+            t.start();
+            const QString copy = dir.filePath(QStringLiteral("template-%1.docx").arg(run));
+            QFile::remove(copy);
+            if (!QFile::copy(source, copy)) {
+                std::fprintf(stderr, "no template %s\n", qPrintable(source));
+                return 1;
+            }
+            auto doc = kz::word::OpenedDocument::open(copy);
+            kz::printhelper::CertificateFiller filler;
+            if (const QString failed = filler.prepare(doc); !failed.isEmpty()) {
+                std::fprintf(stderr, "%s\n", qPrintable(failed));
+                return 1;
+            }
+            for (std::size_t r = 0; r < job.records.size(); ++r) {
+                filler.fill(job, *job.records[r], QDate(2026, 10, 11));
+                lastDocx = dir.filePath(QStringLiteral("certificate-%1.docx").arg(r + 1));
+                doc.saveAs(lastDocx);
+            }
+            times.push_back(kz::bench::msSince(t));
+        }
+        const QByteArray what =
+            QStringLiteral("100 certificates, template %1, filled and written as .docx").arg(templateNumber).toUtf8();
+        kz::bench::report(what.constData(), times, limitMs);
+        ok = ok && kz::bench::median(times) < limitMs;
+    }
+
+    QElapsedTimer t;
+    t.start();
+    QString pdf;
+    if (const auto failed = kz::print::renderPdf(lastDocx, dir.path(), dir.path(), pdf)) {
+        std::printf("render one certificate to PDF (LibreOffice): failed: %s\n", qPrintable(failed.message));
+        return ok ? 0 : 1;
+    }
+    std::printf("render one certificate to PDF (LibreOffice): %.0f ms (no limit)\n", kz::bench::msSince(t));
+    const QString printer = qEnvironmentVariable("KZ_BENCH_PRINTER");
+    if (printer.isEmpty()) {
+        std::printf("send one certificate to CUPS: not measured (set KZ_BENCH_PRINTER to a queue)\n");
+    } else {
+        t.restart();
+        int jobId = 0;
+        const auto failed = kz::print::printPdf(pdf, printer, 1, QStringLiteral("bench"), jobId);
+        std::printf("send one certificate to CUPS queue %s: %s%.0f ms (no limit)\n", qPrintable(printer),
+                    failed ? qPrintable(failed.message + " ") : "", kz::bench::msSince(t));
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,231 @@
+#include "printhelper/certificates.h"
+
+#include "platform/print/print.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace kz::printhelper {
+
+namespace {
+
+QString certificateHeaderField(const JobTree &job, int k)
+{
+    if (job.isEmpty() || k >= job[0].size() || job[0][k].isEmpty())
+        return QString();
+    return job[0][k][0];
+}
+
+}  // namespace
+
+CertificateJob readCertificateJob(const JobTree &job)
+{
+    CertificateJob j;
+    j.meetName = certificateHeaderField(job, 1);
+    j.organiser = certificateHeaderField(job, 2);
+    j.printer = certificateHeaderField(job, 4);
+    j.templateNumber = certificateHeaderField(job, 5) == QStringLiteral("2") ? 2 : 1;
+    j.mixedTeam = certificateHeaderField(job, 6) == QStringLiteral("3");
+    j.event = certificateHeaderField(job, 7);
+    j.sex = certificateHeaderField(job, 8);
+    j.group = certificateHeaderField(job, 9);
+    for (qsizetype r = 1; r < job.size(); ++r) {
+        // One certificate: cells each ended by "€", so the piece after the
+        // last "€" is no cell. A short record is refused whole.
+        const QList<QStringList> &pieces = job[r];
+        if (pieces.size() != 1 || pieces[0].size() - 1 < 5) {
+            j.records.emplace_back(std::nullopt);
+            continue;
+        }
+        j.records.emplace_back(pieces[0].mid(0, pieces[0].size() - 1));
+    }
+    return j;
+}
+
+QString templateFile(const CertificateJob &job)
+{
+    return job.templateNumber == 2 ? QStringLiteral("Awards2.docx") : QStringLiteral("Awards1.docx");
+}
+
+QString certificateDate(const QDate &date)
+{
+    return QStringLiteral("%1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+QString CertificateFiller::prepare(kz::word::OpenedDocument &doc)
+{
+    boxes_ = doc.textBoxes();
+    kinds_.clear();
+    lowest_ = 0;
+    static const std::vector<std::pair<QString, Kind>> names{
+        {QStringLiteral("运动会名称"), Kind::MeetName}, {QStringLiteral("主办单位"), Kind::Organiser},
+        {QStringLiteral("年级组别"), Kind::Group},      {QStringLiteral("比赛名"), Kind::EventName},
+        {QStringLiteral("年级"), Kind::Grade},          {QStringLiteral("班级"), Kind::Class},
+        {QStringLiteral("姓名"), Kind::Name},           {QStringLiteral("成绩"), Kind::Result},
+        {QStringLiteral("名次数字"), Kind::PlaceNumber}, {QStringLiteral("日期"), Kind::Date},
+        {QStringLiteral("班级+姓名"), Kind::ClassAndName}, {QStringLiteral("名次"), Kind::Place},
+        {QStringLiteral("比赛"), Kind::Competition},    {QStringLiteral("性别"), Kind::Sex}};
+
+    bool dated = false;
+    for (kz::word::TextBox &box : boxes_) {
+        if (box.name() != QStringLiteral("日期"))
+            continue;
+        // Kept on the page and legible, in front of the artwork.
+        if (box.height() > 300)
+            box.setHeight(300);
+        if (box.width() > 80)
+            box.setWidth(80);
+        if (box.height() < 200)
+            box.setHeight(200);
+        if (box.width() < 36)
+            box.setWidth(36);
+        if (box.left() < 0)
+            box.setLeft(0);
+        if (box.left() > 360)
+            box.setLeft(360);
+        if (box.top() < 0)
+            box.setTop(0);
+        if (box.top() > 410)
+            box.setTop(410);
+        box.setFontColor(0x000000);
+        if (box.fontSize() < 12)
+            box.setFontSize(12);
+        if (box.fontSize() > 40)
+            box.setFontSize(40);
+        box.bringToFront();
+        dated = true;
+        break;
+    }
+    if (!dated)
+        return QStringLiteral("打印奖状必须有日期变量，没有日期变量无法打印！");
+
+    for (kz::word::TextBox &box : boxes_) {
+        box.removeFill();
+        const QString name = box.name();
+        Kind kind = Kind::None;
+        for (const auto &[n, k] : names)
+            if (n == name)
+                kind = k;
+        if (kind == Kind::None && box.text().startsWith(QStringLiteral("说明")))
+            kind = Kind::Explanation;
+        if (kind != Kind::None && kind != Kind::Explanation && kind != Kind::Date && box.top() < 410 &&
+            box.top() > lowest_)
+            lowest_ = box.top();
+        kinds_.push_back(kind);
+    }
+    return QString();
+}
+
+void CertificateFiller::fill(const CertificateJob &job, const QStringList &cells, const QDate &today)
+{
+    const QString grade = cells.value(0), cls = cells.value(1), name = cells.value(2), result = cells.value(3),
+                  place = cells.value(4);
+    // Each certificate's own athlete's sex where the record carries it.
+    const QString sex = cells.size() > 5 ? cells[5] : job.sex;
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        kz::word::TextBox &box = boxes_[i];
+        QString value;
+        switch (kinds_[i]) {
+        case Kind::None:
+            continue;
+        case Kind::Explanation:
+            break;
+        case Kind::MeetName:
+            value = job.meetName;
+            break;
+        case Kind::Organiser:
+            value = job.organiser;
+            break;
+        case Kind::Group:
+            value = job.group;
+            break;
+        case Kind::EventName:
+            value = job.event;
+            break;
+        case Kind::Grade:
+            value = grade;
+            break;
+        case Kind::Class:
+            value = cls;
+            break;
+        case Kind::Name:
+            value = job.mixedTeam ? cls : name;
+            break;
+        case Kind::Result:
+            value = result;
+            break;
+        case Kind::PlaceNumber:
+            value = place;
+            break;
+        case Kind::Date:
+            value = certificateDate(today);
+            if (box.top() > lowest_ + 150)
+                box.setTop(lowest_ + 150);
+            break;
+        case Kind::ClassAndName:
+            value = job.mixedTeam ? cls : cls + QLatin1Char(' ') + name;
+            break;
+        case Kind::Place:
+            value = QStringLiteral("第 ") + place + QStringLiteral(" 名");
+            break;
+        case Kind::Competition:
+            value = job.mixedTeam ? job.group + QLatin1Char(' ') + job.event
+                                  : job.group + QLatin1Char(' ') + sex + QLatin1Char(' ') + job.event;
+            break;
+        case Kind::Sex:
+            value = sex;
+            break;
+        }
+        box.setText(value);
+    }
+}
+
+QString printjiangzhuang(const JobTree &tree, const QString &programDir, const QDate &today)
+{
+    const CertificateJob job = readCertificateJob(tree);
+    const QString source = QDir(programDir).absoluteFilePath(templateFile(job));
+    if (!QFileInfo(source).isFile())
+        return QStringLiteral("系统文件丢失,请重新安装程序!");
+    if (!job.printer.isEmpty() && !kz::print::printers().contains(job.printer))
+        return QStringLiteral("本电脑没有名为“%1”的打印机，未打印。").arg(job.printer);
+
+    // The copy and every page rendered from it go with this folder.
+    QTemporaryDir work(QDir::temp().absoluteFilePath(QStringLiteral("velpa-XXXXXX")));
+    if (!work.isValid())
+        return QStringLiteral("无法建立临时文件夹，未打印。");
+    const QString copy = work.filePath(QStringLiteral("template.docx"));
+    if (!QFile::copy(source, copy))
+        return QStringLiteral("无法复制奖状模板，未打印。");
+    QStringList problems;
+    try {
+        kz::word::OpenedDocument doc = kz::word::OpenedDocument::open(copy);
+        CertificateFiller filler;
+        if (const QString failed = filler.prepare(doc); !failed.isEmpty())
+            return failed;
+        for (std::size_t r = 0; r < job.records.size(); ++r) {
+            if (!job.records[r]) {
+                problems << QStringLiteral("第%1张奖状的数据不全，未打印。").arg(r + 1);
+                continue;
+            }
+            filler.fill(job, *job.records[r], today);
+            const QString docx = work.filePath(QStringLiteral("certificate-%1.docx").arg(r + 1));
+            doc.saveAs(docx);
+            QString pdf;
+            if (const auto failed = kz::print::renderPdf(docx, work.path(), work.path(), pdf))
+                return (problems << failed.message).join(QLatin1Char('\n'));
+            int jobId = 0;
+            if (const auto failed = kz::print::printPdf(pdf, job.printer, 1, QStringLiteral("奖状%1").arg(r + 1), jobId))
+                return (problems << failed.message).join(QLatin1Char('\n'));
+            std::fprintf(stderr, "Velpa: certificate %zu, CUPS job %d\n", r + 1, jobId);
+        }
+    } catch (const kz::word::Error &e) {
+        problems << e.message();
+    }
+    return problems.join(QLatin1Char('\n'));
+}
+
+}  // namespace kz::printhelper

@@ -1,0 +1,218 @@
+#include "printjob/certificate.h"
+
+#include "core/numtext.h"
+#include "core/resultvalue.h"
+#include "core/settingsrows.h"
+#include "platform/db/db.h"
+#include "printjob/envelope.h"
+#include "printjob/headervalues.h"
+#include "printjob/sending.h"
+
+#include <algorithm>
+#include <set>
+
+namespace kz::printjob {
+
+namespace {
+
+void advanceCertificateBar(kz::task::Context &ctx, int &steps)
+{
+    ++steps;
+    ctx.setProgress(std::min(1.0, double(steps) / kz::task::printJobSteps));
+}
+
+QString sexText(qint64 sex, bool womenOnlyOn2)
+{
+    // Individual events: 2 is female, anything else male; combined events:
+    // 1 is male, anything else female.
+    if (womenOnlyOn2)
+        return sex == 2 ? QStringLiteral("女子") : QStringLiteral("男子");
+    return sex == 1 ? QStringLiteral("男子") : QStringLiteral("女子");
+}
+
+// Fields 7 to 10 and the records of a combined event (printqnjz).
+bool combinedRecords(kz::db::Database &d, const kz::task::CertificateJobInput &in, JobWriter &job,
+                     BuiltCertificates &out)
+{
+    const auto event = d.query("SELECT KZ43 FROM DAKZ2 WHERE KZ45 = ? AND KZ44 = ? ORDER BY rowid LIMIT 1",
+                               {in.combinedId, in.meet});
+    const auto group = d.query("SELECT KZ96, KZ105 FROM DAKZ6 WHERE KZ100 = ? AND KZ99 = ? ORDER BY rowid LIMIT 1",
+                               {in.roundId, in.meet});
+    const QString sex = sexText(group.empty() ? 0 : group[0]["KZ105"].toInt(), false);
+    job.field(event.empty() ? QString() : event[0]["KZ43"].toText());
+    job.field(sex);
+    job.field(group.empty() ? QString() : group[0]["KZ96"].toText());
+    job.field(in.previousPid);
+    job.closeHeader();
+
+    const QString sql = QStringLiteral(
+        "SELECT t.KZ130, t.KZ134, s.KZ51, s.KZ55, g.KZ107, g.KZ113, g.KZ111, g.KZ110"
+        " FROM DAKZ19 t JOIN DAKZ15 s ON s.KZ57 = t.KZ126 AND s.KZ53 = t.KZ125"
+        " JOIN DAKZ13 g ON g.KZ109 = s.KZ56"
+        " WHERE t.KZ125 = ? AND t.KZ131 = ? AND t.KZ132 = ? AND t.KZ130 IS NOT NULL");
+    std::vector<kz::db::Result> found;
+    if (!in.ticked.empty()) {
+        for (int athlete : in.ticked) {
+            auto rows = d.query(sql + QStringLiteral(" AND t.KZ126 = ? ORDER BY t.rowid LIMIT 1"),
+                                {in.meet, in.roundId, in.combinedId, athlete});
+            if (rows.empty()) {
+                out.messages << QStringLiteral("未找到该名运动员的获奖信息！");
+                return false;
+            }
+            found.push_back(std::move(rows));
+        }
+    } else {
+        auto rows = d.query(sql + QStringLiteral(" ORDER BY t.KZ129 DESC, t.rowid"),
+                            {in.meet, in.roundId, in.combinedId});
+        if (rows.empty()) {
+            out.messages << QStringLiteral("该项全能比赛还未完成，无法打印奖状！");
+            return false;
+        }
+        found.push_back(std::move(rows));
+    }
+    for (const kz::db::Result &rows : found)
+        for (const auto r : rows) {
+            QString label = r["KZ113"].toText();
+            if (r["KZ111"].toInt() > 1)
+                label += QLatin1Char('(') + r["KZ55"].toText() + QLatin1Char(')') + r["KZ110"].toText();
+            job.record();
+            job.endedCells({r["KZ107"].toText(), label, r["KZ51"].toText(), r["KZ134"].toText(),
+                            r["KZ130"].toText(), sex});
+            ++out.certificates;
+        }
+    return true;
+}
+
+}  // namespace
+
+BuiltCertificates buildCertificateJob(kz::task::Context &ctx, const kz::task::CertificateJobInput &in, int &steps)
+{
+    BuiltCertificates out;
+    kz::db::Database &d = kz::task::database(in.db);
+    const auto refuse = [&out](const QString &message) {
+        out.text.clear();
+        out.messages << message;
+        return out;
+    };
+
+    JobWriter job(certificateKind);
+    job.field(in.meetName);
+    job.field(in.organiser);
+    job.field(1);
+    QStringList printers = in.printers.split(QLatin1Char(','));
+    printers.removeLast();
+    if (printers.isEmpty())
+        return refuse(QStringLiteral("本电脑未发现联机的打印机，无法打印奖状。"));
+    const auto printRow = kz::settingsrows::readPrintRow(d);
+    job.field(printerByNumber(printers, printRow ? printRow->certificatePrinter : std::nullopt));
+    job.field(printRow && printRow->certificateTemplate ? *printRow->certificateTemplate : 1);
+    job.field(in.combined ? 0 : in.entryForm);
+    advanceCertificateBar(ctx, steps);
+
+    if (in.combined) {
+        if (!combinedRecords(d, in, job, out))
+            return out;
+        out.text = job.text();
+        return out;
+    }
+
+    if (in.roundType == 1)
+        return refuse(QStringLiteral("当前比赛为预赛，不产生运动员奖状！"));
+    const auto placed = d.query("SELECT KZ32, KZ30, KZ37 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ31 IS NOT NULL"
+                                " ORDER BY KZ31, rowid",
+                                {in.meet, in.roundId});
+    if (placed.empty())
+        return refuse(QStringLiteral("当前比赛未完成成绩输入及排名，无法打印运动员奖状！"));
+    std::vector<int> winners = in.ticked;
+    if (winners.empty()) {
+        // One per heat and lane: a team's further members share them.
+        std::set<std::pair<qint64, qint64>> taken;
+        for (const auto r : placed)
+            if (taken.insert({r["KZ30"].toInt(), r["KZ37"].toInt()}).second)
+                winners.push_back(int(r["KZ32"].toInt()));
+    }
+    advanceCertificateBar(ctx, steps);
+
+    struct Record {
+        QStringList cells;
+        QString event, sex, group;
+    };
+    std::vector<Record> records;
+    for (int athlete : winners) {
+        const auto rows = d.query(
+            "SELECT DAKZ4.KZ31, DAKZ4.KZ36, DAKZ2.KZ43, DAKZ8.KZ93, DAKZ16.KZ11, DAKZ15.KZ51, DAKZ15.KZ54,"
+            " DAKZ15.KZ55, DAKZ13.KZ107, DAKZ13.KZ111, DAKZ13.KZ113, DAKZ17.KZ200"
+            " FROM DAKZ4 JOIN DAKZ1 ON DAKZ1.KZ71 = DAKZ4.KZ34 AND DAKZ1.KZ72 = DAKZ4.KZ35"
+            " JOIN DAKZ16 ON DAKZ16.KZ9 = DAKZ1.KZ69 AND DAKZ16.KZ3 = DAKZ4.KZ35"
+            " JOIN DAKZ2 ON DAKZ2.KZ45 = DAKZ16.KZ8 AND DAKZ2.KZ44 = DAKZ4.KZ35"
+            " JOIN DAKZ8 ON DAKZ8.KZ88 = DAKZ2.KZ43"
+            " JOIN DAKZ15 ON DAKZ15.KZ57 = DAKZ4.KZ32 AND DAKZ15.KZ53 = DAKZ4.KZ35"
+            " JOIN DAKZ13 ON DAKZ13.KZ109 = DAKZ15.KZ56"
+            " LEFT JOIN DAKZ17 ON DAKZ17.KZ201 = DAKZ13.KZ121"
+            " WHERE DAKZ4.KZ35 = ? AND DAKZ4.KZ34 = ? AND DAKZ4.KZ32 = ?"
+            " ORDER BY DAKZ4.rowid, DAKZ8.rowid, DAKZ17.rowid LIMIT 1",
+            {in.meet, in.roundId, athlete});
+        if (rows.empty())
+            return refuse(QStringLiteral("发现错误,错误号435,未发现获奖运动员信息."));
+        const auto r = rows[0];
+        const qint64 sex = r["KZ54"].toInt();
+        const auto group = d.query(
+            "SELECT KZ96 FROM DAKZ6 WHERE KZ99 = ? AND KZ100 = ? AND KZ96 = ? AND KZ105 = ? ORDER BY rowid LIMIT 1",
+            {in.meet, r["KZ11"].toInt(), r["KZ200"].toText(), in.entryForm == 3 ? 1 : sex});
+        if (group.empty()) {
+            // Only this winner is left out; the others still print.
+            out.messages << QStringLiteral("运动员“%1”的年级不在本比赛的组别中，未打印其奖状。").arg(r["KZ51"].toText());
+            continue;
+        }
+        QString label = r["KZ113"].toText();
+        if (r["KZ111"].toInt() > 1)
+            label += QLatin1Char('(') + r["KZ55"].toText() + QStringLiteral(")班");
+        const QString unit = r["KZ93"].toText();
+        Record rec;
+        rec.sex = sexText(sex, true);
+        rec.cells = {r["KZ107"].toText(), label, r["KZ51"].toText(),
+                     Module1::inttocj(qint32(r["KZ36"].toInt()), unit) + unit,
+                     Module1::cnnum(qint16(r["KZ31"].toInt())), rec.sex};
+        rec.event = r["KZ43"].toText();
+        rec.group = group[0]["KZ96"].toText();
+        records.push_back(std::move(rec));
+    }
+    advanceCertificateBar(ctx, steps);
+    if (records.empty())
+        return out;  // every winner was left out, and each is named
+    // The last certificate's values stand in the header.
+    job.field(records.back().event);
+    job.field(records.back().sex);
+    job.field(records.back().group);
+    job.field(in.previousPid);
+    job.closeHeader();
+    for (const Record &rec : records) {
+        job.record();
+        job.endedCells(rec.cells);
+    }
+    out.certificates = int(records.size());
+    out.text = job.text();
+    return out;
+}
+
+kz::task::PrintJobAnswer printCertificates(kz::task::Context &ctx, const kz::task::CertificateJobInput &in)
+{
+    kz::task::PrintJobAnswer answer;
+    int steps = 0;
+    BuiltCertificates built = buildCertificateJob(ctx, in, steps);
+    answer.messages = built.messages;
+    if (built.text.isEmpty())
+        return answer;
+    const SendResult sent = send(in.programDir, built.text,
+                                 {QStringLiteral("打印输出失败，系统文件丢失，请重新安装本系统！"),
+                                  QStringLiteral("打印输出失败，系统文件错误，请重新安装本系统！")});
+    if (sent.outcome != SendResult::Outcome::Started) {
+        answer.messages << sent.message;
+        return answer;
+    }
+    answer.pid = sent.pid;
+    advanceCertificateBar(ctx, steps);
+    return answer;
+}
+
+}  // namespace kz::printjob

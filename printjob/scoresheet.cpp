@@ -1,0 +1,243 @@
+#include "printjob/scoresheet.h"
+
+#include "core/resultvalue.h"
+#include "core/settingsrows.h"
+#include "platform/db/db.h"
+#include "printjob/envelope.h"
+#include "printjob/headervalues.h"
+#include "printjob/sending.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <set>
+
+namespace kz::printjob {
+
+namespace {
+
+void advanceScoreBar(kz::task::Context &ctx, int &steps)
+{
+    ++steps;
+    ctx.setProgress(std::min(1.0, double(steps) / kz::task::printJobSteps));
+}
+
+QString statusOrRecord(const kz::db::Row &r)
+{
+    const QString status = r["KZ33"].toText();
+    if (!status.isEmpty())
+        return status;
+    const qint64 record = r["KZ38"].toInt();
+    if (record == 1)
+        return QStringLiteral("平记录");
+    if (record == 2)
+        return QStringLiteral("破记录");
+    return QString();
+}
+
+const char *roundRowsSql =
+    "SELECT DAKZ4.KZ29, DAKZ4.KZ30, DAKZ4.KZ31, DAKZ4.KZ32, DAKZ4.KZ33, DAKZ4.KZ36, DAKZ4.KZ37, DAKZ4.KZ38,"
+    " DAKZ15.KZ50, DAKZ15.KZ51, DAKZ15.KZ55, DAKZ13.KZ113, DAKZ13.KZ110"
+    " FROM DAKZ4 JOIN DAKZ15 ON DAKZ15.KZ57 = DAKZ4.KZ32 AND DAKZ15.KZ53 = DAKZ4.KZ35"
+    " JOIN DAKZ13 ON DAKZ13.KZ109 = DAKZ15.KZ56"
+    " WHERE DAKZ4.KZ34 = ? AND DAKZ4.KZ35 = ?"
+    " ORDER BY DAKZ4.KZ30, DAKZ4.KZ37, DAKZ4.rowid";
+
+}  // namespace
+
+bool SheetRow::ranked() const
+{
+    return result != 0 && (remark.isEmpty() || remark == QStringLiteral("平记录") || remark == QStringLiteral("破记录"));
+}
+
+void orderRows(std::vector<SheetRow> &rows, bool lowerBetter)
+{
+    std::stable_sort(rows.begin(), rows.end(), [lowerBetter](const SheetRow &a, const SheetRow &b) {
+        if (a.ranked() != b.ranked())
+            return a.ranked();
+        if (!a.ranked())
+            return false;
+        if (a.result != b.result)
+            return lowerBetter ? a.result < b.result : a.result > b.result;
+        return !a.mark.isEmpty() && b.mark.isEmpty();
+    });
+}
+
+void numberPreliminaryPlaces(std::vector<SheetRow> &rows)
+{
+    int place = 0;
+    for (std::size_t i = 0; i < rows.size() && rows[i].ranked(); ++i) {
+        if (i == 0 || rows[i].result != rows[i - 1].result || rows[i].mark != rows[i - 1].mark)
+            ++place;
+        rows[i].place = QString::number(place);
+    }
+}
+
+QString combinedPointsText(qint64 hundredths)
+{
+    const float x = float(hundredths) / 100.0f;
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed).ptr;
+    return QString::fromLatin1(buf, int(end - buf)) + QStringLiteral("分");
+}
+
+BuiltScoreSheet buildScoreSheetJob(kz::task::Context &ctx, const kz::task::ScoreSheetJobInput &in, int &steps)
+{
+    BuiltScoreSheet out;
+    kz::db::Database &d = kz::task::database(in.db);
+    const auto refuse = [&out](const QString &message) {
+        out.text.clear();
+        out.messages << message;
+        return out;
+    };
+    const bool combined = in.category == 3;
+
+    JobWriter job(scoreSheetKind);
+    job.field(combined ? 0 : in.laneFlag);
+    job.field(in.category);
+    job.field(combined ? 3 : in.roundType);
+    job.field(in.itemText);
+    job.field(in.unit);
+    job.field(in.copies);
+
+    QStringList printers = in.printers.split(QLatin1Char(','));
+    printers.removeLast();
+    if (printers.isEmpty())
+        return refuse(QStringLiteral("本电脑未发现联机的打印机，无法打印成绩表。"));
+    const auto printRow = kz::settingsrows::readPrintRow(d);
+    job.field(printerByNumber(printers, printRow ? printRow->resultPrinter : std::nullopt));
+    advanceScoreBar(ctx, steps);
+
+    job.field(pageHeaderText(in.organiser, in.meetName));
+    for (qint64 v : pageFields(d))
+        job.field(v);
+    advanceScoreBar(ctx, steps);
+
+    if (combined) {
+        job.field(1);
+        const auto rows = d.query(
+            "SELECT t.KZ127, t.KZ128, t.KZ129, t.KZ130, t.KZ134, t.KZ135,"
+            " s.KZ50, s.KZ51, s.KZ54, s.KZ55, g.KZ113, g.KZ111, g.KZ110"
+            " FROM DAKZ19 t JOIN DAKZ15 s ON s.KZ57 = t.KZ126 AND s.KZ53 = t.KZ125"
+            " JOIN DAKZ13 g ON g.KZ109 = s.KZ56"
+            " WHERE t.KZ125 = ? AND t.KZ131 = ? AND t.KZ132 = ?"
+            " ORDER BY t.KZ129 DESC, t.rowid",
+            {in.meet, in.roundId, in.combinedId});
+        if (rows.empty())
+            return refuse(QStringLiteral("该项全能比赛还未完成，无法打印成绩表！"));
+        QString components;
+        for (const auto r : rows)
+            if (components.isEmpty())
+                components = r["KZ127"].toText();
+        job.field(components);
+        job.record();
+        for (const auto r : rows) {
+            QString label = r["KZ113"].toText();
+            if (r["KZ111"].toInt() > 1)
+                label += QLatin1Char('(') + r["KZ55"].toText() + QLatin1Char(')') + r["KZ110"].toText();
+            job.item({r["KZ50"].toText(), r["KZ51"].toText(), label, r["KZ54"].toText(), r["KZ128"].toText(),
+                      r["KZ134"].toText(), r["KZ130"].toText(),
+                      r["KZ129"].isNull() ? QString() : combinedPointsText(r["KZ129"].toInt()),
+                      r["KZ135"].toText()});
+        }
+        advanceScoreBar(ctx, steps);
+        out.text = job.text();
+        return out;
+    }
+
+    job.field(0);
+    job.field(QString());
+    const bool preliminary = in.roundType == 1;
+    std::set<qint64> finalists;
+    if (preliminary) {
+        const auto competition =
+            d.query("SELECT KZ69 FROM DAKZ1 WHERE KZ71 = ? AND KZ72 = ? ORDER BY rowid LIMIT 1", {in.roundId, in.meet});
+        const qint64 c = competition.empty() ? 0 : competition[0]["KZ69"].toInt();
+        const auto missing = d.query(
+            "SELECT 1 FROM DAKZ4 JOIN DAKZ1 ON DAKZ1.KZ71 = DAKZ4.KZ34 AND DAKZ1.KZ72 = DAKZ4.KZ35"
+            " WHERE DAKZ1.KZ69 = ? AND DAKZ1.KZ76 = 1 AND DAKZ4.KZ35 = ?"
+            " AND (DAKZ4.KZ36 IS NULL OR DAKZ4.KZ36 = 0) AND (DAKZ4.KZ33 IS NULL OR DAKZ4.KZ33 = '')"
+            " ORDER BY DAKZ4.rowid LIMIT 1",
+            {c, in.meet});
+        if (!missing.empty())
+            return refuse(QStringLiteral("发现有运动员没有成绩，请输入后再输出成绩表。"));
+        for (const auto r : d.query("SELECT DAKZ4.KZ32 FROM DAKZ4 JOIN DAKZ1 ON DAKZ1.KZ71 = DAKZ4.KZ34"
+                                    " AND DAKZ1.KZ72 = DAKZ4.KZ35"
+                                    " WHERE DAKZ1.KZ69 = ? AND DAKZ1.KZ76 = 2 AND DAKZ4.KZ35 = ?"
+                                    " ORDER BY DAKZ4.rowid",
+                                    {c, in.meet}))
+            finalists.insert(r["KZ32"].toInt());
+        if (finalists.empty())
+            return refuse(QStringLiteral(
+                "此预赛还未生成决赛安排，如果预赛已完成，请按“重新排名”生成决赛安排，再输出成绩表。"));
+    } else {
+        const auto placed = d.query(
+            "SELECT 1 FROM DAKZ4 WHERE KZ34 = ? AND KZ35 = ? AND KZ31 IS NOT NULL ORDER BY rowid LIMIT 1",
+            {in.roundId, in.meet});
+        if (placed.empty())
+            return refuse(QStringLiteral("该比赛未生成名次与得分，请按“重新排名”生成比赛名次与得分。"));
+    }
+    const auto read = d.query(roundRowsSql, {in.roundId, in.meet});
+    if (read.empty())
+        return out;  // nothing to print, nothing to say
+    std::vector<SheetRow> rows;
+    std::set<std::pair<qint64, qint64>> teams;
+    for (const auto r : read) {
+        SheetRow row;
+        row.heat = int(r["KZ30"].toInt());
+        row.lane = int(r["KZ37"].toInt());
+        if (in.entryForm >= 2 && !teams.insert({row.heat, row.lane}).second)
+            continue;  // a further member of a team already listed
+        if (in.entryForm < 2) {
+            row.bib = r["KZ50"].toText();
+            row.name = r["KZ51"].toText();
+        }
+        row.classLabel = r["KZ113"].toText() + QLatin1Char('(') + r["KZ55"].toText() + QLatin1Char(')') +
+                         r["KZ110"].toText();
+        row.result = qint32(r["KZ36"].toInt());
+        row.remark = statusOrRecord(r);
+        if (preliminary) {
+            if (finalists.count(r["KZ32"].toInt()))
+                row.mark = QStringLiteral("进决");
+        } else {
+            row.place = r["KZ31"].toText();
+            row.mark = r["KZ29"].toText();
+        }
+        rows.push_back(std::move(row));
+    }
+    advanceScoreBar(ctx, steps);
+    orderRows(rows, in.sortDirection == 1);
+    if (preliminary)
+        numberPreliminaryPlaces(rows);
+
+    job.record();
+    for (const SheetRow &row : rows) {
+        const QString result = row.result != 0 ? Module1::inttocj(row.result, in.unit) + in.unit : QString();
+        job.item({QString::number(row.heat), QString::number(row.lane), row.bib, row.name, row.classLabel, result,
+                  row.place, row.mark, row.remark});
+    }
+    out.text = job.text();
+    return out;
+}
+
+kz::task::PrintJobAnswer printScoreSheet(kz::task::Context &ctx, const kz::task::ScoreSheetJobInput &in)
+{
+    kz::task::PrintJobAnswer answer;
+    int steps = 0;
+    BuiltScoreSheet built = buildScoreSheetJob(ctx, in, steps);
+    answer.messages = built.messages;
+    if (built.text.isEmpty())
+        return answer;
+    const SendResult sent = send(in.programDir, built.text,
+                                 {QStringLiteral("打印输出失败，文件丢失，请重新安装本系统！"),
+                                  QStringLiteral("打印输出失败，系统文件错误，请重新安装本系统！")});
+    if (sent.outcome != SendResult::Outcome::Started) {
+        answer.messages << sent.message;
+        return answer;
+    }
+    answer.pid = sent.pid;
+    advanceScoreBar(ctx, steps);
+    return answer;
+}
+
+}  // namespace kz::printjob
