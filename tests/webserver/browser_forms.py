@@ -8,15 +8,14 @@ once registration has closed, and the administrator's pages.
 FORMSDEMO serves the test meet with its athletes on a loopback port.
 """
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import Select, WebDriverWait
+from selenium.webdriver.support.ui import WebDriverWait
+
+sys.dont_write_bytecode = True  # no cache folder in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
+from kzbrowser import log_in, session  # noqa: E402
 
 failures = 0
 passes = 0
@@ -29,24 +28,6 @@ def check(ok, what):
     else:
         failures += 1
         print("FAIL", what)
-
-
-def browser(profile):
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--user-data-dir=" + profile, "--window-size=900,800"):
-        options.add_argument(flag)
-    driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
-    return webdriver.Chrome(service=Service(driver_path), options=options)
-
-
-def log_in(driver, base, label, password):
-    driver.get(base + "/")
-    Select(driver.find_element(By.NAME, "D1")).select_by_visible_text(label)
-    driver.find_element(By.NAME, "TP").send_keys(password)
-    driver.find_element(By.NAME, "B1").click()
 
 
 def alert_text(driver):
@@ -67,20 +48,11 @@ def main():
         if shots:
             driver.save_screenshot(shots + name + ".png")
 
-    server = subprocess.Popen([sys.argv[1]], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    profile = tempfile.mkdtemp(prefix="kz-chromium-")
-    driver = None
-
-    def tell(line):
-        server.stdin.write(line + "\n")
-        server.stdin.flush()
-        return server.stdout.readline().split()
-
-    try:
-        port = int(server.stdout.readline().split()[1])
-        base = "http://127.0.0.1:%d" % port
-        driver = browser(profile)
-        driver.set_page_load_timeout(30)
+    with session(sys.argv[1], 800) as (server, driver, base):
+        def tell(line):
+            server.stdin.write(line + "\n")
+            server.stdin.flush()
+            return server.stdout.readline().split()
 
         # Deleting: the page's own check first, then two ticked men.
         log_in(driver, base, "初一(1)班", "3517")
@@ -154,12 +126,6 @@ def main():
         driver.get(base + "/ADMIN?P=" + key)
         check("密码：Neu42" in body(driver), "the passwords page shows the new password")
         shot(driver, "_admin_passwords")
-    finally:
-        if driver:
-            driver.quit()
-        server.stdin.close()
-        server.wait(timeout=10)
-        shutil.rmtree(profile, ignore_errors=True)
     print("browser forms: %d passed, %d failed" % (passes, failures))
     return 1 if failures else 0
 

@@ -10,16 +10,16 @@ script when a box breaks the limit, is refused by the server when the script
 is taken out of the way, and deletes the athlete when the server has the
 delete forms' routes.
 """
-import shutil
-import subprocess
+import os
 import sys
-import tempfile
 
-from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import Select, WebDriverWait
+from selenium.webdriver.support.ui import WebDriverWait
+
+sys.dont_write_bytecode = True  # no cache folder in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
+from kzbrowser import log_in, session  # noqa: E402
 
 NAME = '张<三>&"한'
 failures = []
@@ -29,17 +29,6 @@ def check(ok, what):
     if not ok:
         failures.append(what)
         print("FAIL", what)
-
-
-def browser(profile):
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--user-data-dir=" + profile, "--window-size=900,1000"):
-        options.add_argument(flag)
-    driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
-    return webdriver.Chrome(service=Service(driver_path), options=options)
 
 
 def boxes(driver):
@@ -74,21 +63,11 @@ def athlete_rows(driver):
 
 
 def main():
-    server = subprocess.Popen([sys.argv[1]], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     shots = sys.argv[2] if len(sys.argv) > 2 else None
-    profile = tempfile.mkdtemp(prefix="kz-chromium-")
-    driver = None
-    try:
-        port = int(server.stdout.readline().split()[1])
+    with session(sys.argv[1], 1000) as (server, driver, base):
         can_delete = server.stdout.readline().split()[1] == "yes"
-        base = "http://127.0.0.1:%d" % port
-        driver = browser(profile)
-        driver.set_page_load_timeout(30)
 
-        driver.get(base + "/")
-        Select(driver.find_element(By.NAME, "D1")).select_by_visible_text("初一(1)班")
-        driver.find_element(By.NAME, "TP").send_keys("3517")
-        driver.find_element(By.NAME, "B1").click()
+        log_in(driver, base, "初一(1)班", "3517")
         WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
 
         # Adding: the form from the class page's button.
@@ -153,12 +132,6 @@ def main():
             check(athlete_rows(driver) == [], "after deleting: %r" % athlete_rows(driver))
         else:
             print("delete: the server has no /DEL1 route on this branch; adding and editing tested")
-    finally:
-        if driver:
-            driver.quit()
-        server.stdin.close()
-        server.wait(timeout=10)
-        shutil.rmtree(profile, ignore_errors=True)
     print("browser registration: %d failed" % len(failures))
     return 1 if failures else 0
 

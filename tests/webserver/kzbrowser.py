@@ -1,0 +1,58 @@
+"""Headless Chromium against one of the test servers, for the browser tests
+beside this file.
+
+The server program prints "port N" as its first line and serves until its
+standard input ends. Chromium runs on a private profile, removed afterwards.
+"""
+import contextlib
+import shutil
+import subprocess
+import tempfile
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select
+
+
+def chromium(profile, height):
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--user-data-dir=" + profile, "--window-size=900,%d" % height):
+        options.add_argument(flag)
+    driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+    return webdriver.Chrome(service=Service(driver_path), options=options)
+
+
+@contextlib.contextmanager
+def session(program, height):
+    """Starts PROGRAM and Chromium; yields (server, driver, base URL). The
+    server's further lines stay unread on server.stdout."""
+    server = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    profile = tempfile.mkdtemp(prefix="kz-chromium-")
+    driver = None
+    try:
+        port = int(server.stdout.readline().split()[1])
+        base = "http://127.0.0.1:%d" % port
+        driver = chromium(profile, height)
+        driver.set_page_load_timeout(30)
+        yield server, driver, base
+    finally:
+        if driver:
+            driver.quit()
+        server.stdin.close()
+        server.wait(timeout=10)
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def log_in(driver, base, label, password, title=None):
+    """The log-in page: the class LABEL and its PASSWORD, sent. With TITLE,
+    the page's title is checked first."""
+    driver.get(base + "/")
+    if title is not None:
+        assert driver.title == title, driver.title
+    Select(driver.find_element(By.NAME, "D1")).select_by_visible_text(label)
+    driver.find_element(By.NAME, "TP").send_keys(password)
+    driver.find_element(By.NAME, "B1").click()
