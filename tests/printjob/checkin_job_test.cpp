@@ -1,9 +1,8 @@
 // The check-in sheet job of a round: its header, heat records and team items,
 // its refusals, and the competition window's button around it.
-#include "../competition/competitionmeet.h"
 #include "competition/cjinput.h"
-#include "core/task.h"
 #include "desktop/globals.h"
+#include "jobfixture.h"
 #include "desktop/meet.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
@@ -23,55 +22,22 @@ using namespace kz::printjob;
 
 namespace {
 
-class CheckInJob : public kz::test::DataFileTest {
+class CheckInJob : public kz::test::PrintJobTest {
 protected:
-    void SetUp() override
-    {
-        DataFileTest::SetUp();
-        m = kz::test::buildCompetitionMeet(0, 0, {});
-        Module1::ydhzbdw = QStringLiteral("实验中学");
-        Module1::ydhname = QStringLiteral("秋季运动会");
-    }
-    int roundOf(int competition)
-    {
-        return int(db().query("SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ?", {m.meet, competition})
-                       .scalar()
-                       .toInt());
-    }
     kz::task::CheckInSheetJobInput input(int competition, int category, int entryForm, const char *item,
                                          const char *unit)
     {
-        kz::task::CheckInSheetJobInput in;
-        in.db = &db();
-        in.meet = m.meet;
-        in.roundId = roundOf(competition);
+        auto in = jobInput<kz::task::CheckInSheetJobInput>(competition);
         in.category = category;
         in.entryForm = entryForm;
         in.roundType = 3;
         in.itemText = QString::fromUtf8(item);
         in.unit = QString::fromUtf8(unit);
-        in.printers = QStringLiteral("甲,乙,");
         in.previousPid = 4711;
-        in.programDir = folder;
-        in.organiser = Module1::ydhzbdw;
-        in.meetName = Module1::ydhname;
         return in;
     }
-    BuiltJob build(const kz::task::CheckInSheetJobInput &in)
-    {
-        kz::task::QuietContext ctx;
-        int steps = 0;
-        return buildCheckInJob(ctx, in, steps);
-    }
-    static QStringList header(const BuiltJob &job)
-    {
-        QStringList fields;
-        const JobTree tree = split(job.text);
-        for (const QStringList &piece : tree.first())
-            fields << piece.first();
-        return fields;
-    }
-    kz::test::CompetitionMeet m;
+    BuiltJob build(const kz::task::CheckInSheetJobInput &in) { return quietly(buildCheckInJob, in); }
+    static QStringList header(const BuiltJob &job) { return PrintJobTest::header(job.text); }
 };
 
 }  // namespace

@@ -3,11 +3,10 @@
 // the rulings on certificates (each its own athlete's sex, a winner outside
 // the competition's group skipped by name), and the window's buttons and
 // copies spinner.
-#include "../competition/competitionmeet.h"
 #include "competition/cjinput.h"
 #include "core/resultvalue.h"
-#include "core/task.h"
 #include "desktop/globals.h"
+#include "jobfixture.h"
 #include "desktop/meet.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
@@ -96,25 +95,16 @@ TEST(ScoreSheetRows, CombinedPointsAreShortestSinglePrecision)
 
 namespace {
 
-class ScoresJob : public kz::test::DataFileTest {
+class ScoresJob : public kz::test::PrintJobTest {
 protected:
     void SetUp() override
     {
-        DataFileTest::SetUp();
-        m = kz::test::buildCompetitionMeet(0, 0, {});
-        Module1::ydhzbdw = QStringLiteral("实验中学");
-        Module1::ydhname = QStringLiteral("秋季运动会");
+        PrintJobTest::SetUp();
         group = int(db().query("SELECT KZ100 FROM DAKZ6 WHERE KZ99 = ? AND KZ96 = '初中' AND KZ105 = 1", {m.meet})
                         .scalar()
                         .toInt());
         combinedId = int(
             db().query("SELECT KZ45 FROM DAKZ2 WHERE KZ44 = ? AND KZ43 = '三项全能'", {m.meet}).scalar().toInt());
-    }
-    int roundOf(int competition)
-    {
-        return int(db().query("SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ? ORDER BY KZ71", {m.meet, competition})
-                       .scalar()
-                       .toInt());
     }
     // Results of the 100米, best first by athlete order: 12.00, 12.10, ...
     // and places 1.. with points for the first eight.
@@ -132,10 +122,7 @@ protected:
     }
     kz::task::ScoreSheetJobInput sheetInput(int competition, int roundType, const char *item)
     {
-        kz::task::ScoreSheetJobInput in;
-        in.db = &db();
-        in.meet = m.meet;
-        in.roundId = roundOf(competition);
+        auto in = jobInput<kz::task::ScoreSheetJobInput>(competition);
         in.category = 2;
         in.entryForm = 1;
         in.roundType = roundType;
@@ -144,46 +131,20 @@ protected:
         in.itemText = QString::fromUtf8(item);
         in.unit = QStringLiteral("秒");
         in.copies = 3;
-        in.printers = QStringLiteral("甲,乙,");
-        in.programDir = folder;
-        in.organiser = Module1::ydhzbdw;
-        in.meetName = Module1::ydhname;
         return in;
     }
     kz::task::CertificateJobInput certificateInput(int competition, int entryForm = 1)
     {
-        kz::task::CertificateJobInput in;
-        in.db = &db();
-        in.meet = m.meet;
-        in.roundId = roundOf(competition);
+        auto in = jobInput<kz::task::CertificateJobInput>(competition);
         in.entryForm = entryForm;
         in.roundType = 3;
-        in.printers = QStringLiteral("甲,乙,");
         in.previousPid = 4711;
-        in.programDir = folder;
-        in.organiser = Module1::ydhzbdw;
-        in.meetName = Module1::ydhname;
         return in;
     }
-    BuiltScoreSheet sheet(const kz::task::ScoreSheetJobInput &in)
-    {
-        kz::task::QuietContext ctx;
-        int steps = 0;
-        return buildScoreSheetJob(ctx, in, steps);
-    }
+    BuiltScoreSheet sheet(const kz::task::ScoreSheetJobInput &in) { return quietly(buildScoreSheetJob, in); }
     BuiltCertificates certificates(const kz::task::CertificateJobInput &in)
     {
-        kz::task::QuietContext ctx;
-        int steps = 0;
-        return buildCertificateJob(ctx, in, steps);
-    }
-    static QStringList header(const QString &text)
-    {
-        QStringList fields;
-        const JobTree tree = split(text);
-        for (const QStringList &piece : tree.first())
-            fields << piece.first();
-        return fields;
+        return quietly(buildCertificateJob, in);
     }
     // The items of record 1 (score sheets) without the empty rest.
     static QList<QStringList> items(const QString &text)
@@ -230,7 +191,6 @@ protected:
     {
         return db().query("SELECT KZ50 FROM DAKZ15 WHERE KZ57 = ?", {m.men[std::size_t(i)]}).scalar().toText();
     }
-    kz::test::CompetitionMeet m;
     int group = 0;
     int combinedId = 0;
 };
