@@ -3,9 +3,9 @@
 // LibreOffice and, when KZ_BENCH_PRINTER names a CUPS queue, the send to it
 // (reported without a limit).
 #include "benchmeet.h"
-#include "platform/print/print.h"
 #include "printhelper/checkinsheets.h"
 #include "printjob/envelope.h"
+#include "rendersend.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -67,23 +67,7 @@ int main(int argc, char **argv)
     }
 
     // Render and print, once each, on their own lines.
-    QElapsedTimer t;
-    t.start();
-    QString pdf;
-    if (const auto failed = kz::print::renderPdf(lastDocx, dir.path(), dir.path(), pdf)) {
-        std::printf("render .docx to PDF (LibreOffice): failed: %s\n", qPrintable(failed.message));
-        return ok ? 0 : 1;
-    }
-    std::printf("render .docx to PDF (LibreOffice), layout 4: %.0f ms (no limit)\n", kz::bench::msSince(t));
-    const QString printer = qEnvironmentVariable("KZ_BENCH_PRINTER");
-    if (printer.isEmpty()) {
-        std::printf("send PDF to CUPS: not measured (set KZ_BENCH_PRINTER to a queue)\n");
-    } else {
-        t.restart();
-        int jobId = 0;
-        const auto failed = kz::print::printPdf(pdf, printer, 1, QStringLiteral("bench"), jobId);
-        std::printf("send PDF to CUPS queue %s: %s%.0f ms (no limit)\n", qPrintable(printer),
-                    failed ? qPrintable(failed.message + " ") : "", kz::bench::msSince(t));
-    }
+    kz::bench::renderAndSend(lastDocx, dir.path(), "render .docx to PDF (LibreOffice)", ", layout 4",
+                             "send PDF to CUPS");
     return ok ? 0 : 1;
 }

@@ -1,0 +1,41 @@
+// The print helper benches' last step: one written .docx rendered to PDF by
+// LibreOffice and, when KZ_BENCH_PRINTER names a CUPS queue, the PDF sent to
+// it; each timed once and reported without a limit.
+#pragma once
+
+#include "benchmeet.h"
+#include "platform/print/print.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <cstdio>
+
+namespace kz::bench {
+
+// RENDER and SEND name the steps in the report ("render … (LibreOffice)",
+// "send … to CUPS"); DONE follows RENDER on its timed line alone.
+inline void renderAndSend(const QString &docx, const QString &dir, const char *render, const char *done,
+                          const char *send)
+{
+    QElapsedTimer t;
+    t.start();
+    QString pdf;
+    if (const auto failed = kz::print::renderPdf(docx, dir, dir, pdf)) {
+        std::printf("%s: failed: %s\n", render, qPrintable(failed.message));
+        return;
+    }
+    std::printf("%s%s: %.0f ms (no limit)\n", render, done, msSince(t));
+    const QString printer = qEnvironmentVariable("KZ_BENCH_PRINTER");
+    if (printer.isEmpty()) {
+        std::printf("%s: not measured (set KZ_BENCH_PRINTER to a queue)\n", send);
+    } else {
+        t.restart();
+        int jobId = 0;
+        const auto failed = kz::print::printPdf(pdf, printer, 1, QStringLiteral("bench"), jobId);
+        std::printf("%s queue %s: %s%.0f ms (no limit)\n", send, qPrintable(printer),
+                    failed ? qPrintable(failed.message + " ") : "", msSince(t));
+    }
+}
+
+}  // namespace kz::bench
