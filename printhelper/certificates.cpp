@@ -1,6 +1,7 @@
 #include "printhelper/certificates.h"
 
 #include "platform/print/print.h"
+#include "printhelper/session.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,28 +12,17 @@
 
 namespace kz::printhelper {
 
-namespace {
-
-QString certificateHeaderField(const JobTree &job, int k)
-{
-    if (job.isEmpty() || k >= job[0].size() || job[0][k].isEmpty())
-        return QString();
-    return job[0][k][0];
-}
-
-}  // namespace
-
 CertificateJob readCertificateJob(const JobTree &job)
 {
     CertificateJob j;
-    j.meetName = certificateHeaderField(job, 1);
-    j.organiser = certificateHeaderField(job, 2);
-    j.printer = certificateHeaderField(job, 4);
-    j.templateNumber = certificateHeaderField(job, 5) == QStringLiteral("2") ? 2 : 1;
-    j.mixedTeam = certificateHeaderField(job, 6) == QStringLiteral("3");
-    j.event = certificateHeaderField(job, 7);
-    j.sex = certificateHeaderField(job, 8);
-    j.group = certificateHeaderField(job, 9);
+    j.meetName = headerField(job, 1);
+    j.organiser = headerField(job, 2);
+    j.printer = headerField(job, 4);
+    j.templateNumber = headerField(job, 5) == QStringLiteral("2") ? 2 : 1;
+    j.mixedTeam = headerField(job, 6) == QStringLiteral("3");
+    j.event = headerField(job, 7);
+    j.sex = headerField(job, 8);
+    j.group = headerField(job, 9);
     for (qsizetype r = 1; r < job.size(); ++r) {
         // One certificate: cells each ended by "€", so the piece after the
         // last "€" is no cell. A short record is refused whole.

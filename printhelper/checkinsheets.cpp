@@ -2,17 +2,6 @@
 
 namespace kz::printhelper {
 
-namespace {
-
-QString headerField(const JobTree &job, int k)
-{
-    if (job.isEmpty() || k >= job[0].size() || job[0][k].isEmpty())
-        return QString();
-    return job[0][k][0];
-}
-
-}  // namespace
-
 CheckInJob readCheckInJob(const JobTree &job)
 {
     CheckInJob j;
@@ -21,11 +10,7 @@ CheckInJob readCheckInJob(const JobTree &job)
     j.title = kz::sheets::titleOfJobField(headerField(job, 3));
     j.heading = headerField(job, 5);
     j.unit = headerField(job, 6);
-    j.session.copies = numberField(headerField(job, 7));
-    j.session.printer = headerField(job, 8);
-    j.session.pageHeader = headerField(job, 9);
-    for (int i = 0; i < 6; ++i)
-        j.session.page[std::size_t(i)] = numberField(headerField(job, 10 + i));
+    j.session = readSession(job, 7);
     for (qsizetype r = 1; r < job.size(); ++r) {
         std::vector<kz::sheets::Entry> entries;
         // Every item ends with "∑": the last piece is the empty rest.

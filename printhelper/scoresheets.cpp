@@ -14,13 +14,6 @@ using kz::word::VerticalAlign;
 const QString songti = QStringLiteral("宋体");
 const QString heiti = QStringLiteral("黑体");
 
-QString scoreHeaderField(const JobTree &job, int k)
-{
-    if (job.isEmpty() || k >= job[0].size() || job[0][k].isEmpty())
-        return QString();
-    return job[0][k][0];
-}
-
 QString cellOf(const QStringList &item, int k) { return item.value(k); }
 
 // Single precision, its shortest decimal form without exponent.
@@ -235,16 +228,12 @@ void buildCombinedSheet(kz::word::Document &doc, const ScoreSheetJob &job)
 ScoreSheetJob readScoreSheetJob(const JobTree &job)
 {
     ScoreSheetJob j;
-    j.laneFlag = numberField(scoreHeaderField(job, 1));
-    j.roundType = numberField(scoreHeaderField(job, 3));
-    j.title = scoreHeaderField(job, 4);
-    j.session.copies = numberField(scoreHeaderField(job, 6));
-    j.session.printer = scoreHeaderField(job, 7);
-    j.session.pageHeader = scoreHeaderField(job, 8);
-    for (int i = 0; i < 6; ++i)
-        j.session.page[std::size_t(i)] = numberField(scoreHeaderField(job, 9 + i));
-    j.combined = numberField(scoreHeaderField(job, 15)) == 1;
-    j.components = scoreHeaderField(job, 16).split(QLatin1Char(';'));
+    j.laneFlag = numberField(headerField(job, 1));
+    j.roundType = numberField(headerField(job, 3));
+    j.title = headerField(job, 4);
+    j.session = readSession(job, 6);
+    j.combined = numberField(headerField(job, 15)) == 1;
+    j.components = headerField(job, 16).split(QLatin1Char(';'));
     j.components.removeLast();
     if (job.size() > 1) {
         // Every item ends with "∑": the last piece is the rest after it.

@@ -19,6 +19,24 @@ qint16 numberField(const QString &text)
     return qint16(std::nearbyint(v));
 }
 
+QString headerField(const JobTree &job, int k)
+{
+    if (job.isEmpty() || k >= job[0].size() || job[0][k].isEmpty())
+        return QString();
+    return job[0][k][0];
+}
+
+SessionSettings readSession(const JobTree &job, int first)
+{
+    SessionSettings s;
+    s.copies = numberField(headerField(job, first));
+    s.printer = headerField(job, first + 1);
+    s.pageHeader = headerField(job, first + 2);
+    for (int i = 0; i < 6; ++i)
+        s.page[std::size_t(i)] = numberField(headerField(job, first + 3 + i));
+    return s;
+}
+
 kz::word::Document openDocument(const SessionSettings &s)
 {
     kz::word::Document doc;

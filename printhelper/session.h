@@ -4,6 +4,7 @@
 // document on the job's printer with its copies.
 
 #include "platform/word/word.h"
+#include "printhelper/intake.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,13 @@ struct SessionSettings {
     QString printer;  // empty: the CUPS default printer
     int copies = 1;
 };
+
+// Header field K of the job (empty when the job has none such).
+QString headerField(const JobTree &job, int k);
+
+// The session from the job's header: copies at field FIRST, then the
+// printer, the page header and the six page numbers.
+SessionSettings readSession(const JobTree &job, int first);
 
 // A new document with the page, header and centred page number set.
 kz::word::Document openDocument(const SessionSettings &s);
