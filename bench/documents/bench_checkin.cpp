@@ -3,6 +3,7 @@
 // events in 8 lanes and running-order events): the whole task, from the
 // first round read to the saved file.
 #include "benchmeet.h"
+#include "documentruns.h"
 #include "placedmeet.h"
 #include "core/task.h"
 #include "documents/checkin.h"
@@ -28,11 +29,7 @@ constexpr int rounds = 60;
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    // The documents go to a private documents folder, never the user's.
-    qputenv("HOME", dir.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    kz::bench::usePrivateHome(dir);
     QApplication app(argc, argv);
     auto &d = kz::bench::useFreshDataFile(dir);
     const int meet = kz::bench::placedMeet(d, athletes, rounds);
@@ -50,19 +47,10 @@ int main(int argc, char **argv)
     // The opening is answered: no program is started.
     kz::ui::Script script;
     kz::bench::Timings times("check-in sheets of every round (3,000 athletes)", limitMs);
-    QString path;
-    for (int run = 0; run < 11; ++run) {
-        script << kz::ui::shell();
-        kz::task::QuietContext context;
-        const auto out = times.time([&] { return kz::documents::makejianlubiao(context, std::any(in)); });
-        path = std::any_cast<kz::task::DocumentOutput>(out.value).path;
-        if (path.isEmpty()) {
-            std::printf("the check-in sheets were not written: %s\n", qPrintable(script.messages().join(" | ")));
-            return 1;
-        }
-        if (run < 10)
-            QFile::remove(path);
-    }
+    const QString path = kz::bench::timeDocumentTask(times, script, in, kz::documents::makejianlubiao,
+                                                     "the check-in sheets were not written");
+    if (path.isEmpty())
+        return 1;
     const auto doc = kz::word::OpenedDocument::open(path);
     std::printf("meet: %d athletes, %zu rounds, %lld heats; document: %zu tables, %lld bytes\n", athletes,
                 in.rows.size(),

@@ -6,6 +6,7 @@
 //   - the total-score document (task 14) with all 120 classes ticked.
 // Each figure is the whole task, from the first row read to the saved file.
 #include "benchmeet.h"
+#include "documentruns.h"
 #include "core/task.h"
 #include "documents/results.h"
 #include "platform/db/db.h"
@@ -15,16 +16,11 @@
 #include "wizard/createmeet.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <functional>
 #include <vector>
-
-using kz::bench::median;
-using kz::bench::msSince;
 
 namespace {
 
@@ -75,38 +71,12 @@ kz::task::DocumentInput inputOf(kz::db::Database &d, int meet, const std::vector
     return in;
 }
 
-// Eleven runs of a document task; the last document is kept for the summary.
-bool time(const char *what, kz::ui::Script &script, const kz::task::DocumentInput &in,
-          kz::task::Output (*task)(kz::task::Context &, const std::any &), std::vector<double> &times, QString &path)
-{
-    for (int run = 0; run < 11; ++run) {
-        script << kz::ui::shell();
-        kz::task::QuietContext context;
-        QElapsedTimer t;
-        t.start();
-        const auto out = task(context, std::any(in));
-        times.push_back(msSince(t));
-        path = std::any_cast<kz::task::DocumentOutput>(out.value).path;
-        if (path.isEmpty()) {
-            std::printf("the %s was not written: %s\n", what, qPrintable(script.messages().join(" | ")));
-            return false;
-        }
-        if (run < 10)
-            QFile::remove(path);
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    // The documents go to a private documents folder, never the user's.
-    qputenv("HOME", dir.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    kz::bench::usePrivateHome(dir);
     QApplication app(argc, argv);
     auto &d = kz::bench::useFreshDataFile(dir);
     kz::bench::addCatalogue(d, 3, 4, 10);
@@ -127,10 +97,15 @@ int main(int argc, char **argv)
 
     // The opening is answered: no program is started.
     kz::ui::Script script;
-    std::vector<double> eventTimes, totalTimes;
-    QString eventPath, totalPath;
-    if (!time("single-event results", script, events, kz::documents::makedanxiang, eventTimes, eventPath) ||
-        !time("total-score document", script, classes, kz::documents::makezongfen, totalTimes, totalPath))
+    kz::bench::Timings eventTimes("single-event results of every competition (3,120 athletes)", eventLimitMs);
+    kz::bench::Timings totalTimes("total-score document of 120 classes", totalLimitMs);
+    const QString eventPath = kz::bench::timeDocumentTask(eventTimes, script, events, kz::documents::makedanxiang,
+                                                          "the single-event results was not written");
+    if (eventPath.isEmpty())
+        return 1;
+    const QString totalPath = kz::bench::timeDocumentTask(totalTimes, script, classes, kz::documents::makezongfen,
+                                                          "the total-score document was not written");
+    if (totalPath.isEmpty())
         return 1;
     if (!script.messages().isEmpty())
         std::printf("said: %s\n", qPrintable(script.messages().join(" | ")));
@@ -143,7 +118,7 @@ int main(int argc, char **argv)
                 "total scores: %lld bytes\n",
                 athletes, competitions, classCount, eventDoc.tables().size(), placed,
                 static_cast<long long>(QFile(eventPath).size()), static_cast<long long>(QFile(totalPath).size()));
-    kz::bench::report("single-event results of every competition (3,120 athletes)", eventTimes, eventLimitMs);
-    kz::bench::report("total-score document of 120 classes", totalTimes, totalLimitMs);
-    return median(eventTimes) < eventLimitMs && median(totalTimes) < totalLimitMs ? 0 : 1;
+    eventTimes.report();
+    totalTimes.report();
+    return eventTimes.withinLimit() && totalTimes.withinLimit() ? 0 : 1;
 }

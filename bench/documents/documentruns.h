@@ -1,0 +1,50 @@
+// What the document benches share: a private home for the documents folder,
+// and eleven timed runs of one document task.
+#pragma once
+
+#include "benchmeet.h"
+#include "core/task.h"
+#include "platform/ui/ui.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <any>
+#include <cstdio>
+
+namespace kz::bench {
+
+// The documents go to a private documents folder, never the user's; no
+// window is shown. Before the application is made.
+inline void usePrivateHome(const QTemporaryDir &dir)
+{
+    qputenv("HOME", dir.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Eleven runs of TASK into TIMES, each document's opening answered by
+// SCRIPT; every document but the last removed. The last one's path, or
+// empty when a run wrote none (then NOT_WRITTEN and what was said printed).
+inline QString timeDocumentTask(Timings &times, kz::ui::Script &script, const kz::task::DocumentInput &in,
+                                kz::task::Output (*task)(kz::task::Context &, const std::any &),
+                                const char *notWritten)
+{
+    QString path;
+    for (int run = 0; run < 11; ++run) {
+        script << kz::ui::shell();
+        kz::task::QuietContext context;
+        const auto out = times.time([&] { return task(context, std::any(in)); });
+        path = std::any_cast<kz::task::DocumentOutput>(out.value).path;
+        if (path.isEmpty()) {
+            std::printf("%s: %s\n", notWritten, qPrintable(script.messages().join(" | ")));
+            return QString();
+        }
+        if (run < 10)
+            QFile::remove(path);
+    }
+    return path;
+}
+
+}  // namespace kz::bench
