@@ -30,6 +30,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLockFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -97,6 +98,14 @@ protected:
         if (prepared)
             return;
         prepared = true;
+        // cups-pdf writes every run's files into one anonymous folder of the
+        // machine, so two test runs printing at once would take each other's
+        // PDFs: one run prints at a time.
+        machineLock = new QLockFile(QDir::temp().absoluteFilePath(QStringLiteral("kz-print-test.lock")));
+        if (!machineLock->tryLock(30 * 60 * 1000)) {
+            setupFailure = "another test run kept the print test lock for 30 minutes";
+            return;
+        }
         skipReason.clear();
         setupFailure.clear();
         if (::geteuid() != 0) {
@@ -239,9 +248,42 @@ protected:
     }
     void TearDown() override
     {
+        endHelpers();
         kz::task::clearTasks();
         if (skipReason.empty() && setupFailure.empty())
             DataFileTest::TearDown();
+    }
+
+    // A helper of this test's program folder still running (one whose PDF
+    // never came, stuck on its message box) would outlive the test and keep
+    // the test runner waiting on its output: each gets a few seconds to end,
+    // then is killed.
+    void endHelpers() const
+    {
+        if (folder.isEmpty())
+            return;
+        const QByteArray helper = QFile::encodeName(folder + QStringLiteral("/Velpa.dat"));
+        QDeadlineTimer deadline(10000);
+        for (;;) {
+            std::vector<pid_t> alive;
+            for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                bool number = false;
+                const pid_t pid = entry.toInt(&number);
+                if (!number)
+                    continue;
+                QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+                if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').value(0) == helper)
+                    alive.push_back(pid);
+            }
+            if (alive.empty())
+                return;
+            if (deadline.hasExpired()) {
+                for (pid_t pid : alive)
+                    ::kill(pid, SIGKILL);
+                return;
+            }
+            QThread::msleep(200);
+        }
     }
 
     // Short names, as names are: a long one would wrap in its cell.
@@ -405,6 +447,7 @@ protected:
     static inline bool prepared = false;
     static inline QProcess *server = nullptr;
     static inline QString serverDir;
+    static inline QLockFile *machineLock = nullptr;
 };
 
 // Removes the queue and stops the server once all suites have run.
