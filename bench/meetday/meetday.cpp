@@ -1,0 +1,48 @@
+// A whole meet day on a fresh copy of the shipped data file, through every
+// subsystem's own window-free code and the real web server: the meet as the
+// wizard stores it, registration by simulated class teachers over loopback
+// HTTP while the desktop registers a few classes, numbering, the schedule and
+// the draw, and so on through the day. After each step it checks what must
+// hold then; a failure names the step, the check and the rows.
+//
+//   meetday [--athletes N] [--teachers T]
+//
+// Prints one line per step in the benchmark form, then the whole day; ends
+// with status 1 when a check failed or the day ran over its limit.
+#include "meetday.h"
+
+#include "benchmeet.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    meetday::Options options;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--athletes") && i + 1 < argc)
+            options.athletes = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--teachers") && i + 1 < argc)
+            options.teachers = std::max(1, std::atoi(argv[++i]));
+    }
+    QTemporaryDir dir;
+    meetday::Day day{kz::bench::useFreshDataFile(dir), 0, options, {}, Module1::dbpath};
+    const bool ran = meetday::run(day);
+    for (const meetday::Failure &f : day.failures) {
+        std::printf("FAILED %s: %s\n", qPrintable(f.step), qPrintable(f.check));
+        for (int i = 0; i < f.rows.size() && i < 10; ++i)
+            std::printf("  %s\n", qPrintable(f.rows[i]));
+        if (f.rows.size() > 10)
+            std::printf("  … %lld rows in all\n", static_cast<long long>(f.rows.size()));
+    }
+    return ran && day.failures.empty() ? 0 : 1;
+}
