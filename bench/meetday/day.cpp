@@ -23,6 +23,7 @@
 namespace meetday {
 
 bool webRegistration(Day &day, int &stored);
+void importClasses(Day &day);
 
 namespace {
 
@@ -73,6 +74,7 @@ bool registerAthletes(Day &day)
     int stored = 0;
     if (!webRegistration(day, stored))
         return false;
+    importClasses(day);
     checkLimits(day, QStringLiteral("registration over the web"));
     return true;
 }

@@ -157,7 +157,7 @@ void desktop(const QString &file, int meet, int athletes, Outcome &out)
     auto d = kz::db::Database::open(file);
     std::mt19937 random(4242);
     for (int k = 0; k < athletes; ++k) {
-        const int grade = 1 + k % kGradesAndClasses[0];
+        const int grade = 1 + k % (kGradesAndClasses[0] - 1);
         const int cls = kGradesAndClasses[1] - k % 3;  // the last classes of each grade
         const int sex = 1 + k % 2;
         const rules::Limits limits = rules::classLimits(d, meet, grade, sex);
@@ -275,8 +275,9 @@ bool webRegistration(Day &day, int &stored)
     std::vector<Outcome> outcomes(std::size_t(teachers) + 1);
     std::vector<std::thread> threads;
     for (int t = 0; t < teachers; ++t) {
-        // Teachers spread over the classes; past 120, two share a class.
-        const int slot = (t * 7) % classes;
+        // Teachers spread over the classes but the last four of the last
+        // grade (the imports'); past 116, two share a class.
+        const int slot = (t * 7) % (classes - 4);
         const int count = day.options.athletes / teachers + (t < day.options.athletes % teachers ? 1 : 0);
         threads.emplace_back(teacher, t, 1 + slot / kGradesAndClasses[1], 1 + slot % kGradesAndClasses[1], count, port,
                              password, std::ref(outcomes[std::size_t(t)]));
