@@ -24,6 +24,8 @@ namespace meetday {
 
 bool webRegistration(Day &day, int &stored);
 void importClasses(Day &day);
+bool enterResults(Day &day);
+void checkRanking(Day &day);
 
 namespace {
 
@@ -207,6 +209,12 @@ bool run(Day &day)
     if (!numberScheduleDraw(day))
         return false;
     line("3. numbering, schedule and draw", kz::bench::msSince(timer), 5000);
+
+    timer.restart();
+    if (!enterResults(day))
+        return false;
+    line("4. every result typed, ranked, finals built, combined events scored", kz::bench::msSince(timer), 20000);
+    checkRanking(day);
 
     const double all = kz::bench::msSince(whole);
     line("the whole day", all, 60000);
