@@ -25,6 +25,8 @@ namespace meetday {
 bool webRegistration(Day &day, int &stored);
 void importClasses(Day &day);
 bool enterResults(Day &day);
+void typeOldRecords(Day &day);
+void checkRecords(Day &day);
 void checkRanking(Day &day);
 
 namespace {
@@ -210,11 +212,13 @@ bool run(Day &day)
         return false;
     line("3. numbering, schedule and draw", kz::bench::msSince(timer), 5000);
 
+    typeOldRecords(day);
     timer.restart();
     if (!enterResults(day))
         return false;
     line("4. every result typed, ranked, finals built, combined events scored", kz::bench::msSince(timer), 20000);
     checkRanking(day);
+    checkRecords(day);
 
     const double all = kz::bench::msSince(whole);
     line("the whole day", all, 60000);
