@@ -14,6 +14,7 @@
 #include "wizard/createmeet.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <map>
@@ -27,6 +28,7 @@ void importClasses(Day &day);
 bool enterResults(Day &day);
 void typeOldRecords(Day &day);
 void checkRecords(Day &day);
+void writeDocuments(Day &day, const QString &folder);
 void checkRanking(Day &day);
 
 namespace {
@@ -219,6 +221,13 @@ bool run(Day &day)
     line("4. every result typed, ranked, finals built, combined events scored", kz::bench::msSince(timer), 20000);
     checkRanking(day);
     checkRecords(day);
+
+    timer.restart();
+    {
+        QTemporaryDir folder;
+        writeDocuments(day, folder.path());
+    }
+    line("5. every document written and read back", kz::bench::msSince(timer), 20000);
 
     const double all = kz::bench::msSince(whole);
     line("the whole day", all, 60000);
