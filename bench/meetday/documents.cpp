@@ -58,18 +58,20 @@ QString runTask(Day &day, const QString &step, const char *what, Run &&run)
     return path;
 }
 
-// How often each bib stands in the document's tables, as a whole cell or a
-// whole word of one.
+// How often each bib stands in the document's tables: a number of three to
+// five digits as a whole cell or a whole blank-separated word of one.
 std::map<QString, int> bibsIn(const kz::word::OpenedDocument &doc)
 {
-    static const QRegularExpression word(QStringLiteral("\\b\\d{3,5}\\b"));
+    static const QRegularExpression number(QStringLiteral("^\\d{3,5}$"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     std::map<QString, int> out;
     for (const auto &t : doc.tables())
         for (int r = 1; r <= t.rows(); ++r)
             for (int c = 1; c <= t.columns(); ++c)
                 if (t.hasCell(r, c))
-                    for (auto it = word.globalMatch(t.cellText(r, c)); it.hasNext();)
-                        ++out[it.next().captured()];
+                    for (const QString &word : t.cellText(r, c).split(blanks, Qt::SkipEmptyParts))
+                        if (number.match(word).hasMatch())
+                            ++out[word];
     return out;
 }
 
@@ -160,29 +162,40 @@ void writeDocuments(Day &day, const QString &folder)
             kz::task::QuietContext context;
             return kz::documents::makezhixuce(context, in).path;
         });
-        std::map<QString, int> everyone;
-        for (const auto r : d.query("SELECT KZ50 FROM DAKZ15 WHERE KZ53 = ?", {meet}))
-            ++everyone[r["KZ50"].toText()];
         QStringList allRounds;
         for (const auto r : d.query("SELECT DISTINCT KZ34 FROM DAKZ4 WHERE KZ35 = ?", {meet}))
             allRounds << r["KZ34"].toText();
-        using Section = kz::documents::SectionEnd (*)(kz::db::Database &, int, kz::word::Document &, kz::documents::BookletSteps &);
-        const struct {
-            Section section;
-            const char *name;
-            std::map<QString, int> want;
-        } parts[] = {{kz::documents::teamLists, "booklet team lists: every athlete's bib once", everyone},
-                     {kz::documents::heatLists, "booklet heat lists: every heat row's bib once", heatRowBibs(day, allRounds, true)}};
-        int k = 0;
-        for (const auto &part : parts) {
+        const auto partDoc = [&](kz::documents::SectionEnd (*section)(kz::db::Database &, int, kz::word::Document &,
+                                                                      kz::documents::BookletSteps &),
+                                 const QString &name) {
             kz::task::QuietContext context;
             kz::documents::BookletSteps steps(context);
             kz::word::Document doc;
-            part.section(d, meet, doc, steps);
-            const QString path = folder + QStringLiteral("/part%1.docx").arg(++k);
+            section(d, meet, doc, steps);
+            const QString path = folder + QLatin1Char('/') + name;
             doc.save(path);
-            day.check(step, QString::fromUtf8(part.name), compareBibs(day, part.want, bibsIn(kz::word::OpenedDocument::open(path))));
-        }
+            return kz::word::OpenedDocument::open(path);
+        };
+        // Team lists: a cell per athlete, the bib with the name after it.
+        std::map<QString, int> want, got;
+        for (const auto r : d.query("SELECT KZ50, KZ51 FROM DAKZ15 WHERE KZ53 = ?", {meet}))
+            ++want[r["KZ50"].toText() + r["KZ51"].toText()];
+        const auto teams = partDoc(kz::documents::teamLists, QStringLiteral("teams.docx"));
+        for (const auto &t : teams.tables())
+            for (int r = 1; r <= t.rows(); ++r)
+                for (int c = 1; c <= t.columns(); ++c)
+                    if (t.hasCell(r, c) && !t.cellText(r, c).trimmed().isEmpty())
+                        ++got[t.cellText(r, c).trimmed()];
+        QStringList rows;
+        for (const auto &[cell, n] : want)
+            if (got[cell] != n)
+                rows << QStringLiteral("\"%1\": %2 times, the data file has %3").arg(cell).arg(got[cell]).arg(n);
+        for (const auto &[cell, n] : got)
+            if (!want.count(cell))
+                rows << QStringLiteral("\"%1\" (%2 times) is no athlete of the meet").arg(cell).arg(n);
+        day.check(step, QStringLiteral("booklet team lists: every athlete's bib and name once"), rows);
+        day.check(step, QStringLiteral("booklet heat lists: every individual heat row's bib once"),
+                  compareBibs(day, heatRowBibs(day, allRounds, true), bibsIn(partDoc(kz::documents::heatLists, QStringLiteral("heats.docx")))));
     }
 
     // Single-event results of every competition: one table each, a line per

@@ -48,14 +48,14 @@ public:
 };
 
 // A result text of an event for a round and athlete, as a judge writes it:
-// one of a dozen values near a school athlete's (the combined events'
+// one of 40 values near a school athlete's (the combined events'
 // formulas give points only there), so that ties are common.
 QString resultText(const QString &event, const QString &unit, int round, qint64 athlete)
 {
-    const int b = int((athlete * 7919 + round * 104729) % 12);
-    const QString hundredths = QStringLiteral("%1").arg(b % 6 * 13 + 5, 2, 10, QLatin1Char('0'));
-    const QString seconds = QStringLiteral("%1").arg(30 + b, 2, 10, QLatin1Char('0'));
-    const QString field = QStringLiteral("%1").arg(10 + b * 3, 2, 10, QLatin1Char('0'));
+    const int b = int((athlete * 7919 + round * 104729) % 40);
+    const QString hundredths = QStringLiteral("%1").arg(b * 2 + 5, 2, 10, QLatin1Char('0'));
+    const QString seconds = QStringLiteral("%1").arg(30 + b % 12, 2, 10, QLatin1Char('0'));
+    const QString field = QStringLiteral("%1").arg(10 + b * 2, 2, 10, QLatin1Char('0'));
     static const std::map<QString, QString> base{
         {QStringLiteral("60米"), "9.%H"},        {QStringLiteral("100米"), "13.%H"},      {QStringLiteral("200米"), "28.%H"},
         {QStringLiteral("400米"), "65.%H"},      {QStringLiteral("800米"), "2.%S.%H"},    {QStringLiteral("1500米"), "5.%S.%H"},
@@ -65,7 +65,7 @@ QString resultText(const QString &event, const QString &unit, int round, qint64 
         {QStringLiteral("掷实心球"), "7.%F"},     {QStringLiteral("100米栏"), "17.%H"},     {QStringLiteral("110米栏"), "18.%H"},
         {QStringLiteral("掷手榴弹"), "35.%F"}};
     if (unit == QStringLiteral("厘米"))
-        return QString::number(200 + b * 5);
+        return QString::number(200 + b * 3);
     const auto it = base.find(event);
     QString text = it != base.end() ? it->second : unit == QStringLiteral("分") ? QStringLiteral("3.%S.%H") : QStringLiteral("10.%F");
     return text.replace(QStringLiteral("%H"), hundredths).replace(QStringLiteral("%S"), seconds).replace(QStringLiteral("%F"), field);
