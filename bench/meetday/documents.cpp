@@ -10,12 +10,15 @@
 #include "documents/booklet.h"
 #include "documents/checkin.h"
 #include "documents/results.h"
+#include "imports/wordform.h"
 #include "platform/ui/ui.h"
 #include "platform/word/word.h"
 #include "records/exchange.h"
 #include "schedule/outputtrees.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -280,6 +283,65 @@ void writeDocuments(Day &day, const QString &folder)
                 rows << QStringLiteral("reading it back added %1 records").arg(back.added);
         }
         day.check(step, QStringLiteral("records exchange table: a table per grade group, read back unchanged"), rows);
+    }
+    // The Word registration forms of every class (task 6's code): a form
+    // per class, its class table naming the class, and an athlete table per
+    // sex of the data file's limits: a row per athlete the class may send,
+    // a column per individual event an athlete may enter.
+    {
+        const QString forms = folder + QStringLiteral("/forms/");
+        QDir().mkpath(forms);
+        QStringList said;
+        kz::task::RegistrationAsker asker{[&](const QString &text, const QString &) { said << text; },
+                                          [&](const QString &q) {
+                                              said << q;
+                                              return false;
+                                          },
+                                          {}};
+        kz::task::QuietContext context;
+        QElapsedTimer timer;
+        timer.start();
+        kz::imports::makedocbm(d, meet, QStringLiteral("校田径运动会"), forms, context, asker);
+        kz::bench::report("registration forms of every class", {kz::bench::msSince(timer)}, 20000);
+        QStringList rows = said;
+        std::map<std::pair<QString, int>, std::pair<qint64, qint64>> limits;  // group, sex → per class, per athlete
+        for (const auto g : d.query("SELECT KZ96, KZ105, KZ106, KZ102 FROM DAKZ6 WHERE KZ99 = ?", {meet}))
+            limits[{g["KZ96"].toText(), int(g["KZ105"].toInt())}] = {g["KZ106"].toInt(), g["KZ102"].toInt()};
+        int read = 0;
+        for (const auto &group : kz::imports::formGroups(d, meet))
+            for (const auto &grade : group.grades)
+                for (int cls = 1; cls <= grade.classes; ++cls) {
+                    const QString label = kz::imports::formClassLabel(grade, cls);
+                    const QString path = kz::imports::formPath(forms, grade.name, label);
+                    if (!QFile::exists(path)) {
+                        rows << QStringLiteral("%1%2: no form").arg(grade.name, label);
+                        continue;
+                    }
+                    if (read > 0 && cls > 1)
+                        continue;  // the first class of each grade read back
+                    ++read;
+                    const auto doc = kz::word::OpenedDocument::open(path);
+                    const auto &t = doc.tables();
+                    if (t.size() != 3) {
+                        rows << QStringLiteral("%1%2: %3 tables").arg(grade.name, label).arg(t.size());
+                        continue;
+                    }
+                    if (t[0].cellText(2, 1).trimmed() != grade.name)
+                        rows << QStringLiteral("%1%2: the class table names %3").arg(grade.name, label, t[0].cellText(2, 1));
+                    for (int sex : {1, 2}) {
+                        const auto [perClass, perAthlete] = limits[{group.name, sex}];
+                        const auto &table = t[std::size_t(sex)];
+                        if (table.rows() != perClass + 1 || table.columns() != perAthlete + group.teamColumns + 1)
+                            rows << QStringLiteral("%1%2 sex %3: table of %4 x %5, the limits make %6 x %7")
+                                        .arg(grade.name, label)
+                                        .arg(sex)
+                                        .arg(table.rows())
+                                        .arg(table.columns())
+                                        .arg(perClass + 1)
+                                        .arg(perAthlete + group.teamColumns + 1);
+                    }
+                }
+        day.check(step, QStringLiteral("registration forms: one per class, laid out by the limits"), rows);
     }
     checkUnchanged(day, step, before);
 }
