@@ -14,6 +14,7 @@
 #include "wizard/createmeet.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 namespace meetday {
 
 bool webRegistration(Day &day, int &stored);
+QStringList lateRegistration(Day &day);
 void importClasses(Day &day);
 bool enterResults(Day &day);
 void typeOldRecords(Day &day);
@@ -187,6 +189,7 @@ bool numberScheduleDraw(Day &day)
                                     {meet}))
             rows << QStringLiteral("round %1: athlete %2 without heat or lane").arg(r["KZ34"].toInt()).arg(r["KZ32"].toInt());
         day.check(step, QStringLiteral("no two athletes on one lane"), rows);
+        day.check(step, QStringLiteral("registration over everywhere once drawn"), lateRegistration(day));
         std::printf("  %d rounds drawn, %lld heat rows\n", report.drawn,
                     static_cast<long long>(d.query("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ?", {meet}).scalar().toInt()));
         checkUnchanged(day, step, before);
@@ -224,7 +227,8 @@ bool run(Day &day)
 
     timer.restart();
     {
-        QTemporaryDir folder;
+        QTemporaryDir folder(QDir::homePath() + QStringLiteral("/meetday-XXXXXX"));
+        folder.setAutoRemove(!day.options.keep);
         writeDocuments(day, folder.path());
     }
     line("5. every document written and read back", kz::bench::msSince(timer), 20000);

@@ -5,7 +5,10 @@
 // the draw, and so on through the day. After each step it checks what must
 // hold then; a failure names the step, the check and the rows.
 //
-//   meetday [--athletes N] [--teachers T]
+//   meetday [--athletes N] [--teachers T] [--keep]
+//
+// --keep leaves the data file and the documents in their folders (named at
+// the end) for a look afterwards.
 //
 // Prints one line per step in the benchmark form, then the whole day; ends
 // with status 1 when a check failed or the day ran over its limit.
@@ -38,8 +41,14 @@ int main(int argc, char **argv)
             options.athletes = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--teachers") && i + 1 < argc)
             options.teachers = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--keep"))
+            options.keep = true;
     }
     QTemporaryDir dir;
+    dir.setAutoRemove(!options.keep);
+    home.setAutoRemove(!options.keep);
+    if (options.keep)
+        std::printf("data file in %s, documents under %s\n", qPrintable(dir.path()), qPrintable(home.path()));
     meetday::Day day{kz::bench::useFreshDataFile(dir), 0, options, {}, Module1::dbpath};
     const bool ran = meetday::run(day);
     for (const meetday::Failure &f : day.failures) {

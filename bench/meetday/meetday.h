@@ -13,6 +13,7 @@ namespace meetday {
 struct Options {
     int athletes = 3000;
     int teachers = 200;
+    bool keep = false;  // leave the folders behind
 };
 
 // A check that broke: the step, the check, the rows that broke it.

@@ -9,6 +9,7 @@
 #include "httpclient.h"
 #include "platform/http/http.h"
 #include "platform/text/text.h"
+#include "imports/classstore.h"
 #include "registration/entries.h"
 #include "webserver/site.h"
 
@@ -301,6 +302,58 @@ bool webRegistration(Day &day, int &stored)
     std::printf("  %d teachers and the desktop stored %d athletes (%ld forms refused by the limits, %ld log lines)\n", teachers,
                 stored, refused, logged.load());
     return true;
+}
+
+}  // namespace meetday
+
+namespace meetday {
+
+// After the draw registration is over everywhere: a web server started
+// before the schedule and still running takes no athlete, the imports take
+// no class, and the desktop enters nobody in a drawn competition. Gives the
+// rows that broke it; the caller's snapshot check catches anything stored.
+QStringList lateRegistration(Day &day)
+{
+    QStringList rows;
+    auto &d = day.d;
+    if (kz::webserver::loadStartup(day.dataFile).fault != kz::webserver::Startup::Fault::HasRounds)
+        rows << QStringLiteral("the web server would start on a drawn meet");
+    // The server as it runs since before the schedule.
+    const auto meetRow = d.query("SELECT KZ21, KZ22 FROM DAKZ7 WHERE KZ20 = ?", {day.meet});
+    kz::webserver::Site site(day.dataFile, {day.meet, meetRow[0]["KZ21"].toText(), meetRow[0]["KZ22"].toText()}, {});
+    kz::http::Server server(site.handlers());
+    const int port = server.start(20000, 60000, true);
+    if (port) {
+        kz::bench::Http http{port, 0, nullptr};
+        const std::string password =
+            d.query("SELECT KZ116 FROM DAKZ5 WHERE KZ118 = ? ORDER BY rowid LIMIT 1", {day.meet}).scalar().toText().toStdString();
+        const std::string token = kz::bench::sessionToken(http.post("/LOGIN", "D1=1%2C1&TP=" + password + "&PS=1"));
+        if (token.empty())
+            rows << QStringLiteral("a teacher cannot log in to the running web server after the draw");
+        const std::string reply = http.post("/ADD", formBody(1, QStringLiteral("迟到者"), {1}), token);
+        if (!d.query("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ51 = ?", {day.meet, QStringLiteral("迟到者")}).empty())
+            rows << QStringLiteral("the running web server stored an athlete after the draw (answered %1)")
+                        .arg(QString::fromStdString(kz::bench::status(reply)));
+        std::printf("  after the draw the running web server answers a new athlete with %s\n", kz::bench::status(reply).c_str());
+        server.stop();
+    }
+    QStringList told;
+    kz::task::RegistrationAsker asker{[&](const QString &text, const QString &) { told << text; }, [](const QString &) { return false; },
+                                      {}};
+    if (kz::imports::meetTakesImports(d, day.meet, asker))
+        rows << QStringLiteral("the imports would take a class after the draw");
+    // The desktop: a drawn competition takes no entry.
+    const auto drawn = d.query("SELECT x.KZ69, a.KZ57 FROM DAKZ1 x JOIN DAKZ4 h ON h.KZ34 = x.KZ71 AND h.KZ35 = x.KZ72 "
+                               "JOIN DAKZ15 a ON a.KZ53 = x.KZ72 AND a.KZ57 <> h.KZ32 WHERE x.KZ72 = ? AND x.KZ76 IN (1, 3) LIMIT 1",
+                               {day.meet});
+    if (!drawn.empty()) {
+        const auto result = kz::registration::saveEntries(d, day.meet, int(drawn[0]["KZ69"].toInt()), drawn[0]["KZ57"].toInt(), true);
+        if (result != kz::registration::EntryResult::HasHeats)
+            rows << QStringLiteral("the desktop entered athlete %1 in drawn competition %2")
+                        .arg(drawn[0]["KZ57"].toInt())
+                        .arg(drawn[0]["KZ69"].toInt());
+    }
+    return rows;
 }
 
 }  // namespace meetday

@@ -155,9 +155,12 @@ bool enterResults(Day &day)
     }
     day.check(step, QStringLiteral("every result text valid for its unit and stored"), textRows);
     // The announcements the day expects: a final made, a combined event
-    // complete.
+    // complete, and a final not made (a preliminary whose every athlete got
+    // a mark qualifies nobody; the check of the finals below catches any
+    // other).
     ui.messages.removeIf([](const QString &m) {
-        return m == QStringLiteral("已生成该比赛的决赛安排。") || m.startsWith(QStringLiteral("该项全能比赛全部完成"));
+        return m == QStringLiteral("已生成该比赛的决赛安排。") || m.startsWith(QStringLiteral("该项全能比赛全部完成")) ||
+               m.startsWith(QStringLiteral("未完成该比赛决赛安排"));
     });
     for (QString &m : ui.messages)
         m = m.section(QLatin1Char('\n'), 0, 0);
@@ -181,13 +184,15 @@ void checkRanking(Day &day)
         rows << QStringLiteral("round %1 athlete %2 without result").arg(r["KZ34"].toInt()).arg(r["KZ32"].toInt());
     day.check(step, QStringLiteral("every heat row holds a result or a mark"), rows);
 
-    // Every preliminary that was run has its final built.
+    // Every preliminary with a result (not every athlete marked) has its
+    // final built.
     rows.clear();
     for (const auto r : d.query("SELECT p.KZ69, f.KZ71, p.KZ73, (SELECT e.KZ43 FROM DAKZ16 c JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
                                 "WHERE c.KZ9 = p.KZ69 AND c.KZ3 = p.KZ72) AS event, (SELECT count(*) FROM DAKZ4 h WHERE h.KZ34 = p.KZ71 AND "
                                 "h.KZ35 = p.KZ72) AS ran, (SELECT count(*) FROM DAKZ4 h WHERE h.KZ34 = p.KZ71 AND h.KZ35 = p.KZ72 AND "
                                 "h.KZ33 <> '') AS marked FROM DAKZ1 p LEFT JOIN DAKZ1 f ON f.KZ69 = p.KZ69 AND f.KZ72 = p.KZ72 AND f.KZ76 = 2 "
-                                "WHERE p.KZ72 = ? AND p.KZ76 = 1 AND EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ34 = p.KZ71 AND h.KZ35 = p.KZ72) AND (f.KZ71 IS NULL OR NOT EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ34 = f.KZ71 "
+                                "WHERE p.KZ72 = ? AND p.KZ76 = 1 AND EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ34 = p.KZ71 AND h.KZ35 = p.KZ72 AND h.KZ36 > 0 "
+                                "AND (h.KZ33 IS NULL OR h.KZ33 = '')) AND (f.KZ71 IS NULL OR NOT EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ34 = f.KZ71 "
                                 "AND h.KZ35 = f.KZ72)) ORDER BY p.KZ69",
                                 {meet}))
         rows << QStringLiteral("competition %1 (%2): final %3 without heat rows; preliminary of %4 rows, %5 marked, taking %6")
