@@ -8,6 +8,8 @@
 #include "desktop/globals.h"
 #include "desktop/meet.h"
 #include "registration/numbering.h"
+#include "registration/tasks.h"
+#include "platform/ui/ui.h"
 #include "schedule/draw.h"
 #include "schedule/lists.h"
 #include "schedule/placing.h"
@@ -94,10 +96,21 @@ bool numberScheduleDraw(Day &day)
     const Snapshot before = snapshot(d, meet);
     QElapsedTimer timer;
 
-    // Numbering, as task 5 does it: four digits from 1.
+    // Numbering by task 5's own code: the full numbering from 1 in the width
+    // the settings give (it asks only about athletes past a class limit).
     timer.start();
-    const auto plan = kz::registration::planFullNumbering(d, meet, 1, 4);
-    kz::registration::applyNumbering(d, meet, plan);
+    const auto kind = kz::registration::numberingKind(d);
+    const int digits = kind == kz::registration::NumberingKind::FourDigits ? 4 : 3;
+    // The plan as the task makes it, for the athletes past a class limit.
+    const auto plan = kz::registration::planFullNumbering(d, meet, 1, digits);
+    std::optional<kz::registration::RangeNumbering> ranges;
+    std::optional<kz::task::NumberingOutput> numbered;
+    {
+        kz::ui::Script script;
+        kz::task::QuietContext context;
+        numbered = kz::registration::bianhaoma(context, d, meet, 1, ranges);
+        day.check(QStringLiteral("numbering"), QStringLiteral("the numbering asks nothing"), script.messages());
+    }
     line("number every athlete", kz::bench::msSince(timer), 1000);
     {
         const QString step = QStringLiteral("numbering");
@@ -114,9 +127,15 @@ bool numberScheduleDraw(Day &day)
                                     "HAVING n > 1 ORDER BY KZ50",
                                     {meet}))
             rows << QStringLiteral("bib %1 held by %2 athletes").arg(r["KZ50"].toText()).arg(r["n"].toInt());
-        for (const auto r : d.query("SELECT KZ57, KZ50 FROM DAKZ15 WHERE KZ53 = ? AND length(KZ50) <> 4 ORDER BY KZ57", {meet}))
-            rows << QStringLiteral("athlete %1 has bib %2, not four digits").arg(r["KZ57"].toInt()).arg(r["KZ50"].toText());
-        day.check(step, QStringLiteral("every athlete numbered once, four digits"), rows);
+        // Past 999 a three-digit meet's bibs outgrow their width.
+        for (const auto r : d.query("SELECT KZ57, KZ50 FROM DAKZ15 WHERE KZ53 = ? AND (length(KZ50) < ? OR KZ50 GLOB '*[^0-9]*' "
+                                    "OR (length(KZ50) > ? AND KZ50 GLOB '0*')) ORDER BY KZ57",
+                                    {meet, digits, digits}))
+            rows << QStringLiteral("athlete %1 has bib %2, not %3 digits").arg(r["KZ57"].toInt()).arg(r["KZ50"].toText()).arg(digits);
+        if (!numbered || !numbered->registrationComplete)
+            rows << QStringLiteral("the numbering task did not finish");
+        day.check(step, QStringLiteral("every athlete numbered once, in the settings' width"), rows);
+        std::printf("  numbered in %d digits\n", digits);
         checkUnchanged(day, step, before);
     }
 
