@@ -17,6 +17,7 @@
 // (median and 99th percentile) in the benchmark line form; ends with status
 // 1 when anything was lost, duplicated or past a limit.
 #include "core/entryrules.h"
+#include "httpclient.h"
 #include "data/datafile.h"
 #include "platform/db/db.h"
 #include "platform/http/http.h"
@@ -29,10 +30,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -117,57 +114,8 @@ void makeMeet(const QString &path, int grades)
     t.commit();
 }
 
-// One request over a fresh loopback connection, the reply read to its end.
-struct Http {
-    int port = 0;
-    int thinkMs = 0;
-    std::vector<double> *latencies = nullptr;
-    long failures = 0;
-
-    std::string send(const std::string &request)
-    {
-        if (thinkMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(thinkMs));
-        const auto start = Clock::now();
-        std::string reply;
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
-            std::size_t sent = 0;
-            while (sent < request.size()) {
-                const ssize_t n = ::send(s, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                sent += static_cast<std::size_t>(n);
-            }
-            char buffer[65536];
-            for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;)
-                reply.append(buffer, static_cast<std::size_t>(n));
-        }
-        if (s >= 0)
-            ::close(s);
-        if (reply.empty())
-            ++failures;
-        latencies->push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        return reply;
-    }
-    std::string get(const std::string &path, const std::string &token)
-    {
-        return send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: session=" + token + "\r\n\r\n");
-    }
-    std::string post(const std::string &path, const std::string &body, const std::string &token = {})
-    {
-        std::string r = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
-        if (!token.empty())
-            r += "Cookie: session=" + token + "\r\n";
-        return send(r + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-    }
-};
-
-std::string status(const std::string &reply) { return reply.substr(0, reply.find("\r\n")); }
+using kz::bench::Http;
+using kz::bench::status;
 
 // What one writer was told is stored: athlete id → name, sex, class, events.
 struct Stored {
@@ -187,11 +135,7 @@ struct Outcome {
 std::string formBody(int sex, const QString &name, qint64 id, const std::vector<int> &events)
 {
     std::string body = "xb=" + std::to_string(sex) + "&T1=";
-    for (const char c : kz::text::toGbkHtml(name)) {
-        char b[4];
-        std::snprintf(b, sizeof b, "%%%02X", static_cast<unsigned char>(c));
-        body += b;
-    }
+    body += kz::bench::percentEncoded(kz::text::toGbkHtml(name).toStdString());
     body += "&KZ57=" + std::to_string(id);
     for (int e : events)
         body += "&C1=" + std::to_string(e);

@@ -1,0 +1,260 @@
+// The day, step by step: the meet, registration, numbering with the schedule
+// and the draw.
+#include "meetday.h"
+
+#include "benchmeet.h"
+#include "core/entrants.h"
+#include "core/task.h"
+#include "desktop/globals.h"
+#include "desktop/meet.h"
+#include "registration/numbering.h"
+#include "registration/tasks.h"
+#include "platform/ui/ui.h"
+#include "schedule/draw.h"
+#include "schedule/lists.h"
+#include "schedule/placing.h"
+#include "wizard/createmeet.h"
+
+#include <QElapsedTimer>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace meetday {
+
+bool webRegistration(Day &day, int &stored);
+QStringList lateRegistration(Day &day);
+void importClasses(Day &day);
+bool enterResults(Day &day);
+void typeOldRecords(Day &day);
+void checkRecords(Day &day);
+void writeDocuments(Day &day, const QString &folder);
+void checkRanking(Day &day);
+
+namespace {
+
+// One line in the benchmark form for a step run once.
+void line(const char *what, double ms, double limitMs)
+{
+    kz::bench::report(what, {ms}, limitMs);
+}
+
+}  // namespace
+
+bool createMeet(Day &day)
+{
+    const QString step = QStringLiteral("the meet through the wizard's store");
+    // Three grade groups of two grades of 20 classes: 6 grades, 120 classes.
+    kz::bench::addCatalogue(day.d, 3, 2, 20, {QStringLiteral("初中"), QStringLiteral("高中"), QStringLiteral("小学高年级")});
+    // Every catalogue event: its 22 hold the relays (the class team events),
+    // the mixed-team event and two combined events.
+    const auto catalogue = wizard::catalogueEvents();
+    auto plan = kz::bench::plan(QStringLiteral("校田径运动会"), {QStringLiteral("20人"), QStringLiteral("2项"), QStringLiteral("6人"),
+                                                            QStringLiteral("3项")},
+                                {});
+    try {
+        day.meet = wizard::storeMeet(plan);
+    } catch (const std::exception &e) {
+        day.check(step, QStringLiteral("the meet is stored"), {QString::fromUtf8(e.what())});
+        return false;
+    }
+    Module1::loadydh();
+    QStringList rows;
+    const auto count = [&](const char *sql) { return day.d.query(sql, {day.meet}).scalar().toInt(); };
+    if (const auto n = count("SELECT count(*) FROM DAKZ2 WHERE KZ44 = ? AND KZ137 = 0"); n != qint64(catalogue.size()))
+        rows << QStringLiteral("%1 meet events, not %2").arg(n).arg(catalogue.size());
+    if (const auto n = count("SELECT count(*) FROM DAKZ5 WHERE KZ118 = ? AND KZ117 = 1"); n != 120)
+        rows << QStringLiteral("%1 class accounts, not 120").arg(n);
+    if (const auto n = count("SELECT count(*) FROM DAKZ6 WHERE KZ99 = ?"); n != 6)
+        rows << QStringLiteral("%1 competition groups, not 6").arg(n);
+    if (const auto n = count("SELECT count(*) FROM DAKZ16 WHERE KZ3 = ?"); n != qint64(plan.competitions.size()))
+        rows << QStringLiteral("%1 competitions stored, %2 planned").arg(n).arg(plan.competitions.size());
+    if (count("SELECT count(*) FROM DAKZ16 WHERE KZ3 = ? AND KZ136 <> 0") == 0)
+        rows << QStringLiteral("no combined-event component");
+    std::printf("  %zu events, %zu competitions\n", catalogue.size(), plan.competitions.size());
+    return day.check(step, QStringLiteral("the meet as planned"), rows);
+}
+
+bool registerAthletes(Day &day)
+{
+    int stored = 0;
+    if (!webRegistration(day, stored))
+        return false;
+    importClasses(day);
+    checkLimits(day, QStringLiteral("registration over the web"));
+    return true;
+}
+
+bool numberScheduleDraw(Day &day)
+{
+    auto &d = day.d;
+    const int meet = day.meet;
+    const Snapshot before = snapshot(d, meet);
+    QElapsedTimer timer;
+
+    // Numbering by task 5's own code: the full numbering from 1 in the width
+    // the settings give (it asks only about athletes past a class limit).
+    timer.start();
+    const auto kind = kz::registration::numberingKind(d);
+    const int digits = kind == kz::registration::NumberingKind::FourDigits ? 4 : 3;
+    // The plan as the task makes it, for the athletes past a class limit.
+    const auto plan = kz::registration::planFullNumbering(d, meet, 1, digits);
+    std::optional<kz::registration::RangeNumbering> ranges;
+    std::optional<kz::task::NumberingOutput> numbered;
+    {
+        kz::ui::Script script;
+        kz::task::QuietContext context;
+        numbered = kz::registration::bianhaoma(context, d, meet, 1, ranges);
+        day.check(QStringLiteral("numbering"), QStringLiteral("the numbering asks nothing"), script.messages());
+    }
+    line("number every athlete", kz::bench::msSince(timer), 1000);
+    {
+        const QString step = QStringLiteral("numbering");
+        QStringList surplus;
+        for (const auto &s : plan.surplus)
+            for (const auto &[id, name] : s.athletes)
+                surplus << QStringLiteral("%1 %2 (%3) past the class limit").arg(id).arg(name, s.gradeName);
+        day.check(step, QStringLiteral("nobody past a class limit"), surplus);
+        QStringList rows;
+        for (const auto r : d.query("SELECT KZ57, KZ51 FROM DAKZ15 WHERE KZ53 = ? AND (KZ50 IS NULL OR KZ50 = '') ORDER BY KZ57",
+                                    {meet}))
+            rows << QStringLiteral("athlete %1 %2 has no bib").arg(r["KZ57"].toInt()).arg(r["KZ51"].toText());
+        for (const auto r : d.query("SELECT KZ50, count(*) AS n FROM DAKZ15 WHERE KZ53 = ? AND KZ50 <> '' GROUP BY KZ50 "
+                                    "HAVING n > 1 ORDER BY KZ50",
+                                    {meet}))
+            rows << QStringLiteral("bib %1 held by %2 athletes").arg(r["KZ50"].toText()).arg(r["n"].toInt());
+        // Past 999 a three-digit meet's bibs outgrow their width.
+        for (const auto r : d.query("SELECT KZ57, KZ50 FROM DAKZ15 WHERE KZ53 = ? AND (length(KZ50) < ? OR KZ50 GLOB '*[^0-9]*' "
+                                    "OR (length(KZ50) > ? AND KZ50 GLOB '0*')) ORDER BY KZ57",
+                                    {meet, digits, digits}))
+            rows << QStringLiteral("athlete %1 has bib %2, not %3 digits").arg(r["KZ57"].toInt()).arg(r["KZ50"].toText()).arg(digits);
+        if (!numbered || !numbered->registrationComplete)
+            rows << QStringLiteral("the numbering task did not finish");
+        day.check(step, QStringLiteral("every athlete numbered once, in the settings' width"), rows);
+        std::printf("  numbered in %d digits\n", digits);
+        checkUnchanged(day, step, before);
+    }
+
+    // The schedule: every waiting round placed, preliminaries on the first
+    // day, finals on the second, as the ">" command places them.
+    timer.restart();
+    {
+        kz::db::Transaction command(d);
+        int placed = 0;
+        for (int kind : {kz::schedule::Field, kz::schedule::Track})
+            for (const QStringList &row : kz::schedule::waitingRounds(d, meet, kind)) {
+                const auto item = kz::schedule::WaitingItem::fromCells(row);
+                kz::Problems problems;
+                const QString entrants = kz::entrants::getluqurs(d, meet, item.competition, item.type, problems);
+                const int session = (item.type == QStringLiteral("1") ? 1 : 3) + placed++ % 2;
+                kz::schedule::placeRound(d, meet, item, entrants, session);
+            }
+        command.commit();
+    }
+    line("place every round in the schedule", kz::bench::msSince(timer), 2000);
+    {
+        const QString step = QStringLiteral("the schedule");
+        QStringList rows;
+        for (int kind : {kz::schedule::Field, kz::schedule::Track})
+            for (const QStringList &row : kz::schedule::waitingRounds(d, meet, kind))
+                rows << QStringLiteral("still waiting: ") + row.join(QLatin1Char('|'));
+        for (const auto r : d.query("SELECT c.KZ9 FROM DAKZ16 c WHERE c.KZ3 = ? AND EXISTS(SELECT 1 FROM DAKZ3 x WHERE x.KZ82 = c.KZ9 "
+                                    "AND x.KZ83 = c.KZ3) AND NOT EXISTS(SELECT 1 FROM DAKZ1 r WHERE r.KZ69 = c.KZ9 AND r.KZ72 = c.KZ3) "
+                                    "ORDER BY c.KZ9",
+                                    {meet}))
+            rows << QStringLiteral("competition %1 has entrants and no round").arg(r["KZ9"].toInt());
+        day.check(step, QStringLiteral("every round placed"), rows);
+        checkUnchanged(day, step, before);
+    }
+
+    // The draw, as task 3 does it after its questions.
+    timer.restart();
+    kz::task::QuietContext context;
+    const auto report = kz::schedule::drawHeats(d, meet, context);
+    line("draw heats and lanes", kz::bench::msSince(timer), 2000);
+    {
+        const QString step = QStringLiteral("the draw");
+        QStringList rows;
+        // Every entrant of a competition in its first round exactly once.
+        for (const auto r : d.query(
+                 "SELECT r.KZ71 AS round, x.KZ84 AS athlete, (SELECT count(*) FROM DAKZ4 h WHERE h.KZ34 = r.KZ71 AND h.KZ35 = r.KZ72 "
+                 "AND h.KZ32 = x.KZ84) AS n FROM DAKZ1 r JOIN DAKZ3 x ON x.KZ82 = r.KZ69 AND x.KZ83 = r.KZ72 "
+                 "WHERE r.KZ72 = ? AND r.KZ76 IN (1, 3) AND n <> 1 ORDER BY r.KZ71, x.KZ84",
+                 {meet}))
+            rows << QStringLiteral("round %1: athlete %2 drawn %3 times").arg(r["round"].toInt()).arg(r["athlete"].toInt()).arg(r["n"].toInt());
+        for (const auto r : d.query("SELECT h.KZ34, h.KZ32 FROM DAKZ4 h WHERE h.KZ35 = ? AND NOT EXISTS(SELECT 1 FROM DAKZ1 r "
+                                    "JOIN DAKZ3 x ON x.KZ82 = r.KZ69 AND x.KZ83 = r.KZ72 WHERE r.KZ71 = h.KZ34 AND r.KZ72 = h.KZ35 "
+                                    "AND x.KZ84 = h.KZ32) ORDER BY h.KZ34, h.KZ32",
+                                    {meet}))
+            rows << QStringLiteral("round %1: athlete %2 drawn without an entry").arg(r["KZ34"].toInt()).arg(r["KZ32"].toInt());
+        day.check(step, QStringLiteral("every entrant drawn once into his first round"), rows);
+        // No two athletes on one lane: in a team round, no two classes.
+        rows.clear();
+        for (const auto r : d.query(
+                 "SELECT h.KZ34, h.KZ30, h.KZ37, count(DISTINCT CASE WHEN (SELECT k.KZ87 FROM DAKZ16 c JOIN DAKZ2 e ON e.KZ45 = c.KZ8 "
+                 "AND e.KZ44 = c.KZ3 JOIN DAKZ8 k ON k.KZ88 = e.KZ43 WHERE c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72 LIMIT 1) IN (2, 3) "
+                 "THEN a.KZ56 * 1000 + a.KZ55 ELSE a.KZ57 END) AS units "
+                 "FROM DAKZ4 h JOIN DAKZ1 r ON r.KZ71 = h.KZ34 AND r.KZ72 = h.KZ35 JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
+                 "WHERE h.KZ35 = ? GROUP BY h.KZ34, h.KZ30, h.KZ37 HAVING units > 1 ORDER BY h.KZ34, h.KZ30, h.KZ37",
+                 {meet}))
+            rows << QStringLiteral("round %1 heat %2 lane %3: %4 athletes or teams")
+                        .arg(r["KZ34"].toInt()).arg(r["KZ30"].toInt()).arg(r["KZ37"].toInt()).arg(r["units"].toInt());
+        for (const auto r : d.query("SELECT KZ34, KZ30, KZ32 FROM DAKZ4 WHERE KZ35 = ? AND (KZ30 IS NULL OR KZ30 < 1 OR KZ37 IS NULL "
+                                    "OR KZ37 < 1) ORDER BY KZ34, KZ32",
+                                    {meet}))
+            rows << QStringLiteral("round %1: athlete %2 without heat or lane").arg(r["KZ34"].toInt()).arg(r["KZ32"].toInt());
+        day.check(step, QStringLiteral("no two athletes on one lane"), rows);
+        day.check(step, QStringLiteral("registration over everywhere once drawn"), lateRegistration(day));
+        std::printf("  %d rounds drawn, %lld heat rows\n", report.drawn,
+                    static_cast<long long>(d.query("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ?", {meet}).scalar().toInt()));
+        checkUnchanged(day, step, before);
+    }
+    return true;
+}
+
+bool run(Day &day)
+{
+    QElapsedTimer whole;
+    whole.start();
+    QElapsedTimer timer;
+    timer.start();
+    if (!createMeet(day))
+        return false;
+    line("1. the meet through the wizard's store", kz::bench::msSince(timer), 2000);
+
+    timer.restart();
+    if (!registerAthletes(day))
+        return false;
+    line("2. registration: teachers over HTTP with the desktop alongside", kz::bench::msSince(timer), 30000);
+
+    timer.restart();
+    if (!numberScheduleDraw(day))
+        return false;
+    line("3. numbering, schedule and draw", kz::bench::msSince(timer), 5000);
+
+    typeOldRecords(day);
+    timer.restart();
+    if (!enterResults(day))
+        return false;
+    line("4. every result typed, ranked, finals built, combined events scored", kz::bench::msSince(timer), 20000);
+    checkRanking(day);
+    checkRecords(day);
+
+    timer.restart();
+    {
+        QTemporaryDir folder(QDir::homePath() + QStringLiteral("/meetday-XXXXXX"));
+        folder.setAutoRemove(!day.options.keep);
+        writeDocuments(day, folder.path());
+    }
+    line("5. every document written and read back", kz::bench::msSince(timer), 20000);
+
+    const double all = kz::bench::msSince(whole);
+    line("the whole day", all, 60000);
+    return all < 60000;
+}
+
+}  // namespace meetday

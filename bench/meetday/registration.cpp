@@ -1,0 +1,359 @@
+// Step 2: class teachers register athletes through the running web server
+// over loopback HTTP, concurrently, while the desktop program's registration
+// code adds athletes to a few classes in the same data file. Afterwards every
+// athlete and entry a writer was told is stored is there exactly once, and
+// nothing else.
+#include "meetday.h"
+
+#include "core/entryrules.h"
+#include "httpclient.h"
+#include "platform/http/http.h"
+#include "platform/text/text.h"
+#include "imports/classstore.h"
+#include "registration/entries.h"
+#include "webserver/site.h"
+
+#include <QRegularExpression>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+
+namespace meetday {
+
+namespace {
+
+namespace rules = kz::entryrules;
+
+constexpr int kGradesAndClasses[] = {6, 20};
+
+// What a writer was told is stored.
+struct Told {
+    QString name;
+    int sex = 0;
+    int grade = 0;
+    int cls = 0;
+    std::set<int> events;  // meet-event ids (a combined event's own id)
+};
+
+struct Outcome {
+    std::map<qint64, Told> athletes;
+    long refused = 0;  // forms the limits refused (another writer came first)
+    QStringList problems;
+};
+
+// An event box of the athlete form.
+struct Offered {
+    int id = 0;
+    int form = 1;  // 1 individual, 2 team, 3 mixed team, 0 combined
+};
+
+std::vector<Offered> offeredEvents(const QString &page)
+{
+    static const QRegularExpression box("name=\"C1\" value=\"(\\d+)\" onclick=\"ck2\\(\\d+\\)\"(?: checked)?>([^<]*)<br>");
+    std::vector<Offered> out;
+    for (auto it = box.globalMatch(page); it.hasNext();) {
+        const auto m = it.next();
+        const QString name = m.captured(2);
+        const int form = name.endsWith(QStringLiteral("-团体赛(男女混合)")) ? 3
+                         : name.endsWith(QStringLiteral("-团体赛"))         ? 2
+                         : name.contains(QStringLiteral("全能"))            ? 0
+                                                                            : 1;
+        out.push_back({m.captured(1).toInt(), form});
+    }
+    return out;
+}
+
+std::string formBody(int sex, const QString &name, const std::vector<int> &events)
+{
+    std::string body = "xb=" + std::to_string(sex) + "&T1=" + kz::bench::percentEncoded(kz::text::toGbkHtml(name).toStdString()) +
+                       "&KZ57=0";
+    for (int e : events)
+        body += "&C1=" + std::to_string(e);
+    return body + "&DAKZ3=1&B1=%CC%E1%BD%BB";
+}
+
+// One teacher: logs in to his class and adds `count` athletes, alternating
+// the sexes, each with events of his own choice within the limits the form
+// states; a form the limits refuse (another teacher of the class came first)
+// is tried with fewer events.
+void teacher(int index, int grade, int cls, int count, int port, const std::string &password, Outcome &out)
+{
+    std::mt19937 random(static_cast<unsigned>(index) * 7919u + 17u);
+    kz::bench::Http http{port, 0, nullptr};
+    const std::string login = http.post("/LOGIN", "D1=" + std::to_string(grade) + "%2C" + std::to_string(cls) +
+                                                      "&TP=" + password + "&PS=1");
+    const std::string token = kz::bench::sessionToken(login);
+    if (kz::bench::status(login) != "HTTP/1.1 301 Moved Permanently" || token.empty()) {
+        out.problems << QStringLiteral("teacher %1 (grade %2 class %3): log-in answered %4")
+                            .arg(index).arg(grade).arg(cls).arg(QString::fromStdString(kz::bench::status(login)));
+        return;
+    }
+    static const QRegularExpression link("<a href=\"/BAOMING([12])\\?id=(\\d+)\">([^<]*)</a>");
+    for (int k = 0; k < count; ++k) {
+        const int sex = 1 + (index + k) % 2;
+        const QString form = kz::text::fromGbk(QByteArray::fromStdString(http.get("/BAOMING" + std::to_string(sex), token)));
+        const auto offered = offeredEvents(form);
+        std::vector<int> individual, combined, teams;
+        for (const Offered &o : offered)
+            (o.form == 1 ? individual : o.form == 0 ? combined : teams).push_back(o.id);
+        std::shuffle(individual.begin(), individual.end(), random);
+        std::vector<std::vector<int>> tries;
+        std::vector<int> first;
+        if (!combined.empty() && random() % 8 == 0)
+            first.push_back(combined[random() % combined.size()]);
+        else
+            first.insert(first.end(), individual.begin(), individual.begin() + std::min<std::size_t>(individual.size(), 1 + random() % 2));
+        std::vector<int> withTeam = first;
+        if (!teams.empty() && random() % 3 == 0)
+            withTeam.push_back(teams[random() % teams.size()]);
+        tries.push_back(withTeam);
+        for (std::size_t i = 1; i < individual.size() && i < 6; ++i)
+            tries.push_back({individual[i]});
+        if (!teams.empty())
+            tries.push_back({teams[0]});
+        const QString name = QStringLiteral("师%1生%2").arg(index).arg(k + 1);
+        bool stored = false;
+        for (const auto &events : tries) {
+            if (events.empty())
+                continue;
+            const std::string reply = http.post("/ADD", formBody(sex, name, events), token);
+            const std::string st = kz::bench::status(reply);
+            if (st.rfind("HTTP/1.1 400", 0) == 0) {
+                ++out.refused;
+                continue;
+            }
+            if (st != "HTTP/1.1 301 Moved Permanently") {
+                out.problems << QStringLiteral("teacher %1: storing %2 answered %3").arg(index).arg(name, QString::fromStdString(st));
+                break;
+            }
+            qint64 id = 0;
+            const QString page = kz::text::fromGbk(QByteArray::fromStdString(http.get("/VIEW", token)));
+            for (auto it = link.globalMatch(page); it.hasNext();) {
+                const auto m = it.next();
+                if (m.captured(3) == name)
+                    id = m.captured(2).toLongLong();
+            }
+            if (id == 0) {
+                out.problems << QStringLiteral("teacher %1: %2 stored but not on the class page").arg(index).arg(name);
+                break;
+            }
+            out.athletes[id] = {name, sex, grade, cls, std::set<int>(events.begin(), events.end())};
+            stored = true;
+            break;
+        }
+        if (!stored)
+            out.problems << QStringLiteral("teacher %1: %2 could not be registered with any event").arg(index).arg(name);
+    }
+}
+
+// The desktop program's registration window at work on a few classes: an
+// athlete added, then entered in events one click at a time, each as the
+// window takes it (check and write in one transaction).
+void desktop(const QString &file, int meet, int athletes, Outcome &out)
+{
+    auto d = kz::db::Database::open(file);
+    std::mt19937 random(4242);
+    for (int k = 0; k < athletes; ++k) {
+        const int grade = 1 + k % (kGradesAndClasses[0] - 1);
+        const int cls = kGradesAndClasses[1] - k % 3;  // the last classes of each grade
+        const int sex = 1 + k % 2;
+        const rules::Limits limits = rules::classLimits(d, meet, grade, sex);
+        const QString name = QStringLiteral("桌面%1").arg(k + 1);
+        kz::registration::Added added;
+        {
+            kz::db::Transaction t(d);
+            if (rules::checkClassSize(d, meet, grade, cls, sex, limits.perClass))
+                continue;
+            added = kz::registration::addAthlete(d, meet, grade, cls, sex, name);
+            t.commit();
+        }
+        if (added.result != kz::registration::AddResult::Done) {
+            out.problems << QStringLiteral("desktop: adding %1 failed").arg(name);
+            continue;
+        }
+        Told told{name, sex, grade, cls, {}};
+        const kz::registration::ClassEntry entry{QString(), grade, cls};
+        const auto listing = kz::registration::listClass(d, meet, entry, sex, {});
+        std::vector<kz::registration::EventColumn> columns;
+        for (const auto &c : listing.columns)
+            if (c.form == 1)
+                columns.push_back(c);
+        std::shuffle(columns.begin(), columns.end(), random);
+        int entered = 0;
+        for (const auto &c : columns) {
+            if (entered == 2)
+                break;
+            const rules::Athlete who{added.id, grade, cls, sex};
+            kz::db::Transaction t(d);
+            if (rules::checkLimits(d, meet, who, c.form, c.id, limits))
+                continue;
+            const int comp = kz::registration::competitionFor(d, meet, limits.groupId, added.id, sex, c);
+            if (comp == 0 || kz::registration::saveEntries(d, meet, comp, added.id, true) != kz::registration::EntryResult::Done) {
+                out.problems << QStringLiteral("desktop: entering %1 in %2 failed").arg(name, c.header);
+                continue;
+            }
+            t.commit();
+            told.events.insert(c.id);
+            ++entered;
+        }
+        out.athletes[added.id] = told;
+    }
+}
+
+// Every athlete and entry told stored is there once, and nothing else.
+QStringList compare(kz::db::Database &d, int meet, const std::vector<Outcome> &outcomes)
+{
+    QStringList rows;
+    std::map<qint64, Told> told;
+    for (const Outcome &o : outcomes)
+        for (const auto &[id, t] : o.athletes)
+            if (!told.emplace(id, t).second)
+                rows << QStringLiteral("athlete %1 told stored to two writers").arg(id);
+    std::map<qint64, Told> found;
+    for (const auto r : d.query("SELECT KZ57, KZ51, KZ54, KZ56, KZ55 FROM DAKZ15 WHERE KZ53 = ? ORDER BY KZ57", {meet})) {
+        const qint64 id = r["KZ57"].toInt();
+        if (found.count(id))
+            rows << QStringLiteral("athlete id %1 twice").arg(id);
+        found[id] = {r["KZ51"].toText(), int(r["KZ54"].toInt()), int(r["KZ56"].toInt()), int(r["KZ55"].toInt()), {}};
+    }
+    std::set<std::pair<qint64, int>> entries;
+    for (const auto r : d.query("SELECT x.KZ84, x.KZ82, c.KZ8, c.KZ136 FROM DAKZ3 x LEFT JOIN DAKZ16 c ON c.KZ9 = x.KZ82 "
+                                "AND c.KZ3 = x.KZ83 WHERE x.KZ83 = ? ORDER BY x.rowid",
+                                {meet})) {
+        const qint64 id = r["KZ84"].toInt();
+        if (!entries.insert({id, int(r["KZ82"].toInt())}).second)
+            rows << QStringLiteral("entry of athlete %1 in competition %2 twice").arg(id).arg(r["KZ82"].toInt());
+        auto it = found.find(id);
+        if (it == found.end()) {
+            rows << QStringLiteral("entry of no athlete: %1 in %2").arg(id).arg(r["KZ82"].toInt());
+            continue;
+        }
+        it->second.events.insert(int(r["KZ136"].toInt() != 0 ? r["KZ136"].toInt() : r["KZ8"].toInt()));
+    }
+    for (const auto &[id, t] : told) {
+        const auto it = found.find(id);
+        if (it == found.end()) {
+            rows << QStringLiteral("athlete %1 (%2) lost").arg(id).arg(t.name);
+            continue;
+        }
+        const Told &f = it->second;
+        if (f.name != t.name || f.sex != t.sex || f.grade != t.grade || f.cls != t.cls || f.events != t.events)
+            rows << QStringLiteral("athlete %1: stored as %2 (sex %3, grade %4, class %5, %6 events), told %7 (sex %8, grade %9, "
+                                   "class %10, %11 events)")
+                        .arg(id).arg(f.name).arg(f.sex).arg(f.grade).arg(f.cls).arg(f.events.size())
+                        .arg(t.name).arg(t.sex).arg(t.grade).arg(t.cls).arg(t.events.size());
+    }
+    for (const auto &[id, f] : found)
+        if (!told.count(id))
+            rows << QStringLiteral("athlete %1 (%2) stored unasked").arg(id).arg(f.name);
+    return rows;
+}
+
+}  // namespace
+
+bool webRegistration(Day &day, int &stored)
+{
+    const QString step = QStringLiteral("registration over the web");
+    const auto startup = kz::webserver::loadStartup(day.dataFile);
+    if (!day.check(step, QStringLiteral("the web server starts"),
+                   startup.fault == kz::webserver::Startup::Fault::None ? QStringList() : QStringList{startup.message}))
+        return false;
+    const std::string password =
+        day.d.query("SELECT KZ116 FROM DAKZ5 WHERE KZ118 = ? ORDER BY rowid LIMIT 1", {day.meet}).scalar().toText().toStdString();
+    std::atomic<long> logged{0};
+    kz::webserver::Site site(day.dataFile, startup.meet, startup.combined, [&](const QString &) { ++logged; });
+    kz::http::Server server(site.handlers());
+    const int port = server.start(20000, 60000, true);
+    if (!day.check(step, QStringLiteral("the web server listens"), port ? QStringList() : QStringList{"no free port"}))
+        return false;
+
+    const int teachers = day.options.teachers;
+    const int classes = kGradesAndClasses[0] * kGradesAndClasses[1];
+    std::vector<Outcome> outcomes(std::size_t(teachers) + 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < teachers; ++t) {
+        // Teachers spread over the classes but the last four of the last
+        // grade (the imports'); past 116, two share a class.
+        const int slot = (t * 7) % (classes - 4);
+        const int count = day.options.athletes / teachers + (t < day.options.athletes % teachers ? 1 : 0);
+        threads.emplace_back(teacher, t, 1 + slot / kGradesAndClasses[1], 1 + slot % kGradesAndClasses[1], count, port,
+                             password, std::ref(outcomes[std::size_t(t)]));
+    }
+    threads.emplace_back(desktop, day.dataFile, day.meet, 24, std::ref(outcomes.back()));
+    for (auto &t : threads)
+        t.join();
+    server.stop();
+    QStringList problems;
+    long refused = 0;
+    for (const Outcome &o : outcomes) {
+        problems << o.problems;
+        refused += o.refused;
+    }
+    day.check(step, QStringLiteral("every teacher and the desktop were answered as expected"), problems);
+    day.check(step, QStringLiteral("what each writer was told stored is there once, nothing else"),
+              compare(day.d, day.meet, outcomes));
+    stored = 0;
+    for (const Outcome &o : outcomes)
+        stored += int(o.athletes.size());
+    std::printf("  %d teachers and the desktop stored %d athletes (%ld forms refused by the limits, %ld log lines)\n", teachers,
+                stored, refused, logged.load());
+    return true;
+}
+
+}  // namespace meetday
+
+namespace meetday {
+
+// After the draw registration is over everywhere: a web server started
+// before the schedule and still running takes no athlete, the imports take
+// no class, and the desktop enters nobody in a drawn competition. Gives the
+// rows that broke it; the caller's snapshot check catches anything stored.
+QStringList lateRegistration(Day &day)
+{
+    QStringList rows;
+    auto &d = day.d;
+    if (kz::webserver::loadStartup(day.dataFile).fault != kz::webserver::Startup::Fault::HasRounds)
+        rows << QStringLiteral("the web server would start on a drawn meet");
+    // The server as it runs since before the schedule.
+    const auto meetRow = d.query("SELECT KZ21, KZ22 FROM DAKZ7 WHERE KZ20 = ?", {day.meet});
+    kz::webserver::Site site(day.dataFile, {day.meet, meetRow[0]["KZ21"].toText(), meetRow[0]["KZ22"].toText()}, {});
+    kz::http::Server server(site.handlers());
+    const int port = server.start(20000, 60000, true);
+    if (port) {
+        kz::bench::Http http{port, 0, nullptr};
+        const std::string password =
+            d.query("SELECT KZ116 FROM DAKZ5 WHERE KZ118 = ? ORDER BY rowid LIMIT 1", {day.meet}).scalar().toText().toStdString();
+        const std::string token = kz::bench::sessionToken(http.post("/LOGIN", "D1=1%2C1&TP=" + password + "&PS=1"));
+        if (token.empty())
+            rows << QStringLiteral("a teacher cannot log in to the running web server after the draw");
+        const std::string reply = http.post("/ADD", formBody(1, QStringLiteral("迟到者"), {1}), token);
+        if (!d.query("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ51 = ?", {day.meet, QStringLiteral("迟到者")}).empty())
+            rows << QStringLiteral("the running web server stored an athlete after the draw (answered %1)")
+                        .arg(QString::fromStdString(kz::bench::status(reply)));
+        std::printf("  after the draw the running web server answers a new athlete with %s\n", kz::bench::status(reply).c_str());
+        server.stop();
+    }
+    QStringList told;
+    kz::task::RegistrationAsker asker{[&](const QString &text, const QString &) { told << text; }, [](const QString &) { return false; },
+                                      {}};
+    if (kz::imports::meetTakesImports(d, day.meet, asker))
+        rows << QStringLiteral("the imports would take a class after the draw");
+    // The desktop: a drawn competition takes no entry.
+    const auto drawn = d.query("SELECT x.KZ69, a.KZ57 FROM DAKZ1 x JOIN DAKZ4 h ON h.KZ34 = x.KZ71 AND h.KZ35 = x.KZ72 "
+                               "JOIN DAKZ15 a ON a.KZ53 = x.KZ72 AND a.KZ57 <> h.KZ32 WHERE x.KZ72 = ? AND x.KZ76 IN (1, 3) LIMIT 1",
+                               {day.meet});
+    if (!drawn.empty()) {
+        const auto result = kz::registration::saveEntries(d, day.meet, int(drawn[0]["KZ69"].toInt()), drawn[0]["KZ57"].toInt(), true);
+        if (result != kz::registration::EntryResult::HasHeats)
+            rows << QStringLiteral("the desktop entered athlete %1 in drawn competition %2")
+                        .arg(drawn[0]["KZ57"].toInt())
+                        .arg(drawn[0]["KZ69"].toInt());
+    }
+    return rows;
+}
+
+}  // namespace meetday
