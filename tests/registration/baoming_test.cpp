@@ -828,6 +828,12 @@ TEST_F(Registration, TheImportButtonsHandTheirFilesToTheImportTasksAndSelectTheS
     EXPECT_EQ(given.meet, meet);
     EXPECT_EQ(given.db, &Module1::db());
     EXPECT_EQ(s.messages(), QStringList({"初一(2)班报名成功！", "发现本班已有报名信息,是否覆盖?"}));
+    // Overwriting loses the class's entries: Enter answers No.
+    for (const kz::ui::Shown &shown : s.log()) {
+        if (shown.text == "发现本班已有报名信息,是否覆盖?") {
+            EXPECT_EQ(shown.defaultButton, Answer::No);
+        }
+    }
     // The class stored last is listed, with both sexes.
     EXPECT_EQ(w->Combo1->currentText(), "初一(2)班");
     EXPECT_EQ(w->Combo3->currentIndex(), 0);
