@@ -9,7 +9,9 @@ FORMSDEMO serves the test meet with its athletes on a loopback port.
 """
 import os
 import sys
+import time
 
+from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -38,6 +40,14 @@ def alert_text(driver):
 
 
 def body(driver):
+    # A page being replaced (the count-down's jump back to the class page)
+    # can drop the element between finding it and reading it: read the new
+    # page's body then.
+    for _ in range(50):
+        try:
+            return driver.find_element(By.TAG_NAME, "body").text
+        except (NoSuchElementException, StaleElementReferenceException):
+            time.sleep(0.1)
     return driver.find_element(By.TAG_NAME, "body").text
 
 
