@@ -3,21 +3,12 @@
 // window's print buttons on a fixture meet, the real Velpa.dat, LibreOffice,
 // a CUPS queue with the cups-pdf printer, and the text of the PDF it writes.
 //
-// As root the test starts its own cupsd with a configuration folder and a
-// socket of its own (beside any running one); otherwise it uses the CUPS
-// server that answers. It adds its queue and removes what it made. It skips
-// only when no cupsd can run for it.
-//
-// cups-pdf turns what it prints into PostScript and back; a CJK font in CFF
-// form (Noto) loses its text on that way, a TrueType one keeps it. So the
-// helper renders here with a private font configuration that sends 宋体 and
-// 黑体 to WenQuanYi Zen Hei: the pages look the same, and pdftotext reads the
-// Chinese of the printer's PDF. Its digits may still come out as Type 3
-// shapes without text (cairo's PostScript on that way does that to some
-// Latin glyphs), so with a cupsd of our own, which keeps the files it was
-// sent, the bibs are read from the document the queue received.
+// The queue (cupspdf.h) serves every suite of the program: made by the first
+// suite, removed when the program's tests end. It skips only when no cupsd
+// can run for it.
 
 #include "competition/cjinput.h"
+#include "cupspdf.h"
 #include "core/task.h"
 #include "desktop/globals.h"
 #include "desktop/meet.h"
@@ -27,67 +18,17 @@
 #include "platform/ui/ui.h"
 #include "printjob/plugin.h"
 #include <QComboBox>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QLockFile>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSet>
-#include <QStandardPaths>
-#include <QThread>
-#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <unistd.h>
 #include <functional>
 
 namespace kz::test {
-
-inline const QString queueName = QStringLiteral("KZ_Test_PDF_%1").arg(::getpid());
-inline const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
-
-inline QString run(const QString &program, const QStringList &args, int *exitCode = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    p.waitForFinished(60000);
-    if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromLocal8Bit(p.readAll());
-}
-
-inline bool serverAnswers()
-{
-    int cancel = 0;
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 1500,
-                                &cancel);
-    if (!http)
-        return false;
-    httpClose(http);
-    return true;
-}
-
-// Where cups-pdf writes the jobs of a user it does not know.
-inline QString anonymousFolder()
-{
-    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
-    if (conf.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : conf.readAll().split('\n'))
-            if (line.startsWith("AnonDirName"))
-                return QString::fromUtf8(line.mid(11).trimmed());
-    return QStringLiteral("/var/spool/cups-pdf/ANONYMOUS");
-}
-
-inline QSet<QString> pdfsIn(const QString &folder)
-{
-    const QStringList names = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
-    return QSet<QString>(names.begin(), names.end());
-}
 
 class PrintToPdf : public kz::test::DataFileTest {
 protected:
@@ -98,132 +39,26 @@ protected:
         if (prepared)
             return;
         prepared = true;
-        // cups-pdf writes every run's files into one anonymous folder of the
-        // machine, so two test runs printing at once would take each other's
-        // PDFs: one run prints at a time.
-        machineLock = new QLockFile(QDir::temp().absoluteFilePath(QStringLiteral("kz-print-test.lock")));
-        if (!machineLock->tryLock(30 * 60 * 1000)) {
-            setupFailure = "another test run kept the print test lock for 30 minutes";
-            return;
-        }
         skipReason.clear();
         setupFailure.clear();
-        if (::geteuid() != 0) {
-            // cups-pdf runs as root under cupsd; a cupsd of our own cannot give it that.
-            if (!serverAnswers()) {
-                skipReason = "no CUPS server answers and, not being root, this test cannot run cupsd with the "
-                             "cups-pdf backend";
-                return;
-            }
+        queue = new kz::cupspdf::Queue;
+        switch (queue->start(kz::test::freshDir(QStringLiteral("fonts")))) {
+        case kz::cupspdf::Queue::Started::Ready:
+            break;
+        case kz::cupspdf::Queue::Started::CannotRun:
+            skipReason = queue->reason().toStdString();
+            break;
+        case kz::cupspdf::Queue::Started::Failed:
+            setupFailure = queue->reason().toStdString();
+            break;
         }
-        if (!QFileInfo(ppd).isFile()) {
-            setupFailure = "printer-driver-cups-pdf is not installed (no " + ppd.toStdString() +
-                           "): scripts/deps.sh --test installs it";
-            return;
-        }
-        // As root, always a cupsd of our own (beside any other, on its own
-        // socket): it keeps the files it was sent. Otherwise the running one.
-        if ((::geteuid() == 0 || !serverAnswers()) && !startOwnServer())
-            return;
-        int code = 0;
-        const QString said = run(QStringLiteral("lpadmin"),
-                                 {"-p", queueName, "-E", "-v", "cups-pdf:/", "-P", ppd, "-o",
-                                  "pdftops-renderer-default=pdftocairo"},
-                                 &code);
-        ASSERT_EQ(code, 0) << said.toStdString();
-        queueAdded = true;
-
-        // The font configuration of the helper (see above) and an unknown
-        // job user, so cups-pdf writes into its anonymous folder.
-        const QString fonts = kz::test::freshDir(QStringLiteral("fonts")) + QStringLiteral("/fonts.conf");
-        QFile f(fonts);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n");
-        for (const char *family : {"宋体", "黑体", "SimSun", "SimHei"})
-            f.write(QByteArray("  <match target=\"pattern\"><test name=\"family\"><string>") + family +
-                    "</string></test><edit name=\"family\" mode=\"prepend\" binding=\"strong\">"
-                    "<string>WenQuanYi Zen Hei</string></edit></match>\n");
-        f.write("  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n</fontconfig>\n");
-        f.close();
-        qputenv("FONTCONFIG_FILE", fonts.toUtf8());
-        qputenv("CUPS_USER", "kz-print-test-nobody");
-    }
-
-    static bool startOwnServer()
-    {
-        const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {"/usr/sbin", "/usr/bin"});
-        if (cupsd.isEmpty()) {
-            skipReason = "cupsd is not installed";
-            return false;
-        }
-        // A folder that the filters (user lp) can pass through.
-        serverDir = QDir::temp().absoluteFilePath(QStringLiteral("kz-cups-%1").arg(::getpid()));
-        QDir(serverDir).removeRecursively();
-        for (const char *sub : {"spool", "cache", "state", "tmp", "log"})
-            QDir().mkpath(serverDir + "/" + sub);
-        QFile::setPermissions(serverDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-        QFile::setPermissions(serverDir + "/tmp", QFile::permissions(serverDir) | QFile::WriteGroup | QFile::WriteOther);
-        const QString socket = serverDir + "/cups.sock";
-        QFile conf(serverDir + "/cupsd.conf");
-        if (!conf.open(QIODevice::WriteOnly))
-            return false;
-        conf.write(("Listen " + socket + "\nWebInterface No\nBrowsing No\nLogLevel info\nPreserveJobFiles Yes\n"
-                    "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n")
-                       .toUtf8());
-        conf.close();
-        QFile files(serverDir + "/cups-files.conf");
-        if (!files.open(QIODevice::WriteOnly))
-            return false;
-        files.write(("ServerRoot " + serverDir + "\nRequestRoot " + serverDir + "/spool\nCacheDir " + serverDir +
-                     "/cache\nStateDir " + serverDir + "/state\nTempDir " + serverDir + "/tmp\nAccessLog " +
-                     serverDir + "/log/access_log\nErrorLog " + serverDir + "/log/error_log\nPageLog " + serverDir +
-                     "/log/page_log\n")
-                        .toUtf8());
-        files.close();
-        server = new QProcess;
-        server->setProcessChannelMode(QProcess::MergedChannels);
-        server->start(cupsd, {"-f", "-c", serverDir + "/cupsd.conf", "-s", serverDir + "/cups-files.conf"});
-        if (!server->waitForStarted(10000)) {
-            skipReason = "cupsd cannot run: " + server->errorString().toStdString();
-            return false;
-        }
-        qputenv("CUPS_SERVER", socket.toUtf8());
-        cupsSetServer(socket.toUtf8().constData());
-        QDeadlineTimer deadline(15000);
-        while (!serverAnswers() && !deadline.hasExpired() && server->state() == QProcess::Running)
-            QThread::msleep(100);
-        if (!serverAnswers()) {
-            skipReason = "cupsd cannot run: " + QString::fromLocal8Bit(server->readAll()).toStdString() +
-                         QString::fromLocal8Bit(kz::test::readAll(serverDir + "/log/error_log")).toStdString();
-            stopOwnServer();
-            return false;
-        }
-        return true;
-    }
-
-    static void stopOwnServer()
-    {
-        if (server) {
-            server->terminate();
-            if (!server->waitForFinished(10000))
-                server->kill();
-            server->waitForFinished(5000);
-            delete server;
-            server = nullptr;
-        }
-        if (!serverDir.isEmpty())
-            QDir(serverDir).removeRecursively();
-        serverDir.clear();
     }
 
 public:
     static void removeQueueAndServer()
     {
-        if (queueAdded)
-            run(QStringLiteral("lpadmin"), {"-x", queueName});
-        queueAdded = false;
-        stopOwnServer();
+        delete queue;
+        queue = nullptr;
     }
 
 protected:
@@ -240,7 +75,7 @@ protected:
         buildMeet();
         // The check-in sheets go to our queue: its number in the printer list.
         const QStringList printers = kz::print::printers();
-        const qsizetype at = printers.indexOf(queueName);
+        const qsizetype at = printers.indexOf(queue->name());
         ASSERT_GE(at, 0) << printers.join(',').toStdString();
         // Every kind of job (check-in, score sheet, certificate) prints there.
         db().exec("UPDATE DAKZ9 SET KZ13 = ?, KZ14 = ?, KZ15 = ?, KZ12 = 1 WHERE KZ0 = 1",
@@ -256,35 +91,8 @@ protected:
 
     // A helper of this test's program folder still running (one whose PDF
     // never came, stuck on its message box) would outlive the test and keep
-    // the test runner waiting on its output: each gets a few seconds to end,
-    // then is killed.
-    void endHelpers() const
-    {
-        if (folder.isEmpty())
-            return;
-        const QByteArray helper = QFile::encodeName(folder + QStringLiteral("/Velpa.dat"));
-        QDeadlineTimer deadline(10000);
-        for (;;) {
-            std::vector<pid_t> alive;
-            for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-                bool number = false;
-                const pid_t pid = entry.toInt(&number);
-                if (!number)
-                    continue;
-                QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-                if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').value(0) == helper)
-                    alive.push_back(pid);
-            }
-            if (alive.empty())
-                return;
-            if (deadline.hasExpired()) {
-                for (pid_t pid : alive)
-                    ::kill(pid, SIGKILL);
-                return;
-            }
-            QThread::msleep(200);
-        }
-    }
+    // the test runner waiting on its output.
+    void endHelpers() const { kz::cupspdf::endHelpers(folder); }
 
     // Short names, as names are: a long one would wrap in its cell.
     static QString nameOf(int k)
@@ -350,8 +158,7 @@ protected:
     std::vector<Printed> press(int category, const QString &item, const std::function<void(cjinput &)> &click,
                                int count = 1, bool raw = false)
     {
-        const QString out = anonymousFolder();
-        const QSet<QString> before = pdfsIn(out);
+        const QSet<QString> before = queue->pdfs();
         kz::ui::Script script;
         cjinput w;
         w.Form_Load();
@@ -366,15 +173,7 @@ protected:
         EXPECT_GT(pid, 0);
         EXPECT_NE(pid, before_pid);
         // The helper runs on its own; wait for the printer's files.
-        QStringList pdfs;
-        QDeadlineTimer deadline(180000 + 30000 * count);
-        while (pdfs.size() < count && !deadline.hasExpired()) {
-            QThread::msleep(200);
-            pdfs.clear();
-            for (const QString &name : pdfsIn(out) - before)
-                if (QFileInfo(out + "/" + name).size() > 0)
-                    pdfs << out + "/" + name;
-        }
+        const QStringList pdfs = queue->waitForPdfs(before, count, 180000 + 30000 * count);
         if (pdfs.size() < count) {
             if (pid > 0)
                 ::kill(pid, SIGKILL);  // a helper stuck on a message box
@@ -382,14 +181,10 @@ protected:
                           << item.toStdString();
             return {};
         }
-        QThread::msleep(500);  // the backend finishes writing
-        std::sort(pdfs.begin(), pdfs.end(), [](const QString &a, const QString &b) {
-            return QFileInfo(a).lastModified() < QFileInfo(b).lastModified();
-        });
         std::printf("%s: %d on paper after %lld ms\n", qPrintable(item), count, static_cast<long long>(timer.elapsed()));
         std::vector<Printed> printed;
         for (const QString &pdf : pdfs) {
-            const QString text = run(QStringLiteral("pdftotext"), {raw ? "-raw" : "-layout", pdf, "-"});
+            const QString text = kz::cupspdf::pdfText(pdf, raw);
             if (const QByteArray keep = qgetenv("KZ_KEEP_PRINTED"); !keep.isEmpty())
                 QFile::copy(pdf, QString::fromUtf8(keep) + "/" + QFileInfo(pdf).fileName());
             QFile::remove(pdf);
@@ -397,13 +192,10 @@ protected:
         }
         // The documents the queue received, when it is our own queue: the
         // newest `count` of them, oldest first.
-        if (!serverDir.isEmpty()) {
-            QFileInfoList sent =
-                QDir(serverDir + "/spool").entryInfoList({QStringLiteral("d*-001")}, QDir::Files, QDir::Time);
-            EXPECT_GE(sent.size(), count);
+        if (const QStringList sent = queue->received(count); !sent.isEmpty()) {
+            EXPECT_EQ(sent.size(), count);
             for (int k = 0; k < count && k < sent.size(); ++k)
-                printed[std::size_t(count - 1 - k)].received =
-                    run(QStringLiteral("pdftotext"), {raw ? "-raw" : "-layout", sent[k].absoluteFilePath(), "-"});
+                printed[std::size_t(k)].received = kz::cupspdf::pdfText(sent[k], raw);
         }
         return printed;
     }
@@ -443,11 +235,8 @@ protected:
     int meet = 0;
     static inline std::string skipReason;
     static inline std::string setupFailure;
-    static inline bool queueAdded = false;
     static inline bool prepared = false;
-    static inline QProcess *server = nullptr;
-    static inline QString serverDir;
-    static inline QLockFile *machineLock = nullptr;
+    static inline kz::cupspdf::Queue *queue = nullptr;
 };
 
 // Removes the queue and stops the server once all suites have run.

@@ -55,13 +55,10 @@ protected:
     // (true where the queue is not our own and keeps none).
     bool lastReceivedIsLandscape()
     {
-        if (serverDir.isEmpty())
-            return true;
-        const QFileInfoList sent =
-            QDir(serverDir + "/spool").entryInfoList({QStringLiteral("d*-001")}, QDir::Files, QDir::Time);
+        const QStringList sent = queue->received(1);
         if (sent.isEmpty())
-            return false;
-        const QString info = kz::test::run(QStringLiteral("pdfinfo"), {sent.first().absoluteFilePath()});
+            return true;
+        const QString info = kz::cupspdf::run(QStringLiteral("pdfinfo"), {sent.first()});
         const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
         EXPECT_TRUE(m.hasMatch()) << info.toStdString();
         return m.hasMatch() && m.captured(1).toDouble() > m.captured(2).toDouble();

@@ -1,0 +1,273 @@
+#include "cupspdf.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <csignal>
+#include <unistd.h>
+#include <vector>
+
+namespace kz::cupspdf {
+
+namespace {
+
+const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
+
+bool serverAnswers()
+{
+    int cancel = 0;
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 1500,
+                                &cancel);
+    if (!http)
+        return false;
+    httpClose(http);
+    return true;
+}
+
+// Where cups-pdf writes the jobs of a user it does not know.
+QString anonymousFolder()
+{
+    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
+    if (conf.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : conf.readAll().split('\n'))
+            if (line.startsWith("AnonDirName"))
+                return QString::fromUtf8(line.mid(11).trimmed());
+    return QStringLiteral("/var/spool/cups-pdf/ANONYMOUS");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+QString run(const QString &program, const QStringList &args, int *exitCode)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromLocal8Bit(p.readAll());
+}
+
+QString pdfText(const QString &pdf, bool raw)
+{
+    return run(QStringLiteral("pdftotext"), {raw ? QStringLiteral("-raw") : QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+Queue::Queue() : name_(QStringLiteral("KZ_Test_PDF_%1").arg(::getpid())) {}
+
+Queue::~Queue() { stop(); }
+
+Queue::Started Queue::start(const QString &workFolder)
+{
+    reason_.clear();
+    if (!lock_) {
+        lock_ = new QLockFile(QDir::temp().absoluteFilePath(QStringLiteral("kz-print-test.lock")));
+        if (!lock_->tryLock(30 * 60 * 1000)) {
+            reason_ = QStringLiteral("another run kept the print lock for 30 minutes");
+            delete lock_;
+            lock_ = nullptr;
+            return Started::Failed;
+        }
+    }
+    if (::geteuid() != 0 && !serverAnswers()) {
+        // cups-pdf runs as root under cupsd; a cupsd of our own cannot give it that.
+        reason_ = QStringLiteral("no CUPS server answers and, not being root, this program cannot run cupsd with "
+                                 "the cups-pdf backend");
+        return Started::CannotRun;
+    }
+    if (!QFileInfo(ppd).isFile()) {
+        reason_ = QStringLiteral("printer-driver-cups-pdf is not installed (no %1): scripts/deps.sh --test installs it").arg(ppd);
+        return Started::Failed;
+    }
+    // As root, always a cupsd of our own (beside any other, on its own
+    // socket): it keeps the files it was sent. Otherwise the running one.
+    if (::geteuid() == 0 && !startOwnServer())
+        return reason_.startsWith(QStringLiteral("cupsd")) ? Started::CannotRun : Started::Failed;
+    int code = 0;
+    const QString said = run(QStringLiteral("lpadmin"),
+                             {"-p", name_, "-E", "-v", "cups-pdf:/", "-P", ppd, "-o", "pdftops-renderer-default=pdftocairo"},
+                             &code);
+    if (code != 0) {
+        reason_ = QStringLiteral("lpadmin could not add the queue: ") + said;
+        return Started::Failed;
+    }
+    queueAdded_ = true;
+
+    // The font configuration (see the header) and an unknown job user, so
+    // cups-pdf writes into its anonymous folder.
+    QDir().mkpath(workFolder);
+    QByteArray conf = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
+    for (const char *family : {"宋体", "黑体", "SimSun", "SimHei"})
+        conf += QByteArray("  <match target=\"pattern\"><test name=\"family\"><string>") + family +
+                "</string></test><edit name=\"family\" mode=\"prepend\" binding=\"strong\">"
+                "<string>WenQuanYi Zen Hei</string></edit></match>\n";
+    conf += "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n</fontconfig>\n";
+    const QString fonts = workFolder + QStringLiteral("/fonts.conf");
+    if (!writeFile(fonts, conf)) {
+        reason_ = QStringLiteral("cannot write ") + fonts;
+        return Started::Failed;
+    }
+    qputenv("FONTCONFIG_FILE", fonts.toUtf8());
+    qputenv("CUPS_USER", "kz-print-test-nobody");
+    return Started::Ready;
+}
+
+bool Queue::startOwnServer()
+{
+    const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {"/usr/sbin", "/usr/bin"});
+    if (cupsd.isEmpty()) {
+        reason_ = QStringLiteral("cupsd is not installed");
+        return false;
+    }
+    // A folder that the filters (user lp) can pass through.
+    serverDir_ = QDir::temp().absoluteFilePath(QStringLiteral("kz-cups-%1").arg(::getpid()));
+    QDir(serverDir_).removeRecursively();
+    for (const char *sub : {"spool", "cache", "state", "tmp", "log"})
+        QDir().mkpath(serverDir_ + "/" + sub);
+    QFile::setPermissions(serverDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(serverDir_ + "/tmp", QFile::permissions(serverDir_) | QFile::WriteGroup | QFile::WriteOther);
+    const QString socket = serverDir_ + "/cups.sock";
+    const bool written =
+        writeFile(serverDir_ + "/cupsd.conf",
+                  ("Listen " + socket + "\nWebInterface No\nBrowsing No\nLogLevel info\nPreserveJobFiles Yes\n"
+                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n")
+                      .toUtf8()) &&
+        writeFile(serverDir_ + "/cups-files.conf",
+                  ("ServerRoot " + serverDir_ + "\nRequestRoot " + serverDir_ + "/spool\nCacheDir " + serverDir_ +
+                   "/cache\nStateDir " + serverDir_ + "/state\nTempDir " + serverDir_ + "/tmp\nAccessLog " + serverDir_ +
+                   "/log/access_log\nErrorLog " + serverDir_ + "/log/error_log\nPageLog " + serverDir_ + "/log/page_log\n")
+                      .toUtf8());
+    if (!written) {
+        reason_ = QStringLiteral("cannot write the server configuration in ") + serverDir_;
+        return false;
+    }
+    server_ = new QProcess;
+    server_->setProcessChannelMode(QProcess::MergedChannels);
+    server_->start(cupsd, {"-f", "-c", serverDir_ + "/cupsd.conf", "-s", serverDir_ + "/cups-files.conf"});
+    if (!server_->waitForStarted(10000)) {
+        reason_ = QStringLiteral("cupsd cannot run: ") + server_->errorString();
+        stopOwnServer();
+        return false;
+    }
+    qputenv("CUPS_SERVER", socket.toUtf8());
+    cupsSetServer(socket.toUtf8().constData());
+    QDeadlineTimer deadline(15000);
+    while (!serverAnswers() && !deadline.hasExpired() && server_->state() == QProcess::Running)
+        QThread::msleep(100);
+    if (!serverAnswers()) {
+        QFile log(serverDir_ + "/log/error_log");
+        reason_ = QStringLiteral("cupsd cannot run: ") + QString::fromLocal8Bit(server_->readAll()) +
+                  (log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString());
+        stopOwnServer();
+        return false;
+    }
+    return true;
+}
+
+void Queue::stopOwnServer()
+{
+    if (server_) {
+        server_->terminate();
+        if (!server_->waitForFinished(10000))
+            server_->kill();
+        server_->waitForFinished(5000);
+        delete server_;
+        server_ = nullptr;
+    }
+    if (!serverDir_.isEmpty())
+        QDir(serverDir_).removeRecursively();
+    serverDir_.clear();
+}
+
+void Queue::stop()
+{
+    if (queueAdded_)
+        run(QStringLiteral("lpadmin"), {"-x", name_});
+    queueAdded_ = false;
+    stopOwnServer();
+    delete lock_;  // unlocks
+    lock_ = nullptr;
+}
+
+QSet<QString> Queue::pdfs() const
+{
+    const QStringList names = QDir(anonymousFolder()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+QStringList Queue::waitForPdfs(const QSet<QString> &before, int count, int timeoutMs) const
+{
+    const QString out = anonymousFolder();
+    QStringList found;
+    QDeadlineTimer deadline(timeoutMs);
+    while (found.size() < count && !deadline.hasExpired()) {
+        QThread::msleep(200);
+        found.clear();
+        for (const QString &name : pdfs() - before)
+            if (QFileInfo(out + "/" + name).size() > 0)
+                found << out + "/" + name;
+    }
+    if (found.size() >= count)
+        QThread::msleep(500);  // the backend finishes writing
+    std::sort(found.begin(), found.end(), [](const QString &a, const QString &b) {
+        return QFileInfo(a).lastModified() < QFileInfo(b).lastModified();
+    });
+    return found;
+}
+
+QStringList Queue::received(int count) const
+{
+    if (serverDir_.isEmpty())
+        return {};
+    const QFileInfoList sent = QDir(serverDir_ + "/spool").entryInfoList({QStringLiteral("d*-001")}, QDir::Files, QDir::Time);
+    QStringList out;
+    for (int k = std::min<int>(count, int(sent.size())) - 1; k >= 0; --k)
+        out << sent[k].absoluteFilePath();
+    return out;
+}
+
+void endHelpers(const QString &programFolder, int graceMs)
+{
+    if (programFolder.isEmpty())
+        return;
+    const QByteArray helper = QFile::encodeName(programFolder + QStringLiteral("/Velpa.dat"));
+    QDeadlineTimer deadline(graceMs);
+    for (;;) {
+        std::vector<pid_t> alive;
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = entry.toInt(&number);
+            if (!number)
+                continue;
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').value(0) == helper)
+                alive.push_back(pid);
+        }
+        if (alive.empty())
+            return;
+        if (deadline.hasExpired()) {
+            for (pid_t pid : alive)
+                ::kill(pid, SIGKILL);
+            return;
+        }
+        QThread::msleep(200);
+    }
+}
+
+}  // namespace kz::cupspdf

@@ -1,0 +1,79 @@
+#pragma once
+// A CUPS queue with the cups-pdf printer, for following a print job all the
+// way to paper: the PDF the printer writes and the document the queue got.
+//
+// As root it starts its own cupsd with a configuration folder and a socket of
+// its own (beside any running one); otherwise it uses the CUPS server that
+// answers. It adds its queue and removes what it made.
+//
+// cups-pdf turns what it prints into PostScript and back; a CJK font in CFF
+// form (Noto) loses its text on that way, a TrueType one keeps it. So the
+// queue's users render with a private font configuration that sends 宋体 and
+// 黑体 to WenQuanYi Zen Hei: the pages look the same, and pdftotext reads the
+// Chinese of the printer's PDF. Its digits may still come out as Type 3
+// shapes without text (cairo's PostScript on that way does that to some Latin
+// glyphs), so with a cupsd of our own, which keeps the files it was sent,
+// bibs are read from the document the queue received.
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QLockFile;
+class QProcess;
+
+namespace kz::cupspdf {
+
+// Runs a program to its end (at most a minute); its output and error, merged.
+QString run(const QString &program, const QStringList &args, int *exitCode = nullptr);
+
+class Queue {
+public:
+    Queue();
+    ~Queue();
+    Queue(const Queue &) = delete;
+    Queue &operator=(const Queue &) = delete;
+
+    enum class Started { Ready, CannotRun, Failed };
+    // Takes the machine's print lock (cups-pdf writes every run's files into
+    // one folder, so one run prints at a time), starts the server when it is
+    // ours, adds the queue and writes the font configuration into
+    // workFolder; sets FONTCONFIG_FILE, CUPS_USER and (own server)
+    // CUPS_SERVER for what this process starts. CannotRun: no cupsd can run
+    // here (reason()); Failed: something that should be there is not.
+    Started start(const QString &workFolder);
+    // Removes the queue, stops our server, lets go of the lock.
+    void stop();
+    QString reason() const { return reason_; }
+
+    QString name() const { return name_; }
+    // The PDFs in the folder cups-pdf writes to.
+    QSet<QString> pdfs() const;
+    // Waits until count new non-empty PDFs (not in before) are there; their
+    // paths, oldest first, or fewer when the time ran out.
+    QStringList waitForPdfs(const QSet<QString> &before, int count, int timeoutMs) const;
+    // The newest count documents the queue received, oldest first; empty
+    // when the server is not ours.
+    QStringList received(int count) const;
+
+private:
+    bool startOwnServer();
+    void stopOwnServer();
+
+    QString name_;
+    QString reason_;
+    QString serverDir_;
+    QProcess *server_ = nullptr;
+    QLockFile *lock_ = nullptr;
+    bool queueAdded_ = false;
+};
+
+// pdftotext of a file: laid out, or raw (in the order it was written).
+QString pdfText(const QString &pdf, bool raw = false);
+
+// Ends the helpers still running from a program folder (its Velpa.dat): each
+// gets graceMs to end, then is killed. One stuck on a message box would
+// outlive its caller.
+void endHelpers(const QString &programFolder, int graceMs = 10000);
+
+}  // namespace kz::cupspdf
