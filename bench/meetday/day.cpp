@@ -13,6 +13,7 @@
 #include "schedule/draw.h"
 #include "schedule/lists.h"
 #include "schedule/placing.h"
+#include "settings/eventstore.h"
 #include "wizard/createmeet.h"
 
 #include <QElapsedTimer>
@@ -34,6 +35,7 @@ void typeOldRecords(Day &day);
 void checkRecords(Day &day);
 void writeDocuments(Day &day, const QString &folder);
 void checkRanking(Day &day);
+bool printJobs(Day &day, const QString &workFolder);
 
 namespace {
 
@@ -50,8 +52,27 @@ bool createMeet(Day &day)
     const QString step = QStringLiteral("the meet through the wizard's store");
     // Three grade groups of two grades of 20 classes: 6 grades, 120 classes.
     kz::bench::addCatalogue(day.d, 3, 2, 20, {QStringLiteral("初中"), QStringLiteral("高中"), QStringLiteral("小学高年级")});
-    // Every catalogue event: its 22 hold the relays (the class team events),
-    // the mixed-team event and two combined events.
+    // Two events added to the catalogue as the event editor stores them, then
+    // every catalogue event: 24, with the relays (the class team events), the
+    // mixed-team event and two combined events.
+    for (const auto &[name, form, unit, venue] : {std::tuple{QStringLiteral("50米"), 1, QStringLiteral("秒"), 1},
+                                                  std::tuple{QStringLiteral("4×200米接力"), 2, QStringLiteral("分"), 2}}) {
+        kz::settings::EventInput event;
+        event.name = name;
+        event.adding = true;
+        event.kind = 2;
+        event.unit = unit;
+        event.sortOrder = 1;
+        event.ties = 2;
+        event.form = form;
+        event.heatKind = 1;
+        event.sheet = 1;
+        event.venueId = venue;
+        if (kz::settings::saveEvent(day.d, event) != kz::settings::SaveEventResult::Saved) {
+            day.check(step, QStringLiteral("the catalogue takes a new event"), {name});
+            return false;
+        }
+    }
     const auto catalogue = wizard::catalogueEvents();
     auto plan = kz::bench::plan(QStringLiteral("校田径运动会"), {QStringLiteral("20人"), QStringLiteral("2项"), QStringLiteral("6人"),
                                                             QStringLiteral("3项")},
@@ -75,6 +96,8 @@ bool createMeet(Day &day)
         rows << QStringLiteral("%1 competitions stored, %2 planned").arg(n).arg(plan.competitions.size());
     if (count("SELECT count(*) FROM DAKZ16 WHERE KZ3 = ? AND KZ136 <> 0") == 0)
         rows << QStringLiteral("no combined-event component");
+    if (catalogue.size() != 24)
+        rows << QStringLiteral("%1 catalogue events, not 24").arg(catalogue.size());
     std::printf("  %zu events, %zu competitions\n", catalogue.size(), plan.competitions.size());
     return day.check(step, QStringLiteral("the meet as planned"), rows);
 }
@@ -135,6 +158,11 @@ bool numberScheduleDraw(Day &day)
         if (!numbered || !numbered->registrationComplete)
             rows << QStringLiteral("the numbering task did not finish");
         day.check(step, QStringLiteral("every athlete numbered once, in the settings' width"), rows);
+        // The states the windows read, as the desktop works them out.
+        Module1::calcydhzt();
+        if (Module1::bhzt != 2 || Module1::bmjindu != 100)
+            day.check(step, QStringLiteral("the desktop sees numbering and registration complete"),
+                      {QStringLiteral("numbering state %1, registration %2%").arg(Module1::bhzt).arg(Module1::bmjindu)});
         std::printf("  numbered in %d digits\n", digits);
         checkUnchanged(day, step, before);
     }
@@ -209,6 +237,10 @@ bool numberScheduleDraw(Day &day)
             rows << QStringLiteral("round %1: athlete %2 without heat or lane").arg(r["KZ34"].toInt()).arg(r["KZ32"].toInt());
         day.check(step, QStringLiteral("no two athletes on one lane"), rows);
         day.check(step, QStringLiteral("registration over everywhere once drawn"), lateRegistration(day));
+        Module1::calcydhzt();
+        if (Module1::fzzt != 2 || Module1::rczt != 2)
+            day.check(step, QStringLiteral("the desktop sees every round scheduled and drawn"),
+                      {QStringLiteral("schedule state %1, draw state %2").arg(Module1::rczt).arg(Module1::fzzt)});
         std::printf("  %d rounds drawn, %lld heat rows\n", report.drawn,
                     static_cast<long long>(d.query("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ?", {meet}).scalar().toInt()));
         checkUnchanged(day, step, before);
@@ -253,7 +285,14 @@ bool run(Day &day)
     line("5. every document written and read back", kz::bench::msSince(timer), 20000);
 
     const double all = kz::bench::msSince(whole);
-    line("the whole day", all, 60000);
+    line("the whole day, printing aside", all, 60000);
+
+    if (day.options.print) {
+        timer.restart();
+        if (!printJobs(day, QDir::homePath() + QStringLiteral("/print")))
+            return false;
+        line("6. print jobs of one round of every kind, to paper", kz::bench::msSince(timer), 600000);
+    }
     return all < 60000;
 }
 

@@ -5,8 +5,11 @@
 // the draw, and so on through the day. After each step it checks what must
 // hold then; a failure names the step, the check and the rows.
 //
-//   meetday [--athletes N] [--teachers T] [--keep]
+//   meetday [--athletes N] [--teachers T] [--keep] [--print]
 //
+// --print sends the print jobs of one round of every kind through the real
+// helper to a cups-pdf queue (as root, on a cupsd of its own) and reads the
+// PDFs; printing is timed on its own line, apart from the day.
 // --keep leaves the data file and the documents in their folders (named at
 // the end) for a look afterwards.
 //
@@ -43,6 +46,8 @@ int main(int argc, char **argv)
             options.teachers = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--keep"))
             options.keep = true;
+        else if (!std::strcmp(argv[i], "--print"))
+            options.print = true;
     }
     QTemporaryDir dir;
     dir.setAutoRemove(!options.keep);

@@ -14,6 +14,7 @@ struct Options {
     int athletes = 3000;
     int teachers = 200;
     bool keep = false;  // leave the folders behind
+    bool print = false;  // the print jobs too, through a cups-pdf queue
 };
 
 // A check that broke: the step, the check, the rows that broke it.

@@ -63,7 +63,7 @@ QString resultText(const QString &event, const QString &unit, int round, qint64 
         {QStringLiteral("迎面接力"), "60.%H"},    {QStringLiteral("跳高"), "1.%F"},         {QStringLiteral("跳远"), "4.%F"},
         {QStringLiteral("三级跳远"), "9.%F"},     {QStringLiteral("铅球"), "8.%F"},         {QStringLiteral("掷垒球"), "40.%F"},
         {QStringLiteral("掷实心球"), "7.%F"},     {QStringLiteral("100米栏"), "17.%H"},     {QStringLiteral("110米栏"), "18.%H"},
-        {QStringLiteral("掷手榴弹"), "35.%F"}};
+        {QStringLiteral("掷手榴弹"), "35.%F"},   {QStringLiteral("50米"), "7.%H"},         {QStringLiteral("4×200米接力"), "1.%S.%H"}};
     if (unit == QStringLiteral("厘米"))
         return QString::number(200 + b * 3);
     const auto it = base.find(event);

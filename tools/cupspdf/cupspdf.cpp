@@ -1,5 +1,6 @@
 #include "cupspdf.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -207,8 +208,13 @@ void Queue::stop()
 
 QSet<QString> Queue::pdfs() const
 {
-    const QStringList names = QDir(anonymousFolder()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
-    return QSet<QString>(names.begin(), names.end());
+    // cups-pdf names a file by the job's title and number, and a server of
+    // our own numbers from 1 again: a file left by an earlier run is written
+    // again, so it counts as new with its new time.
+    QSet<QString> out;
+    for (const QFileInfo &f : QDir(anonymousFolder()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+        out.insert(f.fileName() + QLatin1Char('\t') + QString::number(f.lastModified().toMSecsSinceEpoch()));
+    return out;
 }
 
 QStringList Queue::waitForPdfs(const QSet<QString> &before, int count, int timeoutMs) const
@@ -219,9 +225,11 @@ QStringList Queue::waitForPdfs(const QSet<QString> &before, int count, int timeo
     while (found.size() < count && !deadline.hasExpired()) {
         QThread::msleep(200);
         found.clear();
-        for (const QString &name : pdfs() - before)
-            if (QFileInfo(out + "/" + name).size() > 0)
-                found << out + "/" + name;
+        for (const QString &entry : pdfs() - before) {
+            const QString path = out + "/" + entry.section(QLatin1Char('\t'), 0, 0);
+            if (QFileInfo(path).size() > 0)
+                found << path;
+        }
     }
     if (found.size() >= count)
         QThread::msleep(500);  // the backend finishes writing

@@ -47,7 +47,8 @@ public:
     QString reason() const { return reason_; }
 
     QString name() const { return name_; }
-    // The PDFs in the folder cups-pdf writes to.
+    // The PDFs in the folder cups-pdf writes to, each with its time of
+    // change (a file written again is a new one).
     QSet<QString> pdfs() const;
     // Waits until count new non-empty PDFs (not in before) are there; their
     // paths, oldest first, or fewer when the time ran out.
