@@ -199,6 +199,11 @@ Reply addAthleteRoute(Call &call)
     QString stage = QStringLiteral("写入运动员序号出错。");
     try {
         kz::db::Transaction t(d);
+        // A round stored since the request was routed has closed
+        // registration: nothing is stored (the draw would never see the
+        // athlete), and the class page says why.
+        if (registrationClosed(d, meet))
+            return {redirectReply(call.cookie()), {}};
         stage = QStringLiteral("读取运动员序号出错。");
         const rules::Athlete who{athlete, cls.grade, cls.classNo, sex};
         if (athlete != 0 &&

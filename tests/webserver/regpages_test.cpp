@@ -5,6 +5,7 @@
 #include "platform/text/text.h"
 #include "testenv.h"
 #include "webfixture.h"
+#include "webserver/addathlete.h"
 #include "webserver/athleteform.h"
 #include "webserver/classpage.h"
 #include "webserver/formtext.h"
@@ -612,6 +613,25 @@ TEST_F(RegPages, AFailureWhileStoringKeepsEverythingAsItWas)
     EXPECT_EQ(nameOf(3), "张三");
     EXPECT_EQ(athletes(), 1);
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{3, 1}, {3, 2}}));
+}
+
+TEST_F(RegPages, AnAddRoutedWhileOpenStoresNothingOnceARoundIsPlaced)
+{
+    // The request was routed while registration was open; the desktop
+    // placed a round before the store began. The athlete would never be drawn.
+    const std::string token = logIn(1, 1);
+    d.exec("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ76) VALUES(1, 1, 2, 3)");
+    kz::http::Request request;
+    request.method = "POST";
+    request.target = "/ADD";
+    request.version = "HTTP/1.1";
+    request.body = athleteForm(1, "张三", 0, {1, 2});
+    request.client = local;
+    kz::webserver::Call call{*site, request, "/ADD", kz::webserver::ClassId{1, 1}, token};
+    const kz::webserver::Reply reply = kz::webserver::addAthleteRoute(call);
+    EXPECT_TRUE(isRedirect(reply.bytes)) << reply.bytes;  // back to the class page, which says it is closed
+    EXPECT_EQ(athletes(), 0);
+    EXPECT_TRUE(entries().empty());
 }
 
 TEST_F(RegPages, TheClosedClassPageIsTheClassPageReadOnly)
