@@ -128,7 +128,7 @@ public:
         for (int k = 0; k < sent.size() && k < count; ++k) {
             printed[std::size_t(k)].received = kz::cupspdf::pdfText(sent[k], true);
             if (day_.options.keep)
-                QFile::copy(sent[k], QStringLiteral("%1/%2 %3.pdf").arg(folder_, item.text).arg(k + 1));
+                QFile::copy(sent[k], QStringLiteral("%1/%2 - %3 %4.pdf").arg(folder_, what, item.text).arg(k + 1));
             if (const int got = pageCount(sent[k]); got != pages[std::size_t(k)] || got < 1)
                 rows << QStringLiteral("%1: document %2 has %3 pages, the printer wrote %4").arg(item.text).arg(k + 1).arg(got).arg(pages[std::size_t(k)]);
         }

@@ -80,6 +80,18 @@ std::string formBody(int sex, const QString &name, const std::vector<int> &event
 // the sexes, each with events of his own choice within the limits the form
 // states; a form the limits refuse (another teacher of the class came first)
 // is tried with fewer events.
+// Names as a class's are, Chinese characters only: one with digits would
+// wrap in its cell on the printed sheets. Unique for each (first, k) below 400.
+const QString family = QStringLiteral("赵钱孙李周吴郑王冯陈褚卫蒋沈韩杨朱秦尤许");
+QString personName(const QString &surname, int first, int k)
+{
+    static const QString given = QStringLiteral("明亮强伟军平刚勇毅俊峰健涛斌杰磊鹏飞宇浩");
+    QString name = surname + given[first % given.size()] + given[k % given.size()];
+    if (k >= given.size())
+        name += given[k / given.size() % given.size()];
+    return name;
+}
+
 void teacher(int index, int grade, int cls, int count, int port, const std::string &password, Outcome &out)
 {
     std::mt19937 random(static_cast<unsigned>(index) * 7919u + 17u);
@@ -115,7 +127,7 @@ void teacher(int index, int grade, int cls, int count, int port, const std::stri
             tries.push_back({individual[i]});
         if (!teams.empty())
             tries.push_back({teams[0]});
-        const QString name = QStringLiteral("师%1生%2").arg(index).arg(k + 1);
+        const QString name = personName(QString(family[index % family.size()]), index / family.size(), k);
         bool stored = false;
         for (const auto &events : tries) {
             if (events.empty())
@@ -162,7 +174,7 @@ void desktop(const QString &file, int meet, int athletes, Outcome &out)
         const int cls = kGradesAndClasses[1] - k % 3;  // the last classes of each grade
         const int sex = 1 + k % 2;
         const rules::Limits limits = rules::classLimits(d, meet, grade, sex);
-        const QString name = QStringLiteral("桌面%1").arg(k + 1);
+        const QString name = personName(QStringLiteral("欧"), k / 20, k);
         kz::registration::Added added;
         {
             kz::db::Transaction t(d);
