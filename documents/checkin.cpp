@@ -1,6 +1,7 @@
 #include "documents/checkin.h"
 
 #include "core/numtext.h"
+#include "core/scores.h"
 #include "documents/frame.h"
 #include "platform/db/db.h"
 #include "sheets/checkin.h"
@@ -62,9 +63,7 @@ RoundTexts roundTexts(const CheckinRound &round, const std::vector<QStringList> 
 
 QString checkinClassLabel(const QString &shortName, int classNumber, int classCount)
 {
-    if (classCount > 1)
-        return shortName + QLatin1Char('(') + QString::number(classNumber) + QLatin1Char(')');
-    return shortName;
+    return kz::scores::classLabel(shortName, classCount, classNumber, QString());
 }
 
 std::vector<HeatRow> readHeatRows(kz::db::Database &db, int meet, int roundId)
@@ -127,8 +126,6 @@ namespace {
 
 const QString unreadableRound = QStringLiteral("发现错误,错误号:541!请联系开发者!");
 
-QString numeral(int n) { return Module1::cnnum(static_cast<qint16>(qBound(-1, n, 32767))); }
-
 // Writes the ticked rounds; false when the document was dropped (a Cancel
 // or a failure already reported).
 bool writeRounds(Frame &frame)
@@ -180,7 +177,7 @@ bool writeRounds(Frame &frame)
             entries.reserve(heat.entries.size());
             for (const auto &e : heat.entries)
                 entries.push_back({e.order, e.bib, e.name, e.classLabel});
-            const QString where = roundName + QStringLiteral("第") + numeral(heat.heat) + QStringLiteral("组");
+            const QString where = roundName + QStringLiteral("第") + kz::sheets::numeral(heat.heat) + QStringLiteral("组");
             kz::sheets::LanesOutcome lanes;
             try {
                 if (kz::sheets::appendSheet(frame.document(), round->layout, heading, entries, texts.heatSize, params,
@@ -196,7 +193,7 @@ bool writeRounds(Frame &frame)
                            QStringLiteral("发现学生分配的道次大于跑道道次,请至主界面的“显示详细信息”中调整分组分道数据，"
                                           "或者重新给运动员分道。") +
                            QStringLiteral("\n（第%1组，第%2道；每组%3道）")
-                               .arg(numeral(heat.heat))
+                               .arg(kz::sheets::numeral(heat.heat))
                                .arg(lanes.lane)
                                .arg(texts.heatSize));
             } else {

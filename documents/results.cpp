@@ -199,13 +199,6 @@ QString skippedCompetitionsText(const QStringList &labels)
 
 // --- the total scores ---------------------------------------------------------
 
-QString totalScoreClassLabel(const QString &gradeName, qint64 classCount, int classNo, const QString &classWord)
-{
-    if (classCount < 2)
-        return gradeName;
-    return gradeName + QLatin1Char('(') + QString::number(classNo) + QLatin1Char(')') + classWord;
-}
-
 std::optional<GradeOfClass> readGradeOfClass(kz::db::Database &db, qint64 gradeId)
 {
     const auto rows =

@@ -94,12 +94,9 @@ struct TickedClass {
     QString label;
 };
 
-// The label of a class in the total-score document: the grade name alone for
-// a grade of fewer than two classes, else 初一(3)班.
-QString totalScoreClassLabel(const QString &gradeName, qint64 classCount, int classNo, const QString &classWord);
-
 // A grade's name, class count and class word; nothing when the catalogue has
-// no grade of that id.
+// no grade of that id. A class's label in the table is kz::entryrules::classLabel
+// of them: the grade name alone for a grade of fewer than two classes, else 初一(3)班.
 struct GradeOfClass {
     QString name;
     qint64 classCount = 0;

@@ -1,10 +1,12 @@
 // The two results documents as worker tasks: what each writes into the
 // common frame, unit by unit, and where each stops.
+#include "core/entryrules.h"
 #include "documents/frame.h"
 #include "documents/results.h"
 #include "platform/db/db.h"
 #include "platform/ui/ui.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace kz::documents {
@@ -155,8 +157,9 @@ bool gatherClasses(Frame &frame, std::vector<TickedClass> &classes)
             return false;
         }
         const int classNo = static_cast<int>(key.second);
+        const int classCount = static_cast<int>(std::clamp<qint64>(grade->classCount, 0, std::numeric_limits<int>::max()));
         classes.push_back(
-            {key.first, classNo, totalScoreClassLabel(grade->name, grade->classCount, classNo, grade->classWord)});
+            {key.first, classNo, kz::entryrules::classLabel(grade->name, classCount, classNo, grade->classWord)});
     }
     return true;
 }

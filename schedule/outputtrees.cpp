@@ -1,8 +1,10 @@
 #include "schedule/outputtrees.h"
 
+#include "core/entryrules.h"
 #include "core/numtext.h"
 #include "core/sessions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kz::schedule {
@@ -138,12 +140,10 @@ std::vector<TreeRow> totalScoreTree(kz::db::Database &d, int meet)
             const QString name = gr.at(1).toText();
             // A count beyond any school's classes is a damaged row, not a
             // reason to build a tree without end.
-            for (qint64 k = 1; k <= classes && k <= 999; ++k) {
-                const QString label = classes == 1 ? name
-                                                   : name + QLatin1Char('(') + QString::number(k) +
-                                                         QLatin1Char(')') + gr.at(3).toText();
-                out.push_back({2, label, QString::number(gr.at(0).toInt()) + QLatin1Char('.') + QString::number(k)});
-            }
+            const int count = static_cast<int>(std::min<qint64>(classes, 999));
+            for (int k = 1; k <= count; ++k)
+                out.push_back({2, kz::entryrules::classLabel(name, count, k, gr.at(3).toText()),
+                               QString::number(gr.at(0).toInt()) + QLatin1Char('.') + QString::number(k)});
         }
     }
     return out;

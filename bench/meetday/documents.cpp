@@ -4,6 +4,7 @@
 #include "meetday.h"
 
 #include "benchmeet.h"
+#include "core/entryrules.h"
 #include "core/meetstore.h"
 #include "core/scores.h"
 #include "core/task.h"
@@ -244,7 +245,8 @@ void writeDocuments(Day &day, const QString &folder)
             std::map<QString, QString> want;  // label → total
             for (const auto &s : scores) {
                 const auto grade = kz::documents::readGradeOfClass(d, s.cls.gradeId);
-                want[kz::documents::totalScoreClassLabel(grade->name, grade->classCount, s.cls.classNo, grade->classWord)] = s.written;
+                want[kz::entryrules::classLabel(grade->name, static_cast<int>(grade->classCount), s.cls.classNo, grade->classWord)] =
+                    s.written;
             }
             std::map<QString, QString> got;
             const auto doc = kz::word::OpenedDocument::open(path);
