@@ -3,6 +3,7 @@
 #include "core/numtext.h"
 #include "documents/booklet.h"
 #include "documents/booklet_rounds.h"
+#include "sheets/checkin.h"
 
 #include <map>
 
@@ -46,18 +47,6 @@ Heats readHeats(kz::db::Database &d, int meet)
     return out;
 }
 
-QString titleLine(int number, const booklet::Round &r)
-{
-    QString line = booklet::roundLabel(number, r);
-    line += r.type == 1 ? QStringLiteral("预赛  ") : QStringLiteral("决赛  ");
-    if (r.combined == 0)
-        line += r.entrants + QStringLiteral("    取") + r.qualifiers +
-                (r.type == 1 ? QStringLiteral("决赛    ") : QStringLiteral("      "));
-    else
-        line += QStringLiteral("   ");
-    return line + r.start;
-}
-
 void heatLabel(kz::word::Table &table, const QString &corner, qint64 heat)
 {
     table.cell(1, 1).setText(corner);
@@ -66,17 +55,16 @@ void heatLabel(kz::word::Table &table, const QString &corner, qint64 heat)
     table.cell(4, 1).setText(QStringLiteral("组"));
 }
 
-// A table holds at most 63 columns: lanes beyond 62 are rows out of place.
-constexpr int maxLanes = 62;
-
 void lanesTable(kz::word::Document &doc, qint64 heat, int lanes, bool individual, const std::vector<HeatRow> &rows,
                 BookletSteps &steps)
 {
-    lanes = std::clamp(lanes, 0, maxLanes);
+    // A table holds at most 63 columns: lanes beyond the check-in sheets'
+    // most are rows out of place.
+    lanes = std::clamp(lanes, 0, kz::sheets::maxLanes);
     kz::word::Table table = doc.addTable(4, lanes + 1);
     heatLabel(table, QStringLiteral("组\\道"), heat);
     for (int c = 2; c <= lanes + 1; ++c)
-        table.cell(1, c).setText(QStringLiteral("第") + Module1::cnnum(static_cast<qint16>(c - 1)) + QStringLiteral("道"));
+        table.cell(1, c).setText(QStringLiteral("第") + kz::sheets::numeral(c - 1) + QStringLiteral("道"));
     for (const HeatRow &r : rows) {
         // A lane the heat does not have, or none: said, and the row left out.
         if (!r.place || *r.place < 1 || *r.place > lanes) {
@@ -146,7 +134,8 @@ SectionEnd heatLists(kz::db::Database &d, int meet, kz::word::Document &doc, Boo
                 if (!steps.goOn())
                     return SectionEnd::Cancelled;
                 doc.lastParagraph().setFontName(QStringLiteral("黑体")).setFontSize(12).setAlignment(Align::Justify);
-                doc.insertAfter(titleLine(++number, r) + QStringLiteral("\r\n"));
+                // The heat lists set four blanks before 取, the schedule three.
+                doc.insertAfter(booklet::roundLine(++number, r, 4) + QStringLiteral("\r\n"));
                 doc.lastParagraph().setFontName(QStringLiteral("宋体")).setFontSize(12).setAlignment(Align::Center);
                 if (r.heatRule != 1 && r.heatRule != 2)
                     continue;

@@ -98,4 +98,16 @@ QString roundLabel(int number, const Round &round)
     return label;
 }
 
+QString roundLine(int number, const Round &round, int blanksBeforeTake)
+{
+    QString line = roundLabel(number, round);
+    line += round.type == 1 ? QStringLiteral("预赛  ") : QStringLiteral("决赛  ");
+    if (round.combined == 0)
+        line += round.entrants + QString(blanksBeforeTake, QLatin1Char(' ')) + QStringLiteral("取") +
+                round.qualifiers + (round.type == 1 ? QStringLiteral("决赛    ") : QStringLiteral("      "));
+    else
+        line += QStringLiteral("   ");
+    return line + round.start;
+}
+
 }  // namespace kz::documents::booklet

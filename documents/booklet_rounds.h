@@ -41,6 +41,11 @@ std::vector<std::vector<Round>> roundsBySession(kz::db::Database &d, int meet, i
 // after a label of 15 and more.
 QString roundLabel(int number, const Round &round);
 
+// The whole line of a round: its label, the round word, entrants and
+// qualifiers (for a competition that is no component; `blanksBeforeTake`
+// blanks before "取") and the start time.
+QString roundLine(int number, const Round &round, int blanksBeforeTake);
+
 // The start time as minutes of the day; times that cannot be read sort last.
 int minutesOfDay(const QString &time);
 

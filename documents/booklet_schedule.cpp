@@ -9,18 +9,6 @@ using kz::word::Align;
 
 namespace {
 
-QString scheduleLine(int number, const booklet::Round &r)
-{
-    QString line = booklet::roundLabel(number, r);
-    line += r.type == 1 ? QStringLiteral("预赛  ") : QStringLiteral("决赛  ");
-    if (r.combined == 0)
-        line += r.entrants + QStringLiteral("   取") + r.qualifiers +
-                (r.type == 1 ? QStringLiteral("决赛    ") : QStringLiteral("      "));
-    else
-        line += QStringLiteral("   ");
-    return line + r.start;
-}
-
 void block(kz::word::Document &doc, const QString &date, const QString &heading,
            const std::vector<booklet::Round> &rounds)
 {
@@ -31,7 +19,7 @@ void block(kz::word::Document &doc, const QString &date, const QString &heading,
     doc.lastParagraph().setFontName(QStringLiteral("宋体")).setFontSize(12).setAlignment(Align::Justify);
     int number = 0;
     for (const auto &r : rounds)
-        doc.insertAfter(scheduleLine(++number, r) + QStringLiteral("\r\n"));
+        doc.insertAfter(booklet::roundLine(++number, r, 3) + QStringLiteral("\r\n"));
 }
 
 }  // namespace
