@@ -116,8 +116,6 @@ kz::task::DocumentOutput makezhixuce(kz::task::Context &context, const kz::task:
     spec.paperRow = 2;
     spec.pageNumbers = false;
     Frame frame(context, input, spec);
-    if (frame.state() != Frame::State::Writing)
-        return frame.finish();
 
     BookletSteps steps(context);
     const Section sections[4] = {teamLists, schedule, heatLists, recordsTable};

@@ -364,14 +364,14 @@ kz::task::DocumentInput Form4::documentInput() const
 void Form4::Command6_Click()
 {
     int code = 0;
-    bool found = false;
+    int firstRow = 1;  // the booklet's ticks are looked for from its first row, the others' from the second
     switch (bclx) {
     case 0:
         if (Module1::ydhclosed) {
             kz::ui::message(QStringLiteral("运动会已结束，不用再生成秩序册！"));
             return;
         }
-        found = anyTicked(0, 1);
+        firstRow = 0;
         code = kz::task::bookletTask;
         break;
     case 1:
@@ -379,21 +379,18 @@ void Form4::Command6_Click()
             kz::ui::message(QStringLiteral("运动会已结束，不用再生成检录表！"));
             return;
         }
-        found = anyTicked(1, 4);
         code = kz::task::checkinTask;
         break;
     case 2:
-        found = anyTicked(1, 2);
         code = kz::task::eventResultsTask;
         break;
     case 3:
-        found = anyTicked(1, 2);
         code = kz::task::totalScoreTask;
         break;
     default:
         return;
     }
-    if (!found) {
+    if (!anyTicked(firstRow, tickColumnOf(bclx))) {
         kz::ui::message(QStringLiteral("您未勾选任何内容。请在选择输出列表中勾选您需要输出的内容。"));
         return;
     }

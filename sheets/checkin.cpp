@@ -20,11 +20,6 @@ const QString songti = QStringLiteral("宋体");
 const QString crlf = QStringLiteral("\r\n");
 const QString recorder12 = QStringLiteral("记录员:____________");
 
-QString numeral(int n)
-{
-    return Module1::cnnum(static_cast<qint16>(std::clamp<int>(n, -1, std::numeric_limits<qint16>::max())));
-}
-
 QString orderText(const Entry &e)
 {
     return e.order > 0 ? QString::number(e.order) : QString();
@@ -173,6 +168,11 @@ int appendTurnedSheets(Document &doc, Layout layout, const TurnedGrid &grid, con
 }
 
 }  // namespace
+
+QString numeral(int n)
+{
+    return Module1::cnnum(static_cast<qint16>(std::clamp<int>(n, -1, std::numeric_limits<qint16>::max())));
+}
 
 SheetParams SheetParams::printHelper()
 {

@@ -85,6 +85,9 @@ struct SheetParams {
 
 // ---- Texts
 
+// The numeral of a heat or a lane: 一 … 十, digits above 10.
+QString numeral(int n);
+
 // The print helper's sheet title from its job's title field: "田 赛 检 录 表"
 // for exactly "1", else "径 赛 检 录 表".
 QString titleOfJobField(const QString &field);
