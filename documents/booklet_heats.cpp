@@ -108,20 +108,18 @@ void runningOrderTables(kz::word::Document &doc, qint64 heat, bool individual, c
 SectionEnd heatLists(kz::db::Database &d, int meet, kz::word::Document &doc, BookletSteps &steps)
 {
     steps.status(QStringLiteral("正在输出竞赛分组表，请稍候……"));
-    const auto dates = meetDates(d, meet);
-    if (!dates)
+    const auto meetRounds = booklet::sessionRounds(d, meet);
+    if (!meetRounds)
         return SectionEnd::NoDates;
-    const int n = dates->sessions;
-    const auto track = booklet::roundsBySession(d, meet, n, 2);
-    const auto field = booklet::roundsBySession(d, meet, n, 1);
+    const int n = meetRounds->dates.sessions;
     const Heats heats = readHeats(d, meet);
 
     doc.lastParagraph().setFontName(QStringLiteral("黑体")).setFontSize(18).setAlignment(Align::Center);
     doc.insertAfter(heatListsTitle + QStringLiteral("\r\n"));
     for (int s = 1; s <= n; ++s) {
-        const QString date = sessionText(dates->start, s);
+        const QString date = sessionText(meetRounds->dates.start, s);
         for (int kind : {2, 1}) {
-            const auto &rounds = (kind == 2 ? track : field)[std::size_t(s)];
+            const auto &rounds = (kind == 2 ? meetRounds->track : meetRounds->field)[std::size_t(s)];
             if (rounds.empty())
                 continue;
             doc.lastParagraph().setFontName(QStringLiteral("黑体")).setFontSize(14).setAlignment(Align::Center);

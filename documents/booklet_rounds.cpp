@@ -83,6 +83,15 @@ std::vector<std::vector<Round>> roundsBySession(kz::db::Database &d, int meet, i
     return out;
 }
 
+std::optional<SessionRounds> sessionRounds(kz::db::Database &d, int meet)
+{
+    const auto dates = meetDates(d, meet);
+    if (!dates)
+        return std::nullopt;
+    return SessionRounds{*dates, roundsBySession(d, meet, dates->sessions, 2),
+                         roundsBySession(d, meet, dates->sessions, 1)};
+}
+
 QString roundLabel(int number, const Round &round)
 {
     QString label = QString::number(number) + QLatin1Char('.') + round.group;

@@ -3,10 +3,12 @@
 // with their competition, group, event and catalogue event, and the label
 // that opens a round's line.
 
+#include "documents/booklet.h"
 #include "platform/db/db.h"
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace kz::documents::booklet {
@@ -35,6 +37,16 @@ struct Round {
 // among equals. A round is listed only when its competition, group, meet
 // event and catalogue event all exist. All rounds of the meet, by session.
 std::vector<std::vector<Round>> roundsBySession(kz::db::Database &d, int meet, int sessions, int kind);
+
+// What the schedule and the heat lists walk: the meet's sessions with their
+// track and field rounds (each indexed by session). Nothing when the meet's
+// dates cannot be read.
+struct SessionRounds {
+    MeetDates dates;
+    std::vector<std::vector<Round>> track;
+    std::vector<std::vector<Round>> field;
+};
+std::optional<SessionRounds> sessionRounds(kz::db::Database &d, int meet);
 
 // The line's opening: number, ".", group, sex word (none for a mixed team),
 // event and "[combined]", padded with blanks to 15 characters, or one blank

@@ -27,12 +27,10 @@ void block(kz::word::Document &doc, const QString &date, const QString &heading,
 SectionEnd schedule(kz::db::Database &d, int meet, kz::word::Document &doc, BookletSteps &steps)
 {
     steps.status(QStringLiteral("正在输出竞赛日程表，请稍候……"));
-    const auto dates = meetDates(d, meet);
-    if (!dates)
+    const auto meetRounds = booklet::sessionRounds(d, meet);
+    if (!meetRounds)
         return SectionEnd::NoDates;
-    const int n = dates->sessions;
-    const auto track = booklet::roundsBySession(d, meet, n, 2);
-    const auto field = booklet::roundsBySession(d, meet, n, 1);
+    const int n = meetRounds->dates.sessions;
 
     doc.lastParagraph().setFontName(QStringLiteral("黑体")).setFontSize(18).setAlignment(Align::Center);
     doc.insertAfter(scheduleTitle + QStringLiteral("\r\n"));
@@ -40,9 +38,9 @@ SectionEnd schedule(kz::db::Database &d, int meet, kz::word::Document &doc, Book
         steps.grow(7800.0 / 4 / n);
         if (!steps.goOn())
             return SectionEnd::Cancelled;
-        const QString date = sessionText(dates->start, s);
-        block(doc, date, QStringLiteral("径    赛"), track[std::size_t(s)]);
-        block(doc, date, QStringLiteral("田    赛"), field[std::size_t(s)]);
+        const QString date = sessionText(meetRounds->dates.start, s);
+        block(doc, date, QStringLiteral("径    赛"), meetRounds->track[std::size_t(s)]);
+        block(doc, date, QStringLiteral("田    赛"), meetRounds->field[std::size_t(s)]);
     }
     return SectionEnd::Done;
 }
