@@ -29,17 +29,24 @@ QString dayLabel(const QDate &date)
 
 }  // namespace
 
+int sessionCount(const QString &days)
+{
+    const QString d = days.trimmed();
+    if (!Module1::isNumericText(d))
+        return 0;
+    const double halves = std::nearbyint(2.0 * Module1::numericValue(d));
+    // A meet longer than a year is no school meet; the bound keeps the lists finite.
+    if (!(halves >= 1) || halves > 2 * 366)
+        return 0;
+    return static_cast<int>(halves);
+}
+
 std::optional<QStringList> sessionLabels(const QString &startDate, const QString &days)
 {
     const auto start = readStartDate(startDate);
-    const QString d = days.trimmed();
-    if (!start || !Module1::isNumericText(d))
+    const int n = sessionCount(days);
+    if (!start || n == 0)
         return std::nullopt;
-    const double halves = std::nearbyint(2.0 * Module1::numericValue(d));
-    // A meet longer than a year is no school meet; the bound keeps the list finite.
-    if (!(halves >= 1) || halves > 2 * 366)
-        return std::nullopt;
-    const int n = static_cast<int>(halves);
     QStringList labels;
     for (int i = 1; i <= n; i += 2) {
         const QString date = dayLabel(start->addDays(i / 2));

@@ -19,6 +19,11 @@ namespace kz::sessions {
 // impossible date.
 std::optional<QDate> readStartDate(const QString &text);
 
+// The number of sessions of a meet lasting `days` (halves allowed): twice the
+// days, rounded half to even; 0 when it is no number or gives no session or
+// more than a year's.
+int sessionCount(const QString &days);
+
 // The session labels ("10月11日上午", "10月11日下午", …) of a meet starting on
 // startDate and lasting days; nothing when either cannot be read or the meet
 // has no session.

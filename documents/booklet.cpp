@@ -3,7 +3,6 @@
 #include "documents/booklet.h"
 
 #include "core/meets.h"
-#include "core/numtext.h"
 #include "core/sessions.h"
 #include "documents/frame.h"
 #include "platform/ui/ui.h"
@@ -44,15 +43,7 @@ std::optional<MeetDates> meetDates(kz::db::Database &d, int meet)
     const auto start = kz::sessions::readStartDate(rows[0]["KZ25"].toText());
     if (!start)
         return std::nullopt;
-    MeetDates out{*start, 0};
-    const QString days = rows[0]["KZ24"].toText().trimmed();
-    if (Module1::isNumericText(days)) {
-        const double halves = std::nearbyint(2 * Module1::numericValue(days));
-        // A school meet lasts days, not years; the bound keeps the loop finite.
-        if (halves >= 1)
-            out.sessions = static_cast<int>(std::min(halves, 2.0 * 366));
-    }
-    return out;
+    return MeetDates{*start, kz::sessions::sessionCount(rows[0]["KZ24"].toText())};
 }
 
 QString sessionText(const QDate &start, int session)

@@ -53,9 +53,9 @@ extern const QString heatListsTitle;  // "竞  赛  分  组  表"
 extern const QString recordsTitle;    // "纪  录  成  绩  表"
 
 // The meet's half-day sessions for the schedule and the heat lists: the
-// start date and the number of sessions (duration × 2, rounded half to
-// even; 0 when the duration is not a number). Nothing when the meet has no
-// row or its start date cannot be read.
+// start date and the number of sessions (kz::sessions::sessionCount: 0 when
+// the duration is not a number or longer than a year, as the schedule page
+// reads it). Nothing when the meet has no row or its start date cannot be read.
 struct MeetDates {
     QDate start;
     int sessions = 0;

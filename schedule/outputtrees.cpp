@@ -1,11 +1,9 @@
 #include "schedule/outputtrees.h"
 
 #include "core/entryrules.h"
-#include "core/numtext.h"
 #include "core/sessions.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kz::schedule {
 
@@ -73,14 +71,7 @@ std::optional<std::vector<TreeRow>> checkinTree(kz::db::Database &d, int meet,
     if (meetRow.empty())
         return std::nullopt;
     const auto start = kz::sessions::readStartDate(meetRow[0].at(0).toText());
-    const QString days = meetRow[0].at(1).toText().trimmed();
-    int sessions = 0;
-    if (Module1::isNumericText(days)) {
-        const double halves = std::nearbyint(2.0 * Module1::numericValue(days));
-        // A meet longer than a year is no school meet; the bound keeps the tree finite.
-        if (halves >= 1 && halves <= 2 * 366)
-            sessions = static_cast<int>(halves);
-    }
+    const int sessions = kz::sessions::sessionCount(meetRow[0].at(1).toText());
     std::vector<TreeRow> out;
     for (int i = 1; i <= sessions; i += 2) {
         out.push_back({1, start ? start->addDays(i / 2).toString(QStringLiteral("yyyy-MM-dd")) : QString(), {},

@@ -260,7 +260,9 @@ TEST_F(BookletRounds, DurationGivesTheSessions)
     struct Case {
         const char *days;
         int sessions;
-    } cases[] = {{"1.5", 3}, {"2", 4}, {"0.25", 0}, {"0.75", 2}, {"", 0}, {"abc", 0}, {"5", 10}};
+    } cases[] = {{"1.5", 3}, {"2", 4}, {"0.25", 0}, {"0.75", 2}, {"", 0}, {"abc", 0}, {"5", 10},
+                 // Longer than a year: no sessions, as the schedule page has none for it.
+                 {"366", 732}, {"366.5", 0}, {"400", 0}};
     for (const auto &c : cases) {
         db().exec("UPDATE DAKZ7 SET KZ24 = ? WHERE KZ20 = ?", {c.days, meet});
         const auto dates = meetDates(db(), meet);
