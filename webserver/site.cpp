@@ -18,11 +18,6 @@ struct ThreadConnection {
 };
 thread_local ThreadConnection threadConnection;
 
-QString from(const std::string &client)
-{
-    return client.empty() ? QStringLiteral("?") : QString::fromStdString(client);
-}
-
 }  // namespace
 
 Startup loadStartup(const QString &dataFile)
@@ -115,7 +110,7 @@ std::string Site::handle(const kz::http::Request &request)
     try {
         if (!requestLineFits(request)) {
             reply = {errorReply("HTTP/1.1 400 Bad Request", QStringLiteral("网络传输错误！")),
-                     QStringLiteral("网络传输错误！请求行过长，来自 ") + from(request.client)};
+                     QStringLiteral("网络传输错误！请求行过长，来自 ") + clientText(request.client)};
         } else {
             Call call{*this, request, request.target, std::nullopt, {}};
             const Route *row = route(call, registrationClosed(db(), meet_.id));
@@ -130,8 +125,7 @@ std::string Site::handle(const kz::http::Request &request)
             }
         }
     } catch (const kz::db::Error &e) {
-        reply = {errorReply("HTTP/1.1 500 Internal Server Error", QStringLiteral("数据库打开出错。")),
-                 QStringLiteral("数据库打开出错。") + ' ' + e.message()};
+        reply = serverFailure(QStringLiteral("数据库打开出错。"), e.message());
     } catch (const std::exception &e) {
         reply = {errorReply("HTTP/1.1 500 Internal Server Error", QStringLiteral("服务器内部错误。")),
                  QStringLiteral("服务器内部错误：") + QString::fromLocal8Bit(e.what())};
@@ -142,7 +136,7 @@ std::string Site::handle(const kz::http::Request &request)
 std::string Site::fault(kz::http::Fault fault, const std::string &client)
 {
     using kz::http::Fault;
-    const QString who = QStringLiteral("，来自 ") + from(client);
+    const QString who = QStringLiteral("，来自 ") + clientText(client);
     switch (fault) {
     case Fault::Malformed:
         return finish({badRequestReply(), QStringLiteral("非法请求") + who});
