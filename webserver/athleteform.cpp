@@ -68,11 +68,10 @@ Reply athleteFormPage(Call &call, int sex)
     const std::string &path = call.path;
     if (path.size() > 38)
         return {badRequestReply(), QStringLiteral("报名页地址过长，来自 ") + clientText(call.request.client)};
-    int athlete = 0;
-    if (auto at = path.find("?id="); at != std::string::npos)
-        athlete = leadingNumber(std::string_view(path).substr(at + 4));
-    else if (at = path.find("?ID="); at != std::string::npos)
-        athlete = leadingNumber(std::string_view(path).substr(at + 4));
+    auto at = path.find("?id=");
+    if (at == std::string::npos)
+        at = path.find("?ID=");
+    const int athlete = at == std::string::npos ? 0 : leadingNumber(std::string_view(path).substr(at + 4));
 
     QStringList log;
     auto &d = site.db();

@@ -143,9 +143,7 @@ Reply doLogin(Call &call)
     } catch (const kz::db::Error &e) {
         return serverFailure(QStringLiteral("验证用户名时数据库打开出错。"), e.message());
     }
-    if (!found)
-        return loginPage(call, true, cls);
-    if (cls.grade <= 0 || cls.classNo <= 0)
+    if (!found || cls.grade <= 0 || cls.classNo <= 0)
         return loginPage(call, true, cls);
     call.token = site.sessions().add(call.request.client, cls);
     call.session = cls;

@@ -46,6 +46,7 @@ Startup loadStartup(const QString &dataFile)
         }
         for (const auto &e : kz::meetstore::combinedEvents(*d, meet->id))
             s.combined.push_back({e.value(1).toInt(), e.value(0)});
+        s.classPassword = kz::meetstore::defaultClassPassword(*d).value_or(QString());
     } catch (const kz::db::Error &) {
         s.fault = Startup::Fault::Database;
         s.message = QStringLiteral("数据库打开出错。");
@@ -113,7 +114,7 @@ std::string Site::handle(const kz::http::Request &request)
                      QStringLiteral("网络传输错误！请求行过长，来自 ") + clientText(request.client)};
         } else {
             Call call{*this, request, request.target, std::nullopt, {}};
-            const Route *row = route(call, registrationClosed(db(), meet_.id));
+            const Route *row = route(call);
             if (row && row->number != routeLogin) {
                 reply = row->handler(call);
             } else {
