@@ -102,16 +102,24 @@ Reply adminEntriesPage(Call &call)
     } catch (const kz::db::Error &e) {
         return adminFailure(QStringLiteral("数据库打开出错。"), e);
     }
+    // The classes of a grade share its limits: read once per grade and sex.
+    std::map<std::pair<int, int>, kz::entryrules::Limits> gradeLimits;
     for (const auto &entry : classes) {
         page += QStringLiteral("<br><br>%1(%2)班").arg(htmlEscaped(shortNames[entry.cls.grade]),
                                                        QString::number(entry.cls.classNo));
         for (const int sex : {1, 2}) {
-            kz::entryrules::Limits limits;
-            try {
-                limits = kz::entryrules::classLimits(site.db(), site.meet().id, entry.cls.grade, sex);
-            } catch (const kz::db::Error &e) {
-                return adminFailure(QStringLiteral("读取各项限报时数据库打开出错。"), e);
+            auto known = gradeLimits.find({entry.cls.grade, sex});
+            if (known == gradeLimits.end()) {
+                try {
+                    known = gradeLimits
+                                .emplace(std::pair(entry.cls.grade, sex),
+                                         kz::entryrules::classLimits(site.db(), site.meet().id, entry.cls.grade, sex))
+                                .first;
+                } catch (const kz::db::Error &e) {
+                    return adminFailure(QStringLiteral("读取各项限报时数据库打开出错。"), e);
+                }
             }
+            const kz::entryrules::Limits &limits = known->second;
             // A grade group without a group of this sex has no athletes of
             // it to list.
             if (!limits.found)
