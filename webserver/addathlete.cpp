@@ -2,6 +2,7 @@
 
 #include "core/entryrules.h"
 #include "platform/text/text.h"
+#include "webserver/classpage.h"
 #include "webserver/form.h"
 #include "webserver/formtext.h"
 #include "webserver/site.h"
@@ -20,25 +21,12 @@ namespace rules = kz::entryrules;
 Reply refusal(const Call &call, const QString &text)
 {
     return {errorReply("HTTP/1.1 400 Bad Request", text),
-            text + QStringLiteral("，来自 ") + QString::fromStdString(call.request.client)};
+            text + QStringLiteral("，来自 ") + clientText(call.request.client)};
 }
 
 Reply failure(const QString &text, const kz::db::Error &e)
 {
-    return {errorReply("HTTP/1.1 500 Internal Server Error", text), text + ' ' + e.message()};
-}
-
-// The value after the first "name=" up to "&" or the end, its first 49
-// characters; nothing when the name is not there.
-std::optional<std::string> field(std::string_view body, std::string_view name)
-{
-    const std::string key = std::string(name) + '=';
-    const auto at = body.find(key);
-    if (at == std::string_view::npos)
-        return std::nullopt;
-    std::string_view value = body.substr(at + key.size());
-    value = value.substr(0, value.find('&'));
-    return std::string(value.substr(0, 49));
+    return serverFailure(text, e.message());
 }
 
 struct Chosen {
@@ -112,14 +100,15 @@ Reply addAthleteRoute(Call &call)
     const std::string &body = call.request.body;
     const int meet = site.meet().id;
 
-    // The form.
-    const auto xb = field(body, "xb");
+    // The form: each value its first 49 bytes.
+    const auto field = [&body](std::string_view name) { return formField(body, name, 49); };
+    const auto xb = field("xb");
     if (!xb)
         return refusal(call, QStringLiteral("出错了2"));
     const int sex = leadingNumber(*xb);
     if (sex == 0)
         return refusal(call, QStringLiteral("出错了3"));
-    const auto t1 = field(body, "T1");
+    const auto t1 = field("T1");
     if (!t1)
         return refusal(call, QStringLiteral("出错了4"));
     const auto typed = formText(urlDecode(*t1));
@@ -128,7 +117,7 @@ Reply addAthleteRoute(Call &call)
         return refusal(call, QStringLiteral("出错了5"));
     if (const QString problem = kz::text::nameProblem(name); !problem.isEmpty())
         return refusal(call, problem);
-    const auto kz57 = field(body, "KZ57");
+    const auto kz57 = field("KZ57");
     if (!kz57)
         return refusal(call, QStringLiteral("出错了6"));
     if (kz57->empty())
@@ -206,10 +195,7 @@ Reply addAthleteRoute(Call &call)
             return {redirectReply(call.cookie()), {}};
         stage = QStringLiteral("读取运动员序号出错。");
         const rules::Athlete who{athlete, cls.grade, cls.classNo, sex};
-        if (athlete != 0 &&
-            d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? LIMIT 1"),
-                    {meet, athlete, cls.grade, cls.classNo, sex})
-                .empty())
+        if (athlete != 0 && !isClassAthlete(d, meet, athlete, cls, sex))
             return {redirectReply(call.cookie()), {}};
         stage = QStringLiteral("读取各项限报时数据库打开出错。");
         if (const rules::Verdict v = rules::checkEntrySet(d, meet, who, set, limits)) {
@@ -255,7 +241,7 @@ Reply addAthleteRoute(Call &call)
             t.rollback();
             return {redirectReply(call.cookie()),
                     QStringLiteral("未能报名：所选比赛在该组没有比赛项目，未作改动，来自 ") +
-                        QString::fromStdString(call.request.client)};
+                        clientText(call.request.client)};
         }
         stage = QStringLiteral("数据库出错，错误号：0003。写入数据库时出错，报名失败！");
         t.commit();

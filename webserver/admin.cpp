@@ -11,7 +11,6 @@
 #include <chrono>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace kz::webserver {
@@ -46,11 +45,6 @@ const char *const kCopyAndPrintLinks =
     "<a href=\"#\" onclick=\"return copyList()\">&gt;&gt;&gt;&gt;&gt;&gt;复制本页内容&lt;&lt;&lt;&lt;&lt;&lt;</a> "
     "<a href=\"#\" onclick=\"window.print(); return false;\">打印本页</a>\r\n";
 
-QString adminClient(const Call &call)
-{
-    return call.request.client.empty() ? QStringLiteral("?") : QString::fromStdString(call.request.client);
-}
-
 // Anything but the operator's own browser with the latest key gets the
 // log-in page, which ends a class session as well.
 std::optional<Reply> adminRefusal(Call &call)
@@ -65,80 +59,13 @@ std::optional<Reply> adminRefusal(Call &call)
         return std::nullopt;
     Reply r = loginPage(call);
     if (!local)
-        r.log = QStringLiteral("管理页面只对本机开放，已拒绝来自 ") + adminClient(call) + QStringLiteral(" 的请求");
+        r.log = QStringLiteral("管理页面只对本机开放，已拒绝来自 ") + clientText(call.request.client) + QStringLiteral(" 的请求");
     return r;
-}
-
-QString limitsSentence(const kz::entryrules::Limits &l)
-{
-    if (l.combined != 0)
-        return QStringLiteral("%1人,每人限报%2项,全能限报%3项，每项限报%4人，团体比赛除外)")
-            .arg(l.perClass)
-            .arg(l.perAthlete)
-            .arg(l.combined)
-            .arg(l.perEvent);
-    return QStringLiteral("%1人,每人限报%2项,每项限报%3人，团体比赛除外)").arg(l.perClass).arg(l.perAthlete).arg(l.perEvent);
-}
-
-// One athlete of the list with what he is entered in: events by name, a
-// combined event once by its own name.
-struct ListedAthlete {
-    QString name;
-    QStringList events;
-    bool notFull = false;
-};
-
-std::vector<ListedAthlete> listedAthletes(Site &site, ClassId cls, int sex, const kz::entryrules::Limits &limits)
-{
-    const int meet = site.meet().id;
-    const auto rows = site.db().query(
-        QStringLiteral("SELECT a.KZ57, a.KZ51, e.KZ43, c.KZ136, k.KZ87, k.KZ86 FROM DAKZ3 r "
-                       "JOIN DAKZ15 a ON a.KZ57 = r.KZ84 AND a.KZ53 = ? "
-                       "JOIN DAKZ16 c ON c.KZ9 = r.KZ82 AND c.KZ3 = ? "
-                       "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = ? "
-                       "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                       "WHERE r.KZ83 = ? AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ? "
-                       "ORDER BY a.KZ57, c.KZ136, k.KZ87, k.KZ86, e.KZ45"),
-        {meet, meet, meet, meet, cls.grade, cls.classNo, sex});
-    std::vector<ListedAthlete> out;
-    qint64 current = -1;
-    int individual = 0, combinedCount = 0;
-    std::set<int> shown;
-    const auto finish = [&] {
-        if (out.empty())
-            return;
-        out.back().notFull = combinedCount == 0 ? individual < limits.perAthlete
-                                                : individual + combinedCount < limits.combined;
-    };
-    for (const auto row : rows) {
-        const qint64 id = row["KZ57"].toInt();
-        if (id != current) {
-            finish();
-            current = id;
-            individual = combinedCount = 0;
-            shown.clear();
-            out.push_back({row["KZ51"].toText(), {}, false});
-        }
-        const int partOf = static_cast<int>(row["KZ136"].toInt());
-        if (partOf == 0) {
-            out.back().events << row["KZ43"].toText();
-            if (row["KZ87"].toInt() == 1)
-                ++individual;
-            continue;
-        }
-        const QString name = combinedEventName(site, partOf);
-        if (!name.isEmpty() && shown.insert(partOf).second) {
-            out.back().events << name;
-            ++combinedCount;
-        }
-    }
-    finish();
-    return out;
 }
 
 Reply adminFailure(const QString &text, const kz::db::Error &e)
 {
-    return {errorReply("HTTP/1.1 500 Internal Server Error", text), text + ' ' + e.message()};
+    return serverFailure(text, e.message());
 }
 
 }  // namespace
@@ -175,25 +102,33 @@ Reply adminEntriesPage(Call &call)
     } catch (const kz::db::Error &e) {
         return adminFailure(QStringLiteral("数据库打开出错。"), e);
     }
+    // The classes of a grade share its limits: read once per grade and sex.
+    std::map<std::pair<int, int>, kz::entryrules::Limits> gradeLimits;
     for (const auto &entry : classes) {
         page += QStringLiteral("<br><br>%1(%2)班").arg(htmlEscaped(shortNames[entry.cls.grade]),
                                                        QString::number(entry.cls.classNo));
         for (const int sex : {1, 2}) {
-            kz::entryrules::Limits limits;
-            try {
-                limits = kz::entryrules::classLimits(site.db(), site.meet().id, entry.cls.grade, sex);
-            } catch (const kz::db::Error &e) {
-                return adminFailure(QStringLiteral("读取各项限报时数据库打开出错。"), e);
+            auto known = gradeLimits.find({entry.cls.grade, sex});
+            if (known == gradeLimits.end()) {
+                try {
+                    known = gradeLimits
+                                .emplace(std::pair(entry.cls.grade, sex),
+                                         kz::entryrules::classLimits(site.db(), site.meet().id, entry.cls.grade, sex))
+                                .first;
+                } catch (const kz::db::Error &e) {
+                    return adminFailure(QStringLiteral("读取各项限报时数据库打开出错。"), e);
+                }
             }
+            const kz::entryrules::Limits &limits = known->second;
             // A grade group without a group of this sex has no athletes of
             // it to list.
             if (!limits.found)
                 continue;
             page += (sex == 1 ? QStringLiteral("<br>[男子](限报") : QStringLiteral("<br>[女子](限报")) +
-                    limitsSentence(limits) + QStringLiteral("\r\n");
-            std::vector<ListedAthlete> athletes;
+                    limitsText(limits) + QStringLiteral(")\r\n");
+            std::vector<ClassAthlete> athletes;
             try {
-                athletes = listedAthletes(site, entry.cls, sex, limits);
+                athletes = classAthletes(site, entry.cls, sex, limits);
             } catch (const kz::db::Error &e) {
                 return adminFailure(QStringLiteral("查讯学生报名信息时数据库打开出错。"), e);
             }

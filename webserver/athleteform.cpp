@@ -38,11 +38,6 @@ const char *const kChecks =
     "else if(d>jmrxb){alert(\"运动员每人单项限报\"+jmrxb+\"项，不能再报其他项目。\");c[k].checked=false;}}\r\n"
     "</script>\r\n";
 
-Reply refused(const QString &text, const QString &detail = {})
-{
-    return {errorReply("HTTP/1.1 500 Internal Server Error", text), detail.isEmpty() ? text : text + ' ' + detail};
-}
-
 }  // namespace
 
 QString jsEscaped(const QString &text)
@@ -72,12 +67,11 @@ Reply athleteFormPage(Call &call, int sex)
     const ClassId cls = *call.session;
     const std::string &path = call.path;
     if (path.size() > 38)
-        return {badRequestReply(), QStringLiteral("报名页地址过长，来自 ") + QString::fromStdString(call.request.client)};
-    int athlete = 0;
-    if (auto at = path.find("?id="); at != std::string::npos)
-        athlete = leadingNumber(std::string_view(path).substr(at + 4));
-    else if (at = path.find("?ID="); at != std::string::npos)
-        athlete = leadingNumber(std::string_view(path).substr(at + 4));
+        return {badRequestReply(), QStringLiteral("报名页地址过长，来自 ") + clientText(call.request.client)};
+    auto at = path.find("?id=");
+    if (at == std::string::npos)
+        at = path.find("?ID=");
+    const int athlete = at == std::string::npos ? 0 : leadingNumber(std::string_view(path).substr(at + 4));
 
     QStringList log;
     auto &d = site.db();
@@ -106,7 +100,7 @@ Reply athleteFormPage(Call &call, int sex)
     try {
         limits = groupLimits(site, cls.grade, sex, log);
     } catch (const kz::db::Error &e) {
-        return refused(QStringLiteral("读取各项限报时数据库打开出错。"), e.message());
+        return serverFailure(QStringLiteral("读取各项限报时数据库打开出错。"), e.message());
     }
 
     try {
@@ -118,14 +112,11 @@ Reply athleteFormPage(Call &call, int sex)
                                       .toInt();
             if (listed >= limits.perClass)
                 return {redirectReply(call.cookie()), log.join('\n')};
-        } else if (d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? AND KZ56 = ? AND KZ55 = ? "
-                                          "AND KZ54 = ? LIMIT 1"),
-                           {meet, athlete, cls.grade, cls.classNo, sex})
-                       .empty()) {
+        } else if (!isClassAthlete(d, meet, athlete, cls, sex)) {
             return {redirectReply(call.cookie()), log.join('\n')};
         }
     } catch (const kz::db::Error &e) {
-        return refused(QStringLiteral("读取运动员数据出错！"), e.message());
+        return serverFailure(QStringLiteral("读取运动员数据出错！"), e.message());
     }
 
     QString own = QStringLiteral(";");
@@ -173,7 +164,7 @@ Reply athleteFormPage(Call &call, int sex)
             }
         }
     } catch (const kz::db::Error &e) {
-        return refused(QStringLiteral("读取学生报名信息时数据库打开出错。"), e.message());
+        return serverFailure(QStringLiteral("读取学生报名信息时数据库打开出错。"), e.message());
     }
 
     QString page = pageHeader(site.meet());

@@ -15,22 +15,18 @@ void logFailure(QStringList &log, const QString &text, const kz::db::Error &e)
     log << text + ' ' + e.message();
 }
 
-// The limits sentence of an athlete block, after "（限报".
-QString limitsSentence(const kz::entryrules::Limits &l)
+}  // namespace
+
+QString limitsText(const kz::entryrules::Limits &l)
 {
     if (l.combined != 0)
-        return QStringLiteral("%1人,每人限报%2项,全能限报%3项，每项限报%4人，团体比赛除外）<br>")
+        return QStringLiteral("%1人,每人限报%2项,全能限报%3项，每项限报%4人，团体比赛除外")
             .arg(l.perClass)
             .arg(l.perAthlete)
             .arg(l.combined)
             .arg(l.perEvent);
-    return QStringLiteral("%1人,每人限报%2项,每项限报%3人，团体比赛除外）<br>")
-        .arg(l.perClass)
-        .arg(l.perAthlete)
-        .arg(l.perEvent);
+    return QStringLiteral("%1人,每人限报%2项,每项限报%3人，团体比赛除外").arg(l.perClass).arg(l.perAthlete).arg(l.perEvent);
 }
-
-}  // namespace
 
 QString pageHeader(const ServedMeet &meet)
 {
@@ -164,6 +160,59 @@ QString openEventsHtml(Site &site, int grade, QStringList &log)
     return QStringLiteral("[男子]:<br>") + text[0] + QStringLiteral("<br>[女子]:<br>") + text[1];
 }
 
+bool isClassAthlete(kz::db::Database &d, int meet, qint64 id, ClassId cls, int sex)
+{
+    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? AND KZ56 = ? AND KZ55 = ? "
+                                   "AND KZ54 = ? LIMIT 1"),
+                    {meet, id, cls.grade, cls.classNo, sex})
+                .empty();
+}
+
+std::vector<ClassAthlete> classAthletes(Site &site, ClassId cls, int sex, const kz::entryrules::Limits &limits)
+{
+    const auto rows = site.db().query(
+        QStringLiteral("SELECT a.KZ57, a.KZ51, e.KZ43, c.KZ136, k.KZ87, k.KZ86 FROM DAKZ3 d "
+                       "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
+                       "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
+                       "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = d.KZ83 "
+                       "JOIN DAKZ8 k NOT INDEXED ON k.KZ88 = e.KZ43 "
+                       "WHERE d.KZ83 = ? AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ? "
+                       "ORDER BY a.KZ57, c.KZ136, k.KZ87, k.KZ86, e.KZ45, d.rowid"),
+        {site.meet().id, cls.grade, cls.classNo, sex});
+    std::vector<ClassAthlete> out;
+    int individual = 0;
+    int combined = 0;
+    std::set<int> shown;  // combined events already listed for this athlete
+    const auto finish = [&] {
+        if (!out.empty())
+            out.back().notFull = combined == 0 ? individual < limits.perAthlete
+                                               : individual + combined < limits.combined;
+    };
+    for (const auto row : rows) {
+        const qint64 id = row["KZ57"].toInt();
+        if (out.empty() || out.back().id != id) {
+            finish();
+            individual = combined = 0;
+            shown.clear();
+            out.push_back({id, row["KZ51"].toText(), {}, false});
+        }
+        const int of = static_cast<int>(row["KZ136"].toInt());
+        if (of == 0) {
+            out.back().events << row["KZ43"].toText();
+            if (row["KZ87"].toInt() == 1)
+                ++individual;
+        } else {
+            const QString name = combinedEventName(site, of);
+            if (!name.isEmpty() && shown.insert(of).second) {
+                out.back().events << name;
+                ++combined;
+            }
+        }
+    }
+    finish();
+    return out;
+}
+
 int athleteListHtml(Site &site, ClassId cls, int sex, QString &page, QStringList &log)
 {
     kz::entryrules::Limits l;
@@ -198,7 +247,7 @@ int athleteListHtml(Site &site, ClassId cls, int sex, QString &page, QStringList
     page += QStringLiteral("<form method=\"POST\" action=\"/DEL%1\" name=\"form%1\">%2子运动员：（限报")
                 .arg(sex)
                 .arg(sexWord(sex));
-    page += limitsSentence(l) + QStringLiteral("\r\n");
+    page += limitsText(l) + QStringLiteral("）<br>\r\n");
     page += men ? QStringLiteral("<input type=\"button\" value=\"添加男子运动员\" name=\"B3\" onclick=\"ck3()\">&nbsp;&nbsp;"
                                  "<input type=\"submit\" value=\"删除所选运动员\" name=\"B4\" onclick=\"return ck1()\">&nbsp;&nbsp;"
                                  "<input type=\"reset\" value=\"清除选择\" name=\"B5\">\r\n")
@@ -209,72 +258,36 @@ int athleteListHtml(Site &site, ClassId cls, int sex, QString &page, QStringList
                            "<tr><td align=\"center\" width=\"33\">选择</td><td align=\"center\" width=\"75\">姓名</td>"
                            "<td align=\"center\">参赛项目</td></tr>\r\n");
 
-    int athletes = 0;
-    bool someShort = false;
-    qint64 current = -1;
-    int individual = 0;
-    int combined = 0;
-    std::set<int> shown;  // combined events already written for this athlete
-    const auto finish = [&] {
-        if (current < 0)
-            return;
-        const bool isShort = (combined == 0 && individual < l.perAthlete) ||
-                             (combined > 0 && individual + combined < l.combined);
-        if (isShort) {
-            page += QStringLiteral("<font color=\"#FF0000\">(未报满)</font>");
-            someShort = true;
-        }
-        page += QStringLiteral("</td></tr>\r\n");
-    };
+    std::vector<ClassAthlete> athletes;
     try {
-        const auto rows = site.db().query(
-            QStringLiteral("SELECT a.KZ57, a.KZ51, e.KZ43, c.KZ136, k.KZ87, k.KZ86 FROM DAKZ3 d "
-                           "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
-                           "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
-                           "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = d.KZ83 "
-                           "JOIN DAKZ8 k NOT INDEXED ON k.KZ88 = e.KZ43 "
-                           "WHERE d.KZ83 = ? AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ? "
-                           "ORDER BY a.KZ57, c.KZ136, k.KZ87, k.KZ86, e.KZ45, d.rowid"),
-            {site.meet().id, cls.grade, cls.classNo, sex});
-        for (const auto row : rows) {
-            const qint64 id = row["KZ57"].toInt();
-            if (id != current) {
-                ++athletes;
-                finish();
-                current = id;
-                individual = combined = 0;
-                shown.clear();
-                page += QStringLiteral("<tr><td align=\"center\"><input type=\"checkbox\" name=\"%1\" value=\"%2\"></td>"
-                                       "<td align=\"center\"><a href=\"/BAOMING%3?id=%2\">")
-                            .arg(box)
-                            .arg(id)
-                            .arg(sex);
-                page += htmlEscaped(row["KZ51"].toText()) + QStringLiteral("</a></td><td>");
-            }
-            const int of = static_cast<int>(row["KZ136"].toInt());
-            if (of == 0) {
-                page += htmlEscaped(row["KZ43"].toText()) + QStringLiteral("&nbsp;");
-                if (row["KZ87"].toInt() == 1)
-                    ++individual;
-            } else {
-                const QString name = combinedEventName(site, of);
-                if (!name.isEmpty() && shown.insert(of).second) {
-                    page += htmlEscaped(name) + QStringLiteral("&nbsp;");
-                    ++combined;
-                }
-            }
-        }
+        athletes = classAthletes(site, cls, sex, l);
     } catch (const kz::db::Error &e) {
         logFailure(log, QStringLiteral("查讯学生报名信息时数据库打开出错。"), e);
         return 0;
     }
-    finish();
+    bool someShort = false;
+    for (const ClassAthlete &a : athletes) {
+        page += QStringLiteral("<tr><td align=\"center\"><input type=\"checkbox\" name=\"%1\" value=\"%2\"></td>"
+                               "<td align=\"center\"><a href=\"/BAOMING%3?id=%2\">")
+                    .arg(box)
+                    .arg(a.id)
+                    .arg(sex);
+        page += htmlEscaped(a.name) + QStringLiteral("</a></td><td>");
+        for (const QString &event : a.events)
+            page += htmlEscaped(event) + QStringLiteral("&nbsp;");
+        if (a.notFull) {
+            page += QStringLiteral("<font color=\"#FF0000\">(未报满)</font>");
+            someShort = true;
+        }
+        page += QStringLiteral("</td></tr>\r\n");
+    }
     page += QStringLiteral("</table></div><input type=\"hidden\" name=\"DEL\" value=\"1\"></form>\r\n");
-    if (athletes == l.perClass)
+    const int count = static_cast<int>(athletes.size());
+    if (count == l.perClass)
         return someShort ? 101 : 100;
-    if (athletes > l.perClass)
+    if (count > l.perClass)
         return 102;
-    return l.perClass - athletes;
+    return l.perClass - count;
 }
 
 QString classPageHtml(Site &site, ClassId cls, bool closed, QStringList &log)

@@ -52,6 +52,26 @@ bool leaderForm(Site &site, ClassId cls, QString &page, QStringList &log);
 // The events open to the grade, both sexes ("[男子]"/"[女子]" when they differ).
 QString openEventsHtml(Site &site, int grade, QStringList &log);
 
+// The limits as the pages state them: "<n>人,每人限报<n>项," up to
+// "团体比赛除外" (the combined limit only when the group has one).
+QString limitsText(const kz::entryrules::Limits &l);
+
+// One athlete of a class and sex with what he is entered in: events by
+// name, a combined event once by its own name; notFull while his load is
+// under the group's limit.
+struct ClassAthlete {
+    qint64 id = 0;
+    QString name;
+    QStringList events;
+    bool notFull = false;
+};
+// Whether an athlete id names one of the class's athletes of a sex (the ids
+// come from the browser, which may send any). Throws kz::db::Error.
+bool isClassAthlete(kz::db::Database &d, int meet, qint64 id, ClassId cls, int sex);
+
+// The class's athletes of a sex, in id order. Throws kz::db::Error.
+std::vector<ClassAthlete> classAthletes(Site &site, ClassId cls, int sex, const kz::entryrules::Limits &limits);
+
 // Appends the athlete block of one sex; returns its status: with n athletes
 // and the limit L, L - n while n < L, 100 at n = L with every athlete fully
 // entered, 101 when some is not, 102 past L; 0 when the data file failed.

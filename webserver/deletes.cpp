@@ -2,6 +2,7 @@
 
 #include "core/entryrules.h"
 #include "platform/db/db.h"
+#include "webserver/classpage.h"
 #include "webserver/form.h"
 #include "webserver/formtext.h"
 #include "webserver/site.h"
@@ -14,11 +15,7 @@ namespace kz::webserver {
 
 namespace {
 
-QString sentFrom(const Call &call)
-{
-    return QStringLiteral("，来自 ") +
-           (call.request.client.empty() ? QStringLiteral("?") : QString::fromStdString(call.request.client));
-}
+QString sentFrom(const Call &call) { return QStringLiteral("，来自 ") + clientText(call.request.client); }
 
 Reply formDataError(const Call &call, const QString &why)
 {
@@ -48,13 +45,8 @@ Reply deleteAthletes(Call &call, int sex)
         if (registrationClosed(d, meet))
             return {redirectReply(call.cookie()), {}};
         for (const int id : *ids) {
-            // Only an athlete of the class and the page's sex: the ids come
-            // from the browser, which may send any.
-            const bool ours = !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? AND KZ56 = ? "
-                                                      "AND KZ55 = ? AND KZ54 = ? LIMIT 1"),
-                                       {meet, id, cls.grade, cls.classNo, sex})
-                                   .empty();
-            if (!ours) {
+            // Only an athlete of the class and the page's sex.
+            if (!isClassAthlete(d, meet, id, cls, sex)) {
                 skipped << QString::number(id);
                 continue;
             }
@@ -65,8 +57,7 @@ Reply deleteAthletes(Call &call, int sex)
         }
         t.commit();
     } catch (const kz::db::Error &e) {
-        return {errorReply("HTTP/1.1 500 Internal Server Error", QStringLiteral("删除数据出错")),
-                QStringLiteral("删除数据出错 ") + e.message()};
+        return serverFailure(QStringLiteral("删除数据出错"), e.message());
     }
     QString log;
     if (!skipped.isEmpty())
@@ -123,8 +114,7 @@ Reply setLeaderRoute(Call &call)
                                     leaders->trimmed(), false);
         t.commit();
     } catch (const kz::db::Error &e) {
-        return {errorReply("HTTP/1.1 500 Internal Server Error", QStringLiteral("更新数据出错！")),
-                QStringLiteral("更新数据出错！") + ' ' + e.message()};
+        return serverFailure(QStringLiteral("更新数据出错！"), e.message());
     }
     return {redirectReply(call.cookie()), {}};
 }

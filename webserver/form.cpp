@@ -2,17 +2,22 @@
 
 namespace kz::webserver {
 
-std::string formValue(std::string_view text, std::string_view name)
+std::optional<std::string> formField(std::string_view text, std::string_view name, std::size_t maxBytes)
 {
-    if (text.empty() || name.empty())
-        return {};
+    if (name.empty())
+        return std::nullopt;
     const std::string key = std::string(name) + '=';
     const auto at = text.find(key);
     if (at == std::string_view::npos)
-        return {};
+        return std::nullopt;
     std::string_view value = text.substr(at + key.size());
     value = value.substr(0, value.find('&'));
-    return std::string(value.substr(0, 50));
+    return std::string(value.substr(0, maxBytes));
+}
+
+std::string formValue(std::string_view text, std::string_view name)
+{
+    return formField(text, name, 50).value_or(std::string());
 }
 
 int leadingNumber(std::string_view text)

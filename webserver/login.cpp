@@ -35,8 +35,7 @@ Reply loginPage(Call &call, bool errorLine, ClassId selected)
     try {
         classes = classList(site.db(), site.meet().id);
     } catch (const kz::db::Error &e) {
-        return {errorReply("HTTP/1.1 500 Internal Server Error", QStringLiteral("数据库打开出错。")),
-                QStringLiteral("数据库打开出错。") + ' ' + e.message()};
+        return serverFailure(QStringLiteral("数据库打开出错。"), e.message());
     }
     // The hint names the school's setting, whatever it is now.
     QString password;
@@ -103,17 +102,34 @@ bool samePassword(const std::string &a, const std::string &b)
     return diff == 0;
 }
 
+std::vector<qint64> accountsWithPassword(kz::db::Database &d, int meet, ClassId cls, const std::string &typed)
+{
+    const auto rows = d.query(QStringLiteral("SELECT rowid AS r, KZ116 FROM DAKZ5 WHERE KZ118 = ? AND KZ117 = 1 "
+                                             "AND KZ120 = ? AND KZ119 = ? ORDER BY rowid"),
+                              {meet, cls.grade, cls.classNo});
+    std::vector<qint64> out;
+    for (const auto row : rows) {
+        const auto &stored = row["KZ116"];
+        if (stored.isNull())
+            continue;
+        const QByteArray bytes = stored.toText().toUtf8();
+        if (samePassword(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), typed))
+            out.push_back(row["r"].toInt());
+    }
+    return out;
+}
+
 Reply doLogin(Call &call)
 {
     const std::string &body = call.request.body;
     // The form is small; anything larger is no log-in of ours (the four
     // bytes are the empty line before the form data).
     if (body.size() + 4 > 90)
-        return {badRequestReply(), QStringLiteral("登录表单过长，来自 ") + QString::fromStdString(call.request.client)};
+        return {badRequestReply(), QStringLiteral("登录表单过长，来自 ") + clientText(call.request.client)};
     const std::string d1 = formValue(body, "D1");
     const auto percent = d1.find('%');
     if (percent == std::string::npos)
-        return {badRequestReply(), QStringLiteral("登录表单无效，来自 ") + QString::fromStdString(call.request.client)};
+        return {badRequestReply(), QStringLiteral("登录表单无效，来自 ") + clientText(call.request.client)};
     const std::string gradeText = d1.substr(0, std::min<std::size_t>(percent, 9));
     std::string classText = percent + 3 <= d1.size() ? d1.substr(percent + 3) : std::string();
     classText = classText.substr(0, std::min<std::size_t>(classText.find('%'), 9));
@@ -123,24 +139,11 @@ Reply doLogin(Call &call)
     Site &site = call.site;
     bool found = false;
     try {
-        const auto rows = site.db().query(QStringLiteral("SELECT KZ116 FROM DAKZ5 WHERE KZ118 = ? AND KZ117 = 1 "
-                                                         "AND KZ120 = ? AND KZ119 = ? ORDER BY rowid"),
-                                          {site.meet().id, cls.grade, cls.classNo});
-        for (const auto row : rows) {
-            const auto &stored = row["KZ116"];
-            // A Null password is no password: nothing typed matches it.
-            if (stored.isNull())
-                continue;
-            const QByteArray bytes = stored.toText().toUtf8();
-            found |= samePassword(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), typed);
-        }
+        found = !accountsWithPassword(site.db(), site.meet().id, cls, typed).empty();
     } catch (const kz::db::Error &e) {
-        return {errorReply("HTTP/1.1 500 Internal Server Error", QStringLiteral("验证用户名时数据库打开出错。")),
-                QStringLiteral("验证用户名时数据库打开出错。") + ' ' + e.message()};
+        return serverFailure(QStringLiteral("验证用户名时数据库打开出错。"), e.message());
     }
-    if (!found)
-        return loginPage(call, true, cls);
-    if (cls.grade <= 0 || cls.classNo <= 0)
+    if (!found || cls.grade <= 0 || cls.classNo <= 0)
         return loginPage(call, true, cls);
     call.token = site.sessions().add(call.request.client, cls);
     call.session = cls;

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace kz::db {
@@ -32,6 +33,11 @@ Reply doLogin(Call &call);
 // Whether two passwords are equal, in a time that depends on their lengths
 // alone.
 bool samePassword(const std::string &a, const std::string &b);
+
+// The class accounts (rowids) whose password is typed, as the form sent it;
+// every account is compared whatever matched before, and a Null password
+// is no password: nothing typed matches it. Throws kz::db::Error.
+std::vector<qint64> accountsWithPassword(kz::db::Database &d, int meet, ClassId cls, const std::string &typed);
 
 // Route rows.
 Reply loginRoute(Call &call);

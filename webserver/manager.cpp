@@ -1,6 +1,5 @@
 #include "webserver/manager.h"
 
-#include "core/meetstore.h"
 #include "platform/ipc/webserver.h"
 #include "platform/ui/ui.h"
 #include "webserver/adminkey.h"
@@ -150,14 +149,7 @@ bool CWebBmDlg::OnInitDialog()
     if (start.fault != Startup::Fault::None)
         return end(start.message);
 
-    QString password;
-    try {
-        auto d = kz::db::Database::open(options_.dataFile);
-        password = kz::meetstore::defaultClassPassword(d).value_or(QString());
-    } catch (const kz::db::Error &) {
-        return end(QStringLiteral("数据库打开出错。"));
-    }
-    instructionsLabel->setText(instructions(password));
+    instructionsLabel->setText(instructions(start.classPassword));
 
     // The socket of the other programs: ours alone once the instance lock
     // is held, so a stale one left by a crash is cleared first.

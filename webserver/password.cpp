@@ -74,11 +74,6 @@ bool lettersAndDigits(const std::string &text)
     });
 }
 
-QString clientText(const Call &call)
-{
-    return call.request.client.empty() ? QStringLiteral("?") : QString::fromStdString(call.request.client);
-}
-
 }  // namespace
 
 Reply passwordPage(Call &call, PasswordState state)
@@ -122,7 +117,7 @@ Reply changePassword(Call &call)
     const std::string new2 = formValue(body, "pnew2");
     if (new1 != new2) {
         Reply r = passwordPage(call, PasswordState::Mismatch);
-        r.log = QStringLiteral("修改密码时数据错误！两次输入的新密码不同，来自 ") + clientText(call);
+        r.log = QStringLiteral("修改密码时数据错误！两次输入的新密码不同，来自 ") + clientText(call.request.client);
         return r;
     }
     if (new1.size() < 4)
@@ -138,24 +133,14 @@ Reply changePassword(Call &call)
     try {
         auto &d = site.db();
         kz::db::Transaction t(d);
-        const auto rows = d.query(QStringLiteral("SELECT rowid AS r, KZ116 FROM DAKZ5 WHERE KZ118 = ? AND KZ117 = 1 "
-                                                 "AND KZ120 = ? AND KZ119 = ? ORDER BY rowid"),
-                                  {site.meet().id, cls.grade, cls.classNo});
-        for (const auto row : rows) {
-            const auto &stored = row["KZ116"];
-            if (stored.isNull())
-                continue;  // as at the log-in: a Null password matches nothing
-            const QByteArray bytes = stored.toText().toUtf8();
-            if (!samePassword(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), old))
-                continue;
+        for (const qint64 account : accountsWithPassword(d, site.meet().id, cls, old)) {
             d.exec(QStringLiteral("UPDATE DAKZ5 SET KZ116 = ? WHERE rowid = ?"),
-                   {QString::fromLatin1(new1.data(), static_cast<qsizetype>(new1.size())), row["r"].toInt()});
+                   {QString::fromLatin1(new1.data(), static_cast<qsizetype>(new1.size())), account});
             changed = true;
         }
         t.commit();
     } catch (const kz::db::Error &e) {
-        return {errorReply("HTTP/1.1 500 Internal Server Error", QStringLiteral("修改密码时数据库错误！")),
-                QStringLiteral("修改密码时数据库错误！") + ' ' + e.message()};
+        return serverFailure(QStringLiteral("修改密码时数据库错误！"), e.message());
     }
     if (!changed)
         return passwordPage(call, PasswordState::WrongOld);

@@ -78,6 +78,16 @@ std::string errorReply(const std::string &statusLine, const QString &text)
     return shortReply(statusLine, "text/html; charset=gb2312", pageBytes("<h1>" + htmlEscaped(text) + "</h1>"));
 }
 
+Reply serverFailure(const QString &text, const QString &detail)
+{
+    return {errorReply("HTTP/1.1 500 Internal Server Error", text), text + ' ' + detail};
+}
+
+QString clientText(const std::string &client)
+{
+    return client.empty() ? QStringLiteral("?") : QString::fromStdString(client);
+}
+
 QString htmlEscaped(const QString &text)
 {
     QString out = text.toHtmlEscaped();

@@ -40,6 +40,13 @@ std::string badRequestReply();
 // "HTTP/1.1 500 Internal Server Error"); the text is HTML-escaped.
 std::string errorReply(const std::string &statusLine, const QString &text);
 
+// The 500 page saying text, with the log line text and the detail after it
+// (such as a data-file error's message).
+Reply serverFailure(const QString &text, const QString &detail);
+
+// The peer's address as log lines name it ("?" when not known).
+QString clientText(const std::string &client);
+
 // Text for HTML: & < > " ' escaped.
 QString htmlEscaped(const QString &text);
 

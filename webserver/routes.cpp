@@ -105,12 +105,12 @@ const std::vector<Route> &routes()
 
 bool requestLineFits(const kz::http::Request &request) { return request.requestLine().size() <= 80; }
 
-const Route *route(Call &call, bool registrationClosed)
+const Route *route(Call &call)
 {
     if (readCookie(call) == Cookie::Malformed)
         return nullptr;
     const auto &table = routes();
-    if (registrationClosed && call.session) {
+    if (call.session && registrationClosed(call.site.db(), call.site.meet().id)) {
         for (const auto &row : table)
             if (row.number == routeClosed)
                 return &row;

@@ -52,8 +52,9 @@ inline constexpr int routeClosed = 18;  // any request of a class once registrat
 const std::vector<Route> &routes();
 
 // The route of a request: its row, or nothing for the log-in page. Sets the
-// call's session (ended when the path is "/" or nothing fits).
-const Route *route(Call &call, bool registrationClosed);
+// call's session (ended when the path is "/" or nothing fits). Whether
+// registration has closed is read only for a request with a session.
+const Route *route(Call &call);
 
 // Whether the request line is one the server reads at all (80 bytes at most).
 bool requestLineFits(const kz::http::Request &request);

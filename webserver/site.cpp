@@ -18,11 +18,6 @@ struct ThreadConnection {
 };
 thread_local ThreadConnection threadConnection;
 
-QString from(const std::string &client)
-{
-    return client.empty() ? QStringLiteral("?") : QString::fromStdString(client);
-}
-
 }  // namespace
 
 Startup loadStartup(const QString &dataFile)
@@ -51,6 +46,7 @@ Startup loadStartup(const QString &dataFile)
         }
         for (const auto &e : kz::meetstore::combinedEvents(*d, meet->id))
             s.combined.push_back({e.value(1).toInt(), e.value(0)});
+        s.classPassword = kz::meetstore::defaultClassPassword(*d).value_or(QString());
     } catch (const kz::db::Error &) {
         s.fault = Startup::Fault::Database;
         s.message = QStringLiteral("数据库打开出错。");
@@ -115,10 +111,10 @@ std::string Site::handle(const kz::http::Request &request)
     try {
         if (!requestLineFits(request)) {
             reply = {errorReply("HTTP/1.1 400 Bad Request", QStringLiteral("网络传输错误！")),
-                     QStringLiteral("网络传输错误！请求行过长，来自 ") + from(request.client)};
+                     QStringLiteral("网络传输错误！请求行过长，来自 ") + clientText(request.client)};
         } else {
             Call call{*this, request, request.target, std::nullopt, {}};
-            const Route *row = route(call, registrationClosed(db(), meet_.id));
+            const Route *row = route(call);
             if (row && row->number != routeLogin) {
                 reply = row->handler(call);
             } else {
@@ -130,8 +126,7 @@ std::string Site::handle(const kz::http::Request &request)
             }
         }
     } catch (const kz::db::Error &e) {
-        reply = {errorReply("HTTP/1.1 500 Internal Server Error", QStringLiteral("数据库打开出错。")),
-                 QStringLiteral("数据库打开出错。") + ' ' + e.message()};
+        reply = serverFailure(QStringLiteral("数据库打开出错。"), e.message());
     } catch (const std::exception &e) {
         reply = {errorReply("HTTP/1.1 500 Internal Server Error", QStringLiteral("服务器内部错误。")),
                  QStringLiteral("服务器内部错误：") + QString::fromLocal8Bit(e.what())};
@@ -142,7 +137,7 @@ std::string Site::handle(const kz::http::Request &request)
 std::string Site::fault(kz::http::Fault fault, const std::string &client)
 {
     using kz::http::Fault;
-    const QString who = QStringLiteral("，来自 ") + from(client);
+    const QString who = QStringLiteral("，来自 ") + clientText(client);
     switch (fault) {
     case Fault::Malformed:
         return finish({badRequestReply(), QStringLiteral("非法请求") + who});

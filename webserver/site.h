@@ -40,6 +40,7 @@ struct Startup {
     QString message;  // the text to show when fault is set
     ServedMeet meet;
     std::vector<CombinedEvent> combined;
+    QString classPassword;  // the classes' first password, for the manager's instructions
 };
 Startup loadStartup(const QString &dataFile);
 
