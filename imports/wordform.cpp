@@ -41,8 +41,7 @@ std::vector<FormGroup> formGroups(Database &d, int meet)
     const auto combined = kz::meetstore::combinedEvents(d, meet);
     for (const auto row : rows) {
         const QString name = row["KZ96"].toText();
-        SexLimits l{limitValue(row["KZ106"]), limitValue(row["KZ102"]), limitValue(row["KZ97"]),
-                    limitValue(row["KZ138"]), static_cast<int>(row["KZ100"].toInt())};
+        const SexLimits l = limitsOf(row);
         const int sex = row["KZ105"].toInt() == 1 ? 0 : 1;
         auto it = std::find_if(out.begin(), out.end(), [&](const FormGroup &g) { return g.name == name; });
         if (it == out.end()) {
@@ -78,10 +77,7 @@ std::vector<FormGroup> formGroups(Database &d, int meet)
                 const qint64 of = c["KZ136"].toInt();
                 QString item = c["KZ43"].toText();
                 if (form == 1 && of > 0) {
-                    item.clear();
-                    for (const QStringList &ce : combined)
-                        if (ce.value(1).toLongLong() == of)
-                            item = ce.value(0);
+                    item = combinedName(combined, of);
                     if (listed.contains(item))
                         continue;
                     listed << item;
