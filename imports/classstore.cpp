@@ -31,6 +31,21 @@ int limitValue(const kz::db::Value &stored)
     return Module1::headnum(text, ignored);
 }
 
+SexLimits limitsOf(const kz::db::Row &group)
+{
+    return {limitValue(group["KZ106"]), limitValue(group["KZ102"]), limitValue(group["KZ97"]),
+            limitValue(group["KZ138"]), static_cast<int>(group["KZ100"].toInt())};
+}
+
+QString combinedName(const std::vector<QStringList> &combined, qint64 of)
+{
+    QString name;
+    for (const QStringList &c : combined)
+        if (c.value(1).toLongLong() == of)
+            name = c.value(0);
+    return name;
+}
+
 LookupResult findClass(Database &d, int meet, const QString &gradeName, int classNo)
 {
     LookupResult out;
@@ -68,13 +83,8 @@ LookupResult findClass(Database &d, int meet, const QString &gradeName, int clas
     // Limits are stored as texts such as "8人": their leading number counts.
     for (const auto g : groups) {
         SexLimits &l = info.limits[g["KZ105"].toInt() == 1 ? 0 : 1];
-        if (l.groupId != 0)
-            continue;  // the first group of a sex counts, as for the forms
-        l.perClass = limitValue(g["KZ106"]);
-        l.perAthlete = limitValue(g["KZ102"]);
-        l.perEvent = limitValue(g["KZ97"]);
-        l.combined = limitValue(g["KZ138"]);
-        l.groupId = static_cast<int>(g["KZ100"].toInt());
+        if (l.groupId == 0)
+            l = limitsOf(g);  // the first group of a sex counts, as for the forms
     }
     out.status = Lookup::Found;
     return out;
@@ -87,7 +97,7 @@ EventResolver::EventResolver(Database &d, int meet, const Asker &asker)
 {
 }
 
-int EventResolver::kindOf(const QString &name)
+int EventResolver::getxmlx(const QString &name)
 {
     if (const auto it = kinds_.constFind(name); it != kinds_.constEnd())
         return *it;
@@ -97,7 +107,7 @@ int EventResolver::kindOf(const QString &name)
     return kind;
 }
 
-QString EventResolver::resolve(const QString &name, int group, int kind, int menGroup, const QString &classText,
+QString EventResolver::getbsid(const QString &name, int group, int kind, int menGroup, const QString &classText,
                                const QString &athleteText)
 {
     if (name.isEmpty())
@@ -174,10 +184,7 @@ QString EventResolver::resolve(const QString &name, int group, int kind, int men
                 if (combinedSeen.contains(of))
                     continue;
                 combinedSeen.insert(of);
-                text.clear();
-                for (const QStringList &c : combined_)
-                    if (c.value(1).toLongLong() == of)
-                        text = c.value(0);
+                text = combinedName(combined_, of);
             }
             question.candidates << text;
             ids.push_back(row["KZ9"].toInt());
@@ -250,7 +257,7 @@ bool checkClass(Database &d, int meet, ClassRecord &record, const QString &prefi
                 const int to = team == 0 ? std::min<int>(l.perAthlete, static_cast<int>(row.size()) - 1)
                                          : static_cast<int>(row.size()) - 1;
                 for (int c = from; c <= to; ++c) {
-                    const QString id = resolver.resolve(row[c], l.groupId, team, menGroup, display, who);
+                    const QString id = resolver.getbsid(row[c], l.groupId, team, menGroup, display, who);
                     if (id == QLatin1String("00")) {
                         asker.tell(prefix + sexWord(sex) + name + QStringLiteral("”所报比赛中发现错误的比赛报名项目！"),
                                    failTitle);

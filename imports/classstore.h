@@ -35,6 +35,13 @@ struct SexLimits {
 // A limit as the meet stores it: a number, or a text such as "8人" whose
 // leading number counts.
 int limitValue(const kz::db::Value &stored);
+// The limits of a competition group row (DAKZ6 with KZ106, KZ102, KZ97,
+// KZ138 and KZ100).
+SexLimits limitsOf(const kz::db::Row &group);
+
+// The name of the meet's combined event with meet-event id `of` among
+// combinedEvents(); "" when there is none.
+QString combinedName(const std::vector<QStringList> &combined, qint64 of);
 
 struct ClassInfo {
     QString gradeName;
@@ -79,21 +86,14 @@ public:
     EventResolver(kz::db::Database &d, int meet, const Asker &asker);
 
     // 0 unknown, 1 individual (combined events too), 2 team.
-    int kindOf(const QString &name);
+    int getxmlx(const QString &name);
     // The competition a name stands for in a group: its id as text, "0" for
     // an empty name, "00" when the user gave no answer in the correction
     // dialog. kind: 0 individual, 1 team. A mixed-team event is looked up in
     // menGroup. A combined event gives one of its components, always the
     // same one.
-    QString resolve(const QString &name, int group, int kind, int menGroup, const QString &classText,
-                    const QString &athleteText);
-    // The names the rest of the program knows them by.
-    int getxmlx(const QString &name) { return kindOf(name); }
     QString getbsid(const QString &name, int group, int kind, int menGroup, const QString &classText,
-                    const QString &athleteText)
-    {
-        return resolve(name, group, kind, menGroup, classText, athleteText);
-    }
+                    const QString &athleteText);
 
     // Answers the user asked to keep hold for one class only.
     void clearCache() { cache_.clear(); }

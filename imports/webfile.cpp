@@ -148,7 +148,7 @@ bool readPart(const QString &part, int sex, const ClassInfo &info, EventResolver
                     return false;
                 }
                 named << item;
-                const int kind = item.isEmpty() ? 0 : resolver.kindOf(item);
+                const int kind = item.isEmpty() ? 0 : resolver.getxmlx(item);
                 if (kind == 0) {
                     asker.tell(label + QStringLiteral("报名失败,发现未知比赛项目：") + items[k], QString());
                     return false;

@@ -2,6 +2,7 @@
 
 #include "core/module2.h"
 #include "core/numtext.h"
+#include "core/settingsrows.h"
 #include "core/meetstore.h"
 
 #include <algorithm>
@@ -16,14 +17,15 @@ using kz::db::Database;
 FormPage formPage(Database &d)
 {
     FormPage page;
-    const auto r = d.query(QStringLiteral("SELECT KZ12, KZ13, KZ14, KZ15, KZ16, KZ17 FROM DAKZ9 WHERE KZ0 = 3 "
-                                          "ORDER BY rowid LIMIT 1"));
-    if (r.empty())
+    const auto row = kz::settingsrows::readPaperRow(d, kz::settingsrows::PaperOf::Documents);
+    if (!row)
         return page;
-    auto cm = [&](const char *column) {
-        return static_cast<int>(std::nearbyint(static_cast<double>(r[0][column].toInt()) / 10.0));
+    // A Null column keeps its default rather than a page of no size.
+    const auto cm = [](const std::optional<qint64> &mm, int fallback) {
+        return mm ? static_cast<int>(std::nearbyint(static_cast<double>(*mm) / 10.0)) : fallback;
     };
-    page = {cm("KZ12"), cm("KZ13"), cm("KZ14"), cm("KZ15"), cm("KZ16"), cm("KZ17")};
+    page = {cm(row->width, page.width),   cm(row->height, page.height), cm(row->top, page.top),
+            cm(row->bottom, page.bottom), cm(row->left, page.left),     cm(row->right, page.right)};
     return page;
 }
 
@@ -41,8 +43,7 @@ std::vector<FormGroup> formGroups(Database &d, int meet)
     const auto combined = kz::meetstore::combinedEvents(d, meet);
     for (const auto row : rows) {
         const QString name = row["KZ96"].toText();
-        SexLimits l{limitValue(row["KZ106"]), limitValue(row["KZ102"]), limitValue(row["KZ97"]),
-                    limitValue(row["KZ138"]), static_cast<int>(row["KZ100"].toInt())};
+        const SexLimits l = limitsOf(row);
         const int sex = row["KZ105"].toInt() == 1 ? 0 : 1;
         auto it = std::find_if(out.begin(), out.end(), [&](const FormGroup &g) { return g.name == name; });
         if (it == out.end()) {
@@ -78,10 +79,7 @@ std::vector<FormGroup> formGroups(Database &d, int meet)
                 const qint64 of = c["KZ136"].toInt();
                 QString item = c["KZ43"].toText();
                 if (form == 1 && of > 0) {
-                    item.clear();
-                    for (const QStringList &ce : combined)
-                        if (ce.value(1).toLongLong() == of)
-                            item = ce.value(0);
+                    item = combinedName(combined, of);
                     if (listed.contains(item))
                         continue;
                     listed << item;

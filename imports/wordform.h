@@ -28,7 +28,7 @@ struct FormPage {
     int right = 3;
 };
 // From the settings row of the documents' paper (millimetres, rounded half
-// to even to centimetres); the defaults when the row is missing.
+// to even to centimetres); the defaults when the row or a column is missing.
 FormPage formPage(kz::db::Database &d);
 
 struct FormGrade {

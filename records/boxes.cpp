@@ -66,27 +66,26 @@ RecordsReply addAsked(QWidget *, const RecordsCell &cell)
             return reply;
         }
     } while (name->isEmpty());
-    const auto bib = ask("纪录成绩(2/5)", "请输入该学生的号码,可以留空!");
+    // An answer that may stay empty; nothing when cancelled or too long (said).
+    const auto askUpTo = [&](const char *mark, const char *question, int most, const char *tooLong,
+                             const QString &initial = QString()) {
+        auto a = ask(mark, question, initial);
+        if (a && charCount(*a) > most) {
+            kz::ui::message(QString::fromUtf8(tooLong));
+            a.reset();
+        }
+        return a;
+    };
+    const auto bib = askUpTo("纪录成绩(2/5)", "请输入该学生的号码,可以留空!", 5, "号码太长。");
     if (!bib)
         return reply;
-    if (charCount(*bib) > 5) {
-        kz::ui::message(QStringLiteral("号码太长。"));
-        return reply;
-    }
-    const auto grade = ask("纪录成绩(3/5)", "请输入该学生所在年级,可以留空!");
+    const auto grade = askUpTo("纪录成绩(3/5)", "请输入该学生所在年级,可以留空!", 10, "年级名太长。");
     if (!grade)
         return reply;
-    if (charCount(*grade) > 10) {
-        kz::ui::message(QStringLiteral("年级名太长。"));
-        return reply;
-    }
-    const auto className = ask("纪录成绩(4/5)", "请输入该学生所在班级,可以留空!", QStringLiteral("1班"));
+    const auto className =
+        askUpTo("纪录成绩(4/5)", "请输入该学生所在班级,可以留空!", 10, "班级名太长。", QStringLiteral("1班"));
     if (!className)
         return reply;
-    if (charCount(*className) > 10) {
-        kz::ui::message(QStringLiteral("班级名太长。"));
-        return reply;
-    }
     auto &d = Module1::db();
     const auto event = eventInfo(d, cell.event);
     if (!event) {

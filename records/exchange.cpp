@@ -27,12 +27,12 @@ const QString notesText =
 // The holder cell: a name for an individual event, else grade and class.
 QString holderText(const CatalogueEvent &e, const BestRecords::Best &b)
 {
-    return e.form == 1 ? b.name : b.grade + b.className;
+    return e.individual() ? b.name : b.grade + b.className;
 }
 
 QString resultText(const CatalogueEvent &e, const BestRecords::Best &b)
 {
-    return cellTextOf(b.value, b.unit, e.kind == 3);
+    return cellTextOf(b.value, b.unit, e.combined());
 }
 
 // A cell of the read table without its blanks; a cell Word cannot address
@@ -107,7 +107,7 @@ ExportResult writeExchangeTable(const kz::db::Database &d, const QString &path, 
             }
             // A mixed team's record is stored with sex 1: it shows on the
             // men's side only.
-            if (e.form != 3) {
+            if (!e.mixed()) {
                 if (const BestRecords::Best *women = best.find(e.name, group, 2)) {
                     row[3] = holderText(e, *women);
                     row[4] = resultText(e, *women);

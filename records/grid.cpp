@@ -1,7 +1,5 @@
 #include "records/grid.h"
 
-#include "records/recordstore.h"
-
 namespace kz::records {
 
 namespace {
@@ -12,21 +10,6 @@ QString keyOf(const QString &event, const QString &group, int sex)
 }
 
 }  // namespace
-
-std::vector<CatalogueEvent> catalogueEvents(const kz::db::Database &d)
-{
-    std::vector<CatalogueEvent> events;
-    for (const auto &r : d.query(QStringLiteral("SELECT KZ85, KZ86, KZ87, KZ88, KZ93 FROM DAKZ8 ORDER BY KZ91, rowid"))) {
-        CatalogueEvent e;
-        e.name = r["KZ88"].toText();
-        e.direction = static_cast<int>(r["KZ85"].toInt());
-        e.kind = static_cast<int>(r["KZ86"].toInt());
-        e.form = static_cast<int>(r["KZ87"].toInt());
-        e.unit = r["KZ93"].toText();
-        events.push_back(e);
-    }
-    return events;
-}
 
 BestRecords::BestRecords(const kz::db::Database &d, const std::vector<CatalogueEvent> &events)
 {
@@ -70,11 +53,13 @@ RecordsGrid recordsGrid(const kz::db::Database &d, const std::function<void(doub
 {
     RecordsGrid grid;
     grid.header << QStringLiteral("比赛\\竞赛组");
-    QStringList groups;
+    // The group and sex of each column after the first, as its header says.
+    std::vector<GroupColumn> groupOf{GroupColumn{}};
     for (const auto &r : d.query(QStringLiteral("SELECT KZ200 FROM DAKZ17 ORDER BY KZ201, rowid"))) {
         const QString g = r["KZ200"].toText();
-        groups << g;
         grid.header << g + QStringLiteral("男") << g + QStringLiteral("女");
+        groupOf.push_back({g, 1});
+        groupOf.push_back({g, 2});
     }
     const std::vector<CatalogueEvent> events = catalogueEvents(d);
     const BestRecords best(d, events);
@@ -95,7 +80,7 @@ RecordsGrid recordsGrid(const kz::db::Database &d, const std::function<void(doub
         for (int c = 1; c < columns; ++c)
             row << QString();
         for (int c = 1; c < columns; ++c) {
-            const GroupColumn column = columnOf(grid.header[c]);
+            const GroupColumn &column = groupOf[static_cast<std::size_t>(c)];
             const bool men = column.sex == 1;
             const BestRecords::Best *b = best.find(e.name, column.group, column.sex);
             if (!b)

@@ -3,6 +3,7 @@
 // the best school record on file, from any meet, typed in or imported alike.
 
 #include "platform/db/db.h"
+#include "records/recordstore.h"
 
 #include <QHash>
 #include <QString>
@@ -14,15 +15,7 @@
 namespace kz::records {
 
 // A catalogue event as the grid and the exchange table list it.
-struct CatalogueEvent {
-    QString name;
-    int direction = 0;  // 1 lower is better
-    int kind = 0;       // 3 combined
-    int form = 0;       // 1 individual, 2 team, 3 mixed team, 0 combined
-    QString unit;
-};
-// Every catalogue event in display order (KZ91).
-std::vector<CatalogueEvent> catalogueEvents(const kz::db::Database &d);
+using CatalogueEvent = EventInfo;
 
 // The best record of each event, grade group and sex, read once.
 class BestRecords {

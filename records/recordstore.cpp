@@ -93,20 +93,40 @@ QString sexWord(int sex) { return sex == 1 ? QStringLiteral("男子 ") : QString
 
 }  // namespace
 
+namespace {
+
+const char *const eventColumns = "KZ88, KZ85, KZ86, KZ87, KZ93";
+
+EventInfo eventOf(const kz::db::Row &row)
+{
+    EventInfo e;
+    e.name = row["KZ88"].toText();
+    e.direction = static_cast<int>(row["KZ85"].toInt());
+    e.kind = static_cast<int>(row["KZ86"].toInt());
+    e.form = static_cast<int>(row["KZ87"].toInt());
+    e.unit = row["KZ93"].toText();
+    return e;
+}
+
+}  // namespace
+
 std::optional<EventInfo> eventInfo(const kz::db::Database &d, const QString &name)
 {
-    const auto r = d.query(QStringLiteral("SELECT KZ85, KZ86, KZ87, KZ93 FROM DAKZ8 WHERE KZ88 = ? "
-                                          "ORDER BY KZ91, rowid LIMIT 1"),
-                           {name});
+    const auto r = d.query(
+        QStringLiteral("SELECT %1 FROM DAKZ8 WHERE KZ88 = ? ORDER BY KZ91, rowid LIMIT 1").arg(QLatin1String(eventColumns)),
+        {name});
     if (r.empty())
         return std::nullopt;
-    EventInfo e;
-    e.name = name;
-    e.direction = static_cast<int>(r[0]["KZ85"].toInt());
-    e.kind = static_cast<int>(r[0]["KZ86"].toInt());
-    e.form = static_cast<int>(r[0]["KZ87"].toInt());
-    e.unit = r[0]["KZ93"].toText();
-    return e;
+    return eventOf(r[0]);
+}
+
+std::vector<EventInfo> catalogueEvents(const kz::db::Database &d)
+{
+    std::vector<EventInfo> events;
+    for (const auto &r :
+         d.query(QStringLiteral("SELECT %1 FROM DAKZ8 ORDER BY KZ91, rowid").arg(QLatin1String(eventColumns))))
+        events.push_back(eventOf(r));
+    return events;
 }
 
 GroupColumn columnOf(const QString &header)

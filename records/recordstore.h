@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace kz::records {
 
@@ -26,6 +27,8 @@ struct EventInfo {
     bool individual() const { return form == 1; }
 };
 std::optional<EventInfo> eventInfo(const kz::db::Database &d, const QString &name);
+// Every catalogue event in display order (KZ91).
+std::vector<EventInfo> catalogueEvents(const kz::db::Database &d);
 
 // A grid column: its header is the grade group's name followed by one sex
 // character, "男" for men and anything else for women.

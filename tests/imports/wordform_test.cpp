@@ -314,4 +314,31 @@ TEST_F(WordForms, AFormOfAGroupWithoutWomenReadsBack)
     expectStored({c});
 }
 
+TEST_F(WordForms, ThePageInWholeCentimetresOfTheDocumentsPaperElseTheDefaults)
+{
+    using kz::imports::FormPage;
+    struct Case {
+        const char *what;
+        const char *update;  // applied to settings row 3; nullptr deletes it
+        FormPage page;
+    };
+    const Case cases[] = {
+        {"halves go to the even neighbour", "KZ12 = 297, KZ13 = 420, KZ14 = 25, KZ15 = 35, KZ16 = 14, KZ17 = 16",
+         {30, 42, 2, 4, 1, 2}},
+        // A Null column keeps its default rather than a page of no size.
+        {"Null columns", "KZ12 = NULL, KZ13 = 250, KZ14 = NULL, KZ15 = 20, KZ16 = 20, KZ17 = NULL", {21, 25, 3, 2, 2, 3}},
+        {"no row", nullptr, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.update)
+            db().exec(QStringLiteral("UPDATE DAKZ9 SET %1 WHERE KZ0 = 3").arg(QLatin1String(c.update)));
+        else
+            db().exec("DELETE FROM DAKZ9 WHERE KZ0 = 3");
+        const FormPage p = kz::imports::formPage(db());
+        EXPECT_EQ(std::vector<int>({p.width, p.height, p.top, p.bottom, p.left, p.right}),
+                  std::vector<int>({c.page.width, c.page.height, c.page.top, c.page.bottom, c.page.left, c.page.right}));
+    }
+}
+
 }  // namespace
