@@ -157,9 +157,9 @@ BuiltCertificates buildCertificateJob(kz::task::Context &ctx, const kz::task::Ce
             out.messages << QStringLiteral("运动员“%1”的年级不在本比赛的组别中，未打印其奖状。").arg(r["KZ51"].toText());
             continue;
         }
-        QString label = r["KZ113"].toText();
-        if (r["KZ111"].toInt() > 1)
-            label += QLatin1Char('(') + r["KZ55"].toText() + QStringLiteral(")班");
+        // The class word is always 班 on a certificate.
+        const QString label = kz::scores::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()),
+                                                     int(r["KZ55"].toInt()), QStringLiteral("班"));
         const QString unit = r["KZ93"].toText();
         Record rec;
         rec.sex = sexText(sex, true);
@@ -192,7 +192,7 @@ kz::task::PrintJobAnswer printCertificates(kz::task::Context &ctx, const kz::tas
 {
     int steps = 0;
     const BuiltCertificates built = buildCertificateJob(ctx, in, steps);
-    return sendBuilt(ctx, steps, in.programDir, built.text, built.messages,
+    return sendBuilt(ctx, steps, in.programDir, built,
                      {QStringLiteral("打印输出失败，系统文件丢失，请重新安装本系统！"),
                       QStringLiteral("打印输出失败，系统文件错误，请重新安装本系统！")});
 }

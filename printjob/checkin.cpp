@@ -135,7 +135,7 @@ kz::task::PrintJobAnswer printCheckInSheets(kz::task::Context &ctx, const kz::ta
 {
     int steps = 0;
     const BuiltJob built = buildCheckInJob(ctx, in, steps);
-    return sendBuilt(ctx, steps, in.programDir, built.text, built.messages,
+    return sendBuilt(ctx, steps, in.programDir, built,
                      {QStringLiteral("打印输出失败，系统文件丢失，请重新安装本系统！"),
                       QStringLiteral("打印输出失败，请重新安装本系统！")});
 }

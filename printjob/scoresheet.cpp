@@ -217,7 +217,7 @@ kz::task::PrintJobAnswer printScoreSheet(kz::task::Context &ctx, const kz::task:
 {
     int steps = 0;
     const BuiltScoreSheet built = buildScoreSheetJob(ctx, in, steps);
-    return sendBuilt(ctx, steps, in.programDir, built.text, built.messages,
+    return sendBuilt(ctx, steps, in.programDir, built,
                      {QStringLiteral("打印输出失败，文件丢失，请重新安装本系统！"),
                       QStringLiteral("打印输出失败，系统文件错误，请重新安装本系统！")});
 }

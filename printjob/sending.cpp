@@ -56,13 +56,13 @@ QStringList printerNames(const QString &list)
 }
 
 kz::task::PrintJobAnswer sendBuilt(kz::task::Context &ctx, int &steps, const QString &programDir,
-                                   const QString &text, const QStringList &messages, const SendTexts &texts)
+                                   const BuiltJob &built, const SendTexts &texts)
 {
     kz::task::PrintJobAnswer answer;
-    answer.messages = messages;
-    if (text.isEmpty())
+    answer.messages = built.messages;
+    if (built.text.isEmpty())
         return answer;
-    const SendResult sent = send(programDir, text, texts);
+    const SendResult sent = send(programDir, built.text, texts);
     if (sent.outcome != SendResult::Outcome::Started) {
         answer.messages << sent.message;
         return answer;

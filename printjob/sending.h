@@ -32,6 +32,12 @@ struct SendResult {
 // with the scrambled job as its one argument.
 SendResult send(const QString &programDir, const QString &plain, const SendTexts &texts);
 
+// A job task's built job: its text, or empty with the messages that refuse it.
+struct BuiltJob {
+    QString text;          // empty when refused
+    QStringList messages;  // shown in order; the last one refuses when text is empty
+};
+
 // One more step of a job task done: the busy picture's bar widens.
 void stepDone(kz::task::Context &ctx, int &steps);
 
@@ -42,6 +48,6 @@ QStringList printerNames(const QString &list);
 // (text empty), the job sent, with its failure as the last message or the
 // helper's process id and a last step done.
 kz::task::PrintJobAnswer sendBuilt(kz::task::Context &ctx, int &steps, const QString &programDir,
-                                   const QString &text, const QStringList &messages, const SendTexts &texts);
+                                   const BuiltJob &built, const SendTexts &texts);
 
 }  // namespace kz::printjob
