@@ -44,6 +44,40 @@ private:
     cjinput &w_;
 };
 
+// Runs a print job task with the busy picture; shows its messages and keeps
+// the started helper's process id. The job ends on every path, also when the
+// task is not there or throws (the guard reports it): busy picture away,
+// buttons back, 检录表 left off when keepCheckInOff.
+void runPrintJob(cjinput &w, int code, const std::any &input, bool keepCheckInOff)
+{
+    const auto end = [&w, keepCheckInOff] { keepCheckInOff ? w.Enau2() : w.Enau1(); };
+    const kz::task::Task *task = kz::task::findTask(code);
+    if (!task) {
+        kz::launch::notThere();
+        end();
+        return;
+    }
+    BusyPicture busy(w);
+    w.Label7->setText(task->firstStatus);
+    busy.setProgress(0);
+    w.Picture1->show();
+    w.Picture1->raise();
+    kz::task::Output out;
+    try {
+        out = task->run(busy, input);
+    } catch (...) {
+        end();
+        throw;
+    }
+    if (const auto *answer = std::any_cast<kz::task::PrintJobAnswer>(&out.value)) {
+        if (answer->pid > 0)
+            Module1::printpid = qint32(answer->pid);
+        for (const QString &m : answer->messages)
+            kz::ui::message(m);
+    }
+    end();
+}
+
 }  // namespace
 
 void cjinput::Enau2()
@@ -68,18 +102,6 @@ void cjinput::Command9_Click()
         Enau1();
         return;
     }
-    const kz::task::Task *task = kz::task::findTask(kz::task::checkInSheetJobTask);
-    if (!task) {
-        kz::launch::notThere();
-        Enau1();
-        return;
-    }
-    BusyPicture busy(*this);
-    Label7->setText(task->firstStatus);
-    busy.setProgress(0);
-    Picture1->show();
-    Picture1->raise();
-
     const kz::competition::Params &p = bscs[std::size_t(i)];
     kz::task::CheckInSheetJobInput in;
     in.db = Module1::hasDb() ? &Module1::db() : nullptr;
@@ -96,50 +118,8 @@ void cjinput::Command9_Click()
     in.programDir = Module1::apppath;
     in.organiser = Module1::ydhzbdw;
     in.meetName = Module1::ydhname;
-
-    kz::task::Output out;
-    try {
-        out = task->run(busy, in);
-    } catch (...) {
-        Enau1();  // the guard reports it
-        throw;
-    }
-    if (const auto *answer = std::any_cast<kz::task::PrintJobAnswer>(&out.value)) {
-        if (answer->pid > 0)
-            Module1::printpid = qint32(answer->pid);
-        for (const QString &m : answer->messages)
-            kz::ui::message(m);
-    }
-    Enau1();
+    runPrintJob(*this, kz::task::checkInSheetJobTask, in, false);
 }
-
-namespace {
-
-// Runs a print job task with the busy picture; shows its messages and keeps
-// the started helper's process id. False when the task is not there.
-bool runPrintJob(cjinput &w, int code, const std::any &input)
-{
-    const kz::task::Task *task = kz::task::findTask(code);
-    if (!task) {
-        kz::launch::notThere();
-        return false;
-    }
-    BusyPicture busy(w);
-    w.Label7->setText(task->firstStatus);
-    busy.setProgress(0);
-    w.Picture1->show();
-    w.Picture1->raise();
-    const kz::task::Output out = task->run(busy, input);
-    if (const auto *answer = std::any_cast<kz::task::PrintJobAnswer>(&out.value)) {
-        if (answer->pid > 0)
-            Module1::printpid = qint32(answer->pid);
-        for (const QString &m : answer->messages)
-            kz::ui::message(m);
-    }
-    return true;
-}
-
-}  // namespace
 
 void cjinput::Command10_Click()
 {
@@ -170,14 +150,8 @@ void cjinput::Command10_Click()
     in.programDir = Module1::apppath;
     in.organiser = Module1::ydhzbdw;
     in.meetName = Module1::ydhname;
-    try {
-        runPrintJob(*this, kz::task::scoreSheetJobTask, in);
-    } catch (...) {
-        combined ? Enau2() : Enau1();  // the guard reports it
-        throw;
-    }
     // 检录表 stays disabled while combined events are chosen.
-    combined ? Enau2() : Enau1();
+    runPrintJob(*this, kz::task::scoreSheetJobTask, in, combined);
 }
 
 void cjinput::Command11_Click()
@@ -211,13 +185,7 @@ void cjinput::Command11_Click()
     in.programDir = Module1::apppath;
     in.organiser = Module1::ydhzbdw;
     in.meetName = Module1::ydhname;
-    try {
-        runPrintJob(*this, kz::task::certificateJobTask, in);
-    } catch (...) {
-        combined ? Enau2() : Enau1();
-        throw;
-    }
-    combined ? Enau2() : Enau1();
+    runPrintJob(*this, kz::task::certificateJobTask, in, combined);
 }
 
 void cjinput::VScroll1_Change(int value)

@@ -180,8 +180,8 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
     const QString source = QDir(programDir).absoluteFilePath(templateFile(job));
     if (!QFileInfo(source).isFile())
         return QStringLiteral("系统文件丢失,请重新安装程序!");
-    if (!job.printer.isEmpty() && !kz::print::printers().contains(job.printer))
-        return QStringLiteral("本电脑没有名为“%1”的打印机，未打印。").arg(job.printer);
+    if (const auto failed = kz::print::checkPrinter(job.printer))
+        return failed.message;
 
     // The copy and every page rendered from it go with this folder.
     QTemporaryDir work(QDir::temp().absoluteFilePath(QStringLiteral("velpa-XXXXXX")));

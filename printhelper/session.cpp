@@ -55,9 +55,9 @@ kz::word::Document openDocument(const SessionSettings &s)
 
 QString printDocument(kz::word::Document &doc, const SessionSettings &s, const QString &title)
 {
-    // Only a printer CUPS lists is used.
-    if (!s.printer.isEmpty() && !kz::print::printers().contains(s.printer))
-        return QStringLiteral("本电脑没有名为“%1”的打印机，未打印。").arg(s.printer);
+    // Only a printer CUPS lists is used, and a missing one is known before rendering.
+    if (const auto failed = kz::print::checkPrinter(s.printer))
+        return failed.message;
 
     // Removed with everything in it when this function leaves, whatever the path.
     QTemporaryDir work(QDir::temp().absoluteFilePath(QStringLiteral("velpa-XXXXXX")));

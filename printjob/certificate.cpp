@@ -2,6 +2,7 @@
 
 #include "core/numtext.h"
 #include "core/resultvalue.h"
+#include "core/scores.h"
 #include "core/settingsrows.h"
 #include "platform/db/db.h"
 #include "printjob/envelope.h"
@@ -14,12 +15,6 @@
 namespace kz::printjob {
 
 namespace {
-
-void advanceCertificateBar(kz::task::Context &ctx, int &steps)
-{
-    ++steps;
-    ctx.setProgress(std::min(1.0, double(steps) / kz::task::printJobSteps));
-}
 
 QString sexText(qint64 sex, bool womenOnlyOn2)
 {
@@ -72,9 +67,8 @@ bool combinedRecords(kz::db::Database &d, const kz::task::CertificateJobInput &i
     }
     for (const kz::db::Result &rows : found)
         for (const auto r : rows) {
-            QString label = r["KZ113"].toText();
-            if (r["KZ111"].toInt() > 1)
-                label += QLatin1Char('(') + r["KZ55"].toText() + QLatin1Char(')') + r["KZ110"].toText();
+            const QString label = kz::scores::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()),
+                                                         int(r["KZ55"].toInt()), r["KZ110"].toText());
             job.record();
             job.endedCells({r["KZ107"].toText(), label, r["KZ51"].toText(), r["KZ134"].toText(),
                             r["KZ130"].toText(), sex});
@@ -99,15 +93,14 @@ BuiltCertificates buildCertificateJob(kz::task::Context &ctx, const kz::task::Ce
     job.field(in.meetName);
     job.field(in.organiser);
     job.field(1);
-    QStringList printers = in.printers.split(QLatin1Char(','));
-    printers.removeLast();
+    const QStringList printers = printerNames(in.printers);
     if (printers.isEmpty())
         return refuse(QStringLiteral("本电脑未发现联机的打印机，无法打印奖状。"));
     const auto printRow = kz::settingsrows::readPrintRow(d);
     job.field(printerByNumber(printers, printRow ? printRow->certificatePrinter : std::nullopt));
     job.field(printRow && printRow->certificateTemplate ? *printRow->certificateTemplate : 1);
     job.field(in.combined ? 0 : in.entryForm);
-    advanceCertificateBar(ctx, steps);
+    stepDone(ctx, steps);
 
     if (in.combined) {
         if (!combinedRecords(d, in, job, out))
@@ -131,7 +124,7 @@ BuiltCertificates buildCertificateJob(kz::task::Context &ctx, const kz::task::Ce
             if (taken.insert({r["KZ30"].toInt(), r["KZ37"].toInt()}).second)
                 winners.push_back(int(r["KZ32"].toInt()));
     }
-    advanceCertificateBar(ctx, steps);
+    stepDone(ctx, steps);
 
     struct Record {
         QStringList cells;
@@ -164,9 +157,9 @@ BuiltCertificates buildCertificateJob(kz::task::Context &ctx, const kz::task::Ce
             out.messages << QStringLiteral("运动员“%1”的年级不在本比赛的组别中，未打印其奖状。").arg(r["KZ51"].toText());
             continue;
         }
-        QString label = r["KZ113"].toText();
-        if (r["KZ111"].toInt() > 1)
-            label += QLatin1Char('(') + r["KZ55"].toText() + QStringLiteral(")班");
+        // The class word is always 班 on a certificate.
+        const QString label = kz::scores::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()),
+                                                     int(r["KZ55"].toInt()), QStringLiteral("班"));
         const QString unit = r["KZ93"].toText();
         Record rec;
         rec.sex = sexText(sex, true);
@@ -177,7 +170,7 @@ BuiltCertificates buildCertificateJob(kz::task::Context &ctx, const kz::task::Ce
         rec.group = group[0]["KZ96"].toText();
         records.push_back(std::move(rec));
     }
-    advanceCertificateBar(ctx, steps);
+    stepDone(ctx, steps);
     if (records.empty())
         return out;  // every winner was left out, and each is named
     // The last certificate's values stand in the header.
@@ -197,22 +190,11 @@ BuiltCertificates buildCertificateJob(kz::task::Context &ctx, const kz::task::Ce
 
 kz::task::PrintJobAnswer printCertificates(kz::task::Context &ctx, const kz::task::CertificateJobInput &in)
 {
-    kz::task::PrintJobAnswer answer;
     int steps = 0;
-    BuiltCertificates built = buildCertificateJob(ctx, in, steps);
-    answer.messages = built.messages;
-    if (built.text.isEmpty())
-        return answer;
-    const SendResult sent = send(in.programDir, built.text,
-                                 {QStringLiteral("打印输出失败，系统文件丢失，请重新安装本系统！"),
-                                  QStringLiteral("打印输出失败，系统文件错误，请重新安装本系统！")});
-    if (sent.outcome != SendResult::Outcome::Started) {
-        answer.messages << sent.message;
-        return answer;
-    }
-    answer.pid = sent.pid;
-    advanceCertificateBar(ctx, steps);
-    return answer;
+    const BuiltCertificates built = buildCertificateJob(ctx, in, steps);
+    return sendBuilt(ctx, steps, in.programDir, built,
+                     {QStringLiteral("打印输出失败，系统文件丢失，请重新安装本系统！"),
+                      QStringLiteral("打印输出失败，系统文件错误，请重新安装本系统！")});
 }
 
 }  // namespace kz::printjob

@@ -8,6 +8,7 @@
 // team shows its own athlete's sex (the header's sex is the last one's).
 
 #include "core/task.h"
+#include "printjob/sending.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,9 +21,7 @@ kz::task::PrintJobAnswer printCertificates(kz::task::Context &ctx, const kz::tas
 
 // The job text, or empty with the messages that refuse it. Messages beside
 // a text name winners who were left out.
-struct BuiltCertificates {
-    QString text;
-    QStringList messages;
+struct BuiltCertificates : BuiltJob {
     int certificates = 0;
 };
 BuiltCertificates buildCertificateJob(kz::task::Context &ctx, const kz::task::CertificateJobInput &in, int &steps);

@@ -1,6 +1,7 @@
 #include "printjob/checkin.h"
 
 #include "core/numtext.h"
+#include "core/scores.h"
 #include "core/settingsrows.h"
 #include "platform/db/db.h"
 #include "printjob/envelope.h"
@@ -13,18 +14,10 @@ namespace kz::printjob {
 
 namespace {
 
-void step(kz::task::Context &ctx, int &steps)
-{
-    ++steps;
-    ctx.setProgress(std::min(1.0, double(steps) / kz::task::printJobSteps));
-}
-
 QString classLabel(const kz::db::Row &r)
 {
-    const QString shortName = r["KZ113"].toText();
-    if (r["KZ111"].toInt() > 1)
-        return shortName + QLatin1Char('(') + r["KZ55"].toText() + QLatin1Char(')') + r["KZ110"].toText();
-    return shortName;
+    return kz::scores::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()), int(r["KZ55"].toInt()),
+                                  r["KZ110"].toText());
 }
 
 }  // namespace
@@ -56,7 +49,7 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
         QString size = event[0]["KZ6"].toText();
         job.field(Module1::headnum(size, out.messages));
     }
-    step(ctx, steps);
+    stepDone(ctx, steps);
 
     const QString heading = in.itemText.chopped(std::min<qsizetype>(2, in.itemText.size())) +
                             (in.preliminary ? QStringLiteral("预赛") : QStringLiteral("决赛"));
@@ -66,21 +59,20 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
     job.field(in.unit);
 
     // The printers are read before any heat.
-    QStringList printers = in.printers.split(QLatin1Char(','));
-    printers.removeLast();
+    const QStringList printers = printerNames(in.printers);
     if (printers.isEmpty())
         return refuse(QStringLiteral("本电脑未发现联机的打印机，无法打印检录表。"));
     const auto printRow = kz::settingsrows::readPrintRow(d);
     job.field(printRow && printRow->checkInCopies ? *printRow->checkInCopies : 1);
     job.field(printerByNumber(printers, printRow ? printRow->checkInPrinter : std::nullopt));
-    step(ctx, steps);
+    stepDone(ctx, steps);
 
     job.field(pageHeaderText(in.organiser, in.meetName));
     for (qint64 v : pageFields(d))
         job.field(v);
     job.field(in.previousPid);
     job.closeHeader();
-    step(ctx, steps);
+    stepDone(ctx, steps);
 
     // The round of the competition that is to print.
     const auto round = d.query("SELECT KZ69 FROM DAKZ1 WHERE KZ71 = ? AND KZ72 = ? ORDER BY rowid LIMIT 1",
@@ -133,7 +125,7 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
                       names.join(QStringLiteral("\r\n"))});
             i = next;
         }
-        step(ctx, steps);
+        stepDone(ctx, steps);
     }
     out.text = job.text();
     return out;
@@ -141,22 +133,11 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
 
 kz::task::PrintJobAnswer printCheckInSheets(kz::task::Context &ctx, const kz::task::CheckInSheetJobInput &in)
 {
-    kz::task::PrintJobAnswer answer;
     int steps = 0;
-    BuiltJob built = buildCheckInJob(ctx, in, steps);
-    answer.messages = built.messages;
-    if (built.text.isEmpty())
-        return answer;
-    const SendResult sent = send(in.programDir, built.text,
-                                 {QStringLiteral("打印输出失败，系统文件丢失，请重新安装本系统！"),
-                                  QStringLiteral("打印输出失败，请重新安装本系统！")});
-    if (sent.outcome != SendResult::Outcome::Started) {
-        answer.messages << sent.message;
-        return answer;
-    }
-    answer.pid = sent.pid;
-    step(ctx, steps);
-    return answer;
+    const BuiltJob built = buildCheckInJob(ctx, in, steps);
+    return sendBuilt(ctx, steps, in.programDir, built,
+                     {QStringLiteral("打印输出失败，系统文件丢失，请重新安装本系统！"),
+                      QStringLiteral("打印输出失败，请重新安装本系统！")});
 }
 
 }  // namespace kz::printjob

@@ -3,6 +3,7 @@
 // the print helper.
 
 #include "core/task.h"
+#include "printjob/sending.h"
 
 namespace kz::printjob {
 
@@ -14,10 +15,6 @@ inline const QString checkInCaption = QStringLiteral("正在准备打印检录�
 kz::task::PrintJobAnswer printCheckInSheets(kz::task::Context &ctx, const kz::task::CheckInSheetJobInput &in);
 
 // The job text alone, or the message that refuses it (steps 3 to 12).
-struct BuiltJob {
-    QString text;          // empty when refused
-    QStringList messages;  // shown in order; the last one refuses when text is empty
-};
 BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJobInput &in, int &steps);
 
 }  // namespace kz::printjob

@@ -6,32 +6,27 @@
 
 namespace kz::printjob {
 
+namespace {
+
+// A print job task: its input unpacked, its answer the task's value.
+template <class Input>
+void registerJob(int code, const QString &caption,
+                 kz::task::PrintJobAnswer (*print)(kz::task::Context &, const Input &))
+{
+    kz::task::registerTask(code, {false, caption, [code, print](kz::task::Context &ctx, const std::any &input) {
+                                      kz::task::Output out;
+                                      out.value = print(ctx, kz::task::inputOf<Input>(code, input));
+                                      return out;
+                                  }});
+}
+
+}  // namespace
+
 void plugIn()
 {
-    kz::task::registerTask(kz::task::checkInSheetJobTask,
-                           {false, checkInCaption, [](kz::task::Context &ctx, const std::any &input) {
-                                const auto &in = kz::task::inputOf<kz::task::CheckInSheetJobInput>(
-                                    kz::task::checkInSheetJobTask, input);
-                                kz::task::Output out;
-                                out.value = printCheckInSheets(ctx, in);
-                                return out;
-                            }});
-    kz::task::registerTask(kz::task::scoreSheetJobTask,
-                           {false, scoreSheetCaption, [](kz::task::Context &ctx, const std::any &input) {
-                                const auto &in = kz::task::inputOf<kz::task::ScoreSheetJobInput>(
-                                    kz::task::scoreSheetJobTask, input);
-                                kz::task::Output out;
-                                out.value = printScoreSheet(ctx, in);
-                                return out;
-                            }});
-    kz::task::registerTask(kz::task::certificateJobTask,
-                           {false, certificateCaption, [](kz::task::Context &ctx, const std::any &input) {
-                                const auto &in = kz::task::inputOf<kz::task::CertificateJobInput>(
-                                    kz::task::certificateJobTask, input);
-                                kz::task::Output out;
-                                out.value = printCertificates(ctx, in);
-                                return out;
-                            }});
+    registerJob(kz::task::checkInSheetJobTask, checkInCaption, &printCheckInSheets);
+    registerJob(kz::task::scoreSheetJobTask, scoreSheetCaption, &printScoreSheet);
+    registerJob(kz::task::certificateJobTask, certificateCaption, &printCertificates);
 }
 
 }  // namespace kz::printjob

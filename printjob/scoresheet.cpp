@@ -1,6 +1,7 @@
 #include "printjob/scoresheet.h"
 
 #include "core/resultvalue.h"
+#include "core/scores.h"
 #include "core/settingsrows.h"
 #include "platform/db/db.h"
 #include "printjob/envelope.h"
@@ -15,12 +16,6 @@
 namespace kz::printjob {
 
 namespace {
-
-void advanceScoreBar(kz::task::Context &ctx, int &steps)
-{
-    ++steps;
-    ctx.setProgress(std::min(1.0, double(steps) / kz::task::printJobSteps));
-}
 
 QString statusOrRecord(const kz::db::Row &r)
 {
@@ -100,18 +95,17 @@ BuiltScoreSheet buildScoreSheetJob(kz::task::Context &ctx, const kz::task::Score
     job.field(in.unit);
     job.field(in.copies);
 
-    QStringList printers = in.printers.split(QLatin1Char(','));
-    printers.removeLast();
+    const QStringList printers = printerNames(in.printers);
     if (printers.isEmpty())
         return refuse(QStringLiteral("本电脑未发现联机的打印机，无法打印成绩表。"));
     const auto printRow = kz::settingsrows::readPrintRow(d);
     job.field(printerByNumber(printers, printRow ? printRow->resultPrinter : std::nullopt));
-    advanceScoreBar(ctx, steps);
+    stepDone(ctx, steps);
 
     job.field(pageHeaderText(in.organiser, in.meetName));
     for (qint64 v : pageFields(d))
         job.field(v);
-    advanceScoreBar(ctx, steps);
+    stepDone(ctx, steps);
 
     if (combined) {
         job.field(1);
@@ -132,15 +126,14 @@ BuiltScoreSheet buildScoreSheetJob(kz::task::Context &ctx, const kz::task::Score
         job.field(components);
         job.record();
         for (const auto r : rows) {
-            QString label = r["KZ113"].toText();
-            if (r["KZ111"].toInt() > 1)
-                label += QLatin1Char('(') + r["KZ55"].toText() + QLatin1Char(')') + r["KZ110"].toText();
+            const QString label = kz::scores::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()),
+                                                         int(r["KZ55"].toInt()), r["KZ110"].toText());
             job.item({r["KZ50"].toText(), r["KZ51"].toText(), label, r["KZ54"].toText(), r["KZ128"].toText(),
                       r["KZ134"].toText(), r["KZ130"].toText(),
                       r["KZ129"].isNull() ? QString() : combinedPointsText(r["KZ129"].toInt()),
                       r["KZ135"].toText()});
         }
-        advanceScoreBar(ctx, steps);
+        stepDone(ctx, steps);
         out.text = job.text();
         return out;
     }
@@ -205,7 +198,7 @@ BuiltScoreSheet buildScoreSheetJob(kz::task::Context &ctx, const kz::task::Score
         }
         rows.push_back(std::move(row));
     }
-    advanceScoreBar(ctx, steps);
+    stepDone(ctx, steps);
     orderRows(rows, in.sortDirection == 1);
     if (preliminary)
         numberPreliminaryPlaces(rows);
@@ -222,22 +215,11 @@ BuiltScoreSheet buildScoreSheetJob(kz::task::Context &ctx, const kz::task::Score
 
 kz::task::PrintJobAnswer printScoreSheet(kz::task::Context &ctx, const kz::task::ScoreSheetJobInput &in)
 {
-    kz::task::PrintJobAnswer answer;
     int steps = 0;
-    BuiltScoreSheet built = buildScoreSheetJob(ctx, in, steps);
-    answer.messages = built.messages;
-    if (built.text.isEmpty())
-        return answer;
-    const SendResult sent = send(in.programDir, built.text,
-                                 {QStringLiteral("打印输出失败，文件丢失，请重新安装本系统！"),
-                                  QStringLiteral("打印输出失败，系统文件错误，请重新安装本系统！")});
-    if (sent.outcome != SendResult::Outcome::Started) {
-        answer.messages << sent.message;
-        return answer;
-    }
-    answer.pid = sent.pid;
-    advanceScoreBar(ctx, steps);
-    return answer;
+    const BuiltScoreSheet built = buildScoreSheetJob(ctx, in, steps);
+    return sendBuilt(ctx, steps, in.programDir, built,
+                     {QStringLiteral("打印输出失败，文件丢失，请重新安装本系统！"),
+                      QStringLiteral("打印输出失败，系统文件错误，请重新安装本系统！")});
 }
 
 }  // namespace kz::printjob

@@ -4,6 +4,7 @@
 // event of one competition group.
 
 #include "core/task.h"
+#include "printjob/sending.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,10 +18,7 @@ inline const QString scoreSheetCaption = QStringLiteral("正在准备打印成�
 kz::task::PrintJobAnswer printScoreSheet(kz::task::Context &ctx, const kz::task::ScoreSheetJobInput &in);
 
 // The job text, or the messages that refuse it (text empty).
-struct BuiltScoreSheet {
-    QString text;
-    QStringList messages;
-};
+using BuiltScoreSheet = BuiltJob;
 BuiltScoreSheet buildScoreSheetJob(kz::task::Context &ctx, const kz::task::ScoreSheetJobInput &in, int &steps);
 
 // One line of a preliminary or final before it is written: cells 0 to 8,

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace kz::printjob {
 
 SendResult send(const QString &programDir, const QString &plain, const SendTexts &texts)
@@ -38,6 +40,36 @@ SendResult send(const QString &programDir, const QString &plain, const SendTexts
     r.outcome = SendResult::Outcome::Started;
     r.pid = pid;
     return r;
+}
+
+void stepDone(kz::task::Context &ctx, int &steps)
+{
+    ++steps;
+    ctx.setProgress(std::min(1.0, double(steps) / kz::task::printJobSteps));
+}
+
+QStringList printerNames(const QString &list)
+{
+    QStringList names = list.split(QLatin1Char(','));
+    names.removeLast();
+    return names;
+}
+
+kz::task::PrintJobAnswer sendBuilt(kz::task::Context &ctx, int &steps, const QString &programDir,
+                                   const BuiltJob &built, const SendTexts &texts)
+{
+    kz::task::PrintJobAnswer answer;
+    answer.messages = built.messages;
+    if (built.text.isEmpty())
+        return answer;
+    const SendResult sent = send(programDir, built.text, texts);
+    if (sent.outcome != SendResult::Outcome::Started) {
+        answer.messages << sent.message;
+        return answer;
+    }
+    answer.pid = sent.pid;
+    stepDone(ctx, steps);
+    return answer;
 }
 
 }  // namespace kz::printjob

@@ -1,8 +1,12 @@
 #pragma once
 // Sending a print job: the helper file, scrambling with its size limit, and
-// starting Velpa without waiting for it.
+// starting Velpa without waiting for it; and what every job task shares
+// around it (its progress steps, the printer list, the answer).
+
+#include "core/task.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kz::printjob {
 
@@ -27,5 +31,23 @@ struct SendResult {
 // maxScrambledLength) and starts the helper detached from the program folder
 // with the scrambled job as its one argument.
 SendResult send(const QString &programDir, const QString &plain, const SendTexts &texts);
+
+// A job task's built job: its text, or empty with the messages that refuse it.
+struct BuiltJob {
+    QString text;          // empty when refused
+    QStringList messages;  // shown in order; the last one refuses when text is empty
+};
+
+// One more step of a job task done: the busy picture's bar widens.
+void stepDone(kz::task::Context &ctx, int &steps);
+
+// The names of the window's printer list, in which each name is followed by ",".
+QStringList printerNames(const QString &list);
+
+// A job task's answer: the build's messages; unless the build was refused
+// (text empty), the job sent, with its failure as the last message or the
+// helper's process id and a last step done.
+kz::task::PrintJobAnswer sendBuilt(kz::task::Context &ctx, int &steps, const QString &programDir,
+                                   const BuiltJob &built, const SendTexts &texts);
 
 }  // namespace kz::printjob

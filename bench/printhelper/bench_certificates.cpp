@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -43,39 +42,37 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const double limitMs = 1000;
     bool ok = true;
     QString lastDocx;
     for (int templateNumber : {1, 2}) {
         const auto job = kz::printhelper::readCertificateJob(kz::printjob::split(jobText(100, templateNumber)));
         const QString source = QStringLiteral(KZ_PROGRAM_DIR) + "/" + kz::printhelper::templateFile(job);
-        std::vector<double> times;
+        kz::bench::Timings timings(
+            QStringLiteral("100 certificates, template %1, filled and written as .docx").arg(templateNumber), 1000);
         for (int run = 0; run < 5; ++run) {
-            QElapsedTimer t;
-            t.start();
-            const QString copy = dir.filePath(QStringLiteral("template-%1.docx").arg(run));
-            QFile::remove(copy);
-            if (!QFile::copy(source, copy)) {
-                std::fprintf(stderr, "no template %s\n", qPrintable(source));
-                return 1;
-            }
-            auto doc = kz::word::OpenedDocument::open(copy);
-            kz::printhelper::CertificateFiller filler;
-            if (const QString failed = filler.prepare(doc); !failed.isEmpty()) {
+            const QString failed = timings.time([&] {
+                const QString copy = dir.filePath(QStringLiteral("template-%1.docx").arg(run));
+                QFile::remove(copy);
+                if (!QFile::copy(source, copy))
+                    return QStringLiteral("no template ") + source;
+                auto doc = kz::word::OpenedDocument::open(copy);
+                kz::printhelper::CertificateFiller filler;
+                if (QString problem = filler.prepare(doc); !problem.isEmpty())
+                    return problem;
+                for (std::size_t r = 0; r < job.records.size(); ++r) {
+                    filler.fill(job, *job.records[r], QDate(2026, 10, 11));
+                    lastDocx = dir.filePath(QStringLiteral("certificate-%1.docx").arg(r + 1));
+                    doc.saveAs(lastDocx);
+                }
+                return QString();
+            });
+            if (!failed.isEmpty()) {
                 std::fprintf(stderr, "%s\n", qPrintable(failed));
                 return 1;
             }
-            for (std::size_t r = 0; r < job.records.size(); ++r) {
-                filler.fill(job, *job.records[r], QDate(2026, 10, 11));
-                lastDocx = dir.filePath(QStringLiteral("certificate-%1.docx").arg(r + 1));
-                doc.saveAs(lastDocx);
-            }
-            times.push_back(kz::bench::msSince(t));
         }
-        const QByteArray what =
-            QStringLiteral("100 certificates, template %1, filled and written as .docx").arg(templateNumber).toUtf8();
-        kz::bench::report(what.constData(), times, limitMs);
-        ok = ok && kz::bench::median(times) < limitMs;
+        timings.report();
+        ok = ok && timings.withinLimit();
     }
 
     kz::bench::renderAndSend(lastDocx, dir.path(), "render one certificate to PDF (LibreOffice)", "",

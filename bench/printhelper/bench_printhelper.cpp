@@ -8,7 +8,6 @@
 #include "rendersend.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -42,28 +41,28 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const double limitMs = 100;
     bool ok = true;
     QString lastDocx;
     for (int layout = 1; layout <= 4; ++layout) {
         const QString text = jobText(layout, 40, 8);
-        std::vector<double> times;
+        lastDocx = dir.filePath(QStringLiteral("layout%1.docx").arg(layout));
+        kz::bench::Timings timings(QStringLiteral("check-in sheets, 40 heats, layout %1, .docx").arg(layout), 100);
         for (int run = 0; run < 15; ++run) {
-            QElapsedTimer t;
-            t.start();
-            const auto job = kz::printhelper::readCheckInJob(kz::printjob::split(text));
-            kz::word::Document doc = kz::printhelper::openDocument(job.session);
-            if (const QString failed = kz::printhelper::buildCheckInSheets(doc, job); !failed.isEmpty()) {
+            const QString failed = timings.time([&] {
+                const auto job = kz::printhelper::readCheckInJob(kz::printjob::split(text));
+                kz::word::Document doc = kz::printhelper::openDocument(job.session);
+                QString problem = kz::printhelper::buildCheckInSheets(doc, job);
+                if (problem.isEmpty())
+                    doc.save(lastDocx);
+                return problem;
+            });
+            if (!failed.isEmpty()) {
                 std::fprintf(stderr, "layout %d: %s\n", layout, qPrintable(failed));
                 return 1;
             }
-            lastDocx = dir.filePath(QStringLiteral("layout%1.docx").arg(layout));
-            doc.save(lastDocx);
-            times.push_back(kz::bench::msSince(t));
         }
-        const QByteArray what = QStringLiteral("check-in sheets, 40 heats, layout %1, .docx").arg(layout).toUtf8();
-        kz::bench::report(what.constData(), times, limitMs);
-        ok = ok && kz::bench::median(times) < limitMs;
+        timings.report();
+        ok = ok && timings.withinLimit();
     }
 
     // Render and print, once each, on their own lines.

@@ -30,6 +30,11 @@ QString sofficePath()
     return path;
 }
 
+Failure noSuchPrinter(const QString &printer)
+{
+    return {QStringLiteral("本电脑没有名为“%1”的打印机，未打印。").arg(printer)};
+}
+
 }  // namespace
 
 QStringList printers()
@@ -50,19 +55,11 @@ QStringList printers()
     return names;
 }
 
-QString defaultPrinter()
+Failure checkPrinter(const QString &printer)
 {
-    http_t *http = connectServer();
-    if (!http)
-        return QString();
-    cups_dest_t *dests = nullptr;
-    const int n = cupsGetDests2(http, &dests);
-    QString name;
-    if (cups_dest_t *d = cupsGetDest(nullptr, nullptr, n, dests))
-        name = QString::fromUtf8(d->name);
-    cupsFreeDests(n, dests);
-    httpClose(http);
-    return name;
+    if (!printer.isEmpty() && !printers().contains(printer))
+        return noSuchPrinter(printer);
+    return {};
 }
 
 Failure renderPdf(const QString &docx, const QString &outDir, const QString &workDir, QString &pdf)
@@ -104,9 +101,7 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
     cups_dest_t *dest = cupsGetDest(printer.isEmpty() ? nullptr : wanted.constData(), nullptr, n, dests);
     Failure failure;
     if (!dest) {
-        failure.message = printer.isEmpty()
-                              ? QStringLiteral("本电脑没有默认打印机，未打印。")
-                              : QStringLiteral("本电脑没有名为“%1”的打印机，未打印。").arg(printer);
+        failure = printer.isEmpty() ? Failure{QStringLiteral("本电脑没有默认打印机，未打印。")} : noSuchPrinter(printer);
     } else {
         cups_option_t *options = nullptr;
         const QByteArray count = QByteArray::number(qMax(1, copies));

@@ -11,14 +11,15 @@ namespace kz::print {
 // CUPS server answers.
 QStringList printers();
 
-// The CUPS default printer; empty when there is none.
-QString defaultPrinter();
-
 // What went wrong, in words for the user; empty when the step worked.
 struct Failure {
     QString message;
     explicit operator bool() const { return !message.isEmpty(); }
 };
+
+// Refuses a printer that CUPS does not list; the empty name (the CUPS
+// default printer) passes.
+Failure checkPrinter(const QString &printer);
 
 // Renders docx to a PDF file in outDir with LibreOffice headless, using a
 // profile folder of its own below workDir (so several renders may run at
