@@ -11,7 +11,7 @@ want=(g++ cmake ninja-build pkg-config
       fontconfig fonts-noto-cjk fonts-wqy-zenhei)
 want+=(libreoffice-writer-nogui)  # Velpa renders what it prints to PDF with it
 if [[ "${1:-}" == "--test" ]]; then
-  want+=(libreoffice-writer-nogui poppler-utils)
+  want+=(poppler-utils)
   want+=(chromium chromium-driver python3-selenium)
   want+=(cups printer-driver-cups-pdf)  # the print test's own cupsd and PDF queue
 fi

@@ -27,16 +27,6 @@
 
 namespace meetday {
 
-bool webRegistration(Day &day, int &stored);
-QStringList lateRegistration(Day &day);
-void importClasses(Day &day);
-bool enterResults(Day &day);
-void typeOldRecords(Day &day);
-void checkRecords(Day &day);
-void writeDocuments(Day &day, const QString &folder);
-void checkRanking(Day &day);
-bool printJobs(Day &day, const QString &workFolder);
-
 namespace {
 
 // One line in the benchmark form for a step run once.
@@ -44,8 +34,6 @@ void line(const char *what, double ms, double limitMs)
 {
     kz::bench::report(what, {ms}, limitMs);
 }
-
-}  // namespace
 
 bool createMeet(Day &day)
 {
@@ -104,8 +92,7 @@ bool createMeet(Day &day)
 
 bool registerAthletes(Day &day)
 {
-    int stored = 0;
-    if (!webRegistration(day, stored))
+    if (!webRegistration(day))
         return false;
     importClasses(day);
     checkLimits(day, QStringLiteral("registration over the web"));
@@ -121,11 +108,12 @@ bool numberScheduleDraw(Day &day)
 
     // Numbering by task 5's own code: the full numbering from 1 in the width
     // the settings give (it asks only about athletes past a class limit).
-    timer.start();
     const auto kind = kz::registration::numberingKind(d);
     const int digits = kind == kz::registration::NumberingKind::FourDigits ? 4 : 3;
-    // The plan as the task makes it, for the athletes past a class limit.
+    // The plan as the task makes it, for the athletes past a class limit;
+    // the check's, so outside the timing.
     const auto plan = kz::registration::planFullNumbering(d, meet, 1, digits);
+    timer.start();
     std::optional<kz::registration::RangeNumbering> ranges;
     std::optional<kz::task::NumberingOutput> numbered;
     {
@@ -247,6 +235,8 @@ bool numberScheduleDraw(Day &day)
     }
     return true;
 }
+
+}  // namespace
 
 bool run(Day &day)
 {

@@ -140,7 +140,14 @@ void writeDocuments(Day &day, const QString &folder)
     const QString step = QStringLiteral("documents");
     const Snapshot before = snapshot(d, meet);
 
-    // Check-in sheets of every round: each heat row's bib once.
+    // The rounds with heat rows: every one is in the check-in sheets and,
+    // by its individual rows, in the booklet's heat lists.
+    QStringList allRounds;
+    for (const auto r : d.query("SELECT DISTINCT KZ34 FROM DAKZ4 WHERE KZ35 = ?", {meet}))
+        allRounds << r["KZ34"].toText();
+
+    // Check-in sheets of every round the tree offers, all ticked: each heat
+    // row's bib once (a round the tree left out shows as its bibs missing).
     {
         const auto tree = kz::schedule::checkinTree(d, meet, kz::meetstore::combinedEvents(d, meet));
         const auto in = inputOf(day, tree.value_or(std::vector<kz::schedule::TreeRow>{}));
@@ -148,14 +155,9 @@ void writeDocuments(Day &day, const QString &folder)
             kz::task::QuietContext context;
             return std::any_cast<kz::task::DocumentOutput>(kz::documents::makejianlubiao(context, std::any(in)).value).path;
         });
-        if (!path.isEmpty()) {
-            QStringList rounds;
-            for (const auto &r : in.rows)
-                if (r.ticked)
-                    rounds << r.key;
+        if (!path.isEmpty())
             day.check(step, QStringLiteral("check-in sheets: every heat row's bib once"),
-                      compareBibs(day, heatRowBibs(day, rounds), bibsIn(kz::word::OpenedDocument::open(path))));
-        }
+                      compareBibs(day, heatRowBibs(day, allRounds), bibsIn(kz::word::OpenedDocument::open(path))));
     }
 
     // The order booklet, all four sections; its team lists and heat lists
@@ -166,9 +168,6 @@ void writeDocuments(Day &day, const QString &folder)
             kz::task::QuietContext context;
             return kz::documents::makezhixuce(context, in).path;
         });
-        QStringList allRounds;
-        for (const auto r : d.query("SELECT DISTINCT KZ34 FROM DAKZ4 WHERE KZ35 = ?", {meet}))
-            allRounds << r["KZ34"].toText();
         const auto partDoc = [&](kz::documents::SectionEnd (*section)(kz::db::Database &, int, kz::word::Document &,
                                                                       kz::documents::BookletSteps &),
                                  const QString &name) {
@@ -309,7 +308,6 @@ void writeDocuments(Day &day, const QString &folder)
         std::map<std::pair<QString, int>, std::pair<qint64, qint64>> limits;  // group, sex → per class, per athlete
         for (const auto g : d.query("SELECT KZ96, KZ105, KZ106, KZ102 FROM DAKZ6 WHERE KZ99 = ?", {meet}))
             limits[{g["KZ96"].toText(), int(g["KZ105"].toInt())}] = {g["KZ106"].toInt(), g["KZ102"].toInt()};
-        int read = 0;
         for (const auto &group : kz::imports::formGroups(d, meet))
             for (const auto &grade : group.grades)
                 for (int cls = 1; cls <= grade.classes; ++cls) {
@@ -319,9 +317,8 @@ void writeDocuments(Day &day, const QString &folder)
                         rows << QStringLiteral("%1%2: no form").arg(grade.name, label);
                         continue;
                     }
-                    if (read > 0 && cls > 1)
+                    if (cls > 1)
                         continue;  // the first class of each grade read back
-                    ++read;
                     const auto doc = kz::word::OpenedDocument::open(path);
                     const auto &t = doc.tables();
                     if (t.size() != 3) {

@@ -44,11 +44,24 @@ struct Day {
 // could not go on.
 bool run(Day &day);
 
-// The steps (steps.cpp, registration.cpp, …); each returns false when the
-// day cannot go on.
-bool createMeet(Day &day);
-bool registerAthletes(Day &day);
-bool numberScheduleDraw(Day &day);
+// The parts of the steps kept in files of their own; each bool one is false
+// when the day cannot go on, each check records its failures in the day.
+// registration.cpp: the teachers and the desktop registering at once, and
+// registration over everywhere once drawn (the rows that broke it).
+bool webRegistration(Day &day);
+QStringList lateRegistration(Day &day);
+// imports.cpp
+void importClasses(Day &day);
+// results.cpp
+bool enterResults(Day &day);
+void checkRanking(Day &day);
+// records.cpp: last year's records before the results, the broken ones after.
+void typeOldRecords(Day &day);
+void checkRecords(Day &day);
+// documents.cpp
+void writeDocuments(Day &day, const QString &folder);
+// printing.cpp
+bool printJobs(Day &day, const QString &workFolder);
 
 // The checks every later step repeats: athletes and entries neither lost nor
 // duplicated since the snapshot, every limit kept.

@@ -10,6 +10,7 @@
 #include "benchmeet.h"
 #include "competition/choosers.h"
 #include "competition/cjinput.h"
+#include "core/settingsrows.h"
 #include "cupspdf.h"
 #include "desktop/globals.h"
 #include "desktop/meet.h"
@@ -163,15 +164,15 @@ public:
     QStringList missing(int round, const Printed &p, const char *condition = "1")
     {
         QStringList rows;
-        const QString names = squeezed(p.received), bibs = names;
+        const QString page = squeezed(p.received);
         for (const auto r : d_.query(QStringLiteral("SELECT a.KZ50, a.KZ51, h.KZ31 FROM DAKZ4 h JOIN DAKZ15 a ON a.KZ57 = h.KZ32 "
                                                     "AND a.KZ53 = h.KZ35 WHERE h.KZ34 = ? AND h.KZ35 = ? AND %1 ORDER BY h.KZ30, h.KZ37")
                                          .arg(QLatin1String(condition)),
                                      {round, day_.meet})) {
             const QString bib = r["KZ50"].toText(), name = squeezed(r["KZ51"].toText());
-            if (!names.contains(name))
+            if (!page.contains(name))
                 rows << QStringLiteral("round %1: %2 %3 not on the page").arg(round).arg(bib, name);
-            if (!bibs.contains(bib))
+            if (!page.contains(bib))
                 rows << QStringLiteral("round %1: bib %2 (%3) not on the page the queue got").arg(round).arg(bib, name);
         }
         return rows;
@@ -247,7 +248,8 @@ public:
             const Printed &p = printed->front();
             QStringList rows = missing(finRound, p, "h.KZ31 > 0");
             const QString received = squeezed(p.received);
-            for (const auto r : d_.query("SELECT DISTINCT KZ31 FROM DAKZ4 WHERE KZ34 = ? AND KZ31 > 0 ORDER BY KZ31", {finRound}))
+            for (const auto r : d_.query("SELECT DISTINCT KZ31 FROM DAKZ4 WHERE KZ34 = ? AND KZ35 = ? AND KZ31 > 0 ORDER BY KZ31",
+                                         {finRound, day_.meet}))
                 if (const QString place = QStringLiteral("第%1名").arg(r["KZ31"].toInt()); !received.contains(place))
                     rows << place + QStringLiteral(" not on the sheet");
             day_.check(step, QStringLiteral("the final's sheet: every placed athlete, every place"), rows);
@@ -265,12 +267,12 @@ public:
                 continue;
             if (const auto printed = press(item, QStringLiteral("score sheet, combined event"), scoreSheet, 1)) {
                 const Printed &p = printed->front();
-                const QString names = squeezed(p.received), totals = names;
+                const QString page = squeezed(p.received);
                 QStringList rows;
                 for (const auto r : scored) {
-                    if (!names.contains(squeezed(r["KZ51"].toText())))
+                    if (!page.contains(squeezed(r["KZ51"].toText())))
                         rows << r["KZ51"].toText() + QStringLiteral(" not on the page");
-                    if (!totals.contains(QString::number(r["KZ134"].toInt())))
+                    if (!page.contains(QString::number(r["KZ134"].toInt())))
                         rows << QStringLiteral("total %1 of %2 not on the page the queue got").arg(r["KZ134"].toInt()).arg(r["KZ51"].toText());
                 }
                 day_.check(step, QStringLiteral("the combined event's sheet: every scored athlete with his total"), rows);
@@ -294,7 +296,6 @@ public:
                 }
             w.Command11_Click();
         };
-        d_.exec("UPDATE DAKZ9 SET KZ16 = 1 WHERE KZ0 = 1");
         const auto printed = press(*finalItem_, QStringLiteral("certificates of two ticked winners"), tickTwo, 2);
         if (!printed)
             return;
@@ -350,7 +351,17 @@ bool printJobs(Day &day, const QString &workFolder)
         day.check(step, QStringLiteral("the queue among the printers"), kz::print::printers());
         return false;
     }
-    day.d.exec("UPDATE DAKZ9 SET KZ13 = ?, KZ14 = ?, KZ15 = ?, KZ12 = 1 WHERE KZ0 = 1", {int(at + 1), int(at + 1), int(at + 1)});
+    {
+        // The settings window's choices: the queue for all three kinds, one
+        // copy of the check-in sheets, the first certificate template.
+        namespace rows = kz::settingsrows;
+        kz::db::Transaction t(day.d);
+        for (const auto field : {rows::PrintField::CheckInPrinter, rows::PrintField::ResultPrinter, rows::PrintField::CertificatePrinter})
+            rows::writePrintField(day.d, field, at + 1);
+        rows::writePrintField(day.d, rows::PrintField::CheckInCopies, 1);
+        rows::writePrintField(day.d, rows::PrintField::CertificateTemplate, 1);
+        t.commit();
+    }
 
     Printing printing(day, queue, workFolder);
     const std::vector<Item> all = printing.items();

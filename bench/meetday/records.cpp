@@ -88,6 +88,10 @@ void checkRecords(Day &day)
                             .arg(best);
         }
     }
+    // The old records are set for the day's results to break some: with
+    // none broken the check above held nothing to account.
+    if (broken == 0)
+        rows << QStringLiteral("no record broken");
     day.check(step, QStringLiteral("every broken record stored and flagged"), rows);
     std::printf("  %d records broken and stored\n", broken);
 }

@@ -76,6 +76,13 @@ std::string formBody(int sex, const QString &name, const std::vector<int> &event
     return body + "&DAKZ3=1&B1=%CC%E1%BD%BB";
 }
 
+// The password a class teacher types: his class account's (the wizard gives
+// every account the same).
+std::string classPassword(Day &day)
+{
+    return day.d.query("SELECT KZ116 FROM DAKZ5 WHERE KZ118 = ? ORDER BY rowid LIMIT 1", {day.meet}).scalar().toText().toStdString();
+}
+
 // One teacher: logs in to his class and adds `count` athletes, alternating
 // the sexes, each with events of his own choice within the limits the form
 // states; a form the limits refuse (another teacher of the class came first)
@@ -267,15 +274,14 @@ QStringList compare(kz::db::Database &d, int meet, const std::vector<Outcome> &o
 
 }  // namespace
 
-bool webRegistration(Day &day, int &stored)
+bool webRegistration(Day &day)
 {
     const QString step = QStringLiteral("registration over the web");
     const auto startup = kz::webserver::loadStartup(day.dataFile);
     if (!day.check(step, QStringLiteral("the web server starts"),
                    startup.fault == kz::webserver::Startup::Fault::None ? QStringList() : QStringList{startup.message}))
         return false;
-    const std::string password =
-        day.d.query("SELECT KZ116 FROM DAKZ5 WHERE KZ118 = ? ORDER BY rowid LIMIT 1", {day.meet}).scalar().toText().toStdString();
+    const std::string password = classPassword(day);
     std::atomic<long> logged{0};
     kz::webserver::Site site(day.dataFile, startup.meet, startup.combined, [&](const QString &) { ++logged; });
     kz::http::Server server(site.handlers());
@@ -301,24 +307,19 @@ bool webRegistration(Day &day, int &stored)
     server.stop();
     QStringList problems;
     long refused = 0;
+    std::size_t stored = 0;
     for (const Outcome &o : outcomes) {
         problems << o.problems;
         refused += o.refused;
+        stored += o.athletes.size();
     }
     day.check(step, QStringLiteral("every teacher and the desktop were answered as expected"), problems);
     day.check(step, QStringLiteral("what each writer was told stored is there once, nothing else"),
               compare(day.d, day.meet, outcomes));
-    stored = 0;
-    for (const Outcome &o : outcomes)
-        stored += int(o.athletes.size());
-    std::printf("  %d teachers and the desktop stored %d athletes (%ld forms refused by the limits, %ld log lines)\n", teachers,
+    std::printf("  %d teachers and the desktop stored %zu athletes (%ld forms refused by the limits, %ld log lines)\n", teachers,
                 stored, refused, logged.load());
     return true;
 }
-
-}  // namespace meetday
-
-namespace meetday {
 
 // After the draw registration is over everywhere: a web server started
 // before the schedule and still running takes no athlete, the imports take
@@ -335,16 +336,21 @@ QStringList lateRegistration(Day &day)
     kz::webserver::Site site(day.dataFile, {day.meet, meetRow[0]["KZ21"].toText(), meetRow[0]["KZ22"].toText()}, {});
     kz::http::Server server(site.handlers());
     const int port = server.start(20000, 60000, true);
-    if (port) {
+    if (!port)
+        rows << QStringLiteral("the web server does not listen after the draw");
+    else {
         kz::bench::Http http{port, 0, nullptr};
-        const std::string password =
-            d.query("SELECT KZ116 FROM DAKZ5 WHERE KZ118 = ? ORDER BY rowid LIMIT 1", {day.meet}).scalar().toText().toStdString();
-        const std::string token = kz::bench::sessionToken(http.post("/LOGIN", "D1=1%2C1&TP=" + password + "&PS=1"));
+        const std::string token = kz::bench::sessionToken(http.post("/LOGIN", "D1=1%2C1&TP=" + classPassword(day) + "&PS=1"));
         if (token.empty())
             rows << QStringLiteral("a teacher cannot log in to the running web server after the draw");
         const std::string reply = http.post("/ADD", formBody(1, QStringLiteral("迟到者"), {1}), token);
         if (!d.query("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ51 = ?", {day.meet, QStringLiteral("迟到者")}).empty())
             rows << QStringLiteral("the running web server stored an athlete after the draw (answered %1)")
+                        .arg(QString::fromStdString(kz::bench::status(reply)));
+        // Nothing stored is not enough: a form refused for another reason
+        // stores nothing either. The answer is the class page saying why.
+        if (!kz::text::fromGbk(QByteArray::fromStdString(reply)).contains(QStringLiteral("运动会报名已截止，您不能再修改报名信息！")))
+            rows << QStringLiteral("the running web server answers a new athlete after the draw with %1, not its closed page")
                         .arg(QString::fromStdString(kz::bench::status(reply)));
         std::printf("  after the draw the running web server answers a new athlete with %s\n", kz::bench::status(reply).c_str());
         server.stop();
@@ -358,7 +364,9 @@ QStringList lateRegistration(Day &day)
     const auto drawn = d.query("SELECT x.KZ69, a.KZ57 FROM DAKZ1 x JOIN DAKZ4 h ON h.KZ34 = x.KZ71 AND h.KZ35 = x.KZ72 "
                                "JOIN DAKZ15 a ON a.KZ53 = x.KZ72 AND a.KZ57 <> h.KZ32 WHERE x.KZ72 = ? AND x.KZ76 IN (1, 3) LIMIT 1",
                                {day.meet});
-    if (!drawn.empty()) {
+    if (drawn.empty())
+        rows << QStringLiteral("no drawn competition to try an entry in");
+    else {
         const auto result = kz::registration::saveEntries(d, day.meet, int(drawn[0]["KZ69"].toInt()), drawn[0]["KZ57"].toInt(), true);
         if (result != kz::registration::EntryResult::HasHeats)
             rows << QStringLiteral("the desktop entered athlete %1 in drawn competition %2")

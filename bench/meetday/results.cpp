@@ -211,6 +211,10 @@ void checkRanking(Day &day)
                                     {meet})) {
         const int id = int(round["KZ71"].toInt());
         const auto params = kz::ranking::roundParams(d, meet, id);
+        if (!params) {
+            rows << QStringLiteral("round %1 has no parameters").arg(id);
+            continue;
+        }
         struct Unit {
             qint64 value;
             QString mark;
