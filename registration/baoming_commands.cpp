@@ -91,7 +91,7 @@ void baoming::addAthlete()
         kz::ui::message(problem);
         return;
     }
-    const reg::Added added = reg::addAthlete(Module1::db(), Module1::ydhid, cls->gradeId, cls->classNo, sex, *typed);
+    const reg::Added added = reg::addAthlete(Module1::db(), Module1::ydhid, cls->gradeId, cls->classNo, sex, *typed, mzxb);
     switch (added.result) {
     case reg::AddResult::Empty:
         return;
@@ -100,6 +100,9 @@ void baoming::addAthlete()
         return;
     case reg::AddResult::Exists:
         kz::ui::message(QStringLiteral("该运动员已经报名！"));
+        return;
+    case reg::AddResult::Full:
+        kz::ui::message(added.refusal);
         return;
     case reg::AddResult::Done:
         break;

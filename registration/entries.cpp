@@ -315,24 +315,26 @@ bool hasGroupFor(Database &d, int meet, qint64 gradeId, int sex)
     return groupFor(d, meet, kz::entryrules::gradeGroup(d, gradeId), sex) != 0;
 }
 
-Added addAthlete(Database &d, int meet, qint64 gradeId, int classNo, int sex, const QString &typed)
+Added addAthlete(Database &d, int meet, qint64 gradeId, int classNo, int sex, const QString &typed, int perClass)
 {
     const QString name = withoutBlanks(typed);
     if (name.isEmpty())
-        return {AddResult::Empty, 0};
+        return {AddResult::Empty, 0, {}};
     if (name.size() > 10)
-        return {AddResult::TooLong, 0};
+        return {AddResult::TooLong, 0, {}};
     kz::db::Transaction t(d);
     if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? "
                                 "AND KZ51 = ? LIMIT 1"),
                  {meet, gradeId, classNo, sex, name})
              .empty())
-        return {AddResult::Exists, 0};
+        return {AddResult::Exists, 0, {}};
+    if (auto full = kz::entryrules::checkClassSize(d, meet, gradeId, classNo, sex, perClass))
+        return {AddResult::Full, 0, *full};
     const qint64 id = kz::entryrules::nextAthleteId(d, meet);
     d.exec(QStringLiteral("INSERT INTO DAKZ15(KZ57, KZ51, KZ53, KZ54, KZ55, KZ56) VALUES(?, ?, ?, ?, ?, ?)"),
            {id, name, meet, sex, classNo, gradeId});
     t.commit();
-    return {AddResult::Done, id};
+    return {AddResult::Done, id, {}};
 }
 
 DeleteResult deleteAthlete(Database &d, int meet, qint64 athleteId)

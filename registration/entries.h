@@ -104,14 +104,16 @@ EditResult renameAthlete(kz::db::Database &d, int meet, const Athlete &athlete, 
 using kz::entryrules::saveLeaders;
 
 // Adds an athlete to a class and sex (no bib: numbering gives it). The id is
-// the meet's highest + 1, taken inside the writing transaction (the web
-// server adds athletes to the same table).
-enum class AddResult { Done, Empty, TooLong, Exists };
+// the meet's highest + 1 and the class's size (perClass, 每组限报) is checked
+// again, both inside the writing transaction: the web server adds athletes
+// to the same table while the name is typed.
+enum class AddResult { Done, Empty, TooLong, Exists, Full };
 struct Added {
     AddResult result = AddResult::Empty;
     qint64 id = 0;
+    QString refusal;  // Full: what to tell the user
 };
-Added addAthlete(kz::db::Database &d, int meet, qint64 gradeId, int classNo, int sex, const QString &typed);
+Added addAthlete(kz::db::Database &d, int meet, qint64 gradeId, int classNo, int sex, const QString &typed, int perClass);
 // Whether the meet has a competition group of that sex for the grade.
 bool hasGroupFor(kz::db::Database &d, int meet, qint64 gradeId, int sex);
 

@@ -182,14 +182,9 @@ void desktop(const QString &file, int meet, int athletes, Outcome &out)
         const int sex = 1 + k % 2;
         const rules::Limits limits = rules::classLimits(d, meet, grade, sex);
         const QString name = personName(QStringLiteral("欧"), k / 20, k);
-        kz::registration::Added added;
-        {
-            kz::db::Transaction t(d);
-            if (rules::checkClassSize(d, meet, grade, cls, sex, limits.perClass))
-                continue;
-            added = kz::registration::addAthlete(d, meet, grade, cls, sex, name);
-            t.commit();
-        }
+        const kz::registration::Added added = kz::registration::addAthlete(d, meet, grade, cls, sex, name, limits.perClass);
+        if (added.result == kz::registration::AddResult::Full)
+            continue;
         if (added.result != kz::registration::AddResult::Done) {
             out.problems << QStringLiteral("desktop: adding %1 failed").arg(name);
             continue;

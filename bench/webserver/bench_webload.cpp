@@ -255,15 +255,9 @@ void desktop(const QString &file, int grades, Clock::time_point end, Outcome &ou
         const int sex = 1 + static_cast<int>(random() % 2);
         const rules::Limits limits = rules::classLimits(d, kMeet, grade, sex);
         const QString name = QString("K%1").arg(++serial);
-        kz::registration::Added added;
-        {
-            // The check and the write together, so nothing slips in between.
-            kz::db::Transaction t(d);
-            if (rules::checkClassSize(d, kMeet, grade, cls, sex, limits.perClass))
-                continue;
-            added = kz::registration::addAthlete(d, kMeet, grade, cls, sex, name);
-            t.commit();
-        }
+        const kz::registration::Added added = kz::registration::addAthlete(d, kMeet, grade, cls, sex, name, limits.perClass);
+        if (added.result == kz::registration::AddResult::Full)
+            continue;
         if (added.result != kz::registration::AddResult::Done) {
             out.problems.push_back("desktop: adding " + name + " failed");
             continue;

@@ -693,6 +693,12 @@ TEST_F(Registration, AddingAnAthleteChecksSexGroupLimitAndName)
     full << kz::ui::reply(Answer::Ok);
     w->Command1_Click(0);
     EXPECT_EQ(full.messages(), QStringList{"该组只允许8人参加比赛，已有8人报名!"});
+    // Filled while the name was typed (the web server adds to the same
+    // class): the store checks again and adds nothing.
+    const reg::Added late = reg::addAthlete(db(), meet, chuyi, 1, 1, "迟到", 8);
+    EXPECT_EQ(late.result, reg::AddResult::Full);
+    EXPECT_EQ(late.refusal, "该组只允许8人参加比赛，已有8人报名!");
+    EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ15 WHERE KZ51 = '迟到'").scalar().toInt(), 0);
 }
 
 TEST_F(Registration, ZeroLimitsAreRaisedTo99InTheWindowOnly)
