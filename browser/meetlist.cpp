@@ -122,6 +122,12 @@ QString cleanTyped(MeetColumn column, const QString &given)
     return typed;
 }
 
+bool meetReadOnly(Database &d, int meet)
+{
+    return kz::meets::meetClosed(d, meet) &&
+           !d.query(QStringLiteral("SELECT 1 FROM DAKZ7 WHERE KZ20 = ? LIMIT 1"), {meet}).empty();
+}
+
 EditOutcome editMeet(Database &d, int meet, MeetColumn column, const QString &shown, const QString &typed)
 {
     QString text = cleanTyped(column, typed);

@@ -263,8 +263,7 @@ void view::MSFlexGrid1_DblClick()
         return;
     const int meet = g->textMatrix(r, meetIdColumn).toInt();
     // A closed meet is read-only: refused before anything is typed.
-    if (kz::meets::meetClosed(Module1::db(), meet) &&
-        !Module1::db().query(QStringLiteral("SELECT 1 FROM DAKZ7 WHERE KZ20 = ?"), {meet}).empty()) {
+    if (kz::browser::meetReadOnly(Module1::db(), meet)) {
         kz::ui::message(kz::meets::closedMeetText());
         return;
     }
