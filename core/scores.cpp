@@ -52,13 +52,6 @@ QString combinedScoreText(const QString &event, const Value &place, qint64 recor
     return event + QStringLiteral("第") + placeText(place) + QStringLiteral("名") + tail(recordFlag, hundredths);
 }
 
-QString classLabel(const QString &shortName, int classCount, int classNo, const QString &classWord)
-{
-    if (classCount > 1)
-        return shortName + QLatin1Char('(') + QString::number(classNo) + QLatin1Char(')') + classWord;
-    return shortName;
-}
-
 namespace {
 
 // What one read gives; a filter narrows it to a class or a bib.
