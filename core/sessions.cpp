@@ -20,6 +20,20 @@ std::optional<QDate> readStartDate(const QString &text)
     return date;
 }
 
+std::optional<QDate> parseStartDate(const QString &text)
+{
+    if (const auto date = readStartDate(text))
+        return date;
+    static const QRegularExpression monthFirst(QStringLiteral("^(\\d{1,2})-(\\d{1,2})-(\\d{4})$"));
+    const auto m = monthFirst.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
 namespace {
 
 QString dayLabel(const QDate &date)

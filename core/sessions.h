@@ -18,6 +18,9 @@ namespace kz::sessions {
 // month and day with one or two digits; nothing for any other text or an
 // impossible date.
 std::optional<QDate> readStartDate(const QString &text);
+// A start date as the user types it: any form readStartDate() reads, or
+// mm-dd-yyyy.
+std::optional<QDate> parseStartDate(const QString &text);
 
 // The session labels ("10月11日上午", "10月11日下午", …) of a meet starting on
 // startDate and lasting days; nothing when either cannot be read or the meet

@@ -41,6 +41,14 @@ TEST(Sessions, NoSessionsFromWhatCannotBeRead)
         EXPECT_FALSE(sessionLabels(start, days).has_value()) << start << " " << days;
     EXPECT_EQ(readStartDate("2008.10.11"), QDate(2008, 10, 11));
     EXPECT_FALSE(readStartDate("08-10-11").has_value());
+    // Typed: month first as well, never a stored form's impossible day.
+    const std::pair<const char *, QDate> typed[] = {{"10-12-2026", QDate(2026, 10, 12)},
+                                                    {" 2008/8/18 ", QDate(2008, 8, 18)},
+                                                    {"2-30-2026", QDate()},
+                                                    {"10.12.2026", QDate()},
+                                                    {"08-10-11", QDate()}};
+    for (const auto &[text, date] : typed)
+        EXPECT_EQ(parseStartDate(text).value_or(QDate()), date) << text;
 }
 
 }  // namespace
