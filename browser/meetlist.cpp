@@ -28,23 +28,6 @@ std::vector<MeetRow> listMeets(Database &d)
 
 namespace {
 
-bool timePart(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() != 2)
-        return false;
-    for (const QString &p : parts) {
-        if (p.isEmpty() || p.size() > 2)
-            return false;
-        for (const QChar c : p)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-    }
-    const int h = parts[0].toInt();
-    const int m = parts[1].toInt();
-    return h >= 0 && h <= 23 && m >= 0 && m <= 59;
-}
-
 const char *columnOf(MeetColumn column)
 {
     switch (column) {
@@ -73,7 +56,7 @@ bool sdzhen(const QString &text)
     if (text.isEmpty() || !text.contains(QLatin1Char('-')))
         return false;
     const QStringList parts = text.split(QLatin1Char('-'));
-    return parts.size() == 2 && timePart(parts[0]) && timePart(parts[1]);
+    return parts.size() == 2 && kz::sessions::sessionMinutes(parts[0]) && kz::sessions::sessionMinutes(parts[1]);
 }
 
 QString editPrompt(MeetColumn column)

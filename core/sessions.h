@@ -22,6 +22,10 @@ std::optional<QDate> readStartDate(const QString &text);
 // mm-dd-yyyy.
 std::optional<QDate> parseStartDate(const QString &text);
 
+// A session time "hh:mm": one or two digits, ":", one or two digits, the
+// hour below 24 and the minute below 60. Gives the minutes after midnight.
+std::optional<int> sessionMinutes(const QString &text);
+
 // The session labels ("10月11日上午", "10月11日下午", …) of a meet starting on
 // startDate and lasting days; nothing when either cannot be read or the meet
 // has no session.

@@ -8,7 +8,6 @@
 #include "platform/db/db.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -405,18 +404,7 @@ QString dateText(const QDate &date) { return date.toString(QStringLiteral("yyyy-
 
 QString todayText() { return dateText(QDate::currentDate()); }
 
-std::optional<int> sessionMinutes(const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,2}):(\\d{1,2})$"));
-    const auto m = form.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const int h = m.captured(1).toInt();
-    const int min = m.captured(2).toInt();
-    if (h > 23 || min > 59)
-        return std::nullopt;
-    return h * 60 + min;
-}
+std::optional<int> sessionMinutes(const QString &text) { return kz::sessions::sessionMinutes(text); }
 
 bool sessionOk(const QString &from, const QString &to)
 {

@@ -51,4 +51,13 @@ TEST(Sessions, NoSessionsFromWhatCannotBeRead)
         EXPECT_EQ(parseStartDate(text).value_or(QDate()), date) << text;
 }
 
+TEST(Sessions, SessionTimes)
+{
+    const std::pair<const char *, int> times[] = {{"8:00", 480}, {"08:5", 485}, {"0:0", 0}, {"23:59", 1439},
+                                                  {"24:00", -1}, {"8:60", -1},  {"008:00", -1}, {"8:", -1},
+                                                  {"８:00", -1}, {"8:00-9:00", -1}};
+    for (const auto &[text, minutes] : times)
+        EXPECT_EQ(sessionMinutes(QString::fromUtf8(text)).value_or(-1), minutes) << text;
+}
+
 }  // namespace
