@@ -2,9 +2,9 @@
 
 #include "core/meets.h"
 #include "core/numtext.h"
+#include "core/sessions.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <optional>
@@ -27,39 +27,6 @@ std::vector<MeetRow> listMeets(Database &d)
 }
 
 namespace {
-
-bool timePart(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() != 2)
-        return false;
-    for (const QString &p : parts) {
-        if (p.isEmpty() || p.size() > 2)
-            return false;
-        for (const QChar c : p)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-    }
-    const int h = parts[0].toInt();
-    const int m = parts[1].toInt();
-    return h >= 0 && h <= 23 && m >= 0 && m <= 59;
-}
-
-// A start date as the user may type it: yyyy-mm-dd (also with "/" or "."),
-// or mm-dd-yyyy.
-std::optional<QDate> typedDate(const QString &text)
-{
-    static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
-    static const QRegularExpression monthFirst(QStringLiteral("^(\\d{1,2})-(\\d{1,2})-(\\d{4})$"));
-    QDate date;
-    if (const auto m = yearFirst.match(text); m.hasMatch())
-        date = QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-    else if (const auto m2 = monthFirst.match(text); m2.hasMatch())
-        date = QDate(m2.captured(3).toInt(), m2.captured(1).toInt(), m2.captured(2).toInt());
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
-}
 
 const char *columnOf(MeetColumn column)
 {
@@ -89,7 +56,7 @@ bool sdzhen(const QString &text)
     if (text.isEmpty() || !text.contains(QLatin1Char('-')))
         return false;
     const QStringList parts = text.split(QLatin1Char('-'));
-    return parts.size() == 2 && timePart(parts[0]) && timePart(parts[1]);
+    return parts.size() == 2 && kz::sessions::sessionMinutes(parts[0]) && kz::sessions::sessionMinutes(parts[1]);
 }
 
 QString editPrompt(MeetColumn column)
@@ -122,6 +89,12 @@ QString cleanTyped(MeetColumn column, const QString &given)
     return typed;
 }
 
+bool meetReadOnly(Database &d, int meet)
+{
+    return kz::meets::meetClosed(d, meet) &&
+           !d.query(QStringLiteral("SELECT 1 FROM DAKZ7 WHERE KZ20 = ? LIMIT 1"), {meet}).empty();
+}
+
 EditOutcome editMeet(Database &d, int meet, MeetColumn column, const QString &shown, const QString &typed)
 {
     QString text = cleanTyped(column, typed);
@@ -136,7 +109,7 @@ EditOutcome editMeet(Database &d, int meet, MeetColumn column, const QString &sh
             return refused("该名称的运动会已存在，请换其他的名称。");
         break;
     case MeetColumn::StartDate: {
-        const auto date = typedDate(text);
+        const auto date = kz::sessions::parseStartDate(text);
         if (!date)
             return refused("请输入正确的日期，格式为：2008-8-18");
         // Stored in the one form every reader of the date takes.

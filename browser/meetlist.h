@@ -48,6 +48,10 @@ struct EditOutcome {
     QString message;
     QString stored;
 };
+// Whether a meet is there and closed: its values are read-only then, and an
+// edit is refused before anything is typed.
+bool meetReadOnly(kz::db::Database &d, int meet);
+
 // Checks the typed text for the column of the meet (by id) whose cell shows
 // shown, and writes it. A start date is stored as yyyy-mm-dd.
 EditOutcome editMeet(kz::db::Database &d, int meet, MeetColumn column, const QString &shown, const QString &typed);

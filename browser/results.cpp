@@ -1,12 +1,14 @@
 #include "browser/results.h"
 
 #include "core/classlist.h"
+#include "core/entryrules.h"
 
 #include <algorithm>
 
 namespace kz::browser {
 
 using kz::db::Database;
+using kz::entryrules::classLabel;
 namespace scores = kz::scores;
 
 std::vector<QStringList> classRanking(Database &d, int meet, const std::function<void(int, int)> &progress)
@@ -20,7 +22,7 @@ std::vector<QStringList> classRanking(Database &d, int meet, const std::function
     std::vector<QStringList> rows;
     rows.reserve(summaries.size());
     for (const auto &s : summaries)
-        rows.push_back({scores::classLabel(s.cls.shortName, s.cls.classCount, s.cls.classNo, QString()), s.written,
+        rows.push_back({classLabel(s.cls.shortName, s.cls.classCount, s.cls.classNo, QString()), s.written,
                         s.rank ? QString::number(*s.rank) : QString(), s.details});
     return rows;
 }
@@ -35,7 +37,7 @@ std::vector<ClassChoice> classChoices(Database &d, int meet)
 {
     std::vector<ClassChoice> out;
     for (const auto &c : kz::classlist::listbanji(d, meet))
-        out.push_back({scores::classLabel(c.shortName, c.classCount, c.classNo, QStringLiteral("班")), c});
+        out.push_back({classLabel(c.shortName, c.classCount, c.classNo, QStringLiteral("班")), c});
     return out;
 }
 
@@ -77,7 +79,7 @@ std::vector<QStringList> athleteScoreRows(Database &d, int meet, const QString &
         return {};
     std::vector<QStringList> rows;
     for (const auto &e : entries)
-        rows.push_back({scores::classLabel(e.shortName, e.classCount, e.classNo, QStringLiteral("班")), e.name,
+        rows.push_back({classLabel(e.shortName, e.classCount, e.classNo, QStringLiteral("班")), e.name,
                         sexText(e.sex), e.bib, e.text});
     rows.push_back(totalRow(total));
     return rows;

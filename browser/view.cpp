@@ -3,6 +3,7 @@
 #include "browser/view.h"
 
 #include "browser/meetlist.h"
+#include "browser/viewparts.h"
 #include "core/meets.h"
 #include "desktop/globals.h"
 #include "desktop/guard.h"
@@ -24,25 +25,9 @@
 using kz::desktop::guarded;
 using kz::launch::BrowseMode;
 using kz::ui::FlexGrid;
+using namespace kz::browser::parts;
 
 namespace {
-
-int px(int twips) { return FlexGrid::twipsToPixels(twips); }
-
-QPushButton *button(QWidget *parent, const QString &text, int left, int top, int width, int height)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setGeometry(px(left), px(top), px(width), px(height));
-    return b;
-}
-
-QWidget *bar(QWidget *parent)
-{
-    auto *w = new QWidget(parent);
-    w->setGeometry(px(30), px(7620), px(11800), px(735));
-    w->hide();
-    return w;
-}
 
 // Meet-list columns after the tick: caption and width in twips.
 struct Caption {
@@ -263,8 +248,7 @@ void view::MSFlexGrid1_DblClick()
         return;
     const int meet = g->textMatrix(r, meetIdColumn).toInt();
     // A closed meet is read-only: refused before anything is typed.
-    if (kz::meets::meetClosed(Module1::db(), meet) &&
-        !Module1::db().query(QStringLiteral("SELECT 1 FROM DAKZ7 WHERE KZ20 = ?"), {meet}).empty()) {
+    if (kz::browser::meetReadOnly(Module1::db(), meet)) {
         kz::ui::message(kz::meets::closedMeetText());
         return;
     }

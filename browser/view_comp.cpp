@@ -2,6 +2,7 @@
 // their settings with the spinner, adding and deleting competitions.
 #include "browser/competitions.h"
 #include "browser/view.h"
+#include "browser/viewparts.h"
 
 #include "core/meets.h"
 #include "desktop/globals.h"
@@ -16,10 +17,9 @@
 using kz::desktop::guarded;
 using kz::ui::FlexGrid;
 using namespace kz::browser;
+using namespace kz::browser::parts;
 
 namespace {
-
-int cpx(int twips) { return FlexGrid::twipsToPixels(twips); }
 
 struct CompCaption {
     const char *text;
@@ -43,19 +43,13 @@ bool writable()
 
 void view::buildCompetitionBar()
 {
-    Frame3 = new QWidget(this);
-    Frame3->setGeometry(cpx(30), cpx(7620), cpx(11800), cpx(735));
-    Frame3->hide();
-    auto make = [this](const QString &text, int left) {
-        auto *b = new QPushButton(text, Frame3);
-        b->setGeometry(cpx(left), cpx(240), cpx(1215), cpx(375));
-        return b;
-    };
+    Frame3 = bar(this);
+    auto make = [this](const QString &text, int left) { return button(Frame3, text, left, 240, 1215, 375); };
     Command3 = make(QStringLiteral("删除项目"), 360);
     Command2 = make(QStringLiteral("增加项目"), 1920);
     Command4 = make(QStringLiteral("关 闭"), 3480);
     Check1 = new QCheckBox(QStringLiteral("我想修改选中的运动会项目的设置"), Frame3);
-    Check1->setGeometry(cpx(5160), cpx(360), cpx(3495), cpx(255));
+    Check1->setGeometry(px(5160), px(360), px(3495), px(255));
     connect(Command3, &QPushButton::clicked, this, guarded([this] { Command3_Click(); }));
     connect(Command2, &QPushButton::clicked, this, guarded([this] { Command2_Click(); }));
     connect(Command4, &QPushButton::clicked, this, [this] { reject(); });
@@ -67,10 +61,10 @@ void view::listbc(int meet)
     FlexGrid *g = MSFlexGrid1;
     clearGrid(CompetitionColumns);
     g->setTickColumn(true);
-    g->setRowHeight(0, cpx(450));
+    g->setRowHeight(0, px(450));
     for (int c = 0; c < CompetitionColumns; ++c) {
         g->setTextMatrix(0, c, QString::fromUtf8(competitionCaptions[c].text));
-        g->setColWidth(c, cpx(competitionCaptions[c].width));
+        g->setColWidth(c, px(competitionCaptions[c].width));
     }
     const auto rows = listCompetitions(Module1::db(), meet);
     g->setRows(2 + static_cast<int>(rows.size()));

@@ -1,6 +1,7 @@
 // Mode 3 of the meet browser: the school ranking (worker task 10), a class's
 // scores and an athlete's scores by bib.
 #include "browser/view.h"
+#include "browser/viewparts.h"
 
 #include "core/task.h"
 #include "desktop/globals.h"
@@ -16,44 +17,52 @@
 
 using kz::desktop::guarded;
 using kz::ui::FlexGrid;
+using namespace kz::browser::parts;
 
 namespace {
 
-int qpx(int twips) { return FlexGrid::twipsToPixels(twips); }
-
-// The details caption: its four characters spaced out, after lead blanks.
-QString detailsCaption(int lead)
+// The captions and widths (twips) of a query grid whose last column holds
+// the score details: left-aligned, its caption's four characters spaced out
+// after lead blanks.
+void captionQueryGrid(FlexGrid *g, const std::vector<const char *> &captions, const std::vector<int> &widths, int lead)
 {
-    return QString(lead, QLatin1Char(' ')) + QStringLiteral("得    分   详   情");
+    g->setTickColumn(false);
+    g->setRowHeight(0, px(450));
+    const int details = static_cast<int>(captions.size());
+    for (int c = 0; c < details; ++c)
+        g->setTextMatrix(0, c, QString::fromUtf8(captions[static_cast<std::size_t>(c)]));
+    g->setTextMatrix(0, details, QString(lead, QLatin1Char(' ')) + QStringLiteral("得    分   详   情"));
+    for (int c = 0; c <= details; ++c)
+        g->setColWidth(c, px(widths[static_cast<std::size_t>(c)]));
+    g->setColAlignment(details, Qt::AlignLeft | Qt::AlignVCenter);
+    g->setFixedAlignment(details, Qt::AlignLeft | Qt::AlignVCenter);
+    g->setRedraw(true);
 }
 
 }  // namespace
 
 void view::buildQueryBar()
 {
-    Frame2 = new QWidget(this);
-    Frame2->setGeometry(qpx(30), qpx(7620), qpx(11800), qpx(735));
-    Frame2->hide();
+    Frame2 = bar(this);
     auto option = [this](const QString &text, int left, int top, int width, int height) {
         auto *o = new QRadioButton(text, Frame2);
-        o->setGeometry(qpx(left), qpx(top), qpx(width), qpx(height));
+        o->setGeometry(px(left), px(top), px(width), px(height));
         return o;
     };
     Option1 = option(QStringLiteral("学校成绩排名"), 240, 240, 1695, 375);
     Option2 = option(QStringLiteral("班级得分查询"), 2400, 240, 1575, 375);
     Option3 = option(QStringLiteral("运动员得分查询"), 6120, 300, 1815, 255);
     Combo1 = new QComboBox(Frame2);
-    Combo1->setGeometry(qpx(3960), qpx(255), qpx(1695), qpx(330));
+    Combo1->setGeometry(px(3960), px(255), px(1695), px(330));
     Combo1->setEnabled(false);
     Combo2 = new QComboBox(Frame2);
     Combo2->setEditable(true);
     Combo2->setInsertPolicy(QComboBox::NoInsert);
-    Combo2->setGeometry(qpx(7920), qpx(262), qpx(1695), qpx(330));
+    Combo2->setGeometry(px(7920), px(262), px(1695), px(330));
     Combo2->setEnabled(false);
     Combo2->installEventFilter(this);
     Combo2->lineEdit()->installEventFilter(this);
-    Command7 = new QPushButton(QStringLiteral("关 闭"), Frame2);
-    Command7->setGeometry(qpx(10320), qpx(180), qpx(1215), qpx(495));
+    Command7 = button(Frame2, QStringLiteral("关 闭"), 10320, 180, 1215, 495);
     connect(Option1, &QRadioButton::clicked, this, guarded([this] { Option1_Click(); }));
     connect(Option2, &QRadioButton::clicked, this, guarded([this] { Option2_Click(); }));
     connect(Option3, &QRadioButton::clicked, this, guarded([this] { Option3_Click(); }));
@@ -64,38 +73,14 @@ void view::buildQueryBar()
 
 void view::listchenji()
 {
-    FlexGrid *g = MSFlexGrid1;
     clearGrid(4);
-    g->setTickColumn(false);
-    g->setRowHeight(0, qpx(450));
-    const char *captions[] = {"班级", "总 分", "排名"};
-    const int widths[] = {1500, 800, 600, 9000};
-    for (int c = 0; c < 3; ++c)
-        g->setTextMatrix(0, c, QString::fromUtf8(captions[c]));
-    g->setTextMatrix(0, 3, detailsCaption(31));
-    for (int c = 0; c < 4; ++c)
-        g->setColWidth(c, qpx(widths[c]));
-    g->setColAlignment(3, Qt::AlignLeft | Qt::AlignVCenter);
-    g->setFixedAlignment(3, Qt::AlignLeft | Qt::AlignVCenter);
-    g->setRedraw(true);
+    captionQueryGrid(MSFlexGrid1, {"班级", "总 分", "排名"}, {1500, 800, 600, 9000}, 31);
 }
 
 void view::layOutClassQuery()
 {
-    FlexGrid *g = MSFlexGrid1;
     clearGrid(5);
-    g->setTickColumn(false);
-    g->setRowHeight(0, qpx(450));
-    const char *captions[] = {"班级", "姓名", "性别", "号码"};
-    const int widths[] = {1500, 1500, 600, 800, 7500};
-    for (int c = 0; c < 4; ++c)
-        g->setTextMatrix(0, c, QString::fromUtf8(captions[c]));
-    g->setTextMatrix(0, 4, detailsCaption(21));
-    for (int c = 0; c < 5; ++c)
-        g->setColWidth(c, qpx(widths[c]));
-    g->setColAlignment(4, Qt::AlignLeft | Qt::AlignVCenter);
-    g->setFixedAlignment(4, Qt::AlignLeft | Qt::AlignVCenter);
-    g->setRedraw(true);
+    captionQueryGrid(MSFlexGrid1, {"班级", "姓名", "性别", "号码"}, {1500, 1500, 600, 800, 7500}, 21);
 }
 
 void view::Option1_Click()
@@ -114,7 +99,7 @@ void view::Option1_Click()
         const QStringList &row = out.rows[i];
         for (int c = 0; c < 4 && c < row.size(); ++c)
             g->setTextMatrix(r, c, row[c]);
-        g->setRowHeight(r, qpx(330 * std::min(99, kz::browser::detailLines(row.value(3)))));
+        g->setRowHeight(r, px(330 * std::min(99, kz::browser::detailLines(row.value(3)))));
     }
     g->setRedraw(true);
 }

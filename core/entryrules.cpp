@@ -30,13 +30,22 @@ Limits classLimits(Database &d, int meet, qint64 gradeId, int sex)
             sex == 0 ? 0 : static_cast<int>(g["KZ100"].toInt())};
 }
 
+namespace {
+
+// The athletes of a class and sex the meet lists already.
+qint64 classAthletes(Database &d, int meet, qint64 gradeId, int classNo, int sex)
+{
+    return d.query(QStringLiteral("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ?"),
+                   {meet, gradeId, classNo, sex})
+        .scalar()
+        .toInt();
+}
+
+}  // namespace
+
 std::optional<QString> checkClassSize(Database &d, int meet, qint64 gradeId, int classNo, int sex, int perClass)
 {
-    const qint64 listed = d.query(QStringLiteral("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? "
-                                                 "AND KZ55 = ? AND KZ54 = ?"),
-                                  {meet, gradeId, classNo, sex})
-                              .scalar()
-                              .toInt();
+    const qint64 listed = classAthletes(d, meet, gradeId, classNo, sex);
     if (listed >= perClass)
         return QStringLiteral("该组只允许%1人参加比赛，已有%2人报名!").arg(perClass).arg(listed);
     return std::nullopt;
@@ -72,11 +81,7 @@ Verdict checkEntrySet(Database &d, int meet, const Athlete &athlete, const std::
                       const Limits &limits)
 {
     if (athlete.id == 0) {
-        const qint64 listed = d.query(QStringLiteral("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? "
-                                                     "AND KZ55 = ? AND KZ54 = ?"),
-                                      {meet, athlete.gradeId, athlete.classNo, athlete.sex})
-                                  .scalar()
-                                  .toInt();
+        const qint64 listed = classAthletes(d, meet, athlete.gradeId, athlete.classNo, athlete.sex);
         if (listed >= limits.perClass)
             return {Breach::ClassFull, limits.perClass, listed, 0, 0};
     }

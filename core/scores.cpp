@@ -52,13 +52,6 @@ QString combinedScoreText(const QString &event, const Value &place, qint64 recor
     return event + QStringLiteral("第") + placeText(place) + QStringLiteral("名") + tail(recordFlag, hundredths);
 }
 
-QString classLabel(const QString &shortName, int classCount, int classNo, const QString &classWord)
-{
-    if (classCount > 1)
-        return shortName + QLatin1Char('(') + QString::number(classNo) + QLatin1Char(')') + classWord;
-    return shortName;
-}
-
 namespace {
 
 // What one read gives; a filter narrows it to a class or a bib.
@@ -86,41 +79,41 @@ struct Catalogue {
     }
 };
 
-kz::db::Result eventRows(Database &d, int meet, Filter filter, const Params &extra)
+// Runs a read whose first parameter is the meet, narrowed by the filter
+// (extra holds its values) and in the stored order of its table's rows.
+kz::db::Result filtered(Database &d, QString sql, const QString &table, int meet, Filter filter, const Params &extra)
 {
-    QString sql = QStringLiteral("SELECT ") + athleteColumns +
-                  QStringLiteral(", h.KZ29, h.KZ30, h.KZ31, h.KZ37, h.KZ38, r.KZ71, r.KZ76, e.KZ43 "
-                                 "FROM DAKZ4 h "
-                                 "JOIN DAKZ1 r ON r.KZ72 = h.KZ35 AND r.KZ71 = h.KZ34 "
-                                 "JOIN DAKZ16 k ON k.KZ3 = h.KZ35 AND k.KZ9 = r.KZ69 "
-                                 "JOIN DAKZ2 e ON e.KZ44 = h.KZ35 AND e.KZ45 = k.KZ8 "
-                                 "JOIN DAKZ15 a ON a.KZ53 = h.KZ35 AND a.KZ57 = h.KZ32"
-                                 " WHERE h.KZ35 = ? AND h.KZ29 > 0 AND IFNULL(k.KZ136, 0) = 0");
     if (filter == Filter::Class)
         sql += QStringLiteral(" AND a.KZ56 = ? AND a.KZ55 = ?");
     else if (filter == Filter::Bib)
         sql += QStringLiteral(" AND a.KZ50 = ?");
-    sql += QStringLiteral(" ORDER BY h.rowid");
+    sql += QStringLiteral(" ORDER BY ") + table + QStringLiteral(".rowid");
     Params params{meet};
     params.insert(params.end(), extra.begin(), extra.end());
     return d.query(sql, params);
 }
 
+kz::db::Result eventRows(Database &d, int meet, Filter filter, const Params &extra)
+{
+    const QString sql = QStringLiteral("SELECT ") + athleteColumns +
+                        QStringLiteral(", h.KZ29, h.KZ30, h.KZ31, h.KZ37, h.KZ38, r.KZ71, r.KZ76, e.KZ43 "
+                                       "FROM DAKZ4 h "
+                                       "JOIN DAKZ1 r ON r.KZ72 = h.KZ35 AND r.KZ71 = h.KZ34 "
+                                       "JOIN DAKZ16 k ON k.KZ3 = h.KZ35 AND k.KZ9 = r.KZ69 "
+                                       "JOIN DAKZ2 e ON e.KZ44 = h.KZ35 AND e.KZ45 = k.KZ8 "
+                                       "JOIN DAKZ15 a ON a.KZ53 = h.KZ35 AND a.KZ57 = h.KZ32"
+                                       " WHERE h.KZ35 = ? AND h.KZ29 > 0 AND IFNULL(k.KZ136, 0) = 0");
+    return filtered(d, sql, QStringLiteral("h"), meet, filter, extra);
+}
+
 kz::db::Result combinedRows(Database &d, int meet, Filter filter, const Params &extra)
 {
-    QString sql = QStringLiteral("SELECT ") + athleteColumns +
-                  QStringLiteral(", z.KZ129, z.KZ130, z.KZ135, e.KZ43 FROM DAKZ19 z "
-                                 "JOIN DAKZ2 e ON e.KZ44 = z.KZ125 AND e.KZ45 = z.KZ132 "
-                                 "JOIN DAKZ15 a ON a.KZ53 = z.KZ125 AND a.KZ57 = z.KZ126"
-                                 " WHERE z.KZ125 = ? AND z.KZ129 > 0");
-    if (filter == Filter::Class)
-        sql += QStringLiteral(" AND a.KZ56 = ? AND a.KZ55 = ?");
-    else if (filter == Filter::Bib)
-        sql += QStringLiteral(" AND a.KZ50 = ?");
-    sql += QStringLiteral(" ORDER BY z.rowid");
-    Params params{meet};
-    params.insert(params.end(), extra.begin(), extra.end());
-    return d.query(sql, params);
+    const QString sql = QStringLiteral("SELECT ") + athleteColumns +
+                        QStringLiteral(", z.KZ129, z.KZ130, z.KZ135, e.KZ43 FROM DAKZ19 z "
+                                       "JOIN DAKZ2 e ON e.KZ44 = z.KZ125 AND e.KZ45 = z.KZ132 "
+                                       "JOIN DAKZ15 a ON a.KZ53 = z.KZ125 AND a.KZ57 = z.KZ126"
+                                       " WHERE z.KZ125 = ? AND z.KZ129 > 0");
+    return filtered(d, sql, QStringLiteral("z"), meet, filter, extra);
 }
 
 ScoreEntry athleteOf(const kz::db::Row &row, const Catalogue &catalogue)

@@ -36,10 +36,6 @@ QString combinedScoreText(const QString &event, const kz::db::Value &place, qint
 // class list the numbering, the order booklet and the ranking share.
 using MeetClass = kz::classlist::ClassRow;
 
-// The short name, with "(n)" and the class word after it when the grade has
-// more than one class.
-QString classLabel(const QString &shortName, int classCount, int classNo, const QString &classWord);
-
 // One scored result as the queries show it.
 struct ScoreEntry {
     QString text;

@@ -20,6 +20,33 @@ std::optional<QDate> readStartDate(const QString &text)
     return date;
 }
 
+std::optional<QDate> parseStartDate(const QString &text)
+{
+    if (const auto date = readStartDate(text))
+        return date;
+    static const QRegularExpression monthFirst(QStringLiteral("^(\\d{1,2})-(\\d{1,2})-(\\d{4})$"));
+    const auto m = monthFirst.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+std::optional<int> sessionMinutes(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2}):(\\d{1,2})$"));
+    const auto m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int h = m.captured(1).toInt();
+    const int min = m.captured(2).toInt();
+    if (h > 23 || min > 59)
+        return std::nullopt;
+    return h * 60 + min;
+}
+
 namespace {
 
 QString dayLabel(const QDate &date)

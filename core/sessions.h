@@ -18,6 +18,13 @@ namespace kz::sessions {
 // month and day with one or two digits; nothing for any other text or an
 // impossible date.
 std::optional<QDate> readStartDate(const QString &text);
+// A start date as the user types it: any form readStartDate() reads, or
+// mm-dd-yyyy.
+std::optional<QDate> parseStartDate(const QString &text);
+
+// A session time "hh:mm": one or two digits, ":", one or two digits, the
+// hour below 24 and the minute below 60. Gives the minutes after midnight.
+std::optional<int> sessionMinutes(const QString &text);
 
 // The number of sessions of a meet lasting `days` (halves allowed): twice the
 // days, rounded half to even; 0 when it is no number or gives no session or

@@ -1,5 +1,6 @@
 #include "documents/results.h"
 
+#include "core/entryrules.h"
 #include "core/numtext.h"
 #include "core/resultvalue.h"
 #include "core/scores.h"
@@ -118,8 +119,8 @@ QString recordMark(qint64 flag)
 
 QString classLabelOf(const kz::db::Row &row)
 {
-    return kz::scores::classLabel(row["KZ113"].toText(), static_cast<int>(row["KZ111"].toInt()),
-                                  static_cast<int>(row["KZ55"].toInt()), row["KZ110"].toText());
+    return kz::entryrules::classLabel(row["KZ113"].toText(), static_cast<int>(row["KZ111"].toInt()),
+                                       static_cast<int>(row["KZ55"].toInt()), row["KZ110"].toText());
 }
 
 }  // namespace

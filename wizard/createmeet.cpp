@@ -2,12 +2,12 @@
 
 #include "core/meets.h"
 #include "core/meetstore.h"
+#include "core/sessions.h"
 #include "desktop/globals.h"
 #include "desktop/numtext.h"
 #include "platform/db/db.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -398,37 +398,13 @@ bool meetNameTaken(kz::db::Database &d, const QString &name)
     return !d.query(QStringLiteral("SELECT 1 FROM DAKZ7 WHERE KZ22 = ? ORDER BY rowid LIMIT 1"), {name}).empty();
 }
 
-std::optional<QDate> parseStartDate(const QString &text)
-{
-    static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
-    static const QRegularExpression monthFirst(QStringLiteral("^(\\d{1,2})-(\\d{1,2})-(\\d{4})$"));
-    const QString t = text.trimmed();
-    QDate date;
-    if (const auto m = yearFirst.match(t); m.hasMatch())
-        date = QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-    else if (const auto m2 = monthFirst.match(t); m2.hasMatch())
-        date = QDate(m2.captured(3).toInt(), m2.captured(1).toInt(), m2.captured(2).toInt());
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
-}
+std::optional<QDate> parseStartDate(const QString &text) { return kz::sessions::parseStartDate(text); }
 
 QString dateText(const QDate &date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
 
 QString todayText() { return dateText(QDate::currentDate()); }
 
-std::optional<int> sessionMinutes(const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,2}):(\\d{1,2})$"));
-    const auto m = form.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const int h = m.captured(1).toInt();
-    const int min = m.captured(2).toInt();
-    if (h > 23 || min > 59)
-        return std::nullopt;
-    return h * 60 + min;
-}
+std::optional<int> sessionMinutes(const QString &text) { return kz::sessions::sessionMinutes(text); }
 
 bool sessionOk(const QString &from, const QString &to)
 {

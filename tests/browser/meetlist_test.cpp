@@ -203,6 +203,11 @@ TEST_F(MeetList, AClosedMeetIsNotEdited)
     EXPECT_EQ(stored(meet + 1, "KZ22"), "已结束的运动会");
     EXPECT_EQ(kz::browser::editMeet(db(), meet + 1, MeetColumn::Days, "1", "2").kind,
               kz::browser::EditOutcome::Kind::Closed);
+    // Only a meet that is there and closed is read-only; a missing one gets
+    // the edit's own "not found" answer instead.
+    const std::pair<int, bool> readOnly[] = {{meet + 1, true}, {meet, false}, {meet + 9, false}};
+    for (const auto &[id, expected] : readOnly)
+        EXPECT_EQ(kz::browser::meetReadOnly(db(), id), expected) << id;
 }
 
 // Every table with a meet column, and the column.

@@ -3,11 +3,13 @@
 // ranks.
 #include "browsermeet.h"
 #include "core/classlist.h"
+#include "core/entryrules.h"
 #include "core/scores.h"
 
 #include <gtest/gtest.h>
 
 using namespace kz::scores;
+using kz::entryrules::classLabel;
 
 namespace {
 

@@ -41,6 +41,23 @@ TEST(Sessions, NoSessionsFromWhatCannotBeRead)
         EXPECT_FALSE(sessionLabels(start, days).has_value()) << start << " " << days;
     EXPECT_EQ(readStartDate("2008.10.11"), QDate(2008, 10, 11));
     EXPECT_FALSE(readStartDate("08-10-11").has_value());
+    // Typed: month first as well, never a stored form's impossible day.
+    const std::pair<const char *, QDate> typed[] = {{"10-12-2026", QDate(2026, 10, 12)},
+                                                    {" 2008/8/18 ", QDate(2008, 8, 18)},
+                                                    {"2-30-2026", QDate()},
+                                                    {"10.12.2026", QDate()},
+                                                    {"08-10-11", QDate()}};
+    for (const auto &[text, date] : typed)
+        EXPECT_EQ(parseStartDate(text).value_or(QDate()), date) << text;
+}
+
+TEST(Sessions, SessionTimes)
+{
+    const std::pair<const char *, int> times[] = {{"8:00", 480}, {"08:5", 485}, {"0:0", 0}, {"23:59", 1439},
+                                                  {"24:00", -1}, {"8:60", -1},  {"008:00", -1}, {"8:", -1},
+                                                  {"８:00", -1}, {"8:00-9:00", -1}};
+    for (const auto &[text, minutes] : times)
+        EXPECT_EQ(sessionMinutes(QString::fromUtf8(text)).value_or(-1), minutes) << text;
 }
 
 }  // namespace
