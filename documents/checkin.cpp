@@ -1,7 +1,7 @@
 #include "documents/checkin.h"
 
 #include "core/numtext.h"
-#include "core/scores.h"
+#include "core/entryrules.h"
 #include "documents/frame.h"
 #include "platform/db/db.h"
 #include "sheets/checkin.h"
@@ -63,7 +63,7 @@ RoundTexts roundTexts(const CheckinRound &round, const std::vector<QStringList> 
 
 QString checkinClassLabel(const QString &shortName, int classNumber, int classCount)
 {
-    return kz::scores::classLabel(shortName, classCount, classNumber, QString());
+    return kz::entryrules::classLabel(shortName, classCount, classNumber, QString());
 }
 
 std::vector<HeatRow> readHeatRows(kz::db::Database &db, int meet, int roundId)

@@ -2,7 +2,7 @@
 
 #include "core/numtext.h"
 #include "core/resultvalue.h"
-#include "core/scores.h"
+#include "core/entryrules.h"
 #include "core/settingsrows.h"
 #include "platform/db/db.h"
 #include "printjob/envelope.h"
@@ -67,7 +67,7 @@ bool combinedRecords(kz::db::Database &d, const kz::task::CertificateJobInput &i
     }
     for (const kz::db::Result &rows : found)
         for (const auto r : rows) {
-            const QString label = kz::scores::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()),
+            const QString label = kz::entryrules::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()),
                                                          int(r["KZ55"].toInt()), r["KZ110"].toText());
             job.record();
             job.endedCells({r["KZ107"].toText(), label, r["KZ51"].toText(), r["KZ134"].toText(),
@@ -158,7 +158,7 @@ BuiltCertificates buildCertificateJob(kz::task::Context &ctx, const kz::task::Ce
             continue;
         }
         // The class word is always 班 on a certificate.
-        const QString label = kz::scores::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()),
+        const QString label = kz::entryrules::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()),
                                                      int(r["KZ55"].toInt()), QStringLiteral("班"));
         const QString unit = r["KZ93"].toText();
         Record rec;

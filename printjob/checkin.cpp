@@ -1,7 +1,7 @@
 #include "printjob/checkin.h"
 
 #include "core/numtext.h"
-#include "core/scores.h"
+#include "core/entryrules.h"
 #include "core/settingsrows.h"
 #include "platform/db/db.h"
 #include "printjob/envelope.h"
@@ -16,7 +16,7 @@ namespace {
 
 QString classLabel(const kz::db::Row &r)
 {
-    return kz::scores::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()), int(r["KZ55"].toInt()),
+    return kz::entryrules::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()), int(r["KZ55"].toInt()),
                                   r["KZ110"].toText());
 }
 

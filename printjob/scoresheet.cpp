@@ -1,7 +1,7 @@
 #include "printjob/scoresheet.h"
 
 #include "core/resultvalue.h"
-#include "core/scores.h"
+#include "core/entryrules.h"
 #include "core/settingsrows.h"
 #include "platform/db/db.h"
 #include "printjob/envelope.h"
@@ -126,7 +126,7 @@ BuiltScoreSheet buildScoreSheetJob(kz::task::Context &ctx, const kz::task::Score
         job.field(components);
         job.record();
         for (const auto r : rows) {
-            const QString label = kz::scores::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()),
+            const QString label = kz::entryrules::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()),
                                                          int(r["KZ55"].toInt()), r["KZ110"].toText());
             job.item({r["KZ50"].toText(), r["KZ51"].toText(), label, r["KZ54"].toText(), r["KZ128"].toText(),
                       r["KZ134"].toText(), r["KZ130"].toText(),
