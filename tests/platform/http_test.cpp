@@ -1,6 +1,7 @@
 // The HTTP layer: reading requests from bytes, and serving them on a
 // loopback port with its limits.
 #include "platform/http/http.h"
+#include "testenv.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,6 +18,7 @@
 
 using kz::http::Fault;
 using kz::http::parse;
+using kz::test::freePort;
 
 namespace {
 
@@ -75,20 +77,6 @@ std::string roundTrip(int port, const std::string &bytes)
     std::string reply = readToEnd(fd);
     ::close(fd);
     return reply;
-}
-
-// A port nobody listens on now, high up where tests may bind.
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
 }
 
 // Holds a port as another program would.

@@ -1,6 +1,9 @@
 #include "testenv.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -36,6 +39,19 @@ QString freshDir(const QString &name)
 
 QString sourceDir() { return QStringLiteral(KZ_SOURCE_DIR); }
 QString programDir() { return QStringLiteral(KZ_PROGRAM_DIR); }
+
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
 
 QByteArray readAll(const QString &path)
 {

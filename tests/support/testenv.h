@@ -21,6 +21,8 @@ QString freshDir(const QString &name);
 // The source tree and the program folder of the build.
 QString sourceDir();
 QString programDir();
+// A loopback port nobody listens on now, high up where tests may bind.
+int freePort();
 // A file's bytes; empty when it cannot be read.
 QByteArray readAll(const QString &path);
 // What a non-blocking inotify descriptor has gathered so far, in order: each

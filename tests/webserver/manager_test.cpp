@@ -22,23 +22,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using kz::test::freePort;
 using kz::webserver::CWebBmDlg;
 
 namespace {
-
-// A high port nobody listens on now.
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 // What a browser gets for bytes sent to the port (the event loop runs
 // meanwhile, so log lines reach the window).
