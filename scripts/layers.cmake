@@ -122,6 +122,7 @@ function(_kz_layers_write)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers.txt CONTENT
 "source\t${CMAKE_SOURCE_DIR}
 binary\t${CMAKE_BINARY_DIR}
+generator\t${CMAKE_GENERATOR}
 subsystems\t${subsystems}
 windowless\t${windowless}
 platform_widgets\t${widgets}
