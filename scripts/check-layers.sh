@@ -12,9 +12,12 @@
 #     log, read with ninja -t deps; the Makefile generators leave the
 #     compiler's own dependency file <object>.d beside each object); the
 #     object belongs to the target of its CMakeFiles/<target>.dir/ folder, a
-#     header to the target whose folder holds it;
+#     header to the target whose folder holds it (the window-free one, where
+#     a folder holds one with windows too);
 #   - the symbols of each static library (nm): a call to a function of a
 #     library one may not use, made through a forward declaration alone.
+# Window-free is a property of a library (KZ_WINDOWLESS names libraries): such
+# a library uses no desktop and no library with windows of its own folder.
 # Exit status: 0 all points down, 1 a wrong-way dependency (each one named),
 # 2 the check could not run (no build yet, or no dependency data to read).
 set -uo pipefail
@@ -121,10 +124,12 @@ function why(a, b) {
   if (layer[b] == "outside") return "it lies outside the layers"
   if (layer[b] == "none") return "it belongs to no layer"
   if (layer[a] == "core" && (b in widgets)) return "core is Widgets-free"
+  if (layer[b] == "desktop" && (a in windowless)) return a " has no windows and uses no desktop"
+  if (layer[b] == "desktop" && (a in desktop_free)) return a " uses no desktop"
+  if ((a in windowless) && unit[a] == unit[b] && !(b in windowless) && type[b] ~ /LIBRARY$/)
+    return a " has no windows and uses no library with windows"
   if (unit[a] == unit[b]) return ""
   if (layer[a] == "subsystem" && layer[b] == "subsystem") return "a subsystem uses no other subsystem"
-  if (layer[a] == "subsystem" && (unit[a] in windowless) && layer[b] == "desktop")
-    return "subsystem " unit[a] " has no windows and uses no desktop"
   if (rank[layer[a]] > rank[layer[b]]) return ""
   return layer[a] " sits below " layer[b]
 }
@@ -181,11 +186,12 @@ function owner(p,   d, seg, n, i) {
   return ""
 }
 # One target per folder for its headers: a layered one before an outside
-# one, the lowest layer first.
+# one, the lowest layer first, a window-free one before one with windows.
 function better(t, u) {
   if (layered(t) != layered(u)) return layered(t)
-  if (layered(t)) return rank[layer[t]] < rank[layer[u]]
-  return 0
+  if (!layered(t)) return 0
+  if (rank[layer[t]] != rank[layer[u]]) return rank[layer[t]] < rank[layer[u]]
+  return (t in windowless) && !(u in windowless)
 }
 
 BEGIN {
@@ -195,6 +201,7 @@ BEGIN {
 
 FILENAME == ARGV[1] {
   if ($1 == "windowless") { n = split($2, w, " "); for (i = 1; i <= n; i++) windowless[w[i]] = 1 }
+  else if ($1 == "desktop_free") { n = split($2, w, " "); for (i = 1; i <= n; i++) desktop_free[w[i]] = 1 }
   else if ($1 == "platform_widgets") { n = split($2, w, " "); for (i = 1; i <= n; i++) widgets[w[i]] = 1 }
   else if ($1 == "alias") alias[$2] = $3
   else if ($1 == "target") {
@@ -266,6 +273,10 @@ END {
     }
   }
   if (unread) exit 2
+  for (a in windowless)
+    if (!(a in layer)) fail("KZ_WINDOWLESS names " a ", which is no library: it lists libraries, not folders")
+  for (a in desktop_free)
+    if (!(a in layer)) fail("KZ_DESKTOP_FREE names " a ", which is no library")
   for (i = 1; i <= ntargets; i++) {
     a = order[i]
     if (layer[a] == "none" && type[a] ~ /LIBRARY$/)

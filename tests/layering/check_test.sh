@@ -20,7 +20,7 @@ jobs=${KZ_LAYERING_JOBS:-$((cores < 3 ? cores : 3))}
 # end in "// desktop" or "# desktop", so a case can take the layer out.
 tree() {
   mkdir -p fakeqt/QtWidgets platform/{text,db,ui} data core desktop registration settings \
-           printjob shell tests
+           printjob ranking webserver shell tests
   cat > CMakeLists.txt <<EOF
 cmake_minimum_required(VERSION 3.25)
 project(fake CXX)
@@ -30,8 +30,9 @@ include_directories(\${CMAKE_SOURCE_DIR} \${CMAKE_SOURCE_DIR}/fakeqt)
 set(KZ_LAYER_PLATFORM kz_text kz_db kz_ui kz_http kz_platform kz_data)
 set(KZ_LAYER_CORE kz_core)
 set(KZ_LAYER_DESKTOP kz_desktop)
-set(KZ_SUBSYSTEMS registration settings printjob)
-set(KZ_WINDOWLESS printjob documents webserver)
+set(KZ_SUBSYSTEMS registration settings printjob ranking webserver)
+set(KZ_WINDOWLESS kz_printjob kz_ranking kz_webserver)
+set(KZ_DESKTOP_FREE kz_webmanager)
 set(KZ_LAYER_SHELL kz_shell)
 set(KZ_PROGRAMS apps)
 set(KZ_OUTSIDE_LAYERS tests bench tools)
@@ -67,6 +68,14 @@ EOF
   echo 'int baoming_worker() { return worker(); } // desktop' >> registration/baoming.cpp
   unit settings sysset '#include "core/meet.h"\n#include "platform/ui/ui.h"\n#include "desktop/worker.h" // desktop' 'meet() + ui()'
   unit printjob job '#include "core/meet.h"' 'meet()'
+  # Two folders that each hold a window-free library and one with windows
+  # around it: the ranking's boxes on the desktop, the web server's manager
+  # window off it.
+  unit ranking places '#include "core/meet.h"' 'meet()'
+  unit ranking boxui '#include "ranking/places.h"\n#include "desktop/worker.h" // desktop' 'places()'
+  echo 'int boxui_worker() { return worker(); } // desktop' >> ranking/boxui.cpp
+  unit webserver routes '#include "core/meet.h"' 'meet()'
+  unit webserver manager '#include "webserver/routes.h"\n#include "platform/ui/ui.h"' 'routes() + ui()'
   unit shell wiring '#include "registration/baoming.h"\n#include "settings/sysset.h"\n#include "printjob/job.h"' 'baoming() + sysset() + job()'
   unit tests support '#include "shell/wiring.h"\n#include "registration/logic.h"\n#include "platform/ui/ui.h"' 'wiring() + logic() + ui()'
 
@@ -88,6 +97,15 @@ target_link_libraries(kz_platform INTERFACE kz_text kz_db kz_ui)' > platform/CMa
   lib registration kz_registration 'logic.cpp baoming.cpp' kz_core
   lib settings kz_settings sysset.cpp 'kz_core kz_ui'
   lib printjob kz_printjob job.cpp kz_core
+  # The boxes first: the folder's headers are still the window-free library's.
+  echo 'add_library(kz_rankingboxes STATIC boxui.cpp) # desktop
+target_link_libraries(kz_rankingboxes PUBLIC kz_ranking kz_desktop) # desktop
+add_library(kz_ranking STATIC places.cpp)
+target_link_libraries(kz_ranking PUBLIC kz_core)' > ranking/CMakeLists.txt
+  echo 'add_library(kz_webserver STATIC routes.cpp)
+target_link_libraries(kz_webserver PUBLIC kz_core)
+add_library(kz_webmanager STATIC manager.cpp)
+target_link_libraries(kz_webmanager PUBLIC kz_webserver kz_ui)' > webserver/CMakeLists.txt
   lib shell kz_shell wiring.cpp 'kz_registration kz_settings kz_printjob'
   lib tests kz_testsupport support.cpp 'kz_shell kz_platform'
   for sub in registration settings; do
@@ -175,12 +193,33 @@ case_ "core including Qt Widgets, with the old switch set off" fail "core/meet.c
 case_ "core including the platform's ui layer" fail "includes platform/ui/ui.h, of kz_ui (platform): core is Widgets-free" \
   'echo "#include \"platform/ui/ui.h\"" >> core/meet.cpp'
 
-# A subsystem without windows keeps off the desktop.
+# A library without windows keeps off the desktop, and off the library with
+# windows beside it in its folder.
 case_ "a windowless subsystem linking the desktop" fail \
-  "kz_printjob (subsystem printjob) links kz_desktop (desktop): subsystem printjob has no windows and uses no desktop" \
+  "kz_printjob (subsystem printjob) links kz_desktop (desktop): kz_printjob has no windows and uses no desktop" \
   'echo "target_link_libraries(kz_printjob PUBLIC kz_desktop)" >> printjob/CMakeLists.txt'
 case_ "a windowless subsystem including the desktop" fail "printjob/job.cpp [kz_printjob (subsystem printjob)] includes desktop/worker.h" \
   'echo "#include \"desktop/worker.h\"" >> printjob/job.cpp'
+case_ "a window-free library beside a windowed one including and calling the desktop" fail \
+  "ranking/places.cpp [kz_ranking (subsystem ranking)] includes desktop/worker.h, of kz_desktop (desktop): kz_ranking has no windows and uses no desktop" \
+  'printf "#include \"desktop/worker.h\"\nint places_worker() { return worker(); }\n" >> ranking/places.cpp'
+case_ "a window-free library beside a windowed one calling the desktop undeclared" fail \
+  "kz_ranking (subsystem ranking) (places.cpp.o) calls worker(), defined only in kz_desktop (desktop): kz_ranking has no windows and uses no desktop" \
+  'printf "int worker();\nint places_worker() { return worker(); }\n" >> ranking/places.cpp'
+case_ "a window-free library beside a windowed one linking the desktop" fail \
+  "kz_ranking (subsystem ranking) links kz_desktop (desktop): kz_ranking has no windows and uses no desktop" \
+  'echo "target_link_libraries(kz_ranking PUBLIC kz_desktop)" >> ranking/CMakeLists.txt'
+case_ "a window-free library calling the windowed one beside it" fail \
+  "kz_ranking (subsystem ranking) (places.cpp.o) calls boxui(), defined only in kz_rankingboxes (subsystem ranking): kz_ranking has no windows and uses no library with windows" \
+  'printf "int boxui();\nint places_boxes() { return boxui(); }\n" >> ranking/places.cpp'
+case_ "a window-free library linking the windowed one beside it" fail \
+  "kz_webserver (subsystem webserver) links kz_webmanager (subsystem webserver): kz_webserver has no windows and uses no library with windows" \
+  'echo "target_link_libraries(kz_webserver PUBLIC kz_webmanager)" >> webserver/CMakeLists.txt'
+case_ "a library with windows that keeps off the desktop including it" fail \
+  "webserver/manager.cpp [kz_webmanager (subsystem webserver)] includes desktop/worker.h, of kz_desktop (desktop): kz_webmanager uses no desktop" \
+  'echo "#include \"desktop/worker.h\"" >> webserver/manager.cpp'
+case_ "a folder named as window-free" fail "KZ_WINDOWLESS names ranking, which is no library" \
+  'sed -i "s/^set(KZ_WINDOWLESS /&ranking /" CMakeLists.txt'
 
 generators=(Ninja "Unix Makefiles")
 
