@@ -58,6 +58,7 @@ trap 'rm -rf "$work"' EXIT
 # form ninja -t deps prints: "OBJECT: #deps", then one indented path a line,
 # made absolute (the compiler ran in the folder above CMakeFiles/).
 depfiles() {
+  # shellcheck disable=SC2016 # the $ are awk's
   find "$build" -path '*/CMakeFiles/*.dir/*' -name '*.o.d' -type f -print0 |
     xargs -0 -r awk '
       function flush(   deps, n, part, i, p) {
