@@ -7,14 +7,19 @@
 # include or a link escapes it:
 #   - BUILD_DIR/layers.txt, written by CMake (scripts/layers.cmake): each
 #     target's layer and its direct links as CMake resolved them;
-#   - the compiler's dependency data (ninja -t deps): every header each object
-#     really included; the object belongs to the target of its
-#     CMakeFiles/<target>.dir/ folder, a header to the target whose folder
-#     holds it;
+#   - the compiler's dependency data: every header each object really
+#     included, from whichever generator CMake used (Ninja keeps it in its
+#     log, read with ninja -t deps; the Makefile generators leave the
+#     compiler's own dependency file <object>.d beside each object); the
+#     object belongs to the target of its CMakeFiles/<target>.dir/ folder, a
+#     header to the target whose folder holds it (the window-free one, where
+#     a folder holds one with windows too);
 #   - the symbols of each static library (nm): a call to a function of a
 #     library one may not use, made through a forward declaration alone.
+# Window-free is a property of a library (KZ_WINDOWLESS names libraries): such
+# a library uses no desktop and no library with windows of its own folder.
 # Exit status: 0 all points down, 1 a wrong-way dependency (each one named),
-# 2 the check could not run (no build yet).
+# 2 the check could not run (no build yet, or no dependency data to read).
 set -uo pipefail
 build=${1:?usage: check-layers.sh BUILD_DIR [SOURCE_DIR]}
 build=$(cd "$build" 2>/dev/null && pwd) || { echo "layering: no build folder $1"; exit 2; }
@@ -25,11 +30,12 @@ if [[ ! -f $layers ]]; then
 fi
 # Where CMake had the sources and the build, and every static library; a
 # layered one not built yet stops the check.
-source_dir='' binary_dir='' archives=()
+source_dir='' binary_dir='' generator='' archives=()
 while IFS=$'\t' read -r what name type layer _unit _folder file _; do
   case $what in
     source) source_dir=$name ;;
     binary) binary_dir=$name ;;
+    generator) generator=$name ;;
     target)
       [[ $type == STATIC_LIBRARY ]] || continue
       if [[ -f $file ]]; then
@@ -48,7 +54,41 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-(cd "$build" && ninja -t deps) > "$work/deps" 2> "$work/deps.err" &
+# The compiler's dependency files of a Makefile build, written out in the
+# form ninja -t deps prints: "OBJECT: #deps", then one indented path a line,
+# made absolute (the compiler ran in the folder above CMakeFiles/).
+depfiles() {
+  # shellcheck disable=SC2016 # the $ are awk's
+  find "$build" -path '*/CMakeFiles/*.dir/*' -name '*.o.d' -type f -print0 |
+    xargs -0 -r awk '
+      function flush(   deps, n, part, i, p) {
+        if (obj == "" || !match(rule, /:([ \t]|$)/)) return
+        deps = substr(rule, RSTART + 1)
+        gsub(/\\ /, "\001", deps); gsub(/\$\$/, "$", deps)
+        n = split(deps, part, /[ \t]+/)
+        print obj ": #deps"
+        for (i = 1; i <= n; i++) {
+          if (part[i] == "") continue
+          p = part[i]; gsub(/\001/, " ", p)
+          print "    " (p ~ /^\// ? p : cwd "/" p)
+        }
+        print ""
+      }
+      FNR == 1 {
+        flush(); obj = FILENAME; sub(/\.d$/, "", obj); rule = ""; done = 0; cwd = "."
+        if (match(FILENAME, /\/CMakeFiles\/[^\/]+\.dir\//)) cwd = substr(FILENAME, 1, RSTART - 1)
+      }
+      done { next }
+      # The first rule only: the object and what it depends on.
+      { line = $0; if (sub(/\\$/, "", line)) rule = rule line " "; else { rule = rule line; done = 1 } }
+      END { flush() }'
+}
+case $generator in
+  Ninja*) (cd "$build" && ninja -t deps) > "$work/deps" 2> "$work/deps.err" & ;;
+  *Makefiles) depfiles > "$work/deps" 2> "$work/deps.err" & ;;
+  '') echo "layering: $layers names no generator: configure the build again"; exit 2 ;;
+  *) echo "layering: cannot read the includes of a build made with the generator $generator (use Ninja or Unix Makefiles)"; exit 2 ;;
+esac
 deps_job=$!
 # The symbols, read by two nm at once (nm is the slow part), the archives
 # dealt out largest first.
@@ -63,7 +103,7 @@ if ((${#archives[@]})); then
   done
 fi
 if ! wait $deps_job; then
-  echo "layering: ninja -t deps failed in $build:"
+  echo "layering: the dependency data of $build could not be read:"
   cat "$work/deps.err"
   exit 2
 fi
@@ -85,10 +125,12 @@ function why(a, b) {
   if (layer[b] == "outside") return "it lies outside the layers"
   if (layer[b] == "none") return "it belongs to no layer"
   if (layer[a] == "core" && (b in widgets)) return "core is Widgets-free"
+  if (layer[b] == "desktop" && (a in windowless)) return a " has no windows and uses no desktop"
+  if (layer[b] == "desktop" && (a in desktop_free)) return a " uses no desktop"
+  if ((a in windowless) && unit[a] == unit[b] && !(b in windowless) && type[b] ~ /LIBRARY$/)
+    return a " has no windows and uses no library with windows"
   if (unit[a] == unit[b]) return ""
   if (layer[a] == "subsystem" && layer[b] == "subsystem") return "a subsystem uses no other subsystem"
-  if (layer[a] == "subsystem" && (unit[a] in windowless) && layer[b] == "desktop")
-    return "subsystem " unit[a] " has no windows and uses no desktop"
   if (rank[layer[a]] > rank[layer[b]]) return ""
   return layer[a] " sits below " layer[b]
 }
@@ -145,11 +187,12 @@ function owner(p,   d, seg, n, i) {
   return ""
 }
 # One target per folder for its headers: a layered one before an outside
-# one, the lowest layer first.
+# one, the lowest layer first, a window-free one before one with windows.
 function better(t, u) {
   if (layered(t) != layered(u)) return layered(t)
-  if (layered(t)) return rank[layer[t]] < rank[layer[u]]
-  return 0
+  if (!layered(t)) return 0
+  if (rank[layer[t]] != rank[layer[u]]) return rank[layer[t]] < rank[layer[u]]
+  return (t in windowless) && !(u in windowless)
 }
 
 BEGIN {
@@ -159,6 +202,7 @@ BEGIN {
 
 FILENAME == ARGV[1] {
   if ($1 == "windowless") { n = split($2, w, " "); for (i = 1; i <= n; i++) windowless[w[i]] = 1 }
+  else if ($1 == "desktop_free") { n = split($2, w, " "); for (i = 1; i <= n; i++) desktop_free[w[i]] = 1 }
   else if ($1 == "platform_widgets") { n = split($2, w, " "); for (i = 1; i <= n; i++) widgets[w[i]] = 1 }
   else if ($1 == "alias") alias[$2] = $3
   else if ($1 == "target") {
@@ -182,7 +226,7 @@ FILENAME == ARGV[2] {
     cur = ""; first = 1
     if (match($0, /CMakeFiles\/[^\/]+\.dir\//)) {
       t = substr($0, RSTART + 11, RLENGTH - 16)
-      if (layered(t)) { cur = t; object = $0; sub(/: #deps.*/, "", object) }
+      if (layered(t)) { cur = t; object = $0; sub(/: #deps.*/, "", object); compiled[t] = 1 }
     }
     next
   }
@@ -221,6 +265,19 @@ FILENAME == ARGV[2] {
 }
 
 END {
+  # A library whose objects left no dependency data would pass unseen.
+  for (i = 1; i <= ntargets; i++) {
+    a = order[i]
+    if (layered(a) && type[a] == "STATIC_LIBRARY" && !(a in compiled)) {
+      print "layering: no dependency data for the objects of " a ": build it again"
+      unread = 1
+    }
+  }
+  if (unread) exit 2
+  for (a in windowless)
+    if (!(a in layer)) fail("KZ_WINDOWLESS names " a ", which is no library: it lists libraries, not folders")
+  for (a in desktop_free)
+    if (!(a in layer)) fail("KZ_DESKTOP_FREE names " a ", which is no library")
   for (i = 1; i <= ntargets; i++) {
     a = order[i]
     if (layer[a] == "none" && type[a] ~ /LIBRARY$/)
@@ -276,7 +333,9 @@ function reach(b, path,   n, item, j, c, found) {
 ' "$layers" "$work/deps" "$work/syms0" "$work/syms1" | c++filt | sort -u > "$work/out"
 status=${PIPESTATUS[0]}
 cat "$work/out"
-if ((status == 0)); then
+if ((status == 2)); then
+  exit 2
+elif ((status == 0)); then
   echo "layering: every include, link and call points down"
 elif [[ ! -s $work/out ]]; then
   echo "layering: the check itself failed (status $status)"

@@ -12,6 +12,7 @@ want=(g++ cmake ninja-build pkg-config
 want+=(libreoffice-writer-nogui)  # Velpa renders what it prints to PDF with it
 if [[ "${1:-}" == "--test" ]]; then
   want+=(poppler-utils)
+  want+=(make)  # the layering check's test builds its fake trees with Unix Makefiles too
   want+=(chromium chromium-driver python3-selenium)
   want+=(cups printer-driver-cups-pdf)  # the print test's own cupsd and PDF queue
 fi

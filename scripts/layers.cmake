@@ -9,7 +9,10 @@
 #       library names of those layers (a library that does not exist yet is
 #       simply absent);
 #   KZ_SUBSYSTEMS    the subsystem folders, each one subsystem;
-#   KZ_WINDOWLESS    subsystem folders that have no windows (no desktop);
+#   KZ_WINDOWLESS    the libraries that have no windows: they use no desktop
+#       and no library with windows of their own folder (a folder may hold a
+#       window-free library and the windowed one around it);
+#   KZ_DESKTOP_FREE  libraries with windows that still use no desktop;
 #   KZ_PROGRAMS      the folders of the programs;
 #   KZ_OUTSIDE_LAYERS folders that may use anything (tests, tools, ...);
 #   KZ_PLATFORM_WIDGETS platform libraries that bring in Qt Widgets (core,
@@ -118,12 +121,15 @@ function(_kz_layers_write)
 
   string(JOIN " " subsystems ${KZ_SUBSYSTEMS})
   string(JOIN " " windowless ${KZ_WINDOWLESS})
+  string(JOIN " " desktop_free ${KZ_DESKTOP_FREE})
   string(JOIN " " widgets ${KZ_PLATFORM_WIDGETS})
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers.txt CONTENT
 "source\t${CMAKE_SOURCE_DIR}
 binary\t${CMAKE_BINARY_DIR}
+generator\t${CMAKE_GENERATOR}
 subsystems\t${subsystems}
 windowless\t${windowless}
+desktop_free\t${desktop_free}
 platform_widgets\t${widgets}
 ${lines}")
 endfunction()

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The layering check must pass on a tree that points down and fail, naming
-# the wrong-way dependency, on each way of pointing the wrong way. Each case
-# is a small CMake + Ninja project in a temporary folder, with a copy of the
-# layer list and the real scripts/layers.cmake: the good tree, built, then
-# changed by the case and built again with one ninja.
+# the wrong-way dependency, on each way of pointing the wrong way, whichever
+# generator CMake used: every case runs once with Ninja and once with Unix
+# Makefiles. Each case is a small CMake project in a temporary folder, with a
+# copy of the layer list and the real scripts/layers.cmake: the good tree,
+# built, then changed by the case and built again.
 #   check_test.sh SCRIPTS_DIR [CASE_NAME_PATTERN]
 # KZ_LAYERING_JOBS sets how many cases run side by side.
 set -uo pipefail
@@ -19,7 +20,7 @@ jobs=${KZ_LAYERING_JOBS:-$((cores < 3 ? cores : 3))}
 # end in "// desktop" or "# desktop", so a case can take the layer out.
 tree() {
   mkdir -p fakeqt/QtWidgets platform/{text,db,ui} data core desktop registration settings \
-           printjob shell tests
+           printjob ranking webserver shell tests
   cat > CMakeLists.txt <<EOF
 cmake_minimum_required(VERSION 3.25)
 project(fake CXX)
@@ -29,8 +30,9 @@ include_directories(\${CMAKE_SOURCE_DIR} \${CMAKE_SOURCE_DIR}/fakeqt)
 set(KZ_LAYER_PLATFORM kz_text kz_db kz_ui kz_http kz_platform kz_data)
 set(KZ_LAYER_CORE kz_core)
 set(KZ_LAYER_DESKTOP kz_desktop)
-set(KZ_SUBSYSTEMS registration settings printjob)
-set(KZ_WINDOWLESS printjob documents webserver)
+set(KZ_SUBSYSTEMS registration settings printjob ranking webserver)
+set(KZ_WINDOWLESS kz_printjob kz_ranking kz_webserver)
+set(KZ_DESKTOP_FREE kz_webmanager)
 set(KZ_LAYER_SHELL kz_shell)
 set(KZ_PROGRAMS apps)
 set(KZ_OUTSIDE_LAYERS tests bench tools)
@@ -66,6 +68,14 @@ EOF
   echo 'int baoming_worker() { return worker(); } // desktop' >> registration/baoming.cpp
   unit settings sysset '#include "core/meet.h"\n#include "platform/ui/ui.h"\n#include "desktop/worker.h" // desktop' 'meet() + ui()'
   unit printjob job '#include "core/meet.h"' 'meet()'
+  # Two folders that each hold a window-free library and one with windows
+  # around it: the ranking's boxes on the desktop, the web server's manager
+  # window off it.
+  unit ranking places '#include "core/meet.h"' 'meet()'
+  unit ranking boxui '#include "ranking/places.h"\n#include "desktop/worker.h" // desktop' 'places()'
+  echo 'int boxui_worker() { return worker(); } // desktop' >> ranking/boxui.cpp
+  unit webserver routes '#include "core/meet.h"' 'meet()'
+  unit webserver manager '#include "webserver/routes.h"\n#include "platform/ui/ui.h"' 'routes() + ui()'
   unit shell wiring '#include "registration/baoming.h"\n#include "settings/sysset.h"\n#include "printjob/job.h"' 'baoming() + sysset() + job()'
   unit tests support '#include "shell/wiring.h"\n#include "registration/logic.h"\n#include "platform/ui/ui.h"' 'wiring() + logic() + ui()'
 
@@ -87,6 +97,15 @@ target_link_libraries(kz_platform INTERFACE kz_text kz_db kz_ui)' > platform/CMa
   lib registration kz_registration 'logic.cpp baoming.cpp' kz_core
   lib settings kz_settings sysset.cpp 'kz_core kz_ui'
   lib printjob kz_printjob job.cpp kz_core
+  # The boxes first: the folder's headers are still the window-free library's.
+  echo 'add_library(kz_rankingboxes STATIC boxui.cpp) # desktop
+target_link_libraries(kz_rankingboxes PUBLIC kz_ranking kz_desktop) # desktop
+add_library(kz_ranking STATIC places.cpp)
+target_link_libraries(kz_ranking PUBLIC kz_core)' > ranking/CMakeLists.txt
+  echo 'add_library(kz_webserver STATIC routes.cpp)
+target_link_libraries(kz_webserver PUBLIC kz_core)
+add_library(kz_webmanager STATIC manager.cpp)
+target_link_libraries(kz_webmanager PUBLIC kz_webserver kz_ui)' > webserver/CMakeLists.txt
   lib shell kz_shell wiring.cpp 'kz_registration kz_settings kz_printjob'
   lib tests kz_testsupport support.cpp 'kz_shell kz_platform'
   for sub in registration settings; do
@@ -174,45 +193,70 @@ case_ "core including Qt Widgets, with the old switch set off" fail "core/meet.c
 case_ "core including the platform's ui layer" fail "includes platform/ui/ui.h, of kz_ui (platform): core is Widgets-free" \
   'echo "#include \"platform/ui/ui.h\"" >> core/meet.cpp'
 
-# A subsystem without windows keeps off the desktop.
+# A library without windows keeps off the desktop, and off the library with
+# windows beside it in its folder.
 case_ "a windowless subsystem linking the desktop" fail \
-  "kz_printjob (subsystem printjob) links kz_desktop (desktop): subsystem printjob has no windows and uses no desktop" \
+  "kz_printjob (subsystem printjob) links kz_desktop (desktop): kz_printjob has no windows and uses no desktop" \
   'echo "target_link_libraries(kz_printjob PUBLIC kz_desktop)" >> printjob/CMakeLists.txt'
 case_ "a windowless subsystem including the desktop" fail "printjob/job.cpp [kz_printjob (subsystem printjob)] includes desktop/worker.h" \
   'echo "#include \"desktop/worker.h\"" >> printjob/job.cpp'
+case_ "a window-free library beside a windowed one including and calling the desktop" fail \
+  "ranking/places.cpp [kz_ranking (subsystem ranking)] includes desktop/worker.h, of kz_desktop (desktop): kz_ranking has no windows and uses no desktop" \
+  'printf "#include \"desktop/worker.h\"\nint places_worker() { return worker(); }\n" >> ranking/places.cpp'
+case_ "a window-free library beside a windowed one calling the desktop undeclared" fail \
+  "kz_ranking (subsystem ranking) (places.cpp.o) calls worker(), defined only in kz_desktop (desktop): kz_ranking has no windows and uses no desktop" \
+  'printf "int worker();\nint places_worker() { return worker(); }\n" >> ranking/places.cpp'
+case_ "a window-free library beside a windowed one linking the desktop" fail \
+  "kz_ranking (subsystem ranking) links kz_desktop (desktop): kz_ranking has no windows and uses no desktop" \
+  'echo "target_link_libraries(kz_ranking PUBLIC kz_desktop)" >> ranking/CMakeLists.txt'
+case_ "a window-free library calling the windowed one beside it" fail \
+  "kz_ranking (subsystem ranking) (places.cpp.o) calls boxui(), defined only in kz_rankingboxes (subsystem ranking): kz_ranking has no windows and uses no library with windows" \
+  'printf "int boxui();\nint places_boxes() { return boxui(); }\n" >> ranking/places.cpp'
+case_ "a window-free library linking the windowed one beside it" fail \
+  "kz_webserver (subsystem webserver) links kz_webmanager (subsystem webserver): kz_webserver has no windows and uses no library with windows" \
+  'echo "target_link_libraries(kz_webserver PUBLIC kz_webmanager)" >> webserver/CMakeLists.txt'
+case_ "a library with windows that keeps off the desktop including it" fail \
+  "webserver/manager.cpp [kz_webmanager (subsystem webserver)] includes desktop/worker.h, of kz_desktop (desktop): kz_webmanager uses no desktop" \
+  'echo "#include \"desktop/worker.h\"" >> webserver/manager.cpp'
+case_ "a folder named as window-free" fail "KZ_WINDOWLESS names ranking, which is no library" \
+  'sed -i "s/^set(KZ_WINDOWLESS /&ranking /" CMakeLists.txt'
 
-# A slot builds the good tree once at a fixed path and keeps a copy; each of
-# its cases starts from that copy (times kept, so ninja rebuilds only what the
-# case changed), changes the tree, builds it with one ninja and checks it.
-run_slot() {  # run_slot SLOT: runs the cases given to the slot
-  local slot=$work/slot$1 i
+generators=(Ninja "Unix Makefiles")
+
+# A slot builds the good tree once, with one generator, at a fixed path and
+# keeps a copy; each of its cases starts from that copy (times kept, so the
+# build redoes only what the case changed), changes the tree, builds it again
+# and checks it.
+run_slot() {  # run_slot GENERATOR_INDEX SLOT CASE_INDEX...: runs the cases given to the slot
+  local g=$1 slot=$work/g$1-slot$2 i
   mkdir -p "$slot/run/src" "$slot/run/build/CMakeFiles"
-  # The compiler was found once, by the seed project: its cache and findings,
-  # moved to this slot's folders, spare the slot that search.
-  cp -r "$work"/seed/build/CMakeFiles/[0-9]* "$slot/run/build/CMakeFiles/"
-  sed "s|$work/seed/|$slot/run/|g" "$work/seed/build/CMakeCache.txt" > "$slot/run/build/CMakeCache.txt"
-  if ! { (cd "$slot/run/src" && tree) && cmake -S "$slot/run/src" -B "$slot/run/build" -G Ninja &&
-         ninja -C "$slot/run/build" -j2; } > "$slot/log" 2>&1; then
-    for i in "${@:2}"; do
-      { echo "FAILED: ${cases[$i]%%$'\x1f'*}: the good tree did not build"; tail -20 "$slot/log"; } > "$work/result$i"
+  # The compiler was found once, by the generator's seed project: its cache
+  # and findings, moved to this slot's folders, spare the slot that search.
+  cp -r "$work/seed$g"/build/CMakeFiles/[0-9]* "$slot/run/build/CMakeFiles/"
+  sed "s|$work/seed$g/|$slot/run/|g" "$work/seed$g/build/CMakeCache.txt" > "$slot/run/build/CMakeCache.txt"
+  if ! { (cd "$slot/run/src" && tree) && cmake -S "$slot/run/src" -B "$slot/run/build" -G "${generators[g]}" &&
+         cmake --build "$slot/run/build" -j2; } > "$slot/log" 2>&1; then
+    for i in "${@:3}"; do
+      { echo "FAILED: ${cases[$i]%%$'\x1f'*} [${generators[g]}]: the good tree did not build"; tail -20 "$slot/log"; } > "$work/result$g-$i"
     done
     return
   fi
   cp -a "$slot/run" "$slot/good"
-  for i in "${@:2}"; do
+  for i in "${@:3}"; do
     rm -rf "$slot/run" && cp -a "$slot/good" "$slot/run"
-    run_case "$i" "$slot/run" > "$work/result$i"
+    run_case "$g" "$i" "$slot/run" > "$work/result$g-$i"
   done
 }
 
-run_case() {  # run_case INDEX DIR: changes, builds and checks the tree in DIR
-  local name expect needle change args dir=$2 got
-  IFS=$'\x1f' read -r -d '' name expect needle change args <<<"${cases[$1]}"
+run_case() {  # run_case GENERATOR_INDEX CASE_INDEX DIR: changes, builds and checks the tree in DIR
+  local name expect needle change args dir=$3 got
+  IFS=$'\x1f' read -r -d '' name expect needle change args <<<"${cases[$2]}"
+  name="$name [${generators[$1]}]"
   if ! (cd "$dir/src" && eval "$change") > "$dir/log" 2>&1; then
     echo "FAILED: $name: the case's changes did not apply"; cat "$dir/log"; return
   fi
   # shellcheck disable=SC2086
-  if ! { { [[ -z ${args//[[:space:]]/} ]] || cmake $args "$dir/build"; } && ninja -C "$dir/build" -j2; } >> "$dir/log" 2>&1; then
+  if ! { { [[ -z ${args//[[:space:]]/} ]] || cmake $args "$dir/build"; } && cmake --build "$dir/build" -j2; } >> "$dir/log" 2>&1; then
     echo "FAILED: $name: the fake tree did not build"; tail -20 "$dir/log"; return
   fi
   bash "$check" "$dir/build" "$dir/src" > "$dir/out" 2>&1
@@ -226,43 +270,63 @@ run_case() {  # run_case INDEX DIR: changes, builds and checks the tree in DIR
   fi
 }
 
+# expect_stop GENERATOR_INDEX WHAT TEXT: the check, run on slot 0's build as
+# the caller left it, must stop (status 2) saying TEXT.
+expect_stop() {
+  local build=$work/g$1-slot0/run/build got
+  bash "$check" "$build" > "$work/stop" 2>&1
+  got=$?
+  if ((got == 2)) && grep -qF -- "$3" "$work/stop"; then
+    echo "ok: $2 stops the check [${generators[$1]}]"
+  else
+    echo "FAILED: $2 [${generators[$1]}]: status $got"; cat "$work/stop"; status=1
+  fi
+}
+
 started=$SECONDS
-mkdir -p "$work/seed/src"
-printf 'cmake_minimum_required(VERSION 3.25)\nproject(fake CXX)\n' > "$work/seed/src/CMakeLists.txt"
-if ! cmake -S "$work/seed/src" -B "$work/seed/build" -G Ninja > "$work/seed/log" 2>&1; then
-  echo "FAILED: CMake could not configure an empty project"; cat "$work/seed/log"; exit 1
-fi
+for g in "${!generators[@]}"; do
+  mkdir -p "$work/seed$g/src"
+  printf 'cmake_minimum_required(VERSION 3.25)\nproject(fake CXX)\n' > "$work/seed$g/src/CMakeLists.txt"
+  cmake -S "$work/seed$g/src" -B "$work/seed$g/build" -G "${generators[g]}" > "$work/seed$g/log" 2>&1 &
+done
+for g in "${!generators[@]}"; do
+  if ! wait -n; then
+    echo "FAILED: CMake could not configure an empty project"; cat "$work"/seed*/log; exit 1
+  fi
+done
 picked=()
 for i in "${!cases[@]}"; do
   [[ -z $only || ${cases[$i]%%$'\x1f'*} == *$only* ]] && picked+=("$i")
 done
-for ((k = 0; k < jobs && k < ${#picked[@]}; k++)); do
-  mine=()
-  for ((j = k; j < ${#picked[@]}; j += jobs)); do mine+=("${picked[$j]}"); done
-  run_slot "$k" "${mine[@]}" &
+for g in "${!generators[@]}"; do
+  for ((k = 0; k < jobs && k < ${#picked[@]}; k++)); do
+    mine=()
+    for ((j = k; j < ${#picked[@]}; j += jobs)); do mine+=("${picked[$j]}"); done
+    run_slot "$g" "$k" "${mine[@]}" &
+  done
+  wait
 done
-wait
 
 status=0
-for i in "${picked[@]}"; do
-  if [[ -f $work/result$i ]]; then
-    cat "$work/result$i"
-    grep -q '^ok: ' "$work/result$i" || status=1
-  else
-    echo "FAILED: ${cases[$i]%%$'\x1f'*}: did not run"; status=1
-  fi
+for g in "${!generators[@]}"; do
+  for i in "${picked[@]}"; do
+    if [[ -f $work/result$g-$i ]]; then
+      cat "$work/result$g-$i"
+      grep -q '^ok: ' "$work/result$g-$i" || status=1
+    else
+      echo "FAILED: ${cases[$i]%%$'\x1f'*} [${generators[g]}]: did not run"; status=1
+    fi
+  done
 done
-# A layered library not built stops the check: it never passes a build it
-# cannot see.
-if [[ -d $work/slot0/run/build ]]; then
-  rm -f "$work/slot0/run/build/core/libkz_core.a"
-  bash "$check" "$work/slot0/run/build" > "$work/unbuilt" 2>&1
-  got=$?
-  if ((got == 2)) && grep -q 'kz_core is not built' "$work/unbuilt"; then
-    echo "ok: a library not built yet stops the check"
-  else
-    echo "FAILED: a library not built yet: status $got"; cat "$work/unbuilt"; status=1
-  fi
-fi
-echo "${#picked[@]} cases in $((SECONDS - started)) s"
+# The check never passes a build it cannot see: not without the dependency
+# data the generator keeps, nor with a layered library not built.
+for g in "${!generators[@]}"; do
+  [[ -d $work/g$g-slot0/run/build ]] || continue
+  rm -f "$work/g$g-slot0/run/build/.ninja_deps"
+  find "$work/g$g-slot0/run/build" -name '*.o.d' -delete
+  expect_stop "$g" "dependency data missing" "no dependency data for the objects of kz_"
+  rm -f "$work/g$g-slot0/run/build/core/libkz_core.a"
+  expect_stop "$g" "a library not built yet" "kz_core is not built"
+done
+echo "${#picked[@]} cases under ${#generators[@]} generators in $((SECONDS - started)) s"
 exit $status
