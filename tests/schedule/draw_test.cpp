@@ -466,7 +466,7 @@ TEST_F(DrawTask, OnlyFinalsOfPreliminariesDrawnNowAreAskedForAndCleared)
     // Both finals after preliminaries got their line-ups from their ranked
     // preliminaries.
     std::vector<int> finals;
-    for (const auto r : db().query("SELECT KZ71, KZ69 FROM DAKZ1 WHERE KZ72 = ? AND KZ76 = 2 ORDER BY KZ71", {meet}))
+    for (const auto r : db().query("SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ? AND KZ76 = 2 ORDER BY KZ71", {meet}))
         finals.push_back(int(r["KZ71"].toInt()));
     ASSERT_EQ(finals.size(), 2u);
     for (const int final : finals)
