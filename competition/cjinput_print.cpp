@@ -6,6 +6,7 @@
 #include "core/settingsrows.h"
 #include "core/task.h"
 #include "desktop/globals.h"
+#include "desktop/jiandu.h"
 #include "desktop/launcher.h"
 #include "desktop/meet.h"
 #include "desktop/printmod.h"
@@ -44,10 +45,11 @@ private:
     cjinput &w_;
 };
 
-// Runs a print job task with the busy picture; shows its messages and keeps
-// the started helper's process id. The job ends on every path, also when the
-// task is not there or throws (the guard reports it): busy picture away,
-// buttons back, 检录表 left off when keepCheckInOff.
+// Runs a print job task with the busy picture through the desktop's one
+// runner (which keeps the started helper's process id) and shows its
+// messages. The job ends on every path, also when the task is not there or
+// throws (the guard reports it): busy picture away, buttons back, 检录表
+// left off when keepCheckInOff.
 void runPrintJob(cjinput &w, int code, const std::any &input, bool keepCheckInOff)
 {
     const auto end = [&w, keepCheckInOff] { keepCheckInOff ? w.Enau2() : w.Enau1(); };
@@ -64,17 +66,14 @@ void runPrintJob(cjinput &w, int code, const std::any &input, bool keepCheckInOf
     w.Picture1->raise();
     kz::task::Output out;
     try {
-        out = task->run(busy, input);
+        out = Module1::performTask(*task, busy, input);
     } catch (...) {
         end();
         throw;
     }
-    if (const auto *answer = std::any_cast<kz::task::PrintJobAnswer>(&out.value)) {
-        if (answer->pid > 0)
-            Module1::printpid = qint32(answer->pid);
+    if (const auto *answer = std::any_cast<kz::task::PrintJobAnswer>(&out.value))
         for (const QString &m : answer->messages)
             kz::ui::message(m);
-    }
     end();
 }
 

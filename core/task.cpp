@@ -36,4 +36,17 @@ const Task *findTask(int code)
 
 void clearTasks() { table().clear(); }
 
+bool runInside(int code, Context &context, const std::any &input, std::vector<std::any> &answers)
+{
+    const Task *task = findTask(code);
+    if (!task || !task->run)
+        return false;
+    Output out = task->run(context, input);
+    for (std::any &answer : out.inner)
+        answers.push_back(std::move(answer));
+    if (out.value.has_value())
+        answers.push_back(std::move(out.value));
+    return true;
+}
+
 }  // namespace kz::task

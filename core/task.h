@@ -36,10 +36,15 @@ public:
 };
 
 // What a task gives back: rows for the window that asked for it, and any
-// other answer the caller and the task agree on.
+// other answer the caller and the task agree on. A task never writes the
+// desktop's state itself: the desktop's one runner takes over from value,
+// and from inner, what the answers carry for the current meet.
 struct Output {
     std::vector<QStringList> rows;
     std::any value;
+    // The answers of the tasks this one ran inside itself (runInside), in the
+    // order they ran, before value.
+    std::vector<std::any> inner{};
 };
 
 struct Task {
@@ -76,6 +81,11 @@ void registerTask(int code, Task task);
 // Nothing when no subsystem registered the code.
 const Task *findTask(int code);
 void clearTasks();  // tests
+
+// Runs the task of code inside the running one, in its context, and adds
+// its answers (those it ran inside itself, then its own) to answers, for
+// the outer task's Output::inner. False when no subsystem registered the code.
+bool runInside(int code, Context &context, const std::any &input, std::vector<std::any> &answers);
 
 // Inputs and answers of the tasks that windows of other subsystems ask for;
 // a subsystem's own tasks keep theirs in its own header.

@@ -26,22 +26,35 @@ kz::task::Output runTask(int code, std::any input)
     return w.output();
 }
 
-void runNumbering()
+kz::task::Output performTask(const kz::task::Task &task, kz::task::Context &context, const std::any &input)
 {
-    const auto out = runTask(kz::task::numberingTask, kz::task::NumberingInput{hasDb() ? &db() : nullptr, ydhid, bhzt, 1});
-    if (const auto *answer = std::any_cast<kz::task::NumberingOutput>(&out.value)) {
-        bhzt = answer->numberingState;
-        if (answer->registrationComplete)
+    kz::task::Output out = task.run(context, input);
+    for (const std::any &answer : out.inner)
+        takeAnswer(answer);
+    takeAnswer(out.value);
+    return out;
+}
+
+void takeAnswer(const std::any &answer)
+{
+    if (const auto *numbering = std::any_cast<kz::task::NumberingOutput>(&answer)) {
+        bhzt = numbering->numberingState;
+        if (numbering->registrationComplete)
             bmjindu = 100;
+    } else if (const auto *draw = std::any_cast<kz::task::DrawOutput>(&answer)) {
+        fzzt = draw->heatsState;
+    } else if (const auto *job = std::any_cast<kz::task::PrintJobAnswer>(&answer)) {
+        if (job->pid > 0)
+            printpid = qint32(job->pid);
     }
 }
 
-void runDraw()
+void runNumbering()
 {
-    const auto out = runTask(kz::task::drawTask, kz::task::DrawInput{hasDb() ? &db() : nullptr, ydhid, ydhclosed});
-    if (const auto *answer = std::any_cast<kz::task::DrawOutput>(&out.value))
-        fzzt = answer->heatsState;
+    runTask(kz::task::numberingTask, kz::task::NumberingInput{hasDb() ? &db() : nullptr, ydhid, bhzt, 1});
 }
+
+void runDraw() { runTask(kz::task::drawTask, kz::task::DrawInput{hasDb() ? &db() : nullptr, ydhid, ydhclosed}); }
 }  // namespace Module1
 
 bool jiandu::hasCancel(int code)
@@ -138,7 +151,7 @@ void jiandu::Timer1_Timer()
         // Whatever goes wrong ends the task with its message and closes the
         // window: the caller waits for it. Ending the program goes on up.
         try {
-            output_ = task->run(*this, input_);
+            output_ = Module1::performTask(*task, *this, input_);
         } catch (const kz::db::Error &e) {
             output_ = {};
             kz::ui::message(e.message());

@@ -79,11 +79,21 @@ private:
 namespace Module1 {
 // Shows the worker window modally for the task of code with input; returns
 // what the task gave back when it is done and the window has closed (nothing
-// when it failed: the window has told the user why).
+// when it failed: the window has told the user why). The current meet's
+// state has then taken over the answer (performTask).
 kz::task::Output runTask(int code, std::any input = {});
+// Runs task in context and takes over into the current meet's state what
+// its answers carry: the answers of the tasks it ran inside itself, then its
+// own (takeAnswer). The one way the desktop runs a task, the worker window's
+// and the competition window's busy picture alike, so that no caller can
+// forget the answer. Throws what the task throws; nothing is taken over then.
+kz::task::Output performTask(const kz::task::Task &task, kz::task::Context &context, const std::any &input);
+// What an answer carries for the current meet: the numbering state (and a
+// registration made complete), the heats state, the print helper started.
+// Answers of other kinds are the asking window's to show.
+void takeAnswer(const std::any &answer);
 // Numbering (task 5) and the draw (task 3) of the current meet, as every
-// window asks for them: packed from the meet's state, which they then take
-// over from the task's answer.
+// window asks for them, packed from the meet's state.
 void runNumbering();
 void runDraw();
 }  // namespace Module1

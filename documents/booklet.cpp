@@ -63,20 +63,20 @@ bool hasUnnumbered(kz::db::Database &d, int meet)
 
 // The offer to number athletes without a bib. The numbering task runs as
 // a fill-in whatever the meet's numbering state: it gives bibs to those
-// without one only, and never renumbers or deletes anybody.
-void offerNumbering(kz::task::Context &context, kz::db::Database &d, int meet)
+// without one only, and never renumbers or deletes anybody. Its answer goes
+// to answers, for the desktop to take over the numbering state.
+void offerNumbering(kz::task::Context &context, kz::db::Database &d, int meet, std::vector<std::any> &answers)
 {
     if (!hasUnnumbered(d, meet))
         return;
     // A closed meet is read-only: no bibs are written for it.
-    const kz::task::Task *numbering = kz::task::findTask(kz::task::numberingTask);
-    if (kz::meets::meetClosed(d, meet) || !numbering) {
+    if (kz::meets::meetClosed(d, meet) || !kz::task::findTask(kz::task::numberingTask)) {
         kz::ui::message(QStringLiteral("运动会中有运动员未编号，请注意!"));
         return;
     }
     if (kz::ui::msgbox(QStringLiteral("发现有未编号的运动员，是否现在给他们编号？"), kz::ui::Buttons::YesNo, QString(),
                        kz::ui::Icon::None, kz::ui::Answer::Yes) == kz::ui::Answer::Yes)
-        numbering->run(context, kz::task::NumberingInput{&d, meet, 1, 1});
+        kz::task::runInside(kz::task::numberingTask, context, kz::task::NumberingInput{&d, meet, 1, 1}, answers);
     else
         kz::ui::message(QStringLiteral("运动会中有运动员未编号，请注意!"));
 }
@@ -85,7 +85,8 @@ using Section = SectionEnd (*)(kz::db::Database &, int, kz::word::Document &, Bo
 
 }  // namespace
 
-kz::task::DocumentOutput makezhixuce(kz::task::Context &context, const kz::task::DocumentInput &input)
+kz::task::DocumentOutput makezhixuce(kz::task::Context &context, const kz::task::DocumentInput &input,
+                                     std::vector<std::any> &answers)
 {
     auto &d = kz::task::database(input.db);
     // The four rows of the booklet's tree; a row that is not there counts
@@ -100,7 +101,7 @@ kz::task::DocumentOutput makezhixuce(kz::task::Context &context, const kz::task:
         kz::ui::message(noDatesText);
         return {};
     }
-    offerNumbering(context, d, input.meet);
+    offerNumbering(context, d, input.meet, answers);
 
     FrameSpec spec;
     spec.documentWord = QStringLiteral("秩序册");

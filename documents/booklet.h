@@ -14,7 +14,9 @@
 #include <QDate>
 #include <QString>
 
+#include <any>
 #include <optional>
+#include <vector>
 
 namespace kz::documents {
 
@@ -87,9 +89,11 @@ SectionEnd recordsTable(kz::db::Database &d, int meet, kz::word::Document &doc, 
 
 // Task 11 (kz::task::bookletTask): the booklet set-up. The first four rows
 // of the input tick the sections. Offers to give bibs to athletes without
-// one (the numbering task's fill-in: nobody renumbered, nobody deleted),
-// writes the ticked sections into a frame with the booklet's paper (row 2),
-// header and no page numbers, and saves "<meet>秩序册".
-kz::task::DocumentOutput makezhixuce(kz::task::Context &context, const kz::task::DocumentInput &input);
+// one (the numbering task's fill-in: nobody renumbered, nobody deleted; its
+// answer is added to answers, the task's Output::inner), writes the ticked
+// sections into a frame with the booklet's paper (row 2), header and no page
+// numbers, and saves "<meet>秩序册".
+kz::task::DocumentOutput makezhixuce(kz::task::Context &context, const kz::task::DocumentInput &input,
+                                     std::vector<std::any> &answers);
 
 }  // namespace kz::documents

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace kz::schedule {
 
@@ -104,24 +105,30 @@ DealtRound dealRound(std::vector<DrawEntrant> rows, int heatSize, bool lanes, bo
 
 // --- the draw on the data file ---------------------------------------------------------
 
-std::vector<int> finalsToClear(kz::db::Database &d, int meet)
+std::vector<int> finalsToClear(kz::db::Database &d, int meet, const std::vector<DrawRound> &rounds)
 {
-    const auto rows = d.query(QStringLiteral("SELECT r.KZ71 FROM DAKZ1 r WHERE r.KZ72 = ?1 AND r.KZ76 = 2"
+    std::set<int> drawn;
+    for (const DrawRound &round : rounds)
+        drawn.insert(round.competition);
+    if (drawn.empty())
+        return {};
+    const auto rows = d.query(QStringLiteral("SELECT r.KZ71, r.KZ69 FROM DAKZ1 r WHERE r.KZ72 = ?1 AND r.KZ76 = 2"
                                              " AND EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = ?1 AND h.KZ34 = r.KZ71)"
                                              " AND NOT EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = ?1"
                                              " AND h.KZ34 = r.KZ71 AND ") +
                                   QLatin1String(sql::heldResult) + QStringLiteral(") ORDER BY r.KZ71"),
                               {meet});
-    std::vector<int> rounds;
+    std::vector<int> finals;
     for (const auto r : rows)
-        rounds.push_back(static_cast<int>(r["KZ71"].toInt()));
-    return rounds;
+        if (drawn.count(static_cast<int>(r["KZ69"].toInt())))
+            finals.push_back(static_cast<int>(r["KZ71"].toInt()));
+    return finals;
 }
 
-void clearFinals(kz::db::Database &d, int meet, const std::vector<int> &rounds)
+void clearFinals(kz::db::Database &d, int meet, const std::vector<int> &finals)
 {
     kz::db::Transaction t(d);
-    for (const int round : rounds)
+    for (const int round : finals)
         d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ?"), {meet, round});
     t.commit();
 }

@@ -60,10 +60,12 @@ struct DrawRound {
     QString event;       // event name, for messages
 };
 
-// Finals after preliminaries that have heat rows, none holding a result: the
-// rows a new draw deletes after the user's confirmations.
-std::vector<int> finalsToClear(kz::db::Database &d, int meet);
-void clearFinals(kz::db::Database &d, int meet, const std::vector<int> &rounds);
+// Finals after preliminaries that have heat rows, none holding a result, and
+// whose competition has a round among rounds: drawing that preliminary anew
+// makes their line-up stale, so the draw deletes it after the user's
+// confirmations. The finals of every other competition keep theirs.
+std::vector<int> finalsToClear(kz::db::Database &d, int meet, const std::vector<DrawRound> &rounds);
+void clearFinals(kz::db::Database &d, int meet, const std::vector<int> &finals);
 
 // The preliminaries and direct finals that have no heat row yet, in the
 // order of their meet event, then their competition group. Once the meet has

@@ -41,8 +41,10 @@ std::optional<DrawReport> makefzfd(kz::task::Context &context, const kz::task::D
     const int meet = input.meet;
 
     // Finals drawn from ranked preliminaries lose their heat rows only after
-    // three answers: Yes, the typed sum, OK.
-    const std::vector<int> finals = finalsToClear(d, meet);
+    // three answers: Yes, the typed sum, OK. Only those whose preliminary is
+    // drawn now are asked about; a round placed after the draw is drawn
+    // without a word about the finals.
+    const std::vector<int> finals = finalsToClear(d, meet, roundsToDraw(d, meet));
     if (!finals.empty()) {
         bool go = kz::ui::askYesNo(finalsWarningText(), finalsWarningTitle(), false);
         if (go) {

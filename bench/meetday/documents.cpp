@@ -166,7 +166,8 @@ void writeDocuments(Day &day, const QString &folder)
         auto in = inputOf(day, kz::schedule::bookletTree(), true);
         runTask(day, step, "order booklet", [&] {
             kz::task::QuietContext context;
-            return kz::documents::makezhixuce(context, in).path;
+            std::vector<std::any> answers;  // every athlete has a bib: no numbering runs
+            return kz::documents::makezhixuce(context, in, answers).path;
         });
         const auto partDoc = [&](kz::documents::SectionEnd (*section)(kz::db::Database &, int, kz::word::Document &,
                                                                       kz::documents::BookletSteps &),

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using kz::ui::Answer;
 using kz::ui::Script;
 
@@ -448,6 +450,55 @@ TEST_F(MeetTest, AnyErrorEndsTheTaskWithItsMessageAndClosesTheWorker)
         EXPECT_TRUE(out.rows.empty());
         EXPECT_EQ(s.messages(), QStringList{c.message});
     }
+    kz::task::clearTasks();
+}
+
+TEST_F(MeetTest, TheRunnerTakesOverWhatEveryAnswerCarriesForTheMeet)
+{
+    // bhzt, bmjindu, fzzt, printpid
+    using State = std::tuple<int, int, int, qint32>;
+    const auto now = [] { return State{Module1::bhzt, Module1::bmjindu, Module1::fzzt, Module1::printpid}; };
+    const State before{0, 40, 0, 17};
+    struct Case {
+        const char *what;
+        kz::task::Output answer;
+        State after;
+    };
+    kz::task::Output inner;
+    inner.value = kz::task::DocumentOutput{"秩序册.docx"};
+    inner.inner = {kz::task::NumberingOutput{2, false}};
+    kz::task::Output innerThenOwn;
+    innerThenOwn.value = kz::task::DrawOutput{2};
+    innerThenOwn.inner = {kz::task::DrawOutput{0}, kz::task::NumberingOutput{1, false}};
+    const std::vector<Case> cases{
+        {"a full numbering", {{}, kz::task::NumberingOutput{2, true}}, {2, 100, 0, 17}},
+        {"a fill-in leaving some", {{}, kz::task::NumberingOutput{1, false}}, {1, 40, 0, 17}},
+        {"the draw", {{}, kz::task::DrawOutput{2}}, {0, 40, 2, 17}},
+        {"a print job that started the helper", {{}, kz::task::PrintJobAnswer{{"x"}, 4242}}, {0, 40, 0, 4242}},
+        {"a print job that did not", {{}, kz::task::PrintJobAnswer{{"x"}, 0}}, {0, 40, 0, 17}},
+        {"a document", {{}, kz::task::DocumentOutput{"a.docx"}}, before},
+        {"no answer", {}, before},
+        {"a task run inside another", inner, {2, 40, 0, 17}},
+        {"inner answers first, then the task's own", innerThenOwn, {1, 40, 2, 17}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::tie(Module1::bhzt, Module1::bmjindu, Module1::fzzt, Module1::printpid) = before;
+        kz::task::registerTask(7, {false, QString(), [&](kz::task::Context &, const std::any &) { return c.answer; }});
+        Script s;
+        s << runTimer();
+        Module1::runTask(7);
+        EXPECT_EQ(now(), c.after);
+    }
+    // A task that fails hands nothing over.
+    Module1::bhzt = 0;
+    kz::task::registerTask(7, {false, QString(), [](kz::task::Context &, const std::any &) -> kz::task::Output {
+                                   throw std::runtime_error("磁盘已满");
+                               }});
+    Script s;
+    s << runTimer() << kz::ui::reply(Answer::Ok);
+    Module1::runTask(7);
+    EXPECT_EQ(Module1::bhzt, 0);
     kz::task::clearTasks();
 }
 

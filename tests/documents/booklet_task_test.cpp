@@ -1,13 +1,19 @@
 // The booklet task: a drawn fixture meet's whole booklet read back, the
 // ticked sections in their fixed order, the numbering offer (a fill-in that
-// renumbers and deletes nobody), a meet without dates, Cancel.
+// renumbers and deletes nobody, its state taken over by the current meet),
+// a meet without dates, Cancel.
 #include "booklet_testutil.h"
+#include "desktop/globals.h"
+#include "desktop/jiandu.h"
+#include "desktop/meet.h"
 #include "documents/booklet.h"
+#include "documents/plugin.h"
 #include "documentstest.h"
 #include "heatsfixture.h"
 #include "meetfixture.h"
 #include "registration/tasks.h"
 
+#include <QDialog>
 #include <QRegularExpression>
 
 using namespace kz::documents;
@@ -18,6 +24,15 @@ using kz::test::booklet::rowTexts;
 namespace {
 
 QString q(const char *s) { return QString::fromUtf8(s); }
+
+// The worker window, its task run at once as its timer would.
+kz::ui::Reply workerRuns()
+{
+    return kz::ui::modal([](QDialog &d) {
+        static_cast<jiandu &>(d).Timer1_Timer();
+        return 0;
+    });
+}
 
 class BookletTask : public kz::test::DataFileTest {
 protected:
@@ -63,6 +78,7 @@ protected:
     }
 
     kz::task::QuietContext context;
+    std::vector<std::any> answers;  // of the tasks the booklet ran inside itself
     int meet = 0;
 };
 
@@ -75,7 +91,7 @@ TEST_F(BookletTask, WholeBookletOfADrawnMeet)
 
     kz::ui::Script script;
     script << kz::ui::shell();
-    const auto out = makezhixuce(context, input());
+    const auto out = makezhixuce(context, input(), answers);
     ASSERT_FALSE(out.path.isEmpty());
     EXPECT_TRUE(out.path.endsWith(q("秋季运动会秩序册.docx"))) << out.path.toStdString();
     EXPECT_EQ(documentstest::opened(script), QStringList{out.path});
@@ -147,7 +163,7 @@ TEST_F(BookletTask, TickedSectionsOnlyInTheirOrder)
         documentstest::clearDocuments();
         kz::ui::Script script;
         script << kz::ui::shell();
-        const auto out = makezhixuce(context, input(c.ticks));
+        const auto out = makezhixuce(context, input(c.ticks), answers);
         ASSERT_FALSE(out.path.isEmpty());
         const QStringList texts = readBack(out.path).texts();
         QStringList titles;
@@ -174,7 +190,7 @@ TEST_F(BookletTask, NumberingOfferFillsInOnlyAndDeletesNobody)
 
     kz::ui::Script script;
     script << kz::ui::reply(kz::ui::Answer::Yes) << kz::ui::shell();
-    const auto out = makezhixuce(context, input({true, false, false, false}));
+    const auto out = makezhixuce(context, input({true, false, false, false}), answers);
     ASSERT_FALSE(out.path.isEmpty());
     EXPECT_EQ(script.log().front().text, q("发现有未编号的运动员，是否现在给他们编号？"));
     EXPECT_EQ(script.messages().size(), 1) << script.messages().join('|').toStdString();
@@ -186,6 +202,45 @@ TEST_F(BookletTask, NumberingOfferFillsInOnlyAndDeletesNobody)
               static_cast<qint64>(before.size()) + 2);
     for (int id : {a, b})
         EXPECT_FALSE(db().query("SELECT KZ50 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {meet, id}).scalar().isEmpty());
+    // The numbering's answer is handed on for the desktop to take over.
+    ASSERT_EQ(answers.size(), 1u);
+    const auto *numbering = std::any_cast<kz::task::NumberingOutput>(&answers[0]);
+    ASSERT_NE(numbering, nullptr);
+    EXPECT_EQ(numbering->numberingState, 2);
+}
+
+TEST_F(BookletTask, TheMeetTakesOverTheNumberingSoALaterNumberingKeepsThePrintedBibs)
+{
+    // Nobody has a bib yet: the meet's numbering state is 0.
+    db().exec("UPDATE DAKZ15 SET KZ50 = NULL WHERE KZ53 = ?", {meet});
+    Module1::loadydh();
+    ASSERT_EQ(Module1::ydhid, meet);
+    ASSERT_EQ(Module1::bhzt, 0);
+    kz::documents::plugIn();
+
+    // The output page runs the booklet through the worker window; Yes to the
+    // numbering offer.
+    kz::ui::Script script;
+    script << workerRuns() << kz::ui::reply(kz::ui::Answer::Yes) << kz::ui::shell();
+    const auto out = Module1::runTask(kz::task::bookletTask, input({true, false, false, false}));
+    const auto *document = std::any_cast<kz::task::DocumentOutput>(&out.value);
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(document->path.isEmpty());
+    EXPECT_EQ(Module1::bhzt, 2);
+
+    // The numbering the main window asks for later finds nothing to do: the
+    // bibs the booklet printed still hold.
+    const auto printed = db().query("SELECT KZ57, KZ50 FROM DAKZ15 WHERE KZ53 = ? ORDER BY KZ57", {meet});
+    ASSERT_EQ(printed.size(), 18u);
+    script << workerRuns();
+    Module1::runNumbering();
+    EXPECT_EQ(script.pending(), 0u);
+    const auto after = db().query("SELECT KZ57, KZ50 FROM DAKZ15 WHERE KZ53 = ? ORDER BY KZ57", {meet});
+    ASSERT_EQ(after.size(), printed.size());
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        EXPECT_FALSE(printed[i]["KZ50"].toText().isEmpty());
+        EXPECT_EQ(after[i]["KZ50"].toText(), printed[i]["KZ50"].toText()) << "athlete " << printed[i]["KZ57"].toInt();
+    }
 }
 
 TEST_F(BookletTask, NumberingDeclinedOrClosedMeetWarnsAndWritesTheBooklet)
@@ -195,7 +250,7 @@ TEST_F(BookletTask, NumberingDeclinedOrClosedMeetWarnsAndWritesTheBooklet)
     {
         kz::ui::Script script;
         script << kz::ui::reply(kz::ui::Answer::No) << kz::ui::reply(kz::ui::Answer::Ok) << kz::ui::shell();
-        const auto out = makezhixuce(context, input({true, false, false, false}));
+        const auto out = makezhixuce(context, input({true, false, false, false}), answers);
         EXPECT_FALSE(out.path.isEmpty());
         EXPECT_EQ(script.messages(), (QStringList{q("发现有未编号的运动员，是否现在给他们编号？"),
                                                   q("运动会中有运动员未编号，请注意!")}));
@@ -205,10 +260,11 @@ TEST_F(BookletTask, NumberingDeclinedOrClosedMeetWarnsAndWritesTheBooklet)
     {
         kz::ui::Script script;
         script << kz::ui::reply(kz::ui::Answer::Ok) << kz::ui::shell();
-        const auto out = makezhixuce(context, input({true, false, false, false}));
+        const auto out = makezhixuce(context, input({true, false, false, false}), answers);
         EXPECT_FALSE(out.path.isEmpty());
         EXPECT_EQ(script.messages(), QStringList{q("运动会中有运动员未编号，请注意!")});
     }
+    EXPECT_TRUE(answers.empty());
     EXPECT_TRUE(db().query("SELECT KZ50 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {meet, a}).scalar().isEmpty());
 }
 
@@ -218,7 +274,7 @@ TEST_F(BookletTask, MeetWithoutItsRowIsAnErrorAndNoFile)
     for (const auto &ticks : {std::vector<bool>{false, true, false, false}, std::vector<bool>{false, false, true, false}}) {
         kz::ui::Script script;
         script << kz::ui::reply(kz::ui::Answer::Ok);
-        const auto out = makezhixuce(context, input(ticks));
+        const auto out = makezhixuce(context, input(ticks), answers);
         EXPECT_TRUE(out.path.isEmpty());
         EXPECT_EQ(script.messages(), QStringList{noDatesText});
         EXPECT_TRUE(documentstest::documentFiles().isEmpty());
@@ -230,7 +286,7 @@ TEST_F(BookletTask, CancelLeavesNoFile)
     kz::test::placeAndDrawEveryRound(meet, 1);
     context.cancelAfterPumps = 5;  // inside the heat lists or before
     kz::ui::Script script;
-    const auto out = makezhixuce(context, input());
+    const auto out = makezhixuce(context, input(), answers);
     EXPECT_TRUE(out.path.isEmpty());
     EXPECT_TRUE(script.log().empty());
     EXPECT_TRUE(documentstest::documentFiles().isEmpty());

@@ -454,13 +454,79 @@ TEST_F(DrawTask, FinalsHeatRowsGoOnlyAfterThreeAnswers)
     }
 }
 
+TEST_F(DrawTask, OnlyFinalsOfPreliminariesDrawnNowAreAskedForAndCleared)
+{
+    Seeded source(11);
+    kz::task::QuietContext context;
+    {
+        Script script;
+        script << ok();  // 跳高 women: nobody entered
+        run(context);
+    }
+    // Both finals after preliminaries got their line-ups from their ranked
+    // preliminaries.
+    std::vector<int> finals;
+    for (const auto r : db().query("SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ? AND KZ76 = 2 ORDER BY KZ71", {meet}))
+        finals.push_back(int(r["KZ71"].toInt()));
+    ASSERT_EQ(finals.size(), 2u);
+    for (const int final : finals)
+        for (int i = 0; i < 8; ++i)
+            db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(1, ?, ?, ?, ?)",
+                      {athletes[1][i], final, meet, i + 1});
+    const auto finalRows = [this](int final) {
+        return count("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ?", {meet, final});
+    };
+
+    // A round placed after the draw: drawn without a question, the finals
+    // keep their line-ups.
+    removeRound(db(), meet, roundOf(longJump[2], 3));
+    placeAll(2);
+    {
+        Script script;
+        run(context);
+        EXPECT_TRUE(script.log().empty()) << script.messages().join('|').toStdString();
+        EXPECT_EQ(count("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ?", {meet, roundOf(longJump[2], 3)}), 12);
+        for (const int final : finals)
+            EXPECT_EQ(finalRows(final), 8);
+        EXPECT_EQ(Module1::fzzt, 2);
+    }
+
+    // The men's 100米 preliminary placed anew: its final's line-up is stale
+    // and goes after the answers; the other final's stays.
+    removeRound(db(), meet, roundOf(sprint[1], 1));
+    placeAll(2);
+    const int sprintFinal = roundOf(sprint[1], 2);
+    ASSERT_TRUE(std::find(finals.begin(), finals.end(), sprintFinal) != finals.end());
+    EXPECT_EQ(finalsToClear(db(), meet, roundsToDraw(db(), meet)), std::vector<int>{sprintFinal});
+    {
+        Script script;
+        script << no() << ok();
+        run(context);
+        EXPECT_EQ(script.messages(), (QStringList{finalsWarningText(), cancelledText()}));
+        EXPECT_EQ(count("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ?", {meet, roundOf(sprint[1], 1)}), 0);
+        for (const int final : finals)
+            EXPECT_EQ(finalRows(final), 8);
+    }
+    {
+        int calls = 0;
+        kz::rnd::ScopedSource sum([&] { return ++calls <= 2 ? 0.0 : 0.5; });  // 0+0=
+        Script script;
+        script << yes() << kz::ui::input("0") << ok();
+        run(context);
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(count("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ?", {meet, roundOf(sprint[1], 1)}), 20);
+        for (const int final : finals)
+            EXPECT_EQ(finalRows(final), final == sprintFinal ? 0 : 8);
+    }
+}
+
 TEST_F(DrawTask, FinalsWithResultsAreNeitherAskedForNorDeleted)
 {
     const int final = roundOf(sprint[1], 2);
     db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ36, KZ37) VALUES(1, ?, ?, ?, 1234, 1)",
               {athletes[1][0], final, meet});
     db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(1, ?, ?, ?, 2)", {athletes[1][1], final, meet});
-    EXPECT_TRUE(finalsToClear(db(), meet).empty());
+    EXPECT_TRUE(finalsToClear(db(), meet, roundsToDraw(db(), meet)).empty());
     Seeded source(6);
     Script script;
     kz::task::QuietContext context;
