@@ -14,6 +14,11 @@
 
 namespace kz::entryrules {
 
+// The longest athlete name and class leaders text the registration window
+// takes; imports hold their names and leaders to the same.
+constexpr int longestName = 10;
+constexpr int longestLeaders = 25;
+
 // The grade group (name) of a grade; "" when the grade has none.
 QString gradeGroup(kz::db::Database &d, qint64 gradeId);
 

@@ -4,6 +4,7 @@
 #include "core/meets.h"
 #include "core/meetstore.h"
 #include "core/numtext.h"
+#include "platform/text/text.h"
 
 #include <algorithm>
 #include <QSet>
@@ -46,7 +47,7 @@ QString combinedName(const std::vector<QStringList> &combined, qint64 of)
     return name;
 }
 
-LookupResult findClass(Database &d, int meet, const QString &gradeName, int classNo)
+LookupResult findClass(Database &d, int meet, const QString &gradeName, int classNo, const QString &classWritten)
 {
     LookupResult out;
     ClassInfo &info = out.info;
@@ -60,7 +61,7 @@ LookupResult findClass(Database &d, int meet, const QString &gradeName, int clas
                                {gradeName, meet});
     if (grade.empty()) {
         out.status = Lookup::NoGrade;
-        out.message = QStringLiteral("本次运动会没有“") + gradeName + QStringLiteral("”这个年级参加！");
+        out.message = QStringLiteral("本次运动会没有“") + kz::text::excerpt(gradeName) + QStringLiteral("”这个年级参加！");
         return out;
     }
     info.gradeId = grade[0]["KZ109"].toInt();
@@ -69,7 +70,9 @@ LookupResult findClass(Database &d, int meet, const QString &gradeName, int clas
     info.groupName = grade[0]["KZ200"].toText();
     if (info.classNo > info.classCount) {
         out.status = Lookup::NoClass;
-        out.message = gradeName + QStringLiteral("没有“") + QString::number(info.classNo) +
+        const QString number =
+            classWritten.isEmpty() ? QString::number(info.classNo) : kz::text::excerpt(classWritten);
+        out.message = gradeName + QStringLiteral("没有“") + number +
                       QStringLiteral("”这个班级！请至系统设置中查看此年级有几个班。");
         return out;
     }
@@ -89,6 +92,23 @@ LookupResult findClass(Database &d, int meet, const QString &gradeName, int clas
     out.status = Lookup::Found;
     return out;
 }
+
+namespace {
+
+QString typedRule(const QString &text, int longest)
+{
+    if (const QString problem = kz::text::nameProblem(text); !problem.isEmpty())
+        return problem;
+    if (text.size() > longest)
+        return QStringLiteral("超过%1个字符，太长了，无法保存。").arg(longest);
+    return QString();
+}
+
+}  // namespace
+
+QString nameRefusal(const QString &name) { return typedRule(name, kz::entryrules::longestName); }
+
+QString leadersRefusal(const QString &leaders) { return typedRule(leaders, kz::entryrules::longestLeaders); }
 
 // --- event names ------------------------------------------------------------------------
 
@@ -243,14 +263,9 @@ bool checkClass(Database &d, int meet, ClassRecord &record, const QString &prefi
         if (l.perClass < 1)
             continue;  // no group of this sex: its athletes are ignored
         for (QStringList &row : record.tables[static_cast<std::size_t>(sex)]) {
+            // A row without a name is resolved too: its events count in the
+            // limits below, though writeClass stores none of them.
             const QString name = row.value(0);
-            if (name.isEmpty()) {
-                // A free slot: its cells are no entries, so nobody is asked
-                // about them and they count against no limit.
-                for (int c = 1; c < row.size(); ++c)
-                    row[c] = QStringLiteral("0");
-                continue;
-            }
             const QString who = name + (sex == 0 ? QStringLiteral("(男)") : QStringLiteral("(女)"));
             for (int team = 0; team < 2; ++team) {
                 const int from = team == 0 ? 1 : l.perAthlete + 1;
@@ -392,7 +407,11 @@ WriteResult writeClass(Database &d, int meet, ClassRecord &record, const Asker &
 
     kz::entryrules::saveLeaders(d, meet, info.gradeId, info.classNo, record.leaders, !record.leaders.isEmpty());
     t.commit();
-    asker.tell(info.displayLabel() + QStringLiteral("报名成功！"), QString());
+    QString told = info.displayLabel() + QStringLiteral("报名成功！");
+    if (!record.namelessRows.isEmpty())
+        told += QStringLiteral("\r\n以下各行没有填写姓名，所报项目未导入：") + record.namelessRows.join(QStringLiteral("、")) +
+                QStringLiteral("。");
+    asker.tell(told, QString());
     return WriteResult::Stored;
 }
 

@@ -66,8 +66,16 @@ struct LookupResult {
     QString message;  // the refusal of NoGrade and NoClass
     ClassInfo info;
 };
-// A class number below 1 is class 1.
-LookupResult findClass(kz::db::Database &d, int meet, const QString &gradeName, int classNo);
+// A class number below 1 is class 1. The refusal of a class the grade lacks
+// names classWritten when it is given: the number as the file wrote it.
+LookupResult findClass(kz::db::Database &d, int meet, const QString &gradeName, int classNo,
+                       const QString &classWritten = QString());
+
+// Why an imported athlete name or leaders text cannot be stored, as the
+// registration window would refuse it typed (a control or broken character,
+// more characters than its box takes); empty when it can.
+QString nameRefusal(const QString &name);
+QString leadersRefusal(const QString &leaders);
 
 // One athlete slot: cell 0 the name ("" a free slot), cells 1..P individual
 // events, the rest team events; P is the sex's perAthlete. After the checks
@@ -78,6 +86,9 @@ struct ClassRecord {
     ClassInfo info;
     QString leaders;
     std::array<AthleteTable, 2> tables;  // 0 men, 1 women
+    // The rows whose events count but are not stored for want of a name,
+    // as the success message names them.
+    QStringList namelessRows;
 };
 
 // Event names as people wrote them, turned into the meet's competitions.
@@ -118,14 +129,17 @@ private:
 };
 
 // Steps before anything is stored: every event cell resolved, no event
-// twice for an athlete, the per-event and combined-event limits. prefix
-// stands before the refusals. False: refused, the user told.
+// twice for an athlete, the per-event and combined-event limits. The events
+// of a row without a name take part (they are resolved and counted) though
+// they are never stored. prefix stands before the refusals. False: refused,
+// the user told.
 bool checkClass(kz::db::Database &d, int meet, ClassRecord &record, const QString &prefix, EventResolver &resolver,
                 const Asker &asker);
 
 // Replaces the class's athletes and entries and records its leaders, in one
 // transaction (new athlete ids are taken inside it), after asking before an
-// overwrite (default No). Tells the user the class is stored.
+// overwrite (default No). Tells the user the class is stored, and which
+// rows' events were left out for want of a name.
 enum class WriteResult { Stored, Declined };
 WriteResult writeClass(kz::db::Database &d, int meet, ClassRecord &record, const Asker &asker);
 

@@ -92,7 +92,7 @@ WebFile parseWebFile(const QByteArray &bytes)
     for (const QString &record : out.records) {
         const QStringList parts = record.split(QLatin1Char('$'));
         if (parts.size() != 4)
-            return refuse(formatError(3) + record);
+            return refuse(formatError(3) + kz::text::excerpt(record, 200));
         const QStringList head = parts[0].split(QLatin1Char('|'));
         if (head.size() != 3)
             return refuse(formatError(4));
@@ -135,6 +135,10 @@ bool readPart(const QString &part, int sex, const ClassInfo &info, EventResolver
             const QString name = fields[0].trimmed();
             if (name.isEmpty())
                 continue;
+            if (const QString refusal = nameRefusal(name); !refusal.isEmpty()) {
+                asker.tell(label + sexName + QStringLiteral("子第%1个运动员的姓名：").arg(u + 1) + refusal, QString());
+                return false;
+            }
             Slot &slot = places[static_cast<std::size_t>(u)];
             slot.name = name;
             const QStringList items = fields[1].split(QLatin1Char(';'));
@@ -150,7 +154,8 @@ bool readPart(const QString &part, int sex, const ClassInfo &info, EventResolver
                 named << item;
                 const int kind = item.isEmpty() ? 0 : resolver.getxmlx(item);
                 if (kind == 0) {
-                    asker.tell(label + QStringLiteral("报名失败,发现未知比赛项目：") + items[k], QString());
+                    asker.tell(label + QStringLiteral("报名失败,发现未知比赛项目：") + kz::text::excerpt(items[k]),
+                               QString());
                     return false;
                 }
                 if (kind == 2) {
@@ -190,10 +195,14 @@ bool savewebbm(Database &d, int meet, const QString &line, EventResolver &resolv
     const QString gradeName = head.value(0).trimmed();
     if (gradeName.isEmpty()) {
         // Only blanks: a record without a grade to look up.
-        asker.tell(QStringLiteral("本次运动会没有“") + head.value(0) + QStringLiteral("”这个年级参加！"), QString());
+        asker.tell(QStringLiteral("本次运动会没有“") + kz::text::excerpt(head.value(0)) + QStringLiteral("”这个年级参加！"),
+                   QString());
         return false;
     }
-    LookupResult found = findClass(d, meet, gradeName, classNumber(head.value(1)).value_or(1));
+    // A class the grade lacks is named as the file wrote it: a number too
+    // large to hold must not be shown as another one.
+    const QString classWritten = head.value(1).trimmed();
+    LookupResult found = findClass(d, meet, gradeName, classNumber(classWritten).value_or(1), classWritten);
     if (found.status == Lookup::NoGrade || found.status == Lookup::NoClass) {
         asker.tell(found.message, QString());
         return false;
@@ -205,6 +214,10 @@ bool savewebbm(Database &d, int meet, const QString &line, EventResolver &resolv
     ClassRecord record;
     record.info = found.info;
     record.leaders = head.value(2).trimmed();
+    if (const QString refusal = leadersRefusal(record.leaders); !refusal.isEmpty()) {
+        asker.tell(record.info.classLabel() + QStringLiteral("的领队：") + refusal, QString());
+        return false;
+    }
     for (int sex = 0; sex < 2; ++sex)
         if (!readPart(parts.value(1 + sex), sex, record.info, resolver, asker,
                       record.tables[static_cast<std::size_t>(sex)]))
@@ -230,7 +243,16 @@ kz::task::RegistrationImportOutput readwebbm(Database &d, int meet, const QStrin
         asker.tell(QStringLiteral("无法读取文件：") + path, QString());
         return out;
     }
-    const WebFile web = parseWebFile(file.readAll());
+    // Refused unread beyond the limit; a file that says nothing of its size
+    // (a pipe, a device) is read no further than that either.
+    const QByteArray bytes = file.size() > webFileLimit ? QByteArray() : file.read(webFileLimit + 1);
+    if (file.size() > webFileLimit || bytes.size() > webFileLimit) {
+        asker.tell(QStringLiteral("报名文件超过%1MB，远大于任何学校的报名数据，不是正确的报名文件，未导入。")
+                       .arg(webFileLimit >> 20),
+                   QString());
+        return out;
+    }
+    const WebFile web = parseWebFile(bytes);
     if (!web.refusal.isEmpty()) {
         asker.tell(web.refusal, QString());
         return out;

@@ -14,6 +14,10 @@
 
 namespace kz::imports {
 
+// The largest web registration file read: a school's is well below 1 MB
+// (a line of some kilobytes per class), so a larger one is no such file.
+constexpr qint64 webFileLimit = qint64(4) << 20;
+
 // The record lines of a file, or the refusal of the first format check
 // that fails (the file stays unread beyond it).
 struct WebFile {

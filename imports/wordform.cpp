@@ -240,7 +240,9 @@ QString trimcell(const QString &text)
                                 QStringLiteral(";"), QStringLiteral(","), QStringLiteral("."),
                                 QStringLiteral("[男女混合]")})
         s.remove(gone);
-    return s;
+    // A line break or tab at either end (Shift+Enter in an empty cell) is
+    // layout, not text: such a cell is empty.
+    return s.trimmed();
 }
 
 namespace {
@@ -255,22 +257,60 @@ QString cellOf(const kz::word::ReadTable &t, int row, int col)
     return t.cellText(row, col);
 }
 
+QString athleteTableName(int sex)
+{
+    return sex == 0 ? QStringLiteral("男运动员报名表") : QStringLiteral("女运动员报名表");
+}
+
+// The athlete tables' names and rows without a name but with events: the
+// names pass the typed rule (else the form is refused, the user told), the
+// nameless rows are noted for the success message.
+bool checkNames(ClassRecord &record, const QString &prefix, const Asker &asker)
+{
+    const QString where = prefix + record.info.displayLabel();
+    if (const QString refusal = leadersRefusal(record.leaders); !refusal.isEmpty()) {
+        asker.tell(where + QStringLiteral("的领队：") + refusal, QString());
+        return false;
+    }
+    for (int sex = 0; sex < 2; ++sex) {
+        if (record.info.limits[static_cast<std::size_t>(sex)].perClass < 1)
+            continue;  // ignored by the store
+        const AthleteTable &table = record.tables[static_cast<std::size_t>(sex)];
+        for (std::size_t slot = 0; slot < table.size(); ++slot) {
+            const QStringList &row = table[slot];
+            // Rows as the table counts them, its heading row first.
+            const QString rowText = athleteTableName(sex) + QStringLiteral("第%1行").arg(slot + 2);
+            if (row.value(0).isEmpty()) {
+                if (std::any_of(row.begin() + 1, row.end(), [](const QString &cell) { return !cell.isEmpty(); }))
+                    record.namelessRows << rowText;
+                continue;
+            }
+            if (const QString refusal = nameRefusal(row.value(0)); !refusal.isEmpty()) {
+                asker.tell(where + rowText + QStringLiteral("的姓名：") + refusal, QString());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool savedocbm(Database &d, int meet, const QString &path, EventResolver &resolver, const Asker &asker,
-               QString *storedLabel)
+               QString *storedLabel, QString *unreadable)
 {
     resolver.clearCache();
     const QString prefix = path + QStringLiteral("\r\n");
+    const auto passOver = [unreadable](const QString &why) {
+        if (unreadable)
+            *unreadable = why;
+        return false;
+    };
     std::optional<kz::word::OpenedDocument> doc;
     try {
         doc.emplace(kz::word::OpenedDocument::open(path));
     } catch (const kz::word::Error &e) {
-        // A Word 97-2003 file gets the reason; anything else that does not
-        // open is passed over, as a form that cannot be read.
-        if (e.kind() == kz::word::Error::Kind::OldFormat)
-            asker.tell(e.message(), QString());
-        return false;
+        return passOver(e.message());
     }
     const auto &tables = doc->tables();
     // An athlete table needs a name column and one event column at least.
@@ -339,22 +379,29 @@ bool savedocbm(Database &d, int meet, const QString &path, EventResolver &resolv
                 asker.tell(QStringLiteral("报名人数不符，您的表格行数不正确，请重新生成报名表。"), QString());
                 return false;
             }
-            if (t.columns() < formLimits(l).individual + 1)
-                return false;  // not a table of this group's events: passed over
+            const int columns = formLimits(l).individual + 1;
+            if (t.columns() < columns)
+                return passOver(athleteTableName(sex) + QStringLiteral("只有%1列，填不下每人限报的项目（需要%2列）。")
+                                                            .arg(t.columns())
+                                                            .arg(columns));
         }
+        if (!checkNames(record, prefix, asker))
+            return false;
+        // Nameless rows' events are resolved and counted before an empty
+        // form is refused.
+        if (!checkClass(d, meet, record, prefix, resolver, asker))
+            return false;
         if (!anyName) {
             asker.tell(path + QStringLiteral("报名表为空！"), QString());
             return false;
         }
-        if (!checkClass(d, meet, record, prefix, resolver, asker))
-            return false;
         if (writeClass(d, meet, record, asker) != WriteResult::Stored)
             return false;
         if (storedLabel)
             *storedLabel = record.info.displayLabel();
         return true;
     } catch (const MissingCell &) {
-        return false;
+        return passOver(QStringLiteral("报名表中有合并或删除了的单元格。"));
     }
 }
 
@@ -365,15 +412,24 @@ kz::task::RegistrationImportOutput readdocbm(Database &d, int meet, const QStrin
     if (!meetTakesImports(d, meet, asker))
         return out;
     EventResolver resolver(d, meet, asker);
+    QStringList unread;
     const auto n = files.size();
     for (qsizetype i = 0; i < n; ++i) {
         context.setProgress(static_cast<double>(i) / static_cast<double>(n));
         QString label;
-        if (savedocbm(d, meet, files[i], resolver, asker, &label)) {
+        QString why;
+        if (savedocbm(d, meet, files[i], resolver, asker, &label, &why)) {
             out.lastStoredClass = label;
             ++out.storedClasses;
+        } else if (!why.isEmpty()) {
+            unread << files[i] + QStringLiteral("：") + why;
         }
     }
+    // Named after the import, so that with several forms chosen the user
+    // learns which classes are missing.
+    if (!unread.isEmpty())
+        asker.tell(QStringLiteral("以下文件不能作为报名表读取，没有导入：\r\n") + unread.join(QStringLiteral("\r\n")),
+                   QString());
     return out;
 }
 

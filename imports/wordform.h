@@ -75,12 +75,15 @@ void makedocbm(kz::db::Database &d, int meet, const QString &meetName, const QSt
                kz::task::Context &context, const Asker &asker);
 
 // A cell of an athlete table as the import reads it: line ends, blanks,
-// punctuation and the mixed-team mark removed.
+// punctuation and the mixed-team mark removed, and white space at its ends.
 QString trimcell(const QString &text);
 
 // Reads, checks and stores one filled-in form; false when it was not stored.
+// A file that cannot be read as a form (the document layer refuses it, cells
+// merged or deleted, too few columns) is passed over without a message:
+// unreadable then says why, for the caller to name after the import.
 bool savedocbm(kz::db::Database &d, int meet, const QString &path, EventResolver &resolver, const Asker &asker,
-               QString *storedLabel = nullptr);
+               QString *storedLabel = nullptr, QString *unreadable = nullptr);
 
 // Task 7.
 kz::task::RegistrationImportOutput readdocbm(kz::db::Database &d, int meet, const QStringList &files,

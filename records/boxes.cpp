@@ -61,7 +61,7 @@ RecordsReply addAsked(QWidget *, const RecordsCell &cell)
         name = ask("纪录成绩(1/5)", "请输入创造该记录的学生的姓名");
         if (!name)
             return reply;
-        if (charCount(*name) > 10) {
+        if (charCount(*name) > longestHolderName) {
             kz::ui::message(QStringLiteral("名字太长。"));
             return reply;
         }
@@ -79,11 +79,13 @@ RecordsReply addAsked(QWidget *, const RecordsCell &cell)
     const auto bib = askUpTo("纪录成绩(2/5)", "请输入该学生的号码,可以留空!", 5, "号码太长。");
     if (!bib)
         return reply;
-    const auto grade = askUpTo("纪录成绩(3/5)", "请输入该学生所在年级,可以留空!", 10, "年级名太长。");
+    const auto grade =
+        askUpTo("纪录成绩(3/5)", "请输入该学生所在年级,可以留空!", longestHolderGradeOrClass, "年级名太长。");
     if (!grade)
         return reply;
     const auto className =
-        askUpTo("纪录成绩(4/5)", "请输入该学生所在班级,可以留空!", 10, "班级名太长。", QStringLiteral("1班"));
+        askUpTo("纪录成绩(4/5)", "请输入该学生所在班级,可以留空!", longestHolderGradeOrClass, "班级名太长。",
+                QStringLiteral("1班"));
     if (!className)
         return reply;
     auto &d = Module1::db();

@@ -1,7 +1,7 @@
 #include "records/exchange.h"
 
-#include "core/resultvalue.h"
 #include "core/task.h"
+#include "platform/text/text.h"
 #include "platform/word/word.h"
 #include "records/grid.h"
 #include "records/recordstore.h"
@@ -9,7 +9,6 @@
 #include <QDate>
 #include <QHash>
 
-#include <algorithm>
 #include <optional>
 
 namespace kz::records {
@@ -35,29 +34,30 @@ QString resultText(const CatalogueEvent &e, const BestRecords::Best &b)
     return cellTextOf(b.value, b.unit, e.combined());
 }
 
-// A cell of the read table without its blanks; a cell Word cannot address
-// (covered by a merge, or missing from a short row) reads empty.
+// A cell of the read table without its blanks, nor white space at its ends
+// (a paragraph or line break typed after a name is layout, not text); a cell
+// Word cannot address (covered by a merge, or missing from a short row)
+// reads empty.
 QString cellOf(const kz::word::ReadTable &t, int row, int col)
 {
     if (!t.hasCell(row, col))
         return QString();
     QString s = t.cellText(row, col);
     s.remove(QLatin1Char(' '));
-    return s;
+    return s.trimmed();
 }
 
-// A result cell whose number is more than a stored value holds in the
-// cell's own unit.
-bool tooLarge(const QString &cell, const EventInfo &e)
+bool isValueChar(QChar c) { return (c >= u'0' && c <= u'9') || c == QLatin1Char('.'); }
+
+// The unit word of a result cell, read after its last digit or point ("秒" of
+// "12.34秒"); the cell's own unit sets the scale of its value. Empty for a
+// bare number.
+QString unitWordOf(const QString &cell)
 {
-    qsizetype lead = 0;
-    while (lead < cell.size() && ((cell[lead] >= u'0' && cell[lead] <= u'9') || cell[lead] == QLatin1Char('.')))
-        ++lead;
-    const QString number = cell.left(lead);
-    const QString unit = cell.mid(lead);
-    if (unit.isEmpty() || !std::any_of(number.begin(), number.end(), [](QChar c) { return c > u'0' && c <= u'9'; }))
-        return false;
-    return beyondStoredRange(number, unit, e.combined());
+    qsizetype end = cell.size();
+    while (end > 0 && !isValueChar(cell[end - 1]))
+        --end;
+    return cell.mid(end);
 }
 
 }  // namespace
@@ -197,19 +197,33 @@ ImportResult importExchangeTable(kz::db::Database &d, const QString &path, kz::t
             const EventInfo &e = **known;
             for (int side = 0; side < 2; ++side) {
                 const QString holder = cellOf(t, r, 2 + 2 * side);
-                QString valueText = cellOf(t, r, 3 + 2 * side);
+                const QString cell = cellOf(t, r, 3 + 2 * side);
                 if (holder.isEmpty())
                     continue;
-                const QString cell = valueText;
-                const qint32 value = Module1::strtocj(valueText, static_cast<qint16>(e.kind), result.messages);
-                if (value == 0) {
-                    // Nothing filled in is skipped; a value too large to
-                    // store is not taken as nothing.
-                    if (tooLarge(cell, e))
-                        result.messages << QStringLiteral("成绩太大，请仔细检查。（") + e.name + QLatin1Char(' ') + cell +
-                                               QStringLiteral("）");
+                // Nothing filled in is skipped: no value, the unit alone as
+                // the writer leaves it, a number without its unit.
+                const QString unitWord = unitWordOf(cell);
+                if (cell.isEmpty() || !isValueChar(cell[0]) || unitWord.isEmpty())
+                    continue;
+                // The record named in a refusal: its table, row, event and side.
+                const QString where = QStringLiteral("（") + group + QStringLiteral(" 第%1行 ").arg(r) + e.name +
+                                      (side == 0 ? QStringLiteral(" 男子组") : QStringLiteral(" 女子组"));
+                if (const QString problem = holderProblem(holder, e.individual()); !problem.isEmpty()) {
+                    result.messages << problem + where + QStringLiteral("）");
                     continue;
                 }
+                // The adding dialog's check, in the cell's own unit.
+                const ValueCheck checked = checkValue(cell, unitWord, e.combined());
+                if (!checked.accepted) {
+                    if (!checked.messages.isEmpty())
+                        result.messages << checked.messages.join(QLatin1Char('\n')) + where + QLatin1Char(' ') +
+                                               kz::text::excerpt(cell) + QStringLiteral("）");
+                    continue;
+                }
+                result.messages << checked.messages;
+                const qint32 value = checked.value;
+                if (value == 0)
+                    continue;
                 const int sex = side == 0 ? 1 : storedSex(e, 2);
                 // The holder is a name for an individual event, else the grade
                 // and class as one text (as the writer wrote them).

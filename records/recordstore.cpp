@@ -2,6 +2,7 @@
 
 #include "core/numtext.h"
 #include "core/resultvalue.h"
+#include "platform/text/text.h"
 
 #include <limits>
 #include <vector>
@@ -150,6 +151,15 @@ QString getjlsz(const QString &text)
     if (last < 0)
         return QString();
     return text.left(last + 1) + QLatin1Char('|') + text.mid(last + 1);
+}
+
+QString holderProblem(const QString &holder, bool individual)
+{
+    if (const QString problem = kz::text::nameProblem(holder); !problem.isEmpty())
+        return problem;
+    if (individual)
+        return charCount(holder) > longestHolderName ? QStringLiteral("名字太长。") : QString();
+    return charCount(holder) > 2 * longestHolderGradeOrClass ? QStringLiteral("年级名太长。") : QString();
 }
 
 ValueCheck checkValue(const QString &answer, const QString &unit, bool combined)

@@ -46,6 +46,18 @@ int storedSex(const EventInfo &event, int columnSex);
 // "12.34|秒", "123" gives "123|"; a text without a digit gives "".
 QString getjlsz(const QString &text);
 
+// The longest answers of the adding dialog's holder boxes: the name, and the
+// grade and the class each.
+constexpr int longestHolderName = 10;
+constexpr int longestHolderGradeOrClass = 10;
+
+// Why a holder read from the exchange table cannot be stored, as the adding
+// dialog would refuse it typed: a control or broken character, or more
+// characters than the boxes take: a name (individual event) longestHolderName,
+// else grade and class, which the table shows run together, both boxes'.
+// Empty when it can.
+QString holderProblem(const QString &holder, bool individual);
+
 // What became of a typed value.
 struct ValueCheck {
     bool accepted = false;

@@ -81,7 +81,7 @@ void baoming::buildLayout()
     caption(Picture1, QStringLiteral("领队:"), 366, 44);
     Text1 = new QLineEdit(Picture1);
     Text1->setGeometry(414, 8, 260, 24);
-    Text1->setMaxLength(25);
+    Text1->setMaxLength(kz::entryrules::longestLeaders);
     Text1->setToolTip(QStringLiteral("输入当前班级的领队，按回车键确认。"));
     Text1->installEventFilter(this);
 

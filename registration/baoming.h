@@ -123,10 +123,17 @@ private:
     void deleteTicked();
     void LOADDOCBM();
     void loadwebbm();
-    // How the imports and the form writer ask the user: boxes, and the name
-    // correction through the launcher table.
+    // How the imports and the form writer ask the user: questions in boxes,
+    // the name correction through the launcher table; their messages are
+    // gathered (the first shownMessages of them kept) for one box after the
+    // task, however many a file gives.
     kz::task::RegistrationAsker importAsker();
-    // After an import: the phase states, and the class stored last selected.
+    static constexpr int shownMessages = 50;
+    QStringList taskMessages_;
+    qsizetype taskMessageCount_ = 0;
+    void showTaskMessages();
+    // After an import: its messages, the phase states, and the class stored
+    // last selected.
     void afterImport(const kz::task::Output &out);
     void makewordbm();
     void makewebbm();

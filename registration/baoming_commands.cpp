@@ -148,8 +148,13 @@ void baoming::deleteTicked()
 
 kz::task::RegistrationAsker baoming::importAsker()
 {
+    taskMessages_.clear();
+    taskMessageCount_ = 0;
     kz::task::RegistrationAsker asker;
-    asker.tell = [](const QString &text, const QString &title) { kz::ui::message(text, title); };
+    asker.tell = [this](const QString &text, const QString &) {
+        if (++taskMessageCount_ <= shownMessages)
+            taskMessages_ << text;
+    };
     // Overwriting a class loses its entries: No is the default.
     asker.askYesNo = [](const QString &question) { return kz::ui::askYesNo(question, QString(), false); };
     asker.correctName = [this](const kz::launch::NameQuestion &question) {
@@ -158,8 +163,21 @@ kz::task::RegistrationAsker baoming::importAsker()
     return asker;
 }
 
+void baoming::showTaskMessages()
+{
+    if (taskMessages_.isEmpty())
+        return;
+    QString text = taskMessages_.join(QLatin1Char('\n'));
+    if (taskMessageCount_ > taskMessages_.size())
+        text += QStringLiteral("\n……（共%1条消息，只列出了前%2条）").arg(taskMessageCount_).arg(taskMessages_.size());
+    taskMessages_.clear();
+    taskMessageCount_ = 0;
+    kz::ui::message(text);
+}
+
 void baoming::afterImport(const kz::task::Output &out)
 {
+    showTaskMessages();
     Module1::calcydhzt();
     const auto *answer = std::any_cast<kz::task::RegistrationImportOutput>(&out.value);
     if (!answer || answer->lastStoredClass.isEmpty())
@@ -207,6 +225,7 @@ void baoming::makewordbm()
     Module1::runTask(kz::task::registrationFormsTask,
                      kz::task::RegistrationFormsInput{Module1::hasDb() ? &Module1::db() : nullptr, Module1::ydhid,
                                                       Module1::ydhname, folder, importAsker()});
+    showTaskMessages();
 }
 
 // --- closing registration --------------------------------------------------------------

@@ -291,7 +291,7 @@ EditResult renameAthlete(Database &d, int meet, const Athlete &athlete, const QS
     const QString name = withoutBlanks(typed);
     if (name.isEmpty())
         return EditResult::Empty;
-    if (name.size() > 10)
+    if (name.size() > kz::entryrules::longestName)
         return EditResult::TooLong;
     if (name == current)
         return EditResult::Unchanged;
@@ -320,7 +320,7 @@ Added addAthlete(Database &d, int meet, qint64 gradeId, int classNo, int sex, co
     const QString name = withoutBlanks(typed);
     if (name.isEmpty())
         return {AddResult::Empty, 0, {}};
-    if (name.size() > 10)
+    if (name.size() > kz::entryrules::longestName)
         return {AddResult::TooLong, 0, {}};
     kz::db::Transaction t(d);
     if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? "

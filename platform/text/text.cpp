@@ -168,6 +168,15 @@ QString nameProblem(const QString &name)
     return textProblem(name);
 }
 
+QString excerpt(const QString &text, int most)
+{
+    // Cut between characters, never inside a surrogate pair.
+    qsizetype i = 0;
+    for (int n = 0; n < most && i < text.size(); ++n)
+        i += text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+    return i >= text.size() ? text : text.left(i) + QStringLiteral("……");
+}
+
 int charCount(const QString &text)
 {
     // VB counts UTF-16 units; the names of this system are BMP Chinese, so

@@ -55,4 +55,9 @@ qsizetype brokenCharacter(const QString &text);
 QString textProblem(const QString &text);
 QString nameProblem(const QString &name);
 
+// A text that came from outside, as a message quotes it: whole when it has
+// at most `most` characters, else its first `most` and "……", so that a
+// hostile file cannot fill a box with megabytes.
+QString excerpt(const QString &text, int most = 40);
+
 }  // namespace kz::text

@@ -125,6 +125,9 @@ TEST_F(WebImport, ARefusedClassLeavesItAsItWasAndTheOthersGoOn)
     } cases[] = {
         {"unknown grade", "高三|1|$张三|100米;%$$", "本次运动会没有“高三”这个年级参加！"},
         {"class above the count", "初一|4|$张三|100米;%$$", "初一没有“4”这个班级！请至系统设置中查看此年级有几个班。"},
+        // Named as written, not as the number it was held in.
+        {"a class number too large to hold", "初一| 99999999999999999999 |$张三|100米;%$$",
+         "初一没有“99999999999999999999”这个班级！请至系统设置中查看此年级有几个班。"},
         {"more athletes than the class limit", head + "a|100米;%b|100米;%c|跳远;%d|跳远;%e|跳高;%$$",
          "初一(1)班男子超过每组限报，请重新生成！"},
         {"an entry without its bar", head + "张三100米;%$$", "初一(1)班男子报名时发生错误，请重新生成！"},
@@ -151,6 +154,70 @@ TEST_F(WebImport, ARefusedClassLeavesItAsItWasAndTheOthersGoOn)
     Recorder r;
     import(QStringList{"DAKZ3 start", head + "a|4×100米接力;%b|4×100米接力;%c|4×100米接力;%$$"}, r);
     EXPECT_EQ(r.told, QStringList{"初一(1)班报名成功！"});
+}
+
+// Names and leaders from the file pass the rule of the registration window
+// that types them; a refused one names its class and athlete, nothing of
+// that class is stored, and the other classes go on.
+TEST_F(WebImport, ImportedNamesAndLeadersPassTheTypedRule)
+{
+    const QString control = "文字中的第%1个字符是换行符、制表符之类的控制字符，无法保存。";
+    const QString ten = "一二三四五六七八九十";
+    const struct {
+        const char *what;
+        QString record;
+        QString told;  // "" stored
+    } cases[] = {
+        {"the longest name and leaders", "初一|1|" + ten + ten + "一二三四五$张三|100米;%" + ten + "|跳远;%$$", ""},
+        {"a tab in a name", "初一|1|$张三|100米;%李\t四|跳远;%$$",
+         "初一(1)班男子第2个运动员的姓名：" + control.arg(2)},
+        {"ESC in a woman's name", "初一|1|$$王\x1b芳|跳远;%$", "初一(1)班女子第1个运动员的姓名：" + control.arg(2)},
+        {"NUL in a name", "初一|1|$张三|100米;%李" + QString(QChar(0)) + "四|跳远;%$$",
+         "初一(1)班男子第2个运动员的姓名：" + control.arg(2)},
+        {"a name of eleven characters", "初一|1|$" + ten + "一|100米;%$$",
+         "初一(1)班男子第1个运动员的姓名：超过10个字符，太长了，无法保存。"},
+        {"a million characters", "初一|1|$" + QString(1'000'000, u'张') + "|100米;%$$",
+         "初一(1)班男子第1个运动员的姓名：超过10个字符，太长了，无法保存。"},
+        {"leaders with ESC", "初一|1|王老师\x1b$张三|100米;%$$", "初一(1)班的领队：" + control.arg(4)},
+        {"leaders of 26 characters", "初一|1|" + ten + ten + "一二三四五六$张三|100米;%$$",
+         "初一(1)班的领队：超过25个字符，太长了，无法保存。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorder r;
+        const auto out = import(QStringList{"DAKZ3 start", c.record, "初一|2|$赵六|100米;%$$"}, r);
+        if (c.told.isEmpty()) {
+            EXPECT_EQ(r.told, QStringList({"初一(1)班报名成功！", "初一(2)班报名成功！"}));
+            EXPECT_EQ(athletes("初一", 1), QStringList({"张三/1", ten + "/1"}));
+            EXPECT_EQ(leaders("初一", 1), ten + ten + "一二三四五");
+        } else {
+            EXPECT_EQ(r.told, QStringList({c.told, "初一(2)班报名成功！"}));
+            EXPECT_TRUE(athletes("初一", 1).isEmpty());
+            EXPECT_EQ(leaders("初一", 1), "");
+        }
+        EXPECT_EQ(athletes("初一", 2), QStringList{"赵六/1"});
+        db().exec("DELETE FROM DAKZ15");
+        db().exec("DELETE FROM DAKZ3");
+        db().exec("DELETE FROM DAKZ5");
+    }
+}
+
+// A file far beyond any school's is refused before it is read, and says the
+// limit; one at the limit is read.
+TEST_F(WebImport, AFileBeyondTheLimitIsRefusedUnread)
+{
+    const QByteArray records = webFile({"DAKZ3 start", "初一|1|$张三|100米;%$$", "DAKZ3 end"});
+    QByteArray atLimit = records;
+    atLimit += QByteArray(kz::imports::webFileLimit - records.size(), 'x');
+    Recorder read;
+    EXPECT_EQ(import(atLimit, read).storedClasses, 1);
+    EXPECT_EQ(read.told, QStringList{"初一(1)班报名成功！"});
+
+    db().exec("DELETE FROM DAKZ15");
+    Recorder refused;
+    EXPECT_EQ(import(atLimit + "x", refused).storedClasses, 0);
+    EXPECT_EQ(refused.told, QStringList{"报名文件超过4MB，远大于任何学校的报名数据，不是正确的报名文件，未导入。"});
+    EXPECT_EQ(count("DAKZ15"), 0);
 }
 
 TEST_F(WebImport, TheCombinedEventLimitCountsTheCombinedEventOnce)

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <deque>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -243,11 +245,15 @@ TEST_F(WordForms, TheFormsTheImportRefuses)
     c.men = {{"", {"百米"}, 1, {}}};
     const QString empty = fill(kz::test::freshDir("empty"), c);
     Recorder r;
+    r.corrections = {kz::launch::NameAnswer{0, false}};
     importForms({folder + "/one.docx", twice, empty}, r);
     EXPECT_EQ(r.told, QStringList({folder + "/one.docx\r\n不是正确的报名表文件!",
                                    twice + "\r\n有男运动员报了多个相同的项目，报名失败。", empty + "报名表为空！"}));
-    // A nameless row is no athlete: nobody is asked about its events.
-    EXPECT_TRUE(r.questions.empty());
+    // The events of a nameless row are resolved before the empty form is
+    // refused: the correction dialog asks about them.
+    ASSERT_EQ(r.questions.size(), 1u);
+    EXPECT_EQ(r.questions[0].unknownName, "百米");
+    EXPECT_EQ(r.questions[0].athlete, "(男)");
 
     Recorder doc;
     importForms({folder + "/old.doc"}, doc);
@@ -264,7 +270,7 @@ TEST_F(WordForms, TheFormsTheImportRefuses)
     EXPECT_EQ(count("DAKZ15"), 0);
 }
 
-TEST_F(WordForms, NamelessRowsAreSkippedBeforeAnyCorrectionAndTheClassCellGivesTheClass)
+TEST_F(WordForms, TheClassCellGivesTheClass)
 {
     const QString folder = kz::test::freshDir("class");
     const struct {
@@ -274,14 +280,13 @@ TEST_F(WordForms, NamelessRowsAreSkippedBeforeAnyCorrectionAndTheClassCellGivesT
     for (const auto &k : cases) {
         SCOPED_TRACE(k.cell.toStdString());
         FilledClass c{"初一", k.classNo, k.cell, "", {}, {}};
-        // An unknown name in a nameless row would open the correction dialog.
-        c.men = {{"", {"百米"}, 1, {}}, {"李四", {"100", "跳远"}, 2, {"100米", "跳远"}}};
+        c.men = {{"", {}, 0, {}}, {"李四", {"100", "跳远"}, 2, {"100米", "跳远"}}};
         const QString path = fill(folder, c);
         Recorder r;
         r.corrections = {kz::launch::NameAnswer{0, false}};
         r.yes = {true};
         importForms({path}, r);
-        // Only 李四's "100" is asked about, with 100米 shown first.
+        // 李四's "100" is asked about, with 100米 shown first.
         ASSERT_EQ(r.questions.size(), 1u);
         EXPECT_EQ(r.questions[0].unknownName, "100");
         EXPECT_EQ(r.questions[0].candidates.value(r.questions[0].preselected), "100米");
@@ -291,6 +296,165 @@ TEST_F(WordForms, NamelessRowsAreSkippedBeforeAnyCorrectionAndTheClassCellGivesT
         db().exec("DELETE FROM DAKZ15");
         db().exec("DELETE FROM DAKZ3");
     }
+}
+
+// A row with events but no name: its events are resolved (the correction
+// dialog may open) and count in the limits, but are never stored; a stored
+// form names such rows in its success message.
+TEST_F(WordForms, ANamelessRowsEventsCountButAreNeverStored)
+{
+    const QString folder = kz::test::freshDir("nameless");
+    const QString path = kz::imports::formPath(folder + "/", "初一", "(1)班");
+    const struct {
+        const char *what;
+        std::vector<Slot> men, women;
+        std::deque<std::optional<kz::launch::NameAnswer>> corrections;
+        QStringList told;
+        QStringList stored;  // athletes of the class afterwards
+    } cases[] = {
+        {"a third 100米 in a nameless row passes the per-event limit",
+         {{"张三", {"100米"}, 1, {}}, {"李四", {"100米"}, 1, {}}, {"", {"100米"}, 1, {}}},
+         {},
+         {},
+         {path + "\r\n在报名表中发现错误:有项目超出每项限报！"},
+         {}},
+        {"an unknown event in a nameless row, the correction cancelled",
+         {{"张三", {"100米"}, 1, {}}, {"", {"百米"}, 1, {}}},
+         {},
+         {std::nullopt},
+         {"该年级没有“百米”这个个人单项比赛！", path + "\r\n在男运动员“”所报比赛中发现错误的比赛报名项目！"},
+         {}},
+        {"nameless rows within the limits: stored without them, and named",
+         {{"张三", {"100米", "跳远"}, 2, {}}, {"", {}, 0, {}}, {"", {"100米", "4×100米接力"}, 1, {}}},
+         {{"", {"跳高"}, 1, {}}, {"王芳", {"跳高"}, 1, {}}},
+         {},
+         {"初一(1)班报名成功！\r\n以下各行没有填写姓名，所报项目未导入：男运动员报名表第4行、女运动员报名表第2行。"},
+         {"张三/1", "王芳/2"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        FilledClass c{"初一", 1, "(1)班", "", k.men, k.women};
+        ASSERT_EQ(fill(folder, c), path);
+        Recorder r;
+        r.corrections = k.corrections;
+        importForms({path}, r);
+        EXPECT_EQ(r.told, k.told);
+        EXPECT_EQ(r.questions.size(), k.corrections.size());
+        EXPECT_EQ(athletes("初一", 1), k.stored);
+        // Only named athletes' entries: 张三's two and 王芳's one.
+        EXPECT_EQ(count("DAKZ3"), k.stored.isEmpty() ? 0 : 3);
+        QFile::remove(path);
+    }
+}
+
+// Names and leaders read from a form pass the rule of the registration
+// window that types them, before any event is resolved; a refused one names
+// its class and row, and nothing of the class is stored.
+TEST_F(WordForms, ImportedNamesAndLeadersPassTheTypedRule)
+{
+    const QString folder = kz::test::freshDir("names");
+    const QString path = kz::imports::formPath(folder + "/", "初一", "(1)班");
+    const QString where = path + "\r\n初一(1)班";
+    const QString control = "文字中的第%1个字符是换行符、制表符之类的控制字符，无法保存。";
+    const QString ten = "一二三四五六七八九十";
+    const struct {
+        const char *what;
+        QString name;  // the second man's name cell
+        QString leaders;
+        QString told;  // the refusal; "" stored
+        QString stored;  // the second man as stored; "" none
+    } cases[] = {
+        // Shift+Enter in an empty name cell: no athlete, but a nameless row.
+        {"a line break alone is an empty cell", "\v", "王老师", "", ""},
+        {"line breaks at the ends go", "\v李四\v", "王老师", "", "李四"},
+        {"the longest name and leaders", ten, ten + ten + "一二三四五", "", ten},
+        {"a tab inside", "李\t四", "", where + "男运动员报名表第3行的姓名：" + control.arg(2), ""},
+        {"a line break inside", "李\v四", "", where + "男运动员报名表第3行的姓名：" + control.arg(2), ""},
+        {"a name of eleven characters", ten + "一", "",
+         where + "男运动员报名表第3行的姓名：超过10个字符，太长了，无法保存。", ""},
+        {"leaders with a tab", "李四", "王老师\t李老师", where + "的领队：" + control.arg(4), ""},
+        {"leaders of 26 characters", "李四", ten + ten + "一二三四五六", where + "的领队：超过25个字符，太长了，无法保存。",
+         ""},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        FilledClass c{"初一", 1, "(1)班", k.leaders, {}, {}};
+        // An unknown event opens the correction dialog only for a class whose
+        // names pass.
+        c.men = {{"张三", {"百米"}, 1, {}}, {k.name, {"跳远"}, 1, {}}};
+        ASSERT_EQ(fill(folder, c), path);
+        Recorder r;
+        if (k.told.isEmpty())
+            r.corrections = {kz::launch::NameAnswer{0, false}};  // 100米
+        importForms({path}, r);
+        EXPECT_EQ(r.questions.size(), k.told.isEmpty() ? 1u : 0u);
+        if (k.told.isEmpty()) {
+            QString success = "初一(1)班报名成功！";
+            QStringList stored{"张三/1"};
+            if (k.stored.isEmpty())
+                success += "\r\n以下各行没有填写姓名，所报项目未导入：男运动员报名表第3行。";
+            else
+                stored << k.stored + "/1";
+            EXPECT_EQ(r.told, QStringList{success});
+            EXPECT_EQ(athletes("初一", 1), stored);
+            EXPECT_EQ(leaders("初一", 1), k.leaders);
+        } else {
+            EXPECT_EQ(r.told, QStringList{k.told});
+            EXPECT_EQ(count("DAKZ15"), 0);
+            EXPECT_EQ(count("DAKZ3"), 0);
+            EXPECT_EQ(leaders("初一", 1), "");
+        }
+        QFile::remove(path);
+        db().exec("DELETE FROM DAKZ15");
+        db().exec("DELETE FROM DAKZ3");
+        db().exec("DELETE FROM DAKZ5");
+    }
+}
+
+// Files that cannot be read as forms are passed over, and named with the
+// reason after the import, so that the user learns which class is missing.
+TEST_F(WordForms, UnreadableFormsAreNamedAfterTheImport)
+{
+    const QString folder = kz::test::freshDir("unreadable");
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(folder + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString notZip = write("notzip.docx", "这不是Word文档");
+    const QString empty = write("empty.docx", QByteArray());
+    const QString old = write("old.doc", QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(512, '\0'));
+    const kz::imports::FormPage page = kz::imports::formPage(db());
+    // Two data cells of a row merged.
+    auto merged = kz::imports::buildForm("测试运动会", group(), "初一", "(2)班", page);
+    merged.tables[1].cell(2, 1).setText("李四");
+    merged.tables[1].cell(3, 2).merge(merged.tables[1].cell(3, 3));
+    const QString mergedPath = folder + "/merged.docx";
+    merged.document.save(mergedPath);
+    // Laid out for one event an athlete where the meet takes two.
+    kz::imports::FormGroup one = group();
+    one.limits[0].perAthlete = 1;
+    one.teamColumns = 0;
+    auto narrow = kz::imports::buildForm("测试运动会", one, "初一", "(3)班", page);
+    narrow.tables[1].cell(2, 1).setText("王五");
+    const QString narrowPath = folder + "/narrow.docx";
+    narrow.document.save(narrowPath);
+    const QString good = fill(folder, {"初一", 1, "(1)班", "", {{"张三", {"100米"}, 1, {}}}, {}});
+
+    Recorder r;
+    const auto out = importForms({notZip, empty, old, mergedPath, good, narrowPath}, r);
+    EXPECT_EQ(out.storedClasses, 1);
+    EXPECT_EQ(r.told, QStringList({"初一(1)班报名成功！",
+                                   "以下文件不能作为报名表读取，没有导入：\r\n" + notZip +
+                                       "：“notzip.docx”不是Word文档（.docx）。\r\n" + empty +
+                                       "：“empty.docx”不是Word文档（.docx）。\r\n" + old +
+                                       "：“old.doc”是旧版Word文档（.doc），请在Word中另存为.docx格式后再试。\r\n" +
+                                       mergedPath + "：报名表中有合并或删除了的单元格。\r\n" + narrowPath +
+                                       "：男运动员报名表只有2列，填不下每人限报的项目（需要3列）。"}));
+    EXPECT_EQ(athletes("初一", 1), QStringList{"张三/1"});
+    EXPECT_TRUE(athletes("初一", 2).isEmpty());
+    EXPECT_TRUE(athletes("初一", 3).isEmpty());
 }
 
 TEST_F(WordForms, AFormOfAGroupWithoutWomenReadsBack)

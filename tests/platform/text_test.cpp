@@ -171,3 +171,26 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
     EXPECT_EQ(brokenCharacter("𠮷" + QString(lo)), 2);
     EXPECT_EQ(brokenCharacter("𠮷"), -1);
 }
+
+// A text from a file as a message quotes it: short ones whole, long ones cut
+// after whole characters.
+TEST(TypedText, ExcerptsKeepShortTextsAndCutLongOnesBetweenCharacters)
+{
+    const struct {
+        const char *what;
+        QString text;
+        int most;
+        QString quoted;
+    } cases[] = {
+        {"short", "百米", 40, "百米"},
+        {"exactly the limit", "一二三", 3, "一二三"},
+        {"one more", "一二三四", 3, "一二三……"},
+        {"a rare character counts once", "𠮷𠮷𠮷", 2, "𠮷𠮷……"},
+        {"empty", "", 5, ""},
+        {"five million characters", QString(5'000'000, 'x'), 4, "xxxx……"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(excerpt(c.text, c.most), c.quoted);
+    }
+}

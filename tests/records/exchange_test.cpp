@@ -33,7 +33,7 @@ protected:
         addRecord("100米", "小学", 1, 12034, "秒", "张三", "三年级", "(1)班", "春季运动会");
         addRecord("100米", "小学", 1, 12500, "秒", "李四");  // beaten
         addRecord("100米", "小学", 2, 13010, "秒", "王芳");
-        addRecord("800米", "初中", 2, 2 * 60000 + 35000 + 120, "分", "赵敏");
+        addRecord("800米", "初中", 2, 2 * 60000 + 35000 + 12, "分", "赵敏");
         addRecord("跳远", "初中", 1, 5230, "米", "钱七");
         addRecord("立定跳远", "小学", 2, 1855, "厘米", "孙丽");
         addRecord("4×100米接力", "初中", 1, 48050, "秒", "", "初二", "(3)班");
@@ -122,7 +122,7 @@ TEST_F(ExchangeTest, LayoutOfAGroupTable)
     EXPECT_EQ(row(4 + 20), (QStringList{"三项全能", "", "分", "六年级(1)班", "845分"}));
     const kz::word::ReadTable &u = doc.tables()[1];
     EXPECT_EQ(u.cellText(1, 2), "初中");
-    EXPECT_EQ(u.cellText(4 + 4, 5), "2.35.120分");
+    EXPECT_EQ(u.cellText(4 + 4, 5), "2.35.12分");
     EXPECT_EQ(u.cellText(4 + 7, 2), "初二(3)班");
 }
 
@@ -199,7 +199,7 @@ TEST_F(ExchangeTest, FilledInByHand)
                 {"跳远", "冯十一", "秒", "陈十二", "abc"}});
     doc.save(dir + "/hand.docx");
     const ImportResult r = importFrom(dir + "/hand.docx");
-    EXPECT_EQ(r.messages, (QStringList{"没有“跳绳”这个比赛！", "成绩太大，请仔细检查。（400米 99999999秒）"}));
+    EXPECT_EQ(r.messages, (QStringList{"没有“跳绳”这个比赛！", "成绩太大，请仔细检查。（小学 第10行 400米 男子组 99999999秒）"}));
     EXPECT_EQ(r.added, 5);
     const auto rows = db().query("SELECT * FROM DAKZ12 WHERE KZ122 = '小学' ORDER BY rowid");
     ASSERT_EQ(rows.size(), 5u);
@@ -217,6 +217,42 @@ TEST_F(ExchangeTest, FilledInByHand)
     // Not taken over from 初中: a record of its own.
     EXPECT_EQ(rows[4]["KZ59"].toText(), "跳高");
     EXPECT_EQ(count("SELECT COUNT(*) FROM DAKZ12 WHERE KZ59 = '跳高' AND KZ122 = '初中'"), 1);
+}
+
+// Values and holders read from the table pass the checks of the adding
+// dialog; a refused one is named with its table, row, event and side, and
+// stays out of the records, so it never stands as the best one.
+TEST_F(ExchangeTest, ValuesAndHoldersPassTheAddingDialogsChecks)
+{
+    const QString ten = "一二三四五六七八九十";
+    const QString control = "文字中的第2个字符是换行符、制表符之类的控制字符，无法保存。";
+    kz::word::Document doc;
+    writeTable(doc, "小学",
+               {{"100米", "甲", "12.5秒", "", "秒"},
+                {"200米", "乙", "1e5秒", "", "秒"},
+                {"跳远", "丙\t丁", "4.50米", "", "米"},
+                {"跳高", ten + "一", "1.20米", "", "米"},
+                {"迎面接力", ten + ten + "一", "30.12秒", "", "秒"},
+                {"4×100米接力", ten + ten, "58.20秒", "", "秒"},  // grade and class: both boxes' length
+                {"400米", "", "秒", "己", "61.2秒"},
+                {"60米", "庚\v", "9.80秒", "辛", "0.00秒"},  // a line break after the name; a value of nothing
+                {"800米", ten, "2.35.12分", "", "分"}});
+    doc.save(dir + "/checked.docx");
+    const ImportResult r = importFrom(dir + "/checked.docx");
+    EXPECT_EQ(r.messages,
+              (QStringList{"输入成绩格式非法!\n\n请以“12.05”或者“12.50”这样的格式输入成绩。（小学 第4行 100米 男子组 12.5秒）",
+                           "纪录成绩内只允许出现数字或分隔符“.”（小学 第5行 200米 男子组 1e5秒）",
+                           control + "（小学 第6行 跳远 男子组）", "名字太长。（小学 第7行 跳高 男子组）",
+                           "年级名太长。（小学 第8行 迎面接力 男子组）",
+                           "输入成绩格式非法!\n\n请以“61.02”或者“61.20”这样的格式输入成绩。（小学 第10行 400米 女子组 61.2秒）"}));
+    EXPECT_EQ(r.added, 3);
+    const auto rows = db().query("SELECT KZ59, KZ61, KZ65, KZ63 FROM DAKZ12 ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["KZ59"].toText(), "4×100米接力");
+    EXPECT_EQ(rows[0]["KZ61"].toText(), ten + ten);
+    EXPECT_EQ(rows[1]["KZ65"].toText(), "庚");
+    EXPECT_EQ(rows[1]["KZ63"].toInt(), 9080);
+    EXPECT_EQ(rows[2]["KZ63"].toInt(), 155012);
 }
 
 TEST_F(ExchangeTest, RefusedFilesAndTablesSaySo)

@@ -827,13 +827,14 @@ TEST_F(Registration, TheImportButtonsHandTheirFilesToTheImportTasksAndSelectTheS
     s << kz::ui::file("/srv/报名/web.txt") << kz::ui::modal([](QDialog &d) {
         static_cast<jiandu &>(d).Timer1_Timer();
         return 0;
-    }) << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::No);
+    }) << kz::ui::reply(Answer::No) << kz::ui::reply(Answer::Ok);
     w->Command1_Click(3);
     EXPECT_EQ(s.pending(), 0u);
     EXPECT_EQ(given.files, QStringList{"/srv/报名/web.txt"});
     EXPECT_EQ(given.meet, meet);
     EXPECT_EQ(given.db, &Module1::db());
-    EXPECT_EQ(s.messages(), QStringList({"初一(2)班报名成功！", "发现本班已有报名信息,是否覆盖?"}));
+    // Questions are asked as the task meets them, its messages shown after it.
+    EXPECT_EQ(s.messages(), QStringList({"发现本班已有报名信息,是否覆盖?", "初一(2)班报名成功！"}));
     // Overwriting loses the class's entries: Enter answers No.
     for (const kz::ui::Shown &shown : s.log()) {
         if (shown.text == "发现本班已有报名信息,是否覆盖?") {
@@ -844,6 +845,61 @@ TEST_F(Registration, TheImportButtonsHandTheirFilesToTheImportTasksAndSelectTheS
     EXPECT_EQ(w->Combo1->currentText(), "初一(2)班");
     EXPECT_EQ(w->Combo3->currentIndex(), 0);
     kz::launch::launchers() = {};
+}
+
+// However many messages an import gives (a file of a million bad lines gives
+// a million), they are one box after the task: the first ones listed, the
+// rest counted.
+TEST_F(Registration, AnImportsMessagesAreOneListAfterTheTask)
+{
+    auto w = open();
+    const struct {
+        const char *what;
+        int task;
+        int button;
+        int told;
+        QString shown;  // "" no box
+    } cases[] = {
+        {"web file, three messages", kz::task::webRegistrationImportTask, 3, 3, "第1条\n第2条\n第3条"},
+        {"forms, none", kz::task::registrationFormsImportTask, 2, 0, ""},
+        {"web file, a thousand", kz::task::webRegistrationImportTask, 3, 1000, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int ran = 0;
+        kz::task::registerTask(c.task, {false, QString(), [&](kz::task::Context &, const std::any &input) {
+                                            const auto in = std::any_cast<kz::task::RegistrationImportInput>(input);
+                                            for (int i = 1; i <= c.told; ++i)
+                                                in.asker.tell(QStringLiteral("第%1条").arg(i), QStringLiteral("标题"));
+                                            ++ran;
+                                            return kz::task::Output{{}, kz::task::RegistrationImportOutput{}};
+                                        }});
+        Script s;
+        if (c.button == 3)
+            s << kz::ui::file("/srv/报名/web.txt");
+        else
+            s << kz::ui::files({"/srv/报名/a.docx"});
+        s << kz::ui::modal([](QDialog &d) {
+            static_cast<jiandu &>(d).Timer1_Timer();
+            return 0;
+        });
+        if (c.told > 0)
+            s << kz::ui::reply(Answer::Ok);
+        w->Command1_Click(c.button);
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(s.pending(), 0u);
+        if (c.told == 0) {
+            EXPECT_TRUE(s.messages().isEmpty());
+        } else if (c.told <= 50) {
+            EXPECT_EQ(s.messages(), QStringList{c.shown});
+        } else {
+            ASSERT_EQ(s.messages().size(), 1);
+            const QStringList lines = s.messages()[0].split('\n');
+            ASSERT_EQ(lines.size(), 51);
+            EXPECT_EQ(lines[49], "第50条");
+            EXPECT_EQ(lines[50], "……（共1000条消息，只列出了前50条）");
+        }
+    }
 }
 
 }  // namespace
