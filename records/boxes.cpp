@@ -4,6 +4,7 @@
 #include "desktop/dialogs.h"
 #include "desktop/globals.h"
 #include "desktop/jiandu.h"
+#include "platform/text/text.h"
 #include "platform/ui/ui.h"
 #include "records/recordstore.h"
 
@@ -61,8 +62,8 @@ RecordsReply addAsked(QWidget *, const RecordsCell &cell)
         name = ask("纪录成绩(1/5)", "请输入创造该记录的学生的姓名");
         if (!name)
             return reply;
-        if (charCount(*name) > longestHolderName) {
-            kz::ui::message(QStringLiteral("名字太长。"));
+        if (const QString problem = holderProblem(*name, true); !problem.isEmpty()) {
+            kz::ui::message(problem);
             return reply;
         }
     } while (name->isEmpty());
@@ -70,7 +71,13 @@ RecordsReply addAsked(QWidget *, const RecordsCell &cell)
     const auto askUpTo = [&](const char *mark, const char *question, int most, const char *tooLong,
                              const QString &initial = QString()) {
         auto a = ask(mark, question, initial);
-        if (a && charCount(*a) > most) {
+        if (!a)
+            return a;
+        // The same rule as an imported holder: nothing the data file or a document cannot keep.
+        if (const QString problem = kz::text::nameProblem(*a); !problem.isEmpty()) {
+            kz::ui::message(problem);
+            a.reset();
+        } else if (charCount(*a) > most) {
             kz::ui::message(QString::fromUtf8(tooLong));
             a.reset();
         }

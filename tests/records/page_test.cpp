@@ -143,6 +143,11 @@ TEST_F(PageTest, AddingEndsOrAsksAgainAsEachAnswerDeserves)
         {"100米", "小学男", {input(eleven), reply(Answer::Ok)}, {"名字太长。"}, 0},
         {"100米", "小学男", {input("一二三四五六七八九十"), input("123456"), reply(Answer::Ok)}, {"号码太长。"}, 0},
         {"100米", "小学男", {input(" "), input(""), inputCancel()}, {}, 0},  // an empty name asks again
+        // What an import would refuse is refused when typed too.
+        {"100米", "小学男", {input("张\t三"), reply(Answer::Ok)},
+         {"文字中的第2个字符是换行符、制表符之类的控制字符，无法保存。"}, 0},
+        {"100米", "小学男", {input("甲"), input(""), input("初\x1b一"), reply(Answer::Ok)},
+         {"文字中的第2个字符是换行符、制表符之类的控制字符，无法保存。"}, 0},
         {"100米", "小学男", {input("甲"), input(""), input(eleven), reply(Answer::Ok)}, {"年级名太长。"}, 0},
         {"100米", "小学男", {input("甲"), input(""), input(""), input(eleven), reply(Answer::Ok)}, {"班级名太长。"}, 0},
         {"100米", "小学男", {input("甲"), input(""), input(""), input(""), inputCancel()}, {}, 0},
