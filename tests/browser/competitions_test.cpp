@@ -19,6 +19,7 @@
 
 using namespace kz::browser;
 using kz::ui::Answer;
+using kz::ui::FlexGrid;
 using kz::ui::Script;
 
 namespace {
@@ -100,6 +101,36 @@ TEST_F(Competitions, TheListNamesComponentsGroupsAndMixedTeams)
     EXPECT_EQ(w.MSFlexGrid1->cols(), CompetitionColumns);
     for (int c : {ColId, ColCombined, ColCompGroup})
         EXPECT_EQ(w.MSFlexGrid1->colWidth(c), 0);
+}
+
+TEST_F(Competitions, EveryCaptionShowsWhole)
+{
+    view w(kz::launch::BrowseMode::Competitions, meet);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto *g = w.MSFlexGrid1;
+    // Four characters in 550 twips and five in 750 take two lines.
+    for (int c = 1; c < CompetitionColumns; ++c) {
+        if (g->colWidth(c) > 0) {
+            EXPECT_TRUE(kz::test::showsWhole(g, 0, c)) << g->textMatrix(0, c).toStdString();
+        }
+    }
+    EXPECT_GE(g->rowHeight(0), FlexGrid::twipsToPixels(450));
+    // A venue text too long for its column is wrapped on a taller row, not cut.
+    const int r = rowOf(w, comp("跳远"));
+    const QString venue = QStringLiteral("15人/组在跳远沙坑（东侧，靠近主席台的那一个）");
+    db().exec("UPDATE DAKZ16 SET KZ6 = ? WHERE KZ3 = ? AND KZ9 = ?", {venue, meet, comp("跳远")});
+    w.listbc(meet);
+    ASSERT_EQ(g->textMatrix(r, ColHeatSize), venue);
+    for (int row = 2; row < g->rows(); ++row) {
+        for (int c = 1; c < CompetitionColumns; ++c) {
+            if (g->colWidth(c) > 0) {
+                EXPECT_TRUE(kz::test::showsWhole(g, row, c)) << g->textMatrix(row, c).toStdString();
+            }
+        }
+    }
+    EXPECT_GT(g->rowHeight(r), g->rowHeight(rowOf(w, comp("100米"))));
+    kz::test::shoot(w, "view-competitions-captions.png");
 }
 
 TEST_F(Competitions, SteppingKeepsUnitsAndBoundsAndTheScoringSystemsThereAre)
