@@ -140,6 +140,8 @@ void view::clearGrid(int cols)
     g->setRows(2);
     g->setFixedRows(1);
     g->setCols(cols);
+    // Only the modes that make rows high enough for more lines wrap.
+    g->setWordWrap(false);
     g->setRowHeight(0, -1);
     g->setRowHeight(1, 0);
     for (int c = 0; c < cols; ++c) {

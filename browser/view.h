@@ -89,6 +89,8 @@ private:
     void buildCompetitionBar();
     void buildQueryBar();
     void clearGrid(int cols);
+    // Makes row r of the grid at least as high as its wrapped texts need.
+    void fitRowToText(int r);
     void placeSpinner();
     void showClassRows(const std::vector<QStringList> &rows);
     void layOutClassQuery();

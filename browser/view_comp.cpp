@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 using kz::desktop::guarded;
 using kz::ui::FlexGrid;
 using namespace kz::browser;
@@ -61,17 +63,31 @@ void view::listbc(int meet)
     FlexGrid *g = MSFlexGrid1;
     clearGrid(CompetitionColumns);
     g->setTickColumn(true);
-    g->setRowHeight(0, px(450));
+    // Four-character captions in 550 twips take two lines, and so may a long
+    // venue text: texts wrap, and a row grows where its lines need more room
+    // than it has (the header's 450 twips hold two lines of small fonts only).
+    g->setWordWrap(true);
     for (int c = 0; c < CompetitionColumns; ++c) {
         g->setTextMatrix(0, c, QString::fromUtf8(competitionCaptions[c].text));
         g->setColWidth(c, px(competitionCaptions[c].width));
     }
+    g->setRowHeight(0, std::max(px(450), g->textHeight(0)));
     const auto rows = listCompetitions(Module1::db(), meet);
     g->setRows(2 + static_cast<int>(rows.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i)
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int r = 2 + static_cast<int>(i);
         for (int c = 1; c < CompetitionColumns; ++c)
-            g->setTextMatrix(2 + static_cast<int>(i), c, rows[i][c]);
+            g->setTextMatrix(r, c, rows[i][c]);
+        fitRowToText(r);
+    }
     g->setRedraw(true);
+}
+
+void view::fitRowToText(int r)
+{
+    FlexGrid *g = MSFlexGrid1;
+    if (const int need = g->textHeight(r); need > g->rowHeight(r))
+        g->setRowHeight(r, need);
 }
 
 void view::Check1_Click()
@@ -104,10 +120,13 @@ void view::VScroll1_Change(int step)
     if (outcome.spread) {
         for (int row = 2; row < g->rows(); ++row)
             if (g->textMatrix(row, ColCompGroup) == g->textMatrix(r, ColCompGroup) &&
-                g->textMatrix(row, ColCombined) == g->textMatrix(r, ColCombined))
+                g->textMatrix(row, ColCombined) == g->textMatrix(r, ColCombined)) {
                 g->setTextMatrix(row, c, outcome.text);
+                fitRowToText(row);
+            }
     } else {
         g->setTextMatrix(r, c, outcome.text);
+        fitRowToText(r);
     }
 }
 

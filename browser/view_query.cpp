@@ -92,6 +92,9 @@ void view::Option1_Click()
                                       kz::task::ClassRankingInput{Module1::hasDb() ? &Module1::db() : nullptr, Module1::ydhid});
     FlexGrid *g = MSFlexGrid1;
     g->setRedraw(false);
+    // The details wrap over the lines their row is made high for; a row
+    // whose lines need more room in the font at hand grows to hold them.
+    g->setWordWrap(true);
     // The class rows begin at row 1: the dummy row goes.
     g->setRows(1 + static_cast<int>(out.rows.size()));
     for (std::size_t i = 0; i < out.rows.size(); ++i) {
@@ -99,7 +102,7 @@ void view::Option1_Click()
         const QStringList &row = out.rows[i];
         for (int c = 0; c < 4 && c < row.size(); ++c)
             g->setTextMatrix(r, c, row[c]);
-        g->setRowHeight(r, px(330 * std::min(99, kz::browser::detailLines(row.value(3)))));
+        g->setRowHeight(r, std::max(px(330 * std::min(99, kz::browser::detailLines(row.value(3)))), g->textHeight(r)));
     }
     g->setRedraw(true);
 }

@@ -105,6 +105,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Sets the web switch to what the server really does, without running
+    // the switch's handling: after every command that starts or stops it.
+    void showServerState();
     void buildLayout();
     void layoutBars();
     void fillGrid(const kz::registration::Listing &listing);

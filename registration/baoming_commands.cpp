@@ -242,6 +242,7 @@ void baoming::closeRegistration()
     if (!kz::ui::askYesNo(QStringLiteral("是否真的需要关闭运动会报名？"), QStringLiteral("KZ运动会管理系统")))
         return;
     kz::ipc::quitWebServer();
+    showServerState();
     bool numbered = false;
     if (Module1::bhzt != 2) {
         Module1::runNumbering();
@@ -262,16 +263,28 @@ void baoming::Option1_Click(int index)
     if (index == 0) {
         if (Module1::fzzt != 0) {
             kz::ui::message(QStringLiteral("运动会已完成分组分道，不能再报名！"));
+            showServerState();
             return;
         }
         const QString program = QDir(Module1::apppath).filePath(QStringLiteral("Sorvel"));
-        if (!kz::ipc::startProgram(program))
+        if (!kz::ipc::startProgram(program)) {
             kz::ui::message(QStringLiteral("无法启动Web电子报名服务器程序“") + QDir::toNativeSeparators(program) +
                             QStringLiteral("”。"));
+            showServerState();
+        }
+        // Started: 运行 stays while the server comes up.
         return;
     }
-    if (!serverRunning || !serverRunning())
-        return;
-    if (kz::ui::askYesNo(QStringLiteral("是否真的关闭WEB电子报名？"), QStringLiteral("KZ运动会管理系统")))
+    if (serverRunning && serverRunning() &&
+        kz::ui::askYesNo(QStringLiteral("是否真的关闭WEB电子报名？"), QStringLiteral("KZ运动会管理系统")))
         kz::ipc::quitWebServer();
+    showServerState();
+}
+
+void baoming::showServerState()
+{
+    // Told to quit, the server stops listening before it hangs up, so a
+    // server asked a moment ago no longer counts as running.
+    const bool running = serverRunning && serverRunning();
+    Option1[running ? 0 : 1]->setChecked(true);
 }

@@ -11,11 +11,9 @@
 #include "platform/ui/ui.h"
 #include "wizard/form2_parts.h"
 
-#include <QAbstractItemDelegate>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyleOptionViewItem>
 
 using kz::ui::FlexGrid;
 using namespace wizard::parts;
@@ -30,21 +28,15 @@ void Form2::fitHeaderRow(FlexGrid *g)
     g->setWordWrap(true);
     QFont small = font();
     small.setPointSize(9);
-    int tallest = 0;
     for (int c = 0; c < g->cols(); ++c) {
         QTableWidgetItem *it = g->item(0, c);
         if (!it || it->text().isEmpty() || g->colWidth(c) == 0)
             continue;
         it->setFont(small);
         it->setToolTip(it->text());
-        QStyleOptionViewItem option;
-        option.initFrom(g);
-        option.rect = QRect(0, 0, g->colWidth(c), QWIDGETSIZE_MAX);
-        option.features |= QStyleOptionViewItem::WrapText;
-        tallest = std::max(tallest, g->itemDelegate()->sizeHint(option, g->model()->index(0, c)).height());
     }
-    // Room for the grid line and the cell's own margin.
-    g->setRowHeight(0, std::max(30, tallest + 4));
+    // Room for the cell's own margin as well.
+    g->setRowHeight(0, std::max(30, g->textHeight(0) + 3));
 }
 
 void Form2::buildPage4()

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 
@@ -533,6 +534,26 @@ void FlexGrid::setRowHeightMin(int px)
 {
     rowHeightMin_ = std::max(0, px);
     applyDefaultSizes();
+}
+
+int FlexGrid::textHeight(int r) const
+{
+    checkRow(r);
+    const int line = showGrid() ? 1 : 0;
+    int tallest = 0;
+    for (int c = 0; c < cols(); ++c) {
+        const QTableWidgetItem *it = item(r, c);
+        const int width = colWidth(c);
+        if (!it || it->text().isEmpty() || width == 0)
+            continue;
+        QStyleOptionViewItem option;
+        option.initFrom(this);
+        option.rect = QRect(0, 0, width - line, QWIDGETSIZE_MAX);
+        if (wordWrap())
+            option.features |= QStyleOptionViewItem::WrapText;
+        tallest = std::max(tallest, itemDelegate()->sizeHint(option, model()->index(r, c)).height());
+    }
+    return tallest + line;
 }
 
 bool FlexGrid::hasVScroll()

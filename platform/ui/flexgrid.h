@@ -75,6 +75,10 @@ public:
     int rowHeightMin() const { return rowHeightMin_; }
     void setRowHeightMin(int px);         // also the height of new rows
     bool hasVScroll();                    // a vertical scroll bar is shown
+    // The height row r needs for the texts of its shown cells to be seen
+    // whole at their columns' widths, on lines where the grid wraps; the
+    // grid line included.
+    int textHeight(int r) const;
 
     // --- current cell, selection, scrolling -------------------------------
     int row() const;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/placement.h"
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeDatabase>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -88,6 +90,37 @@ QString withSuffix(const QString &path, const QString &suffix)
     if (suffix.isEmpty() || !QFileInfo(path).suffix().isEmpty() || QFileInfo(path).fileName().isEmpty())
         return path;
     return path.endsWith('.') ? path + suffix : path + '.' + suffix;
+}
+
+// A box or window that a scroll bar's step opens comes up while the mouse
+// button is still held on the bar's arrow. The release then goes to the box,
+// the bar never sees it, and its auto-repeat goes on stepping inside the
+// box's loop, each step opening one more box. So whatever is modal first ends
+// any press in progress on a scroll bar, as the user's release would: one box
+// per click, and the bar answers the next click.
+class HeldSlider : public QAbstractSlider {
+public:
+    static bool held(QAbstractSlider *s)
+    {
+        // An arrow or the trough held repeats its action; the handle is down.
+        return s->isSliderDown() || (s->*(&HeldSlider::repeatAction))() != SliderNoAction;
+    }
+
+private:
+    using QAbstractSlider::repeatAction;
+};
+
+void endPresses()
+{
+    for (QWidget *w : QApplication::allWidgets()) {
+        auto *slider = qobject_cast<QAbstractSlider *>(w);
+        if (!slider || !HeldSlider::held(slider))
+            continue;
+        const QPointF at = QRectF(slider->rect()).center();
+        QMouseEvent release(QEvent::MouseButtonRelease, at, slider->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(slider, &release);
+    }
 }
 
 Reply scripted(Shown::Kind kind, const QString &text, const QString &title = QString())
@@ -339,6 +372,7 @@ void setAppTitle(const QString &title) { programTitle = title; }
 
 Answer msgbox(const QString &text, Buttons buttons, const QString &title, Icon icon, Answer defaultButton)
 {
+    endPresses();
     if (current) {
         Shown shown{Shown::Kind::Message, text, title};
         shown.defaultButton = defaultButton;
@@ -395,6 +429,7 @@ bool askYesNo(const QString &text, const QString &title, bool defaultYes)
 
 std::optional<QString> inputbox(const QString &prompt, const QString &title, const QString &initial)
 {
+    endPresses();
     if (current)
         return scripted(Shown::Kind::Input, prompt, title).text;
     QWidget *parent = owner();
@@ -413,6 +448,7 @@ std::optional<QString> inputbox(const QString &prompt, const QString &title, con
 
 std::optional<QString> openFile(const QString &title, const QString &filter, const QString &startDir)
 {
+    endPresses();
     if (current)
         return scripted(Shown::Kind::OpenFile, title).text;
     const QString f = QFileDialog::getOpenFileName(owner(), title, startDir, qtFilter(filter));
@@ -423,6 +459,7 @@ std::optional<QString> openFile(const QString &title, const QString &filter, con
 
 QStringList openFiles(const QString &title, const QString &filter, const QString &startDir)
 {
+    endPresses();
     if (current)
         return scripted(Shown::Kind::OpenFile, title).paths;
     return QFileDialog::getOpenFileNames(owner(), title, startDir, qtFilter(filter));
@@ -431,6 +468,7 @@ QStringList openFiles(const QString &title, const QString &filter, const QString
 std::optional<QString> saveFile(const QString &title, const QString &filter, const QString &startDir,
                                 const QString &defaultName)
 {
+    endPresses();
     const QString suffix = firstSuffix(filter);
     if (current) {
         const std::optional<QString> typed = scripted(Shown::Kind::SaveFile, title).text;
@@ -454,6 +492,7 @@ std::optional<QString> saveFile(const QString &title, const QString &filter, con
 
 std::optional<QString> chooseFolder(const QString &title, const QString &startDir)
 {
+    endPresses();
     if (current)
         return scripted(Shown::Kind::Folder, title).text;
     const QString f = QFileDialog::getExistingDirectory(owner(), title, startDir);
@@ -466,6 +505,7 @@ std::optional<QString> chooseFolder(const QString &title, const QString &startDi
 
 int showModal(QDialog &dialog)
 {
+    endPresses();
     prepareWindow(dialog);
     if (current) {
         Reply r = scripted(Shown::Kind::Modal, dialog.windowTitle());

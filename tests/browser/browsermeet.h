@@ -6,8 +6,11 @@
 
 #include "desktop/meet.h"
 #include "meetfixture.h"
+#include "platform/ui/flexgrid.h"
 
+#include <QFontMetrics>
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,24 @@ inline void shoot(QWidget &w, const QString &name)
 {
     if (const QByteArray shots = qgetenv("KZ_SHOTS"); !shots.isEmpty())
         w.grab().save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + name);
+}
+
+// Whether a cell shows its whole text: on one line within the cell, or, where
+// the grid wraps, on lines that the row is tall enough for. Measured with the
+// grid's font inside the cell's text margins and grid line.
+inline bool showsWhole(kz::ui::FlexGrid *g, int r, int c)
+{
+    const QString text = g->textMatrix(r, c);
+    const int margin = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+    const int width = g->colWidth(c) - 1 - 2 * margin;
+    const int height = g->rowHeight(r) - 1;
+    const QFontMetrics fm(g->font());
+    if (fm.horizontalAdvance(text) <= width)
+        return fm.height() <= height;
+    if (!g->wordWrap())
+        return false;
+    const QRect need = fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text);
+    return need.width() <= width && need.height() <= height;
 }
 
 class BrowserMeet : public DataFileTest {

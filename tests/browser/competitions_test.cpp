@@ -5,6 +5,7 @@
 #include "browser/view.h"
 #include "browsermeet.h"
 #include "core/meets.h"
+#include "holdarrow.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"
@@ -14,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kz::browser;
 using kz::ui::Answer;
+using kz::ui::FlexGrid;
 using kz::ui::Script;
 
 namespace {
@@ -97,6 +101,36 @@ TEST_F(Competitions, TheListNamesComponentsGroupsAndMixedTeams)
     EXPECT_EQ(w.MSFlexGrid1->cols(), CompetitionColumns);
     for (int c : {ColId, ColCombined, ColCompGroup})
         EXPECT_EQ(w.MSFlexGrid1->colWidth(c), 0);
+}
+
+TEST_F(Competitions, EveryCaptionShowsWhole)
+{
+    view w(kz::launch::BrowseMode::Competitions, meet);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto *g = w.MSFlexGrid1;
+    // Four characters in 550 twips and five in 750 take two lines.
+    for (int c = 1; c < CompetitionColumns; ++c) {
+        if (g->colWidth(c) > 0) {
+            EXPECT_TRUE(kz::test::showsWhole(g, 0, c)) << g->textMatrix(0, c).toStdString();
+        }
+    }
+    EXPECT_GE(g->rowHeight(0), FlexGrid::twipsToPixels(450));
+    // A venue text too long for its column is wrapped on a taller row, not cut.
+    const int r = rowOf(w, comp("跳远"));
+    const QString venue = QStringLiteral("15人/组在跳远沙坑（东侧，靠近主席台的那一个）");
+    db().exec("UPDATE DAKZ16 SET KZ6 = ? WHERE KZ3 = ? AND KZ9 = ?", {venue, meet, comp("跳远")});
+    w.listbc(meet);
+    ASSERT_EQ(g->textMatrix(r, ColHeatSize), venue);
+    for (int row = 2; row < g->rows(); ++row) {
+        for (int c = 1; c < CompetitionColumns; ++c) {
+            if (g->colWidth(c) > 0) {
+                EXPECT_TRUE(kz::test::showsWhole(g, row, c)) << g->textMatrix(row, c).toStdString();
+            }
+        }
+    }
+    EXPECT_GT(g->rowHeight(r), g->rowHeight(rowOf(w, comp("100米"))));
+    kz::test::shoot(w, "view-competitions-captions.png");
 }
 
 TEST_F(Competitions, SteppingKeepsUnitsAndBoundsAndTheScoringSystemsThereAre)
@@ -217,6 +251,57 @@ TEST_F(Competitions, TheSpinnerShowsOnlyOverTickedSteppableCellsWithTheSwitchOn)
     click(w, r, 0);
     EXPECT_FALSE(g->isTicked(r));
     EXPECT_EQ(s.pending(), 0u);
+}
+
+TEST_F(Competitions, AHeldSpinnerArrowThatMeetsAMessageShowsItOncePerClick)
+{
+    view w(kz::launch::BrowseMode::Competitions, meet);
+    auto *g = w.MSFlexGrid1;
+    Script s;
+    s << kz::ui::reply(Answer::Ok);
+    w.Check1->click();
+    const int jump = comp("跳远");
+    const int sprint = comp("100米");
+    for (int id : {jump, sprint})
+        click(w, rowOf(w, id), 0);
+    const struct {
+        const char *what;
+        std::function<void()> before;
+        QString shown;
+        std::function<void()> after;
+    } cases[] = {
+        {"closed meet",
+         [&] {
+             db().exec("UPDATE DAKZ7 SET KZ23 = 1 WHERE KZ20 = ?", {meet});
+             Module1::loadydh();
+         },
+         kz::meets::closedMeetText(),
+         [&] {
+             db().exec("UPDATE DAKZ7 SET KZ23 = 0 WHERE KZ20 = ?", {meet});
+             Module1::loadydh();
+         }},
+        {"competition gone", [&] { db().exec("DELETE FROM DAKZ16 WHERE KZ3 = ? AND KZ9 = ?", {meet, jump}); },
+         "错误号434", [] {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        click(w, rowOf(w, jump), ColPlaces);
+        ASSERT_TRUE(w.VScroll1->isVisibleTo(&w));
+        c.before();
+        s.clear();
+        s.onUnexpected = [](const kz::ui::Shown &) {};
+        kz::test::holdArrow(w.VScroll1, kz::test::Arrow::Up);
+        EXPECT_EQ(s.messages(), QStringList{c.shown});
+        c.after();
+    }
+    // The window answers the next click: a step on another competition.
+    const QString places = setting(sprint, "KZ4");
+    click(w, rowOf(w, sprint), ColPlaces);
+    s.clear();
+    kz::test::holdArrow(w.VScroll1, kz::test::Arrow::Up, 50);
+    EXPECT_TRUE(s.log().empty());
+    EXPECT_NE(setting(sprint, "KZ4"), places);
+    EXPECT_EQ(g->textMatrix(rowOf(w, sprint), ColPlaces), setting(sprint, "KZ4"));
 }
 
 TEST_F(Competitions, DeletingRefusesEntriesAndTakesRoundsHeatRowsAndEntries)

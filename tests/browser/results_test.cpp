@@ -13,8 +13,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using kz::ui::Answer;
 using kz::ui::FlexGrid;
@@ -128,6 +131,40 @@ TEST_F(Results, TheSchoolRankingThroughTaskTen)
     EXPECT_EQ(g->textMatrix(1, 0), "初一(3)");
     EXPECT_EQ(g->rowHeight(1), FlexGrid::twipsToPixels(330 * kz::browser::detailLines(g->textMatrix(1, 3))));
     EXPECT_GT(g->textMatrix(1, 3).size(), 55);
+}
+
+TEST_F(Results, TheSchoolRankingsDetailsAreWrappedAndShowWhole)
+{
+    // Details of one line and of several: 初一(3) gains five relay results,
+    // 初二 eleven.
+    const int relay = round(comp("4×100米接力", 2));
+    for (int lane = 1; lane <= 5; ++lane)
+        heatRow(relay, c, 1, lane, lane, 100 * lane);
+    const int men = round(comp("4×100米接力"));
+    for (int lane = 1; lane <= 11; ++lane)
+        heatRow(men, d, 1, lane, lane, 50 * lane);
+    view w(kz::launch::BrowseMode::Results, meet);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Script s;
+    s << runWorker();
+    w.Option1_Click();
+    FlexGrid *g = w.MSFlexGrid1;
+    std::set<int> lines;
+    for (int r = 1; r < g->rows(); ++r) {
+        const QString details = g->textMatrix(r, 3);
+        lines.insert(kz::browser::detailLines(details));
+        EXPECT_TRUE(kz::test::showsWhole(g, r, 3)) << details.size() << " " << details.toStdString();
+        // Never lower than its line count gives.
+        EXPECT_GE(g->rowHeight(r), FlexGrid::twipsToPixels(330 * kz::browser::detailLines(details)));
+    }
+    EXPECT_EQ(lines.count(1), 1u);
+    EXPECT_GE(*lines.rbegin(), 3);
+    kz::test::shoot(w, "view-ranking-long.png");
+
+    // The other queries keep their rows one line high, unwrapped.
+    w.Option2_Click();
+    EXPECT_FALSE(g->wordWrap());
 }
 
 TEST_F(Results, ClassScores)

@@ -10,6 +10,7 @@
 #include "desktop/meet.h"
 #include "core/task.h"
 #include "competitionmeet.h"
+#include "holdarrow.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 #include "ranking/plugin.h"
@@ -129,6 +130,27 @@ TEST_F(CompetitionWindow, OpensWithHeatsListedNoneChosen)
     EXPECT_TRUE(w.jiuxu);
     EXPECT_TRUE(w.Command1->isEnabled());
     EXPECT_EQ(w.Label6->text(), QStringLiteral("1份"));
+}
+
+TEST_F(CompetitionWindow, TheCopiesSpinnersErrorBoxComesOncePerClickOnTheHeldArrow)
+{
+    cjinput w;
+    w.Form_Load();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // The data file refuses the write: the step's error is shown in a box.
+    db().exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON DAKZ9 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    Script script;
+    script.onUnexpected = [](const kz::ui::Shown &) {};
+    kz::test::holdArrow(w.VScroll1, kz::test::Arrow::Up);
+    EXPECT_EQ(script.log().size(), 1u);
+    db().exec("DROP TRIGGER refuse");
+    // The spinner answers the next click with one step, saved.
+    const QString before = w.Label6->text();
+    kz::test::holdArrow(w.VScroll1, kz::test::Arrow::Up, 50);
+    EXPECT_EQ(script.log().size(), 1u);
+    EXPECT_EQ(w.Label6->text(), QString::number(before.left(1).toInt() + 1) + QStringLiteral("份"));
+    EXPECT_EQ(db().query("SELECT KZ18 FROM DAKZ9 WHERE KZ0 = 3").scalar().toInt(), before.left(1).toInt() + 1);
 }
 
 TEST_F(CompetitionWindow, ChoosersListRoundsHeatsAndTheRecord)

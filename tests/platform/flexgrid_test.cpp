@@ -224,6 +224,31 @@ TEST(FlexGrid, ZeroSizeHidesAColumnOrRowWhoseCellsStayReadable)
     EXPECT_EQ(g.rowHeight(2), g.rowHeight(1));
 }
 
+TEST(FlexGrid, TextHeightIsWhatTheLongestTextNeedsWrappedWhereTheGridWraps)
+{
+    FlexGrid g;
+    g.setRows(2);
+    g.setCols(3);
+    g.setColWidth(0, 40);
+    g.setColWidth(1, 200);
+    g.setColWidth(2, 0);
+    const int line = QFontMetrics(g.font()).height();
+    // An empty row needs only its grid line.
+    EXPECT_LT(g.textHeight(1), line);
+    g.setTextMatrix(0, 1, "预赛录取");
+    const int oneLine = g.textHeight(0);
+    EXPECT_GE(oneLine, line);
+    EXPECT_LT(oneLine, 2 * line);
+    // A narrow cell's text takes lines only where the grid wraps; a hidden
+    // column's text never counts.
+    g.setTextMatrix(0, 0, "分组分道及比赛场地");
+    g.setTextMatrix(0, 2, QString("很长的说明文字").repeated(20));
+    EXPECT_EQ(g.textHeight(0), oneLine);
+    g.setWordWrap(true);
+    EXPECT_GE(g.textHeight(0), 3 * line);
+    EXPECT_THROW(g.textHeight(2), FlexGridError);
+}
+
 TEST(FlexGrid, TwipsBecomePixels)
 {
     for (auto [twips, px] : std::vector<std::pair<int, int>>{{0, 0}, {15, 1}, {250, 17}, {300, 20},

@@ -1,9 +1,11 @@
 // The real message and input boxes: they fit on a small screen whatever the
-// text, keep their titles, answer the keyboard as before, and a shell open
-// that cannot happen says why. Registered once per screen size.
+// text, keep their titles, answer the keyboard as before, come up once for a
+// click on a spinner's arrow, and a shell open that cannot happen says why. Registered once per screen size.
+#include "platform/ui/spinbar.h"
 #include "platform/ui/translation.h"
 #include "platform/ui/ui.h"
 
+#include "holdarrow.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -313,4 +315,48 @@ TEST(UiBox, FileDialogsNameFoldersInChinese)
     const QFileIconProvider icons;
     EXPECT_EQ(icons.type(QFileInfo(kz::test::freshDir("kinds"))), QStringLiteral("文件夹"));
     EXPECT_EQ(QFileDialog::tr("Folder"), QStringLiteral("文件夹"));
+}
+
+TEST(UiBox, ASpinnerStepsBoxComesUpOncePerClickAndTheWindowStaysUsable)
+{
+    QWidget w;
+    w.resize(200, 100);
+    SpinBar bar(&w);
+    bar.setGeometry(10, 10, SpinBar::barWidth, 40);
+    bar.show();
+    QPushButton other("关 闭", &w);
+    other.setGeometry(60, 10, 80, 30);
+    int boxes = 0;
+    QObject::connect(&bar, &SpinBar::stepped, [&] {
+        ++boxes;
+        message("本次运动会已关闭，不能修改！");
+    });
+    int clicked = 0;
+    QObject::connect(&other, &QPushButton::clicked, [&] { ++clicked; });
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    // The box comes up under the held button; the user reads it for longer
+    // than the bar's repeat delay, closes it and lets go. (Every box up then
+    // is closed, so that a failure cannot hang the test.)
+    const auto closeAfter = [&](int ms) {
+        QTimer::singleShot(ms, [&] {
+            while (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                box->reject();
+            kz::test::releaseArrow(&bar, kz::test::Arrow::Up);
+        });
+    };
+    closeAfter(800);
+    kz::test::pressArrow(&bar, kz::test::Arrow::Up);
+    QTest::qWait(200);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(bar.value(), 2);
+
+    closeAfter(100);
+    kz::test::pressArrow(&bar, kz::test::Arrow::Up);
+    QTest::qWait(200);
+    EXPECT_EQ(boxes, 2);
+    QTest::mouseClick(&other, Qt::LeftButton);
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

@@ -7,7 +7,9 @@
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
 #include "desktop/meet.h"
+#include "fakewebserver.h"
 #include "meetfixture.h"
+#include "platform/ipc/webserver.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
@@ -643,6 +645,57 @@ TEST_F(Registration, TheSwitchStartsTheServerByItsPathAndStopsItOnlyWhenAsked)
     s << kz::ui::reply(Answer::No);
     w->Option1_Click(1);
     EXPECT_EQ(s.messages(), QStringList{"是否真的关闭WEB电子报名？"});
+}
+
+TEST_F(Registration, TheSwitchShowsWhetherTheServerRunsAfterEachCommand)
+{
+    qputenv("TMPDIR", kz::test::freshDir("sockets").toUtf8());
+    auto server = std::make_unique<kz::test::FakeWebServer>(kz::ipc::webServerName());
+    ASSERT_TRUE(server->listening());
+    for (int i = 0; i < 29; ++i)  // 30 % of the places: registration may close
+        athlete(chuyi, 1 + i % 3, 1 + i % 2, QString("运动员%1").arg(i));
+    kz::task::registerTask(5, {false, QString(), [&](kz::task::Context &, const std::any &) {
+                                   Module1::bhzt = 2;
+                                   return kz::task::Output{};
+                               }});
+    kz::launch::launchers().output = [](QWidget *) {};
+    Module1::apppath = kz::test::freshDir("noserver");  // no Sorvel to start
+    // Opened while the server runs, with heats drawn: 运行, and no new start.
+    Module1::fzzt = 2;
+    baoming w;
+    w.resize(1000, 600);
+    Script s;
+    s << kz::ui::reply(Answer::Ok);
+    w.Form_Load();
+    Module1::fzzt = 0;
+    const auto shows = [&w] { return w.Option1[0]->isChecked() ? "运行" : w.Option1[1]->isChecked() ? "关闭" : "none"; };
+    EXPECT_STREQ(shows(), "运行");
+
+    // 关闭报名 stops it.
+    s << kz::ui::reply(Answer::Yes) << kz::ui::modal([](QDialog &d) {
+        static_cast<jiandu &>(d).Timer1_Timer();
+        return 0;
+    });
+    w.Command1_Click(7);
+    EXPECT_EQ(server->lines(), QStringList{"1146\n"});
+    EXPECT_STREQ(shows(), "关闭");
+
+    // Started again meanwhile; 关闭 clicked, then not confirmed: it runs on.
+    server = std::make_unique<kz::test::FakeWebServer>(kz::ipc::webServerName());
+    ASSERT_TRUE(server->listening());
+    s << kz::ui::reply(Answer::No);
+    w.Option1[1]->click();
+    EXPECT_EQ(s.messages().last(), "是否真的关闭WEB电子报名？");
+    EXPECT_STREQ(shows(), "运行");
+
+    // Ended meanwhile; 运行 clicked, but the program cannot start.
+    server.reset();
+    s << kz::ui::reply(Answer::Ok);
+    w.Option1[0]->click();
+    EXPECT_TRUE(s.messages().last().startsWith("无法启动Web电子报名服务器程序"));
+    EXPECT_STREQ(shows(), "关闭");
+    EXPECT_EQ(s.pending(), 0u);
+    kz::launch::launchers() = {};
 }
 
 TEST_F(Registration, AddingAnAthleteChecksSexGroupLimitAndName)

@@ -8,6 +8,7 @@
 #include "settings/addbisai.h"
 #include "settings/settingtexts.h"
 #include "settings_fixture.h"
+#include "holdarrow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -336,6 +337,23 @@ TEST_F(ClassCountTest, DroppingAClassWithAthletesOfTheCurrentMeetIsRefused)
     EXPECT_EQ(script.messages(), QStringList{"在本次运动会中，该年级（5）班已有学生已经存在，不能删除该班级！"});
     EXPECT_EQ(w->MSFlexGrid1->textMatrix(rowOfGrade("一年级"), 3), "5");
     EXPECT_EQ(classes(1), 5);
+}
+
+TEST_F(ClassCountTest, TheRefusalComesOncePerClickOnTheHeldArrowAndTheSpinnerWorksOn)
+{
+    addAthlete(2, 1, 1, 5);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    SpinBar *spin = clickRow(*w, rowOfGrade("一年级"));
+    Script script;
+    script.onUnexpected = [](const kz::ui::Shown &) {};
+    kz::test::holdArrow(spin, kz::test::Arrow::Down);
+    EXPECT_EQ(script.messages(), QStringList{"在本次运动会中，该年级（5）班已有学生已经存在，不能删除该班级！"});
+    EXPECT_EQ(classes(1), 5);
+    kz::test::holdArrow(spin, kz::test::Arrow::Up, 50);
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(rowOfGrade("一年级"), 3), "6");
+    EXPECT_EQ(classes(1), 6);
+    EXPECT_EQ(script.log().size(), 1u);
 }
 
 TEST_F(ClassCountTest, AthletesOfEarlierMeetsDoNotKeepAClass)
