@@ -114,6 +114,37 @@ TEST_F(FrameTest, SavesUnderTheMeetNameAndOpensIt)
     EXPECT_TRUE(script.messages().isEmpty());
 }
 
+// A lock file left by a word processor that is gone takes its name: the
+// document goes under the next free one, with no message.
+TEST_F(FrameTest, AStaleLockFileTakesItsNameAndTheNextFreeOneIsUsed)
+{
+    const QString folder = Module2::documentsFolder();
+    struct Case {
+        const char *what;
+        QStringList files;  // in the documents folder before the save
+        QString saved;      // the name the document gets
+    };
+    const Case cases[] = {
+        {"LibreOffice's lock", {QStringLiteral(".~lock.秋季运动会检录表.docx#")}, QStringLiteral("秋季运动会检录表1.docx")},
+        {"Word's owner file", {QStringLiteral("~$运动会检录表.docx")}, QStringLiteral("秋季运动会检录表1.docx")},
+        {"a document and the next name's lock",
+         {QStringLiteral("秋季运动会检录表.docx"), QStringLiteral(".~lock.秋季运动会检录表1.docx#"),
+          QStringLiteral("~$运动会检录表2.docx")},
+         QStringLiteral("秋季运动会检录表3.docx")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clearDocuments();
+        for (const QString &f : c.files)
+            ASSERT_TRUE(QFile(folder + '/' + f).open(QIODevice::WriteOnly));
+        Script script;
+        const auto out = write(script);
+        EXPECT_EQ(out.path, folder + '/' + c.saved);
+        EXPECT_EQ(opened(script), QStringList{out.path});
+        EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('\n').toStdString();
+    }
+}
+
 TEST_F(FrameTest, BookletFrameHasNoPageNumbers)
 {
     spec.documentWord = QStringLiteral("秩序册");
@@ -144,7 +175,6 @@ TEST_F(FrameTest, CancelLeavesNoFileAndOpensNothing)
 TEST_F(FrameTest, SaveFailuresAreNamedAndLeaveNothingBehind)
 {
     const QString folder = Module2::documentsFolder();
-    const QString path = folder + QStringLiteral("/秋季运动会检录表.docx");
     const QByteArray home = qgetenv("HOME");
     const QString blocker = kz::test::freshDir(QStringLiteral("blocked")) + QStringLiteral("/file");
     struct Case {
@@ -153,11 +183,6 @@ TEST_F(FrameTest, SaveFailuresAreNamedAndLeaveNothingBehind)
         QString expected;  // a part of the message
     };
     const std::vector<Case> cases = {
-        {"held open by LibreOffice",
-         [&] { QFile(folder + QStringLiteral("/.~lock.秋季运动会检录表.docx#")).open(QIODevice::WriteOnly); },
-         path},
-        {"held open by Word",
-         [&] { QFile(folder + QStringLiteral("/~$运动会检录表.docx")).open(QIODevice::WriteOnly); }, path},
         // (The tests may run as root, whom no permission stops: the folder
         // lies below a plain file instead.)
         {"folder cannot be made",
@@ -173,7 +198,7 @@ TEST_F(FrameTest, SaveFailuresAreNamedAndLeaveNothingBehind)
                        QStringLiteral(".docx"))
                      .open(QIODevice::WriteOnly);
          },
-         QStringLiteral("秋季运动会检录表")},
+         QStringLiteral("（秋季运动会检录表.docx 至 秋季运动会检录表1000.docx）")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
