@@ -7,6 +7,7 @@
 #include "testenv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -128,6 +129,31 @@ TEST_F(PrintSession, AFailedSendIsNamedAndTheTemporaryFilesGo)
     s.printer.clear();  // the default printer: no server answers
     EXPECT_EQ(printDocument(doc, s, QStringLiteral("检录表")), QStringLiteral("无法连接打印服务（CUPS），未打印。"));
     EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+}
+
+// With the default printer and no server the session says so before any
+// rendering: a stand-in LibreOffice first on the path marks whether it ran.
+TEST_F(PrintSession, NoServerIsToldBeforeRendering)
+{
+    const QString bin = kz::test::freshDir(QStringLiteral("bin"));
+    const QString marker = bin + QStringLiteral("/rendered");
+    QFile fake(bin + QStringLiteral("/soffice"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write(("#!/bin/sh\ntouch '" + marker + "'\n").toUtf8());
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+
+    const CheckInJob job = readCheckInJob(checkInJob("2", "2"));
+    kz::word::Document doc = openDocument(job.session);
+    ASSERT_EQ(buildCheckInSheets(doc, job), QString());
+    SessionSettings s = job.session;
+    s.printer.clear();
+    const QString said = printDocument(doc, s, QStringLiteral("检录表"));
+    qputenv("PATH", path);
+    EXPECT_EQ(said, QStringLiteral("无法连接打印服务（CUPS），未打印。"));
+    EXPECT_FALSE(QFile::exists(marker));
 }
 
 TEST(VelpaProgram, WithoutAJobItEndsAtOnce)
