@@ -31,14 +31,29 @@ QString safeFileName(const QString &name)
     return out;
 }
 
+namespace {
+
+// A word processor's lock file of that name: LibreOffice's, or Word's owner
+// file ("~$" in place of the name's first two characters). One may outlive
+// the program that made it; its name is still not ours to take.
+bool lockedName(const QString &folder, const QString &fileName)
+{
+    if (QFileInfo::exists(folder + QStringLiteral("/.~lock.") + fileName + '#'))
+        return true;
+    const QString owner = fileName.size() > 2 ? fileName.mid(2) : fileName;
+    return QFileInfo::exists(folder + QStringLiteral("/~$") + owner);
+}
+
+}  // namespace
+
 QString getdocname(const QString &name)
 {
     const QString folder = documentsFolder();
-    const QString base = folder + '/' + safeFileName(name);
+    const QString base = safeFileName(name);
     for (int i = 0; i <= 1000; ++i) {
-        const QString candidate = base + (i == 0 ? QString() : QString::number(i)) + QStringLiteral(".docx");
-        if (!QFileInfo::exists(candidate))
-            return candidate;
+        const QString fileName = base + (i == 0 ? QString() : QString::number(i)) + QStringLiteral(".docx");
+        if (!QFileInfo::exists(folder + '/' + fileName) && !lockedName(folder, fileName))
+            return folder + '/' + fileName;
     }
     return QString();
 }

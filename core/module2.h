@@ -7,8 +7,9 @@
 namespace Module2 {
 
 // A free path for a new document in the user's documents folder: name.docx,
-// else name1.docx … name1000.docx; "" when all are taken. Path separators
-// and control characters in the name are replaced first.
+// else name1.docx … name1000.docx; "" when all are taken. A name is taken by
+// a file of that name or by a word processor's lock file of it. Path
+// separators and control characters in the name are replaced first.
 QString getdocname(const QString &name);
 
 // The user's documents folder (created when missing).

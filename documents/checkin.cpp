@@ -188,14 +188,7 @@ bool writeRounds(Frame &frame)
                 return false;
             }
             if (lanes.status == kz::sheets::LanesOutcome::Status::LaneOutside) {
-                frame.fail(round->group + QStringLiteral("  ") + texts.sexPrefix + QStringLiteral("  ") +
-                           texts.eventLabel + QStringLiteral(" ") + texts.roundWord +
-                           QStringLiteral("发现学生分配的道次大于跑道道次,请至主界面的“显示详细信息”中调整分组分道数据，"
-                                          "或者重新给运动员分道。") +
-                           QStringLiteral("\n（第%1组，第%2道；每组%3道）")
-                               .arg(kz::sheets::numeral(heat.heat))
-                               .arg(lanes.lane)
-                               .arg(texts.heatSize));
+                frame.fail(kz::sheets::offLanesMessage(heading.competition, {heat.heat, lanes.lane, lanes.laneCount}));
             } else {
                 frame.fail(where + QStringLiteral("每组%1道，一张检录表最多只能排%2道，请修改该项比赛的每组人数。")
                                        .arg(texts.heatSize)

@@ -5,7 +5,6 @@
 #include "platform/db/db.h"
 #include "platform/ui/ui.h"
 
-#include <QFileInfo>
 
 namespace kz::documents {
 
@@ -111,24 +110,6 @@ void Frame::fail(const QString &message)
     kz::ui::message(message);
 }
 
-namespace {
-
-// A file of that name held open by a word processor: LibreOffice's lock
-// file, or Word's owner file ("~$" in place of the name's first two
-// characters when it is longer than that).
-bool heldOpen(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString dir = info.absolutePath() + '/';
-    const QString name = info.fileName();
-    if (QFileInfo::exists(dir + QStringLiteral(".~lock.") + name + '#'))
-        return true;
-    const QString owner = name.size() > 2 ? name.mid(2) : name;
-    return QFileInfo::exists(dir + QStringLiteral("~$") + owner);
-}
-
-}  // namespace
-
 kz::task::DocumentOutput Frame::finish()
 {
     if (state_ != State::Writing)
@@ -138,13 +119,9 @@ kz::task::DocumentOutput Frame::finish()
     const QString name = documentName(input_.meetName, spec_.documentWord);
     const QString path = Module2::getdocname(name);
     if (path.isEmpty()) {
-        fail(QStringLiteral("“我的文档”中名为“%1”的文档已有1001个（%1.docx 至 %11000.docx），"
-                            "请移走一些再生成。")
-                 .arg(Module2::safeFileName(name)));
-        return {};
-    }
-    if (heldOpen(path)) {
-        fail(QStringLiteral("文档“%1”正被另一个程序打开，请先关闭它再生成。").arg(path));
+        const QString base = Module2::safeFileName(name);
+        fail(QStringLiteral("“我的文档”中名为“%1”的文档已有1001个（%1.docx 至 %2），请移走一些再生成。")
+                 .arg(base, base + QStringLiteral("1000.docx")));
         return {};
     }
     try {

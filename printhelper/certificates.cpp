@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kz::printhelper {
@@ -180,8 +181,13 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
     const QString source = QDir(programDir).absoluteFilePath(templateFile(job));
     if (!QFileInfo(source).isFile())
         return QStringLiteral("系统文件丢失,请重新安装程序!");
-    if (const auto failed = kz::print::checkPrinter(job.printer))
-        return failed.message;
+    // The printer before any rendering; a job with no whole record prints
+    // nothing and needs none.
+    const bool printable = std::any_of(job.records.begin(), job.records.end(), [](const auto &r) { return r.has_value(); });
+    if (printable) {
+        if (const auto failed = kz::print::checkPrinter(job.printer))
+            return failed.message;
+    }
 
     // The copy and every page rendered from it go with this folder.
     QTemporaryDir work(QDir::temp().absoluteFilePath(QStringLiteral("velpa-XXXXXX")));

@@ -199,8 +199,9 @@ void appendCombinedTable(kz::word::Document &doc, const ScoreSheetJob &job, cons
     heading.setFontSize(12);
     heading.setAlignment(Align::Justify);
     heading.setText(job.title);
-    heading.removeBorder(Border::Top);
-    heading.removeBorder(Border::Bottom);
+    // The line's two ends, as the sheet is read.
+    heading.removeBorder(Border::Left);
+    heading.removeBorder(Border::Right);
 }
 
 void buildCombinedSheet(kz::word::Document &doc, const ScoreSheetJob &job)

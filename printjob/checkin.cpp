@@ -7,6 +7,7 @@
 #include "printjob/envelope.h"
 #include "printjob/headervalues.h"
 #include "printjob/sending.h"
+#include "sheets/checkin.h"
 
 #include <algorithm>
 
@@ -34,6 +35,8 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
 
     // Layout and heat size from the round's event.
     JobWriter job(checkInKind);
+    int layout = 1;
+    int laneCount = 12;
     const auto event = d.query(
         "SELECT DAKZ8.KZ94, DAKZ16.KZ6 FROM DAKZ1"
         " JOIN DAKZ16 ON DAKZ16.KZ9 = DAKZ1.KZ69 AND DAKZ16.KZ3 = DAKZ1.KZ72"
@@ -46,8 +49,10 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
         job.field(QStringLiteral("12"));
     } else {
         job.field(event[0]["KZ94"].toText());
+        layout = int(event[0]["KZ94"].toInt());
         QString size = event[0]["KZ6"].toText();
-        job.field(Module1::headnum(size, out.messages));
+        laneCount = Module1::headnum(size, out.messages);
+        job.field(laneCount);
     }
     stepDone(ctx, steps);
 
@@ -95,7 +100,10 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
         return refuse(QStringLiteral("发现错误，错误号9834，无法打印。"));
 
     const bool individual = in.entryForm == 1;
+    // What the sheets will hold, to find a runner they would leave out.
+    std::vector<std::vector<kz::sheets::Entry>> sheets;
     for (qint64 heat = 1; heat <= heats; ++heat) {
+        auto &entries = sheets.emplace_back();
         job.record();
         const auto rows = d.query(
             "SELECT DAKZ4.KZ37, DAKZ13.KZ113, DAKZ13.KZ111, DAKZ13.KZ110, DAKZ15.KZ55, DAKZ15.KZ50, DAKZ15.KZ51"
@@ -123,9 +131,16 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
             // Members one per line; a line break inside a text stays.
             job.item({first["KZ37"].toText(), classLabel(first), bibs.join(QStringLiteral("\r\n")),
                       names.join(QStringLiteral("\r\n"))});
+            entries.push_back({int(lane), QString(), QString(), QString()});
             i = next;
         }
         stepDone(ctx, steps);
+    }
+    // A lanes sheet has no column for a lane beyond its count: the helper
+    // would print the sheet without that runner.
+    if (layout == int(kz::sheets::Layout::Lanes)) {
+        if (const auto off = kz::sheets::firstEntryOffLanes(sheets, laneCount, kz::sheets::SheetParams::printHelper()))
+            return refuse(kz::sheets::offLanesMessage(heading, *off));
     }
     out.text = job.text();
     return out;

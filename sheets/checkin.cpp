@@ -288,25 +288,56 @@ int splitCount(const std::vector<Entry> &entries, SplitBasis basis)
     return std::max(highest, count);
 }
 
+int lanesOfSheet(std::size_t entryCount, int laneCount, const SheetParams &params)
+{
+    const int lanes = std::max(0, laneCount);
+    if (!params.lanesGrowToEntries || entryCount <= static_cast<std::size_t>(lanes))
+        return lanes;
+    return entryCount > static_cast<std::size_t>(maxLanes) ? maxLanes + 1 : static_cast<int>(entryCount);
+}
+
+const Entry *entryOffLanes(const std::vector<Entry> &entries, int laneCount)
+{
+    for (const Entry &e : entries)
+        if (e.order < 1 || e.order > laneCount)
+            return &e;
+    return nullptr;
+}
+
+std::optional<OffLanes> firstEntryOffLanes(const std::vector<std::vector<Entry>> &heats, int laneCount,
+                                           const SheetParams &params)
+{
+    int lanes = laneCount;
+    for (std::size_t i = 0; i < heats.size(); ++i) {
+        lanes = lanesOfSheet(heats[i].size(), lanes, params);
+        if (const Entry *e = entryOffLanes(heats[i], lanes))
+            return OffLanes{static_cast<int>(i) + 1, e->order, lanes};
+    }
+    return std::nullopt;
+}
+
+QString offLanesMessage(const QString &competition, const OffLanes &off)
+{
+    return competition +
+           QStringLiteral("发现学生分配的道次大于跑道道次,请至主界面的“显示详细信息”中调整分组分道数据，"
+                          "或者重新给运动员分道。") +
+           QStringLiteral("\n（第%1组，第%2道；每组%3道）").arg(numeral(off.heat)).arg(off.lane).arg(off.laneCount);
+}
+
 LanesOutcome appendLanesSheet(Document &doc, const HeatHeading &heading, const std::vector<Entry> &entries,
                               int laneCount, const SheetParams &params)
 {
     LanesOutcome out;
-    out.laneCount = std::max(0, laneCount);
-    if (params.lanesGrowToEntries && entries.size() > static_cast<std::size_t>(out.laneCount))
-        out.laneCount = entries.size() > static_cast<std::size_t>(maxLanes) ? maxLanes + 1
-                                                                             : static_cast<int>(entries.size());
+    out.laneCount = lanesOfSheet(entries.size(), laneCount, params);
     if (out.laneCount > maxLanes) {
         out.status = LanesOutcome::Status::TooManyLanes;
         return out;
     }
     if (!params.lanesGrowToEntries) {
-        for (const Entry &e : entries) {
-            if (e.order < 1 || e.order > out.laneCount) {
-                out.status = LanesOutcome::Status::LaneOutside;
-                out.lane = e.order;
-                return out;
-            }
+        if (const Entry *e = entryOffLanes(entries, out.laneCount)) {
+            out.status = LanesOutcome::Status::LaneOutside;
+            out.lane = e->order;
+            return out;
         }
     }
 
@@ -320,6 +351,7 @@ LanesOutcome appendLanesSheet(Document &doc, const HeatHeading &heading, const s
     for (const Entry &e : entries) {
         if (e.order < 1 || e.order > out.laneCount)
             continue;  // only with lanesGrowToEntries: such an entry has no column
+                       // (the check-in job is refused before it is sent)
         t.cell(2, e.order + 1).setText(e.bib);
         t.cell(3, e.order + 1).setText(e.name);
         t.cell(4, e.order + 1).setText(e.classLabel);

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace kz::sheets {
@@ -125,6 +126,33 @@ int splitCount(const std::vector<Entry> &entries, SplitBasis basis);
 
 // The most lanes a lanes table can take (63 columns less the caption column).
 constexpr int maxLanes = 62;
+
+// ---- Lanes of the lanes layout
+
+// The lane count a lanes sheet of `entryCount` entries is made with from
+// `laneCount`: with lanesGrowToEntries raised to the entry count (maxLanes + 1
+// for more than maxLanes), otherwise laneCount itself (0 for below 0).
+int lanesOfSheet(std::size_t entryCount, int laneCount, const SheetParams &params);
+
+// The first entry whose lane has no column among `laneCount` lanes (below 1 or
+// above laneCount); null when each has one.
+const Entry *entryOffLanes(const std::vector<Entry> &entries, int laneCount);
+
+// An entry that a round's lanes sheets leave without a column.
+struct OffLanes {
+    int heat = 0;       // from 1
+    int lane = 0;       // the entry's lane
+    int laneCount = 0;  // the lanes its heat's sheet has
+};
+// The first such entry of a round's heats, laid out one after the other from
+// `laneCount` as the print helper lays out a job (a raised count holds for
+// the heats after it); none when every entry has its column.
+std::optional<OffLanes> firstEntryOffLanes(const std::vector<std::vector<Entry>> &heats, int laneCount,
+                                           const SheetParams &params);
+
+// The check-in document's message for it; `competition` names the round
+// (the document: its lanes heading's competition text).
+QString offLanesMessage(const QString &competition, const OffLanes &off);
 
 // ---- Layouts
 // Every layout appends at the end of `doc`. A kz::word::Error from the

@@ -35,6 +35,26 @@ Failure noSuchPrinter(const QString &printer)
     return {QStringLiteral("本电脑没有名为“%1”的打印机，未打印。").arg(printer)};
 }
 
+Failure noServer() { return {QStringLiteral("无法连接打印服务（CUPS），未打印。")}; }
+
+// The destination the CUPS server at http gives for printer (empty: its
+// default printer), handed to use(); the printer's absence is the failure.
+template <typename Use>
+Failure withDestination(http_t *http, const QString &printer, Use use)
+{
+    cups_dest_t *dests = nullptr;
+    const int n = cupsGetDests2(http, &dests);
+    const QByteArray wanted = printer.toUtf8();
+    cups_dest_t *dest = cupsGetDest(printer.isEmpty() ? nullptr : wanted.constData(), nullptr, n, dests);
+    Failure failure;
+    if (!dest)
+        failure = printer.isEmpty() ? Failure{QStringLiteral("本电脑没有默认打印机，未打印。")} : noSuchPrinter(printer);
+    else
+        failure = use(*dest);
+    cupsFreeDests(n, dests);
+    return failure;
+}
+
 }  // namespace
 
 QStringList printers()
@@ -57,9 +77,18 @@ QStringList printers()
 
 Failure checkPrinter(const QString &printer)
 {
-    if (!printer.isEmpty() && !printers().contains(printer))
-        return noSuchPrinter(printer);
-    return {};
+    if (!printer.isEmpty()) {
+        if (!printers().contains(printer))
+            return noSuchPrinter(printer);
+        return {};
+    }
+    // The default printer is the server's to name: ask it.
+    http_t *http = connectServer();
+    if (!http)
+        return noServer();
+    const Failure failure = withDestination(http, printer, [](const cups_dest_t &) { return Failure{}; });
+    httpClose(http);
+    return failure;
 }
 
 Failure renderPdf(const QString &docx, const QString &outDir, const QString &workDir, QString &pdf)
@@ -94,27 +123,19 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
     jobId = 0;
     http_t *http = connectServer();
     if (!http)
-        return {QStringLiteral("无法连接打印服务（CUPS），未打印。")};
-    cups_dest_t *dests = nullptr;
-    const int n = cupsGetDests2(http, &dests);
-    const QByteArray wanted = printer.toUtf8();
-    cups_dest_t *dest = cupsGetDest(printer.isEmpty() ? nullptr : wanted.constData(), nullptr, n, dests);
-    Failure failure;
-    if (!dest) {
-        failure = printer.isEmpty() ? Failure{QStringLiteral("本电脑没有默认打印机，未打印。")} : noSuchPrinter(printer);
-    } else {
+        return noServer();
+    const Failure failure = withDestination(http, printer, [&](const cups_dest_t &dest) {
         cups_option_t *options = nullptr;
         const QByteArray count = QByteArray::number(qMax(1, copies));
         int nOptions = cupsAddOption("copies", count.constData(), 0, &options);
-        const QByteArray name = QByteArray(dest->name);
-        jobId = cupsPrintFile2(http, name.constData(), QFile::encodeName(pdf).constData(), title.toUtf8().constData(),
+        jobId = cupsPrintFile2(http, dest.name, QFile::encodeName(pdf).constData(), title.toUtf8().constData(),
                                nOptions, options);
         cupsFreeOptions(nOptions, options);
         if (jobId <= 0)
-            failure.message = QStringLiteral("打印机“%1”拒绝了打印任务：%2")
-                                  .arg(QString::fromUtf8(name), QString::fromUtf8(cupsLastErrorString()));
-    }
-    cupsFreeDests(n, dests);
+            return Failure{QStringLiteral("打印机“%1”拒绝了打印任务：%2")
+                               .arg(QString::fromUtf8(dest.name), QString::fromUtf8(cupsLastErrorString()))};
+        return Failure{};
+    });
     httpClose(http);
     return failure;
 }

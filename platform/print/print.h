@@ -18,7 +18,8 @@ struct Failure {
 };
 
 // Refuses a printer that CUPS does not list; the empty name (the CUPS
-// default printer) passes.
+// default printer) is refused when no CUPS server answers or it names no
+// default printer. For the check before the work of printing starts.
 Failure checkPrinter(const QString &printer);
 
 // Renders docx to a PDF file in outDir with LibreOffice headless, using a

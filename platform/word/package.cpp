@@ -180,24 +180,36 @@ std::vector<ZipEntry> readPackage(const QString &path)
 
 void writePackage(const QString &path, const std::vector<ZipEntry> &entries)
 {
-    auto fail = [&] {
-        return Error(Error::Kind::Write, QStringLiteral("无法保存文档“%1”。").arg(path));
-    };
-    int err = 0;
-    const QByteArray native = QFile::encodeName(path);
-    zip_t *z = zip_open(native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z)
+    // The package is made in memory; saveFile puts it on the disk, so a
+    // failure there can be named and a killed save found again.
+    const auto fail = [&] { return Error(Error::Kind::Write, QStringLiteral("无法保存文档“%1”。").arg(path)); };
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_error_fini(&error);
+    if (!buffer)
         throw fail();
+    zip_source_keep(buffer);  // it outlives the archive, which writes into it
+    const auto dropBuffer = [&] { zip_source_free(buffer); };
+    zip_error_init(&error);
+    zip_t *z = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    zip_error_fini(&error);
+    if (!z) {
+        dropBuffer();
+        throw fail();
+    }
     for (const ZipEntry &e : entries) {
         zip_source_t *src = zip_source_buffer(z, e.data.data(), e.data.size(), 0);
         if (!src) {
             zip_discard(z);
+            dropBuffer();
             throw fail();
         }
         zip_int64_t idx = zip_file_add(z, e.name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
         if (idx < 0) {
             zip_source_free(src);
             zip_discard(z);
+            dropBuffer();
             throw fail();
         }
         // Level 1: the parts are repetitive XML, so this is small and fast.
@@ -205,8 +217,22 @@ void writePackage(const QString &path, const std::vector<ZipEntry> &entries)
     }
     if (zip_close(z) != 0) {
         zip_discard(z);
+        dropBuffer();
         throw fail();
     }
+    std::string bytes;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    bool read = zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(buffer) == 0;
+    if (read) {
+        bytes.resize(static_cast<std::size_t>(st.size));
+        read = zip_source_read(buffer, bytes.data(), st.size) == static_cast<zip_int64_t>(st.size);
+        zip_source_close(buffer);
+    }
+    dropBuffer();
+    if (!read)
+        throw fail();
+    saveFile(path, bytes);
 }
 
 std::string cleanText(std::string_view s)

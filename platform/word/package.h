@@ -5,6 +5,7 @@
 #include "platform/word/word.h"
 
 #include <cstddef>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,23 @@ inline constexpr std::size_t kMaxBoxParts = 20000;
 // OldFormat, NotDocx, Damaged, TooLarge) with a message naming the file.
 // Entry names are unique by partKey.
 std::vector<ZipEntry> readPackage(const QString &path);
-// Writes the entries as a new zip at `path` (replacing a file there).
+// Writes the entries as a new zip at `path` (replacing a file there), through
+// saveFile. Throws Error(Write) naming the file and, where the system told
+// it, the cause.
 void writePackage(const QString &path, const std::vector<ZipEntry> &entries);
+
+// Puts `bytes` at `path` whole or not at all: they are written to a hidden
+// temporary file beside it (".~kzsave." and ten letters or digits), locked
+// while it is written, which one rename then puts in place. A save killed
+// half-way leaves that file; each save first removes those of its folder that
+// no running save holds. Throws Error(Write) as writePackage does.
+void saveFile(const QString &path, const std::string &bytes);
+// Whether a file name is one of saveFile's temporary files.
+bool isSaveTemporary(const QString &fileName);
+// The system call through which saveFile writes; tests put a failing one in
+// its place to meet a full or failing disk.
+using WriteCall = ssize_t (*)(int fd, const void *data, std::size_t size);
+WriteCall &writeCall();
 
 // Valid UTF-8 with the characters XML 1.0 forbids removed. Tab, line feed and
 // carriage return stay; "\v" stays too (the writer turns it into a line break).

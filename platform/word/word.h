@@ -295,7 +295,8 @@ public:
     // A floating text box anchored in the last paragraph.
     void addTextBox(const TextBoxSpec &box);
 
-    // Writes the document (Word's SaveAs). Throws Error(Write).
+    // Writes the document (Word's SaveAs), whole or not at all. Throws
+    // Error(Write), naming the cause where the system gave one.
     void save(const QString &path);
     // Drops the document without saving (Close without saving); every later
     // call throws Error(Closed).
@@ -393,7 +394,8 @@ public:
     // LibreOffice saves its text boxes as; inline and grouped shapes are not
     // listed). The boxes belong to this document: keep it while using them.
     std::vector<TextBox> textBoxes();
-    // Writes the document with its changes to `path`. Throws Error(Write).
+    // Writes the document with its changes to `path`, as Document::save
+    // does. Throws Error(Write).
     void saveAs(const QString &path);
 
     struct Impl;

@@ -24,6 +24,15 @@ TEST(DocName, TakesTheFirstFreeNumber)
     EXPECT_EQ(Module2::getdocname(base), dir + "/" + base + "2.docx");
 }
 
+TEST(DocName, ALockFileTakesItsName)
+{
+    const QString dir = Module2::documentsFolder();
+    const QString base = "锁定检录表";
+    touch(dir + "/.~lock." + base + ".docx#");  // LibreOffice's
+    touch(dir + "/~$" + base.mid(2) + "1.docx");  // Word's owner file
+    EXPECT_EQ(Module2::getdocname(base), dir + "/" + base + "2.docx");
+}
+
 TEST(DocName, AllTakenGivesEmpty)
 {
     const QString dir = Module2::documentsFolder();

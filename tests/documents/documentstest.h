@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 namespace documentstest {
@@ -41,6 +42,24 @@ inline QString partText(const QString &path, const std::string &name)
             return QString::fromUtf8(e.data.data(), static_cast<qsizetype>(e.data.size()));
     return QString();
 }
+
+// A full disk for the documents saved while it lives.
+class FullDisk {
+public:
+    FullDisk() : saved_(kz::word::detail::writeCall())
+    {
+        kz::word::detail::writeCall() = [](int, const void *, std::size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        };
+    }
+    ~FullDisk() { kz::word::detail::writeCall() = saved_; }
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+
+private:
+    kz::word::detail::WriteCall saved_;
+};
 
 // The shell opens that the script saw, by path.
 inline QStringList opened(const kz::ui::Script &script)

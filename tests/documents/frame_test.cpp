@@ -10,6 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace documentstest;
 using kz::documents::Frame;
 using kz::documents::FrameSpec;
@@ -114,6 +121,91 @@ TEST_F(FrameTest, SavesUnderTheMeetNameAndOpensIt)
     EXPECT_TRUE(script.messages().isEmpty());
 }
 
+// A lock file left by a word processor that is gone takes its name: the
+// document goes under the next free one, with no message.
+TEST_F(FrameTest, AStaleLockFileTakesItsNameAndTheNextFreeOneIsUsed)
+{
+    const QString folder = Module2::documentsFolder();
+    struct Case {
+        const char *what;
+        QStringList files;  // in the documents folder before the save
+        QString saved;      // the name the document gets
+    };
+    const Case cases[] = {
+        {"LibreOffice's lock", {QStringLiteral(".~lock.秋季运动会检录表.docx#")}, QStringLiteral("秋季运动会检录表1.docx")},
+        {"Word's owner file", {QStringLiteral("~$运动会检录表.docx")}, QStringLiteral("秋季运动会检录表1.docx")},
+        {"a document and the next name's lock",
+         {QStringLiteral("秋季运动会检录表.docx"), QStringLiteral(".~lock.秋季运动会检录表1.docx#"),
+          QStringLiteral("~$运动会检录表2.docx")},
+         QStringLiteral("秋季运动会检录表3.docx")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clearDocuments();
+        for (const QString &f : c.files)
+            ASSERT_TRUE(QFile(folder + '/' + f).open(QIODevice::WriteOnly));
+        Script script;
+        const auto out = write(script);
+        EXPECT_EQ(out.path, folder + '/' + c.saved);
+        EXPECT_EQ(opened(script), QStringList{out.path});
+        EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('\n').toStdString();
+    }
+}
+
+// A save killed half-way (here by the file size limit, whose signal ends a
+// process as a kill does) leaves its temporary file beside the documents; the
+// next document's save removes it. What is not a killed save's stays: the
+// file of a save still running (it holds its lock), and files of other names.
+TEST_F(FrameTest, TheNextSaveRemovesWhatAKilledSaveLeft)
+{
+    const QString folder = Module2::documentsFolder();
+    const QString target = folder + QStringLiteral("/秋季运动会检录表.docx");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit none {0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        struct rlimit small {512, 512};
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        kz::word::Document doc;
+        for (int i = 0; i < 200; ++i)
+            doc.insertAfter(QStringLiteral("第%1行：运动会检录表，内容足够长，每行都不同。\r\n").arg(i));
+        try {
+            doc.save(target);
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const QStringList left = documentFiles();
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    EXPECT_NE(left[0], QStringLiteral("秋季运动会检录表.docx"));
+
+    // Beside it: a save that runs, and files that only look alike.
+    const QString running = folder + QStringLiteral("/.~kzsave.Running123");
+    const int held = ::open(QFile::encodeName(running).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const QStringList others{QStringLiteral(".~kzsave.short"), QStringLiteral("秋季运动会检录表.docx.backup"),
+                             QStringLiteral(".~kzsave.Running123.docx"), QStringLiteral("~$其他文档.docx")};
+    for (const QString &f : others)
+        ASSERT_TRUE(QFile(folder + '/' + f).open(QIODevice::WriteOnly));
+
+    Script script;
+    const auto out = write(script);
+    ::close(held);
+    EXPECT_EQ(out.path, target);
+    QStringList expected = others;
+    expected << QStringLiteral(".~kzsave.Running123") << QStringLiteral("秋季运动会检录表.docx");
+    expected.sort();
+    QStringList files = documentFiles();
+    files.sort();
+    EXPECT_EQ(files, expected);
+}
+
 TEST_F(FrameTest, BookletFrameHasNoPageNumbers)
 {
     spec.documentWord = QStringLiteral("秩序册");
@@ -144,20 +236,15 @@ TEST_F(FrameTest, CancelLeavesNoFileAndOpensNothing)
 TEST_F(FrameTest, SaveFailuresAreNamedAndLeaveNothingBehind)
 {
     const QString folder = Module2::documentsFolder();
-    const QString path = folder + QStringLiteral("/秋季运动会检录表.docx");
     const QByteArray home = qgetenv("HOME");
     const QString blocker = kz::test::freshDir(QStringLiteral("blocked")) + QStringLiteral("/file");
+    std::optional<FullDisk> full;
     struct Case {
         const char *what;
         std::function<void()> arrange;
         QString expected;  // a part of the message
     };
     const std::vector<Case> cases = {
-        {"held open by LibreOffice",
-         [&] { QFile(folder + QStringLiteral("/.~lock.秋季运动会检录表.docx#")).open(QIODevice::WriteOnly); },
-         path},
-        {"held open by Word",
-         [&] { QFile(folder + QStringLiteral("/~$运动会检录表.docx")).open(QIODevice::WriteOnly); }, path},
         // (The tests may run as root, whom no permission stops: the folder
         // lies below a plain file instead.)
         {"folder cannot be made",
@@ -173,7 +260,9 @@ TEST_F(FrameTest, SaveFailuresAreNamedAndLeaveNothingBehind)
                        QStringLiteral(".docx"))
                      .open(QIODevice::WriteOnly);
          },
-         QStringLiteral("秋季运动会检录表")},
+         QStringLiteral("（秋季运动会检录表.docx 至 秋季运动会检录表1000.docx）")},
+        {"disk full", [&] { full.emplace(); },
+         QStringLiteral("“%1/秋季运动会检录表.docx”：磁盘已满。请腾出磁盘空间后再试。").arg(folder)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,6 +276,7 @@ TEST_F(FrameTest, SaveFailuresAreNamedAndLeaveNothingBehind)
         f.append(QStringLiteral("内容\r\n"));
         const auto out = f.finish();
         qputenv("HOME", home);
+        full.reset();
         EXPECT_TRUE(out.path.isEmpty());
         EXPECT_EQ(f.state(), Frame::State::Failed);
         ASSERT_EQ(script.messages().size(), 1);

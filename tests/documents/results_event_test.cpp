@@ -281,17 +281,19 @@ TEST_F(EventResults, CancelAndAFailedSaveLeaveNothing)
     {
         // The save fails: it says so, the left-out competition is not
         // reported after it, nothing is opened.
-        SCOPED_TRACE("file held open");
+        SCOPED_TRACE("disk full");
         context = {};
         db().exec("DELETE FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ?", {meet, comp("跳远", 2)});
         const QString folder = Module2::documentsFolder();
-        QFile(folder + q("/.~lock.测试运动会单项成绩表.docx#")).open(QIODevice::WriteOnly);
         const QStringList before = documentstest::documentFiles();
         kz::ui::Script script;
         script << kz::ui::reply(kz::ui::Answer::Ok);
-        EXPECT_TRUE(run(eventInput(), script).isEmpty());
+        {
+            documentstest::FullDisk full;
+            EXPECT_TRUE(run(eventInput(), script).isEmpty());
+        }
         ASSERT_EQ(script.messages().size(), 1);
-        EXPECT_TRUE(script.messages()[0].contains(folder + q("/测试运动会单项成绩表.docx")))
+        EXPECT_TRUE(script.messages()[0].contains(folder + q("/测试运动会单项成绩表.docx”：磁盘已满")))
             << script.messages()[0].toStdString();
         EXPECT_TRUE(documentstest::opened(script).isEmpty());
         EXPECT_EQ(documentstest::documentFiles(), before);

@@ -240,13 +240,16 @@ TEST_F(TotalScores, FrameOfTheDocument)
     documentstest::clearDocuments();
     context = {};
     const QString folder = Module2::documentsFolder();
-    QFile(folder + q("/.~lock.测试运动会总分表.docx#")).open(QIODevice::WriteOnly);
     const QStringList before = documentstest::documentFiles();
     kz::ui::Script failing;
     failing << kz::ui::reply(kz::ui::Answer::Ok);
-    EXPECT_TRUE(run(totalInput()).isEmpty());
+    {
+        documentstest::FullDisk full;
+        EXPECT_TRUE(run(totalInput()).isEmpty());
+    }
     ASSERT_EQ(failing.messages().size(), 1);
     EXPECT_TRUE(failing.messages()[0].contains(folder + q("/测试运动会总分表.docx")));
+    EXPECT_TRUE(failing.messages()[0].contains(q("磁盘已满")));
     EXPECT_TRUE(documentstest::opened(failing).isEmpty());
     EXPECT_FALSE(context.statuses.contains(q("正在打开,请稍候......")));
     EXPECT_EQ(documentstest::documentFiles(), before);

@@ -1,15 +1,20 @@
 // Velpa's intake: refusals it names, the check-in job read by field number,
 // and the print session leaving no temporary file behind.
 #include "platform/ui/ui.h"
+#include "printhelper/certificates.h"
 #include "printhelper/checkinsheets.h"
 #include "printhelper/intake.h"
 #include "printjob/envelope.h"
 #include "testenv.h"
 
+#include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using kz::ui::Script;
 using namespace kz::printhelper;
@@ -128,6 +133,48 @@ TEST_F(PrintSession, AFailedSendIsNamedAndTheTemporaryFilesGo)
     s.printer.clear();  // the default printer: no server answers
     EXPECT_EQ(printDocument(doc, s, QStringLiteral("检录表")), QStringLiteral("无法连接打印服务（CUPS），未打印。"));
     EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+}
+
+// With the default printer and no server each builder says so before any
+// rendering: a stand-in LibreOffice first on the path marks whether it ran.
+TEST_F(PrintSession, NoServerIsToldBeforeRendering)
+{
+    const QString bin = kz::test::freshDir(QStringLiteral("bin"));
+    const QString marker = bin + QStringLiteral("/rendered");
+    QFile fake(bin + QStringLiteral("/soffice"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write(("#!/bin/sh\ntouch '" + marker + "'\n").toUtf8());
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+
+    const auto sheets = [] {
+        const CheckInJob job = readCheckInJob(checkInJob("2", "2"));
+        kz::word::Document doc = openDocument(job.session);
+        EXPECT_EQ(buildCheckInSheets(doc, job), QString());
+        SessionSettings s = job.session;
+        s.printer.clear();
+        return printDocument(doc, s, QStringLiteral("检录表"));
+    };
+    const auto certificates = [] {
+        kz::printjob::JobWriter job(kz::printjob::certificateKind);
+        for (const char *f : {"秋季运动会", "实验中学", "1", "", "1", "1", "100米", "男子", "初中", "0"})
+            job.field(QString::fromUtf8(f));
+        job.closeHeader();
+        QString text = job.text() + kz::printjob::recordSeparator;
+        for (const char *cell : {"初一", "初一(1)班", "张三", "12.34秒", "一", "男子"})
+            text += QString::fromUtf8(cell) + kz::printjob::cellSeparator;
+        return printjiangzhuang(kz::printjob::split(text), kz::test::programDir(), QDate(2026, 1, 1));
+    };
+    const std::pair<const char *, std::function<QString()>> builders[] = {{"check-in sheets", sheets},
+                                                                          {"certificates", certificates}};
+    for (const auto &[what, build] : builders) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(build(), QStringLiteral("无法连接打印服务（CUPS），未打印。"));
+        EXPECT_FALSE(QFile::exists(marker));
+    }
+    qputenv("PATH", path);
 }
 
 TEST(VelpaProgram, WithoutAJobItEndsAtOnce)

@@ -8,6 +8,7 @@
 #include "printhelper/scoresheets.h"
 #include "printjob/envelope.h"
 #include "testenv.h"
+#include "../word/wordtest.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,6 +134,34 @@ TEST(ScoreSheetDocument, CombinedTablesOfTenOnTurnedPages)
     // The second table goes on with the running number 11.
     EXPECT_EQ(read.tables()[1].rows(), 5);
     EXPECT_EQ(rowTexts(read.tables()[1], 5).first(), QStringLiteral("11"));
+}
+
+// The sheet is read with its table as it stands: the heading line loses the
+// rules at its two ends, as the check-in sheets' turned tables do, and keeps
+// the one below it; the title has none, the edge they share included.
+TEST(ScoreSheetDocument, CombinedHeadingLineIsOpenAtBothEnds)
+{
+    const ScoreSheetJob job = readScoreSheetJob(scoreJob("3", true, "60米;跳远;铅球;", combinedItems(3)));
+    kz::word::Document doc = openDocument(job.session);
+    ASSERT_EQ(buildScoreSheet(doc, job), QString());
+    const QString path = kz::test::freshDir(QStringLiteral("docs")) + "/borders.docx";
+    doc.save(path);
+    const pugi::xml_document x = kz::word::test::part(path);
+    const pugi::xml_node tbl = x.select_node("//w:tbl").node();
+    struct Case {
+        const char *cell;
+        const char *side;
+        const char *value;  // "nil": no rule; "": the table's rule
+    };
+    const Case cases[] = {
+        {"w:tr[1]/w:tc", "top", "nil"},    {"w:tr[1]/w:tc", "left", "nil"},  {"w:tr[1]/w:tc", "bottom", "nil"},
+        {"w:tr[1]/w:tc", "right", "nil"},  {"w:tr[2]/w:tc", "left", "nil"},  {"w:tr[2]/w:tc", "right", "nil"},
+        {"w:tr[2]/w:tc", "top", "nil"},    {"w:tr[2]/w:tc", "bottom", ""},
+    };
+    for (const Case &c : cases) {
+        const std::string path = std::string(c.cell) + "/w:tcPr/w:tcBorders/w:" + c.side;
+        EXPECT_EQ(kz::word::test::attr(tbl, path.c_str()), c.value) << path;
+    }
 }
 
 TEST(ScoreSheetDocument, ACombinedSheetWiderThanThePageContinuesOnTheNextPage)

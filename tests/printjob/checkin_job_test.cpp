@@ -165,6 +165,49 @@ TEST_F(CheckInJob, RefusalsSayWhy)
               QStringList{"第1组没有运动员，无法打印检录表。"});
 }
 
+// A lanes sheet has no column for a lane beyond its count; the print helper
+// would leave that runner off and report nothing. The job is refused with the
+// check-in document's message; a count the helper widens to its heat's
+// runners keeps them all.
+TEST_F(CheckInJob, ARunnerTheLanesSheetWouldLeaveOutRefusesTheJob)
+{
+    const int round = roundOf(m.sprint);
+    // Each heat's runners in lanes 1, 2, … in their stored order.
+    db().exec("UPDATE DAKZ4 SET KZ37 = (SELECT COUNT(*) FROM DAKZ4 o WHERE o.KZ34 = DAKZ4.KZ34"
+              " AND o.KZ30 = DAKZ4.KZ30 AND o.rowid <= DAKZ4.rowid) WHERE KZ34 = ?",
+              {round});
+    const auto heatOne = db().query("SELECT rowid FROM DAKZ4 WHERE KZ34 = ? AND KZ30 = 1 ORDER BY rowid", {round});
+    ASSERT_GE(heatOne.size(), 3u);
+    const int runners = int(heatOne.size());
+    ASSERT_EQ(db().query("SELECT MAX(KZ37) FROM DAKZ4 WHERE KZ34 = ?", {round}).scalar().toInt(), runners);
+    const kz::db::Value last = heatOne[heatOne.size() - 1]["rowid"];
+    const QString refusal = QStringLiteral(
+        "初中 男子 100米 决赛发现学生分配的道次大于跑道道次,请至主界面的“显示详细信息”中调整分组分道数据，"
+        "或者重新给运动员分道。\n（第一组，第%1道；每组%2道）");
+    struct Case {
+        const char *what;
+        QString heatSize;  // the competition's heat size and venue text
+        int lastLane;      // of heat 1's last runner
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"all within the lanes", "8道在直道", runners, {}},
+        {"a lane above the count", "8道在直道", 9, {refusal.arg(9).arg(8)}},
+        {"no lane", "8道在直道", 0, {refusal.arg(0).arg(8)}},
+        {"the sheet widened to the heat's runners", QStringLiteral("%1道").arg(runners - 1), runners, {}},
+        {"widened, yet a lane beyond", QStringLiteral("%1道").arg(runners - 1), runners + 1,
+         {refusal.arg(runners + 1).arg(runners)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec("UPDATE DAKZ16 SET KZ6 = ? WHERE KZ9 = ? AND KZ3 = ?", {c.heatSize, m.sprint, m.meet});
+        db().exec("UPDATE DAKZ4 SET KZ37 = ? WHERE rowid = ?", {c.lastLane, last});
+        const BuiltJob job = build(input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒"));
+        EXPECT_EQ(job.messages, c.messages);
+        EXPECT_EQ(job.text.isEmpty(), !c.messages.isEmpty());
+    }
+}
+
 TEST_F(CheckInJob, SendingNamesAMissingHelperAndKeepsNoPid)
 {
     kz::task::QuietContext ctx;

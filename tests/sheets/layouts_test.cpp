@@ -188,6 +188,51 @@ TEST(LanesSheet, LaneCountRulesOfEachProgram)
     }
 }
 
+// The check the print job runs before it is sent: the first entry that a
+// round's lanes sheets leave without a column, with each program's rule.
+TEST(LanesSheet, FirstEntryOffTheLanesOfARound)
+{
+    const auto heat = [](std::initializer_list<int> lanes) {
+        std::vector<Entry> out;
+        for (int lane : lanes)
+            out.push_back(athlete(lane));
+        return out;
+    };
+    struct Case {
+        const char *what;
+        std::vector<std::vector<Entry>> heats;
+        int laneCount;
+        SheetParams params;
+        std::optional<OffLanes> off;
+    };
+    const SheetParams helper = SheetParams::printHelper(), document = SheetParams::document();
+    const Case cases[] = {
+        {"every lane on the sheet", {heat({1, 2, 4})}, 4, helper, std::nullopt},
+        {"a lane above the count", {heat({1, 2, 5})}, 4, helper, OffLanes{1, 5, 4}},
+        {"the sheet widened to its entries", {heat({1, 2, 3, 4, 5, 6})}, 4, helper, std::nullopt},
+        {"widened, yet one lane beyond", {heat({1, 2, 3, 4, 5, 7})}, 4, helper, OffLanes{1, 7, 6}},
+        {"a widened count holds for the heats after", {heat({1, 2, 3, 4, 5, 6}), heat({1, 6})}, 4, helper,
+         std::nullopt},
+        {"in a later heat", {heat({1, 2, 3, 4, 5, 6}), heat({1, 7})}, 4, helper, OffLanes{2, 7, 6}},
+        {"no lane at all", {heat({1, 2}), heat({3, 0})}, 8, helper, OffLanes{2, 0, 8}},
+        {"the document widens nothing", {heat({1, 2, 3, 4, 5, 6})}, 4, document, OffLanes{1, 5, 4}},
+        {"no heats", {}, 8, helper, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<OffLanes> off = firstEntryOffLanes(c.heats, c.laneCount, c.params);
+        ASSERT_EQ(off.has_value(), c.off.has_value());
+        if (off) {
+            EXPECT_EQ(off->heat, c.off->heat);
+            EXPECT_EQ(off->lane, c.off->lane);
+            EXPECT_EQ(off->laneCount, c.off->laneCount);
+        }
+    }
+    EXPECT_EQ(offLanesMessage(q("初中组  男子   100米 决赛"), {2, 9, 8}),
+              q("初中组  男子   100米 决赛发现学生分配的道次大于跑道道次,请至主界面的“显示详细信息”中调整分组分道数据，"
+                "或者重新给运动员分道。\n（第二组，第9道；每组8道）"));
+}
+
 TEST(ListSheet, RowsByPositionOrByOrder)
 {
     std::vector<Entry> entries{athlete(1), athlete(2), athlete(4)};

@@ -2,6 +2,13 @@
 // own reader and through the XML itself.
 #include "wordtest.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace kz::word;
 using namespace kz::word::test;
 
@@ -483,4 +490,120 @@ TEST(WordDocument, DiscardAndUnwritablePath)
         EXPECT_EQ(e.kind(), Error::Kind::Write);
         EXPECT_TRUE(e.message().startsWith(q("无法保存文档")));
     }
+}
+
+namespace {
+
+// A document of some size, so that its bytes take several writes' room.
+Document sizeableDocument()
+{
+    Document doc;
+    for (int i = 0; i < 200; ++i)
+        doc.insertAfter(q("第") + QString::number(i) + q("行：运动会成绩表，内容足够长，每行都不同。\r\n"));
+    return doc;
+}
+
+QStringList folderFiles(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A full or failing disk for the saves of this scope: after `room` bytes
+// every write fails with `number`.
+class WriteFault {
+public:
+    WriteFault(int number, std::size_t room)
+    {
+        number_ = number;
+        room_ = room;
+        saved_ = detail::writeCall();
+        detail::writeCall() = [](int fd, const void *data, std::size_t size) -> ssize_t {
+            if (room_ == 0) {
+                errno = number_;
+                return -1;
+            }
+            const std::size_t n = std::min(size, room_);
+            const ssize_t written = ::write(fd, data, n);
+            if (written > 0)
+                room_ -= std::size_t(written);
+            return written;
+        };
+    }
+    ~WriteFault() { detail::writeCall() = saved_; }
+
+private:
+    static inline int number_ = 0;
+    static inline std::size_t room_ = 0;
+    detail::WriteCall saved_;
+};
+
+}  // namespace
+
+// A save that fails names the cause, as the data file's messages do, and
+// leaves neither a part of the new file nor a temporary one; a document it was
+// to replace stays as it was.
+TEST(WordSave, AFailedWriteNamesItsCauseAndLeavesNothing)
+{
+    struct Case {
+        const char *what;
+        int number;
+        const char *cause;
+    };
+    const Case cases[] = {
+        {"disk full", ENOSPC, "磁盘已满。请腾出磁盘空间后再试。"},
+        {"quota used up", EDQUOT, "磁盘已满。请腾出磁盘空间后再试。"},
+        {"disk error", EIO, "读写磁盘时出错。请检查磁盘后再试。"},
+        {"something else", EINVAL, "系统错误号22。"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = kz::test::freshDir("save");
+        const QString fresh = folder + q("/新文档.docx");
+        const QString replaced = folder + q("/旧文档.docx");
+        {
+            QFile old(replaced);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        WriteFault fault(c.number, 1000);
+        for (const QString &path : {fresh, replaced}) {
+            Document doc = sizeableDocument();
+            try {
+                doc.save(path);
+                ADD_FAILURE() << "saved";
+            } catch (const Error &e) {
+                EXPECT_EQ(e.kind(), Error::Kind::Write);
+                EXPECT_EQ(e.message(), q("无法保存文档“") + path + q("”：") + q(c.cause));
+            }
+        }
+        EXPECT_EQ(folderFiles(folder), QStringList{q("旧文档.docx")});
+        QFile old(replaced);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old"));
+    }
+}
+
+// The file size limit of the process, as a real system call meets it: the
+// write is refused with EFBIG.
+TEST(WordSave, AFileTooLargeForTheSystemIsNamed)
+{
+    const QString folder = kz::test::freshDir("save");
+    const QString path = folder + q("/大文档.docx");
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString message;
+    try {
+        Document doc = sizeableDocument();
+        doc.save(path);
+    } catch (const Error &e) {
+        message = e.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(message, q("无法保存文档“") + path + q("”：文件太大，超出了磁盘或系统允许的大小。"));
+    EXPECT_EQ(folderFiles(folder), QStringList{});
 }
