@@ -10,8 +10,6 @@
 
 namespace Module1 {
 
-QString lastorder;
-
 namespace {
 
 const QString crlf = QStringLiteral("\r\n");
@@ -44,7 +42,7 @@ bool isOrderOf(const QStringList &pieces, int lo, int hi)
 
 }  // namespace
 
-QString randorder(qint16 lo16, qint16 hi16, qint16 remember, qint16 heat)
+QString randorder(qint16 lo16, qint16 hi16, qint16 remember, qint16 heat, QString &lastorder)
 {
     int lo = qMax<int>(lo16, 1);
     int hi = qMax<int>(hi16, 1);

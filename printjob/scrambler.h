@@ -37,11 +37,8 @@ QString tokenOf(qint32 value);
 std::optional<qint32> valueOf(const QString &token);
 
 // The names the two programs know these steps by.
-inline Scrambled jm(const QString &plain) { return scramble(plain); }
 QString zhuanma7(qint32 value);
 QString zhuanma8(int n);  // n 0..48
-inline std::optional<QString> jiema(const QString &scrambled) { return descramble(scrambled); }
-inline std::optional<qint32> jiema7(const QString &token) { return valueOf(token); }
 // Two digits for an alphabet letter; any other character unchanged.
 QString jiema8(QChar c);
 

@@ -124,10 +124,11 @@ int firstNumber(bool lanes, int heatSize, int count) { return kz::draw::numberRa
 
 namespace {
 
-std::vector<int> drawn(qint16 lo, qint16 hi, qint16 remember, qint16 heat, int count)
+std::vector<int> drawn(qint16 lo, qint16 hi, qint16 remember, qint16 heat, int count, QString &lastorder)
 {
     std::vector<int> out;
-    for (const QString &n : Module1::randorder(lo, hi, remember, heat).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    const QString order = Module1::randorder(lo, hi, remember, heat, lastorder);
+    for (const QString &n : order.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
         if (static_cast<int>(out.size()) < count)
             out.push_back(n.toInt());
     return out;
@@ -200,10 +201,12 @@ FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, Rank
     kz::Problems ignored;
     const int heatSize = Module1::headnum(sizeText, ignored);
 
-    // Heats: the best H one to a heat, in a drawn heat order, and so on.
+    // Heats: the best H one to a heat, in a drawn heat order, and so on. The
+    // final's draws form one chain of their own, like the draw of a task.
+    QString lastorder;
     const int heats = finalHeatCount(finalists, heatSize);
     const std::vector<int> heatOrder =
-        heats > 1 ? drawn(1, static_cast<qint16>(heats), 0, 0, heats) : std::vector<int>{1};
+        heats > 1 ? drawn(1, static_cast<qint16>(heats), 0, 0, heats, lastorder) : std::vector<int>{1};
     std::vector<int> heatOf(static_cast<std::size_t>(finalists));
     std::vector<int> numberOf(static_cast<std::size_t>(finalists));
     std::vector<std::vector<int>> members(static_cast<std::size_t>(heats) + 1);
@@ -225,7 +228,7 @@ FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, Rank
                 numbers.push_back(pos + lo - 1);
         } else {
             numbers = drawn(static_cast<qint16>(lo), static_cast<qint16>(lo + count - 1), 1, static_cast<qint16>(h),
-                            count);
+                            count, lastorder);
         }
         for (int k = 0; k < count; ++k)
             numberOf[static_cast<std::size_t>(in[static_cast<std::size_t>(k)])] = numbers[static_cast<std::size_t>(k)];

@@ -48,7 +48,7 @@ int drawHeatCount(int units, int heatSize)
     return (units + heatSize - 1) / heatSize;
 }
 
-DealtRound dealRound(std::vector<DrawEntrant> rows, int heatSize, bool lanes, bool teams)
+DealtRound dealRound(std::vector<DrawEntrant> rows, int heatSize, bool lanes, bool teams, QString &lastorder)
 {
     DealtRound out;
     const auto units = unitsOf(rows, teams);
@@ -60,7 +60,7 @@ DealtRound dealRound(std::vector<DrawEntrant> rows, int heatSize, bool lanes, bo
     // different heats, and the extra units go to the heats drawn first.
     std::vector<int> heatOrder(std::size_t(h), 1);
     if (h > 1) {
-        heatOrder = numbersOf(Module1::randorder(1, small(h), 0, 0));
+        heatOrder = numbersOf(Module1::randorder(1, small(h), 0, 0, lastorder));
         if (static_cast<int>(heatOrder.size()) != h)  // never: randorder gives 1..h
             for (int i = 0; i < h; ++i)
                 heatOrder[std::size_t(i)] = i + 1;
@@ -92,7 +92,7 @@ DealtRound dealRound(std::vector<DrawEntrant> rows, int heatSize, bool lanes, bo
             continue;
         }
         const auto [lo, hi] = numberRange(heatSize, m, lanes);
-        std::vector<int> order = numbersOf(Module1::randorder(small(lo), small(hi), 1, small(w)));
+        std::vector<int> order = numbersOf(Module1::randorder(small(lo), small(hi), 1, small(w), lastorder));
         for (int k = 0; k < m; ++k, ++next) {
             const int number = order.empty() ? lo + k : order[std::size_t(k) % order.size()];
             for (std::size_t r = sorted[next].first; r < sorted[next].second; ++r)
@@ -173,7 +173,7 @@ DrawReport dofzfd(kz::db::Database &d, int meet, const std::vector<DrawRound> &r
 {
     // One chain of lane draws for the whole task: the first heat of a round
     // is compared with the last heat of the round before.
-    Module1::lastorder.clear();
+    QString lastorder;
     DrawReport report;
     const double total = static_cast<double>(rounds.size());
     for (std::size_t i = 0; i < rounds.size(); ++i) {
@@ -187,7 +187,7 @@ DrawReport dofzfd(kz::db::Database &d, int meet, const std::vector<DrawRound> &r
         std::vector<DrawEntrant> entrants = roundEntrants(d, meet, round.competition);
         if (entrants.empty() && !teams)
             report.notices << QStringLiteral("0人");
-        const DealtRound dealt = dealRound(std::move(entrants), heatSize, round.heatRule == 1, teams);
+        const DealtRound dealt = dealRound(std::move(entrants), heatSize, round.heatRule == 1, teams, lastorder);
         if (dealt.overflow) {
             report.notices << QStringLiteral("发现错误:一组人数超出了道次，错误号：552，请联系开发者!");
             continue;

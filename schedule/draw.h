@@ -2,8 +2,8 @@
 // The heat and lane draw: the entrants of every preliminary and direct final
 // are dealt into heats (athletes, or class teams for team events) and given
 // lanes in the middle of the track (lane events) or running orders. The
-// lane and order draws of one task form one chain through
-// Module1::randorder's remembered order, emptied once per task.
+// lane and order draws of one task form one chain through one remembered
+// order (Module1::randorder's lastorder) that the task owns, empty at its start.
 
 #include "core/draworder.h"
 #include "core/task.h"
@@ -44,7 +44,9 @@ struct DealtRound {
 // Deals entrants (ordered by grade and class) into heats and numbers every
 // heat. With teams, the units are the class teams (consecutive rows of one
 // grade and class), and every member takes the team's heat and number.
-DealtRound dealRound(std::vector<DrawEntrant> entrants, int heatSize, bool lanes, bool teams);
+// lastorder is the draw's remembered order: the heats continue its chain and
+// leave their last lane or order draw in it.
+DealtRound dealRound(std::vector<DrawEntrant> entrants, int heatSize, bool lanes, bool teams, QString &lastorder);
 
 // --- the draw on the data file ---------------------------------------------------------
 
@@ -83,7 +85,7 @@ struct DrawReport {
     bool nothingToDraw = false;
 };
 
-// The draw proper (jiandu.dofzfd): empties the remembered order once, then
+// The draw proper (jiandu.dofzfd): starts one remembered order, empty, then
 // draws every listed round and replaces its heat rows, one transaction a
 // round. A round whose heat rows hold a result, or whose heat would get more
 // units than lanes, is left as it was.

@@ -4,7 +4,9 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/deps.sh"
-"$top/scripts/build.sh"
+# The three programs, what they link and the program folder's files; the
+# tests, benchmarks and their tools are left to the test command.
+"$top/scripts/build.sh" kz_program_folder
 # The web registration server listens on port 80 (or the next free one up
 # to 101); below 1024 that needs the bind capability. Each build writes a new
 # file, so it is granted again after every build. Without it Sorvel says

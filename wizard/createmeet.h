@@ -96,7 +96,6 @@ QString listRemove(const QString &list, const QString &name);  // whole entry cu
 // event's catalogue id, 12 the group's row on the third page.
 struct CompetitionRow {
     std::array<QString, 13> col;
-    bool isComponent() const { return col[0].contains(QLatin1Char('-')); }
 };
 
 // What building the last page gives: the rows in their final order, or an

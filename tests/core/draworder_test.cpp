@@ -12,7 +12,6 @@
 #include <deque>
 #include <vector>
 
-using Module1::lastorder;
 using Module1::randorder;
 
 namespace {
@@ -78,17 +77,16 @@ private:
 
 class RandOrder : public ::testing::Test {
 protected:
-    void SetUp() override { lastorder.clear(); }
-    void TearDown() override { lastorder.clear(); }
+    QString lastorder;  // the remembered order of the draw under test
 };
 
 TEST_F(RandOrder, OneNumberNeedsNoDrawAndKeepsTheRememberedOrder)
 {
     Scripted none({});  // any draw fails the test
     lastorder = orderText({3, 1, 2});
-    EXPECT_EQ(randorder(4, 4, 1, 2), "4\r\n");
-    EXPECT_EQ(randorder(0, 0, 1, 1), "1\r\n");
-    EXPECT_EQ(randorder(-7, 1, 1, 1), "1\r\n");
+    EXPECT_EQ(randorder(4, 4, 1, 2, lastorder), "4\r\n");
+    EXPECT_EQ(randorder(0, 0, 1, 1, lastorder), "1\r\n");
+    EXPECT_EQ(randorder(-7, 1, 1, 1, lastorder), "1\r\n");
     EXPECT_EQ(lastorder, orderText({3, 1, 2}));
 }
 
@@ -100,7 +98,7 @@ TEST_F(RandOrder, RangeIsNormalised)
     };
     const Row rows[] = {{5, 2, 2, 5}, {0, 3, 1, 3}, {-3, 2, 1, 2}, {3, -1, 1, 3}, {2, 2, 2, 2}};
     for (const Row &r : rows) {
-        std::vector<int> got = numbersOf(randorder(r.lo, r.hi, 0, 0));
+        std::vector<int> got = numbersOf(randorder(r.lo, r.hi, 0, 0, lastorder));
         std::sort(got.begin(), got.end());
         std::vector<int> want;
         for (int x = r.first; x <= r.last; ++x)
@@ -126,20 +124,20 @@ TEST_F(RandOrder, PickTakesRoundedPositionHalvesToEven)
         for (int x = 1; x <= 5; ++x)
             if (x != row.first)
                 want.push_back(x);
-        EXPECT_EQ(numbersOf(randorder(1, 5, 0, 0)), want) << "r = " << row.r;
+        EXPECT_EQ(numbersOf(randorder(1, 5, 0, 0, lastorder)), want) << "r = " << row.r;
     }
     // Two left: r = 0.5 rounds to position 0, anything above to position 1.
     Scripted half({0.5, 0});
-    EXPECT_EQ(randorder(1, 2, 0, 0), orderText({1, 2}));
+    EXPECT_EQ(randorder(1, 2, 0, 0, lastorder), orderText({1, 2}));
     Scripted above({0.51, 0});
-    EXPECT_EQ(randorder(1, 2, 0, 0), orderText({2, 1}));
+    EXPECT_EQ(randorder(1, 2, 0, 0, lastorder), orderText({2, 1}));
 }
 
 TEST_F(RandOrder, StrayGeneratorNumbersStillGiveAnOrder)
 {
     for (const double bad : {-0.5, 1.0, 7.0, std::nan("")}) {
         Scripted src({bad, bad, bad, bad, bad});
-        std::vector<int> got = numbersOf(randorder(1, 5, 0, 0));
+        std::vector<int> got = numbersOf(randorder(1, 5, 0, 0, lastorder));
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 5})) << bad;
     }
@@ -148,10 +146,10 @@ TEST_F(RandOrder, StrayGeneratorNumbersStillGiveAnOrder)
 TEST_F(RandOrder, FreshDrawWithoutRememberedOrder)
 {
     Scripted src(drawing({2, 1, 3}));
-    EXPECT_EQ(randorder(1, 3, 0, 0), orderText({2, 1, 3}));
+    EXPECT_EQ(randorder(1, 3, 0, 0, lastorder), orderText({2, 1, 3}));
     EXPECT_EQ(lastorder, "");
     Scripted again(drawing({2, 1, 3}));
-    EXPECT_EQ(randorder(1, 3, 1, 2), orderText({2, 1, 3}));
+    EXPECT_EQ(randorder(1, 3, 1, 2, lastorder), orderText({2, 1, 3}));
     EXPECT_EQ(lastorder, orderText({2, 1, 3}));
 }
 
@@ -160,7 +158,7 @@ TEST_F(RandOrder, NextHeatOfTheSameSizeRepeatsTheOrderMirrored)
     for (const std::vector<int> &draw : {std::vector<int>{1, 2, 3}, {2, 1, 3}, {3, 2, 1}}) {
         lastorder = orderText({3, 1, 2});
         Scripted src(drawing(draw));
-        EXPECT_EQ(randorder(1, 3, 1, 2), orderText({1, 3, 2}));
+        EXPECT_EQ(randorder(1, 3, 1, 2, lastorder), orderText({1, 3, 2}));
         EXPECT_EQ(lastorder, orderText({1, 3, 2}));
     }
 }
@@ -169,12 +167,12 @@ TEST_F(RandOrder, HeatsOfARoundAlternateBetweenAPatternAndItsMirror)
 {
     // Lanes 2..7 of an eight-lane track, heats 1 to 4 of six athletes each.
     Scripted src(drawing({4, 2, 7, 5, 3, 6}));
-    const QString heat1 = randorder(2, 7, 1, 1);
+    const QString heat1 = randorder(2, 7, 1, 1, lastorder);
     EXPECT_EQ(heat1, orderText({4, 2, 7, 5, 3, 6}));
     Scripted rest({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // drawn, then discarded
-    EXPECT_EQ(randorder(2, 7, 1, 2), orderText({5, 7, 2, 4, 6, 3}));
-    EXPECT_EQ(randorder(2, 7, 1, 3), heat1);
-    EXPECT_EQ(randorder(2, 7, 1, 4), orderText({5, 7, 2, 4, 6, 3}));
+    EXPECT_EQ(randorder(2, 7, 1, 2, lastorder), orderText({5, 7, 2, 4, 6, 3}));
+    EXPECT_EQ(randorder(2, 7, 1, 3, lastorder), heat1);
+    EXPECT_EQ(randorder(2, 7, 1, 4, lastorder), orderText({5, 7, 2, 4, 6, 3}));
 }
 
 TEST_F(RandOrder, FreshDrawIsMirroredWhenItRepeatsTheEndsOfTheRememberedOrder)
@@ -197,7 +195,7 @@ TEST_F(RandOrder, FreshDrawIsMirroredWhenItRepeatsTheEndsOfTheRememberedOrder)
         QString want;
         for (const int x : r.result)
             want += QString::number(x) + "\r\n";
-        EXPECT_EQ(randorder(1, 3, r.remember, r.heat), want);
+        EXPECT_EQ(randorder(1, 3, r.remember, r.heat, lastorder), want);
         EXPECT_EQ(lastorder, r.remember == 1 ? want : orderText({3, 1, 2}));
     }
 }
@@ -208,13 +206,13 @@ TEST_F(RandOrder, RememberedOrderOfAnotherSizeIsOnlyCompared)
     // first three positions are compared (1 = lo at position 1).
     lastorder = orderText({4, 1, 2, 3});
     Scripted src(drawing({2, 1, 3}));
-    EXPECT_EQ(randorder(1, 3, 1, 2), orderText({2, 3, 1}));
+    EXPECT_EQ(randorder(1, 3, 1, 2, lastorder), orderText({2, 3, 1}));
 
     // Two remembered numbers and a heat of five: positions beyond the two
     // are not compared (1 at position 4 is no coincidence).
     lastorder = orderText({1, 5});
     Scripted src2(drawing({2, 3, 4, 5, 1}));
-    EXPECT_EQ(randorder(1, 5, 0, 0), orderText({2, 3, 4, 5, 1}));
+    EXPECT_EQ(randorder(1, 5, 0, 0, lastorder), orderText({2, 3, 4, 5, 1}));
 }
 
 TEST_F(RandOrder, RememberedOrderOfAnotherRangeIsNotMirroredOutOfRange)
@@ -223,7 +221,7 @@ TEST_F(RandOrder, RememberedOrderOfAnotherRangeIsNotMirroredOutOfRange)
     // another. Mirroring 4, 5 with 2 + 3 would give lanes 1 and 0.
     lastorder = orderText({4, 5});
     Scripted src(drawing({3, 2}));
-    EXPECT_EQ(randorder(2, 3, 1, 2), orderText({3, 2}));
+    EXPECT_EQ(randorder(2, 3, 1, 2, lastorder), orderText({3, 2}));
     EXPECT_EQ(lastorder, orderText({3, 2}));
 }
 
@@ -232,10 +230,10 @@ TEST_F(RandOrder, TopOfTheSixteenBitRange)
     // lo + hi exceeds 16 bits here; the mirror must not wrap.
     lastorder = orderText({32767, 32766});
     Scripted src(drawing({32766, 32767}));
-    EXPECT_EQ(randorder(32766, 32767, 1, 2), orderText({32766, 32767}));
+    EXPECT_EQ(randorder(32766, 32767, 1, 2, lastorder), orderText({32766, 32767}));
     // Now 32766, 32767 is remembered: a draw repeating lo at 0 is mirrored.
     Scripted src2(drawing({32766, 32767}));
-    EXPECT_EQ(randorder(32767, 32766, 0, 0), orderText({32767, 32766}));
+    EXPECT_EQ(randorder(32767, 32766, 0, 0, lastorder), orderText({32767, 32766}));
 }
 
 TEST_F(RandOrder, EndsAreFirstHalfAsOftenAsTheMiddle)
@@ -244,7 +242,7 @@ TEST_F(RandOrder, EndsAreFirstHalfAsOftenAsTheMiddle)
     const int draws = 40000;
     std::vector<int> first(6, 0);
     for (int i = 0; i < draws; ++i) {
-        const std::vector<int> order = numbersOf(randorder(1, 5, 0, 0));
+        const std::vector<int> order = numbersOf(randorder(1, 5, 0, 0, lastorder));
         std::vector<int> sorted = order;
         std::sort(sorted.begin(), sorted.end());
         ASSERT_EQ(sorted, (std::vector<int>{1, 2, 3, 4, 5}));

@@ -2,7 +2,6 @@
 // drawn, the final typed and ranked with places, points and the school
 // record; re-ranking that stops keeps the old places; a closed meet is left
 // alone; a five-event combined event scored when its last component is done.
-#include "core/draworder.h"
 #include "core/random.h"
 #include "core/task.h"
 #include "heatsfixture.h"
@@ -76,7 +75,6 @@ protected:
     void SetUp() override
     {
         DataFileTest::SetUp();
-        Module1::lastorder.clear();
         kz::test::MeetSetup setup;
         setup.events = {"100米", "跳远", "五项全能"};
         kz::test::GroupSetup g("初中", {{"初一", "初一", 3}, {"初二", "初二", 2}});
@@ -266,6 +264,35 @@ TEST_F(RankingMeet, PreliminaryFinalPlacesAndRecord)
     ui.inputs = {bibOf(tiedB)};
     EXPECT_EQ(cjfull(db(), meet, *params, ui).outcome, Outcome::FinalNotMade);
     EXPECT_TRUE(ui.log.contains(QStringLiteral("该比赛决赛已生成且已存在比赛成绩，无法重新生成决赛！")));
+}
+
+TEST_F(RankingMeet, AFinalBuiltAgainFromTheSameNumbersGetsTheSameLineUp)
+{
+    // A final's draw starts its own chain: what an earlier draw remembered
+    // (here the first build) does not mirror its line-up.
+    kz::rnd::ScopedSource fixed([] { return 0.3; });
+    const int prelim = roundOf(sprint, 1);
+    const int final = roundOf(sprint, 2);
+    ASSERT_GT(prelim, 0);
+    ASSERT_GT(final, 0);
+    auto params = roundParams(db(), meet, prelim);
+    ASSERT_TRUE(params);
+    const auto runners = athletesOf(prelim);
+    for (std::size_t i = 0; i < runners.size(); ++i)
+        setResult(prelim, runners[i], 12000 + 100 * static_cast<qint64>(i));
+    const auto lineUp = [&] {
+        std::map<qint64, std::pair<qint64, qint64>> out;
+        for (const auto r : db().query("SELECT KZ32, KZ30, KZ37 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ?", {meet, final}))
+            out[r["KZ32"].toInt()] = {r["KZ30"].toInt(), r["KZ37"].toInt()};
+        return out;
+    };
+    FakeUi ui;
+    ASSERT_EQ(cjfull(db(), meet, *params, ui).outcome, Outcome::FinalMade);
+    const auto first = lineUp();
+    ASSERT_EQ(first.size(), static_cast<std::size_t>(params->places));
+    ui.yesNo = {true};  // overwrite the final
+    ASSERT_EQ(cjfull(db(), meet, *params, ui).outcome, Outcome::FinalMade);
+    EXPECT_EQ(lineUp(), first);
 }
 
 TEST_F(RankingMeet, DirectFinalRulesOnTheDataFile)

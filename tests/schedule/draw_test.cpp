@@ -73,8 +73,7 @@ std::vector<int> lanesOf(const DealtRound &d, int heat, bool teams = false)
 
 class Dealing : public ::testing::Test {
 protected:
-    void SetUp() override { Module1::lastorder.clear(); }
-    void TearDown() override { Module1::lastorder.clear(); }
+    QString lastorder;  // the remembered order of the draw under test
 };
 
 // --- dealing and numbering ------------------------------------------------------------------
@@ -90,14 +89,14 @@ TEST_F(Dealing, HeatSizesOfTheExamples)
     for (const Case &c : cases)
         for (unsigned seed : {1u, 2u, 3u}) {
             Seeded source(seed);
-            Module1::lastorder.clear();
-            EXPECT_EQ(sizes(dealRound(entrants(c.units), c.size, true, false)), c.heats)
+            lastorder.clear();
+            EXPECT_EQ(sizes(dealRound(entrants(c.units), c.size, true, false, lastorder)), c.heats)
                 << c.units << " in " << c.size;
         }
     // The extra units go to the heats drawn first: a draw of 1, 2, 3 fills
     // heats 1 and 2 with 7 and heat 3 with 6.
     kz::rnd::ScopedSource first([] { return 0.0; });
-    EXPECT_EQ(dealRound(entrants(20), 8, true, false).unitsPerHeat, (std::vector<int>{7, 7, 6}));
+    EXPECT_EQ(dealRound(entrants(20), 8, true, false, lastorder).unitsPerHeat, (std::vector<int>{7, 7, 6}));
 }
 
 TEST_F(Dealing, CentredLanesAndRunningOrders)
@@ -113,7 +112,7 @@ TEST_F(Dealing, CentredLanesAndRunningOrders)
     for (const Case &c : cases) {
         EXPECT_EQ(numberRange(c.size, c.units, c.lanes), std::make_pair(c.lo, c.hi)) << c.size << "/" << c.units;
         Seeded source(7);
-        const DealtRound d = dealRound(entrants(c.units), c.size, c.lanes, false);
+        const DealtRound d = dealRound(entrants(c.units), c.size, c.lanes, false, lastorder);
         std::vector<int> lanes = lanesOf(d, 1);
         std::sort(lanes.begin(), lanes.end());
         std::vector<int> range;
@@ -127,8 +126,8 @@ TEST_F(Dealing, EqualHeatsOfARoundRunMirrored)
 {
     for (unsigned seed = 1; seed <= 20; ++seed) {
         Seeded source(seed);
-        Module1::lastorder.clear();
-        const DealtRound d = dealRound(entrants(24), 8, true, false);
+        lastorder.clear();
+        const DealtRound d = dealRound(entrants(24), 8, true, false, lastorder);
         const auto one = lanesOf(d, 1), two = lanesOf(d, 2), three = lanesOf(d, 3);
         ASSERT_EQ(one.size(), 8u);
         for (std::size_t k = 0; k < 8; ++k) {
@@ -138,8 +137,8 @@ TEST_F(Dealing, EqualHeatsOfARoundRunMirrored)
     }
     // A heat of another size gets a fresh order within its own range.
     Seeded source(5);
-    Module1::lastorder.clear();
-    const DealtRound d = dealRound(entrants(15), 8, true, false);  // 8 and 7
+    lastorder.clear();
+    const DealtRound d = dealRound(entrants(15), 8, true, false, lastorder);  // 8 and 7
     std::vector<int> shorter = lanesOf(d, d.unitsPerHeat[0] == 7 ? 1 : 2);
     std::sort(shorter.begin(), shorter.end());
     EXPECT_EQ(shorter, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
@@ -149,7 +148,7 @@ TEST_F(Dealing, ClassTeamsAreUnits)
 {
     Seeded source(11);
     // Four classes of four runners, 8 lanes: one heat, the teams in lanes 3 to 6.
-    const DealtRound four = dealRound(entrants(16, 4), 8, true, true);
+    const DealtRound four = dealRound(entrants(16, 4), 8, true, true, lastorder);
     EXPECT_EQ(four.unitsPerHeat, std::vector<int>{4});
     ASSERT_EQ(four.rows.size(), 16u);
     std::map<std::pair<int, int>, std::set<int>> laneOfTeam;
@@ -163,9 +162,9 @@ TEST_F(Dealing, ClassTeamsAreUnits)
     }
     EXPECT_EQ(lanes, (std::set<int>{3, 4, 5, 6}));
     // Ten classes: two heats of five teams.
-    EXPECT_EQ(dealRound(entrants(30, 3), 8, true, true).unitsPerHeat, (std::vector<int>{5, 5}));
+    EXPECT_EQ(dealRound(entrants(30, 3), 8, true, true, lastorder).unitsPerHeat, (std::vector<int>{5, 5}));
     // A mixed team is a class of both sexes: one unit however many members.
-    EXPECT_EQ(dealRound(entrants(12, 6), 8, true, true).unitsPerHeat, std::vector<int>{2});
+    EXPECT_EQ(dealRound(entrants(12, 6), 8, true, true, lastorder).unitsPerHeat, std::vector<int>{2});
 }
 
 TEST_F(Dealing, EveryUnitOnceInItsHeatsRangeOverManySeeds)
@@ -182,7 +181,7 @@ TEST_F(Dealing, EveryUnitOnceInItsHeatsRangeOverManySeeds)
         Seeded source(seed);
         for (const Config &c : configs) {
             const std::vector<DrawEntrant> in = entrants(c.units, c.perClass);
-            const DealtRound d = dealRound(in, c.size, c.lanes, c.teams);
+            const DealtRound d = dealRound(in, c.size, c.lanes, c.teams, lastorder);
             ASSERT_FALSE(d.overflow);
             // Every entrant once.
             std::multiset<int> before, after;
