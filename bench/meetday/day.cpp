@@ -263,6 +263,11 @@ bool run(Day &day)
     if (!enterResults(day))
         return false;
     line("4. every result typed, ranked, finals built, combined events scored", kz::bench::msSince(timer), 20000);
+    if (!day.options.plant.isEmpty()) {
+        if (plant(day, day.options.plant))
+            checkRanking(day);
+        return false;
+    }
     checkRanking(day);
     checkRecords(day);
 

@@ -15,6 +15,7 @@ struct Options {
     int teachers = 200;
     bool keep = false;  // leave the folders behind
     bool print = false;  // the print jobs too, through a cups-pdf queue
+    QString plant;       // a known fault planted after the results (see plants.cpp)
 };
 
 // A check that broke: the step, the check, the rows that broke it.
@@ -62,6 +63,10 @@ void checkRecords(Day &day);
 void writeDocuments(Day &day, const QString &folder);
 // printing.cpp
 bool printJobs(Day &day, const QString &workFolder);
+// plants.cpp: the faults --plant knows, and planting one (false when it
+// could not be planted, with the failure recorded).
+QStringList plantKinds();
+bool plant(Day &day, const QString &kind);
 
 // The checks every later step repeats: athletes and entries neither lost nor
 // duplicated since the snapshot, every limit kept.

@@ -1,0 +1,139 @@
+// Known faults planted in the day's data file after the results, so that a
+// run shows its checks catching each: `meetday --plant KIND` fails with the
+// check that caught it.
+#include "meetday.h"
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace meetday {
+
+namespace {
+
+// The finals of the meet's own competitions (no combined-event component),
+// with entry form and sort direction of their event.
+const char *kFinals = "SELECT x.KZ71, x.KZ69, x.KZ76, k.KZ87, k.KZ85 FROM DAKZ1 x JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
+                      "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                      "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
+                      "WHERE x.KZ72 = ? AND x.KZ76 IN (2, 3) AND c.KZ136 = 0 ORDER BY x.KZ71";
+
+// A final after preliminaries holding one athlete the preliminary did not
+// qualify: the worst of those left out takes a finalist's row.
+QString nonQualifier(kz::db::Database &d, int meet)
+{
+    for (const auto f : d.query(kFinals, {meet})) {
+        if (f["KZ76"].toInt() != 2 || f["KZ87"].toInt() != 1)
+            continue;
+        const int final = int(f["KZ71"].toInt());
+        const bool lowerBetter = f["KZ85"].toInt() == 1;
+        // The worst preliminary result of those in the final.
+        const auto worstIn = d.query(QStringLiteral("SELECT %1(p.KZ36) FROM DAKZ4 p JOIN DAKZ1 r ON r.KZ71 = p.KZ34 AND r.KZ72 = p.KZ35 "
+                                                    "WHERE p.KZ35 = ? AND r.KZ69 = ? AND r.KZ76 = 1 AND p.KZ32 IN "
+                                                    "(SELECT KZ32 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ?)")
+                                         .arg(lowerBetter ? "max" : "min"),
+                                     {meet, f["KZ69"].toInt(), meet, final});
+        const auto out = d.query(QStringLiteral("SELECT p.KZ32, p.KZ36 FROM DAKZ4 p JOIN DAKZ1 r ON r.KZ71 = p.KZ34 AND r.KZ72 = p.KZ35 "
+                                                "WHERE p.KZ35 = ? AND r.KZ69 = ? AND r.KZ76 = 1 AND (p.KZ33 IS NULL OR p.KZ33 = '') "
+                                                "AND p.KZ36 %1 ? AND NOT EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = p.KZ35 AND h.KZ34 = ? "
+                                                "AND h.KZ32 = p.KZ32) ORDER BY p.KZ36 %2 LIMIT 1")
+                                     .arg(lowerBetter ? ">" : "<", lowerBetter ? "DESC" : "ASC"),
+                                 {meet, f["KZ69"].toInt(), worstIn.scalar().toInt(), final});
+        if (worstIn.scalar().isNull() || out.empty())
+            continue;
+        const auto in = d.query("SELECT rowid AS id, KZ32 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? ORDER BY rowid LIMIT 1", {meet, final});
+        d.exec("UPDATE DAKZ4 SET KZ32 = ? WHERE rowid = ?", {out[0]["KZ32"].toInt(), in[0]["id"].toInt()});
+        return QStringLiteral("final %1: athlete %2 (preliminary result %3) in place of athlete %4")
+            .arg(final)
+            .arg(out[0]["KZ32"].toInt())
+            .arg(out[0]["KZ36"].toInt())
+            .arg(in[0]["KZ32"].toInt());
+    }
+    return {};
+}
+
+QString combinedTotal(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT rowid AS id, KZ126, KZ134 FROM DAKZ19 WHERE KZ125 = ? AND CAST(KZ134 AS INTEGER) > 500 "
+                           "ORDER BY rowid LIMIT 1",
+                           {meet});
+    if (r.empty())
+        return {};
+    const qint64 lowered = r[0]["KZ134"].toInt() - 500;
+    d.exec("UPDATE DAKZ19 SET KZ134 = ? WHERE rowid = ?", {QString::number(lowered), r[0]["id"].toInt()});
+    return QStringLiteral("athlete %1: combined total %2 lowered to %3").arg(r[0]["KZ126"].toInt()).arg(r[0]["KZ134"].toText()).arg(lowered);
+}
+
+// Of two entries sharing a place, the second moved one place down.
+QString splitShare(kz::db::Database &d, int meet)
+{
+    for (const auto f : d.query(kFinals, {meet})) {
+        const auto tied = d.query("SELECT KZ31, KZ30, KZ37 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ31 IS NOT NULL AND KZ31 IN "
+                                  "(SELECT KZ31 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ31 IS NOT NULL GROUP BY KZ31 "
+                                  "HAVING count(DISTINCT KZ30 * 1000 + KZ37) > 1) ORDER BY KZ31, KZ30 DESC, KZ37 DESC LIMIT 1",
+                                  {meet, f["KZ71"].toInt(), meet, f["KZ71"].toInt()});
+        if (tied.empty())
+            continue;
+        d.exec("UPDATE DAKZ4 SET KZ31 = KZ31 + 1 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ37 = ?",
+               {meet, f["KZ71"].toInt(), tied[0]["KZ30"].toInt(), tied[0]["KZ37"].toInt()});
+        return QStringLiteral("final %1: heat %2 lane %3 moved from the shared place %4 to %5")
+            .arg(f["KZ71"].toInt())
+            .arg(tied[0]["KZ30"].toInt())
+            .arg(tied[0]["KZ37"].toInt())
+            .arg(tied[0]["KZ31"].toInt())
+            .arg(tied[0]["KZ31"].toInt() + 1);
+    }
+    return {};
+}
+
+QString doubledPoints(kz::db::Database &d, int meet)
+{
+    for (const auto f : d.query(kFinals, {meet}))
+        if (d.query("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ29 > 0", {meet, f["KZ71"].toInt()}).size()) {
+            d.exec("UPDATE DAKZ4 SET KZ29 = KZ29 * 2 WHERE KZ35 = ? AND KZ34 = ? AND KZ29 IS NOT NULL", {meet, f["KZ71"].toInt()});
+            return QStringLiteral("final %1: every point doubled").arg(f["KZ71"].toInt());
+        }
+    return {};
+}
+
+// The winner of the final with the most entries (past six, where a check
+// once stopped looking) left without a place.
+QString unplacedWinner(kz::db::Database &d, int meet)
+{
+    qint64 best = 0, units = 0;
+    for (const auto f : d.query(kFinals, {meet})) {
+        const qint64 n = d.query("SELECT count(DISTINCT KZ30 * 1000 + KZ37) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ?", {meet, f["KZ71"].toInt()})
+                             .scalar()
+                             .toInt();
+        if (n > units && d.query("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ31 = 1", {meet, f["KZ71"].toInt()}).size()) {
+            units = n;
+            best = f["KZ71"].toInt();
+        }
+    }
+    if (units <= 6)
+        return {};
+    d.exec("UPDATE DAKZ4 SET KZ31 = NULL, KZ29 = NULL WHERE KZ35 = ? AND KZ34 = ? AND KZ31 = 1", {meet, best});
+    return QStringLiteral("final %1 of %2 entries: its winner without a place").arg(best).arg(units);
+}
+
+}  // namespace
+
+QStringList plantKinds() { return {"non-qualifier", "combined-total", "split-share", "doubled-points", "unplaced-winner"}; }
+
+bool plant(Day &day, const QString &kind)
+{
+    static const std::map<QString, std::function<QString(kz::db::Database &, int)>> plants{
+        {QStringLiteral("non-qualifier"), nonQualifier},   {QStringLiteral("combined-total"), combinedTotal},
+        {QStringLiteral("split-share"), splitShare},       {QStringLiteral("doubled-points"), doubledPoints},
+        {QStringLiteral("unplaced-winner"), unplacedWinner}};
+    const auto it = plants.find(kind);
+    const QString done = it == plants.end() ? QString() : it->second(day.d, day.meet);
+    if (done.isEmpty())
+        return day.check(QStringLiteral("planting"), QStringLiteral("the fault is planted"),
+                         {QStringLiteral("%1: %2").arg(kind, it == plants.end() ? QStringLiteral("no such fault; known: ") + plantKinds().join(QStringLiteral(", "))
+                                                                                : QStringLiteral("nothing in the day to plant it in"))});
+    std::printf("  planted %s: %s\n", qPrintable(kind), qPrintable(done));
+    return true;
+}
+
+}  // namespace meetday
