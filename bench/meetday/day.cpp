@@ -42,16 +42,18 @@ bool createMeet(Day &day)
     kz::bench::addCatalogue(day.d, 3, 2, 20, {QStringLiteral("初中"), QStringLiteral("高中"), QStringLiteral("小学高年级")});
     // Two events added to the catalogue as the event editor stores them, then
     // every catalogue event: 24, with the relays (the class team events), the
-    // mixed-team event and two combined events.
-    for (const auto &[name, form, unit, venue] : {std::tuple{QStringLiteral("50米"), 1, QStringLiteral("秒"), 1},
-                                                  std::tuple{QStringLiteral("4×200米接力"), 2, QStringLiteral("分"), 2}}) {
+    // mixed-team event and two combined events. The catalogue's events ask
+    // about ties (answered: share); the new ones share without asking and
+    // give every place to one entry.
+    for (const auto &[name, form, unit, venue, ties] : {std::tuple{QStringLiteral("50米"), 1, QStringLiteral("秒"), 1, 1},
+                                                        std::tuple{QStringLiteral("4×200米接力"), 2, QStringLiteral("分"), 2, 3}}) {
         kz::settings::EventInput event;
         event.name = name;
         event.adding = true;
         event.kind = 2;
         event.unit = unit;
         event.sortOrder = 1;
-        event.ties = 2;
+        event.ties = ties;
         event.form = form;
         event.heatKind = 1;
         event.sheet = 1;
@@ -65,6 +67,15 @@ bool createMeet(Day &day)
     auto plan = kz::bench::plan(QStringLiteral("校田径运动会"), {QStringLiteral("20人"), QStringLiteral("2项"), QStringLiteral("6人"),
                                                             QStringLiteral("3项")},
                                 {});
+    // Record bonuses, and one grade group scored by a system without a
+    // stored list (7分制: 7, 5, 4, 3, 2, 1).
+    for (auto &g : plan.groups) {
+        g.equalBonus = QStringLiteral("1分");
+        g.breakBonus = QStringLiteral("2分");
+    }
+    for (auto &c : plan.competitions)
+        if (c.col[1].startsWith(QStringLiteral("小学高年级")))
+            c.col[7] = QStringLiteral("7分制");
     try {
         day.meet = wizard::storeMeet(plan);
     } catch (const std::exception &e) {
