@@ -275,8 +275,10 @@ bool run(Day &day)
         return false;
     line("4. every result typed, ranked, finals built, combined events scored", kz::bench::msSince(timer), 20000);
     if (!day.options.plant.isEmpty()) {
-        if (plant(day, day.options.plant))
+        if (plant(day, day.options.plant)) {
             checkRanking(day);
+            checkLimits(day, QStringLiteral("results and ranking"));
+        }
         return false;
     }
     checkRanking(day);

@@ -1,6 +1,6 @@
 // Known faults planted in the day's data file after the results, so that a
 // run shows its checks catching each: `meetday --plant KIND` fails with the
-// check that caught it.
+// check that caught it (the results' checks and the limits run).
 #include "meetday.h"
 
 #include <cstdio>
@@ -116,16 +116,51 @@ QString unplacedWinner(kz::db::Database &d, int meet)
     return QStringLiteral("final %1 of %2 entries: its winner without a place").arg(best).arg(units);
 }
 
+// An athlete entered in one individual event more than 每人限报 allows: the
+// first athlete without a combined event, in his group's first competition
+// he is not in.
+QString overLimit(kz::db::Database &d, int meet)
+{
+    const auto a = d.query("SELECT a.KZ57, g.KZ100, g.KZ102 FROM DAKZ15 a JOIN DAKZ13 r ON r.KZ109 = a.KZ56 "
+                           "JOIN DAKZ17 z ON z.KZ201 = r.KZ121 JOIN DAKZ6 g ON g.KZ96 = z.KZ200 AND g.KZ105 = a.KZ54 AND g.KZ99 = a.KZ53 "
+                           "WHERE a.KZ53 = ? AND NOT EXISTS(SELECT 1 FROM DAKZ3 x JOIN DAKZ16 c ON c.KZ9 = x.KZ82 AND c.KZ3 = x.KZ83 "
+                           "WHERE x.KZ83 = a.KZ53 AND x.KZ84 = a.KZ57 AND c.KZ136 <> 0) ORDER BY a.KZ57 LIMIT 1",
+                           {meet});
+    if (a.empty())
+        return {};
+    const auto c = d.query("SELECT c.KZ9 FROM DAKZ16 c JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                           "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
+                           "WHERE c.KZ3 = ? AND c.KZ11 = ? AND c.KZ136 = 0 AND k.KZ87 = 1 AND NOT EXISTS(SELECT 1 FROM DAKZ3 x "
+                           "WHERE x.KZ83 = c.KZ3 AND x.KZ82 = c.KZ9 AND x.KZ84 = ?) ORDER BY c.KZ9",
+                           {meet, a[0]["KZ100"].toInt(), a[0]["KZ57"].toInt()});
+    const qint64 has = d.query("SELECT count(*) FROM DAKZ3 x JOIN DAKZ16 c ON c.KZ9 = x.KZ82 AND c.KZ3 = x.KZ83 JOIN DAKZ2 e "
+                               "ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 "
+                               "WHERE KZ88 = e.KZ43) WHERE x.KZ83 = ? AND x.KZ84 = ? AND k.KZ87 = 1",
+                               {meet, a[0]["KZ57"].toInt()})
+                           .scalar()
+                           .toInt();
+    const qint64 more = a[0]["KZ102"].toInt() + 1 - has;
+    if (more < 1 || qint64(c.size()) < more)
+        return {};
+    for (qint64 i = 0; i < more; ++i)
+        d.exec("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(?, ?, ?)", {c[std::size_t(i)]["KZ9"].toInt(), meet, a[0]["KZ57"].toInt()});
+    return QStringLiteral("athlete %1: entered in %2 more individual events, %3 in all, 每人限报 %4")
+        .arg(a[0]["KZ57"].toInt())
+        .arg(more)
+        .arg(has + more)
+        .arg(a[0]["KZ102"].toInt());
+}
+
 }  // namespace
 
-QStringList plantKinds() { return {"non-qualifier", "combined-total", "split-share", "doubled-points", "unplaced-winner"}; }
+QStringList plantKinds() { return {"non-qualifier", "combined-total", "split-share", "doubled-points", "unplaced-winner", "over-limit"}; }
 
 bool plant(Day &day, const QString &kind)
 {
     static const std::map<QString, std::function<QString(kz::db::Database &, int)>> plants{
         {QStringLiteral("non-qualifier"), nonQualifier},   {QStringLiteral("combined-total"), combinedTotal},
         {QStringLiteral("split-share"), splitShare},       {QStringLiteral("doubled-points"), doubledPoints},
-        {QStringLiteral("unplaced-winner"), unplacedWinner}};
+        {QStringLiteral("unplaced-winner"), unplacedWinner}, {QStringLiteral("over-limit"), overLimit}};
     const auto it = plants.find(kind);
     const QString done = it == plants.end() ? QString() : it->second(day.d, day.meet);
     if (done.isEmpty())

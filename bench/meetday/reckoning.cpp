@@ -131,6 +131,14 @@ qint64 formulaPoints(const QString &formula, qint64 value, const QString &unit)
 
 QString pointsText(qint64 hundredths) { return QString::number(double(hundredths) / 100.0, 'g', 15); }
 
+bool totalHolds(const QString &written, qint64 hundredths)
+{
+    bool ok = false;
+    const double value = written.toDouble(&ok);
+    const double exact = double(hundredths) / 100.0;
+    return ok && std::abs(value - exact) <= 1e-5 * std::max(1.0, std::abs(exact));
+}
+
 QString ClassTotal::written() const { return QString::number(double(hundredths) / 100.0, 'g', 7); }
 
 std::map<ClassKey, int> classRanks(const std::map<ClassKey, ClassTotal> &classes)

@@ -241,7 +241,7 @@ void checkRanking(Day &day)
         shownEntries.sort();
         QStringList dueEntries = due.entries;
         dueEntries.sort();
-        if (s.written != due.written() || shownEntries != dueEntries)
+        if (!reckon::totalHolds(s.written, due.hundredths) || shownEntries != dueEntries)
             rows << QStringLiteral("grade %1 class %2: total %3 of \"%4\", the rules give %5 of \"%6\"")
                         .arg(s.cls.gradeId)
                         .arg(s.cls.classNo)
