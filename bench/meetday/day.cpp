@@ -274,7 +274,7 @@ bool run(Day &day)
     if (!enterResults(day))
         return false;
     line("4. every result typed, ranked, finals built, combined events scored", kz::bench::msSince(timer), 20000);
-    if (!day.options.plant.isEmpty()) {
+    if (!day.options.plant.isEmpty() && plantStep(day.options.plant) == QLatin1String("results")) {
         if (plant(day, day.options.plant)) {
             checkRanking(day);
             checkLimits(day, QStringLiteral("results and ranking"));
@@ -295,7 +295,7 @@ bool run(Day &day)
     const double all = kz::bench::msSince(whole);
     line("the whole day, printing aside", all, 60000);
 
-    if (day.options.print) {
+    if (day.options.print && day.options.plant.isEmpty()) {
         timer.restart();
         if (!printJobs(day, QDir::homePath() + QStringLiteral("/print")))
             return false;

@@ -85,6 +85,8 @@ void writeDocuments(Day &day, const QString &folder)
             kz::task::QuietContext context;
             return std::any_cast<kz::task::DocumentOutput>(kz::documents::makejianlubiao(context, std::any(in)).value).path;
         });
+        if (plantStep(day.options.plant) == QLatin1String("check-in sheets"))
+            plant(day, day.options.plant);
         if (!path.isEmpty())
             day.check(step, QStringLiteral("check-in sheets: every heat's entries, lane or order, bibs, names and class"),
                       docrows::checkinSheets(d, meet, rounds, kz::word::OpenedDocument::open(path)));
@@ -145,6 +147,8 @@ void writeDocuments(Day &day, const QString &folder)
             kz::task::QuietContext context;
             return std::any_cast<kz::task::DocumentOutput>(kz::documents::makedanxiang(context, std::any(in)).value).path;
         });
+        if (plantStep(day.options.plant) == QLatin1String("single-event results"))
+            plant(day, day.options.plant);
         if (!path.isEmpty())
             day.check(step, QStringLiteral("single-event results: every placed athlete or team, field by field"),
                       docrows::eventResults(d, meet, keys, kz::word::OpenedDocument::open(path)));

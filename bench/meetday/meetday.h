@@ -63,9 +63,11 @@ void checkRecords(Day &day);
 void writeDocuments(Day &day, const QString &folder);
 // printing.cpp
 bool printJobs(Day &day, const QString &workFolder);
-// plants.cpp: the faults --plant knows, and planting one (false when it
-// could not be planted, with the failure recorded).
+// plants.cpp: the faults --plant knows; where each is planted: "results",
+// or the document after whose writing it goes in; and planting one (false
+// when it could not be planted, with the failure recorded).
 QStringList plantKinds();
+QString plantStep(const QString &kind);
 bool plant(Day &day, const QString &kind);
 
 // The checks every later step repeats: athletes and entries neither lost nor

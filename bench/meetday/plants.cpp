@@ -1,6 +1,8 @@
-// Known faults planted in the day's data file after the results, so that a
-// run shows its checks catching each: `meetday --plant KIND` fails with the
-// check that caught it (the results' checks and the limits run).
+// Known faults planted in the day's data file, so that a run shows its
+// checks catching each: `meetday --plant KIND` fails with the check that
+// caught it. Most are planted after the results (the results' checks and the
+// limits run, nothing after them); two once a document is written, before it
+// is read back (the day then runs on through the documents).
 #include "meetday.h"
 
 #include <cstdio>
@@ -151,22 +153,71 @@ QString overLimit(kz::db::Database &d, int meet)
         .arg(a[0]["KZ102"].toInt());
 }
 
+// Two athletes of a check-in sheet's heat who swap names once the sheets
+// are written: the sheet still holds each bib, now beside the wrong name.
+QString swappedNames(kz::db::Database &d, int meet)
+{
+    const auto two = d.query("SELECT a.KZ57, a.KZ51 FROM DAKZ4 h JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
+                             "WHERE h.KZ35 = ? AND h.KZ34 = (SELECT min(KZ34) FROM DAKZ4 WHERE KZ35 = ?) ORDER BY h.rowid LIMIT 2",
+                             {meet, meet});
+    if (two.size() < 2 || two[0]["KZ51"].toText() == two[1]["KZ51"].toText())
+        return {};
+    d.exec("UPDATE DAKZ15 SET KZ51 = ? WHERE KZ53 = ? AND KZ57 = ?", {two[1]["KZ51"].toText(), meet, two[0]["KZ57"].toInt()});
+    d.exec("UPDATE DAKZ15 SET KZ51 = ? WHERE KZ53 = ? AND KZ57 = ?", {two[0]["KZ51"].toText(), meet, two[1]["KZ57"].toInt()});
+    return QStringLiteral("athletes %1 and %2 swap names").arg(two[0]["KZ57"].toInt()).arg(two[1]["KZ57"].toInt());
+}
+
+// A placed final result changed once the single-event results are written:
+// the document still shows the old one on the placed line.
+QString changedResult(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT h.rowid AS id, h.KZ34, h.KZ32, h.KZ36 FROM DAKZ4 h JOIN DAKZ1 x ON x.KZ71 = h.KZ34 AND x.KZ72 = h.KZ35 "
+                           "JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 WHERE h.KZ35 = ? AND x.KZ76 IN (2, 3) AND c.KZ136 = 0 "
+                           "AND h.KZ31 = 1 ORDER BY h.rowid LIMIT 1",
+                           {meet});
+    if (r.empty())
+        return {};
+    d.exec("UPDATE DAKZ4 SET KZ36 = KZ36 + 1 WHERE rowid = ?", {r[0]["id"].toInt()});
+    return QStringLiteral("round %1 athlete %2: result %3 now %4").arg(r[0]["KZ34"].toInt()).arg(r[0]["KZ32"].toInt()).arg(r[0]["KZ36"].toInt()).arg(r[0]["KZ36"].toInt() + 1);
+}
+
+const std::map<QString, std::function<QString(kz::db::Database &, int)>> &plants()
+{
+    static const std::map<QString, std::function<QString(kz::db::Database &, int)>> all{
+        {QStringLiteral("non-qualifier"), nonQualifier},     {QStringLiteral("combined-total"), combinedTotal},
+        {QStringLiteral("split-share"), splitShare},         {QStringLiteral("doubled-points"), doubledPoints},
+        {QStringLiteral("unplaced-winner"), unplacedWinner}, {QStringLiteral("over-limit"), overLimit},
+        {QStringLiteral("swapped-names"), swappedNames},     {QStringLiteral("changed-result"), changedResult}};
+    return all;
+}
+
 }  // namespace
 
-QStringList plantKinds() { return {"non-qualifier", "combined-total", "split-share", "doubled-points", "unplaced-winner", "over-limit"}; }
+QStringList plantKinds()
+{
+    QStringList out;
+    for (const auto &[kind, f] : plants())
+        out << kind;
+    return out;
+}
+
+QString plantStep(const QString &kind)
+{
+    if (kind == QLatin1String("swapped-names"))
+        return QStringLiteral("check-in sheets");
+    if (kind == QLatin1String("changed-result"))
+        return QStringLiteral("single-event results");
+    return QStringLiteral("results");
+}
 
 bool plant(Day &day, const QString &kind)
 {
-    static const std::map<QString, std::function<QString(kz::db::Database &, int)>> plants{
-        {QStringLiteral("non-qualifier"), nonQualifier},   {QStringLiteral("combined-total"), combinedTotal},
-        {QStringLiteral("split-share"), splitShare},       {QStringLiteral("doubled-points"), doubledPoints},
-        {QStringLiteral("unplaced-winner"), unplacedWinner}, {QStringLiteral("over-limit"), overLimit}};
-    const auto it = plants.find(kind);
-    const QString done = it == plants.end() ? QString() : it->second(day.d, day.meet);
+    const auto it = plants().find(kind);
+    const QString done = it == plants().end() ? QString() : it->second(day.d, day.meet);
     if (done.isEmpty())
         return day.check(QStringLiteral("planting"), QStringLiteral("the fault is planted"),
-                         {QStringLiteral("%1: %2").arg(kind, it == plants.end() ? QStringLiteral("no such fault; known: ") + plantKinds().join(QStringLiteral(", "))
-                                                                                : QStringLiteral("nothing in the day to plant it in"))});
+                         {QStringLiteral("%1: %2").arg(kind, it == plants().end() ? QStringLiteral("no such fault; known: ") + plantKinds().join(QStringLiteral(", "))
+                                                                                  : QStringLiteral("nothing in the day to plant it in"))});
     std::printf("  planted %s: %s\n", qPrintable(kind), qPrintable(done));
     return true;
 }
