@@ -55,7 +55,7 @@ QString runTask(Day &day, const QString &step, const char *what, Run &&run)
     QElapsedTimer timer;
     timer.start();
     const QString path = run();
-    kz::bench::report(what, {kz::bench::msSince(timer)}, 10000);
+    day.timed(QString::fromUtf8(what), kz::bench::msSince(timer), 10000);
     QStringList said = script.messages();
     if (path.isEmpty())
         said.prepend(QStringLiteral("nothing saved"));
@@ -175,7 +175,7 @@ void writeDocuments(Day &day, const QString &folder)
         QElapsedTimer timer;
         timer.start();
         const auto written = kz::records::writeExchangeTable(d, path, context);
-        kz::bench::report("records exchange table", {kz::bench::msSince(timer)}, 10000);
+        day.timed(QStringLiteral("records exchange table"), kz::bench::msSince(timer), 10000);
         QStringList rows;
         if (!written.saved)
             rows << QStringLiteral("not saved: ") + written.problem;
@@ -206,7 +206,7 @@ void writeDocuments(Day &day, const QString &folder)
         QElapsedTimer timer;
         timer.start();
         kz::imports::makedocbm(d, meet, QStringLiteral("校田径运动会"), forms, context, asker);
-        kz::bench::report("registration forms of every class", {kz::bench::msSince(timer)}, 20000);
+        day.timed(QStringLiteral("registration forms of every class"), kz::bench::msSince(timer), 20000);
         QStringList rows = said;
         std::map<std::pair<QString, int>, std::pair<qint64, qint64>> limits;  // group, sex → per class, per athlete
         for (const auto g : d.query("SELECT KZ96, KZ105, KZ106, KZ102 FROM DAKZ6 WHERE KZ99 = ?", {meet}))

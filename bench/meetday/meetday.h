@@ -32,6 +32,10 @@ struct Day {
     std::vector<Failure> failures;
     QString dataFile;
 
+    // Prints a figure of the day in the benchmark form. A figure past its
+    // limit fails the day: every limit printed is one the day holds.
+    void timed(const QString &what, double ms, double limitMs);
+
     // Records a failure when rows is not empty; whether it held.
     bool check(const QString &step, const QString &what, const QStringList &rows)
     {

@@ -2,8 +2,11 @@
 // checks catching each: `meetday --plant KIND` fails with the check that
 // caught it. Most are planted after the results (the results' checks and the
 // limits run, nothing after them); two once a document is written, before it
-// is read back (the day then runs on through the documents).
+// is read back, and one holds up a timed step (the day then runs on through
+// the documents).
 #include "meetday.h"
+
+#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -181,13 +184,21 @@ QString changedResult(kz::db::Database &d, int meet)
     return QStringLiteral("round %1 athlete %2: result %3 now %4").arg(r[0]["KZ34"].toInt()).arg(r[0]["KZ32"].toInt()).arg(r[0]["KZ36"].toInt()).arg(r[0]["KZ36"].toInt() + 1);
 }
 
+// The numbering held up past its limit: the figure's line must fail the day.
+QString slowNumbering(kz::db::Database &, int)
+{
+    QThread::msleep(1000);
+    return QStringLiteral("the numbering held up 1000 ms");
+}
+
 const std::map<QString, std::function<QString(kz::db::Database &, int)>> &plants()
 {
     static const std::map<QString, std::function<QString(kz::db::Database &, int)>> all{
         {QStringLiteral("non-qualifier"), nonQualifier},     {QStringLiteral("combined-total"), combinedTotal},
         {QStringLiteral("split-share"), splitShare},         {QStringLiteral("doubled-points"), doubledPoints},
         {QStringLiteral("unplaced-winner"), unplacedWinner}, {QStringLiteral("over-limit"), overLimit},
-        {QStringLiteral("swapped-names"), swappedNames},     {QStringLiteral("changed-result"), changedResult}};
+        {QStringLiteral("swapped-names"), swappedNames},     {QStringLiteral("changed-result"), changedResult},
+        {QStringLiteral("slow-numbering"), slowNumbering}};
     return all;
 }
 
@@ -207,6 +218,8 @@ QString plantStep(const QString &kind)
         return QStringLiteral("check-in sheets");
     if (kind == QLatin1String("changed-result"))
         return QStringLiteral("single-event results");
+    if (kind == QLatin1String("slow-numbering"))
+        return QStringLiteral("numbering");
     return QStringLiteral("results");
 }
 
