@@ -191,6 +191,16 @@ struct HeatRow {
     std::optional<qint64> place, points;
 };
 
+// Numbers as "1,2,3".
+template <class Numbers>
+QString listed(const Numbers &numbers)
+{
+    QStringList t;
+    for (const qint64 x : numbers)
+        t << QString::number(x);
+    return t.join(QLatin1Char(','));
+}
+
 // A place and its points as written: both 0 for Null.
 using Standing = std::pair<qint64, qint64>;
 
@@ -497,12 +507,7 @@ private:
                                    .arg(round.what())
                                    .arg(c.to - c.from + 1)
                                    .arg(ranked[c.from]->result)
-                                   .arg([&] {
-                                       QStringList t;
-                                       for (const qint64 p : taken)
-                                           t << QString::number(p);
-                                       return t.join(QLatin1Char(','));
-                                   }())
+                                   .arg(listed(taken))
                                    .arg(c.placed);
         }
         for (const Entry &e : entries)
@@ -566,12 +571,7 @@ private:
             const Entry *from = it == prelimOf.end() ? nullptr : it->second;
             if (!from || from->athletes() != athletes) {
                 out << QStringLiteral("%1 %2: athletes %3 are no entry of the preliminary without a mark")
-                           .arg(final.what(), f.where(), [&] {
-                               QStringList t;
-                               for (const qint64 a : athletes)
-                                   t << QString::number(a);
-                               return t.join(QLatin1Char(','));
-                           }());
+                           .arg(final.what(), f.where(), listed(athletes));
                 continue;
             }
             const auto pos = std::find(taken.begin(), taken.end(), from);
@@ -624,12 +624,7 @@ private:
                 out << QStringLiteral("%1 heat %2: %3 %4, the heat rule gives %5")
                            .arg(final.what())
                            .arg(heat)
-                           .arg(final.heatRule == 1 ? QStringLiteral("lanes") : QStringLiteral("running orders"), [&] {
-                               QStringList t;
-                               for (const qint64 x : l)
-                                   t << QString::number(x);
-                               return t.join(QLatin1Char(','));
-                           }())
+                           .arg(final.heatRule == 1 ? QStringLiteral("lanes") : QStringLiteral("running orders"), listed(l))
                            .arg(QStringLiteral("%1..%2").arg(low).arg(low + m - 1));
         }
         if (sizes != dueSizes)
