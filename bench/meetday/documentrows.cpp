@@ -172,6 +172,27 @@ std::optional<QStringList> sheetEntries(const ReadTable &t)
     return out;
 }
 
+// Every "holder|value" the best record of an event, grade group and sex may
+// show (equal best values: any of them); none without a record. A team's or
+// a combined event's holder is the grade and class; a combined event's value
+// whole points.
+QStringList bestRecords(kz::db::Database &d, const QString &event, const QString &group, int sex, int direction, int kind, int form)
+{
+    QStringList may;
+    const auto best = d.query(QStringLiteral("SELECT KZ63, KZ64, KZ65, KZ61, KZ68 FROM DAKZ12 WHERE KZ62 = ? AND KZ59 = ? AND KZ122 = ? "
+                                             "ORDER BY KZ63 %1")
+                                  .arg(direction == 1 ? "ASC" : "DESC"),
+                              {sex, event, group});
+    for (const auto b : best) {
+        if (b["KZ63"].toInt() != best[0]["KZ63"].toInt())
+            break;
+        const QString holder = form == 1 ? b["KZ65"].toText() : b["KZ61"].toText() + b["KZ68"].toText();
+        const QString value = kind == 3 ? b["KZ63"].toText() + QStringLiteral("分") : reckon::shown(b["KZ63"].toInt(), b["KZ64"].toText()) + b["KZ64"].toText();
+        may << holder + QLatin1Char('|') + value;
+    }
+    return may;
+}
+
 }  // namespace
 
 QStringList checkinSheets(kz::db::Database &d, int meet, const QStringList &rounds, const kz::word::OpenedDocument &doc)
@@ -220,7 +241,7 @@ QStringList checkinSheets(kz::db::Database &d, int meet, const QStringList &roun
     return rows + compare(QStringLiteral("heat"), want, got);
 }
 
-QStringList heatLists(kz::db::Database &d, int meet, const kz::word::OpenedDocument &doc)
+QStringList heatLists(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables)
 {
     const auto athletes = athletesOf(d, meet);
     const auto grades = gradesOf(d);
@@ -234,7 +255,7 @@ QStringList heatLists(kz::db::Database &d, int meet, const kz::word::OpenedDocum
     // A table per heat, its number down the first column ("第", "1", "组");
     // a long heat runs on in tables whose first column is empty.
     QStringList heat;
-    for (const auto &t : doc.tables()) {
+    for (const auto &t : tables) {
         if (!(cell(t, 2, 1) + cell(t, 3, 1) + cell(t, 4, 1)).isEmpty() && !heat.isEmpty()) {
             got.insert(joined(heat));
             heat.clear();
@@ -251,7 +272,7 @@ QStringList heatLists(kz::db::Database &d, int meet, const kz::word::OpenedDocum
     return compare(QStringLiteral("heat"), want, got);
 }
 
-QStringList teamLists(kz::db::Database &d, int meet, const kz::word::OpenedDocument &doc)
+QStringList teamLists(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables)
 {
     // Each class and sex: its athletes as "bib name", the cells' form.
     std::map<std::tuple<qint64, int, int>, QStringList> classes;
@@ -260,7 +281,7 @@ QStringList teamLists(kz::db::Database &d, int meet, const kz::word::OpenedDocum
     std::multiset<QString> want, got;
     for (const auto &[key, list] : classes)
         want.insert(joined(list));
-    for (const auto &t : doc.tables()) {
+    for (const auto &t : tables) {
         QStringList cells;
         for (int r = 1; r <= t.rows(); ++r)
             for (int c = 1; c <= t.columns(); ++c)
@@ -422,20 +443,8 @@ QStringList recordsTable(kz::db::Database &d, const kz::word::OpenedDocument &do
                 // Every holder and value the best record may show (equal
                 // values: any of them).
                 QStringList may;
-                if (!(sex == 2 && e.form == 3)) {
-                    const auto best = d.query(QStringLiteral("SELECT KZ63, KZ64, KZ65, KZ61, KZ68 FROM DAKZ12 WHERE KZ62 = ? AND KZ59 = ? "
-                                                             "AND KZ122 = ? ORDER BY KZ63 %1")
-                                                  .arg(e.direction == 1 ? "ASC" : "DESC"),
-                                              {sex, e.name, groups[gi]});
-                    for (const auto b : best) {
-                        if (b["KZ63"].toInt() != best[0]["KZ63"].toInt())
-                            break;
-                        const QString holder = e.form == 1 ? b["KZ65"].toText() : b["KZ61"].toText() + b["KZ68"].toText();
-                        const QString value = e.kind == 3 ? b["KZ63"].toText() + QStringLiteral("分")
-                                                          : reckon::shown(b["KZ63"].toInt(), b["KZ64"].toText()) + b["KZ64"].toText();
-                        may << holder + QLatin1Char('|') + value;
-                    }
-                }
+                if (!(sex == 2 && e.form == 3))
+                    may = bestRecords(d, e.name, groups[gi], sex, e.direction, e.kind, e.form);
                 if (may.isEmpty())
                     may << QLatin1Char('|') + e.unit;
                 const QString shownHere = cell(t, r, sex * 2) + QLatin1Char('|') + cell(t, r, sex * 2 + 1);
@@ -447,6 +456,49 @@ QStringList recordsTable(kz::db::Database &d, const kz::word::OpenedDocument &do
             if (!sides.isEmpty())
                 out << QStringLiteral("%1 %2: %3").arg(groups[gi], e.name, sides.join(QStringLiteral("; ")));
         }
+    }
+    return out;
+}
+
+QStringList bookletRecords(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables)
+{
+    QStringList out;
+    QStringList groups;
+    for (const auto g : d.query("SELECT KZ96 FROM DAKZ6 WHERE KZ99 = ? ORDER BY KZ100", {meet}))
+        if (!groups.contains(g["KZ96"].toText()))
+            groups << g["KZ96"].toText();
+    if (tables.size() != std::size_t(groups.size()))
+        out << QStringLiteral("%1 records tables, %2 grade groups").arg(tables.size()).arg(groups.size());
+    const auto events = d.query("SELECT e.KZ43, k.KZ85, k.KZ86, k.KZ87, k.KZ88 FROM DAKZ2 e "
+                                "LEFT JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
+                                "WHERE e.KZ44 = ? ORDER BY e.KZ45",
+                                {meet});
+    for (int gi = 0; gi < groups.size() && std::size_t(gi) < tables.size(); ++gi) {
+        const auto &t = tables[std::size_t(gi)];
+        int r = 3;
+        for (const auto e : events) {
+            // An event the catalogue lacks: lower is better, not combined, individual.
+            const bool known = !e["KZ88"].isNull();
+            QStringList may[2];
+            for (int sex : {1, 2})
+                may[sex - 1] = bestRecords(d, e["KZ43"].toText(), groups[gi], sex, known ? int(e["KZ85"].toInt()) : 1,
+                                           known ? int(e["KZ86"].toInt()) : 1, known ? int(e["KZ87"].toInt()) : 1);
+            if (may[0].isEmpty() && may[1].isEmpty())
+                continue;
+            for (QStringList &m : may)
+                if (m.isEmpty())
+                    m << QStringLiteral("|");
+            const QString men = cell(t, r, 2) + QLatin1Char('|') + cell(t, r, 3), women = cell(t, r, 4) + QLatin1Char('|') + cell(t, r, 5);
+            if (cell(t, r, 1) != e["KZ43"].toText() || !may[0].contains(men) || !may[1].contains(women))
+                out << QStringLiteral("%1 row %2: \"%3\" men \"%4\" women \"%5\"; the data file gives %6 men \"%7\" women \"%8\"")
+                           .arg(groups[gi])
+                           .arg(r)
+                           .arg(cell(t, r, 1), men, women, e["KZ43"].toText(), may[0].join(QStringLiteral("\" or \"")),
+                                may[1].join(QStringLiteral("\" or \"")));
+            ++r;
+        }
+        if (t.rows() != r - 1)
+            out << QStringLiteral("%1: %2 rows, the data file lists %3 events with records").arg(groups[gi]).arg(t.rows()).arg(r - 3);
     }
     return out;
 }

@@ -13,16 +13,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace meetday::docrows {
 
 // Check-in sheets of the rounds (ids, in the tree's order): every heat's
 // sheet, in whichever of the four layouts its event names.
 QStringList checkinSheets(kz::db::Database &d, int meet, const QStringList &rounds, const kz::word::OpenedDocument &doc);
 // The booklet's heat lists: every heat of every round that has heat rows.
-QStringList heatLists(kz::db::Database &d, int meet, const kz::word::OpenedDocument &doc);
+QStringList heatLists(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables);
 // The booklet's team lists: a table per class and sex holding exactly its
 // athletes, each as bib and name.
-QStringList teamLists(kz::db::Database &d, int meet, const kz::word::OpenedDocument &doc);
+QStringList teamLists(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables);
+// The booklet's records tables: per grade group of the meet, every event of
+// the meet with a record, its best men's and women's record.
+QStringList bookletRecords(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables);
 // Single-event results of the competitions (keys "event.group"): every
 // placed athlete or team, in the order of places.
 QStringList eventResults(kz::db::Database &d, int meet, const QStringList &keys, const kz::word::OpenedDocument &doc);

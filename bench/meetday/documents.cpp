@@ -96,7 +96,7 @@ void writeDocuments(Day &day, const QString &folder)
     // alone as well, to hold each against the data file.
     {
         auto in = inputOf(day, kz::schedule::bookletTree(), true);
-        runTask(day, step, "order booklet", [&] {
+        const QString booklet = runTask(day, step, "order booklet", [&] {
             kz::task::QuietContext context;
             return kz::documents::makezhixuce(context, in).path;
         });
@@ -129,9 +129,21 @@ void writeDocuments(Day &day, const QString &folder)
             if (!want.count(cell))
                 rows << QStringLiteral("\"%1\" (%2 times) is no athlete of the meet").arg(cell).arg(n);
         day.check(step, QStringLiteral("booklet team lists: every athlete's bib and name once"), rows);
-        day.check(step, QStringLiteral("booklet team lists: a table per class and sex holding its athletes"), docrows::teamLists(d, meet, teams));
-        day.check(step, QStringLiteral("booklet heat lists: every heat's entries, lane or order, bibs, names and class"),
-                  docrows::heatLists(d, meet, partDoc(kz::documents::heatLists, QStringLiteral("heats.docx"))));
+        // The booklet itself: its team lists' tables, then the heat lists'
+        // (as many as each section makes alone; the schedule between them
+        // has none), then a records table per grade group.
+        const auto heats = partDoc(kz::documents::heatLists, QStringLiteral("heats.docx"));
+        if (!booklet.isEmpty()) {
+            const auto whole = kz::word::OpenedDocument::open(booklet);
+            const auto &all = whole.tables();
+            const std::size_t t = std::min(all.size(), teams.tables().size()), h = std::min(all.size() - t, heats.tables().size());
+            day.check(step, QStringLiteral("booklet team lists: a table per class and sex holding its athletes"),
+                      docrows::teamLists(d, meet, {all.begin(), all.begin() + std::ptrdiff_t(t)}));
+            day.check(step, QStringLiteral("booklet heat lists: every heat's entries, lane or order, bibs, names and class"),
+                      docrows::heatLists(d, meet, {all.begin() + std::ptrdiff_t(t), all.begin() + std::ptrdiff_t(t + h)}));
+            day.check(step, QStringLiteral("booklet records tables: every event's best records per grade group"),
+                      docrows::bookletRecords(d, meet, {all.begin() + std::ptrdiff_t(t + h), all.end()}));
+        }
     }
 
     // Single-event results of every competition: one table each, a line per
