@@ -242,6 +242,25 @@ void writeDocuments(Day &day, const QString &folder)
                     }
                     if (t[0].cellText(2, 1).trimmed() != grade.name)
                         rows << QStringLiteral("%1%2: the class table names %3").arg(grade.name, label, t[0].cellText(2, 1));
+                    // The class as "(n)" and the grade's class word, empty
+                    // for a grade of one class; no leaders yet.
+                    const auto word = d.query("SELECT KZ110, KZ111 FROM DAKZ13 WHERE KZ107 = ? ORDER BY rowid LIMIT 1", {grade.name});
+                    const QString classCell = !word.empty() && word[0]["KZ111"].toInt() > 1
+                                                  ? QStringLiteral("(%1)").arg(cls) + word[0]["KZ110"].toText()
+                                                  : QString();
+                    if (t[0].cellText(2, 2).trimmed() != classCell || !t[0].cellText(2, 3).trimmed().isEmpty())
+                        rows << QStringLiteral("%1%2: the class table's class \"%3\" and leaders \"%4\", not \"%5\" and none")
+                                    .arg(grade.name, label, t[0].cellText(2, 2), t[0].cellText(2, 3), classCell);
+                    // Every athlete row blank, for the class to fill in.
+                    for (int sex : {1, 2})
+                        for (int r = 2; r <= t[std::size_t(sex)].rows(); ++r)
+                            for (int c = 1; c <= t[std::size_t(sex)].columns(); ++c)
+                                if (t[std::size_t(sex)].hasCell(r, c) && !t[std::size_t(sex)].cellText(r, c).trimmed().isEmpty())
+                                    rows << QStringLiteral("%1%2 sex %3 row %4: \"%5\" in a blank form")
+                                                .arg(grade.name, label)
+                                                .arg(sex)
+                                                .arg(r)
+                                                .arg(t[std::size_t(sex)].cellText(r, c));
                     for (int sex : {1, 2}) {
                         const auto [perClass, perAthlete] = limits[{group.name, sex}];
                         const auto &table = t[std::size_t(sex)];
@@ -255,7 +274,7 @@ void writeDocuments(Day &day, const QString &folder)
                                         .arg(perAthlete + group.teamColumns + 1);
                     }
                 }
-        day.check(step, QStringLiteral("registration forms: one per class, laid out by the limits"), rows);
+        day.check(step, QStringLiteral("registration forms: one per class naming its grade and class, blank rows laid out by the limits"), rows);
     }
     checkUnchanged(day, step, before);
 }

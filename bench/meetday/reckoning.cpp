@@ -446,6 +446,7 @@ private:
                 for (qint64 x = m; x < m + qint64(i) && x < qint64(list.size()); ++x)
                     sum += list[std::size_t(x)];
                 const auto shared = qint64(std::floor(double(sum) / double(i) * 100));
+                out_.sharedTies += i > 1;
                 for (std::size_t k = w; k <= j; ++k)
                     options[k] = {written(m + 1, shared * m0 + round.bonus(ranked[k]->flag) * 100)};
                 const qint64 given = m + 1;
@@ -470,6 +471,7 @@ private:
                         options[k].push_back({0, 0});
                 }
                 choices.push_back({w, j, places.size()});
+                out_.settledTies += i > 1;
                 w = j + 1;
                 if (stop)
                     break;

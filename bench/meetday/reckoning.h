@@ -51,6 +51,8 @@ struct Reckoning {
     int finals = 0;         // finals ranked
     int lineUps = 0;        // finals after preliminaries held against their qualifiers
     int combinedGroups = 0;
+    int sharedTies = 0;   // ties at a place reached, shared
+    int settledTies = 0;  // ties at a place reached, settled one place each
 };
 
 Reckoning reckon(kz::db::Database &d, int meet);

@@ -251,8 +251,10 @@ void checkRanking(Day &day)
         if (!listed.count(key))
             rows << QStringLiteral("grade %1 class %2 scores %3 and is not listed").arg(key.first).arg(key.second).arg(c.written());
     day.check(step, QStringLiteral("class totals as the rules' points sum"), rows);
-    std::printf("  %d finals ranked, %d line-ups of finals, %d combined-event groups, %zu classes with %s points in all\n",
-                reckoned.finals, reckoned.lineUps, reckoned.combinedGroups, scores.size(), qPrintable(reckon::pointsText(scored)));
+    std::printf("  %d finals ranked (%d ties shared, %d settled place by place), %d line-ups of finals, %d combined-event groups, "
+                "%zu classes with %s points in all\n",
+                reckoned.finals, reckoned.sharedTies, reckoned.settledTies, reckoned.lineUps, reckoned.combinedGroups, scores.size(),
+                qPrintable(reckon::pointsText(scored)));
 }
 
 }  // namespace meetday
