@@ -29,12 +29,6 @@ namespace meetday {
 
 namespace {
 
-// One line in the benchmark form for a step run once.
-void line(const char *what, double ms, double limitMs)
-{
-    kz::bench::report(what, {ms}, limitMs);
-}
-
 bool createMeet(Day &day)
 {
     const QString step = QStringLiteral("the meet through the wizard's store");
@@ -42,16 +36,18 @@ bool createMeet(Day &day)
     kz::bench::addCatalogue(day.d, 3, 2, 20, {QStringLiteral("初中"), QStringLiteral("高中"), QStringLiteral("小学高年级")});
     // Two events added to the catalogue as the event editor stores them, then
     // every catalogue event: 24, with the relays (the class team events), the
-    // mixed-team event and two combined events.
-    for (const auto &[name, form, unit, venue] : {std::tuple{QStringLiteral("50米"), 1, QStringLiteral("秒"), 1},
-                                                  std::tuple{QStringLiteral("4×200米接力"), 2, QStringLiteral("分"), 2}}) {
+    // mixed-team event and two combined events. The catalogue's events ask
+    // about ties (answered: share); the new ones share without asking and
+    // give every place to one entry.
+    for (const auto &[name, form, unit, venue, ties] : {std::tuple{QStringLiteral("50米"), 1, QStringLiteral("秒"), 1, 1},
+                                                        std::tuple{QStringLiteral("4×200米接力"), 2, QStringLiteral("分"), 2, 3}}) {
         kz::settings::EventInput event;
         event.name = name;
         event.adding = true;
         event.kind = 2;
         event.unit = unit;
         event.sortOrder = 1;
-        event.ties = 2;
+        event.ties = ties;
         event.form = form;
         event.heatKind = 1;
         event.sheet = 1;
@@ -65,6 +61,15 @@ bool createMeet(Day &day)
     auto plan = kz::bench::plan(QStringLiteral("校田径运动会"), {QStringLiteral("20人"), QStringLiteral("2项"), QStringLiteral("6人"),
                                                             QStringLiteral("3项")},
                                 {});
+    // Record bonuses, and one grade group scored by a system without a
+    // stored list (7分制: 7, 5, 4, 3, 2, 1).
+    for (auto &g : plan.groups) {
+        g.equalBonus = QStringLiteral("1分");
+        g.breakBonus = QStringLiteral("2分");
+    }
+    for (auto &c : plan.competitions)
+        if (c.col[1].startsWith(QStringLiteral("小学高年级")))
+            c.col[7] = QStringLiteral("7分制");
     try {
         day.meet = wizard::storeMeet(plan);
     } catch (const std::exception &e) {
@@ -120,9 +125,11 @@ bool numberScheduleDraw(Day &day)
         kz::ui::Script script;
         kz::task::QuietContext context;
         numbered = kz::registration::bianhaoma(context, d, meet, 1, ranges);
+        if (plantStep(day.options.plant) == QLatin1String("numbering"))
+            plant(day, day.options.plant);
         day.check(QStringLiteral("numbering"), QStringLiteral("the numbering asks nothing"), script.messages());
     }
-    line("number every athlete", kz::bench::msSince(timer), 1000);
+    day.timed("number every athlete", kz::bench::msSince(timer), 1000);
     {
         const QString step = QStringLiteral("numbering");
         QStringList surplus;
@@ -171,7 +178,7 @@ bool numberScheduleDraw(Day &day)
             }
         command.commit();
     }
-    line("place every round in the schedule", kz::bench::msSince(timer), 2000);
+    day.timed("place every round in the schedule", kz::bench::msSince(timer), 2000);
     {
         const QString step = QStringLiteral("the schedule");
         QStringList rows;
@@ -191,7 +198,7 @@ bool numberScheduleDraw(Day &day)
     timer.restart();
     kz::task::QuietContext context;
     const auto report = kz::schedule::drawHeats(d, meet, context);
-    line("draw heats and lanes", kz::bench::msSince(timer), 2000);
+    day.timed("draw heats and lanes", kz::bench::msSince(timer), 2000);
     {
         const QString step = QStringLiteral("the draw");
         QStringList rows;
@@ -238,6 +245,14 @@ bool numberScheduleDraw(Day &day)
 
 }  // namespace
 
+void Day::timed(const QString &what, double ms, double limitMs)
+{
+    kz::bench::report(qPrintable(what), {ms}, limitMs);
+    if (ms >= limitMs)
+        failures.push_back({QStringLiteral("timing"), QStringLiteral("%1 within its limit").arg(what),
+                            {QStringLiteral("%1 ms, limit %2 ms").arg(ms, 0, 'f', 2).arg(limitMs, 0, 'f', 0)}});
+}
+
 bool run(Day &day)
 {
     QElapsedTimer whole;
@@ -246,23 +261,30 @@ bool run(Day &day)
     timer.start();
     if (!createMeet(day))
         return false;
-    line("1. the meet through the wizard's store", kz::bench::msSince(timer), 2000);
+    day.timed("1. the meet through the wizard's store", kz::bench::msSince(timer), 2000);
 
     timer.restart();
     if (!registerAthletes(day))
         return false;
-    line("2. registration: teachers over HTTP with the desktop alongside", kz::bench::msSince(timer), 30000);
+    day.timed("2. registration: teachers over HTTP with the desktop alongside", kz::bench::msSince(timer), 30000);
 
     timer.restart();
     if (!numberScheduleDraw(day))
         return false;
-    line("3. numbering, schedule and draw", kz::bench::msSince(timer), 5000);
+    day.timed("3. numbering, schedule and draw", kz::bench::msSince(timer), 5000);
 
     typeOldRecords(day);
     timer.restart();
     if (!enterResults(day))
         return false;
-    line("4. every result typed, ranked, finals built, combined events scored", kz::bench::msSince(timer), 20000);
+    day.timed("4. every result typed, ranked, finals built, combined events scored", kz::bench::msSince(timer), 20000);
+    if (!day.options.plant.isEmpty() && plantStep(day.options.plant) == QLatin1String("results")) {
+        if (plant(day, day.options.plant)) {
+            checkRanking(day);
+            checkLimits(day, QStringLiteral("results and ranking"));
+        }
+        return false;
+    }
     checkRanking(day);
     checkRecords(day);
 
@@ -272,18 +294,18 @@ bool run(Day &day)
         folder.setAutoRemove(!day.options.keep);
         writeDocuments(day, folder.path());
     }
-    line("5. every document written and read back", kz::bench::msSince(timer), 20000);
+    day.timed("5. every document written and read back", kz::bench::msSince(timer), 20000);
 
     const double all = kz::bench::msSince(whole);
-    line("the whole day, printing aside", all, 60000);
+    day.timed("the whole day, printing aside", all, 60000);
 
-    if (day.options.print) {
+    if (day.options.print && day.options.plant.isEmpty()) {
         timer.restart();
         if (!printJobs(day, QDir::homePath() + QStringLiteral("/print")))
             return false;
-        line("6. print jobs of one round of every kind, to paper", kz::bench::msSince(timer), 600000);
+        day.timed("6. print jobs of one round of every kind, to paper", kz::bench::msSince(timer), 600000);
     }
-    return all < 60000;
+    return true;
 }
 
 }  // namespace meetday

@@ -2,6 +2,7 @@
 // every row of their tree ticked), each read back with kz::word and its rows
 // held against the data file.
 #include "meetday.h"
+#include "documentrows.h"
 
 #include "benchmeet.h"
 #include "core/entryrules.h"
@@ -54,81 +55,12 @@ QString runTask(Day &day, const QString &step, const char *what, Run &&run)
     QElapsedTimer timer;
     timer.start();
     const QString path = run();
-    kz::bench::report(what, {kz::bench::msSince(timer)}, 10000);
+    day.timed(QString::fromUtf8(what), kz::bench::msSince(timer), 10000);
     QStringList said = script.messages();
     if (path.isEmpty())
         said.prepend(QStringLiteral("nothing saved"));
     day.check(step, QStringLiteral("the document is saved and nothing is said"), said);
     return path;
-}
-
-// How often each bib stands in the document's tables: a number of three to
-// five digits as a whole cell or a whole blank-separated word of one.
-std::map<QString, int> bibsIn(const kz::word::OpenedDocument &doc)
-{
-    static const QRegularExpression number(QStringLiteral("^\\d{3,5}$"));
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    std::map<QString, int> out;
-    for (const auto &t : doc.tables())
-        for (int r = 1; r <= t.rows(); ++r)
-            for (int c = 1; c <= t.columns(); ++c)
-                if (t.hasCell(r, c))
-                    for (const QString &word : t.cellText(r, c).split(blanks, Qt::SkipEmptyParts))
-                        if (number.match(word).hasMatch())
-                            ++out[word];
-    return out;
-}
-
-// The heat rows of a bib: "round (type, session, event)".
-QString roundsOf(kz::db::Database &d, int meet, const QString &bib)
-{
-    QStringList out;
-    for (const auto r : d.query("SELECT h.KZ34, x.KZ76, x.KZ74, e.KZ43, c.KZ136 FROM DAKZ4 h JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
-                                "JOIN DAKZ1 x ON x.KZ71 = h.KZ34 AND x.KZ72 = h.KZ35 JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
-                                "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 WHERE h.KZ35 = ? AND a.KZ50 = ? ORDER BY h.KZ34",
-                                {meet, bib}))
-        out << QStringLiteral("%1 (type %2, session %3, %4%5)")
-                   .arg(r["KZ34"].toInt())
-                   .arg(r["KZ76"].toInt())
-                   .arg(r["KZ74"].toInt())
-                   .arg(r["KZ43"].toText(), r["KZ136"].toInt() ? QStringLiteral(", component") : QString());
-    return out.join(QStringLiteral("; "));
-}
-
-// The bibs a document should hold against those it holds.
-QStringList compareBibs(Day &day, const std::map<QString, int> &want, const std::map<QString, int> &got)
-{
-    QStringList rows;
-    for (const auto &[bib, n] : want) {
-        const auto it = got.find(bib);
-        const int have = it == got.end() ? 0 : it->second;
-        if (have != n)
-            rows << QStringLiteral("bib %1: %2 times, the data file has %3; heat rows in rounds %4")
-                        .arg(bib)
-                        .arg(have)
-                        .arg(n)
-                        .arg(roundsOf(day.d, day.meet, bib));
-    }
-    for (const auto &[bib, n] : got)
-        if (!want.count(bib))
-            rows << QStringLiteral("number %1 (%2 times) is no bib of the meet").arg(bib).arg(n);
-    return rows;
-}
-
-// The bibs of the heat rows of rounds; with individualOnly, of individual
-// events only (the booklet's heat lists show a team by its class).
-std::map<QString, int> heatRowBibs(Day &day, const QStringList &rounds, bool individualOnly = false)
-{
-    std::map<QString, int> out;
-    for (const QString &round : rounds)
-        for (const auto r : day.d.query("SELECT a.KZ50, (SELECT k.KZ87 FROM DAKZ1 x JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
-                                        "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                        "WHERE x.KZ71 = h.KZ34 AND x.KZ72 = h.KZ35 LIMIT 1) AS form FROM DAKZ4 h "
-                                        "JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 WHERE h.KZ35 = ? AND h.KZ34 = ?",
-                                        {day.meet, round.toInt()}))
-            if (!individualOnly || r["form"].toInt() == 1)
-            ++out[r["KZ50"].toText()];
-    return out;
 }
 
 }  // namespace
@@ -140,31 +72,31 @@ void writeDocuments(Day &day, const QString &folder)
     const QString step = QStringLiteral("documents");
     const Snapshot before = snapshot(d, meet);
 
-    // The rounds with heat rows: every one is in the check-in sheets and,
-    // by its individual rows, in the booklet's heat lists.
-    QStringList allRounds;
-    for (const auto r : d.query("SELECT DISTINCT KZ34 FROM DAKZ4 WHERE KZ35 = ?", {meet}))
-        allRounds << r["KZ34"].toText();
-
-    // Check-in sheets of every round the tree offers, all ticked: each heat
-    // row's bib once (a round the tree left out shows as its bibs missing).
+    // Check-in sheets of every round the tree offers, all ticked: each
+    // heat's sheet with every entry's lane or order, bibs, names and class.
     {
         const auto tree = kz::schedule::checkinTree(d, meet, kz::meetstore::combinedEvents(d, meet));
         const auto in = inputOf(day, tree.value_or(std::vector<kz::schedule::TreeRow>{}));
+        QStringList rounds;
+        for (const auto &row : in.rows)
+            if (row.ticked)
+                rounds << row.key;
         const QString path = runTask(day, step, "check-in sheets of every round", [&] {
             kz::task::QuietContext context;
             return std::any_cast<kz::task::DocumentOutput>(kz::documents::makejianlubiao(context, std::any(in)).value).path;
         });
+        if (plantStep(day.options.plant) == QLatin1String("check-in sheets"))
+            plant(day, day.options.plant);
         if (!path.isEmpty())
-            day.check(step, QStringLiteral("check-in sheets: every heat row's bib once"),
-                      compareBibs(day, heatRowBibs(day, allRounds), bibsIn(kz::word::OpenedDocument::open(path))));
+            day.check(step, QStringLiteral("check-in sheets: every heat's entries, lane or order, bibs, names and class"),
+                      docrows::checkinSheets(d, meet, rounds, kz::word::OpenedDocument::open(path)));
     }
 
     // The order booklet, all four sections; its team lists and heat lists
     // alone as well, to hold each against the data file.
     {
         auto in = inputOf(day, kz::schedule::bookletTree(), true);
-        runTask(day, step, "order booklet", [&] {
+        const QString booklet = runTask(day, step, "order booklet", [&] {
             kz::task::QuietContext context;
             std::vector<std::any> answers;  // every athlete has a bib: no numbering runs
             return kz::documents::makezhixuce(context, in, answers).path;
@@ -198,68 +130,54 @@ void writeDocuments(Day &day, const QString &folder)
             if (!want.count(cell))
                 rows << QStringLiteral("\"%1\" (%2 times) is no athlete of the meet").arg(cell).arg(n);
         day.check(step, QStringLiteral("booklet team lists: every athlete's bib and name once"), rows);
-        day.check(step, QStringLiteral("booklet heat lists: every individual heat row's bib once"),
-                  compareBibs(day, heatRowBibs(day, allRounds, true), bibsIn(partDoc(kz::documents::heatLists, QStringLiteral("heats.docx")))));
+        // The booklet itself: its team lists' tables, then the heat lists'
+        // (as many as each section makes alone; the schedule between them
+        // has none), then a records table per grade group.
+        const auto heats = partDoc(kz::documents::heatLists, QStringLiteral("heats.docx"));
+        if (!booklet.isEmpty()) {
+            const auto whole = kz::word::OpenedDocument::open(booklet);
+            const auto &all = whole.tables();
+            const std::size_t t = std::min(all.size(), teams.tables().size()), h = std::min(all.size() - t, heats.tables().size());
+            day.check(step, QStringLiteral("booklet team lists: a table per class and sex holding its athletes"),
+                      docrows::teamLists(d, meet, {all.begin(), all.begin() + std::ptrdiff_t(t)}));
+            day.check(step, QStringLiteral("booklet heat lists: every heat's entries, lane or order, bibs, names and class"),
+                      docrows::heatLists(d, meet, {all.begin() + std::ptrdiff_t(t), all.begin() + std::ptrdiff_t(t + h)}));
+            day.check(step, QStringLiteral("booklet records tables: every event's best records per grade group"),
+                      docrows::bookletRecords(d, meet, {all.begin() + std::ptrdiff_t(t + h), all.end()}));
+        }
     }
 
     // Single-event results of every competition: one table each, a line per
-    // placed athlete or team.
+    // placed athlete or team with name, bib, class, place, result and record.
     {
-        const auto in = inputOf(day, kz::schedule::eventResultsTree(d, meet));
+        const auto tree = kz::schedule::eventResultsTree(d, meet);
+        const auto in = inputOf(day, tree);
+        QStringList keys;
+        for (const auto &row : in.rows)
+            if (row.ticked)
+                keys << row.key;
         const QString path = runTask(day, step, "single-event results of every competition", [&] {
             kz::task::QuietContext context;
             return std::any_cast<kz::task::DocumentOutput>(kz::documents::makedanxiang(context, std::any(in)).value).path;
         });
-        if (!path.isEmpty()) {
-            qint64 want = 0;
-            want += d.query("SELECT count(*) FROM (SELECT DISTINCT h.KZ34, h.KZ30, h.KZ37, CASE WHEN (SELECT k.KZ87 FROM DAKZ2 e "
-                            "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 WHERE e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 LIMIT 1) > 1 THEN 0 ELSE h.KZ32 END "
-                            "FROM DAKZ4 h JOIN DAKZ1 x ON x.KZ71 = h.KZ34 AND x.KZ72 = h.KZ35 JOIN DAKZ16 c ON c.KZ9 = x.KZ69 "
-                            "AND c.KZ3 = x.KZ72 WHERE h.KZ35 = ? AND x.KZ76 IN (2, 3) AND c.KZ136 = 0 AND h.KZ31 > 0)",
-                            {meet})
-                        .scalar()
-                        .toInt();
-            want += d.query("SELECT count(*) FROM DAKZ19 WHERE KZ125 = ? AND KZ130 > 0", {meet}).scalar().toInt();
-            const auto doc = kz::word::OpenedDocument::open(path);
-            qint64 lines = 0;
-            for (const auto &t : doc.tables())
-                lines += t.rows() - 1;
-            day.check(step, QStringLiteral("single-event results: a line per placed athlete or team"),
-                      lines == want ? QStringList()
-                                    : QStringList{QStringLiteral("%1 lines in %2 tables, the data file places %3")
-                                                      .arg(lines)
-                                                      .arg(doc.tables().size())
-                                                      .arg(want)});
-        }
+        if (plantStep(day.options.plant) == QLatin1String("single-event results"))
+            plant(day, day.options.plant);
+        if (!path.isEmpty())
+            day.check(step, QStringLiteral("single-event results: every placed athlete or team, field by field"),
+                      docrows::eventResults(d, meet, keys, kz::word::OpenedDocument::open(path)));
     }
 
-    // Total scores of every class: each class's total as the scores give it.
+    // Total scores of every class: label, score entries, total and rank as
+    // the rules give them.
     {
         const auto in = inputOf(day, kz::schedule::totalScoreTree(d, meet));
         const QString path = runTask(day, step, "total-score document of every class", [&] {
             kz::task::QuietContext context;
             return std::any_cast<kz::task::DocumentOutput>(kz::documents::makezongfen(context, std::any(in)).value).path;
         });
-        if (!path.isEmpty()) {
-            const auto scores = kz::scores::classScores(d, meet, kz::classlist::listbanji(d, meet));
-            std::map<QString, QString> want;  // label → total
-            for (const auto &s : scores) {
-                const auto grade = kz::documents::readGradeOfClass(d, s.cls.gradeId);
-                want[kz::entryrules::classLabel(grade->name, static_cast<int>(grade->classCount), s.cls.classNo, grade->classWord)] =
-                    s.written;
-            }
-            std::map<QString, QString> got;
-            const auto doc = kz::word::OpenedDocument::open(path);
-            for (const auto &t : doc.tables())
-                for (int r = 2; r <= t.rows(); ++r)
-                    if (t.hasCell(r, 1) && t.columns() >= 3)
-                        got[t.cellText(r, 1).trimmed()] = t.cellText(r, t.columns() - 1).trimmed();
-            QStringList rows;
-            for (const auto &[label, total] : want)
-                if (got[label] != total)
-                    rows << QStringLiteral("%1: the document says %2, the points sum to %3").arg(label, got[label], total);
-            day.check(step, QStringLiteral("total scores: every class's total"), rows);
-        }
+        if (!path.isEmpty())
+            day.check(step, QStringLiteral("total scores: every class's label, entries, total and rank"),
+                      docrows::totalScores(d, meet, kz::word::OpenedDocument::open(path)));
     }
 
     // The records exchange table: one table per grade group, and reading it
@@ -270,21 +188,18 @@ void writeDocuments(Day &day, const QString &folder)
         QElapsedTimer timer;
         timer.start();
         const auto written = kz::records::writeExchangeTable(d, path, context);
-        kz::bench::report("records exchange table", {kz::bench::msSince(timer)}, 10000);
+        day.timed(QStringLiteral("records exchange table"), kz::bench::msSince(timer), 10000);
         QStringList rows;
         if (!written.saved)
             rows << QStringLiteral("not saved: ") + written.problem;
         else {
-            const auto doc = kz::word::OpenedDocument::open(path);
-            const auto groups = d.query("SELECT count(*) FROM DAKZ17").scalar().toInt();
-            if (qint64(doc.tables().size()) != groups)
-                rows << QStringLiteral("%1 tables, %2 grade groups").arg(doc.tables().size()).arg(groups);
+            rows << docrows::recordsTable(d, kz::word::OpenedDocument::open(path));
             const auto records = d.query("SELECT count(*) FROM DAKZ12").scalar().toInt();
             const auto back = kz::records::importExchangeTable(d, path, context);
             if (back.added != 0 || d.query("SELECT count(*) FROM DAKZ12").scalar().toInt() != records)
                 rows << QStringLiteral("reading it back added %1 records").arg(back.added);
         }
-        day.check(step, QStringLiteral("records exchange table: a table per grade group, read back unchanged"), rows);
+        day.check(step, QStringLiteral("records exchange table: every event's best records per grade group, read back unchanged"), rows);
     }
     // The Word registration forms of every class (task 6's code): a form
     // per class, its class table naming the class, and an athlete table per
@@ -304,7 +219,7 @@ void writeDocuments(Day &day, const QString &folder)
         QElapsedTimer timer;
         timer.start();
         kz::imports::makedocbm(d, meet, QStringLiteral("校田径运动会"), forms, context, asker);
-        kz::bench::report("registration forms of every class", {kz::bench::msSince(timer)}, 20000);
+        day.timed(QStringLiteral("registration forms of every class"), kz::bench::msSince(timer), 20000);
         QStringList rows = said;
         std::map<std::pair<QString, int>, std::pair<qint64, qint64>> limits;  // group, sex → per class, per athlete
         for (const auto g : d.query("SELECT KZ96, KZ105, KZ106, KZ102 FROM DAKZ6 WHERE KZ99 = ?", {meet}))
@@ -328,6 +243,25 @@ void writeDocuments(Day &day, const QString &folder)
                     }
                     if (t[0].cellText(2, 1).trimmed() != grade.name)
                         rows << QStringLiteral("%1%2: the class table names %3").arg(grade.name, label, t[0].cellText(2, 1));
+                    // The class as "(n)" and the grade's class word, empty
+                    // for a grade of one class; no leaders yet.
+                    const auto word = d.query("SELECT KZ110, KZ111 FROM DAKZ13 WHERE KZ107 = ? ORDER BY rowid LIMIT 1", {grade.name});
+                    const QString classCell = !word.empty() && word[0]["KZ111"].toInt() > 1
+                                                  ? QStringLiteral("(%1)").arg(cls) + word[0]["KZ110"].toText()
+                                                  : QString();
+                    if (t[0].cellText(2, 2).trimmed() != classCell || !t[0].cellText(2, 3).trimmed().isEmpty())
+                        rows << QStringLiteral("%1%2: the class table's class \"%3\" and leaders \"%4\", not \"%5\" and none")
+                                    .arg(grade.name, label, t[0].cellText(2, 2), t[0].cellText(2, 3), classCell);
+                    // Every athlete row blank, for the class to fill in.
+                    for (int sex : {1, 2})
+                        for (int r = 2; r <= t[std::size_t(sex)].rows(); ++r)
+                            for (int c = 1; c <= t[std::size_t(sex)].columns(); ++c)
+                                if (t[std::size_t(sex)].hasCell(r, c) && !t[std::size_t(sex)].cellText(r, c).trimmed().isEmpty())
+                                    rows << QStringLiteral("%1%2 sex %3 row %4: \"%5\" in a blank form")
+                                                .arg(grade.name, label)
+                                                .arg(sex)
+                                                .arg(r)
+                                                .arg(t[std::size_t(sex)].cellText(r, c));
                     for (int sex : {1, 2}) {
                         const auto [perClass, perAthlete] = limits[{group.name, sex}];
                         const auto &table = t[std::size_t(sex)];
@@ -341,7 +275,7 @@ void writeDocuments(Day &day, const QString &folder)
                                         .arg(perAthlete + group.teamColumns + 1);
                     }
                 }
-        day.check(step, QStringLiteral("registration forms: one per class, laid out by the limits"), rows);
+        day.check(step, QStringLiteral("registration forms: one per class naming its grade and class, blank rows laid out by the limits"), rows);
     }
     checkUnchanged(day, step, before);
 }

@@ -5,11 +5,14 @@
 // the draw, and so on through the day. After each step it checks what must
 // hold then; a failure names the step, the check and the rows.
 //
-//   meetday [--athletes N] [--teachers T] [--keep] [--print]
+//   meetday [--athletes N] [--teachers T] [--keep] [--print] [--plant KIND]
 //
 // --print sends the print jobs of one round of every kind through the real
 // helper to a cups-pdf queue (as root, on a cupsd of its own) and reads the
 // PDFs; printing is timed on its own line, apart from the day.
+// --plant KIND plants a known fault (plants.cpp) in the day's data file, a
+// fresh copy of the shipped one as always, right after the results, and runs
+// the results' checks alone: the run must fail with the check that caught it.
 // --keep leaves the data file and the documents in their folders (named at
 // the end) for a look afterwards.
 //
@@ -48,6 +51,8 @@ int main(int argc, char **argv)
             options.keep = true;
         else if (!std::strcmp(argv[i], "--print"))
             options.print = true;
+        else if (!std::strcmp(argv[i], "--plant") && i + 1 < argc)
+            options.plant = QString::fromUtf8(argv[++i]);
     }
     QTemporaryDir dir;
     dir.setAutoRemove(!options.keep);

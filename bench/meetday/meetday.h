@@ -15,6 +15,7 @@ struct Options {
     int teachers = 200;
     bool keep = false;  // leave the folders behind
     bool print = false;  // the print jobs too, through a cups-pdf queue
+    QString plant;       // a known fault planted after the results (see plants.cpp)
 };
 
 // A check that broke: the step, the check, the rows that broke it.
@@ -30,6 +31,10 @@ struct Day {
     Options options;
     std::vector<Failure> failures;
     QString dataFile;
+
+    // Prints a figure of the day in the benchmark form. A figure past its
+    // limit fails the day: every limit printed is one the day holds.
+    void timed(const QString &what, double ms, double limitMs);
 
     // Records a failure when rows is not empty; whether it held.
     bool check(const QString &step, const QString &what, const QStringList &rows)
@@ -62,6 +67,12 @@ void checkRecords(Day &day);
 void writeDocuments(Day &day, const QString &folder);
 // printing.cpp
 bool printJobs(Day &day, const QString &workFolder);
+// plants.cpp: the faults --plant knows; where each is planted: "results",
+// or the document after whose writing it goes in; and planting one (false
+// when it could not be planted, with the failure recorded).
+QStringList plantKinds();
+QString plantStep(const QString &kind);
+bool plant(Day &day, const QString &kind);
 
 // The checks every later step repeats: athletes and entries neither lost nor
 // duplicated since the snapshot, every limit kept.

@@ -134,7 +134,7 @@ public:
                 rows << QStringLiteral("%1: document %2 has %3 pages, the printer wrote %4").arg(item.text).arg(k + 1).arg(got).arg(pages[std::size_t(k)]);
         }
         day_.check(step, what + QStringLiteral(": every page on paper"), rows);
-        kz::bench::report(qPrintable(QStringLiteral("  %1 (%2)").arg(what, item.text)), {double(timer.elapsed())}, 180000);
+        day_.timed(QStringLiteral("  %1 (%2)").arg(what, item.text), double(timer.elapsed()), 180000);
         return printed;
     }
 

@@ -5,6 +5,7 @@
 // combined events. A few status marks; results drawn from a small set of
 // values per round, so ties fall at places and at the cut.
 #include "meetday.h"
+#include "reckoning.h"
 
 #include "benchmeet.h"
 #include "competition/results.h"
@@ -203,62 +204,13 @@ void checkRanking(Day &day)
                     .arg(r["KZ73"].toText());
     day.check(step, QStringLiteral("every preliminary's final built"), rows);
 
-    // Places and points against the results, unit by unit (a team once).
-    rows.clear();
-    int ranked = 0;
-    for (const auto round : d.query("SELECT x.KZ71 FROM DAKZ1 x JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
-                                    "WHERE x.KZ72 = ? AND x.KZ76 IN (2, 3) AND c.KZ136 = 0 ORDER BY x.KZ71",
-                                    {meet})) {
-        const int id = int(round["KZ71"].toInt());
-        const auto params = kz::ranking::roundParams(d, meet, id);
-        if (!params) {
-            rows << QStringLiteral("round %1 has no parameters").arg(id);
-            continue;
-        }
-        struct Unit {
-            qint64 value;
-            QString mark;
-            std::optional<qint64> place, points;
-            qint64 athlete;
-        };
-        std::vector<Unit> units;
-        std::set<std::pair<qint64, qint64>> seen;
-        for (const auto h : d.query("SELECT KZ30, KZ37, KZ32, KZ36, KZ33, KZ31, KZ29 FROM DAKZ4 WHERE KZ34 = ? AND KZ35 = ? ORDER BY KZ30, KZ37",
-                                    {id, meet})) {
-            if (params->entryForm > 1 && !seen.insert({h["KZ30"].toInt(), h["KZ37"].toInt()}).second)
-                continue;
-            Unit u{h["KZ36"].toInt(), h["KZ33"].toText(), {}, {}, h["KZ32"].toInt()};
-            if (!h["KZ31"].isNull())
-                u.place = h["KZ31"].toInt();
-            if (!h["KZ29"].isNull())
-                u.points = h["KZ29"].toInt();
-            units.push_back(u);
-        }
-        ++ranked;
-        const auto better = [&](qint64 a, qint64 b) { return params->sortDirection == 1 ? a < b : a > b; };
-        for (const Unit &a : units) {
-            if (!a.mark.isEmpty() && (a.place || a.points.value_or(0) != 0))
-                rows << QStringLiteral("round %1 athlete %2: marked %3 and placed").arg(id).arg(a.athlete).arg(a.mark);
-            if (a.mark.isEmpty() && a.value > 0 && !a.place && units.size() <= std::size_t(params->places))
-                rows << QStringLiteral("round %1 athlete %2: a result and no place").arg(id).arg(a.athlete);
-            for (const Unit &b : units) {
-                if (!a.place || !b.place)
-                    continue;
-                if (better(a.value, b.value) && !(*a.place < *b.place))
-                    rows << QStringLiteral("round %1: athlete %2 (%3) placed %4, athlete %5 (%6) placed %7")
-                                .arg(id).arg(a.athlete).arg(a.value).arg(*a.place).arg(b.athlete).arg(b.value).arg(*b.place);
-                if (a.value == b.value && *a.place != *b.place && params->tieRule == 1)
-                    rows << QStringLiteral("round %1: athletes %2 and %3 tied at %4, placed %5 and %6")
-                                .arg(id).arg(a.athlete).arg(b.athlete).arg(a.value).arg(*a.place).arg(*b.place);
-                if (*a.place < *b.place && a.points.value_or(0) < b.points.value_or(0))
-                    rows << QStringLiteral("round %1: place %2 scored %3, place %4 scored %5")
-                                .arg(id).arg(*a.place).arg(a.points.value_or(0)).arg(*b.place).arg(b.points.value_or(0));
-                if (*a.place == *b.place && a.points != b.points)
-                    rows << QStringLiteral("round %1: place %2 scored %3 and %4").arg(id).arg(*a.place).arg(a.points.value_or(0)).arg(b.points.value_or(0));
-            }
-        }
-    }
-    day.check(step, QStringLiteral("places and points consistent with the results"), rows);
+    // Places, points, finalists and combined-event scores as the rules give
+    // them, reckoned again from the stored results.
+    const auto reckoned = reckon::reckon(d, meet);
+    day.check(step, QStringLiteral("places and points as the rules give them"), reckoned.places);
+    day.check(step, QStringLiteral("every final after preliminaries holds their qualifiers, in heats and lanes by the heat rule"),
+              reckoned.finalists);
+    day.check(step, QStringLiteral("combined-event scores as the rules give them"), reckoned.combined);
 
     // Every athlete of a combined event scored once.
     rows.clear();
@@ -271,32 +223,38 @@ void checkRanking(Day &day)
                         .arg(r["KZ136"].toInt()).arg(r["KZ11"].toInt()).arg(r["entered"].toInt()).arg(r["scored"].toInt());
     day.check(step, QStringLiteral("every combined-event athlete scored once"), rows);
 
-    // Class totals: the scores' totals against the points on the rows.
+    // Class totals: what the system shows (the class ranking grid and the
+    // total-score document build on it) against the rules' points.
     rows.clear();
-    const auto classes = kz::classlist::listbanji(d, meet);
-    const auto scores = kz::scores::classScores(d, meet, classes);
-    std::map<std::pair<qint64, int>, qint64> sums;
-    for (const auto r : d.query("SELECT a.KZ56, a.KZ55, h.KZ34, h.KZ30, h.KZ37, max(h.KZ29) AS p FROM DAKZ4 h "
-                                "JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 JOIN DAKZ1 x ON x.KZ71 = h.KZ34 AND x.KZ72 = h.KZ35 "
-                                "JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 WHERE h.KZ35 = ? AND c.KZ136 = 0 AND h.KZ29 > 0 "
-                                "GROUP BY a.KZ56, a.KZ55, h.KZ34, h.KZ30, h.KZ37, CASE WHEN (SELECT k.KZ87 FROM DAKZ2 e JOIN DAKZ8 k ON "
-                                "k.KZ88 = e.KZ43 WHERE e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 LIMIT 1) > 1 THEN 0 ELSE h.KZ32 END",
-                                {meet}))
-        sums[{r["KZ56"].toInt(), int(r["KZ55"].toInt())}] += r["p"].toInt();
-    for (const auto r : d.query("SELECT a.KZ56, a.KZ55, s.KZ129 FROM DAKZ19 s JOIN DAKZ15 a ON a.KZ57 = s.KZ126 AND a.KZ53 = s.KZ125 "
-                                "WHERE s.KZ125 = ? AND s.KZ129 > 0",
-                                {meet}))
-        sums[{r["KZ56"].toInt(), int(r["KZ55"].toInt())}] += r["KZ129"].toInt();
-    double scored = 0;
+    const auto scores = kz::scores::classScores(d, meet, kz::classlist::listbanji(d, meet));
+    std::set<reckon::ClassKey> listed;
+    qint64 scored = 0;
     for (const auto &s : scores) {
-        const qint64 sum = sums[{s.cls.gradeId, s.cls.classNo}];
-        scored += s.total;
-        if (std::abs(double(s.total) * 100 - double(sum)) > 0.5)
-            rows << QStringLiteral("grade %1 class %2: total %3, points on its rows %4")
-                        .arg(s.cls.gradeId).arg(s.cls.classNo).arg(s.written).arg(kz::scores::pointsText(sum));
+        const reckon::ClassKey key{s.cls.gradeId, s.cls.classNo};
+        listed.insert(key);
+        const auto it = reckoned.classes.find(key);
+        const reckon::ClassTotal due = it == reckoned.classes.end() ? reckon::ClassTotal{} : it->second;
+        scored += due.hundredths;
+        QStringList shownEntries = s.details.split(QStringLiteral("；"), Qt::SkipEmptyParts);
+        for (QString &e : shownEntries)
+            e += QStringLiteral("；");
+        shownEntries.sort();
+        QStringList dueEntries = due.entries;
+        dueEntries.sort();
+        if (!reckon::totalHolds(s.written, due.hundredths) || shownEntries != dueEntries)
+            rows << QStringLiteral("grade %1 class %2: total %3 of \"%4\", the rules give %5 of \"%6\"")
+                        .arg(s.cls.gradeId)
+                        .arg(s.cls.classNo)
+                        .arg(s.written, s.details, due.written(), dueEntries.join(QString()));
     }
-    day.check(step, QStringLiteral("class totals equal the sum of the points"), rows);
-    std::printf("  %d finals checked, %zu classes with %.0f points in all\n", ranked, scores.size(), scored);
+    for (const auto &[key, c] : reckoned.classes)
+        if (!listed.count(key))
+            rows << QStringLiteral("grade %1 class %2 scores %3 and is not listed").arg(key.first).arg(key.second).arg(c.written());
+    day.check(step, QStringLiteral("class totals as the rules' points sum"), rows);
+    std::printf("  %d finals ranked (%d ties shared, %d settled place by place), %d line-ups of finals, %d combined-event groups, "
+                "%zu classes with %s points in all\n",
+                reckoned.finals, reckoned.sharedTies, reckoned.settledTies, reckoned.lineUps, reckoned.combinedGroups, scores.size(),
+                qPrintable(reckon::pointsText(scored)));
 }
 
 }  // namespace meetday

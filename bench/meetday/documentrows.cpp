@@ -1,0 +1,506 @@
+// The day's documents held against the data file row by row.
+#include "documentrows.h"
+
+#include "reckoning.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace meetday::docrows {
+
+namespace {
+
+using kz::word::ReadTable;
+
+QString cell(const ReadTable &t, int r, int c) { return t.hasCell(r, c) ? t.cellText(r, c).trimmed() : QString(); }
+
+QStringList lines(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n\\v]+"));
+    return text.split(breaks, Qt::SkipEmptyParts);
+}
+
+// A lane or running order as a sheet heads it: "第三道", "第11道", "3".
+int orderOf(QString text)
+{
+    static const QString numerals = QStringLiteral("一二三四五六七八九十");
+    text.remove(QStringLiteral("第")).remove(QStringLiteral("道"));
+    text = text.trimmed();
+    if (text.size() == 1 && numerals.contains(text))
+        return int(numerals.indexOf(text)) + 1;
+    return text.toInt();
+}
+
+struct Athlete {
+    QString bib, name;
+    qint64 grade = 0;
+    int cls = 0;
+};
+struct Grade {
+    QString name, shortName, word;
+    qint64 classes = 0;
+};
+
+std::map<qint64, Athlete> athletesOf(kz::db::Database &d, int meet)
+{
+    std::map<qint64, Athlete> out;
+    for (const auto a : d.query("SELECT KZ57, KZ50, KZ51, KZ56, KZ55 FROM DAKZ15 WHERE KZ53 = ?", {meet}))
+        out[a["KZ57"].toInt()] = {a["KZ50"].toText(), a["KZ51"].toText(), a["KZ56"].toInt(), int(a["KZ55"].toInt())};
+    return out;
+}
+
+std::map<qint64, Grade> gradesOf(kz::db::Database &d)
+{
+    std::map<qint64, Grade> out;
+    for (const auto g : d.query("SELECT KZ109, KZ107, KZ113, KZ110, KZ111 FROM DAKZ13"))
+        out[g["KZ109"].toInt()] = {g["KZ107"].toText(), g["KZ113"].toText(), g["KZ110"].toText(), g["KZ111"].toInt()};
+    return out;
+}
+
+// "初一(3)" on the sheets: the short name, the class when the grade has several.
+QString sheetClass(const std::map<qint64, Grade> &grades, const Athlete &a)
+{
+    const auto g = grades.find(a.grade);
+    if (g == grades.end())
+        return {};
+    return g->second.shortName + (g->second.classes > 1 ? QStringLiteral("(%1)").arg(a.cls) : QString());
+}
+
+// A team's (or an athlete's) bibs and names, paired line by line, in bib order.
+QString members(const QStringList &bibs, const QStringList &names)
+{
+    QStringList pairs;
+    for (int i = 0; i < std::max(bibs.size(), names.size()); ++i)
+        pairs << bibs.value(i) + QLatin1Char(' ') + names.value(i);
+    pairs.sort();
+    return pairs.join(QLatin1Char(','));
+}
+
+// What the document holds against what the data file gives, both as
+// multisets of tables (a table: its rows, one text each).
+QStringList compare(const QString &what, const std::multiset<QString> &want, const std::multiset<QString> &got)
+{
+    QStringList out;
+    for (const auto &t : std::set<QString>(want.begin(), want.end()))
+        if (got.count(t) < want.count(t))
+            out << QStringLiteral("%1 missing or wrong: %2").arg(what, t);
+    for (const auto &t : std::set<QString>(got.begin(), got.end()))
+        if (got.count(t) > want.count(t))
+            out << QStringLiteral("%1 in the document that the data file does not give: %2").arg(what, t);
+    return out;
+}
+
+QString joined(QStringList rows, bool sort = true)
+{
+    if (sort)
+        rows.sort();
+    return rows.join(QStringLiteral(" / "));
+}
+
+// The heats of a round from the data file: each entry "order|members|class",
+// a team one entry of its members (they share the lane or order).
+std::vector<QStringList> heatsOf(kz::db::Database &d, int meet, qint64 round, bool team, bool teamShownByClass,
+                                 const std::map<qint64, Athlete> &athletes, const std::map<qint64, Grade> &grades)
+{
+    std::vector<QStringList> heats;
+    std::map<qint64, std::vector<std::pair<qint64, std::vector<qint64>>>> byHeat;  // heat → (lane, athletes)
+    for (const auto r : d.query("SELECT KZ30, KZ37, KZ32 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? ORDER BY KZ30, KZ37, rowid", {meet, round})) {
+        auto &h = byHeat[r["KZ30"].toInt()];
+        if (h.empty() || !team || h.back().first != r["KZ37"].toInt())
+            h.push_back({r["KZ37"].toInt(), {}});
+        h.back().second.push_back(r["KZ32"].toInt());
+    }
+    for (const auto &[heat, entries] : byHeat) {
+        QStringList rows;
+        for (const auto &[lane, ids] : entries) {
+            QStringList bibs, names;
+            QString cls;
+            for (const qint64 id : ids) {
+                const auto a = athletes.find(id);
+                const Athlete none;
+                const Athlete &x = a == athletes.end() ? none : a->second;
+                bibs << x.bib;
+                names << x.name;
+                cls = sheetClass(grades, x);
+            }
+            rows << QStringLiteral("%1|%2|%3").arg(lane).arg(team && teamShownByClass ? QString() : members(bibs, names), cls);
+        }
+        heats.push_back(rows);
+    }
+    return heats;
+}
+
+// The entries of a check-in table found by its labels: "号码", "姓名",
+// "班级" and "道次" or "序号", in a row (an entry a row) or a column.
+std::optional<QStringList> sheetEntries(const ReadTable &t)
+{
+    std::map<QString, std::pair<int, int>> at;
+    for (int r = 1; r <= t.rows(); ++r)
+        for (int c = 1; c <= t.columns(); ++c) {
+            const QString text = cell(t, r, c);
+            for (const char *label : {"号码", "姓名", "班级", "道次", "序号"})
+                if (text == QString::fromUtf8(label) && !at.count(text))
+                    at[text] = {r, c};
+        }
+    const QString bib = QStringLiteral("号码"), name = QStringLiteral("姓名"), cls = QStringLiteral("班级");
+    const QString order = at.count(QStringLiteral("道次")) ? QStringLiteral("道次") : QStringLiteral("序号");
+    if (!at.count(bib) || !at.count(name) || !at.count(cls) || !at.count(order))
+        return std::nullopt;
+    const bool byRow = at[bib].first == at[name].first;
+    QStringList out;
+    const int n = byRow ? t.rows() : t.columns();
+    for (int k = 1; k <= n; ++k) {
+        const auto get = [&](const QString &label) {
+            const auto [r, c] = at[label];
+            if ((byRow ? r : c) == k)
+                return QString();
+            return byRow ? cell(t, k, c) : cell(t, r, k);
+        };
+        if ((byRow ? at[bib].first : at[bib].second) == k)
+            continue;
+        const QString b = get(bib), nm = get(name), cl = get(cls);
+        if (b.isEmpty() && nm.isEmpty() && cl.isEmpty())
+            continue;
+        out << QStringLiteral("%1|%2|%3").arg(orderOf(get(order))).arg(members(lines(b), lines(nm)), cl);
+    }
+    return out;
+}
+
+// Every "holder|value" the best record of an event, grade group and sex may
+// show (equal best values: any of them); none without a record. A team's or
+// a combined event's holder is the grade and class; a combined event's value
+// whole points.
+QStringList bestRecords(kz::db::Database &d, const QString &event, const QString &group, int sex, int direction, int kind, int form)
+{
+    QStringList may;
+    const auto best = d.query(QStringLiteral("SELECT KZ63, KZ64, KZ65, KZ61, KZ68 FROM DAKZ12 WHERE KZ62 = ? AND KZ59 = ? AND KZ122 = ? "
+                                             "ORDER BY KZ63 %1")
+                                  .arg(direction == 1 ? "ASC" : "DESC"),
+                              {sex, event, group});
+    for (const auto b : best) {
+        if (b["KZ63"].toInt() != best[0]["KZ63"].toInt())
+            break;
+        const QString holder = form == 1 ? b["KZ65"].toText() : b["KZ61"].toText() + b["KZ68"].toText();
+        const QString value = kind == 3 ? b["KZ63"].toText() + QStringLiteral("分") : reckon::shown(b["KZ63"].toInt(), b["KZ64"].toText()) + b["KZ64"].toText();
+        may << holder + QLatin1Char('|') + value;
+    }
+    return may;
+}
+
+}  // namespace
+
+QStringList checkinSheets(kz::db::Database &d, int meet, const QStringList &rounds, const kz::word::OpenedDocument &doc)
+{
+    const auto athletes = athletesOf(d, meet);
+    const auto grades = gradesOf(d);
+    std::multiset<QString> want, got;
+    for (const QString &round : rounds) {
+        const auto r = d.query("SELECT k.KZ87, k.KZ94 FROM DAKZ1 x JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
+                               "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                               "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
+                               "WHERE x.KZ72 = ? AND x.KZ71 = ?",
+                               {meet, round.toLongLong()});
+        if (r.empty() || r[0]["KZ94"].toInt() < 1 || r[0]["KZ94"].toInt() > 4)
+            continue;
+        // Heats from 1 up to the first without rows.
+        const auto heats = heatsOf(d, meet, round.toLongLong(), r[0]["KZ87"].toInt() > 1, false, athletes, grades);
+        const auto numbered = d.query("SELECT DISTINCT KZ30 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? ORDER BY KZ30", {meet, round.toLongLong()});
+        for (std::size_t j = 0; j < heats.size() && j < numbered.size() && numbered[j]["KZ30"].toInt() == qint64(j + 1); ++j)
+            want.insert(joined(heats[j]));
+    }
+    // The trials and heights sheets head each table with the heat; a heat
+    // spread over several tables repeats it.
+    QStringList rows;
+    QString heading;
+    QStringList heat;
+    const auto close = [&] {
+        if (!heat.isEmpty())
+            got.insert(joined(heat));
+        heat.clear();
+    };
+    for (std::size_t k = 0; k < doc.tables().size(); ++k) {
+        const auto &t = doc.tables()[k];
+        const auto entries = sheetEntries(t);
+        if (!entries) {
+            rows << QStringLiteral("table %1: no 号码, 姓名, 班级 and 道次 or 序号 to read it by").arg(k + 1);
+            continue;
+        }
+        const QString head = cell(t, 1, 1).contains(QStringLiteral("检 录 表")) ? cell(t, 2, 1) : QString();
+        if (head.isEmpty() || head != heading)
+            close();
+        heading = head;
+        heat << *entries;
+    }
+    close();
+    return rows + compare(QStringLiteral("heat"), want, got);
+}
+
+QStringList heatLists(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables)
+{
+    const auto athletes = athletesOf(d, meet);
+    const auto grades = gradesOf(d);
+    std::multiset<QString> want, got;
+    for (const auto r : d.query("SELECT x.KZ71, (SELECT k.KZ87 FROM DAKZ8 k WHERE k.KZ88 = e.KZ43 ORDER BY k.rowid LIMIT 1) AS form "
+                                "FROM DAKZ1 x JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
+                                "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 WHERE x.KZ72 = ? ORDER BY x.KZ71",
+                                {meet}))
+        for (const QStringList &heat : heatsOf(d, meet, r["KZ71"].toInt(), r["form"].toInt() > 1, true, athletes, grades))
+            want.insert(joined(heat));
+    // A table per heat, its number down the first column ("第", "1", "组");
+    // a long heat runs on in tables whose first column is empty.
+    QStringList heat;
+    for (const auto &t : tables) {
+        if (!(cell(t, 2, 1) + cell(t, 3, 1) + cell(t, 4, 1)).isEmpty() && !heat.isEmpty()) {
+            got.insert(joined(heat));
+            heat.clear();
+        }
+        for (int c = 2; c <= t.columns(); ++c) {
+            const QString b = cell(t, 2, c), nm = cell(t, 3, c), cl = cell(t, 4, c);
+            if (b.isEmpty() && nm.isEmpty() && cl.isEmpty())
+                continue;
+            heat << QStringLiteral("%1|%2|%3").arg(orderOf(cell(t, 1, c))).arg(b.isEmpty() && nm.isEmpty() ? QString() : members(lines(b), lines(nm)), cl);
+        }
+    }
+    if (!heat.isEmpty())
+        got.insert(joined(heat));
+    return compare(QStringLiteral("heat"), want, got);
+}
+
+QStringList teamLists(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables)
+{
+    // Each class and sex: its athletes as "bib name", the cells' form.
+    std::map<std::tuple<qint64, int, int>, QStringList> classes;
+    for (const auto a : d.query("SELECT KZ50, KZ51, KZ56, KZ55, KZ54 FROM DAKZ15 WHERE KZ53 = ?", {meet}))
+        classes[{a["KZ56"].toInt(), int(a["KZ55"].toInt()), int(a["KZ54"].toInt())}] << a["KZ50"].toText() + a["KZ51"].toText();
+    std::multiset<QString> want, got;
+    for (const auto &[key, list] : classes)
+        want.insert(joined(list));
+    for (const auto &t : tables) {
+        QStringList cells;
+        for (int r = 1; r <= t.rows(); ++r)
+            for (int c = 1; c <= t.columns(); ++c)
+                if (!cell(t, r, c).isEmpty())
+                    cells << cell(t, r, c);
+        if (!cells.isEmpty())
+            got.insert(joined(cells));
+    }
+    return compare(QStringLiteral("class and sex"), want, got);
+}
+
+QStringList eventResults(kz::db::Database &d, int meet, const QStringList &keys, const kz::word::OpenedDocument &doc)
+{
+    const auto grades = gradesOf(d);
+    const auto label = [&](qint64 grade, qint64 cls) {
+        const auto g = grades.find(grade);
+        if (g == grades.end())
+            return QString();
+        return g->second.shortName + (g->second.classes > 1 ? QStringLiteral("(%1)").arg(cls) + g->second.word : QString());
+    };
+    const auto mark = [](qint64 flag) { return flag == 1 ? QStringLiteral("平纪录") : flag > 0 ? QStringLiteral("破纪录") : QString(); };
+    std::multiset<QString> want, got;
+    for (const QString &key : keys) {
+        const qint64 event = key.section(QLatin1Char('.'), 0, 0).toLongLong(), group = key.section(QLatin1Char('.'), 1).toLongLong();
+        const auto e = d.query("SELECT k.KZ87, k.KZ93, k.KZ86 FROM DAKZ2 e JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 "
+                               "WHERE KZ88 = e.KZ43) WHERE e.KZ44 = ? AND e.KZ45 = ?",
+                               {meet, event});
+        if (e.empty())
+            continue;
+        QStringList rows;
+        if (e[0]["KZ86"].toInt() == 3) {
+            for (const auto r : d.query("SELECT s.KZ130, s.KZ134, s.KZ135, a.KZ51, a.KZ50, a.KZ56, a.KZ55 FROM DAKZ19 s "
+                                        "JOIN DAKZ15 a ON a.KZ57 = s.KZ126 AND a.KZ53 = s.KZ125 "
+                                        "WHERE s.KZ125 = ? AND s.KZ132 = ? AND s.KZ131 = ? AND s.KZ130 IS NOT NULL",
+                                        {meet, event, group}))
+                rows << QStringList{r["KZ51"].toText(), r["KZ50"].toText(), label(r["KZ56"].toInt(), r["KZ55"].toInt()),
+                                    r["KZ130"].toText(), r["KZ134"].toText() + QStringLiteral("分"), mark(r["KZ135"].toText().toLongLong())}
+                            .join(QLatin1Char('|'));
+        } else {
+            const bool team = e[0]["KZ87"].toInt() > 1;
+            const QString unit = e[0]["KZ93"].toText();
+            const auto round = d.query("SELECT x.KZ71 FROM DAKZ1 x JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
+                                       "WHERE x.KZ72 = ? AND x.KZ76 > 1 AND c.KZ11 = ? AND c.KZ8 = ? ORDER BY x.rowid LIMIT 1",
+                                       {meet, group, event});
+            if (round.empty())
+                continue;
+            std::set<std::pair<qint64, qint64>> teams;
+            for (const auto r : d.query("SELECT h.KZ30, h.KZ37, h.KZ31, h.KZ36, h.KZ38, a.KZ51, a.KZ50, a.KZ56, a.KZ55 FROM DAKZ4 h "
+                                        "JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
+                                        "WHERE h.KZ35 = ? AND h.KZ34 = ? AND h.KZ31 > 0 ORDER BY h.rowid",
+                                        {meet, round[0]["KZ71"].toInt()})) {
+                if (team && !teams.insert({r["KZ30"].toInt(), r["KZ37"].toInt()}).second)
+                    continue;
+                rows << QStringList{team ? QString() : r["KZ51"].toText(), team ? QString() : r["KZ50"].toText(),
+                                    label(r["KZ56"].toInt(), r["KZ55"].toInt()), r["KZ31"].toText(),
+                                    reckon::shown(r["KZ36"].toInt(), unit) + unit, mark(r["KZ38"].toInt())}
+                            .join(QLatin1Char('|'));
+            }
+        }
+        if (!rows.isEmpty())
+            want.insert(joined(rows));
+    }
+    QStringList out;
+    for (std::size_t k = 0; k < doc.tables().size(); ++k) {
+        const auto &t = doc.tables()[k];
+        QStringList rows;
+        int last = 0;
+        for (int r = 2; r <= t.rows(); ++r) {
+            QStringList cells;
+            for (int c = 1; c <= 6; ++c)
+                cells << cell(t, r, c);
+            rows << cells.join(QLatin1Char('|'));
+            const int place = cells[3].toInt();
+            if (place < last)
+                out << QStringLiteral("table %1 row %2: place %3 after place %4").arg(k + 1).arg(r).arg(place).arg(last);
+            last = place;
+        }
+        got.insert(joined(rows));
+    }
+    return out + compare(QStringLiteral("competition"), want, got);
+}
+
+QStringList totalScores(kz::db::Database &d, int meet, const kz::word::OpenedDocument &doc)
+{
+    QStringList out;
+    if (doc.tables().empty())
+        return {QStringLiteral("no table")};
+    const auto &t = doc.tables().front();
+    const auto grades = gradesOf(d);
+    const auto reckoned = reckon::reckon(d, meet);
+    // Every class of every grade of the meet's grade groups, in grade and class order.
+    std::vector<reckon::ClassKey> classes;
+    for (const auto g : d.query("SELECT r.KZ109, r.KZ111 FROM DAKZ13 r JOIN DAKZ17 z ON z.KZ201 = r.KZ121 "
+                                "WHERE z.KZ200 IN (SELECT KZ96 FROM DAKZ6 WHERE KZ99 = ?) ORDER BY r.KZ109",
+                                {meet}))
+        for (int c = 1; c <= g["KZ111"].toInt(); ++c)
+            classes.push_back({g["KZ109"].toInt(), c});
+    if (t.rows() - 1 != int(classes.size()))
+        out << QStringLiteral("%1 class rows, the meet has %2 classes").arg(t.rows() - 1).arg(classes.size());
+    // Dense ranks of the totals as written: equal totals one rank.
+    std::set<double, std::greater<>> totals;
+    for (int r = 2; r <= t.rows(); ++r)
+        if (cell(t, r, 3) != QLatin1String("0"))
+            totals.insert(cell(t, r, 3).toDouble());
+    for (std::size_t i = 0; i < classes.size() && int(i) + 2 <= t.rows(); ++i) {
+        const int r = int(i) + 2;
+        const auto [grade, cls] = classes[i];
+        const auto g = grades.find(grade);
+        const QString label = g == grades.end() ? QString()
+                              : g->second.classes < 2 ? g->second.name
+                                                      : g->second.name + QStringLiteral("(%1)").arg(cls) + g->second.word;
+        const auto it = reckoned.classes.find(classes[i]);
+        const reckon::ClassTotal due = it == reckoned.classes.end() ? reckon::ClassTotal{} : it->second;
+        QStringList entries = cell(t, r, 2).split(QStringLiteral("；"), Qt::SkipEmptyParts);
+        for (QString &e : entries)
+            e += QStringLiteral("；");
+        entries.sort();
+        QStringList dueEntries = due.entries;
+        dueEntries.sort();
+        const QString total = cell(t, r, 3);
+        const QString rank = total == QLatin1String("0")
+                                 ? QString()
+                                 : QString::number(std::distance(totals.begin(), totals.find(total.toDouble())) + 1);
+        if (cell(t, r, 1) != label || entries != dueEntries || !reckon::totalHolds(total, due.hundredths) || cell(t, r, 4) != rank)
+            out << QStringLiteral("row %1: \"%2\" \"%3\" total %4 rank %5; the data file gives \"%6\" \"%7\" total %8 rank %9")
+                       .arg(r)
+                       .arg(cell(t, r, 1), cell(t, r, 2), total, cell(t, r, 4), label, dueEntries.join(QString()), due.written(), rank);
+    }
+    return out;
+}
+
+QStringList recordsTable(kz::db::Database &d, const kz::word::OpenedDocument &doc)
+{
+    QStringList out;
+    struct Event {
+        QString name, unit;
+        int direction = 0, form = 0, kind = 0;
+    };
+    std::vector<Event> events;
+    for (const auto e : d.query("SELECT KZ88, KZ93, KZ85, KZ87, KZ86 FROM DAKZ8 ORDER BY KZ91, rowid"))
+        events.push_back({e["KZ88"].toText(), e["KZ93"].toText(), int(e["KZ85"].toInt()), int(e["KZ87"].toInt()), int(e["KZ86"].toInt())});
+    QStringList groups;
+    for (const auto g : d.query("SELECT KZ200 FROM DAKZ17 ORDER BY rowid"))
+        if (!groups.contains(g["KZ200"].toText()))
+            groups << g["KZ200"].toText();
+    if (doc.tables().size() != std::size_t(groups.size()))
+        out << QStringLiteral("%1 tables, %2 grade groups").arg(doc.tables().size()).arg(groups.size());
+    for (int gi = 0; gi < groups.size() && std::size_t(gi) < doc.tables().size(); ++gi) {
+        const auto &t = doc.tables()[std::size_t(gi)];
+        if (cell(t, 1, 2) != groups[gi])
+            out << QStringLiteral("table %1 heads grade group \"%2\", not %3").arg(gi + 1).arg(cell(t, 1, 2), groups[gi]);
+        if (t.rows() != int(events.size()) + 3)
+            out << QStringLiteral("table %1: %2 rows for %3 events").arg(gi + 1).arg(t.rows()).arg(events.size());
+        for (std::size_t k = 0; k < events.size() && int(k) + 4 <= t.rows(); ++k) {
+            const Event &e = events[k];
+            const int r = int(k) + 4;
+            QStringList sides;
+            for (int sex : {1, 2}) {
+                // Every holder and value the best record may show (equal
+                // values: any of them).
+                QStringList may;
+                if (!(sex == 2 && e.form == 3))
+                    may = bestRecords(d, e.name, groups[gi], sex, e.direction, e.kind, e.form);
+                if (may.isEmpty())
+                    may << QLatin1Char('|') + e.unit;
+                const QString shownHere = cell(t, r, sex * 2) + QLatin1Char('|') + cell(t, r, sex * 2 + 1);
+                if (!may.contains(shownHere))
+                    sides << QStringLiteral("%1 \"%2\", the data file \"%3\"").arg(sex == 1 ? QStringLiteral("men") : QStringLiteral("women"), shownHere, may.join(QStringLiteral("\" or \"")));
+            }
+            if (cell(t, r, 1) != e.name)
+                sides.prepend(QStringLiteral("event \"%1\", not %2").arg(cell(t, r, 1), e.name));
+            if (!sides.isEmpty())
+                out << QStringLiteral("%1 %2: %3").arg(groups[gi], e.name, sides.join(QStringLiteral("; ")));
+        }
+    }
+    return out;
+}
+
+QStringList bookletRecords(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables)
+{
+    QStringList out;
+    QStringList groups;
+    for (const auto g : d.query("SELECT KZ96 FROM DAKZ6 WHERE KZ99 = ? ORDER BY KZ100", {meet}))
+        if (!groups.contains(g["KZ96"].toText()))
+            groups << g["KZ96"].toText();
+    if (tables.size() != std::size_t(groups.size()))
+        out << QStringLiteral("%1 records tables, %2 grade groups").arg(tables.size()).arg(groups.size());
+    const auto events = d.query("SELECT e.KZ43, k.KZ85, k.KZ86, k.KZ87, k.KZ88 FROM DAKZ2 e "
+                                "LEFT JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
+                                "WHERE e.KZ44 = ? ORDER BY e.KZ45",
+                                {meet});
+    for (int gi = 0; gi < groups.size() && std::size_t(gi) < tables.size(); ++gi) {
+        const auto &t = tables[std::size_t(gi)];
+        int r = 3;
+        for (const auto e : events) {
+            // An event the catalogue lacks: lower is better, not combined, individual.
+            const bool known = !e["KZ88"].isNull();
+            QStringList may[2];
+            for (int sex : {1, 2})
+                may[sex - 1] = bestRecords(d, e["KZ43"].toText(), groups[gi], sex, known ? int(e["KZ85"].toInt()) : 1,
+                                           known ? int(e["KZ86"].toInt()) : 1, known ? int(e["KZ87"].toInt()) : 1);
+            if (may[0].isEmpty() && may[1].isEmpty())
+                continue;
+            for (QStringList &m : may)
+                if (m.isEmpty())
+                    m << QStringLiteral("|");
+            const QString men = cell(t, r, 2) + QLatin1Char('|') + cell(t, r, 3), women = cell(t, r, 4) + QLatin1Char('|') + cell(t, r, 5);
+            if (cell(t, r, 1) != e["KZ43"].toText() || !may[0].contains(men) || !may[1].contains(women))
+                out << QStringLiteral("%1 row %2: \"%3\" men \"%4\" women \"%5\"; the data file gives %6 men \"%7\" women \"%8\"")
+                           .arg(groups[gi])
+                           .arg(r)
+                           .arg(cell(t, r, 1), men, women, e["KZ43"].toText(), may[0].join(QStringLiteral("\" or \"")),
+                                may[1].join(QStringLiteral("\" or \"")));
+            ++r;
+        }
+        if (t.rows() != r - 1)
+            out << QStringLiteral("%1: %2 rows, the data file lists %3 events with records").arg(groups[gi]).arg(t.rows()).arg(r - 3);
+    }
+    return out;
+}
+
+}  // namespace meetday::docrows

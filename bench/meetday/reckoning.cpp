@@ -1,0 +1,892 @@
+// The meet day's own reckoning of places, points, finalists, combined-event
+// scores and class totals, from the stored results and the rules alone.
+#include "reckoning.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace meetday::reckon {
+
+qint64 leading(const QString &text)
+{
+    qint64 n = 0;
+    for (const QChar c : text.trimmed()) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9') || n > 100000000)
+            break;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n;
+}
+
+namespace {
+
+QString two(qint64 x) { return QStringLiteral("%1").arg(x, 2, 10, QLatin1Char('0')); }
+
+// The longest leading part of a text that forms a decimal number ("4.56.03"
+// reads 4.56, "" reads 0), as a single-precision value.
+float leadingDecimal(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
+    const auto m = number.match(text);
+    return m.hasMatch() ? m.captured(0).toFloat() : 0.0f;
+}
+
+// The quantity a formula letter names, from the stored result.
+float quantity(const QString &letter, qint64 value)
+{
+    if (letter == QLatin1String("d"))
+        return leadingDecimal(shown(value, QStringLiteral("厘米")));
+    if (letter == QLatin1String("D"))
+        return leadingDecimal(shown(value, QStringLiteral("米")));
+    if (letter == QLatin1String("T"))
+        return leadingDecimal(shown(value, QStringLiteral("秒")));
+    return float(value);
+}
+
+}  // namespace
+
+QString shown(qint64 v, const QString &unit)
+{
+    if (v == 0)
+        return {};
+    const qint64 f = v % 1000;
+    if (unit == QStringLiteral("秒"))
+        return f == 0 ? QString::number(v / 1000) : QString::number(v / 1000) + QLatin1Char('.') + two(f);
+    if (unit == QStringLiteral("分")) {
+        const qint64 t = v / 1000, m = t / 60, s = t % 60;
+        if (s == 0 && f == 0)
+            return QString::number(m);
+        return QString::number(m) + QLatin1Char('.') + two(s) + (f > 0 ? QLatin1Char('.') + two(f) : QString());
+    }
+    if (unit == QStringLiteral("时")) {
+        const qint64 t = v / 1000, h = t / 3600, m = (t % 3600) / 60, s = t % 60;
+        if (m == 0 && s == 0 && f == 0)
+            return QString::number(h);
+        QString out = QString::number(h) + QLatin1Char('.') + two(m);
+        if (s > 0 || f > 0)
+            out += QLatin1Char('.') + two(s);
+        if (f > 0)
+            out += QLatin1Char('.') + two(f);
+        return out;
+    }
+    if (unit == QStringLiteral("米")) {
+        const qint64 a = v / 1000, c = (v % 1000) / 10, d = v % 10;
+        if (c == 0 && d == 0)
+            return QString::number(a);
+        return QString::number(a) + QLatin1Char('.') + two(c) + (d > 0 ? QLatin1Char('.') + two(d) : QString());
+    }
+    if (unit == QStringLiteral("厘米"))
+        return v % 10 == 0 ? QString::number(v / 10) : QString::number(v / 10) + QLatin1Char('.') + two(v % 10);
+    if (unit == QStringLiteral("千克"))
+        return f == 0 ? QString::number(v / 1000) : QString::number(v / 1000) + QLatin1Char('.') + two(f);
+    return QString::number(v);
+}
+
+qint64 formulaPoints(const QString &formula, qint64 value, const QString &unit)
+{
+    if (formula.isEmpty()) {
+        bool ok = false;
+        const double v = shown(value, unit).toDouble(&ok);
+        return ok ? qint64(std::nearbyint(v)) : 0;
+    }
+    const QStringList star = formula.split(QLatin1Char('*'));
+    if (star.size() < 2)
+        return 0;
+    const QStringList power = star[1].split(QLatin1Char('^'));
+    if (power.size() < 2)
+        return 0;
+    QString bracket = power[0];
+    bracket.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+    const QStringList sides = bracket.split(QLatin1Char('-'));
+    if (sides.size() < 2)
+        return 0;
+    bool okA = false, okC = false, okB = false;
+    const float a = star[0].toFloat(&okA);
+    const float c = power[1].toFloat(&okC);
+    if (!okA || !okC)
+        return 0;
+    double difference = 0;
+    const float left = sides[0].toFloat(&okB);
+    if (okB) {
+        difference = double(left) - double(quantity(sides[1], value));
+    } else {
+        const float b = sides[1].toFloat(&okB);
+        if (!okB)
+            return 0;
+        difference = double(quantity(sides[0], value)) - double(b);
+    }
+    if (float(difference) < 0 || difference == 0)
+        return 0;
+    const double points = double(a) * std::pow(difference, double(c));
+    if (!std::isfinite(points) || std::abs(points) > 2147483647.0)
+        return 0;
+    return qint64(std::nearbyint(points));
+}
+
+QString pointsText(qint64 hundredths) { return QString::number(double(hundredths) / 100.0, 'g', 15); }
+
+bool totalHolds(const QString &written, qint64 hundredths)
+{
+    bool ok = false;
+    const double value = written.toDouble(&ok);
+    const double exact = double(hundredths) / 100.0;
+    return ok && std::abs(value - exact) <= 1e-5 * std::max(1.0, std::abs(exact));
+}
+
+QString ClassTotal::written() const { return QString::number(double(hundredths) / 100.0, 'g', 7); }
+
+std::map<ClassKey, int> classRanks(const std::map<ClassKey, ClassTotal> &classes)
+{
+    std::set<qint64, std::greater<>> totals;
+    for (const auto &[key, c] : classes)
+        if (c.written() != QLatin1String("0"))
+            totals.insert(c.hundredths);
+    std::map<qint64, int> rankOf;
+    int rank = 0;
+    for (const qint64 t : totals)
+        rankOf[t] = ++rank;
+    std::map<ClassKey, int> out;
+    for (const auto &[key, c] : classes)
+        if (c.written() != QLatin1String("0"))
+            out[key] = rankOf[c.hundredths];
+    return out;
+}
+
+namespace {
+
+// A round with what its competition, group and event give it.
+struct Round {
+    qint64 id = 0;
+    int type = 0;  // 1 preliminary, 2 final after preliminaries, 3 direct final
+    qint64 competition = 0;
+    qint64 places = 0;  // the round's places or, for a preliminary, qualifiers
+    bool minusOne = false;
+    qint64 heatSize = 0;
+    qint64 scoring = 0, multiplier = 0;
+    qint64 combined = 0, group = 0;
+    QString event, groupName, unit, formulaMen, formulaWomen;
+    bool catalogued = false;
+    int sex = 0, form = 0, ties = 0, direction = 0, heatRule = 0;
+    qint64 equalBonus = 0, breakBonus = 0;
+
+    QString what() const
+    {
+        const QString sex = form == 3 ? QStringLiteral(" 男女混合 ") : this->sex == 1 ? QStringLiteral(" 男子 ") : QStringLiteral(" 女子 ");
+        return QStringLiteral("round %1 (%2%3%4 %5)")
+            .arg(id)
+            .arg(groupName, sex, event, type == 1 ? QStringLiteral("预赛") : QStringLiteral("决赛"));
+    }
+    qint64 bonus(qint64 flag) const { return flag == 1 ? equalBonus : flag == 2 ? breakBonus : 0; }
+};
+
+struct HeatRow {
+    qint64 id = 0, heat = 0, lane = 0, athlete = 0, result = 0, flag = 0;
+    QString mark;
+    std::optional<qint64> place, points;
+};
+
+// Numbers as "1,2,3".
+template <class Numbers>
+QString listed(const Numbers &numbers)
+{
+    QStringList t;
+    for (const qint64 x : numbers)
+        t << QString::number(x);
+    return t.join(QLatin1Char(','));
+}
+
+// A place and its points as written: both 0 for Null.
+using Standing = std::pair<qint64, qint64>;
+
+Standing stored(const HeatRow &r)
+{
+    // A stored 0 is no Null: it reads -1 so that it never passes for one.
+    const auto v = [](const std::optional<qint64> &x) { return !x ? 0 : *x == 0 ? -1 : *x; };
+    return {v(r.place), v(r.points)};
+}
+
+QString standingText(const Standing &s)
+{
+    return s.first == 0 && s.second == 0 ? QStringLiteral("no place") : QStringLiteral("place %1 points %2").arg(s.first).arg(s.second);
+}
+
+// One entry of a round: a (heat, lane) pair, a team's members sharing it.
+struct Entry {
+    qint64 heat = 0, lane = 0, result = 0, flag = 0;
+    bool marked = false;
+    std::vector<const HeatRow *> rows;
+    QString where() const { return QStringLiteral("heat %1 lane %2").arg(heat).arg(lane); }
+    std::set<qint64> athletes() const
+    {
+        std::set<qint64> out;
+        for (const HeatRow *r : rows)
+            out.insert(r->athlete);
+        return out;
+    }
+};
+
+class Reckoner {
+public:
+    Reckoner(kz::db::Database &d, int meet) : d_(d), meet_(meet) {}
+
+    Reckoning run()
+    {
+        read();
+        for (const auto &[id, round] : rounds_) {
+            const auto &rows = rows_[id];
+            if (round.combined != 0 || round.type == 1)
+                checkUnranked(round, rows);
+            else
+                rankFinal(round, rows);
+            if (round.type == 2 && round.combined == 0)
+                checkLineUp(round);
+        }
+        scoreCombined();
+        totalClasses();
+        return std::move(out_);
+    }
+
+private:
+    kz::db::Database &d_;
+    int meet_;
+    Reckoning out_;
+    std::map<qint64, Round> rounds_;
+    std::map<qint64, std::vector<HeatRow>> rows_;  // by round, in stored order
+    std::map<qint64, std::vector<qint64>> lists_;  // points lists by scoring system
+    std::map<qint64, Standing> due_;               // every heat row: what the rules give it
+    struct CombinedDue {
+        qint64 ce = 0, place = 0, points = 0, flag = 0;
+        bool placed = false;
+    };
+    std::map<std::pair<qint64, qint64>, std::vector<std::pair<qint64, CombinedDue>>> combinedDue_;  // (ce, group) → athlete
+
+    void read()
+    {
+        for (const auto r : d_.query(
+                 "SELECT x.KZ71, x.KZ76, x.KZ73, x.KZ69, c.KZ2, c.KZ5, c.KZ6, c.KZ7, c.KZ136, c.KZ11, e.KZ43, g.KZ96, g.KZ105, "
+                 "g.KZ101, g.KZ104, k.KZ88, k.KZ87, k.KZ89, k.KZ85, k.KZ95, k.KZ93, k.KZ139, k.KZ140 FROM DAKZ1 x "
+                 "JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                 "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
+                 "LEFT JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
+                 "WHERE x.KZ72 = ? ORDER BY x.KZ71",
+                 {meet_})) {
+            Round round;
+            round.id = r["KZ71"].toInt();
+            round.type = int(r["KZ76"].toInt());
+            round.competition = r["KZ69"].toInt();
+            round.places = leading(r["KZ73"].toText());
+            round.minusOne = !r["KZ5"].isEmpty();
+            round.heatSize = leading(r["KZ6"].toText());
+            round.scoring = leading(r["KZ7"].toText());
+            round.multiplier = leading(r["KZ2"].toText());
+            round.combined = r["KZ136"].toInt();
+            round.group = r["KZ11"].toInt();
+            round.event = r["KZ43"].toText();
+            round.catalogued = !r["KZ88"].isNull();
+            round.groupName = r["KZ96"].toText();
+            round.sex = int(r["KZ105"].toInt());
+            round.equalBonus = leading(r["KZ101"].toText());
+            round.breakBonus = leading(r["KZ104"].toText());
+            round.form = int(r["KZ87"].toInt());
+            round.ties = int(leading(r["KZ89"].toText()));
+            round.direction = int(r["KZ85"].toInt());
+            round.heatRule = int(r["KZ95"].toInt());
+            round.unit = r["KZ93"].toText();
+            round.formulaMen = r["KZ139"].toText();
+            round.formulaWomen = r["KZ140"].toText();
+            rounds_[round.id] = round;
+        }
+        for (const auto r : d_.query("SELECT rowid AS id, KZ34, KZ30, KZ37, KZ32, KZ36, KZ33, KZ38, KZ31, KZ29 FROM DAKZ4 "
+                                     "WHERE KZ35 = ? ORDER BY KZ34, rowid",
+                                     {meet_})) {
+            HeatRow h;
+            h.id = r["id"].toInt();
+            h.heat = r["KZ30"].toInt();
+            h.lane = r["KZ37"].toInt();
+            h.athlete = r["KZ32"].toInt();
+            h.result = r["KZ36"].toInt();
+            h.flag = r["KZ38"].toInt();
+            h.mark = r["KZ33"].toText();
+            if (!r["KZ31"].isNull())
+                h.place = r["KZ31"].toInt();
+            if (!r["KZ29"].isNull())
+                h.points = r["KZ29"].toInt();
+            rows_[r["KZ34"].toInt()].push_back(h);
+        }
+    }
+
+    // The points of places 1, 2, 3, … of a scoring system: its stored list,
+    // else N, N-2, N-3, …, 1.
+    const std::vector<qint64> &pointsList(qint64 n)
+    {
+        auto it = lists_.find(n);
+        if (it != lists_.end())
+            return it->second;
+        std::vector<qint64> list;
+        const auto row = d_.query("SELECT KZ40 FROM DAKZ11 WHERE KZ39 = ? ORDER BY rowid LIMIT 1", {n});
+        if (!row.empty()) {
+            for (const QString &p : row[0]["KZ40"].toText().split(QLatin1Char(',')))
+                list.push_back(p.trimmed().toLongLong());
+        } else if (n >= 1) {
+            list.push_back(n);
+            for (qint64 p = n - 2; p >= 1; --p)
+                list.push_back(p);
+        }
+        return lists_.emplace(n, std::move(list)).first->second;
+    }
+
+    // The entries of rows in stored order; a team whose rows disagree is named.
+    std::vector<Entry> entriesOf(const Round &round, const std::vector<HeatRow> &rows, bool unmarkedOnly = false)
+    {
+        std::vector<Entry> out;
+        std::map<std::pair<qint64, qint64>, std::size_t> index;
+        for (const HeatRow &r : rows) {
+            if (unmarkedOnly && !r.mark.isEmpty())
+                continue;
+            const auto [it, fresh] = index.try_emplace({r.heat, r.lane}, out.size());
+            if (fresh) {
+                Entry e;
+                e.heat = r.heat;
+                e.lane = r.lane;
+                e.result = r.result;
+                e.flag = r.flag;
+                e.marked = !r.mark.isEmpty();
+                out.push_back(e);
+            } else {
+                const Entry &e = out[it->second];
+                if (e.result != r.result || e.marked != !r.mark.isEmpty())
+                    out_.places << QStringLiteral("%1 %2: the team's rows hold different results or marks (athlete %3)")
+                                       .arg(round.what(), e.where())
+                                       .arg(r.athlete);
+            }
+            out[it->second].rows.push_back(&r);
+        }
+        return out;
+    }
+
+    void sortBest(const Round &round, std::vector<Entry *> &entries) const
+    {
+        std::stable_sort(entries.begin(), entries.end(), [&](const Entry *a, const Entry *b) {
+            return round.direction == 1 ? a->result < b->result : a->result > b->result;
+        });
+    }
+
+    // Rows of preliminaries and combined-event components carry no place;
+    // a preliminary's result that equalled or broke a record carries the
+    // group's bonus for it.
+    void checkUnranked(const Round &round, const std::vector<HeatRow> &rows)
+    {
+        for (const HeatRow &r : rows) {
+            qint64 points = 0;
+            if (round.combined == 0 && r.mark.isEmpty() && r.result > 0)
+                points = round.bonus(r.flag) * 100;
+            const Standing due{0, points > 0 ? points : 0};
+            due_[r.id] = due;
+            if (stored(r) != due)
+                out_.places << QStringLiteral("%1 heat %2 lane %3 athlete %4: %5, the rules give %6")
+                                   .arg(round.what())
+                                   .arg(r.heat)
+                                   .arg(r.lane)
+                                   .arg(r.athlete)
+                                   .arg(standingText(stored(r)), due.first == 0 && due.second > 0
+                                                                     ? QStringLiteral("no place and the record bonus %1").arg(due.second)
+                                                                     : standingText(due));
+        }
+    }
+
+    // A final: places under the tie rule, points of the scoring system with
+    // the multiplier and record bonuses.
+    void rankFinal(const Round &round, const std::vector<HeatRow> &rows)
+    {
+        if (rows.empty())
+            return;
+        ++out_.finals;
+        std::vector<Entry> entries = entriesOf(round, rows);
+        std::vector<Entry *> ranked;
+        for (Entry &e : entries)
+            if (!e.marked)
+                ranked.push_back(&e);
+        sortBest(round, ranked);
+        const qint64 count = qint64(entries.size());
+        const qint64 last = round.type == 3 && round.minusOne && count <= round.places ? count - 1 : round.places;
+        const auto &list = pointsList(round.scoring);
+        const auto at = [&](qint64 x) { return x >= 0 && x < qint64(list.size()) ? list[std::size_t(x)] : 0; };
+        const auto written = [](qint64 place, qint64 points) { return place >= 1 && points >= 1 ? Standing{place, points} : Standing{0, 0}; };
+        const qint64 m0 = round.multiplier;
+
+        // What each ranked entry may hold; a tie that one place settles
+        // leaves the order among its entries to the user.
+        std::vector<std::vector<Standing>> options(ranked.size(), std::vector<Standing>{{0, 0}});
+        struct Choice {
+            std::size_t from, to;
+            std::size_t placed;
+        };
+        std::vector<Choice> choices;
+        bool ranks = qint64(list.size()) >= last;
+        std::size_t w = 0;
+        qint64 m = 0;
+        while (ranks && w < ranked.size()) {
+            std::size_t j = w;
+            while (j + 1 < ranked.size() && ranked[j + 1]->result == ranked[w]->result)
+                ++j;
+            const std::size_t i = j - w + 1;
+            if (i > 8) {
+                ranks = false;
+                break;
+            }
+            if (round.ties != 3) {
+                // Shared: the mean of the places' points, rounded down.
+                qint64 sum = 0;
+                for (qint64 x = m; x < m + qint64(i) && x < qint64(list.size()); ++x)
+                    sum += list[std::size_t(x)];
+                const auto shared = qint64(std::floor(double(sum) / double(i) * 100));
+                out_.sharedTies += i > 1;
+                for (std::size_t k = w; k <= j; ++k)
+                    options[k] = {written(m + 1, shared * m0 + round.bonus(ranked[k]->flag) * 100)};
+                const qint64 given = m + 1;
+                m += qint64(i);
+                w = j + 1;
+                if (given >= last || m >= last)
+                    break;
+            } else {
+                std::vector<qint64> places;
+                bool stop = false;
+                for (std::size_t k = 0; k < i && !stop; ++k) {
+                    places.push_back(m + 1);
+                    const qint64 given = m + 1;
+                    ++m;
+                    stop = given >= last || m >= last;
+                }
+                for (std::size_t k = w; k <= j; ++k) {
+                    options[k].clear();
+                    for (const qint64 p : places)
+                        options[k].push_back(written(p, (at(p - 1) * m0 + round.bonus(ranked[k]->flag)) * 100));
+                    if (places.size() < i)
+                        options[k].push_back({0, 0});
+                }
+                choices.push_back({w, j, places.size()});
+                out_.settledTies += i > 1;
+                w = j + 1;
+                if (stop)
+                    break;
+            }
+        }
+        if (!ranks)
+            for (auto &o : options)
+                o = {{0, 0}};
+
+        // Every row of every entry against what the entry may hold.
+        for (std::size_t k = 0; k < ranked.size(); ++k)
+            for (const HeatRow *r : ranked[k]->rows) {
+                const Standing s = stored(*r);
+                const auto &o = options[k];
+                due_[r->id] = std::find(o.begin(), o.end(), s) != o.end() ? s : o.front();
+                if (std::find(o.begin(), o.end(), s) == o.end()) {
+                    QStringList may;
+                    for (const Standing &x : o)
+                        may << standingText(x);
+                    out_.places << QStringLiteral("%1 %2 athlete %3 (result %4): %5, the rules give %6")
+                                       .arg(round.what(), ranked[k]->where())
+                                       .arg(r->athlete)
+                                       .arg(ranked[k]->result)
+                                       .arg(standingText(s), may.join(QStringLiteral(" or ")));
+                }
+            }
+        // A tie settled place by place: each of its places taken once.
+        for (const Choice &c : choices) {
+            std::multiset<qint64> taken;
+            for (std::size_t k = c.from; k <= c.to; ++k)
+                if (const qint64 p = stored(*ranked[k]->rows.front()).first; p > 0)
+                    taken.insert(p);
+            if (taken.size() != c.placed || std::set<qint64>(taken.begin(), taken.end()).size() != taken.size())
+                out_.places << QStringLiteral("%1: %2 tied entries at result %3 hold places %4, the rules give %5 places one each")
+                                   .arg(round.what())
+                                   .arg(c.to - c.from + 1)
+                                   .arg(ranked[c.from]->result)
+                                   .arg(listed(taken))
+                                   .arg(c.placed);
+        }
+        for (const Entry &e : entries)
+            if (e.marked)
+                for (const HeatRow *r : e.rows) {
+                    due_[r->id] = {0, 0};
+                    if (stored(*r) != Standing{0, 0})
+                        out_.places << QStringLiteral("%1 %2 athlete %3: marked %4 and %5")
+                                           .arg(round.what(), e.where())
+                                           .arg(r->athlete)
+                                           .arg(r->mark, standingText(stored(*r)));
+                }
+    }
+
+    // A final after preliminaries: its entries are the preliminary's
+    // qualifiers (the best, and at a tied cut as many of the tied as there
+    // are places left), dealt into heats of the competition's size and given
+    // lanes or running orders by the event's heat rule.
+    void checkLineUp(const Round &final)
+    {
+        const Round *prelim = nullptr;
+        for (const auto &[id, r] : rounds_)
+            if (r.competition == final.competition && r.type == 1 && r.combined == 0)
+                prelim = &r;
+        if (!prelim)
+            return;
+        ++out_.lineUps;
+        QStringList &out = out_.finalists;
+        const auto &prelimRows = rows_[prelim->id];
+        const auto &finalRows = rows_[final.id];
+        std::vector<Entry> candidates = entriesOf(*prelim, prelimRows, true);
+        std::vector<Entry *> order;
+        for (Entry &e : candidates)
+            order.push_back(&e);
+        sortBest(*prelim, order);
+        const qint64 wanted = prelim->places;
+        std::vector<Entry *> taken;
+        for (Entry *e : order) {
+            if (qint64(taken.size()) < wanted || (!taken.empty() && e->result == taken.back()->result))
+                taken.push_back(e);
+            else
+                break;
+        }
+        const qint64 n = qint64(taken.size());
+        const qint64 q = std::min(wanted, n);
+        qint64 tied = 0;
+        for (const Entry *e : taken)
+            tied += !taken.empty() && e->result == taken.back()->result;
+        const qint64 outright = n > q ? n - tied : n;
+
+        // The final's entries, each traced to the preliminary entry of its athletes.
+        std::map<qint64, const Entry *> prelimOf;  // athlete → preliminary entry
+        for (const Entry &e : candidates)
+            for (const HeatRow *r : e.rows)
+                prelimOf[r->athlete] = &e;
+        std::vector<Entry> finalists = entriesOf(final, finalRows);
+        std::set<const Entry *> traced;
+        for (const Entry &f : finalists) {
+            const auto athletes = f.athletes();
+            const auto it = prelimOf.find(*athletes.begin());
+            const Entry *from = it == prelimOf.end() ? nullptr : it->second;
+            if (!from || from->athletes() != athletes) {
+                out << QStringLiteral("%1 %2: athletes %3 are no entry of the preliminary without a mark")
+                           .arg(final.what(), f.where(), listed(athletes));
+                continue;
+            }
+            const auto pos = std::find(taken.begin(), taken.end(), from);
+            if (pos == taken.end())
+                out << QStringLiteral("%1 %2: athlete %3 did not qualify (preliminary result %4, the cut at %5)")
+                           .arg(final.what(), f.where())
+                           .arg(*athletes.begin())
+                           .arg(from->result)
+                           .arg(taken.empty() ? 0 : taken.back()->result);
+            else if (!traced.insert(from).second)
+                out << QStringLiteral("%1 %2: preliminary entry %3 stands in the final twice").arg(final.what(), f.where(), from->where());
+        }
+        for (qint64 k = 0; k < outright; ++k)
+            if (!traced.count(taken[std::size_t(k)]))
+                out << QStringLiteral("%1: qualifier %2 of the preliminary (athlete %3, result %4) is missing")
+                           .arg(final.what(), taken[std::size_t(k)]->where())
+                           .arg(*taken[std::size_t(k)]->athletes().begin())
+                           .arg(taken[std::size_t(k)]->result);
+        if (qint64(finalists.size()) != q)
+            out << QStringLiteral("%1: %2 entries, the preliminary qualifies %3 (wanted %4, %5 taken at the cut)")
+                       .arg(final.what())
+                       .arg(finalists.size())
+                       .arg(q)
+                       .arg(wanted)
+                       .arg(n);
+
+        // Heats of the competition's size, dealt in turn: sizes differ by at
+        // most one; lanes from the middle, or running orders from 1.
+        const qint64 size = final.heatSize;
+        if (size <= 0 || q == 0 || finalists.empty())
+            return;
+        const qint64 heats = q > size ? (q + size - 1) / size : 1;
+        std::map<qint64, std::vector<qint64>> lanes;  // heat → lanes
+        for (const Entry &f : finalists)
+            lanes[f.heat].push_back(f.lane);
+        std::multiset<qint64> sizes, dueSizes;
+        for (qint64 h = 0; h < heats; ++h)
+            dueSizes.insert(q / heats + (h < q % heats ? 1 : 0));
+        for (auto &[heat, l] : lanes) {
+            sizes.insert(qint64(l.size()));
+            if (heat < 1 || heat > heats)
+                out << QStringLiteral("%1: heat %2 of %3 heats").arg(final.what()).arg(heat).arg(heats);
+            std::sort(l.begin(), l.end());
+            const qint64 m = qint64(l.size());
+            const qint64 low = final.heatRule == 1 ? (size - m) / 2 + 1 : 1;
+            std::vector<qint64> due;
+            for (qint64 x = low; x < low + m; ++x)
+                due.push_back(x);
+            if (l != due)
+                out << QStringLiteral("%1 heat %2: %3 %4, the heat rule gives %5")
+                           .arg(final.what())
+                           .arg(heat)
+                           .arg(final.heatRule == 1 ? QStringLiteral("lanes") : QStringLiteral("running orders"), listed(l))
+                           .arg(QStringLiteral("%1..%2").arg(low).arg(low + m - 1));
+        }
+        if (sizes != dueSizes)
+            out << QStringLiteral("%1: %2 heats for %3 finalists in heats of %4, not %5 heats of sizes differing by one at most")
+                       .arg(final.what())
+                       .arg(lanes.size())
+                       .arg(q)
+                       .arg(size)
+                       .arg(heats);
+    }
+
+    struct Tally {
+        qint64 athlete = 0;
+        QStringList events, details, statuses;
+        std::map<QString, qint64> components;  // component → its points (a mark: 0)
+        qint64 total = 0;
+        bool withdrew = false;
+    };
+
+    // Who of two athletes with the same total ranks first: the one who won
+    // more components, then the one with the higher best components.
+    static qint64 compare(const Tally &a, const Tally &b)
+    {
+        if (a.components.size() != b.components.size())
+            return 0;
+        int w1 = 0, w2 = 0;
+        std::vector<qint64> pa, pb;
+        for (auto ia = a.components.begin(), ib = b.components.begin(); ia != a.components.end(); ++ia, ++ib) {
+            w1 += ia->second > ib->second;
+            w2 += ia->second < ib->second;
+            pa.push_back(ia->second);
+            pb.push_back(ib->second);
+        }
+        if (w1 != w2)
+            return w1 - w2;
+        std::sort(pa.rbegin(), pa.rend());
+        std::sort(pb.rbegin(), pb.rend());
+        for (std::size_t i = 0; i < pa.size(); ++i)
+            if (pa[i] != pb[i])
+                return pa[i] - pb[i];
+        return 0;
+    }
+
+    static QStringList sorted(QStringList list)
+    {
+        list.sort();
+        return list;
+    }
+    static QStringList pieces(const QString &text, QChar end)
+    {
+        QStringList out = text.split(end);
+        out.removeAll(QString());
+        return sorted(out);
+    }
+
+    // Every combined event of every group: the components' formula points
+    // totalled, places by total and the tie comparison, place points of the
+    // scoring system in full for a shared place, records against the best
+    // earlier meets' record.
+    void scoreCombined()
+    {
+        std::map<std::pair<qint64, qint64>, std::vector<const Round *>> components;  // (ce, group)
+        for (const auto &[id, r] : rounds_)
+            if (r.combined != 0 && r.type == 3)
+                components[{r.combined, r.group}].push_back(&r);
+        const QString meetName = d_.query("SELECT KZ22 FROM DAKZ7 WHERE KZ20 = ?", {meet_}).scalar().toText();
+        for (const auto &[key, rounds] : components) {
+            ++out_.combinedGroups;
+            const auto [ce, group] = key;
+            const Round &first = *rounds.front();
+            const auto ev = d_.query("SELECT e.KZ43, (SELECT KZ85 FROM DAKZ8 WHERE KZ88 = e.KZ43 ORDER BY rowid LIMIT 1) AS dir "
+                                     "FROM DAKZ2 e WHERE e.KZ44 = ? AND e.KZ45 = ?",
+                                     {meet_, ce});
+            const QString name = ev.empty() ? QString() : ev[0]["KZ43"].toText();
+            const int direction = ev.empty() ? 0 : int(ev[0]["dir"].toInt());
+            const QString what = QStringLiteral("combined event %1 (%2) of %3%4").arg(ce).arg(name, first.groupName,
+                                                                                      first.sex == 1 ? QStringLiteral(" 男子") : QStringLiteral(" 女子"));
+
+            std::vector<Tally> tally;
+            std::map<qint64, std::size_t> index;
+            for (const Round *r : rounds)
+                for (const HeatRow &h : rows_[r->id]) {
+                    const auto [it, fresh] = index.try_emplace(h.athlete, tally.size());
+                    if (fresh)
+                        tally.push_back({h.athlete, {}, {}, {}, {}, 0, false});
+                    Tally &t = tally[it->second];
+                    const QString formula = first.sex == 1 ? r->formulaMen : r->formulaWomen;
+                    const qint64 points = formulaPoints(formula, h.result, r->unit);
+                    t.events << r->event;
+                    if (h.mark.isEmpty()) {
+                        t.details << shown(h.result, r->unit) + r->unit + QLatin1Char('|') + QString::number(points);
+                        t.total += points;
+                        t.components[r->event] = points;
+                    } else {
+                        t.details << h.mark + QStringLiteral("|0分");
+                        t.statuses << h.mark;
+                        t.withdrew = t.withdrew || h.mark == QStringLiteral("弃权");
+                        t.components[r->event] = 0;
+                    }
+                }
+
+            // The record to beat: the best of other meets' (and this meet's
+            // preliminary) records of the event, group and sex.
+            std::optional<qint64> reference;
+            const auto rec = d_.query("SELECT max(KZ63) FROM DAKZ12 WHERE KZ62 = ? AND KZ59 = ? AND KZ122 = ? AND KZ63 NOT IN "
+                                      "(SELECT KZ63 FROM DAKZ12 WHERE KZ62 = ? AND KZ59 = ? AND KZ122 = ? AND KZ58 = ? "
+                                      "AND KZ60 = '决赛' AND KZ63 IS NOT NULL)",
+                                      {first.sex, name, first.groupName, first.sex, name, first.groupName, meetName});
+            if (!rec.empty() && !rec.scalar().isNull())
+                reference = rec.scalar().toInt();
+
+            std::map<qint64, Tally *> byAthlete;
+            for (Tally &t : tally)
+                byAthlete[t.athlete] = &t;
+            std::map<qint64, std::map<QString, QString>> storedRows;  // athlete → column → text
+            for (const auto s : d_.query("SELECT KZ126, KZ127, KZ128, KZ129, KZ130, KZ133, KZ134, KZ135 FROM DAKZ19 "
+                                         "WHERE KZ125 = ? AND KZ132 = ? AND KZ131 = ? ORDER BY rowid",
+                                         {meet_, ce, group})) {
+                const qint64 a = s["KZ126"].toInt();
+                if (storedRows.count(a) || !byAthlete.count(a)) {
+                    out_.combined << QStringLiteral("%1: athlete %2 %3").arg(what).arg(a).arg(
+                        storedRows.count(a) ? QStringLiteral("scored twice") : QStringLiteral("scored without a component row"));
+                    continue;
+                }
+                auto &row = storedRows[a];
+                for (const char *c : {"KZ127", "KZ128", "KZ133", "KZ134"})
+                    row[QString::fromLatin1(c)] = s[c].toText();
+                for (const char *c : {"KZ129", "KZ130", "KZ135"})
+                    row[QString::fromLatin1(c)] = s[c].isNull() ? QStringLiteral("Null") : s[c].toText();
+            }
+
+            // The place parameters come from a component round; each
+            // component's are allowed where they differ.
+            std::set<std::tuple<qint64, bool, qint64, qint64>> params;
+            for (const Round *r : rounds)
+                params.insert({r->places, r->minusOne, r->scoring, r->multiplier});
+            QStringList best;
+            std::vector<std::pair<qint64, CombinedDue>> bestDue;
+            bool firstTry = true;
+            for (const auto &[places, minusOne, scoring, multiplier] : params) {
+                QStringList rows;
+                std::vector<std::pair<qint64, CombinedDue>> dues;
+                const qint64 count = qint64(tally.size());
+                const qint64 last = count <= places && minusOne ? count - 1 : places;
+                const auto &list = pointsList(scoring);
+                if (qint64(list.size()) < last) {
+                    if (!storedRows.empty())
+                        rows << QStringLiteral("%1: scored although %2分制 has too few points for %3 places").arg(what).arg(scoring).arg(last);
+                } else {
+                    for (const Tally &t : tally) {
+                        CombinedDue due;
+                        due.ce = ce;
+                        if (!t.withdrew && t.total > 0) {
+                            qint64 place = 1;
+                            for (const Tally &k : tally)
+                                if (&k != &t && !k.withdrew && (k.total > t.total || (k.total == t.total && compare(t, k) < 0)))
+                                    ++place;
+                            if (place <= last) {
+                                due.placed = true;
+                                due.place = place;
+                            }
+                            if (reference)
+                                due.flag = t.total == *reference                                           ? 1
+                                           : (direction == 1 ? t.total < *reference : t.total > *reference) ? 2
+                                                                                                            : 0;
+                            if (due.placed) {
+                                const qint64 p = due.place - 1 < qint64(list.size()) ? list[std::size_t(due.place - 1)] : 0;
+                                due.points = (p * multiplier + first.bonus(due.flag)) * 100;
+                            }
+                        }
+                        dues.push_back({t.athlete, due});
+                        std::map<QString, QString> want{
+                            {QStringLiteral("KZ127"), sorted(t.events).join(QLatin1Char(';'))},
+                            {QStringLiteral("KZ128"), sorted(t.details).join(QLatin1Char('+'))},
+                            {QStringLiteral("KZ129"), due.placed ? QString::number(due.points) : QStringLiteral("Null")},
+                            {QStringLiteral("KZ130"), due.placed ? QString::number(due.place) : QStringLiteral("Null")},
+                            {QStringLiteral("KZ133"), sorted(t.statuses).join(QLatin1Char(';'))},
+                            {QStringLiteral("KZ134"), QString::number(t.total)},
+                            {QStringLiteral("KZ135"), due.flag ? QString::number(due.flag) : QStringLiteral("Null")}};
+                        const auto it = storedRows.find(t.athlete);
+                        if (it == storedRows.end()) {
+                            rows << QStringLiteral("%1: athlete %2 not scored (total %3)").arg(what).arg(t.athlete).arg(t.total);
+                            continue;
+                        }
+                        auto got = it->second;
+                        got[QStringLiteral("KZ127")] = pieces(got[QStringLiteral("KZ127")], QLatin1Char(';')).join(QLatin1Char(';'));
+                        got[QStringLiteral("KZ128")] = pieces(got[QStringLiteral("KZ128")], QLatin1Char('+')).join(QLatin1Char('+'));
+                        got[QStringLiteral("KZ133")] = pieces(got[QStringLiteral("KZ133")], QLatin1Char(';')).join(QLatin1Char(';'));
+                        static const std::map<QString, QString> named{{QStringLiteral("KZ127"), QStringLiteral("events")},
+                                                                      {QStringLiteral("KZ128"), QStringLiteral("details")},
+                                                                      {QStringLiteral("KZ129"), QStringLiteral("points")},
+                                                                      {QStringLiteral("KZ130"), QStringLiteral("place")},
+                                                                      {QStringLiteral("KZ133"), QStringLiteral("marks")},
+                                                                      {QStringLiteral("KZ134"), QStringLiteral("total")},
+                                                                      {QStringLiteral("KZ135"), QStringLiteral("record flag")}};
+                        for (const auto &[column, text] : want)
+                            if (got[column] != text)
+                                rows << QStringLiteral("%1 athlete %2: %3 %4, the rules give %5")
+                                            .arg(what)
+                                            .arg(t.athlete)
+                                            .arg(named.at(column), got[column], text);
+                    }
+                }
+                if (firstTry || rows.size() < best.size()) {
+                    best = rows;
+                    bestDue = dues;
+                }
+                firstTry = false;
+                if (rows.isEmpty())
+                    break;
+            }
+            out_.combined << best;
+            combinedDue_[key] = bestDue;
+        }
+    }
+
+    // Class totals from the points the rules give: a score entry per team
+    // performance (round, heat, lane) and per combined-event result.
+    void totalClasses()
+    {
+        std::map<qint64, ClassKey> classOf;
+        for (const auto a : d_.query("SELECT KZ57, KZ56, KZ55 FROM DAKZ15 WHERE KZ53 = ?", {meet_}))
+            classOf[a["KZ57"].toInt()] = {a["KZ56"].toInt(), int(a["KZ55"].toInt())};
+        const auto flagText = [](qint64 flag) {
+            return flag == 1 ? QStringLiteral("平记录") : flag > 0 ? QStringLiteral("破记录") : QString();
+        };
+        for (const auto &[id, round] : rounds_) {
+            if (round.combined != 0 || !round.catalogued)
+                continue;
+            std::set<std::tuple<ClassKey, qint64, qint64>> taken;
+            for (const HeatRow &r : rows_[id]) {
+                const Standing due = due_[r.id];
+                const auto cls = classOf.find(r.athlete);
+                if (due.second <= 0 || cls == classOf.end() || !taken.insert({cls->second, r.heat, r.lane}).second)
+                    continue;
+                ClassTotal &c = out_.classes[cls->second];
+                c.entries << round.event +
+                                 (round.type == 1 ? QStringLiteral("预赛")
+                                                  : QStringLiteral("第%1名").arg(due.first > 0 ? QString::number(due.first) : QString())) +
+                                 flagText(r.flag) + QStringLiteral("得") + pointsText(due.second) + QStringLiteral("分；");
+                c.hundredths += due.second;
+            }
+        }
+        for (const auto &[key, dues] : combinedDue_) {
+            const QString name = d_.query("SELECT KZ43 FROM DAKZ2 WHERE KZ44 = ? AND KZ45 = ?", {meet_, key.first}).scalar().toText();
+            for (const auto &[athlete, due] : dues) {
+                const auto cls = classOf.find(athlete);
+                if (!due.placed || due.points <= 0 || cls == classOf.end())
+                    continue;
+                ClassTotal &c = out_.classes[cls->second];
+                c.entries << name + QStringLiteral("第%1名").arg(due.place) + flagText(due.flag) + QStringLiteral("得") +
+                                 pointsText(due.points) + QStringLiteral("分；");
+                c.hundredths += due.points;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+Reckoning reckon(kz::db::Database &d, int meet) { return Reckoner(d, meet).run(); }
+
+}  // namespace meetday::reckon

@@ -1,0 +1,63 @@
+#pragma once
+// The meet day's own reckoning: places, points, finalists, combined-event
+// scores and class totals worked out again from the stored results and the
+// rules, with none of the system's ranking, scoring or result-text code, so
+// that the checks hold the data file against the rules and not against the
+// code that wrote it. Where the rules leave a choice to the user (a tie that
+// one place must settle, the finalists at a tied cut), every choice the rules
+// allow is accepted.
+
+#include "platform/db/db.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <utility>
+
+namespace meetday::reckon {
+
+// The leading whole number of a text ("6名" gives 6, "8分制" 8), 0 when none.
+qint64 leading(const QString &text);
+// A result integer as it is shown for its unit ("12.34", "1.05.23", "5.02");
+// "" for 0.
+QString shown(qint64 value, const QString &unit);
+// The points of a combined-event component result by its formula
+// ("a*(b-X)^c" or "a*(X-b)^c"; an empty formula scores the shown value).
+qint64 formulaPoints(const QString &formula, qint64 value, const QString &unit);
+// Points in hundredths as the score texts write them: 750 gives "7.5".
+QString pointsText(qint64 hundredths);
+
+// A class's points as the rules give them: its score entries (each ending in
+// "分；", in no particular order) and its total in hundredths.
+struct ClassTotal {
+    QStringList entries;
+    qint64 hundredths = 0;
+    QString written() const;  // the total as the score texts write it
+};
+using ClassKey = std::pair<qint64, int>;  // grade id, class number
+// Whether a written class total is the sum: the rules add the points in
+// single precision and write 7 significant digits, so the last digits may
+// stray from the exact sum (92.49 written 92.49001).
+bool totalHolds(const QString &written, qint64 hundredths);
+
+struct Reckoning {
+    // Rows that disagree with the rules, each naming round, athlete and what
+    // the rules give.
+    QStringList places;     // places and points of every round
+    QStringList finalists;  // each final after preliminaries: its qualifiers, heats and lanes
+    QStringList combined;   // every combined-event result row
+    std::map<ClassKey, ClassTotal> classes;  // every class with points
+    int finals = 0;         // finals ranked
+    int lineUps = 0;        // finals after preliminaries held against their qualifiers
+    int combinedGroups = 0;
+    int sharedTies = 0;   // ties at a place reached, shared
+    int settledTies = 0;  // ties at a place reached, settled one place each
+};
+
+Reckoning reckon(kz::db::Database &d, int meet);
+
+// Dense ranks of the totals (equal written totals share one; "0" gets none).
+std::map<ClassKey, int> classRanks(const std::map<ClassKey, ClassTotal> &classes);
+
+}  // namespace meetday::reckon
