@@ -24,23 +24,17 @@ int fail(const QString &message)
 
 }  // namespace
 
-KindTokens kindTokens()
-{
-    return {QStringLiteral("cvoeirxzmz"), QStringLiteral("dlvZzwMdsT"), QStringLiteral("RKLAqxJJNW")};
-}
-
 int run(const std::optional<JobTree> &job)
 {
     if (!job)
         return fail(QStringLiteral("打印任务无法识别，未打印。"));
-    const QString kind = job->isEmpty() || job->first().isEmpty() ? QString() : job->first().first().first().left(10);
-    const KindTokens tokens = kindTokens();
+    const QString kind = job->isEmpty() || job->first().isEmpty() ? QString() : job->first().first().first().left(kz::printwire::kindLength);
     QString failed;
-    if (kind == tokens.checkIn)
+    if (kind == kz::printwire::checkInKind)
         failed = printjianlubiao(*job);
-    else if (kind == tokens.scoreSheet)
+    else if (kind == kz::printwire::scoreSheetKind)
         failed = printchengjibiao(*job);
-    else if (kind == tokens.certificate)
+    else if (kind == kz::printwire::certificateKind)
         failed = printjiangzhuang(*job, QCoreApplication::applicationDirPath(), QDate::currentDate());
     else
         failed = QStringLiteral("打印任务无法识别，未打印。");

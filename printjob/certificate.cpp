@@ -5,14 +5,16 @@
 #include "core/entryrules.h"
 #include "core/settingsrows.h"
 #include "platform/db/db.h"
-#include "printjob/envelope.h"
 #include "printjob/headervalues.h"
 #include "printjob/sending.h"
+#include "printwire/envelope.h"
 
 #include <algorithm>
 #include <set>
 
 namespace kz::printjob {
+
+using kz::printwire::JobWriter;
 
 namespace {
 
@@ -89,7 +91,7 @@ BuiltCertificates buildCertificateJob(kz::task::Context &ctx, const kz::task::Ce
         return out;
     };
 
-    JobWriter job(certificateKind);
+    JobWriter job(kz::printwire::certificateKind);
     job.field(in.meetName);
     job.field(in.organiser);
     job.field(1);

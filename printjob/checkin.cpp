@@ -4,9 +4,9 @@
 #include "core/entryrules.h"
 #include "core/settingsrows.h"
 #include "platform/db/db.h"
-#include "printjob/envelope.h"
 #include "printjob/headervalues.h"
 #include "printjob/sending.h"
+#include "printwire/envelope.h"
 #include "sheets/checkin.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
     };
 
     // Layout and heat size from the round's event.
-    JobWriter job(checkInKind);
+    kz::printwire::JobWriter job(kz::printwire::checkInKind);
     int layout = 1;
     int laneCount = 12;
     const auto event = d.query(

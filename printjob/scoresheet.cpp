@@ -4,9 +4,9 @@
 #include "core/entryrules.h"
 #include "core/settingsrows.h"
 #include "platform/db/db.h"
-#include "printjob/envelope.h"
 #include "printjob/headervalues.h"
 #include "printjob/sending.h"
+#include "printwire/envelope.h"
 
 #include <algorithm>
 #include <charconv>
@@ -87,7 +87,7 @@ BuiltScoreSheet buildScoreSheetJob(kz::task::Context &ctx, const kz::task::Score
     };
     const bool combined = in.category == 3;
 
-    JobWriter job(scoreSheetKind);
+    kz::printwire::JobWriter job(kz::printwire::scoreSheetKind);
     job.field(combined ? 0 : in.laneFlag);
     job.field(in.category);
     job.field(combined ? 3 : in.roundType);

@@ -1,6 +1,6 @@
 #include "printjob/sending.h"
 
-#include "printjob/scrambler.h"
+#include "printwire/scrambler.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,13 +19,13 @@ SendResult send(const QString &programDir, const QString &plain, const SendTexts
         r.message = texts.fileMissing;
         return r;
     }
-    const Scrambled scrambled = scramble(plain);
+    const kz::printwire::Scrambled scrambled = kz::printwire::scramble(plain);
     if (!scrambled.problem.isEmpty()) {
         r.outcome = SendResult::Outcome::BadText;
         r.message = scrambled.problem;
         return r;
     }
-    if (scrambled.text.size() > maxScrambledLength) {
+    if (scrambled.text.size() > kz::printwire::maxScrambledLength) {
         r.outcome = SendResult::Outcome::TooLarge;
         r.message = tooLargeMessage;
         return r;

@@ -2,8 +2,8 @@
 // line, prints it and ends.
 #include "platform/ui/translation.h"
 #include "printhelper/intake.h"
-#include "printjob/envelope.h"
-#include "printjob/scrambler.h"
+#include "printwire/envelope.h"
+#include "printwire/scrambler.h"
 
 #include <QApplication>
 
@@ -14,6 +14,6 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return 0;  // nothing to print
-    const auto plain = kz::printjob::descramble(args.join(QLatin1Char(' ')));
-    return kz::printhelper::run(plain ? std::optional(kz::printjob::split(*plain)) : std::nullopt);
+    const auto plain = kz::printwire::descramble(args.join(QLatin1Char(' ')));
+    return kz::printhelper::run(plain ? std::optional(kz::printwire::split(*plain)) : std::nullopt);
 }

@@ -6,7 +6,7 @@
 // (reported without a limit).
 #include "benchmeet.h"
 #include "printhelper/certificates.h"
-#include "printjob/envelope.h"
+#include "printwire/envelope.h"
 #include "rendersend.h"
 
 #include <QCoreApplication>
@@ -20,7 +20,7 @@ namespace {
 
 QString jobText(int certificates, int templateNumber)
 {
-    kz::printjob::JobWriter job(kz::printjob::certificateKind);
+    kz::printwire::JobWriter job(kz::printwire::certificateKind);
     for (const QString &f : {QStringLiteral("秋季田径运动会"), QStringLiteral("实验中学"), QStringLiteral("1"), QString(),
                              QString::number(templateNumber), QStringLiteral("1"), QStringLiteral("100米"),
                              QStringLiteral("男子"), QStringLiteral("初中"), QStringLiteral("0")})
@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     bool ok = true;
     QString lastDocx;
     for (int templateNumber : {1, 2}) {
-        const auto job = kz::printhelper::readCertificateJob(kz::printjob::split(jobText(100, templateNumber)));
+        const auto job = kz::printhelper::readCertificateJob(kz::printwire::split(jobText(100, templateNumber)));
         const QString source = QStringLiteral(KZ_PROGRAM_DIR) + "/" + kz::printhelper::templateFile(job);
         kz::bench::Timings timings(
             QStringLiteral("100 certificates, template %1, filled and written as .docx").arg(templateNumber), 1000);

@@ -4,7 +4,7 @@
 // (reported without a limit).
 #include "benchmeet.h"
 #include "printhelper/checkinsheets.h"
-#include "printjob/envelope.h"
+#include "printwire/envelope.h"
 #include "rendersend.h"
 
 #include <QCoreApplication>
@@ -16,7 +16,7 @@ namespace {
 
 QString jobText(int layout, int heats, int perHeat)
 {
-    kz::printjob::JobWriter job(kz::printjob::checkInKind);
+    kz::printwire::JobWriter job(kz::printwire::checkInKind);
     const QStringList fields{QString::number(layout), QStringLiteral("8"), QString(layout >= 3 ? "1" : "2"),
                              QStringLiteral("1"), QStringLiteral("初中组 男子 项目 决赛"), QStringLiteral("秒"),
                              QStringLiteral("1"), QString(), QStringLiteral("实验中学 秋季运动会"), "30", "30", "30",
@@ -49,7 +49,7 @@ int main(int argc, char **argv)
         kz::bench::Timings timings(QStringLiteral("check-in sheets, 40 heats, layout %1, .docx").arg(layout), 100);
         for (int run = 0; run < 15; ++run) {
             const QString failed = timings.time([&] {
-                const auto job = kz::printhelper::readCheckInJob(kz::printjob::split(text));
+                const auto job = kz::printhelper::readCheckInJob(kz::printwire::split(text));
                 kz::word::Document doc = kz::printhelper::openDocument(job.session);
                 QString problem = kz::printhelper::buildCheckInSheets(doc, job);
                 if (problem.isEmpty())

@@ -141,7 +141,6 @@ public:
     // cross from fixed into scrolling cells. They follow every change of the
     // texts (after setRedraw(true) when drawing is off).
     void setMergeCells(MergeMode mode);
-    MergeMode mergeCells() const { return mergeMode_; }
     void setMergeRow(int r, bool on);
     bool mergeRow(int r) const;
     void setMergeCol(int c, bool on);
@@ -161,13 +160,11 @@ public:
     // Column 0 of every scrolling row shows the tick box; a row is ticked
     // when that cell holds any text, and ticking writes tickText().
     void setTickColumn(bool on);
-    bool tickColumn() const { return tickColumn_; }
     // With the tick column on, a click on column 0 of a data row toggles
     // that row (tickToggled), and on column 0 of a fixed row applies
     // tickAll() (allTicked). Windows with their own rules turn this off and
     // call the helpers below.
     void setTickOnClick(bool on);
-    bool tickOnClick() const { return tickOnClick_; }
     bool isTicked(int r) const;
     void setTicked(int r, bool on);
     bool toggleTicked(int r);  // returns the new state

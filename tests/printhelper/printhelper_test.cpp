@@ -4,7 +4,7 @@
 #include "printhelper/certificates.h"
 #include "printhelper/checkinsheets.h"
 #include "printhelper/intake.h"
-#include "printjob/envelope.h"
+#include "printwire/envelope.h"
 #include "testenv.h"
 
 #include <QDate>
@@ -25,7 +25,7 @@ kz::ui::Reply ok() { return kz::ui::reply(kz::ui::Answer::Ok); }
 
 JobTree checkInJob(const QString &layout, const QString &titleField)
 {
-    kz::printjob::JobWriter job(kz::printjob::checkInKind);
+    kz::printwire::JobWriter job(kz::printwire::checkInKind);
     const QStringList fields{layout, "8", titleField, "2", "初中组 男子 跳远 决赛", "米", "2", "甲",
                              "实验中学 秋季运动会", "21", "22", "23", "24", "298", "211", "99"};
     for (const QString &f : fields)
@@ -36,7 +36,7 @@ JobTree checkInJob(const QString &layout, const QString &titleField)
     job.item({"2", "初一", "002\r\n003", "李四\r\n王五"});
     job.record();
     job.item({"12", "初二(2)班", "010", "赵六"});
-    return kz::printjob::split(job.text());
+    return kz::printwire::split(job.text());
 }
 
 }  // namespace
@@ -47,15 +47,15 @@ TEST(VelpaIntake, RefusalsAreNamedInABox)
         std::optional<JobTree> job;
         QString message;
     };
-    kz::printjob::JobWriter other(QStringLiteral("CVOEIRXZMZ"));  // a token in another case
+    kz::printwire::JobWriter other(QStringLiteral("CVOEIRXZMZ"));  // a token in another case
     other.field("1");
     // A certificate job where no template is: the test program's folder.
-    kz::printjob::JobWriter certificates(kz::printjob::certificateKind);
+    kz::printwire::JobWriter certificates(kz::printwire::certificateKind);
     const Case cases[] = {
         {std::nullopt, "打印任务无法识别，未打印。"},
-        {kz::printjob::split(other.text()), "打印任务无法识别，未打印。"},
-        {kz::printjob::split(QStringLiteral("cvoei")), "打印任务无法识别，未打印。"},
-        {kz::printjob::split(certificates.text()), "系统文件丢失,请重新安装程序!"},
+        {kz::printwire::split(other.text()), "打印任务无法识别，未打印。"},
+        {kz::printwire::split(QStringLiteral("cvoei")), "打印任务无法识别，未打印。"},
+        {kz::printwire::split(certificates.text()), "系统文件丢失,请重新安装程序!"},
     };
     for (const Case &c : cases) {
         Script script;
@@ -158,14 +158,14 @@ TEST_F(PrintSession, NoServerIsToldBeforeRendering)
         return printDocument(doc, s, QStringLiteral("检录表"));
     };
     const auto certificates = [] {
-        kz::printjob::JobWriter job(kz::printjob::certificateKind);
+        kz::printwire::JobWriter job(kz::printwire::certificateKind);
         for (const char *f : {"秋季运动会", "实验中学", "1", "", "1", "1", "100米", "男子", "初中", "0"})
             job.field(QString::fromUtf8(f));
         job.closeHeader();
-        QString text = job.text() + kz::printjob::recordSeparator;
+        QString text = job.text() + kz::printwire::recordSeparator;
         for (const char *cell : {"初一", "初一(1)班", "张三", "12.34秒", "一", "男子"})
-            text += QString::fromUtf8(cell) + kz::printjob::cellSeparator;
-        return printjiangzhuang(kz::printjob::split(text), kz::test::programDir(), QDate(2026, 1, 1));
+            text += QString::fromUtf8(cell) + kz::printwire::cellSeparator;
+        return printjiangzhuang(kz::printwire::split(text), kz::test::programDir(), QDate(2026, 1, 1));
     };
     const std::pair<const char *, std::function<QString()>> builders[] = {{"check-in sheets", sheets},
                                                                           {"certificates", certificates}};

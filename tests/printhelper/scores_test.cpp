@@ -6,7 +6,7 @@
 #include "printhelper/certificates.h"
 #include "printhelper/intake.h"
 #include "printhelper/scoresheets.h"
-#include "printjob/envelope.h"
+#include "printwire/envelope.h"
 #include "testenv.h"
 #include "../word/wordtest.h"
 
@@ -22,7 +22,7 @@ namespace {
 JobTree scoreJob(const QString &roundType, bool combined, const QString &components,
                  const std::vector<QStringList> &items)
 {
-    kz::printjob::JobWriter job(kz::printjob::scoreSheetKind);
+    kz::printwire::JobWriter job(kz::printwire::scoreSheetKind);
     const QStringList fields{"1", "2", roundType, "初中 男子 100米 决赛", "秒", "2", "", "实验中学 秋季运动会",
                              "30", "30", "30", "30", "294", "210", combined ? "1" : "0", components};
     for (const QString &f : fields)
@@ -30,7 +30,7 @@ JobTree scoreJob(const QString &roundType, bool combined, const QString &compone
     job.record();
     for (const QStringList &item : items)
         job.item(item);
-    return kz::printjob::split(job.text());
+    return kz::printwire::split(job.text());
 }
 
 // The document as it is written, read back.
@@ -195,7 +195,7 @@ namespace {
 
 JobTree certificateJob(const QString &templateNumber, const QString &entryForm, const std::vector<QString> &records)
 {
-    kz::printjob::JobWriter job(kz::printjob::certificateKind);
+    kz::printwire::JobWriter job(kz::printwire::certificateKind);
     for (const QString &f : {QStringLiteral("秋季运动会"), QStringLiteral("实验中学"), QStringLiteral("1"), QString(),
                              templateNumber, entryForm, QStringLiteral("100米"), QStringLiteral("男子"),
                              QStringLiteral("初中"), QStringLiteral("0")})
@@ -203,15 +203,15 @@ JobTree certificateJob(const QString &templateNumber, const QString &entryForm, 
     job.closeHeader();
     QString text = job.text();
     for (const QString &r : records)
-        text += kz::printjob::recordSeparator + r;
-    return kz::printjob::split(text);
+        text += kz::printwire::recordSeparator + r;
+    return kz::printwire::split(text);
 }
 
 QString record(const QStringList &cells)
 {
     QString r;
     for (const QString &c : cells)
-        r += c + kz::printjob::cellSeparator;
+        r += c + kz::printwire::cellSeparator;
     return r;
 }
 

@@ -7,7 +7,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 #include "printjob/checkin.h"
-#include "printjob/envelope.h"
+#include "printwire/envelope.h"
 #include "printjob/plugin.h"
 
 #include <QComboBox>
@@ -19,6 +19,7 @@
 
 using kz::ui::Script;
 using namespace kz::printjob;
+using namespace kz::printwire;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "../competition/competitionmeet.h"
 #include "core/task.h"
 #include "desktop/globals.h"
-#include "printjob/envelope.h"
+#include "printwire/envelope.h"
 
 #include <QStringList>
 
@@ -53,7 +53,7 @@ protected:
     static QStringList header(const QString &text)
     {
         QStringList fields;
-        const kz::printjob::JobTree tree = kz::printjob::split(text);
+        const kz::printwire::JobTree tree = kz::printwire::split(text);
         for (const QStringList &piece : tree.first())
             fields << piece.first();
         return fields;

@@ -11,7 +11,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 #include "printjob/certificate.h"
-#include "printjob/envelope.h"
+#include "printwire/envelope.h"
 #include "printjob/plugin.h"
 #include "printjob/scoresheet.h"
 
@@ -24,6 +24,7 @@
 
 using kz::ui::Script;
 using namespace kz::printjob;
+using namespace kz::printwire;
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-namespace kz::printjob {
+namespace kz::printwire {
 
 // The longest scrambled job that is sent.
 inline constexpr int maxScrambledLength = 37000;
@@ -37,9 +37,8 @@ QString tokenOf(qint32 value);
 std::optional<qint32> valueOf(const QString &token);
 
 // The names the two programs know these steps by.
-QString zhuanma7(qint32 value);
 QString zhuanma8(int n);  // n 0..48
 // Two digits for an alphabet letter; any other character unchanged.
 QString jiema8(QChar c);
 
-}  // namespace kz::printjob
+}  // namespace kz::printwire

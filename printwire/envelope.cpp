@@ -1,6 +1,6 @@
-#include "printjob/envelope.h"
+#include "printwire/envelope.h"
 
-namespace kz::printjob {
+namespace kz::printwire {
 
 QString cleanText(QString text)
 {
@@ -46,4 +46,4 @@ JobTree split(const QString &plain)
     return tree;
 }
 
-}  // namespace kz::printjob
+}  // namespace kz::printwire

@@ -14,13 +14,14 @@
 #include <QString>
 #include <QStringList>
 
-namespace kz::printjob {
+namespace kz::printwire {
 
 inline constexpr QChar fieldSeparator(u'∑');
 inline constexpr QChar recordSeparator(u'∏');
 inline constexpr QChar cellSeparator(u'€');
 
-// The kind tokens (field 0, compared case-sensitively).
+// The kind tokens (field 0, compared case-sensitively): Kavora writes them,
+// Velpa picks the job's builder by them.
 inline const QString checkInKind = QStringLiteral("cvoeirxzmz");
 inline const QString scoreSheetKind = QStringLiteral("dlvZzwMdsT");
 inline const QString certificateKind = QStringLiteral("RKLAqxJJNW");
@@ -56,4 +57,4 @@ private:
 using JobTree = QList<QList<QStringList>>;
 JobTree split(const QString &plain);
 
-}  // namespace kz::printjob
+}  // namespace kz::printwire

@@ -1,6 +1,6 @@
-#include "printjob/scrambler.h"
+#include "printwire/scrambler.h"
 
-#include "printjob/scramblekeys.h"
+#include "printwire/scramblekeys.h"
 #include "platform/text/text.h"
 
 #include <QByteArray>
@@ -9,7 +9,7 @@
 #include <array>
 #include <string_view>
 
-namespace kz::printjob {
+namespace kz::printwire {
 
 namespace {
 
@@ -98,8 +98,6 @@ QString tokenOf(qint32 value)
         out += digits[i];
     return out;
 }
-
-QString zhuanma7(qint32 value) { return tokenOf(value); }
 
 QString jiema8(QChar c)
 {
@@ -193,4 +191,4 @@ std::optional<QString> descramble(const QString &scrambled)
     return kz::text::tryFromGbk(first + second);
 }
 
-}  // namespace kz::printjob
+}  // namespace kz::printwire

@@ -6,7 +6,7 @@
 // and a-z, each once: the separator and the minus letter never occur inside
 // a token's letters.
 
-namespace kz::printjob::keys {
+namespace kz::printwire::keys {
 
 // 50 letters; a pair of digits 00..48 becomes the letter at that index.
 inline constexpr char alphabet[] = "hTqBvKzRcWmXgdPnYeJsLuAtFoiVbNwSrGyDpCjZxHlEfIaUQM";
@@ -16,4 +16,4 @@ inline constexpr char minus = 'k';      // in front of a negative value
 inline constexpr int addendA = 731;
 inline constexpr int addendB = 419;
 
-}  // namespace kz::printjob::keys
+}  // namespace kz::printwire::keys
