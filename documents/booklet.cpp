@@ -4,6 +4,7 @@
 
 #include "core/meets.h"
 #include "core/sessions.h"
+#include "core/tasks/numbering.h"
 #include "documents/frame.h"
 #include "platform/ui/ui.h"
 
@@ -70,13 +71,13 @@ void offerNumbering(kz::task::Context &context, kz::db::Database &d, int meet, s
     if (!hasUnnumbered(d, meet))
         return;
     // A closed meet is read-only: no bibs are written for it.
-    if (kz::meets::meetClosed(d, meet) || !kz::task::findTask(kz::task::numberingTask)) {
+    if (kz::meets::meetClosed(d, meet) || !kz::task::findTask<kz::task::Numbering>()) {
         kz::ui::message(QStringLiteral("运动会中有运动员未编号，请注意!"));
         return;
     }
     if (kz::ui::msgbox(QStringLiteral("发现有未编号的运动员，是否现在给他们编号？"), kz::ui::Buttons::YesNo, QString(),
                        kz::ui::Icon::None, kz::ui::Answer::Yes) == kz::ui::Answer::Yes)
-        kz::task::runInside(kz::task::numberingTask, context, kz::task::NumberingInput{&d, meet, 1, 1}, answers);
+        kz::task::runInside<kz::task::Numbering>(context, kz::task::NumberingInput{&d, meet, 1, 1}, answers);
     else
         kz::ui::message(QStringLiteral("运动会中有运动员未编号，请注意!"));
 }

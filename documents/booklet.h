@@ -8,6 +8,7 @@
 
 #include "core/problems.h"
 #include "core/task.h"
+#include "core/tasks/documents.h"
 #include "platform/db/db.h"
 #include "platform/word/word.h"
 
@@ -87,7 +88,7 @@ SectionEnd heatLists(kz::db::Database &d, int meet, kz::word::Document &doc, Boo
 // meet's events that holds one (a stored 0 is no record).
 SectionEnd recordsTable(kz::db::Database &d, int meet, kz::word::Document &doc, BookletSteps &steps);
 
-// Task 11 (kz::task::bookletTask): the booklet set-up. The first four rows
+// Task 11: the booklet set-up. The first four rows
 // of the input tick the sections. Offers to give bibs to athletes without
 // one (the numbering task's fill-in: nobody renumbered, nobody deleted; its
 // answer is added to answers, the task's Output::inner), writes the ticked

@@ -10,6 +10,7 @@
 // went wrong, and the task then ends.
 
 #include "core/task.h"
+#include "core/tasks/documents.h"
 #include "platform/word/word.h"
 
 #include <QString>

@@ -219,30 +219,22 @@ bool writeTotalScores(Frame &frame)
 
 }  // namespace
 
-kz::task::Output makedanxiang(kz::task::Context &context, const std::any &input)
+kz::task::DocumentOutput makedanxiang(kz::task::Context &context, const kz::task::DocumentInput &in)
 {
-    const auto &in = kz::task::inputOf<kz::task::DocumentInput>(kz::task::eventResultsTask, input);
     Frame frame(context, in, resultsSpec(QStringLiteral("单项成绩表"), QStringLiteral("正在输出单项成绩表,请稍候......")));
-    kz::task::Output out;
     QStringList skipped;
-    if (!writeCompetitions(frame, skipped)) {
-        out.value = kz::task::DocumentOutput{};
-        return out;
-    }
+    if (!writeCompetitions(frame, skipped))
+        return {};
     const kz::task::DocumentOutput saved = frame.finish();
     if (!saved.path.isEmpty() && !skipped.isEmpty())
         kz::ui::message(skippedCompetitionsText(skipped));
-    out.value = saved;
-    return out;
+    return saved;
 }
 
-kz::task::Output makezongfen(kz::task::Context &context, const std::any &input)
+kz::task::DocumentOutput makezongfen(kz::task::Context &context, const kz::task::DocumentInput &in)
 {
-    const auto &in = kz::task::inputOf<kz::task::DocumentInput>(kz::task::totalScoreTask, input);
     Frame frame(context, in, resultsSpec(QStringLiteral("总分表"), QStringLiteral("正在输出总分表,请稍候......")));
-    kz::task::Output out;
-    out.value = writeTotalScores(frame) ? frame.finish() : kz::task::DocumentOutput{};
-    return out;
+    return writeTotalScores(frame) ? frame.finish() : kz::task::DocumentOutput{};
 }
 
 }  // namespace kz::documents

@@ -361,9 +361,20 @@ kz::task::DocumentInput Form4::documentInput() const
     return in;
 }
 
+namespace {
+
+// A document task with what the page packed.
+template <typename Document>
+void runDocument(const kz::task::DocumentInput &input)
+{
+    Module1::runTask<Document>(input);
+}
+
+}  // namespace
+
 void Form4::Command6_Click()
 {
-    int code = 0;
+    void (*run)(const kz::task::DocumentInput &) = nullptr;
     int firstRow = 1;  // the booklet's ticks are looked for from its first row, the others' from the second
     switch (bclx) {
     case 0:
@@ -372,20 +383,20 @@ void Form4::Command6_Click()
             return;
         }
         firstRow = 0;
-        code = kz::task::bookletTask;
+        run = runDocument<kz::task::Booklet>;
         break;
     case 1:
         if (Module1::ydhclosed) {
             kz::ui::message(QStringLiteral("运动会已结束，不用再生成检录表！"));
             return;
         }
-        code = kz::task::checkinTask;
+        run = runDocument<kz::task::CheckIn>;
         break;
     case 2:
-        code = kz::task::eventResultsTask;
+        run = runDocument<kz::task::EventResults>;
         break;
     case 3:
-        code = kz::task::totalScoreTask;
+        run = runDocument<kz::task::TotalScore>;
         break;
     default:
         return;
@@ -395,7 +406,7 @@ void Form4::Command6_Click()
         return;
     }
     // The task reads the page as it is now; the page stays as it was after.
-    Module1::runTask(code, documentInput());
+    run(documentInput());
 }
 
 void Form4::Command9_Click() { done(QDialog::Rejected); }

@@ -7,6 +7,7 @@
 // rows back; the schedule page fills its grids from them.
 
 #include "core/task.h"
+#include "core/tasks/draw.h"
 #include "schedule/draw.h"
 
 #include <QStringList>
@@ -30,6 +31,17 @@ struct ListRequest {
 struct WaitingLists {
     std::vector<QStringList> field;
     std::vector<QStringList> track;
+};
+
+struct ListsTask {
+    static constexpr int code = 1;
+    using In = ListRequest;
+    using Out = WaitingLists;
+};
+struct ScheduledListTask {
+    static constexpr int code = 2;
+    using In = ListRequest;
+    using Out = kz::task::NoAnswer;
 };
 
 // The procedures behind tasks 1 and 2, as the worker runs them.

@@ -153,7 +153,7 @@ void writeDocuments(Day &day, const QString &folder)
         const auto in = inputOf(day, tree.value_or(std::vector<kz::schedule::TreeRow>{}));
         const QString path = runTask(day, step, "check-in sheets of every round", [&] {
             kz::task::QuietContext context;
-            return std::any_cast<kz::task::DocumentOutput>(kz::documents::makejianlubiao(context, std::any(in)).value).path;
+            return kz::documents::makejianlubiao(context, in).path;
         });
         if (!path.isEmpty())
             day.check(step, QStringLiteral("check-in sheets: every heat row's bib once"),
@@ -208,7 +208,7 @@ void writeDocuments(Day &day, const QString &folder)
         const auto in = inputOf(day, kz::schedule::eventResultsTree(d, meet));
         const QString path = runTask(day, step, "single-event results of every competition", [&] {
             kz::task::QuietContext context;
-            return std::any_cast<kz::task::DocumentOutput>(kz::documents::makedanxiang(context, std::any(in)).value).path;
+            return kz::documents::makedanxiang(context, in).path;
         });
         if (!path.isEmpty()) {
             qint64 want = 0;
@@ -238,7 +238,7 @@ void writeDocuments(Day &day, const QString &folder)
         const auto in = inputOf(day, kz::schedule::totalScoreTree(d, meet));
         const QString path = runTask(day, step, "total-score document of every class", [&] {
             kz::task::QuietContext context;
-            return std::any_cast<kz::task::DocumentOutput>(kz::documents::makezongfen(context, std::any(in)).value).path;
+            return kz::documents::makezongfen(context, in).path;
         });
         if (!path.isEmpty()) {
             const auto scores = kz::scores::classScores(d, meet, kz::classlist::listbanji(d, meet));

@@ -42,12 +42,10 @@ protected:
         documentstest::clearDocuments();
         kz::task::clearTasks();
         // The numbering the booklet offers is registration's task 5.
-        kz::task::registerTask(kz::task::numberingTask,
-                               {false, QString(), [](kz::task::Context &c, const std::any &in) {
-                                    return kz::task::Output{{}, kz::registration::makehaoma(
-                                                                    c, kz::task::inputOf<kz::task::NumberingInput>(
-                                                                           kz::task::numberingTask, in))};
-                                }});
+        kz::task::registerTask<kz::task::Numbering>(
+            {false, QString(), [](kz::task::Context &c, const kz::task::NumberingInput &in) {
+                 return kz::task::OutputOf<kz::task::Numbering>{{}, kz::registration::makehaoma(c, in)};
+             }});
         kz::test::MeetSetup setup;
         setup.name = q("秋季运动会");
         setup.organiser = q("实验小学");
@@ -222,9 +220,9 @@ TEST_F(BookletTask, TheMeetTakesOverTheNumberingSoALaterNumberingKeepsThePrinted
     // numbering offer.
     kz::ui::Script script;
     script << workerRuns() << kz::ui::reply(kz::ui::Answer::Yes) << kz::ui::shell();
-    const auto out = Module1::runTask(kz::task::bookletTask, input({true, false, false, false}));
-    const auto *document = std::any_cast<kz::task::DocumentOutput>(&out.value);
-    ASSERT_NE(document, nullptr);
+    const auto out = Module1::runTask<kz::task::Booklet>(input({true, false, false, false}));
+    const auto &document = out.value;
+    ASSERT_TRUE(document.has_value());
     EXPECT_FALSE(document->path.isEmpty());
     EXPECT_EQ(Module1::bhzt, 2);
 

@@ -21,8 +21,7 @@ protected:
     // Runs the task under a script that lets the file open; the saved path.
     QString run(const kz::task::DocumentInput &in, kz::ui::Script &)
     {
-        const auto out = kz::documents::makedanxiang(context, std::any(in));
-        return std::any_cast<kz::task::DocumentOutput>(out.value).path;
+        return kz::documents::makedanxiang(context, in).path;
     }
     // The placed rows of a final as the data file holds them: athlete names by place.
     QStringList placedNames(qint64 round)

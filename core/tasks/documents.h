@@ -1,0 +1,65 @@
+#pragma once
+// The output page's documents: the check-in sheets (8), the order booklet
+// (11), the single-event results (13) and the total scores (14), the
+// documents' tasks. The output page packs its check tree into a
+// DocumentInput; each task takes the rows it needs.
+
+#include "core/task.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace kz::task {
+
+// One row of the output page's check tree, in the tree's order: whether its
+// tick cell holds the tick, and its key (empty on rows that only group others).
+struct DocumentRow {
+    bool ticked = false;
+    QString key;
+};
+
+struct DocumentInput {
+    kz::db::Database *db = nullptr;
+    int meet = 0;
+    QString organiser;  // the page header starts with it
+    QString meetName;   // the page header ends with it; the file name starts with it
+    // Every row of the tree, hidden ones included: the check-in sheets step
+    // their progress by the rows, ticked or not.
+    std::vector<DocumentRow> rows;
+    // The proofing box: the document asks the word processor not to mark
+    // spelling and grammar.
+    bool proofingOff = false;
+    // The meet's combined events: name and meet-event id as text.
+    std::vector<QStringList> combinedEvents;
+};
+
+// What a document task gives back: the path it saved (and opened); empty when
+// nothing was saved (cancelled, or a failure the task reported).
+struct DocumentOutput {
+    QString path;
+};
+
+struct CheckIn {
+    static constexpr int code = 8;
+    using In = DocumentInput;
+    using Out = DocumentOutput;
+};
+struct Booklet {
+    static constexpr int code = 11;
+    using In = DocumentInput;
+    using Out = DocumentOutput;
+};
+struct EventResults {
+    static constexpr int code = 13;
+    using In = DocumentInput;
+    using Out = DocumentOutput;
+};
+struct TotalScore {
+    static constexpr int code = 14;
+    using In = DocumentInput;
+    using Out = DocumentOutput;
+};
+
+}  // namespace kz::task
