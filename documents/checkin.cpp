@@ -212,9 +212,9 @@ kz::task::DocumentOutput makejianlubiao(kz::task::Context &context, const kz::ta
     spec.openedStatus = QStringLiteral("读取检录表数据，请稍候……");
     spec.savingStatus = QStringLiteral("输出完成,正在保存,请稍候......");
     Frame frame(context, in, spec);
-    if (writeRounds(frame))
-        return frame.finish();
-    return {};
+    if (!writeRounds(frame))
+        return {QString(), frame.messages()};
+    return frame.finish();
 }
 
 }  // namespace kz::documents

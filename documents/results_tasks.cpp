@@ -4,7 +4,6 @@
 #include "documents/frame.h"
 #include "documents/results.h"
 #include "platform/db/db.h"
-#include "platform/ui/ui.h"
 
 #include <algorithm>
 #include <limits>
@@ -224,17 +223,19 @@ kz::task::DocumentOutput makedanxiang(kz::task::Context &context, const kz::task
     Frame frame(context, in, resultsSpec(QStringLiteral("单项成绩表"), QStringLiteral("正在输出单项成绩表,请稍候......")));
     QStringList skipped;
     if (!writeCompetitions(frame, skipped))
-        return {};
-    const kz::task::DocumentOutput saved = frame.finish();
+        return {QString(), frame.messages()};
+    kz::task::DocumentOutput saved = frame.finish();
     if (!saved.path.isEmpty() && !skipped.isEmpty())
-        kz::ui::message(skippedCompetitionsText(skipped));
+        saved.afterOpening << skippedCompetitionsText(skipped);
     return saved;
 }
 
 kz::task::DocumentOutput makezongfen(kz::task::Context &context, const kz::task::DocumentInput &in)
 {
     Frame frame(context, in, resultsSpec(QStringLiteral("总分表"), QStringLiteral("正在输出总分表,请稍候......")));
-    return writeTotalScores(frame) ? frame.finish() : kz::task::DocumentOutput{};
+    if (!writeTotalScores(frame))
+        return {QString(), frame.messages()};
+    return frame.finish();
 }
 
 }  // namespace kz::documents

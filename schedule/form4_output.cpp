@@ -9,6 +9,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/ui.h"
+#include "schedule/documentboxes.h"
 #include "schedule/outputtrees.h"
 
 #include <QCheckBox>
@@ -354,6 +355,7 @@ kz::task::DocumentInput Form4::documentInput() const
     in.meetName = Module1::ydhname;
     in.proofingOff = Check2->isChecked();
     in.combinedEvents = qnxmlb;
+    in.asker = kz::schedule::documentAsker();
     const int column = tickColumnOf(bclx);
     in.rows.reserve(static_cast<std::size_t>(MSFlexGrid3->rows()));
     for (int r = 0; r < MSFlexGrid3->rows(); ++r)
@@ -363,11 +365,13 @@ kz::task::DocumentInput Form4::documentInput() const
 
 namespace {
 
-// A document task with what the page packed.
+// A document task with what the page packed; its answer shown when it is
+// done and the worker window has closed.
 template <typename Document>
 void runDocument(const kz::task::DocumentInput &input)
 {
-    Module1::runTask<Document>(input);
+    if (const auto answer = Module1::runTask<Document>(input).value)
+        kz::schedule::showDocument(*answer);
 }
 
 }  // namespace

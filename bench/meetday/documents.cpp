@@ -15,6 +15,7 @@
 #include "platform/ui/ui.h"
 #include "platform/word/word.h"
 #include "records/exchange.h"
+#include "schedule/documentboxes.h"
 #include "schedule/outputtrees.h"
 
 #include <QDir>
@@ -39,13 +40,14 @@ kz::task::DocumentInput inputOf(Day &day, const std::vector<kz::schedule::TreeRo
     in.organiser = QStringLiteral("实验中学");
     in.meetName = QStringLiteral("校田径运动会");
     in.combinedEvents = kz::meetstore::combinedEvents(day.d, day.meet);
+    in.asker = kz::schedule::documentAsker();
     for (const auto &r : tree)
         in.rows.push_back({all || !r.key.isEmpty(), r.key});
     return in;
 }
 
-// Runs a document task as the worker window does; the saved path, or "" with
-// a failure recorded.
+// Runs a document task as the worker window does, its answer shown as the
+// output page shows it; the saved path, or "" with a failure recorded.
 template <class Run>
 QString runTask(Day &day, const QString &step, const char *what, Run &&run)
 {
@@ -53,7 +55,9 @@ QString runTask(Day &day, const QString &step, const char *what, Run &&run)
     script << kz::ui::shell();  // the saved document is opened: answered
     QElapsedTimer timer;
     timer.start();
-    const QString path = run();
+    const kz::task::DocumentOutput answer = run();
+    kz::schedule::showDocument(answer);
+    const QString path = answer.path;
     kz::bench::report(what, {kz::bench::msSince(timer)}, 10000);
     QStringList said = script.messages();
     if (path.isEmpty())
@@ -153,7 +157,7 @@ void writeDocuments(Day &day, const QString &folder)
         const auto in = inputOf(day, tree.value_or(std::vector<kz::schedule::TreeRow>{}));
         const QString path = runTask(day, step, "check-in sheets of every round", [&] {
             kz::task::QuietContext context;
-            return kz::documents::makejianlubiao(context, in).path;
+            return kz::documents::makejianlubiao(context, in);
         });
         if (!path.isEmpty())
             day.check(step, QStringLiteral("check-in sheets: every heat row's bib once"),
@@ -167,7 +171,7 @@ void writeDocuments(Day &day, const QString &folder)
         runTask(day, step, "order booklet", [&] {
             kz::task::QuietContext context;
             std::vector<std::any> answers;  // every athlete has a bib: no numbering runs
-            return kz::documents::makezhixuce(context, in, answers).path;
+            return kz::documents::makezhixuce(context, in, answers);
         });
         const auto partDoc = [&](kz::documents::SectionEnd (*section)(kz::db::Database &, int, kz::word::Document &,
                                                                       kz::documents::BookletSteps &),
@@ -208,7 +212,7 @@ void writeDocuments(Day &day, const QString &folder)
         const auto in = inputOf(day, kz::schedule::eventResultsTree(d, meet));
         const QString path = runTask(day, step, "single-event results of every competition", [&] {
             kz::task::QuietContext context;
-            return kz::documents::makedanxiang(context, in).path;
+            return kz::documents::makedanxiang(context, in);
         });
         if (!path.isEmpty()) {
             qint64 want = 0;
@@ -238,7 +242,7 @@ void writeDocuments(Day &day, const QString &folder)
         const auto in = inputOf(day, kz::schedule::totalScoreTree(d, meet));
         const QString path = runTask(day, step, "total-score document of every class", [&] {
             kz::task::QuietContext context;
-            return kz::documents::makezongfen(context, in).path;
+            return kz::documents::makezongfen(context, in);
         });
         if (!path.isEmpty()) {
             const auto scores = kz::scores::classScores(d, meet, kz::classlist::listbanji(d, meet));

@@ -44,7 +44,7 @@ TEST_F(CheckinRenderTest, AllFourLayoutsRender)
     kz::task::QuietContext context;
     kz::ui::Script script;
     script << kz::ui::shell();
-    const QString path = kz::documents::makejianlubiao(context, in).path;
+    const QString path = documentstest::shown(kz::documents::makejianlubiao(context, in)).path;
     ASSERT_FALSE(path.isEmpty());
 
     const QString dir = kz::test::freshDir("soffice");

@@ -120,7 +120,7 @@ protected:
     }
     QString run(const kz::task::DocumentInput &in)
     {
-        return kz::documents::makejianlubiao(context, in).path;
+        return documentstest::shown(kz::documents::makejianlubiao(context, in)).path;
     }
     // The heats of a competition's final, as drawn: lane or order, name.
     std::map<int, std::vector<std::pair<int, QString>>> heatsOfFinal(int competition)

@@ -23,7 +23,7 @@ class TotalScores : public ResultsMeet {
 protected:
     QString run(const kz::task::DocumentInput &in)
     {
-        return kz::documents::makezongfen(context, in).path;
+        return documentstest::shown(kz::documents::makezongfen(context, in)).path;
     }
     // The table's rows below the header, each as its four cells.
     std::vector<QStringList> rowsOf(const QString &path)
