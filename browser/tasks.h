@@ -12,10 +12,6 @@ struct ClassRankingInput {
     int meet = 0;
 };
 
-struct ClassRankingTask {
-    static constexpr int code = 10;
-    using In = ClassRankingInput;
-    using Out = kz::task::NoAnswer;
-};
+struct ClassRankingTask : kz::task::TaskTypes<10, ClassRankingInput, kz::task::NoAnswer> {};
 
 }  // namespace kz::browser

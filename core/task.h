@@ -8,11 +8,7 @@
 // A task is named by a descriptor that ties its code to the types of its
 // input and answer, so that neither the task nor a caller can mistake them:
 //
-//   struct Numbering {
-//       static constexpr int code = 5;
-//       using In = NumberingInput;
-//       using Out = NumberingOutput;
-//   };
+//   struct Numbering : TaskTypes<5, NumberingInput, NumberingOutput> {};
 //   registerTask<Numbering>({false, QString(), run});  // run(Context &, const NumberingInput &)
 //   Module1::runTask<Numbering>(NumberingInput{...});   // gives an Output<NumberingOutput>
 //
@@ -50,6 +46,15 @@ public:
 
 // The answer of a task that gives back rows only.
 struct NoAnswer {};
+
+// A descriptor's code and types; each task's descriptor is a struct of its
+// own deriving from it, so that two tasks of like types stay two.
+template <int Code, typename Input, typename Answer>
+struct TaskTypes {
+    static constexpr int code = Code;
+    using In = Input;
+    using Out = Answer;
+};
 
 // What a task gives back: rows for the window that asked for it, and its
 // answer of the type its descriptor names. A task never writes the desktop's

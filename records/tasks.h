@@ -36,16 +36,8 @@ struct ImportOutput {
     int added = 0;
 };
 
-struct ExportTask {
-    static constexpr int code = 9;
-    using In = ExportInput;
-    using Out = ExportOutput;
-};
-struct ImportTask {
-    static constexpr int code = 15;
-    using In = ImportInput;
-    using Out = ImportOutput;
-};
+struct ExportTask : kz::task::TaskTypes<9, ExportInput, ExportOutput> {};
+struct ImportTask : kz::task::TaskTypes<15, ImportInput, ImportOutput> {};
 
 // Task 12: the records grid's rows, its header in the answer.
 kz::task::OutputOf<kz::task::RecordsGrid> listjilucj(kz::task::Context &context,

@@ -33,16 +33,8 @@ struct WaitingLists {
     std::vector<QStringList> track;
 };
 
-struct ListsTask {
-    static constexpr int code = 1;
-    using In = ListRequest;
-    using Out = WaitingLists;
-};
-struct ScheduledListTask {
-    static constexpr int code = 2;
-    using In = ListRequest;
-    using Out = kz::task::NoAnswer;
-};
+struct ListsTask : kz::task::TaskTypes<1, ListRequest, WaitingLists> {};
+struct ScheduledListTask : kz::task::TaskTypes<2, ListRequest, kz::task::NoAnswer> {};
 
 // The procedures behind tasks 1 and 2, as the worker runs them.
 WaitingLists listweianpai(kz::task::Context &context, const ListRequest &request);

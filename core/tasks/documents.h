@@ -55,25 +55,9 @@ struct DocumentOutput {
     QStringList afterOpening{};
 };
 
-struct CheckIn {
-    static constexpr int code = 8;
-    using In = DocumentInput;
-    using Out = DocumentOutput;
-};
-struct Booklet {
-    static constexpr int code = 11;
-    using In = DocumentInput;
-    using Out = DocumentOutput;
-};
-struct EventResults {
-    static constexpr int code = 13;
-    using In = DocumentInput;
-    using Out = DocumentOutput;
-};
-struct TotalScore {
-    static constexpr int code = 14;
-    using In = DocumentInput;
-    using Out = DocumentOutput;
-};
+struct CheckIn : TaskTypes<8, DocumentInput, DocumentOutput> {};
+struct Booklet : TaskTypes<11, DocumentInput, DocumentOutput> {};
+struct EventResults : TaskTypes<13, DocumentInput, DocumentOutput> {};
+struct TotalScore : TaskTypes<14, DocumentInput, DocumentOutput> {};
 
 }  // namespace kz::task

@@ -18,10 +18,6 @@ struct DrawOutput {
     int heatsState = 0;
 };
 
-struct Draw {
-    static constexpr int code = 3;
-    using In = DrawInput;
-    using Out = DrawOutput;
-};
+struct Draw : TaskTypes<3, DrawInput, DrawOutput> {};
 
 }  // namespace kz::task

@@ -22,10 +22,6 @@ struct NumberingOutput {
     bool registrationComplete = false;
 };
 
-struct Numbering {
-    static constexpr int code = 5;
-    using In = NumberingInput;
-    using Out = NumberingOutput;
-};
+struct Numbering : TaskTypes<5, NumberingInput, NumberingOutput> {};
 
 }  // namespace kz::task

@@ -83,20 +83,8 @@ struct PrintJobAnswer {
     qint64 pid = 0;
 };
 
-struct CheckInSheetJob {
-    static constexpr int code = 17;
-    using In = CheckInSheetJobInput;
-    using Out = PrintJobAnswer;
-};
-struct ScoreSheetJob {
-    static constexpr int code = 18;
-    using In = ScoreSheetJobInput;
-    using Out = PrintJobAnswer;
-};
-struct CertificateJob {
-    static constexpr int code = 19;
-    using In = CertificateJobInput;
-    using Out = PrintJobAnswer;
-};
+struct CheckInSheetJob : TaskTypes<17, CheckInSheetJobInput, PrintJobAnswer> {};
+struct ScoreSheetJob : TaskTypes<18, ScoreSheetJobInput, PrintJobAnswer> {};
+struct CertificateJob : TaskTypes<19, CertificateJobInput, PrintJobAnswer> {};
 
 }  // namespace kz::task

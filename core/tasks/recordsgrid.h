@@ -18,10 +18,6 @@ struct RecordsGridOutput {
     QStringList header;
 };
 
-struct RecordsGrid {
-    static constexpr int code = 12;
-    using In = RecordsGridInput;
-    using Out = RecordsGridOutput;
-};
+struct RecordsGrid : TaskTypes<12, RecordsGridInput, RecordsGridOutput> {};
 
 }  // namespace kz::task

@@ -48,22 +48,10 @@ struct RegistrationImportOutput {
 };
 
 // Task 6: the registration forms written.
-struct RegistrationForms {
-    static constexpr int code = 6;
-    using In = RegistrationFormsInput;
-    using Out = NoAnswer;
-};
+struct RegistrationForms : TaskTypes<6, RegistrationFormsInput, NoAnswer> {};
 // Task 7: the chosen forms read in.
-struct RegistrationFormsImport {
-    static constexpr int code = 7;
-    using In = RegistrationImportInput;
-    using Out = RegistrationImportOutput;
-};
+struct RegistrationFormsImport : TaskTypes<7, RegistrationImportInput, RegistrationImportOutput> {};
 // Task 16: the first of the files, a web registration file, read in.
-struct WebRegistrationImport {
-    static constexpr int code = 16;
-    using In = RegistrationImportInput;
-    using Out = RegistrationImportOutput;
-};
+struct WebRegistrationImport : TaskTypes<16, RegistrationImportInput, RegistrationImportOutput> {};
 
 }  // namespace kz::task

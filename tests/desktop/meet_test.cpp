@@ -361,11 +361,7 @@ kz::ui::Reply runTimer()
 
 // A task of these tests under code: a number in, Answer back.
 template <int Code, typename Answer = kz::task::NoAnswer>
-struct TestTask {
-    static constexpr int code = Code;
-    using In = int;
-    using Out = Answer;
-};
+struct TestTask : kz::task::TaskTypes<Code, int, Answer> {};
 
 // The tasks as their subsystems register them (1..16, 4 unused): Cancel
 // where they offer it.

@@ -133,11 +133,7 @@ template <typename Descriptor, typename Run>
 constexpr bool registersWith = std::is_constructible_v<decltype(kz::task::Task<Descriptor>::run), Run>;
 
 // A mistaken second descriptor of task 5's code.
-struct AnotherFive {
-    static constexpr int code = 5;
-    using In = int;
-    using Out = kz::task::NoAnswer;
-};
+struct AnotherFive : kz::task::TaskTypes<5, int, kz::task::NoAnswer> {};
 
 TEST(TaskTypes, AWrongInputOrAnswerDoesNotCompile)
 {
