@@ -1,6 +1,9 @@
 #include "desktop/jiandu.h"
 
 #include "core/meetstore.h"
+#include "core/tasks/draw.h"
+#include "core/tasks/numbering.h"
+#include "core/tasks/printjobs.h"
 #include "desktop/globals.h"
 #include "desktop/guard.h"
 #include "platform/ui/ui.h"

@@ -5,9 +5,6 @@
 // context.
 
 #include "core/task.h"
-#include "core/tasks/draw.h"
-#include "core/tasks/numbering.h"
-#include "core/tasks/printjobs.h"
 
 #include <QDialog>
 #include <QString>
@@ -17,6 +14,13 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace kz::task {
+// The answers that carry the current meet's state (core/tasks/).
+struct NumberingOutput;
+struct DrawOutput;
+struct PrintJobAnswer;
+}  // namespace kz::task
 
 class QLabel;
 class QPushButton;

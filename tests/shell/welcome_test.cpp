@@ -6,6 +6,8 @@
 #include "competition/corrections.h"
 #include "core/entrants.h"
 #include "core/task.h"
+#include "core/tasks/draw.h"
+#include "core/tasks/numbering.h"
 #include "data/datafile.h"
 #include "desktop/globals.h"
 #include "desktop/jiandu.h"
