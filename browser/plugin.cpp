@@ -2,7 +2,7 @@
 
 #include "browser/results.h"
 #include "browser/view.h"
-#include "core/task.h"
+#include "browser/tasks.h"
 #include "desktop/launcher.h"
 #include "platform/ui/ui.h"
 
@@ -14,16 +14,13 @@ void plugIn()
         view w(mode, meet, parent);
         kz::ui::showModal(w);
     };
-    kz::task::registerTask(kz::task::classRankingTask,
-                           {false, QString(), [](kz::task::Context &context, const std::any &input) {
-                                const auto &in = kz::task::inputOf<kz::task::ClassRankingInput>(
-                                    kz::task::classRankingTask, input);
-                                kz::task::Output out;
-                                out.rows = classRanking(kz::task::database(in.db), in.meet, [&](int i, int n) {
-                                    context.setProgress(static_cast<double>(i) / n);
-                                });
-                                return out;
-                            }});
+    kz::task::registerTask<ClassRankingTask>(
+        {false, QString(), [](kz::task::Context &context, const ClassRankingInput &in) {
+             kz::task::OutputOf<ClassRankingTask> out;
+             out.rows = classRanking(kz::task::database(in.db), in.meet,
+                                     [&](int i, int n) { context.setProgress(static_cast<double>(i) / n); });
+             return out;
+         }});
 }
 
 }  // namespace kz::browser

@@ -1,9 +1,9 @@
 // Mode 3 of the meet browser: the school ranking (worker task 10), a class's
 // scores and an athlete's scores by bib.
+#include "browser/tasks.h"
 #include "browser/view.h"
 #include "browser/viewparts.h"
 
-#include "core/task.h"
 #include "desktop/globals.h"
 #include "desktop/guard.h"
 #include "desktop/jiandu.h"
@@ -88,8 +88,8 @@ void view::Option1_Click()
     Combo1->setEnabled(false);
     Combo2->setEnabled(false);
     listchenji();
-    const auto out = Module1::runTask(kz::task::classRankingTask,
-                                      kz::task::ClassRankingInput{Module1::hasDb() ? &Module1::db() : nullptr, Module1::ydhid});
+    const auto out = Module1::runTask<kz::browser::ClassRankingTask>(
+        kz::browser::ClassRankingInput{Module1::hasDb() ? &Module1::db() : nullptr, Module1::ydhid});
     FlexGrid *g = MSFlexGrid1;
     g->setRedraw(false);
     // The details wrap over the lines their row is made high for; a row

@@ -4,7 +4,7 @@
 
 #include "core/numtext.h"
 #include "core/settingsrows.h"
-#include "core/task.h"
+#include "core/tasks/printjobs.h"
 #include "desktop/globals.h"
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
@@ -50,10 +50,11 @@ private:
 // messages. The job ends on every path, also when the task is not there or
 // throws (the guard reports it): busy picture away, buttons back, 检录表
 // left off when keepCheckInOff.
-void runPrintJob(cjinput &w, int code, const std::any &input, bool keepCheckInOff)
+template <typename Job>
+void runPrintJob(cjinput &w, const typename Job::In &input, bool keepCheckInOff)
 {
     const auto end = [&w, keepCheckInOff] { keepCheckInOff ? w.Enau2() : w.Enau1(); };
-    const kz::task::Task *task = kz::task::findTask(code);
+    const auto task = kz::task::findTask<Job>();
     if (!task) {
         kz::launch::notThere();
         end();
@@ -64,14 +65,14 @@ void runPrintJob(cjinput &w, int code, const std::any &input, bool keepCheckInOf
     busy.setProgress(0);
     w.Picture1->show();
     w.Picture1->raise();
-    kz::task::Output out;
+    kz::task::OutputOf<Job> out;
     try {
         out = Module1::performTask(*task, busy, input);
     } catch (...) {
         end();
         throw;
     }
-    if (const auto *answer = std::any_cast<kz::task::PrintJobAnswer>(&out.value))
+    if (const auto &answer = out.value)
         for (const QString &m : answer->messages)
             kz::ui::message(m);
     end();
@@ -117,7 +118,7 @@ void cjinput::Command9_Click()
     in.programDir = Module1::apppath;
     in.organiser = Module1::ydhzbdw;
     in.meetName = Module1::ydhname;
-    runPrintJob(*this, kz::task::checkInSheetJobTask, in, false);
+    runPrintJob<kz::task::CheckInSheetJob>(*this, in, false);
 }
 
 void cjinput::Command10_Click()
@@ -150,7 +151,7 @@ void cjinput::Command10_Click()
     in.organiser = Module1::ydhzbdw;
     in.meetName = Module1::ydhname;
     // 检录表 stays disabled while combined events are chosen.
-    runPrintJob(*this, kz::task::scoreSheetJobTask, in, combined);
+    runPrintJob<kz::task::ScoreSheetJob>(*this, in, combined);
 }
 
 void cjinput::Command11_Click()
@@ -184,7 +185,7 @@ void cjinput::Command11_Click()
     in.programDir = Module1::apppath;
     in.organiser = Module1::ydhzbdw;
     in.meetName = Module1::ydhname;
-    runPrintJob(*this, kz::task::certificateJobTask, in, combined);
+    runPrintJob<kz::task::CertificateJob>(*this, in, combined);
 }
 
 void cjinput::VScroll1_Change(int value)

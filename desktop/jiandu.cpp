@@ -1,6 +1,9 @@
 #include "desktop/jiandu.h"
 
 #include "core/meetstore.h"
+#include "core/tasks/draw.h"
+#include "core/tasks/numbering.h"
+#include "core/tasks/printjobs.h"
 #include "desktop/globals.h"
 #include "desktop/guard.h"
 #include "platform/ui/ui.h"
@@ -19,51 +22,52 @@
 using kz::desktop::guarded;
 
 namespace Module1 {
-kz::task::Output runTask(int code, std::any input)
+void runWorker(int code, const jiandu::Job &job)
 {
-    jiandu w(code, std::move(input));
+    jiandu w(code, job);
     kz::ui::showModal(w);
-    return w.output();
 }
 
-kz::task::Output performTask(const kz::task::Task &task, kz::task::Context &context, const std::any &input)
+void takeAnswer(const kz::task::NumberingOutput &answer)
 {
-    kz::task::Output out = task.run(context, input);
-    for (const std::any &answer : out.inner)
-        takeAnswer(answer);
-    takeAnswer(out.value);
-    return out;
+    bhzt = answer.numberingState;
+    if (answer.registrationComplete)
+        bmjindu = 100;
+}
+
+void takeAnswer(const kz::task::DrawOutput &answer) { fzzt = answer.heatsState; }
+
+void takeAnswer(const kz::task::PrintJobAnswer &answer)
+{
+    if (answer.pid > 0)
+        printpid = qint32(answer.pid);
 }
 
 void takeAnswer(const std::any &answer)
 {
-    if (const auto *numbering = std::any_cast<kz::task::NumberingOutput>(&answer)) {
-        bhzt = numbering->numberingState;
-        if (numbering->registrationComplete)
-            bmjindu = 100;
-    } else if (const auto *draw = std::any_cast<kz::task::DrawOutput>(&answer)) {
-        fzzt = draw->heatsState;
-    } else if (const auto *job = std::any_cast<kz::task::PrintJobAnswer>(&answer)) {
-        if (job->pid > 0)
-            printpid = qint32(job->pid);
-    }
+    if (const auto *numbering = std::any_cast<kz::task::NumberingOutput>(&answer))
+        takeAnswer(*numbering);
+    else if (const auto *draw = std::any_cast<kz::task::DrawOutput>(&answer))
+        takeAnswer(*draw);
+    else if (const auto *job = std::any_cast<kz::task::PrintJobAnswer>(&answer))
+        takeAnswer(*job);
 }
 
 void runNumbering()
 {
-    runTask(kz::task::numberingTask, kz::task::NumberingInput{hasDb() ? &db() : nullptr, ydhid, bhzt, 1});
+    runTask<kz::task::Numbering>(kz::task::NumberingInput{hasDb() ? &db() : nullptr, ydhid, bhzt, 1});
 }
 
-void runDraw() { runTask(kz::task::drawTask, kz::task::DrawInput{hasDb() ? &db() : nullptr, ydhid, ydhclosed}); }
+void runDraw() { runTask<kz::task::Draw>(kz::task::DrawInput{hasDb() ? &db() : nullptr, ydhid, ydhclosed}); }
 }  // namespace Module1
 
 bool jiandu::hasCancel(int code)
 {
-    const kz::task::Task *task = kz::task::findTask(code);
+    const kz::task::TaskInfo *task = kz::task::taskInfo(code);
     return task && task->cancellable;
 }
 
-jiandu::jiandu(int code, std::any input, QWidget *parent) : QDialog(parent), code_(code), input_(std::move(input))
+jiandu::jiandu(int code, Job job, QWidget *parent) : QDialog(parent), code_(code), job_(std::move(job))
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::Tool);
     setWindowTitle(QStringLiteral("正在处理"));
@@ -142,21 +146,20 @@ void jiandu::Timer1_Timer()
     if (started_)
         return;
     started_ = true;
-    const kz::task::Task *task = kz::task::findTask(code_);
-    if (!task || !task->run) {
+    const kz::task::TaskInfo *task = kz::task::taskInfo(code_);
+    if (!task || !job_) {
         kz::ui::message(QStringLiteral("此项功能尚未提供（任务代码 %1）。").arg(code_));
     } else {
         if (!task->firstStatus.isEmpty())
             setStatus(task->firstStatus);
         // Whatever goes wrong ends the task with its message and closes the
-        // window: the caller waits for it. Ending the program goes on up.
+        // window: the caller waits for it, with nothing from the task. Ending
+        // the program goes on up.
         try {
-            output_ = Module1::performTask(*task, *this, input_);
+            job_(*this);
         } catch (const kz::db::Error &e) {
-            output_ = {};
             kz::ui::message(e.message());
         } catch (const std::exception &e) {
-            output_ = {};
             kz::ui::message(QStringLiteral("发现错误：") + QString::fromUtf8(e.what()));
         }
     }

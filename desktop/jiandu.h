@@ -11,7 +11,16 @@
 #include <QStringList>
 
 #include <any>
+#include <functional>
+#include <memory>
 #include <vector>
+
+namespace kz::task {
+// The answers that carry the current meet's state (core/tasks/).
+struct NumberingOutput;
+struct DrawOutput;
+struct PrintJobAnswer;
+}  // namespace kz::task
 
 class QLabel;
 class QPushButton;
@@ -21,8 +30,13 @@ class QWidget;
 class jiandu : public QDialog, public kz::task::Context {
     Q_OBJECT
 public:
-    // Runs the task registered under code (1..16; 4 unused) with input.
-    explicit jiandu(int code, std::any input = {}, QWidget *parent = nullptr);
+    // What the window runs in its own context: the task registered under the
+    // code with its caller's input (Module1::runTask packs it).
+    using Job = std::function<void(kz::task::Context &)>;
+
+    // Runs job, the task registered under code (1..16; 4 unused); no job:
+    // the task is not there.
+    explicit jiandu(int code, Job job = {}, QWidget *parent = nullptr);
     ~jiandu() override;
 
     // Whether the task of a code offers Cancel (as its subsystem registered it).
@@ -53,8 +67,6 @@ public:
     int progressWidth() const;
     // The code of the task this window runs.
     int code() const { return code_; }
-    // What the task gave back (empty until it has run, or when it failed).
-    const kz::task::Output &output() const { return output_; }
 
     // Event handlers.
     void Timer1_Timer();
@@ -72,26 +84,70 @@ protected:
 private:
     int code_ = 0;
     bool started_ = false;
-    std::any input_;
-    kz::task::Output output_;
+    Job job_;
 };
 
 namespace Module1 {
-// Shows the worker window modally for the task of code with input; returns
-// what the task gave back when it is done and the window has closed (nothing
-// when it failed: the window has told the user why). The current meet's
-// state has then taken over the answer (performTask).
-kz::task::Output runTask(int code, std::any input = {});
+// What an answer carries for the current meet: the numbering state (and a
+// registration made complete), the heats state, the print helper started.
+void takeAnswer(const kz::task::NumberingOutput &answer);
+void takeAnswer(const kz::task::DrawOutput &answer);
+void takeAnswer(const kz::task::PrintJobAnswer &answer);
+// Answers of other kinds are the asking window's to show.
+template <typename Answer>
+void takeAnswer(const Answer &)
+{
+}
+// The answer of a task run inside another, of whichever kind it is.
+void takeAnswer(const std::any &answer);
+
 // Runs task in context and takes over into the current meet's state what
 // its answers carry: the answers of the tasks it ran inside itself, then its
 // own (takeAnswer). The one way the desktop runs a task, the worker window's
 // and the competition window's busy picture alike, so that no caller can
 // forget the answer. Throws what the task throws; nothing is taken over then.
-kz::task::Output performTask(const kz::task::Task &task, kz::task::Context &context, const std::any &input);
-// What an answer carries for the current meet: the numbering state (and a
-// registration made complete), the heats state, the print helper started.
-// Answers of other kinds are the asking window's to show.
-void takeAnswer(const std::any &answer);
+template <typename Descriptor>
+kz::task::OutputOf<Descriptor> performTask(const kz::task::Task<Descriptor> &task, kz::task::Context &context,
+                                           const typename Descriptor::In &input)
+{
+    kz::task::OutputOf<Descriptor> out = task.run(context, input);
+    for (const std::any &answer : out.inner)
+        takeAnswer(answer);
+    if (out.value)
+        takeAnswer(*out.value);
+    return out;
+}
+
+// Shows the worker window modally for the task registered under code,
+// running job in it (no job: the task is not there).
+void runWorker(int code, const jiandu::Job &job);
+
+// The worker window's job for the task of the descriptor: runs it with input
+// through performTask and leaves what it gave back in out. No job when no
+// subsystem registered the task.
+template <typename Descriptor>
+jiandu::Job taskJob(typename Descriptor::In input, std::shared_ptr<kz::task::OutputOf<Descriptor>> out)
+{
+    auto task = kz::task::findTask<Descriptor>();
+    if (!task || !task->run)
+        return {};
+    return [task = std::move(task), input = std::move(input), out = std::move(out)](kz::task::Context &context) {
+        *out = performTask(*task, context, input);
+    };
+}
+
+// Shows the worker window modally for the task of the descriptor with input;
+// returns what the task gave back when it is done and the window has closed
+// (nothing when it failed: the window has told the user why). The current
+// meet's state has then taken over the answer (performTask).
+template <typename Descriptor>
+kz::task::OutputOf<Descriptor> runTask(const typename Descriptor::In &input)
+{
+    auto out = std::make_shared<kz::task::OutputOf<Descriptor>>();
+    runWorker(Descriptor::code, taskJob<Descriptor>(input, out));
+    return std::move(*out);
+}
+
 // Numbering (task 5) and the draw (task 3) of the current meet, as every
 // window asks for them, packed from the meet's state.
 void runNumbering();

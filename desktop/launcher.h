@@ -7,12 +7,12 @@
 //
 // Work of another subsystem that is no window (numbering, the draw, building
 // and sending a print job) is asked for through the task table instead
-// (core/task.h): the owner's plug-in registers a task by code, the caller
-// packs the task's input and runs it with Module1::runTask, and the answer
-// comes back in the task's output. The task table lives in core, so
-// subsystems without windows (the print job) can register there too; a
-// window never reaches another subsystem's work by a hook set on it. Work
-// that asks the user its own questions in boxes (ranking a round) is an
+// (core/task.h): the owner's plug-in registers a task under its descriptor
+// (core/tasks/), the caller runs it with Module1::runTask<Descriptor>(input),
+// and the answer comes back in the task's output. The task table lives in
+// core, so subsystems without windows (the print job) can register there
+// too; a window never reaches another subsystem's work by a hook set on it.
+// Work that asks the user its own questions in boxes (ranking a round) is an
 // entry here, like a window.
 
 #include "core/launchtypes.h"

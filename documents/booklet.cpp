@@ -4,8 +4,8 @@
 
 #include "core/meets.h"
 #include "core/sessions.h"
+#include "core/tasks/numbering.h"
 #include "documents/frame.h"
-#include "platform/ui/ui.h"
 
 #include <cmath>
 
@@ -64,21 +64,23 @@ bool hasUnnumbered(kz::db::Database &d, int meet)
 // The offer to number athletes without a bib. The numbering task runs as
 // a fill-in whatever the meet's numbering state: it gives bibs to those
 // without one only, and never renumbers or deletes anybody. Its answer goes
-// to answers, for the desktop to take over the numbering state.
-void offerNumbering(kz::task::Context &context, kz::db::Database &d, int meet, std::vector<std::any> &answers)
+// to answers, for the desktop to take over the numbering state; what the
+// user is to be told, to said.
+void offerNumbering(kz::task::Context &context, const kz::task::DocumentInput &input, kz::db::Database &d,
+                    std::vector<std::any> &answers, QStringList &said)
 {
+    const int meet = input.meet;
     if (!hasUnnumbered(d, meet))
         return;
     // A closed meet is read-only: no bibs are written for it.
-    if (kz::meets::meetClosed(d, meet) || !kz::task::findTask(kz::task::numberingTask)) {
-        kz::ui::message(QStringLiteral("运动会中有运动员未编号，请注意!"));
+    if (kz::meets::meetClosed(d, meet) || !kz::task::findTask<kz::task::Numbering>()) {
+        said << QStringLiteral("运动会中有运动员未编号，请注意!");
         return;
     }
-    if (kz::ui::msgbox(QStringLiteral("发现有未编号的运动员，是否现在给他们编号？"), kz::ui::Buttons::YesNo, QString(),
-                       kz::ui::Icon::None, kz::ui::Answer::Yes) == kz::ui::Answer::Yes)
-        kz::task::runInside(kz::task::numberingTask, context, kz::task::NumberingInput{&d, meet, 1, 1}, answers);
+    if (input.asker.askYesNo(QStringLiteral("发现有未编号的运动员，是否现在给他们编号？")))
+        kz::task::runInside<kz::task::Numbering>(context, kz::task::NumberingInput{&d, meet, 1, 1}, answers);
     else
-        kz::ui::message(QStringLiteral("运动会中有运动员未编号，请注意!"));
+        said << QStringLiteral("运动会中有运动员未编号，请注意!");
 }
 
 using Section = SectionEnd (*)(kz::db::Database &, int, kz::word::Document &, BookletSteps &);
@@ -97,17 +99,18 @@ kz::task::DocumentOutput makezhixuce(kz::task::Context &context, const kz::task:
     context.setStatus(QStringLiteral("正在输出秩序册,请稍候…………"));
 
     // No made-up dates: the sessions come from the meet's own row.
-    if ((ticked[1] || ticked[2]) && !meetDates(d, input.meet)) {
-        kz::ui::message(noDatesText);
-        return {};
-    }
-    offerNumbering(context, d, input.meet, answers);
+    if ((ticked[1] || ticked[2]) && !meetDates(d, input.meet))
+        return {QString(), {noDatesText}};
+    QStringList said;
+    offerNumbering(context, input, d, answers, said);
 
     FrameSpec spec;
     spec.documentWord = QStringLiteral("秩序册");
     spec.paperRow = 2;
     spec.pageNumbers = false;
     Frame frame(context, input, spec);
+    for (const QString &message : said)
+        frame.tell(message);
 
     BookletSteps steps(context);
     const Section sections[4] = {teamLists, schedule, heatLists, recordsTable};
@@ -125,11 +128,11 @@ kz::task::DocumentOutput makezhixuce(kz::task::Context &context, const kz::task:
             return frame.finish();
         }
         for (const QString &notice : steps.notices)
-            kz::ui::message(notice);
+            frame.tell(notice);
         steps.notices.clear();
-        // The frame drops a document it has not saved.
+        // The frame drops a document it has not saved; what was told stands.
         if (end == SectionEnd::Cancelled)
-            return {};
+            return {QString(), frame.messages()};
         if (end == SectionEnd::NoDates) {
             frame.fail(noDatesText);
             return frame.finish();

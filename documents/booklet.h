@@ -8,6 +8,7 @@
 
 #include "core/problems.h"
 #include "core/task.h"
+#include "core/tasks/documents.h"
 #include "platform/db/db.h"
 #include "platform/word/word.h"
 
@@ -34,7 +35,7 @@ public:
     double twips() const { return twips_; }
 
     // Messages a section has for the user ("出错" for a heat row outside its
-    // lanes); the task shows them when the section is done.
+    // lanes); the task tells them when the section is done.
     kz::Problems notices;
 
 private:
@@ -87,10 +88,11 @@ SectionEnd heatLists(kz::db::Database &d, int meet, kz::word::Document &doc, Boo
 // meet's events that holds one (a stored 0 is no record).
 SectionEnd recordsTable(kz::db::Database &d, int meet, kz::word::Document &doc, BookletSteps &steps);
 
-// Task 11 (kz::task::bookletTask): the booklet set-up. The first four rows
+// Task 11: the booklet set-up. The first four rows
 // of the input tick the sections. Offers to give bibs to athletes without
-// one (the numbering task's fill-in: nobody renumbered, nobody deleted; its
-// answer is added to answers, the task's Output::inner), writes the ticked
+// one, asking through the input's asker (the numbering task's fill-in:
+// nobody renumbered, nobody deleted; its answer is added to answers, the
+// task's Output::inner), writes the ticked
 // sections into a frame with the booklet's paper (row 2), header and no page
 // numbers, and saves "<meet>秩序册".
 kz::task::DocumentOutput makezhixuce(kz::task::Context &context, const kz::task::DocumentInput &input,

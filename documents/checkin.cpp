@@ -202,9 +202,8 @@ bool writeRounds(Frame &frame)
 
 }  // namespace
 
-kz::task::Output makejianlubiao(kz::task::Context &context, const std::any &input)
+kz::task::DocumentOutput makejianlubiao(kz::task::Context &context, const kz::task::DocumentInput &in)
 {
-    const auto &in = kz::task::inputOf<kz::task::DocumentInput>(kz::task::checkinTask, input);
     FrameSpec spec;
     spec.documentWord = QStringLiteral("检录表");
     spec.paperRow = 3;
@@ -213,12 +212,9 @@ kz::task::Output makejianlubiao(kz::task::Context &context, const std::any &inpu
     spec.openedStatus = QStringLiteral("读取检录表数据，请稍候……");
     spec.savingStatus = QStringLiteral("输出完成,正在保存,请稍候......");
     Frame frame(context, in, spec);
-    kz::task::Output out;
-    if (writeRounds(frame))
-        out.value = frame.finish();
-    else
-        out.value = kz::task::DocumentOutput{};
-    return out;
+    if (!writeRounds(frame))
+        return {QString(), frame.messages()};
+    return frame.finish();
 }
 
 }  // namespace kz::documents

@@ -5,11 +5,11 @@
 // document saved under the meet's name followed by 检录表.
 
 #include "core/task.h"
+#include "core/tasks/documents.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <any>
 #include <optional>
 #include <vector>
 
@@ -77,7 +77,7 @@ struct HeatEntries {
 };
 std::vector<HeatEntries> heatsOf(const std::vector<HeatRow> &rows, int entryForm);
 
-// The task: takes a kz::task::DocumentInput, gives a kz::task::DocumentOutput.
-kz::task::Output makejianlubiao(kz::task::Context &context, const std::any &input);
+// Task 8: the check-in sheets of the ticked rounds.
+kz::task::DocumentOutput makejianlubiao(kz::task::Context &context, const kz::task::DocumentInput &input);
 
 }  // namespace kz::documents

@@ -3,8 +3,6 @@
 #include "core/module2.h"
 #include "core/settingsrows.h"
 #include "platform/db/db.h"
-#include "platform/ui/ui.h"
-
 
 namespace kz::documents {
 
@@ -104,16 +102,18 @@ void Frame::drop(State why)
     state_ = why;
 }
 
+void Frame::tell(const QString &message) { messages_.push_back(message); }
+
 void Frame::fail(const QString &message)
 {
     drop(State::Failed);
-    kz::ui::message(message);
+    tell(message);
 }
 
 kz::task::DocumentOutput Frame::finish()
 {
     if (state_ != State::Writing)
-        return {};
+        return {QString(), messages_};
     if (!spec_.savingStatus.isEmpty())
         context_.setStatus(spec_.savingStatus);
     const QString name = documentName(input_.meetName, spec_.documentWord);
@@ -122,19 +122,18 @@ kz::task::DocumentOutput Frame::finish()
         const QString base = Module2::safeFileName(name);
         fail(QStringLiteral("“我的文档”中名为“%1”的文档已有1001个（%1.docx 至 %2），请移走一些再生成。")
                  .arg(base, base + QStringLiteral("1000.docx")));
-        return {};
+        return {QString(), messages_};
     }
     try {
         doc_.save(path);
     } catch (const kz::word::Error &e) {
         fail(e.message());
-        return {};
+        return {QString(), messages_};
     }
     state_ = State::Saved;
     path_ = path;
     context_.setStatus(QStringLiteral("正在打开,请稍候......"));
-    kz::ui::shellOpen(path);
-    return {path};
+    return {path, messages_};
 }
 
 }  // namespace kz::documents

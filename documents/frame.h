@@ -3,16 +3,19 @@
 // the order booklet, the results documents): a new document with its paper,
 // page header and, for some, page numbers; content appended at its end while
 // the worker window shows progress and offers Cancel; at the end a save under
-// a free name in the user's documents folder and the opening of the file.
+// a free name in the user's documents folder, for the caller to open.
 //
 // A document is never left half-written: a Cancel or a failure drops it, and
-// nothing is saved or opened. Failures are shown through kz::ui, naming what
-// went wrong, and the task then ends.
+// nothing is saved. The frame shows no box: what the user is to be told
+// (a failure, naming what went wrong, and the task's own notices) is kept in
+// order and handed back in the task's answer.
 
 #include "core/task.h"
+#include "core/tasks/documents.h"
 #include "platform/word/word.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kz::db {
 class Database;
@@ -81,17 +84,22 @@ public:
     void progress(double fraction);
     // Before each unit of work: lets pending events through, then tests
     // Cancel. False when Cancel was asked for: the document is dropped and
-    // the task is to return finish()'s empty answer.
+    // the task is to return finish()'s answer without a path.
     bool goOn();
 
+    // --- what the user is told ---------------------------------------------
+    // A message for the user, after those before it.
+    void tell(const QString &message);
+    const QStringList &messages() const { return messages_; }
+
     // --- ending ------------------------------------------------------------
-    // Shows the message and drops the document; nothing is saved.
+    // Tells the message and drops the document; nothing is saved.
     void fail(const QString &message);
     // The closing steps: the saving status, a free name in the documents
-    // folder, the save, "正在打开,请稍候......", the opening through kz::ui.
-    // A name that cannot be had or a save that fails is reported naming the
-    // file, and nothing is left behind. After a Cancel or a failure it only
-    // gives the empty answer.
+    // folder, the save, "正在打开,请稍候......"; the answer holds the saved
+    // file, for the caller to open, and the messages. A name that cannot be
+    // had or a save that fails is told naming the file, and nothing is left
+    // behind. After a Cancel or a failure the answer has the messages only.
     kz::task::DocumentOutput finish();
 
     State state() const { return state_; }
@@ -107,6 +115,7 @@ private:
     kz::word::Document doc_;
     State state_ = State::Writing;
     QString path_;
+    QStringList messages_;
 };
 
 }  // namespace kz::documents

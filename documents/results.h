@@ -6,11 +6,11 @@
 // read only; both run in the documents' common frame.
 
 #include "core/task.h"
+#include "core/tasks/documents.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <any>
 #include <optional>
 #include <vector>
 
@@ -82,8 +82,8 @@ QString noPlacesNote();          // "未找到比赛名次数据，可能是比�
 // had no final and were left out; names one competition a line.
 QString skippedCompetitionsText(const QStringList &labels);
 
-// Task 13: takes a kz::task::DocumentInput, gives a kz::task::DocumentOutput.
-kz::task::Output makedanxiang(kz::task::Context &context, const std::any &input);
+// Task 13: the single-event results of the ticked competitions.
+kz::task::DocumentOutput makedanxiang(kz::task::Context &context, const kz::task::DocumentInput &input);
 
 // --- the total scores ---------------------------------------------------------
 
@@ -120,7 +120,7 @@ std::vector<TotalScoreRow> totalScoreRows(kz::db::Database &db, int meet, const 
 QString totalScoreTitle();  // "总 分 表"
 QString totalScoreNote();   // "注：排名只对当前所列班级有效！"
 
-// Task 14: takes a kz::task::DocumentInput, gives a kz::task::DocumentOutput.
-kz::task::Output makezongfen(kz::task::Context &context, const std::any &input);
+// Task 14: the total scores of the ticked classes.
+kz::task::DocumentOutput makezongfen(kz::task::Context &context, const kz::task::DocumentInput &input);
 
 }  // namespace kz::documents

@@ -4,7 +4,6 @@
 #include "documents/frame.h"
 #include "documents/results.h"
 #include "platform/db/db.h"
-#include "platform/ui/ui.h"
 
 #include <algorithm>
 #include <limits>
@@ -219,30 +218,24 @@ bool writeTotalScores(Frame &frame)
 
 }  // namespace
 
-kz::task::Output makedanxiang(kz::task::Context &context, const std::any &input)
+kz::task::DocumentOutput makedanxiang(kz::task::Context &context, const kz::task::DocumentInput &in)
 {
-    const auto &in = kz::task::inputOf<kz::task::DocumentInput>(kz::task::eventResultsTask, input);
     Frame frame(context, in, resultsSpec(QStringLiteral("单项成绩表"), QStringLiteral("正在输出单项成绩表,请稍候......")));
-    kz::task::Output out;
     QStringList skipped;
-    if (!writeCompetitions(frame, skipped)) {
-        out.value = kz::task::DocumentOutput{};
-        return out;
-    }
-    const kz::task::DocumentOutput saved = frame.finish();
+    if (!writeCompetitions(frame, skipped))
+        return {QString(), frame.messages()};
+    kz::task::DocumentOutput saved = frame.finish();
     if (!saved.path.isEmpty() && !skipped.isEmpty())
-        kz::ui::message(skippedCompetitionsText(skipped));
-    out.value = saved;
-    return out;
+        saved.afterOpening << skippedCompetitionsText(skipped);
+    return saved;
 }
 
-kz::task::Output makezongfen(kz::task::Context &context, const std::any &input)
+kz::task::DocumentOutput makezongfen(kz::task::Context &context, const kz::task::DocumentInput &in)
 {
-    const auto &in = kz::task::inputOf<kz::task::DocumentInput>(kz::task::totalScoreTask, input);
     Frame frame(context, in, resultsSpec(QStringLiteral("总分表"), QStringLiteral("正在输出总分表,请稍候......")));
-    kz::task::Output out;
-    out.value = writeTotalScores(frame) ? frame.finish() : kz::task::DocumentOutput{};
-    return out;
+    if (!writeTotalScores(frame))
+        return {QString(), frame.messages()};
+    return frame.finish();
 }
 
 }  // namespace kz::documents

@@ -8,6 +8,7 @@
 // RegistrationAsker (core/task.h).
 
 #include "core/task.h"
+#include "core/tasks/registration.h"
 #include "platform/db/db.h"
 
 #include <QHash>

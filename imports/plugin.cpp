@@ -1,6 +1,6 @@
 #include "imports/plugin.h"
 
-#include "core/task.h"
+#include "core/tasks/registration.h"
 #include "imports/webfile.h"
 #include "imports/wordform.h"
 
@@ -8,29 +8,26 @@ namespace kz::imports {
 
 void plugIn()
 {
-    using namespace kz::task;
-    registerTask(registrationFormsTask,
-                 {true, QStringLiteral("正在生成电子报名表……"), [](Context &context, const std::any &input) {
-                      const auto &in = inputOf<RegistrationFormsInput>(registrationFormsTask, input);
-                      makedocbm(database(in.db), in.meet, in.meetName, in.folder, context, in.asker);
-                      return Output{};
-                  }});
-    registerTask(registrationFormsImportTask, {false, QString(), [](Context &context, const std::any &input) {
-                                                   const auto &in =
-                                                       inputOf<RegistrationImportInput>(registrationFormsImportTask, input);
-                                                   Output out;
-                                                   out.value = readdocbm(database(in.db), in.meet, in.files, context,
-                                                                         in.asker);
-                                                   return out;
-                                               }});
-    registerTask(webRegistrationImportTask, {false, QString(), [](Context &context, const std::any &input) {
-                                                 const auto &in =
-                                                     inputOf<RegistrationImportInput>(webRegistrationImportTask, input);
-                                                 Output out;
-                                                 out.value = readwebbm(database(in.db), in.meet, in.files.value(0),
-                                                                       context, in.asker);
-                                                 return out;
-                                             }});
+    using kz::task::Context;
+    using kz::task::database;
+    using kz::task::OutputOf;
+    using kz::task::RegistrationImportInput;
+    kz::task::registerTask<kz::task::RegistrationForms>(
+        {true, QStringLiteral("正在生成电子报名表……"),
+         [](Context &context, const kz::task::RegistrationFormsInput &in) {
+             makedocbm(database(in.db), in.meet, in.meetName, in.folder, context, in.asker);
+             return OutputOf<kz::task::RegistrationForms>{};
+         }});
+    kz::task::registerTask<kz::task::RegistrationFormsImport>(
+        {false, QString(), [](Context &context, const RegistrationImportInput &in) {
+             return OutputOf<kz::task::RegistrationFormsImport>{
+                 {}, readdocbm(database(in.db), in.meet, in.files, context, in.asker)};
+         }});
+    kz::task::registerTask<kz::task::WebRegistrationImport>(
+        {false, QString(), [](Context &context, const RegistrationImportInput &in) {
+             return OutputOf<kz::task::WebRegistrationImport>{
+                 {}, readwebbm(database(in.db), in.meet, in.files.value(0), context, in.asker)};
+         }});
 }
 
 }  // namespace kz::imports

@@ -8,25 +8,24 @@ namespace kz::printjob {
 
 namespace {
 
-// A print job task: its input unpacked, its answer the task's value.
-template <class Input>
-void registerJob(int code, const QString &caption,
-                 kz::task::PrintJobAnswer (*print)(kz::task::Context &, const Input &))
+// A print job task: its answer the task's value.
+template <class Descriptor>
+void registerJob(const QString &caption,
+                 kz::task::PrintJobAnswer (*print)(kz::task::Context &, const typename Descriptor::In &))
 {
-    kz::task::registerTask(code, {false, caption, [code, print](kz::task::Context &ctx, const std::any &input) {
-                                      kz::task::Output out;
-                                      out.value = print(ctx, kz::task::inputOf<Input>(code, input));
-                                      return out;
-                                  }});
+    kz::task::registerTask<Descriptor>(
+        {false, caption, [print](kz::task::Context &ctx, const typename Descriptor::In &input) {
+             return kz::task::OutputOf<Descriptor>{{}, print(ctx, input)};
+         }});
 }
 
 }  // namespace
 
 void plugIn()
 {
-    registerJob(kz::task::checkInSheetJobTask, checkInCaption, &printCheckInSheets);
-    registerJob(kz::task::scoreSheetJobTask, scoreSheetCaption, &printScoreSheet);
-    registerJob(kz::task::certificateJobTask, certificateCaption, &printCertificates);
+    registerJob<kz::task::CheckInSheetJob>(checkInCaption, &printCheckInSheets);
+    registerJob<kz::task::ScoreSheetJob>(scoreSheetCaption, &printScoreSheet);
+    registerJob<kz::task::CertificateJob>(certificateCaption, &printCertificates);
 }
 
 }  // namespace kz::printjob

@@ -3,7 +3,7 @@
 // starting Velpa without waiting for it; and what every job task shares
 // around it (its progress steps, the printer list, the answer).
 
-#include "core/task.h"
+#include "core/tasks/printjobs.h"
 
 #include <QString>
 #include <QStringList>

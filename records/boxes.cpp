@@ -1,12 +1,12 @@
 #include "records/boxes.h"
 
-#include "core/task.h"
 #include "desktop/dialogs.h"
 #include "desktop/globals.h"
 #include "desktop/jiandu.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
 #include "records/recordstore.h"
+#include "records/tasks.h"
 
 #include <QDate>
 
@@ -172,8 +172,8 @@ RecordsReply exportAsked(QWidget *owner)
                                               QStringLiteral("保存记录成绩导出导入表"));
     if (path.isEmpty())
         return {};
-    const auto out = Module1::runTask(kz::task::recordsExportTask, kz::task::RecordsExportInput{&Module1::db(), path});
-    if (const auto *answer = std::any_cast<kz::task::RecordsExportOutput>(&out.value)) {
+    const auto out = Module1::runTask<ExportTask>(ExportInput{&Module1::db(), path});
+    if (const auto &answer = out.value) {
         if (answer->saved)
             kz::ui::shellOpen(path);
         else if (!answer->problem.isEmpty())
@@ -192,8 +192,8 @@ RecordsReply importAsked(QWidget *owner)
     path = path.trimmed();
     if (path.isEmpty())
         return {};
-    const auto out = Module1::runTask(kz::task::recordsImportTask, kz::task::RecordsImportInput{&Module1::db(), path});
-    if (const auto *answer = std::any_cast<kz::task::RecordsImportOutput>(&out.value))
+    const auto out = Module1::runTask<ImportTask>(ImportInput{&Module1::db(), path});
+    if (const auto &answer = out.value)
         showAll(answer->messages);
     RecordsReply reply;
     reply.grid = RecordsReply::Grid::Refill;

@@ -5,39 +5,35 @@
 
 namespace kz::records {
 
-using namespace kz::task;
+using kz::task::Context;
 
-Output listjilucj(Context &context, const RecordsGridInput &input)
+kz::task::OutputOf<kz::task::RecordsGrid> listjilucj(Context &context, const kz::task::RecordsGridInput &input)
 {
-    RecordsGrid grid = recordsGrid(database(input.db), [&context](double f) { context.setProgress(f); });
-    return Output{std::move(grid.rows), RecordsGridOutput{grid.header}};
+    RecordsGrid grid = recordsGrid(kz::task::database(input.db), [&context](double f) { context.setProgress(f); });
+    return {std::move(grid.rows), kz::task::RecordsGridOutput{grid.header}};
 }
 
-RecordsExportOutput outjilucj(Context &context, const RecordsExportInput &input)
+ExportOutput outjilucj(Context &context, const ExportInput &input)
 {
-    const ExportResult r = writeExchangeTable(database(input.db), input.path, context);
+    const ExportResult r = writeExchangeTable(kz::task::database(input.db), input.path, context);
     return {r.saved, r.problem};
 }
 
-RecordsImportOutput injilucj(Context &context, const RecordsImportInput &input)
+ImportOutput injilucj(Context &context, const ImportInput &input)
 {
-    const ImportResult r = importExchangeTable(database(input.db), input.path, context);
+    const ImportResult r = importExchangeTable(kz::task::database(input.db), input.path, context);
     return {r.messages, r.added};
 }
 
 void registerTasks()
 {
-    registerTask(recordsGridTask, {false, QString(), [](Context &context, const std::any &input) {
-                                       return listjilucj(context, inputOf<RecordsGridInput>(recordsGridTask, input));
-                                   }});
-    registerTask(recordsExportTask, {true, QString(), [](Context &context, const std::any &input) {
-                                         return Output{{}, outjilucj(context, inputOf<RecordsExportInput>(
-                                                                                  recordsExportTask, input))};
-                                     }});
-    registerTask(recordsImportTask, {false, QString(), [](Context &context, const std::any &input) {
-                                         return Output{{}, injilucj(context, inputOf<RecordsImportInput>(
-                                                                                 recordsImportTask, input))};
-                                     }});
+    kz::task::registerTask<kz::task::RecordsGrid>({false, QString(), listjilucj});
+    kz::task::registerTask<ExportTask>({true, QString(), [](Context &context, const ExportInput &input) {
+                                            return kz::task::OutputOf<ExportTask>{{}, outjilucj(context, input)};
+                                        }});
+    kz::task::registerTask<ImportTask>({false, QString(), [](Context &context, const ImportInput &input) {
+                                            return kz::task::OutputOf<ImportTask>{{}, injilucj(context, input)};
+                                        }});
 }
 
 }  // namespace kz::records

@@ -7,7 +7,7 @@
 // baoming_grid.cpp holds the grid's clicks and the leader box;
 // baoming_commands.cpp the command buttons and the web switch.
 
-#include "core/task.h"
+#include "core/tasks/registration.h"
 #include "registration/entries.h"
 
 #include <QDialog>
@@ -137,7 +137,7 @@ private:
     void showTaskMessages();
     // After an import: its messages, the phase states, and the class stored
     // last selected.
-    void afterImport(const kz::task::Output &out);
+    void afterImport(const kz::task::Output<kz::task::RegistrationImportOutput> &out);
     void makewordbm();
     void makewebbm();
     bool savewebdata(const QString &databasePath, const QString &adminPassword, QString &classPassword,

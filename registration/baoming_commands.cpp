@@ -175,11 +175,11 @@ void baoming::showTaskMessages()
     kz::ui::message(text);
 }
 
-void baoming::afterImport(const kz::task::Output &out)
+void baoming::afterImport(const kz::task::Output<kz::task::RegistrationImportOutput> &out)
 {
     showTaskMessages();
     Module1::calcydhzt();
-    const auto *answer = std::any_cast<kz::task::RegistrationImportOutput>(&out.value);
+    const auto &answer = out.value;
     if (!answer || answer->lastStoredClass.isEmpty())
         return;
     // The class stored last, listed with both sexes.
@@ -199,9 +199,8 @@ void baoming::LOADDOCBM()
     if (chosen.isEmpty())
         return;
     Module1::splitfilelist(chosen);
-    afterImport(Module1::runTask(kz::task::registrationFormsImportTask,
-                                 kz::task::RegistrationImportInput{Module1::hasDb() ? &Module1::db() : nullptr,
-                                                                   Module1::ydhid, Module1::filelist, importAsker()}));
+    afterImport(Module1::runTask<kz::task::RegistrationFormsImport>(kz::task::RegistrationImportInput{
+        Module1::hasDb() ? &Module1::db() : nullptr, Module1::ydhid, Module1::filelist, importAsker()}));
 }
 
 void baoming::loadwebbm()
@@ -210,9 +209,8 @@ void baoming::loadwebbm()
         Module1::openfiledlg(this, QStringLiteral("读入Web电子报名表"), QStringLiteral("所有文件|*"), 0);
     if (chosen.isEmpty())
         return;
-    afterImport(Module1::runTask(kz::task::webRegistrationImportTask,
-                                 kz::task::RegistrationImportInput{Module1::hasDb() ? &Module1::db() : nullptr,
-                                                                   Module1::ydhid, {chosen}, importAsker()}));
+    afterImport(Module1::runTask<kz::task::WebRegistrationImport>(kz::task::RegistrationImportInput{
+        Module1::hasDb() ? &Module1::db() : nullptr, Module1::ydhid, {chosen}, importAsker()}));
 }
 
 void baoming::makewordbm()
@@ -222,9 +220,8 @@ void baoming::makewordbm()
         return;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    Module1::runTask(kz::task::registrationFormsTask,
-                     kz::task::RegistrationFormsInput{Module1::hasDb() ? &Module1::db() : nullptr, Module1::ydhid,
-                                                      Module1::ydhname, folder, importAsker()});
+    Module1::runTask<kz::task::RegistrationForms>(kz::task::RegistrationFormsInput{
+        Module1::hasDb() ? &Module1::db() : nullptr, Module1::ydhid, Module1::ydhname, folder, importAsker()});
     showTaskMessages();
 }
 

@@ -94,12 +94,10 @@ std::vector<std::pair<qint64, QString>> buhaoma(kz::task::Context &context, kz::
 
 void registerTasks()
 {
-    kz::task::registerTask(kz::task::numberingTask,
-                           {false, QString(), [](kz::task::Context &context, const std::any &input) {
-                                const auto &request = kz::task::inputOf<kz::task::NumberingInput>(
-                                    kz::task::numberingTask, input);
-                                return kz::task::Output{{}, makehaoma(context, request)};
-                            }});
+    kz::task::registerTask<kz::task::Numbering>(
+        {false, QString(), [](kz::task::Context &context, const kz::task::NumberingInput &request) {
+             return kz::task::OutputOf<kz::task::Numbering>{{}, makehaoma(context, request)};
+         }});
 }
 
 }  // namespace kz::registration

@@ -2,6 +2,7 @@
 // Registration's worker tasks: task 5 numbers the athletes.
 
 #include "core/task.h"
+#include "core/tasks/numbering.h"
 #include "platform/db/db.h"
 #include "registration/numberranges.h"
 

@@ -221,9 +221,12 @@ void showScheduleView(QWidget *parent)
     Form4::busx = true;
     // The worker fills the lists while the window is open.
     kz::db::Database *d = Module1::hasDb() ? &Module1::db() : nullptr;
-    auto *worker = new jiandu(1, ListRequest{d, Module1::ydhid, output.kind(), output.session()}, &output);
+    auto lists = std::make_shared<kz::task::OutputOf<ListsTask>>();
+    auto *worker = new jiandu(ListsTask::code,
+                              Module1::taskJob<ListsTask>({d, Module1::ydhid, output.kind(), output.session()}, lists),
+                              &output);
     worker->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(worker, &QDialog::finished, &output, [&output, worker] { output.showLists(worker->output()); });
+    QObject::connect(worker, &QDialog::finished, &output, [&output, lists] { output.showLists(*lists); });
     worker->show();
     kz::ui::showModal(output);
 }

@@ -10,6 +10,8 @@
 // form4_output.cpp (the output page: documents, check tree, start).
 
 #include "core/task.h"
+#include "core/tasks/documents.h"
+#include "schedule/tasks.h"
 
 #include <QDialog>
 #include <QString>
@@ -130,8 +132,8 @@ public:
     // The kind the page shows (1 field, 2 track) and the chosen session.
     int kind() const;
     int session() const;
-    // Fills the grids from what task 1 or 2 gave back.
-    void showLists(const kz::task::Output &output);
+    // Fills the grids from what task 1 gave back.
+    void showLists(const kz::task::OutputOf<kz::schedule::ListsTask> &output);
 
     void setVisible(bool visible) override;
 
@@ -145,6 +147,8 @@ private:
     void writeBookletRows();
     bool anyTicked(int fromRow, int column) const;
     void layOutGrids();
+    // Task 1 (the waiting lists and the scheduled list) or task 2 (the
+    // scheduled list alone), and the grids filled from it.
     void runListTask(int code);
     void showWaiting(int k, const std::vector<QStringList> &rows);
     void showScheduled(const std::vector<QStringList> &rows);

@@ -13,12 +13,16 @@
 void Form4::runListTask(int code)
 {
     kz::db::Database *d = Module1::hasDb() ? &Module1::db() : nullptr;
-    showLists(Module1::runTask(code, kz::schedule::ListRequest{d, Module1::ydhid, kind(), session()}));
+    const kz::schedule::ListRequest request{d, Module1::ydhid, kind(), session()};
+    if (code == kz::schedule::ListsTask::code)
+        showLists(Module1::runTask<kz::schedule::ListsTask>(request));
+    else
+        showScheduled(Module1::runTask<kz::schedule::ScheduledListTask>(request).rows);
 }
 
-void Form4::showLists(const kz::task::Output &output)
+void Form4::showLists(const kz::task::OutputOf<kz::schedule::ListsTask> &output)
 {
-    if (const auto *lists = std::any_cast<kz::schedule::WaitingLists>(&output.value)) {
+    if (const auto &lists = output.value) {
         showWaiting(0, lists->field);
         showWaiting(1, lists->track);
         const int k = kind() - 1;

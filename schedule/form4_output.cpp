@@ -9,6 +9,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/ui.h"
+#include "schedule/documentboxes.h"
 #include "schedule/outputtrees.h"
 
 #include <QCheckBox>
@@ -354,6 +355,7 @@ kz::task::DocumentInput Form4::documentInput() const
     in.meetName = Module1::ydhname;
     in.proofingOff = Check2->isChecked();
     in.combinedEvents = qnxmlb;
+    in.asker = kz::schedule::documentAsker();
     const int column = tickColumnOf(bclx);
     in.rows.reserve(static_cast<std::size_t>(MSFlexGrid3->rows()));
     for (int r = 0; r < MSFlexGrid3->rows(); ++r)
@@ -361,9 +363,22 @@ kz::task::DocumentInput Form4::documentInput() const
     return in;
 }
 
+namespace {
+
+// A document task with what the page packed; its answer shown when it is
+// done and the worker window has closed.
+template <typename Document>
+void runDocument(const kz::task::DocumentInput &input)
+{
+    if (const auto answer = Module1::runTask<Document>(input).value)
+        kz::schedule::showDocument(*answer);
+}
+
+}  // namespace
+
 void Form4::Command6_Click()
 {
-    int code = 0;
+    void (*run)(const kz::task::DocumentInput &) = nullptr;
     int firstRow = 1;  // the booklet's ticks are looked for from its first row, the others' from the second
     switch (bclx) {
     case 0:
@@ -372,20 +387,20 @@ void Form4::Command6_Click()
             return;
         }
         firstRow = 0;
-        code = kz::task::bookletTask;
+        run = runDocument<kz::task::Booklet>;
         break;
     case 1:
         if (Module1::ydhclosed) {
             kz::ui::message(QStringLiteral("运动会已结束，不用再生成检录表！"));
             return;
         }
-        code = kz::task::checkinTask;
+        run = runDocument<kz::task::CheckIn>;
         break;
     case 2:
-        code = kz::task::eventResultsTask;
+        run = runDocument<kz::task::EventResults>;
         break;
     case 3:
-        code = kz::task::totalScoreTask;
+        run = runDocument<kz::task::TotalScore>;
         break;
     default:
         return;
@@ -395,7 +410,7 @@ void Form4::Command6_Click()
         return;
     }
     // The task reads the page as it is now; the page stays as it was after.
-    Module1::runTask(code, documentInput());
+    run(documentInput());
 }
 
 void Form4::Command9_Click() { done(QDialog::Rejected); }

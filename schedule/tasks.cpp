@@ -69,27 +69,24 @@ std::optional<DrawReport> makefzfd(kz::task::Context &context, const kz::task::D
 
 void registerTasks()
 {
-    kz::task::registerTask(1, {false, QString(), [](kz::task::Context &c, const std::any &input) {
-                                   const auto &r = kz::task::inputOf<ListRequest>(1, input);
-                                   kz::task::Output out;
-                                   WaitingLists lists = listweianpai(c, r);
-                                   out.rows = listrichen(c, r);
-                                   out.value = std::move(lists);
-                                   return out;
-                               }});
-    kz::task::registerTask(2, {false, QString(), [](kz::task::Context &c, const std::any &input) {
-                                   return kz::task::Output{listrichen(c, kz::task::inputOf<ListRequest>(2, input)), {}};
-                               }});
+    kz::task::registerTask<ListsTask>({false, QString(), [](kz::task::Context &c, const ListRequest &r) {
+                                           kz::task::OutputOf<ListsTask> out;
+                                           WaitingLists lists = listweianpai(c, r);
+                                           out.rows = listrichen(c, r);
+                                           out.value = std::move(lists);
+                                           return out;
+                                       }});
+    kz::task::registerTask<ScheduledListTask>({false, QString(), [](kz::task::Context &c, const ListRequest &r) {
+                                                   return kz::task::OutputOf<ScheduledListTask>{listrichen(c, r)};
+                                               }});
     // The heats state goes back only when the draw ran: a refusal leaves it.
-    kz::task::registerTask(kz::task::drawTask, {false, QString(), [](kz::task::Context &c, const std::any &input) {
-                                                    const auto &r =
-                                                        kz::task::inputOf<kz::task::DrawInput>(kz::task::drawTask, input);
-                                                    kz::task::Output out;
-                                                    if (makefzfd(c, r))
-                                                        out.value = kz::task::DrawOutput{
-                                                            kz::meetstore::hasHeatRows(*r.db, r.meet) ? 2 : 0};
-                                                    return out;
-                                                }});
+    kz::task::registerTask<kz::task::Draw>(
+        {false, QString(), [](kz::task::Context &c, const kz::task::DrawInput &r) {
+             kz::task::OutputOf<kz::task::Draw> out;
+             if (makefzfd(c, r))
+                 out.value = kz::task::DrawOutput{kz::meetstore::hasHeatRows(*r.db, r.meet) ? 2 : 0};
+             return out;
+         }});
 }
 
 }  // namespace kz::schedule

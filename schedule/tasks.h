@@ -7,6 +7,7 @@
 // rows back; the schedule page fills its grids from them.
 
 #include "core/task.h"
+#include "core/tasks/draw.h"
 #include "schedule/draw.h"
 
 #include <QStringList>
@@ -31,6 +32,9 @@ struct WaitingLists {
     std::vector<QStringList> field;
     std::vector<QStringList> track;
 };
+
+struct ListsTask : kz::task::TaskTypes<1, ListRequest, WaitingLists> {};
+struct ScheduledListTask : kz::task::TaskTypes<2, ListRequest, kz::task::NoAnswer> {};
 
 // The procedures behind tasks 1 and 2, as the worker runs them.
 WaitingLists listweianpai(kz::task::Context &context, const ListRequest &request);

@@ -17,7 +17,10 @@
 #   - the symbols of each static library (nm): a call to a function of a
 #     library one may not use, made through a forward declaration alone.
 # Window-free is a property of a library (KZ_WINDOWLESS names libraries): such
-# a library uses no desktop and no library with windows of its own folder.
+# a library uses no desktop and no library with windows of its own folder,
+# and shows no boxes: it includes, links (also through its links) and calls
+# no platform library that brings in Qt Widgets, nor Qt Widgets, unless
+# KZ_WINDOWLESS_BOXES names it.
 # Exit status: 0 all points down, 1 a wrong-way dependency (each one named),
 # 2 the check could not run (no build yet, or no dependency data to read).
 set -uo pipefail
@@ -120,11 +123,15 @@ function describe(t) {
   return t " (" layer[t] (unit[t] != layer[t] ? " " unit[t] : "") ")"
 }
 function layered(t) { return (t in layer) && (layer[t] in rank) }
+# Whether t may reach Qt Widgets by no path: core, and a window-free library
+# that shows no boxes.
+function boxless(t) { return layer[t] == "core" || ((t in windowless) && !(t in windowless_boxes)) }
+function boxless_why(t) { return layer[t] == "core" ? "core is Widgets-free" : t " has no windows and shows no boxes" }
 # Why a may not use b, or "" when it may.
 function why(a, b) {
   if (layer[b] == "outside") return "it lies outside the layers"
   if (layer[b] == "none") return "it belongs to no layer"
-  if (layer[a] == "core" && (b in widgets)) return "core is Widgets-free"
+  if (boxless(a) && (b in widgets)) return boxless_why(a)
   if (layer[b] == "desktop" && (a in windowless)) return a " has no windows and uses no desktop"
   if (layer[b] == "desktop" && (a in desktop_free)) return a " uses no desktop"
   if ((a in windowless) && unit[a] == unit[b] && !(b in windowless) && type[b] ~ /LIBRARY$/)
@@ -202,6 +209,7 @@ BEGIN {
 
 FILENAME == ARGV[1] {
   if ($1 == "windowless") { n = split($2, w, " "); for (i = 1; i <= n; i++) windowless[w[i]] = 1 }
+  else if ($1 == "windowless_boxes") { n = split($2, w, " "); for (i = 1; i <= n; i++) windowless_boxes[w[i]] = 1 }
   else if ($1 == "desktop_free") { n = split($2, w, " "); for (i = 1; i <= n; i++) desktop_free[w[i]] = 1 }
   else if ($1 == "platform_widgets") { n = split($2, w, " "); for (i = 1; i <= n; i++) widgets[w[i]] = 1 }
   else if ($1 == "alias") alias[$2] = $3
@@ -239,9 +247,9 @@ FILENAME == ARGV[2] {
   if (o == "") next
   if (o == "@widgets") {
     # Once per object, naming the first Widgets header it reached.
-    if (layer[cur] == "core" && !(object in said)) {
+    if (boxless(cur) && !(object in said)) {
       said[object] = 1
-      fail(source " [" describe(cur) "] includes Qt Widgets (" relative(normalize(p)) "): core is Widgets-free")
+      fail(source " [" describe(cur) "] includes Qt Widgets (" relative(normalize(p)) "): " boxless_why(cur))
     }
     next
   }
@@ -276,6 +284,8 @@ END {
   if (unread) exit 2
   for (a in windowless)
     if (!(a in layer)) fail("KZ_WINDOWLESS names " a ", which is no library: it lists libraries, not folders")
+  for (a in windowless_boxes)
+    if (!(a in windowless)) fail("KZ_WINDOWLESS_BOXES names " a ", which is no window-free library (KZ_WINDOWLESS)")
   for (a in desktop_free)
     if (!(a in layer)) fail("KZ_DESKTOP_FREE names " a ", which is no library")
   for (i = 1; i <= ntargets; i++) {
@@ -288,16 +298,17 @@ END {
       if (item[j] == "" || item[j] ~ /^::@/) continue
       b = link_target(item[j])
       if (b == "") {
-        if (layer[a] == "core" && qt_widgets(item[j]))
-          fail(describe(a) " links " item[j] ": core is Widgets-free")
+        if (boxless(a) && qt_widgets(item[j]))
+          fail(describe(a) " links " item[j] ": " boxless_why(a))
         continue
       }
       r = why(a, b)
       if (r != "") fail(describe(a) " links " describe(b) ": " r)
-      # Core reaching Qt Widgets through a library it may link.
-      if (r == "" && layer[a] == "core") {
+      # Core, or a window-free library, reaching Qt Widgets through a
+      # library it may link.
+      if (r == "" && boxless(a)) {
         delete seen; hit = reach(b, b)
-        if (hit != "") fail(describe(a) " links " hit ": core is Widgets-free")
+        if (hit != "") fail(describe(a) " links " hit ": " boxless_why(a))
       }
     }
   }

@@ -11,12 +11,15 @@
 #   KZ_SUBSYSTEMS    the subsystem folders, each one subsystem;
 #   KZ_WINDOWLESS    the libraries that have no windows: they use no desktop
 #       and no library with windows of their own folder (a folder may hold a
-#       window-free library and the windowed one around it);
+#       window-free library and the windowed one around it), and show no
+#       boxes (no KZ_PLATFORM_WIDGETS library, no Qt Widgets);
+#   KZ_WINDOWLESS_BOXES window-free libraries that still show boxes;
 #   KZ_DESKTOP_FREE  libraries with windows that still use no desktop;
 #   KZ_PROGRAMS      the folders of the programs;
 #   KZ_OUTSIDE_LAYERS folders that may use anything (tests, tools, ...);
 #   KZ_PLATFORM_WIDGETS platform libraries that bring in Qt Widgets (core,
-#       Widgets-free, uses neither them nor Qt Widgets).
+#       Widgets-free, uses neither them nor Qt Widgets; nor does a
+#       window-free library not named in KZ_WINDOWLESS_BOXES).
 # A library found nowhere in these gets the layer of the nearest folder above
 # it that holds a named one (platform/<new>/ is platform), else "none".
 
@@ -121,6 +124,7 @@ function(_kz_layers_write)
 
   string(JOIN " " subsystems ${KZ_SUBSYSTEMS})
   string(JOIN " " windowless ${KZ_WINDOWLESS})
+  string(JOIN " " windowless_boxes ${KZ_WINDOWLESS_BOXES})
   string(JOIN " " desktop_free ${KZ_DESKTOP_FREE})
   string(JOIN " " widgets ${KZ_PLATFORM_WIDGETS})
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers.txt CONTENT
@@ -129,6 +133,7 @@ binary\t${CMAKE_BINARY_DIR}
 generator\t${CMAKE_GENERATOR}
 subsystems\t${subsystems}
 windowless\t${windowless}
+windowless_boxes\t${windowless_boxes}
 desktop_free\t${desktop_free}
 platform_widgets\t${widgets}
 ${lines}")

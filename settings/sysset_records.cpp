@@ -2,7 +2,7 @@
 // grid task, its buttons reach the records code through the launcher table.
 #include "settings/sysset.h"
 
-#include "core/task.h"
+#include "core/tasks/recordsgrid.h"
 #include "desktop/globals.h"
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
@@ -15,13 +15,12 @@ void sysset::showjilu()
 {
     const KeptView view = startGrid(1, false);
     // Until the records code is plugged in the page shows an empty grid.
-    if (!kz::task::findTask(kz::task::recordsGridTask))
+    if (!kz::task::findTask<kz::task::RecordsGrid>())
         return;
-    const kz::task::Output out =
-        Module1::runTask(kz::task::recordsGridTask, kz::task::RecordsGridInput{&Module1::db()});
+    const auto out = Module1::runTask<kz::task::RecordsGrid>(kz::task::RecordsGridInput{&Module1::db()});
     kz::ui::FlexGrid *g = MSFlexGrid1;
     g->setRedraw(false);
-    if (const auto *grid = std::any_cast<kz::task::RecordsGridOutput>(&out.value)) {
+    if (const auto &grid = out.value) {
         const int cols = std::max(1, static_cast<int>(grid->header.size()));
         g->setCols(cols);
         for (int c = 0; c < cols; ++c) {

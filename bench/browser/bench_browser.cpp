@@ -4,7 +4,7 @@
 #include "browser/meetlist.h"
 #include "browser/plugin.h"
 #include "browser/view.h"
-#include "core/task.h"
+#include "browser/tasks.h"
 #include "desktop/globals.h"
 #include "wizard/createmeet.h"
 
@@ -41,12 +41,12 @@ int main(int argc, char **argv)
            {meet});
 
     kz::browser::plugIn();
-    const kz::task::Task *task = kz::task::findTask(kz::task::classRankingTask);
+    const auto task = kz::task::findTask<kz::browser::ClassRankingTask>();
     kz::bench::Timings ranking("class ranking (task 10)", rankingLimitMs);
     std::size_t classes = 0;
     for (int run = 0; run < 20; ++run) {
         kz::task::QuietContext context;
-        const auto out = ranking.time([&] { return task->run(context, kz::task::ClassRankingInput{&d, meet}); });
+        const auto out = ranking.time([&] { return task->run(context, kz::browser::ClassRankingInput{&d, meet}); });
         if (std::getenv("KZ_BENCH_VERBOSE"))
             std::printf("  run %d: %.2f ms\n", run, ranking.times().back());
         classes = out.rows.size();

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "benchmeet.h"
-#include "core/task.h"
+#include "core/tasks/documents.h"
 #include "platform/ui/ui.h"
+#include "schedule/documentboxes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <any>
 #include <cstdio>
 
 namespace kz::bench {
@@ -24,19 +24,24 @@ inline void usePrivateHome(const QTemporaryDir &dir)
     qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// Eleven runs of TASK into TIMES, each document's opening answered by
-// SCRIPT; every document but the last removed. The last one's path, or
+// Eleven runs of TASK into TIMES, each answer shown as the output page shows
+// it and the document's opening answered by SCRIPT; every document but the last removed. The last one's path, or
 // empty when a run wrote none (then NOT_WRITTEN and what was said printed).
 inline QString timeDocumentTask(Timings &times, kz::ui::Script &script, const kz::task::DocumentInput &in,
-                                kz::task::Output (*task)(kz::task::Context &, const std::any &),
+                                kz::task::DocumentOutput (*task)(kz::task::Context &, const kz::task::DocumentInput &),
                                 const char *notWritten)
 {
     QString path;
     for (int run = 0; run < 11; ++run) {
         script << kz::ui::shell();
         kz::task::QuietContext context;
-        const auto out = times.time([&] { return task(context, std::any(in)); });
-        path = std::any_cast<kz::task::DocumentOutput>(out.value).path;
+        path = times
+                   .time([&] {
+                       auto out = task(context, in);
+                       kz::schedule::showDocument(out);
+                       return out;
+                   })
+                   .path;
         if (path.isEmpty()) {
             std::printf("%s: %s\n", notWritten, qPrintable(script.messages().join(" | ")));
             return QString();

@@ -16,6 +16,7 @@
 #include "platform/ui/ui.h"
 #include "platform/word/word.h"
 #include "records/exchange.h"
+#include "schedule/documentboxes.h"
 #include "schedule/outputtrees.h"
 
 #include <QDir>
@@ -40,13 +41,14 @@ kz::task::DocumentInput inputOf(Day &day, const std::vector<kz::schedule::TreeRo
     in.organiser = QStringLiteral("实验中学");
     in.meetName = QStringLiteral("校田径运动会");
     in.combinedEvents = kz::meetstore::combinedEvents(day.d, day.meet);
+    in.asker = kz::schedule::documentAsker();
     for (const auto &r : tree)
         in.rows.push_back({all || !r.key.isEmpty(), r.key});
     return in;
 }
 
-// Runs a document task as the worker window does; the saved path, or "" with
-// a failure recorded.
+// Runs a document task as the worker window does, its answer shown as the
+// output page shows it; the saved path, or "" with a failure recorded.
 template <class Run>
 QString runTask(Day &day, const QString &step, const char *what, Run &&run)
 {
@@ -54,7 +56,9 @@ QString runTask(Day &day, const QString &step, const char *what, Run &&run)
     script << kz::ui::shell();  // the saved document is opened: answered
     QElapsedTimer timer;
     timer.start();
-    const QString path = run();
+    const kz::task::DocumentOutput answer = run();
+    kz::schedule::showDocument(answer);
+    const QString path = answer.path;
     day.timed(QString::fromUtf8(what), kz::bench::msSince(timer), 10000);
     QStringList said = script.messages();
     if (path.isEmpty())
@@ -83,7 +87,7 @@ void writeDocuments(Day &day, const QString &folder)
                 rounds << row.key;
         const QString path = runTask(day, step, "check-in sheets of every round", [&] {
             kz::task::QuietContext context;
-            return std::any_cast<kz::task::DocumentOutput>(kz::documents::makejianlubiao(context, std::any(in)).value).path;
+            return kz::documents::makejianlubiao(context, in);
         });
         if (plantStep(day.options.plant) == QLatin1String("check-in sheets"))
             plant(day, day.options.plant);
@@ -99,7 +103,7 @@ void writeDocuments(Day &day, const QString &folder)
         const QString booklet = runTask(day, step, "order booklet", [&] {
             kz::task::QuietContext context;
             std::vector<std::any> answers;  // every athlete has a bib: no numbering runs
-            return kz::documents::makezhixuce(context, in, answers).path;
+            return kz::documents::makezhixuce(context, in, answers);
         });
         const auto partDoc = [&](kz::documents::SectionEnd (*section)(kz::db::Database &, int, kz::word::Document &,
                                                                       kz::documents::BookletSteps &),
@@ -158,7 +162,7 @@ void writeDocuments(Day &day, const QString &folder)
                 keys << row.key;
         const QString path = runTask(day, step, "single-event results of every competition", [&] {
             kz::task::QuietContext context;
-            return std::any_cast<kz::task::DocumentOutput>(kz::documents::makedanxiang(context, std::any(in)).value).path;
+            return kz::documents::makedanxiang(context, in);
         });
         if (plantStep(day.options.plant) == QLatin1String("single-event results"))
             plant(day, day.options.plant);
@@ -173,7 +177,7 @@ void writeDocuments(Day &day, const QString &folder)
         const auto in = inputOf(day, kz::schedule::totalScoreTree(d, meet));
         const QString path = runTask(day, step, "total-score document of every class", [&] {
             kz::task::QuietContext context;
-            return std::any_cast<kz::task::DocumentOutput>(kz::documents::makezongfen(context, std::any(in)).value).path;
+            return kz::documents::makezongfen(context, in);
         });
         if (!path.isEmpty())
             day.check(step, QStringLiteral("total scores: every class's label, entries, total and rank"),

@@ -4,7 +4,7 @@
 #include "browser/results.h"
 #include "browser/view.h"
 #include "browsermeet.h"
-#include "core/task.h"
+#include "browser/tasks.h"
 #include "desktop/jiandu.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
@@ -90,11 +90,11 @@ TEST(DetailLines, FiftyFiveCharactersALine)
 TEST_F(Results, TheSchoolRankingThroughTaskTen)
 {
     // The task alone: rows and its progress.
-    const kz::task::Task *task = kz::task::findTask(kz::task::classRankingTask);
+    const auto task = kz::task::findTask<kz::browser::ClassRankingTask>();
     ASSERT_NE(task, nullptr);
     EXPECT_FALSE(task->cancellable);
     kz::task::QuietContext context;
-    const auto out = task->run(context, kz::task::ClassRankingInput{&db(), meet});
+    const auto out = task->run(context, kz::browser::ClassRankingInput{&db(), meet});
     EXPECT_DOUBLE_EQ(context.progress, 1.0);
     const std::vector<QStringList> expected{
         {"初一(1)", "18.67", "1", "跳远第1名得7分；4×100米接力第2名得9分；五项全能第1名破记录得2.67分；"},
@@ -103,7 +103,6 @@ TEST_F(Results, TheSchoolRankingThroughTaskTen)
         {"初一(2)", "0", "", ""},
     };
     EXPECT_EQ(out.rows, expected);
-    EXPECT_THROW(task->run(context, std::any(5)), kz::task::WrongInput);
 
     // The window: the header laid out, the worker run, the class rows from row 1.
     view w(kz::launch::BrowseMode::Results, meet);

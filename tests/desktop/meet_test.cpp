@@ -4,6 +4,10 @@
 #include "desktop/jiandu.h"
 #include "desktop/meet.h"
 #include "core/task.h"
+#include "core/tasks/documents.h"
+#include "core/tasks/draw.h"
+#include "core/tasks/numbering.h"
+#include "core/tasks/printjobs.h"
 #include "data/datafile.h"
 #include "platform/ui/ui.h"
 #include "datafixture.h"
@@ -18,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <tuple>
+#include <utility>
 
 using kz::ui::Answer;
 using kz::ui::Script;
@@ -354,38 +361,59 @@ kz::ui::Reply runTimer()
         return 0;
     });
 }
+
+// A task of these tests under code: a number in, Answer back.
+template <int Code, typename Answer = kz::task::NoAnswer>
+struct TestTask : kz::task::TaskTypes<Code, int, Answer> {};
+
+// The tasks as their subsystems register them (1..16, 4 unused): Cancel
+// where they offer it.
+template <int... Code>
+void registerEveryCode(std::integer_sequence<int, Code...>)
+{
+    const auto fake = [](auto descriptor) {
+        using Descriptor = decltype(descriptor);
+        constexpr int code = Descriptor::code;
+        if constexpr (code != 4)
+            kz::task::registerTask<Descriptor>(
+                {code == 6 || code == 8 || code == 9 || code == 11 || code == 13, QString(),
+                 [](kz::task::Context &, const int &) { return kz::task::OutputOf<Descriptor>{}; }});
+    };
+    (fake(TestTask<Code + 1>{}), ...);
+}
 }  // namespace
 
 TEST_F(MeetTest, WorkerRunsItsTaskOnceAndHonoursCancel)
 {
+    using Task8 = TestTask<8>;
     int runs = 0;
     bool sawCancel = false;
-    kz::task::registerTask(8, {true, QString(), [&](kz::task::Context &c, const std::any &input) {
-                                   auto &w = dynamic_cast<jiandu &>(c);
-                                   ++runs;
-                                   EXPECT_EQ(std::any_cast<int>(input), 42);
-                                   EXPECT_TRUE(w.Command1->isVisibleTo(&w));
-                                   EXPECT_EQ(w.width(), 593);
-                                   EXPECT_EQ(w.progressWidth(), 0);
-                                   for (int unit = 1; unit <= 4; ++unit) {
-                                       c.setProgress(unit / 4.0);
-                                       if (unit == 1)
-                                           w.Command1_Click();  // the user answers No: goes on
-                                       if (unit == 2)
-                                           w.Command1_Click();  // the user answers Yes
-                                       c.pump();
-                                       if (c.cancelled()) {
-                                           sawCancel = true;
-                                           EXPECT_EQ(w.Label1->text(), "正在取消,请稍候……");
-                                           EXPECT_EQ(w.progressWidth(), 260);
-                                           return kz::task::Output{{{"done"}}, {}};
+    kz::task::registerTask<Task8>({true, QString(), [&](kz::task::Context &c, const int &input) {
+                                       auto &w = dynamic_cast<jiandu &>(c);
+                                       ++runs;
+                                       EXPECT_EQ(input, 42);
+                                       EXPECT_TRUE(w.Command1->isVisibleTo(&w));
+                                       EXPECT_EQ(w.width(), 593);
+                                       EXPECT_EQ(w.progressWidth(), 0);
+                                       for (int unit = 1; unit <= 4; ++unit) {
+                                           c.setProgress(unit / 4.0);
+                                           if (unit == 1)
+                                               w.Command1_Click();  // the user answers No: goes on
+                                           if (unit == 2)
+                                               w.Command1_Click();  // the user answers Yes
+                                           c.pump();
+                                           if (c.cancelled()) {
+                                               sawCancel = true;
+                                               EXPECT_EQ(w.Label1->text(), "正在取消,请稍候……");
+                                               EXPECT_EQ(w.progressWidth(), 260);
+                                               return kz::task::OutputOf<Task8>{{{"done"}}};
+                                           }
                                        }
-                                   }
-                                   return kz::task::Output{};
-                               }});
+                                       return kz::task::OutputOf<Task8>{};
+                                   }});
     Script s;
     s << runTimer() << kz::ui::reply(Answer::No) << kz::ui::reply(Answer::Yes);
-    const auto out = Module1::runTask(8, 42);
+    const auto out = Module1::runTask<Task8>(42);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(sawCancel);
     EXPECT_EQ(s.messages(), QStringList({"真的要中断嘛?", "真的要中断嘛?"}));
@@ -397,12 +425,7 @@ TEST_F(MeetTest, WorkerRunsItsTaskOnceAndHonoursCancel)
 TEST_F(MeetTest, WorkerLayoutAndUnknownCode)
 {
     // The tasks as their subsystems register them: Cancel where they offer it.
-    for (int code = 1; code <= 16; ++code)
-        if (code != 4)
-            kz::task::registerTask(code, {code == 6 || code == 8 || code == 9 || code == 11 || code == 13,
-                                          QString(), [](kz::task::Context &, const std::any &) {
-                                              return kz::task::Output{};
-                                          }});
+    registerEveryCode(std::make_integer_sequence<int, 16>());
     for (int code : {1, 2, 3, 5, 7, 10, 12, 14, 15, 16}) {
         jiandu w(code);
         EXPECT_FALSE(w.Command1->isVisibleTo(&w)) << code;
@@ -413,13 +436,14 @@ TEST_F(MeetTest, WorkerLayoutAndUnknownCode)
     kz::task::clearTasks();
     Script s;
     s << runTimer() << kz::ui::reply(Answer::Ok);
-    Module1::runTask(9);
+    Module1::runTask<TestTask<9>>(0);
     ASSERT_EQ(s.messages().size(), 1);
     EXPECT_TRUE(s.messages()[0].contains("9"));
 }
 
 TEST_F(MeetTest, AnyErrorEndsTheTaskWithItsMessageAndClosesTheWorker)
 {
+    using Task7 = TestTask<7>;
     struct Case {
         const char *what;
         std::function<void()> fail;
@@ -433,10 +457,10 @@ TEST_F(MeetTest, AnyErrorEndsTheTaskWithItsMessageAndClosesTheWorker)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        kz::task::registerTask(7, {false, QString(), [&](kz::task::Context &, const std::any &) -> kz::task::Output {
-                                       c.fail();
-                                       return {{{"never"}}, {}};
-                                   }});
+        kz::task::registerTask<Task7>({false, QString(), [&](kz::task::Context &, const int &) {
+                                           c.fail();
+                                           return kz::task::OutputOf<Task7>{{{"never"}}};
+                                       }});
         bool closed = false;
         Script s;
         s << kz::ui::modal([&](QDialog &d) {
@@ -445,13 +469,27 @@ TEST_F(MeetTest, AnyErrorEndsTheTaskWithItsMessageAndClosesTheWorker)
             closed = w.wancheng && w.result() == QDialog::Accepted;
             return 0;
         }) << kz::ui::reply(Answer::Ok);
-        const auto out = Module1::runTask(7);
+        const auto out = Module1::runTask<Task7>(0);
         EXPECT_TRUE(closed);
         EXPECT_TRUE(out.rows.empty());
         EXPECT_EQ(s.messages(), QStringList{c.message});
     }
     kz::task::clearTasks();
 }
+
+namespace {
+// Runs, through the worker window, task 7 giving back answer.
+template <typename Answer>
+std::function<void()> answering(kz::task::Output<Answer> answer)
+{
+    return [answer] {
+        using Task7 = TestTask<7, Answer>;
+        kz::task::registerTask<Task7>(
+            {false, QString(), [answer](kz::task::Context &, const int &) { return answer; }});
+        Module1::runTask<Task7>(0);
+    };
+}
+}  // namespace
 
 TEST_F(MeetTest, TheRunnerTakesOverWhatEveryAnswerCarriesForTheMeet)
 {
@@ -461,59 +499,64 @@ TEST_F(MeetTest, TheRunnerTakesOverWhatEveryAnswerCarriesForTheMeet)
     const State before{0, 40, 0, 17};
     struct Case {
         const char *what;
-        kz::task::Output answer;
+        std::function<void()> answer;
         State after;
     };
-    kz::task::Output inner;
+    kz::task::Output<kz::task::DocumentOutput> inner;
     inner.value = kz::task::DocumentOutput{"秩序册.docx"};
     inner.inner = {kz::task::NumberingOutput{2, false}};
-    kz::task::Output innerThenOwn;
+    kz::task::Output<kz::task::DrawOutput> innerThenOwn;
     innerThenOwn.value = kz::task::DrawOutput{2};
     innerThenOwn.inner = {kz::task::DrawOutput{0}, kz::task::NumberingOutput{1, false}};
+    using Numbered = kz::task::Output<kz::task::NumberingOutput>;
+    using Printed = kz::task::Output<kz::task::PrintJobAnswer>;
     const std::vector<Case> cases{
-        {"a full numbering", {{}, kz::task::NumberingOutput{2, true}}, {2, 100, 0, 17}},
-        {"a fill-in leaving some", {{}, kz::task::NumberingOutput{1, false}}, {1, 40, 0, 17}},
-        {"the draw", {{}, kz::task::DrawOutput{2}}, {0, 40, 2, 17}},
-        {"a print job that started the helper", {{}, kz::task::PrintJobAnswer{{"x"}, 4242}}, {0, 40, 0, 4242}},
-        {"a print job that did not", {{}, kz::task::PrintJobAnswer{{"x"}, 0}}, {0, 40, 0, 17}},
-        {"a document", {{}, kz::task::DocumentOutput{"a.docx"}}, before},
-        {"no answer", {}, before},
-        {"a task run inside another", inner, {2, 40, 0, 17}},
-        {"inner answers first, then the task's own", innerThenOwn, {1, 40, 2, 17}},
+        {"a full numbering", answering(Numbered{{}, kz::task::NumberingOutput{2, true}}), {2, 100, 0, 17}},
+        {"a fill-in leaving some", answering(Numbered{{}, kz::task::NumberingOutput{1, false}}), {1, 40, 0, 17}},
+        {"the draw", answering(kz::task::Output<kz::task::DrawOutput>{{}, kz::task::DrawOutput{2}}), {0, 40, 2, 17}},
+        {"a print job that started the helper", answering(Printed{{}, kz::task::PrintJobAnswer{{"x"}, 4242}}),
+         {0, 40, 0, 4242}},
+        {"a print job that did not", answering(Printed{{}, kz::task::PrintJobAnswer{{"x"}, 0}}), {0, 40, 0, 17}},
+        {"a document",
+         answering(kz::task::Output<kz::task::DocumentOutput>{{}, kz::task::DocumentOutput{"a.docx"}}), before},
+        {"no answer", answering(kz::task::Output<kz::task::NoAnswer>{}), before},
+        {"a task run inside another", answering(inner), {2, 40, 0, 17}},
+        {"inner answers first, then the task's own", answering(innerThenOwn), {1, 40, 2, 17}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::tie(Module1::bhzt, Module1::bmjindu, Module1::fzzt, Module1::printpid) = before;
-        kz::task::registerTask(7, {false, QString(), [&](kz::task::Context &, const std::any &) { return c.answer; }});
         Script s;
         s << runTimer();
-        Module1::runTask(7);
+        c.answer();
         EXPECT_EQ(now(), c.after);
     }
     // A task that fails hands nothing over.
+    using Failing = TestTask<7, kz::task::NumberingOutput>;
     Module1::bhzt = 0;
-    kz::task::registerTask(7, {false, QString(), [](kz::task::Context &, const std::any &) -> kz::task::Output {
-                                   throw std::runtime_error("磁盘已满");
-                               }});
+    kz::task::registerTask<Failing>({false, QString(), [](kz::task::Context &, const int &) -> kz::task::OutputOf<Failing> {
+                                         throw std::runtime_error("磁盘已满");
+                                     }});
     Script s;
     s << runTimer() << kz::ui::reply(Answer::Ok);
-    Module1::runTask(7);
+    Module1::runTask<Failing>(0);
     EXPECT_EQ(Module1::bhzt, 0);
     kz::task::clearTasks();
 }
 
 TEST_F(MeetTest, EscapeAndCloseDoNotStopTheWorker)
 {
+    using Task2 = TestTask<2>;
     bool stillOpen = false;
-    kz::task::registerTask(2, {false, QString(), [&](kz::task::Context &c, const std::any &) {
-                                   auto &w = dynamic_cast<jiandu &>(c);
-                                   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                                   QCoreApplication::sendEvent(&w, &escape);
-                                   w.close();
-                                   stillOpen = w.isVisible() && !w.wancheng;
-                                   return kz::task::Output{};
-                               }});
-    jiandu w(2);
+    kz::task::registerTask<Task2>({false, QString(), [&](kz::task::Context &c, const int &) {
+                                       auto &w = dynamic_cast<jiandu &>(c);
+                                       QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                                       QCoreApplication::sendEvent(&w, &escape);
+                                       w.close();
+                                       stillOpen = w.isVisible() && !w.wancheng;
+                                       return kz::task::OutputOf<Task2>{};
+                                   }});
+    jiandu w(2, Module1::taskJob<Task2>(0, std::make_shared<kz::task::OutputOf<Task2>>()));
     w.show();
     w.Timer1_Timer();
     EXPECT_TRUE(stillOpen);

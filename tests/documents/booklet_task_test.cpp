@@ -42,12 +42,10 @@ protected:
         documentstest::clearDocuments();
         kz::task::clearTasks();
         // The numbering the booklet offers is registration's task 5.
-        kz::task::registerTask(kz::task::numberingTask,
-                               {false, QString(), [](kz::task::Context &c, const std::any &in) {
-                                    return kz::task::Output{{}, kz::registration::makehaoma(
-                                                                    c, kz::task::inputOf<kz::task::NumberingInput>(
-                                                                           kz::task::numberingTask, in))};
-                                }});
+        kz::task::registerTask<kz::task::Numbering>(
+            {false, QString(), [](kz::task::Context &c, const kz::task::NumberingInput &in) {
+                 return kz::task::OutputOf<kz::task::Numbering>{{}, kz::registration::makehaoma(c, in)};
+             }});
         kz::test::MeetSetup setup;
         setup.name = q("秋季运动会");
         setup.organiser = q("实验小学");
@@ -74,6 +72,7 @@ protected:
         in.meetName = q("秋季运动会");
         for (bool t : ticks)
             in.rows.push_back({t, QString()});
+        in.asker = kz::schedule::documentAsker();
         return in;
     }
 
@@ -91,7 +90,7 @@ TEST_F(BookletTask, WholeBookletOfADrawnMeet)
 
     kz::ui::Script script;
     script << kz::ui::shell();
-    const auto out = makezhixuce(context, input(), answers);
+    const auto out = documentstest::shown(makezhixuce(context, input(), answers));
     ASSERT_FALSE(out.path.isEmpty());
     EXPECT_TRUE(out.path.endsWith(q("秋季运动会秩序册.docx"))) << out.path.toStdString();
     EXPECT_EQ(documentstest::opened(script), QStringList{out.path});
@@ -163,7 +162,7 @@ TEST_F(BookletTask, TickedSectionsOnlyInTheirOrder)
         documentstest::clearDocuments();
         kz::ui::Script script;
         script << kz::ui::shell();
-        const auto out = makezhixuce(context, input(c.ticks), answers);
+        const auto out = documentstest::shown(makezhixuce(context, input(c.ticks), answers));
         ASSERT_FALSE(out.path.isEmpty());
         const QStringList texts = readBack(out.path).texts();
         QStringList titles;
@@ -190,7 +189,7 @@ TEST_F(BookletTask, NumberingOfferFillsInOnlyAndDeletesNobody)
 
     kz::ui::Script script;
     script << kz::ui::reply(kz::ui::Answer::Yes) << kz::ui::shell();
-    const auto out = makezhixuce(context, input({true, false, false, false}), answers);
+    const auto out = documentstest::shown(makezhixuce(context, input({true, false, false, false}), answers));
     ASSERT_FALSE(out.path.isEmpty());
     EXPECT_EQ(script.log().front().text, q("发现有未编号的运动员，是否现在给他们编号？"));
     EXPECT_EQ(script.messages().size(), 1) << script.messages().join('|').toStdString();
@@ -222,9 +221,10 @@ TEST_F(BookletTask, TheMeetTakesOverTheNumberingSoALaterNumberingKeepsThePrinted
     // numbering offer.
     kz::ui::Script script;
     script << workerRuns() << kz::ui::reply(kz::ui::Answer::Yes) << kz::ui::shell();
-    const auto out = Module1::runTask(kz::task::bookletTask, input({true, false, false, false}));
-    const auto *document = std::any_cast<kz::task::DocumentOutput>(&out.value);
-    ASSERT_NE(document, nullptr);
+    const auto out = Module1::runTask<kz::task::Booklet>(input({true, false, false, false}));
+    const auto &document = out.value;
+    ASSERT_TRUE(document.has_value());
+    documentstest::shown(*document);
     EXPECT_FALSE(document->path.isEmpty());
     EXPECT_EQ(Module1::bhzt, 2);
 
@@ -250,7 +250,7 @@ TEST_F(BookletTask, NumberingDeclinedOrClosedMeetWarnsAndWritesTheBooklet)
     {
         kz::ui::Script script;
         script << kz::ui::reply(kz::ui::Answer::No) << kz::ui::reply(kz::ui::Answer::Ok) << kz::ui::shell();
-        const auto out = makezhixuce(context, input({true, false, false, false}), answers);
+        const auto out = documentstest::shown(makezhixuce(context, input({true, false, false, false}), answers));
         EXPECT_FALSE(out.path.isEmpty());
         EXPECT_EQ(script.messages(), (QStringList{q("发现有未编号的运动员，是否现在给他们编号？"),
                                                   q("运动会中有运动员未编号，请注意!")}));
@@ -260,12 +260,32 @@ TEST_F(BookletTask, NumberingDeclinedOrClosedMeetWarnsAndWritesTheBooklet)
     {
         kz::ui::Script script;
         script << kz::ui::reply(kz::ui::Answer::Ok) << kz::ui::shell();
-        const auto out = makezhixuce(context, input({true, false, false, false}), answers);
+        const auto out = documentstest::shown(makezhixuce(context, input({true, false, false, false}), answers));
         EXPECT_FALSE(out.path.isEmpty());
         EXPECT_EQ(script.messages(), QStringList{q("运动会中有运动员未编号，请注意!")});
     }
     EXPECT_TRUE(answers.empty());
     EXPECT_TRUE(db().query("SELECT KZ50 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {meet, a}).scalar().isEmpty());
+}
+
+// The task shows no box itself: it asks through the asker its input brings
+// and hands what the user is to be told back in its answer, for the page.
+TEST_F(BookletTask, AsksThroughItsAskerAndHandsItsMessagesBack)
+{
+    kz::test::addAthlete(meet, kz::test::gradeId(q("初一")), 1, 1, q("新来"));
+    QStringList asked;
+    kz::task::DocumentInput in = input({true, false, false, false});
+    in.asker.askYesNo = [&asked](const QString &question) {
+        asked << question;
+        return false;
+    };
+    kz::ui::Script script;  // nothing scripted: a box would fail the test
+    const auto out = makezhixuce(context, in, answers);
+    EXPECT_TRUE(script.log().empty());
+    EXPECT_EQ(asked, QStringList{q("发现有未编号的运动员，是否现在给他们编号？")});
+    EXPECT_FALSE(out.path.isEmpty());
+    EXPECT_EQ(out.messages, QStringList{q("运动会中有运动员未编号，请注意!")});
+    EXPECT_TRUE(out.afterOpening.isEmpty());
 }
 
 TEST_F(BookletTask, MeetWithoutItsRowIsAnErrorAndNoFile)
@@ -274,7 +294,7 @@ TEST_F(BookletTask, MeetWithoutItsRowIsAnErrorAndNoFile)
     for (const auto &ticks : {std::vector<bool>{false, true, false, false}, std::vector<bool>{false, false, true, false}}) {
         kz::ui::Script script;
         script << kz::ui::reply(kz::ui::Answer::Ok);
-        const auto out = makezhixuce(context, input(ticks), answers);
+        const auto out = documentstest::shown(makezhixuce(context, input(ticks), answers));
         EXPECT_TRUE(out.path.isEmpty());
         EXPECT_EQ(script.messages(), QStringList{noDatesText});
         EXPECT_TRUE(documentstest::documentFiles().isEmpty());
@@ -286,7 +306,7 @@ TEST_F(BookletTask, CancelLeavesNoFile)
     kz::test::placeAndDrawEveryRound(meet, 1);
     context.cancelAfterPumps = 5;  // inside the heat lists or before
     kz::ui::Script script;
-    const auto out = makezhixuce(context, input(), answers);
+    const auto out = documentstest::shown(makezhixuce(context, input(), answers));
     EXPECT_TRUE(out.path.isEmpty());
     EXPECT_TRUE(script.log().empty());
     EXPECT_TRUE(documentstest::documentFiles().isEmpty());

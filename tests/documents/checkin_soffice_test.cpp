@@ -44,8 +44,7 @@ TEST_F(CheckinRenderTest, AllFourLayoutsRender)
     kz::task::QuietContext context;
     kz::ui::Script script;
     script << kz::ui::shell();
-    const auto out = kz::documents::makejianlubiao(context, std::any(in));
-    const QString path = std::any_cast<kz::task::DocumentOutput>(out.value).path;
+    const QString path = documentstest::shown(kz::documents::makejianlubiao(context, in)).path;
     ASSERT_FALSE(path.isEmpty());
 
     const QString dir = kz::test::freshDir("soffice");

@@ -120,8 +120,7 @@ protected:
     }
     QString run(const kz::task::DocumentInput &in)
     {
-        const auto out = kz::documents::makejianlubiao(context, std::any(in));
-        return std::any_cast<kz::task::DocumentOutput>(out.value).path;
+        return documentstest::shown(kz::documents::makejianlubiao(context, in)).path;
     }
     // The heats of a competition's final, as drawn: lane or order, name.
     std::map<int, std::vector<std::pair<int, QString>>> heatsOfFinal(int competition)

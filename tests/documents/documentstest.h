@@ -1,12 +1,14 @@
 #pragma once
 // Helpers of the documents' tests: an empty documents folder per test, the
-// document input a page would pack, and the parts of a saved document.
+// document input a page would pack, a task's answer shown as the page shows
+// it, and the parts of a saved document.
 
 #include "core/module2.h"
 #include "core/task.h"
 #include "datafixture.h"
 #include "platform/ui/ui.h"
 #include "platform/word/package.h"
+#include "schedule/documentboxes.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +34,14 @@ inline void clearDocuments()
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     for (const QString &f : documentFiles())
         dir.remove(f);
+}
+
+// A document task's answer, shown as the output page shows it (its messages,
+// the saved document opened, what it says about that one); the answer.
+inline kz::task::DocumentOutput shown(kz::task::DocumentOutput answer)
+{
+    kz::schedule::showDocument(answer);
+    return answer;
 }
 
 // The named part of a saved package as text ("" when absent).

@@ -50,7 +50,7 @@ protected:
         script << kz::ui::shell();
         Frame f(context, input, spec);
         f.append(QStringLiteral("内容\r\n"), QStringLiteral("宋体"), 12, false, kz::word::Align::Left);
-        return f.finish();
+        return shown(f.finish());
     }
 
     kz::task::DocumentInput input;
@@ -226,7 +226,7 @@ TEST_F(FrameTest, CancelLeavesNoFileAndOpensNothing)
     EXPECT_TRUE(f.goOn());
     EXPECT_FALSE(f.goOn());
     EXPECT_EQ(f.state(), Frame::State::Cancelled);
-    EXPECT_TRUE(f.finish().path.isEmpty());
+    EXPECT_TRUE(shown(f.finish()).path.isEmpty());
     EXPECT_TRUE(documentFiles().isEmpty());
     EXPECT_TRUE(script.log().empty());
 }
@@ -274,7 +274,7 @@ TEST_F(FrameTest, SaveFailuresAreNamedAndLeaveNothingBehind)
         script << kz::ui::reply(kz::ui::Answer::Ok);
         Frame f(context, input, spec);
         f.append(QStringLiteral("内容\r\n"));
-        const auto out = f.finish();
+        const auto out = shown(f.finish());
         qputenv("HOME", home);
         full.reset();
         EXPECT_TRUE(out.path.isEmpty());

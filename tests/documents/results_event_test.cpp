@@ -21,8 +21,7 @@ protected:
     // Runs the task under a script that lets the file open; the saved path.
     QString run(const kz::task::DocumentInput &in, kz::ui::Script &)
     {
-        const auto out = kz::documents::makedanxiang(context, std::any(in));
-        return std::any_cast<kz::task::DocumentOutput>(out.value).path;
+        return documentstest::shown(kz::documents::makedanxiang(context, in)).path;
     }
     // The placed rows of a final as the data file holds them: athlete names by place.
     QStringList placedNames(qint64 round)
@@ -216,6 +215,19 @@ TEST_F(EventResults, CompetitionsWithoutAFinalAreLeftOutAndNamed)
     ASSERT_FALSE(titleOnly.isEmpty());
     EXPECT_EQ(readBack(titleOnly).outline(), QStringList{q("单 项 成 绩 表")});
     EXPECT_EQ(alone.messages(), QStringList{q("下列比赛没有决赛，未列入单项成绩表：\n初中女子跳远")});
+}
+
+// The task shows no box itself: the note on the left-out competitions comes
+// back in its answer, for the page to show once the document is open.
+TEST_F(EventResults, TheLeftOutNoteComesBackForAfterTheOpening)
+{
+    db().exec("DELETE FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ?", {meet, comp("跳远", 2)});
+    kz::ui::Script script;  // nothing scripted: a box would fail the test
+    const auto out = kz::documents::makedanxiang(context, eventInput({q("跳远 初中 - [女子]")}));
+    EXPECT_TRUE(script.log().empty());
+    EXPECT_FALSE(out.path.isEmpty());
+    EXPECT_TRUE(out.messages.isEmpty());
+    EXPECT_EQ(out.afterOpening, QStringList{q("下列比赛没有决赛，未列入单项成绩表：\n初中女子跳远")});
 }
 
 TEST_F(EventResults, ErrorStopsDropTheWholeDocument)

@@ -23,8 +23,7 @@ class TotalScores : public ResultsMeet {
 protected:
     QString run(const kz::task::DocumentInput &in)
     {
-        const auto out = kz::documents::makezongfen(context, std::any(in));
-        return std::any_cast<kz::task::DocumentOutput>(out.value).path;
+        return documentstest::shown(kz::documents::makezongfen(context, in)).path;
     }
     // The table's rows below the header, each as its four cells.
     std::vector<QStringList> rowsOf(const QString &path)

@@ -3,7 +3,7 @@
 // classes, 初二 with one) and an asker that records every message and
 // answers questions from queues.
 
-#include "core/task.h"
+#include "core/tasks/registration.h"
 #include "meetfixture.h"
 
 #include <QStringList>

@@ -28,11 +28,11 @@ protected:
         f.close();
         kz::task::clearTasks();
         kz::imports::plugIn();
-        const kz::task::Task *task = kz::task::findTask(kz::task::webRegistrationImportTask);
+        const auto task = kz::task::findTask<kz::task::WebRegistrationImport>();
         EXPECT_TRUE(task);
         kz::task::QuietContext context;
         const auto out = task->run(context, kz::task::RegistrationImportInput{&db(), meet, {path}, r.asker()});
-        return std::any_cast<kz::task::RegistrationImportOutput>(out.value);
+        return out.value.value();
     }
     kz::task::RegistrationImportOutput import(const QStringList &lines, Recorder &r)
     {

@@ -51,16 +51,16 @@ protected:
     void writeForms(const QString &folder, Recorder &r)
     {
         kz::task::QuietContext context;
-        kz::task::findTask(kz::task::registrationFormsTask)
+        kz::task::findTask<kz::task::RegistrationForms>()
             ->run(context, kz::task::RegistrationFormsInput{&db(), meet, "测试运动会", folder + "/", r.asker()});
     }
 
     kz::task::RegistrationImportOutput importForms(const QStringList &files, Recorder &r)
     {
         kz::task::QuietContext context;
-        const auto out = kz::task::findTask(kz::task::registrationFormsImportTask)
-                             ->run(context, kz::task::RegistrationImportInput{&db(), meet, files, r.asker()});
-        return std::any_cast<kz::task::RegistrationImportOutput>(out.value);
+        const auto out = kz::task::findTask<kz::task::RegistrationFormsImport>()->run(
+            context, kz::task::RegistrationImportInput{&db(), meet, files, r.asker()});
+        return out.value.value();
     }
 
     const kz::imports::FormGroup &group()

@@ -20,7 +20,7 @@ jobs=${KZ_LAYERING_JOBS:-$((cores < 3 ? cores : 3))}
 # end in "// desktop" or "# desktop", so a case can take the layer out.
 tree() {
   mkdir -p fakeqt/QtWidgets platform/{text,db,ui} data core desktop registration settings \
-           printjob ranking webserver shell tests
+           printjob printhelper ranking webserver shell tests
   cat > CMakeLists.txt <<EOF
 cmake_minimum_required(VERSION 3.25)
 project(fake CXX)
@@ -30,8 +30,9 @@ include_directories(\${CMAKE_SOURCE_DIR} \${CMAKE_SOURCE_DIR}/fakeqt)
 set(KZ_LAYER_PLATFORM kz_text kz_db kz_ui kz_http kz_platform kz_data)
 set(KZ_LAYER_CORE kz_core)
 set(KZ_LAYER_DESKTOP kz_desktop)
-set(KZ_SUBSYSTEMS registration settings printjob ranking webserver)
-set(KZ_WINDOWLESS kz_printjob kz_ranking kz_webserver)
+set(KZ_SUBSYSTEMS registration settings printjob printhelper ranking webserver)
+set(KZ_WINDOWLESS kz_printjob kz_printhelper kz_ranking kz_webserver)
+set(KZ_WINDOWLESS_BOXES kz_printhelper)
 set(KZ_DESKTOP_FREE kz_webmanager)
 set(KZ_LAYER_SHELL kz_shell)
 set(KZ_PROGRAMS apps)
@@ -68,6 +69,8 @@ EOF
   echo 'int baoming_worker() { return worker(); } // desktop' >> registration/baoming.cpp
   unit settings sysset '#include "core/meet.h"\n#include "platform/ui/ui.h"\n#include "desktop/worker.h" // desktop' 'meet() + ui()'
   unit printjob job '#include "core/meet.h"' 'meet()'
+  # A window-free library named as one that still shows its own boxes.
+  unit printhelper intake '#include "core/meet.h"\n#include "platform/ui/ui.h"' 'meet() + ui()'
   # Two folders that each hold a window-free library and one with windows
   # around it: the ranking's boxes on the desktop, the web server's manager
   # window off it.
@@ -97,6 +100,7 @@ target_link_libraries(kz_platform INTERFACE kz_text kz_db kz_ui)' > platform/CMa
   lib registration kz_registration 'logic.cpp baoming.cpp' kz_core
   lib settings kz_settings sysset.cpp 'kz_core kz_ui'
   lib printjob kz_printjob job.cpp kz_core
+  lib printhelper kz_printhelper intake.cpp 'kz_core kz_ui'
   # The boxes first: the folder's headers are still the window-free library's.
   echo 'add_library(kz_rankingboxes STATIC boxui.cpp) # desktop
 target_link_libraries(kz_rankingboxes PUBLIC kz_ranking kz_desktop) # desktop
@@ -220,6 +224,34 @@ case_ "a library with windows that keeps off the desktop including it" fail \
   'echo "#include \"desktop/worker.h\"" >> webserver/manager.cpp'
 case_ "a folder named as window-free" fail "KZ_WINDOWLESS names ranking, which is no library" \
   'sed -i "s/^set(KZ_WINDOWLESS /&ranking /" CMakeLists.txt'
+
+# A library without windows shows no boxes: it includes, links (also through
+# its links) and calls no platform library with Qt Widgets, nor Qt Widgets;
+# only one named as still showing boxes may (the good tree's kz_printhelper).
+case_ "a window-free library including the platform's ui layer" fail \
+  "printjob/job.cpp [kz_printjob (subsystem printjob)] includes platform/ui/ui.h, of kz_ui (platform): kz_printjob has no windows and shows no boxes" \
+  'echo "#include \"platform/ui/ui.h\"" >> printjob/job.cpp'
+case_ "a window-free library linking the platform's ui layer" fail \
+  "kz_printjob (subsystem printjob) links kz_ui (platform): kz_printjob has no windows and shows no boxes" \
+  'echo "target_link_libraries(kz_printjob PUBLIC kz_ui)" >> printjob/CMakeLists.txt'
+case_ "a window-free library reaching the ui layer through a link" fail \
+  "kz_printjob (subsystem printjob) links kz_platform -> kz_ui: kz_printjob has no windows and shows no boxes" \
+  'echo "target_link_libraries(kz_printjob PUBLIC kz_platform)" >> printjob/CMakeLists.txt'
+case_ "a window-free library calling a box undeclared" fail \
+  "kz_printjob (subsystem printjob) (job.cpp.o) calls ui(), defined only in kz_ui (platform): kz_printjob has no windows and shows no boxes" \
+  'printf "int ui();\nint job_box() { return ui(); }\n" >> printjob/job.cpp'
+case_ "a window-free library including Qt Widgets" fail \
+  "printjob/job.cpp [kz_printjob (subsystem printjob)] includes Qt Widgets (fakeqt/QtWidgets/qwidget.h): kz_printjob has no windows and shows no boxes" \
+  'echo "#include <QtWidgets/qwidget.h>" >> printjob/job.cpp'
+case_ "a window-free library linking Qt Widgets" fail \
+  "kz_printjob (subsystem printjob) links Qt6::Widgets: kz_printjob has no windows and shows no boxes" \
+  'echo "target_link_libraries(kz_printjob PUBLIC Qt6::Widgets)" >> printjob/CMakeLists.txt'
+case_ "a window-free library with boxes no longer named so" fail \
+  "kz_printhelper (subsystem printhelper) links kz_ui (platform): kz_printhelper has no windows and shows no boxes" \
+  'sed -i "s/^set(KZ_WINDOWLESS_BOXES kz_printhelper)/set(KZ_WINDOWLESS_BOXES)/" CMakeLists.txt'
+case_ "a library with windows named as a window-free one with boxes" fail \
+  "KZ_WINDOWLESS_BOXES names kz_settings, which is no window-free library" \
+  'sed -i "s/^set(KZ_WINDOWLESS_BOXES /&kz_settings /" CMakeLists.txt'
 
 generators=(Ninja "Unix Makefiles")
 

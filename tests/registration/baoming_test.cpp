@@ -3,6 +3,8 @@
 #include "registration/baoming.h"
 
 #include "core/task.h"
+#include "core/tasks/numbering.h"
+#include "core/tasks/registration.h"
 #include "desktop/globals.h"
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -595,10 +598,10 @@ TEST_F(Registration, OpeningNumbersWhenRegistrationIsCompleteAndShowsTheSwitch)
 {
     const int a = athlete(chuyi, 1, 1, "甲");
     int numbered = 0;
-    kz::task::registerTask(5, {false, QString(), [&](kz::task::Context &, const std::any &) {
+    kz::task::registerTask<kz::task::Numbering>({false, QString(), [&](kz::task::Context &, const kz::task::NumberingInput &) {
                                    ++numbered;
                                    db().exec("UPDATE DAKZ15 SET KZ50 = '001' WHERE KZ57 = ?", {a});
-                                   return kz::task::Output{};
+                                   return kz::task::OutputOf<kz::task::Numbering>{};
                                }});
     Module1::bmjindu = 100;
     Module1::bhzt = 0;
@@ -654,9 +657,9 @@ TEST_F(Registration, TheSwitchShowsWhetherTheServerRunsAfterEachCommand)
     ASSERT_TRUE(server->listening());
     for (int i = 0; i < 29; ++i)  // 30 % of the places: registration may close
         athlete(chuyi, 1 + i % 3, 1 + i % 2, QString("运动员%1").arg(i));
-    kz::task::registerTask(5, {false, QString(), [&](kz::task::Context &, const std::any &) {
+    kz::task::registerTask<kz::task::Numbering>({false, QString(), [&](kz::task::Context &, const kz::task::NumberingInput &) {
                                    Module1::bhzt = 2;
-                                   return kz::task::Output{};
+                                   return kz::task::OutputOf<kz::task::Numbering>{};
                                }});
     kz::launch::launchers().output = [](QWidget *) {};
     Module1::apppath = kz::test::freshDir("noserver");  // no Sorvel to start
@@ -834,10 +837,10 @@ TEST_F(Registration, ClosingRegistrationNeeds30PercentThenNumbersAndGoesOn)
     }
     athlete(chuyi, 2, 1, "第二十九");  // 29 of 96: 30 %
     int numbered = 0;
-    kz::task::registerTask(5, {false, QString(), [&](kz::task::Context &, const std::any &) {
+    kz::task::registerTask<kz::task::Numbering>({false, QString(), [&](kz::task::Context &, const kz::task::NumberingInput &) {
                                    ++numbered;
                                    Module1::bhzt = 2;
-                                   return kz::task::Output{};
+                                   return kz::task::OutputOf<kz::task::Numbering>{};
                                }});
     int outputs = 0;
     kz::launch::launchers().output = [&](QWidget *) { ++outputs; };
@@ -862,14 +865,15 @@ TEST_F(Registration, TheImportButtonsHandTheirFilesToTheImportTasksAndSelectTheS
     // The import tasks as the imports subsystem registers them, here
     // recording what the window packs and asking through its asker.
     kz::task::RegistrationImportInput given;
-    kz::task::registerTask(kz::task::webRegistrationImportTask,
-                           {false, QString(), [&](kz::task::Context &, const std::any &input) {
-                                given = std::any_cast<kz::task::RegistrationImportInput>(input);
+    kz::task::registerTask<kz::task::WebRegistrationImport>(
+                           {false, QString(), [&](kz::task::Context &, const kz::task::RegistrationImportInput &input) {
+                                given = input;
                                 given.asker.tell("初一(2)班报名成功！", QString());
                                 EXPECT_FALSE(given.asker.askYesNo("发现本班已有报名信息,是否覆盖?"));
                                 const auto none = given.asker.correctName({"初一(2)班", "张三(男)", "百米", {"100米"}, 0});
                                 EXPECT_FALSE(none.has_value());  // the dialog cancelled
-                                return kz::task::Output{{}, kz::task::RegistrationImportOutput{"初一(2)班", 1}};
+                                return kz::task::Output<kz::task::RegistrationImportOutput>{
+                                    {}, kz::task::RegistrationImportOutput{"初一(2)班", 1}};
                             }});
     kz::launch::launchers().nameCorrection = [](QWidget *, const kz::launch::NameQuestion &q)
         -> std::optional<kz::launch::NameAnswer> {
@@ -900,6 +904,15 @@ TEST_F(Registration, TheImportButtonsHandTheirFilesToTheImportTasksAndSelectTheS
     kz::launch::launchers() = {};
 }
 
+// Registers run as the import task of the descriptor.
+using ImportRun = std::function<kz::task::Output<kz::task::RegistrationImportOutput>(
+    kz::task::Context &, const kz::task::RegistrationImportInput &)>;
+template <typename Import>
+void registerImport(ImportRun run)
+{
+    kz::task::registerTask<Import>({false, QString(), std::move(run)});
+}
+
 // However many messages an import gives (a file of a million bad lines gives
 // a million), they are one box after the task: the first ones listed, the
 // rest counted.
@@ -908,25 +921,25 @@ TEST_F(Registration, AnImportsMessagesAreOneListAfterTheTask)
     auto w = open();
     const struct {
         const char *what;
-        int task;
+        void (*registerAs)(ImportRun);
         int button;
         int told;
         QString shown;  // "" no box
     } cases[] = {
-        {"web file, three messages", kz::task::webRegistrationImportTask, 3, 3, "第1条\n第2条\n第3条"},
-        {"forms, none", kz::task::registrationFormsImportTask, 2, 0, ""},
-        {"web file, a thousand", kz::task::webRegistrationImportTask, 3, 1000, ""},
+        {"web file, three messages", registerImport<kz::task::WebRegistrationImport>, 3, 3, "第1条\n第2条\n第3条"},
+        {"forms, none", registerImport<kz::task::RegistrationFormsImport>, 2, 0, ""},
+        {"web file, a thousand", registerImport<kz::task::WebRegistrationImport>, 3, 1000, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         int ran = 0;
-        kz::task::registerTask(c.task, {false, QString(), [&](kz::task::Context &, const std::any &input) {
-                                            const auto in = std::any_cast<kz::task::RegistrationImportInput>(input);
+        c.registerAs([&](kz::task::Context &, const kz::task::RegistrationImportInput &in) {
                                             for (int i = 1; i <= c.told; ++i)
                                                 in.asker.tell(QStringLiteral("第%1条").arg(i), QStringLiteral("标题"));
                                             ++ran;
-                                            return kz::task::Output{{}, kz::task::RegistrationImportOutput{}};
-                                        }});
+                                            return kz::task::Output<kz::task::RegistrationImportOutput>{
+                                                {}, kz::task::RegistrationImportOutput{}};
+                                        });
         Script s;
         if (c.button == 3)
             s << kz::ui::file("/srv/报名/web.txt");

@@ -36,11 +36,18 @@ protected:
         ASSERT_EQ(Module1::fzzt, 2);
         ASSERT_EQ(Module1::rczt, 2);
         // The document tasks note what they were given.
-        for (int code : {kz::task::checkinTask, kz::task::bookletTask})
-            kz::task::registerTask(code, {true, QString(), [this, code](kz::task::Context &, const std::any &in) {
-                                              started.push_back(code);
-                                              inputs.push_back(kz::task::inputOf<kz::task::DocumentInput>(code, in));
-                                              return kz::task::Output{};
+        noteDocument<kz::task::CheckIn>();
+        noteDocument<kz::task::Booklet>();
+    }
+
+    // A document task that notes what it was given.
+    template <typename Document>
+    void noteDocument()
+    {
+        kz::task::registerTask<Document>({true, QString(), [this](kz::task::Context &, const kz::task::DocumentInput &in) {
+                                              started.push_back(Document::code);
+                                              inputs.push_back(in);
+                                              return kz::task::OutputOf<Document>{};
                                           }});
     }
 
@@ -281,7 +288,7 @@ TEST_F(OutputPageTest, StartingDispatchesTheTickedRows)
     w->Check2->setChecked(true);
     script << worker();
     w->Command6_Click();
-    ASSERT_EQ(started, std::vector<int>{kz::task::checkinTask});
+    ASSERT_EQ(started, std::vector<int>{kz::task::CheckIn::code});
     const kz::task::DocumentInput &in = inputs.back();
     EXPECT_EQ(in.meet, meet);
     EXPECT_TRUE(in.proofingOff);
@@ -303,7 +310,7 @@ TEST_F(OutputPageTest, StartingDispatchesTheTickedRows)
     click(*w, 2, 1);  // 竞赛分组表 left out
     script << worker();
     w->Command6_Click();
-    ASSERT_EQ(started.back(), kz::task::bookletTask);
+    ASSERT_EQ(started.back(), kz::task::Booklet::code);
     std::vector<bool> sections;
     for (const auto &row : inputs.back().rows)
         sections.push_back(row.ticked);

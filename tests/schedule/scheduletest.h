@@ -7,6 +7,8 @@
 
 #include "core/entrants.h"
 #include "core/task.h"
+#include "core/tasks/draw.h"
+#include "core/tasks/numbering.h"
 #include "desktop/globals.h"
 #include "desktop/jiandu.h"
 #include "desktop/meet.h"
@@ -54,12 +56,13 @@ protected:
         kz::task::clearTasks();
         kz::schedule::registerTasks();
         // Numbering belongs to registration: here it only moves the states on.
-        kz::task::registerTask(5, {false, QString(), [this](kz::task::Context &, const std::any &) {
-                                       ++numbered;
-                                       kz::test::numberAthletes(Module1::ydhid);
-                                       Module1::calcydhzt();
-                                       return kz::task::Output{};
-                                   }});
+        kz::task::registerTask<kz::task::Numbering>(
+            {false, QString(), [this](kz::task::Context &, const kz::task::NumberingInput &) {
+                 ++numbered;
+                 kz::test::numberAthletes(Module1::ydhid);
+                 Module1::calcydhzt();
+                 return kz::task::OutputOf<kz::task::Numbering>{};
+             }});
         Form4::busx = false;
         numbered = 0;
         draws = 0;
@@ -73,11 +76,11 @@ protected:
     // Replaces the heat draw with one that only notes that it ran.
     void fakeDraw()
     {
-        kz::task::registerTask(3, {false, QString(), [this](kz::task::Context &, const std::any &) {
-                                       ++draws;
-                                       Module1::fzzt = 2;
-                                       return kz::task::Output{};
-                                   }});
+        kz::task::registerTask<kz::task::Draw>({false, QString(), [this](kz::task::Context &, const kz::task::DrawInput &) {
+                                                    ++draws;
+                                                    Module1::fzzt = 2;
+                                                    return kz::task::OutputOf<kz::task::Draw>{};
+                                                }});
     }
 
     // The meet, made current. numbered: every athlete has a bib.

@@ -2,7 +2,7 @@
 // the print and paper pages, the about page and the records page.
 #include "settings/sysset.h"
 
-#include "core/task.h"
+#include "core/tasks/recordsgrid.h"
 #include "desktop/jiandu.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
@@ -103,9 +103,10 @@ TEST_F(SyssetTest, PageChangeHidesTheSpinnerAndRecordsPageWithoutItsTaskIsAnEmpt
 TEST_F(SyssetTest, RecordsPageRunsItsWorkerTaskWhenThere)
 {
     auto w = open();
-    kz::task::registerTask(12, {false, QString(), [](kz::task::Context &, const std::any &) {
-                                    return kz::task::Output{{{"1", "100米"}, {"2", "跳远"}}, {}};
-                                }});
+    kz::task::registerTask<kz::task::RecordsGrid>(
+        {false, QString(), [](kz::task::Context &, const kz::task::RecordsGridInput &) {
+             return kz::task::OutputOf<kz::task::RecordsGrid>{{{"1", "100米"}, {"2", "跳远"}}};
+         }});
     Script script;
     script << kz::ui::modal([](QDialog &d) {
         static_cast<jiandu &>(d).Timer1_Timer();

@@ -6,6 +6,8 @@
 #include "competition/corrections.h"
 #include "core/entrants.h"
 #include "core/task.h"
+#include "core/tasks/draw.h"
+#include "core/tasks/numbering.h"
 #include "data/datafile.h"
 #include "desktop/globals.h"
 #include "desktop/jiandu.h"
@@ -20,6 +22,7 @@
 #include "schedule/form4.h"
 #include "schedule/lists.h"
 #include "schedule/placing.h"
+#include "schedule/tasks.h"
 #include "shell/wiring.h"
 
 #include "heatsfixture.h"
@@ -85,15 +88,16 @@ protected:
         kz::task::clearTasks();
         kz::shell::wire();
         // The real tasks 5 and 3 move the phase states on like this.
-        kz::task::registerTask(5, {false, QString(), [](kz::task::Context &, const std::any &) {
-                                       Module1::bmjindu = 100;
-                                       Module1::bhzt = 2;
-                                       return kz::task::Output{};
-                                   }});
-        kz::task::registerTask(3, {false, QString(), [](kz::task::Context &, const std::any &) {
-                                       Module1::fzzt = 2;
-                                       return kz::task::Output{};
-                                   }});
+        kz::task::registerTask<kz::task::Numbering>(
+            {false, QString(), [](kz::task::Context &, const kz::task::NumberingInput &) {
+                 Module1::bmjindu = 100;
+                 Module1::bhzt = 2;
+                 return kz::task::OutputOf<kz::task::Numbering>{};
+             }});
+        kz::task::registerTask<kz::task::Draw>({false, QString(), [](kz::task::Context &, const kz::task::DrawInput &) {
+                                                    Module1::fzzt = 2;
+                                                    return kz::task::OutputOf<kz::task::Draw>{};
+                                                }});
     }
     void TearDown() override
     {
@@ -751,10 +755,11 @@ TEST_F(Welcome, WiringFillsEveryLauncherEntry)
 
     // The schedule view: the output window, filled by task 1 while it is open.
     int listed = 0;
-    kz::task::registerTask(1, {false, QString(), [&](kz::task::Context &, const std::any &) {
-                                   ++listed;
-                                   return kz::task::Output{};
-                               }});
+    kz::task::registerTask<kz::schedule::ListsTask>(
+        {false, QString(), [&](kz::task::Context &, const kz::schedule::ListRequest &) {
+             ++listed;
+             return kz::task::OutputOf<kz::schedule::ListsTask>{};
+         }});
     script << kz::ui::modal([&](QDialog &d) {
         opened << d.windowTitle();
         for (QObject *child : d.children())

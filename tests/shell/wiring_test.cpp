@@ -1,11 +1,14 @@
 // The wiring: every subsystem's plug-in fills its own launcher entries and
-// registers its own tasks, and the tasks refuse an input of the wrong type.
+// registers its own tasks.
 #include "shell/wiring.h"
 
 #include "browser/plugin.h"
 #include "competition/plugin.h"
 #include "documents/plugin.h"
 #include "core/task.h"
+#include "core/tasks/draw.h"
+#include "core/tasks/numbering.h"
+#include "core/tasks/registration.h"
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
 #include "imports/plugin.h"
@@ -24,6 +27,7 @@
 
 #include <functional>
 #include <set>
+#include <type_traits>
 
 namespace {
 
@@ -57,7 +61,7 @@ std::set<int> registeredTasks()
 {
     std::set<int> codes;
     for (int code = 1; code <= 16; ++code)
-        if (kz::task::findTask(code))
+        if (kz::task::taskInfo(code))
             codes.insert(code);
     return codes;
 }
@@ -120,47 +124,44 @@ TEST_F(Wiring, EachPlugInFillsItsOwnEntriesAndTasks)
     EXPECT_EQ(registeredTasks(), allTasks);
 }
 
-TEST_F(Wiring, ATaskGivenTheWrongInputFailsWithAMessageAndNoRows)
+// A task's code, input and answer are one descriptor: a caller that packs
+// another task's input, or a task that takes or gives another's, does not
+// compile (what the worker window used to report at run time).
+template <typename Descriptor, typename Input>
+constexpr bool runsWith = requires(const Input &in) { Module1::runTask<Descriptor>(in); };
+template <typename Descriptor, typename Run>
+constexpr bool registersWith = std::is_constructible_v<decltype(kz::task::Task<Descriptor>::run), Run>;
+
+// A mistaken second descriptor of task 5's code.
+struct AnotherFive : kz::task::TaskTypes<5, int, kz::task::NoAnswer> {};
+
+TEST(TaskTypes, AWrongInputOrAnswerDoesNotCompile)
 {
-    kz::shell::wire();
-    struct Case {
-        int code;
-        std::any input;
-    };
-    const std::vector<Case> cases{
-        {1, 42},                                   // not a list request
-        {2, std::any()},                           // nothing packed
-        {2, kz::task::DrawInput{}},                // another task's input
-        {3, kz::schedule::ListRequest{}},
-        {5, QStringLiteral("1")},
-        {5, kz::task::DrawInput{}},
-        {12, std::any()},
-        {9, kz::task::RecordsImportInput{}},
-        {15, kz::task::RecordsExportInput{}},
-        {6, QStringLiteral("/tmp/")},             // a folder alone, without the meet
-        {7, QStringList{"a.docx"}},
-        {16, kz::task::RegistrationFormsInput{}},
-        {13, kz::task::NumberingInput{}},
-        {14, std::any()},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.code);
-        kz::ui::Script s;
-        s << kz::ui::modal([](QDialog &d) {
-            static_cast<jiandu &>(d).Timer1_Timer();
-            return 0;
-        }) << kz::ui::reply(kz::ui::Answer::Ok);
-        const auto out = Module1::runTask(c.code, c.input);
-        EXPECT_TRUE(out.rows.empty());
-        EXPECT_FALSE(out.value.has_value());
-        EXPECT_EQ(s.messages(), QStringList{QStringLiteral("发现错误：任务 %1 收到的输入类型不对。").arg(c.code)});
-    }
+    static_assert(runsWith<kz::task::Numbering, kz::task::NumberingInput>);
+    static_assert(!runsWith<kz::task::Numbering, kz::task::DrawInput>);
+    static_assert(!runsWith<kz::schedule::ScheduledListTask, int>);
+    static_assert(!runsWith<kz::task::RegistrationForms, kz::task::RegistrationImportInput>);
+    using TakesDraw = kz::task::OutputOf<kz::task::Numbering> (*)(kz::task::Context &, const kz::task::DrawInput &);
+    using GivesDraw = kz::task::OutputOf<kz::task::Draw> (*)(kz::task::Context &, const kz::task::NumberingInput &);
+    using Right = kz::task::OutputOf<kz::task::Numbering> (*)(kz::task::Context &, const kz::task::NumberingInput &);
+    static_assert(registersWith<kz::task::Numbering, Right>);
+    static_assert(!registersWith<kz::task::Numbering, TakesDraw>);
+    static_assert(!registersWith<kz::task::Numbering, GivesDraw>);
+    // Two descriptors of one code: the table gives each only its own task.
+    kz::task::clearTasks();
+    kz::task::registerTask<AnotherFive>({false, QString(), [](kz::task::Context &, const int &) {
+                                             return kz::task::OutputOf<AnotherFive>{};
+                                         }});
+    EXPECT_TRUE(kz::task::findTask<AnotherFive>());
+    EXPECT_FALSE(kz::task::findTask<kz::task::Numbering>());
+    EXPECT_TRUE(kz::task::taskInfo(5));
+    kz::task::clearTasks();
 }
 
 TEST_F(Wiring, TheRightInputRunsTheTask)
 {
-    // The same list task with its own input runs to its end: on a meet with
-    // nothing scheduled, a full bar and no message.
+    // The list task, wired and given its input, runs to its end: on a meet
+    // with nothing scheduled, a full bar and no message.
     kz::shell::wire();
     int bar = 0;
     kz::ui::Script s;
@@ -170,7 +171,7 @@ TEST_F(Wiring, TheRightInputRunsTheTask)
         bar = w.progressWidth();
         return 0;
     });
-    Module1::runTask(2, kz::schedule::ListRequest{&Module1::db(), 1, 1, 1});
+    Module1::runTask<kz::schedule::ScheduledListTask>(kz::schedule::ListRequest{&Module1::db(), 1, 1, 1});
     EXPECT_TRUE(s.messages().isEmpty());
     EXPECT_EQ(bar, jiandu::fullWidth);
 }
