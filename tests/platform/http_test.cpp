@@ -19,64 +19,15 @@
 using kz::http::Fault;
 using kz::http::parse;
 using kz::test::freePort;
+using kz::test::readToEnd;
+using kz::test::roundTrip;
+using kz::test::sendAll;
 
 namespace {
 
 std::string post(const std::string &body)
 {
     return "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-int connectTo(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    timeval tv{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    return fd;
-}
-
-void sendAll(int fd, const std::string &bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        sent += static_cast<std::size_t>(n);
-    }
-}
-
-// Everything the server sends until it closes (or 10 s pass).
-std::string readToEnd(int fd)
-{
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-        const auto n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    return out;
-}
-
-std::string roundTrip(int port, const std::string &bytes)
-{
-    const int fd = connectTo(port);
-    if (fd < 0)
-        return "(no connection)";
-    sendAll(fd, bytes);
-    std::string reply = readToEnd(fd);
-    ::close(fd);
-    return reply;
 }
 
 // Holds a port as another program would.
@@ -213,20 +164,20 @@ TEST(HttpServer, SlowAndCutShortRequestsAreDroppedUnanswered)
     ASSERT_GT(echo.port, 0);
     // Connections a browser opens ahead of need and closes, or leaves to
     // lapse, unused: no fault.
-    int fd = connectTo(echo.port);
+    int fd = kz::test::connectLoopback(echo.port);
     ::close(fd);
-    fd = connectTo(echo.port);
+    fd = kz::test::connectLoopback(echo.port);
     EXPECT_EQ(readToEnd(fd), "");
     ::close(fd);
     // A request that never ends its head.
-    fd = connectTo(echo.port);
+    fd = kz::test::connectLoopback(echo.port);
     sendAll(fd, "GET / HTTP/1.1\r\nHost: x\r\n");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(readToEnd(fd), "");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     ::close(fd);
     // One sent a byte at a time, each in time, but not whole in time.
-    fd = connectTo(echo.port);
+    fd = kz::test::connectLoopback(echo.port);
     const std::string slow = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
     for (char c : slow.substr(0, 10)) {
         sendAll(fd, std::string(1, c));
@@ -235,7 +186,7 @@ TEST(HttpServer, SlowAndCutShortRequestsAreDroppedUnanswered)
     EXPECT_EQ(readToEnd(fd), "");
     ::close(fd);
     // A body that stops half-way, its sender closing its side.
-    fd = connectTo(echo.port);
+    fd = kz::test::connectLoopback(echo.port);
     sendAll(fd, "POST / HTTP/1.1\r\nContent-Length: 50\r\n\r\nD1=");
     ::shutdown(fd, SHUT_WR);
     EXPECT_EQ(readToEnd(fd), "");
@@ -253,7 +204,7 @@ TEST(HttpServer, RefusesConnectionsOverItsBound)
     ASSERT_GT(echo.port, 0);
     std::vector<int> idle;
     for (int i = 0; i < 3; ++i)
-        idle.push_back(connectTo(echo.port));
+        idle.push_back(kz::test::connectLoopback(echo.port));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(roundTrip(echo.port, "GET / HTTP/1.1\r\n\r\n"), "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
     // Once one closes, a new one is served.
