@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kz::webserver {
@@ -87,13 +88,26 @@ public:
 
 private:
     std::string finish(Reply reply);
+    // The refusal of a connection over its address's share. Refusals come as
+    // fast as a client can reconnect: one log line per address within
+    // refusalLogGap; the next one says how many were not written.
+    static constexpr std::chrono::seconds refusalLogGap{10};
+    static constexpr std::size_t maxRefusedAddresses = 1024;
+    std::string crowded(const std::string &client);
 
     QString dataFile_;
     ServedMeet meet_;
     std::vector<CombinedEvent> combined_;
     Log log_;
+    SessionTable::Clock clock_;
     SessionTable sessions_;
     quint64 serial_;
+    struct Refused {
+        std::chrono::steady_clock::time_point lastLine;
+        int unwritten = 0;
+    };
+    std::mutex refusedLock_;
+    std::unordered_map<std::string, Refused> refused_;
     mutable std::mutex keyLock_;
     QString adminKey_;
 };

@@ -172,6 +172,7 @@ void teacher(int index, int port, int thinkMs, Clock::time_point end, std::vecto
     const int grade = 1 + index / kClassesPerGrade;
     const int cls = 1 + index % kClassesPerGrade;
     Http http{port, thinkMs, &latencies};
+    http.from = kz::bench::machineAddress(index);
     const std::string login = http.post("/LOGIN", "D1=" + std::to_string(grade) + "%2C" + std::to_string(cls) + "&TP=3517&PS=1");
     const auto at = login.find("Set-Cookie:session=");
     if (status(login) != "HTTP/1.1 301 Moved Permanently" || at == std::string::npos) {

@@ -337,6 +337,25 @@ TEST_F(WebSite, BadRequestsGetShortPagesAndAreLogged)
     EXPECT_TRUE(logged.value(0).startsWith("网络传输错误！"));
 }
 
+TEST_F(WebSite, RefusedConnectionsGetAShortPageAndALogLinePerAddressAndWhile)
+{
+    using kz::http::Fault;
+    // A client refused over and over as fast as it reconnects fills no log.
+    for (int i = 0; i < 50; ++i) {
+        const std::string r = site->fault(Fault::AddressBusy, "192.0.2.9");
+        EXPECT_EQ(r.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u);
+        EXPECT_TRUE(split(r).body.contains("服务器忙，请稍后再试。"));
+    }
+    site->fault(Fault::AddressBusy, "192.0.2.10");
+    EXPECT_EQ(logged, QStringList({"同一地址的连接过多，已拒绝，来自 192.0.2.9", "同一地址的连接过多，已拒绝，来自 192.0.2.10"}));
+    // A while later the next refusal is written with the count of those that were not.
+    logged.clear();
+    now += std::chrono::seconds(10);
+    site->fault(Fault::AddressBusy, "192.0.2.9");
+    site->fault(Fault::AddressBusy, "192.0.2.9");
+    EXPECT_EQ(logged, QStringList({"同一地址的连接过多，已拒绝，来自 192.0.2.9（此前另有49次同样的拒绝未逐条记录）"}));
+}
+
 TEST_F(WebSite, DataFileFailureIsAPageAndALogLineNotAHang)
 {
     Site broken(kz::test::freshDir("gone") + "/KZDT.DAT", site->meet(), {},
