@@ -62,7 +62,7 @@ bool registrationClosed(kz::db::Database &d, int meet)
 Site::Site(QString dataFile, ServedMeet meet, std::vector<CombinedEvent> combined, Log log,
            SessionTable::Clock clock)
     : dataFile_(std::move(dataFile)), meet_(std::move(meet)), combined_(std::move(combined)), log_(std::move(log)),
-      clock_(std::move(clock)), sessions_(clock_), serial_(nextSerial++)
+      clock_(std::move(clock)), sessions_(clock_), loginGuard_(clock_), serial_(nextSerial++)
 {
 }
 

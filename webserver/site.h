@@ -7,6 +7,7 @@
 
 #include "platform/db/db.h"
 #include "platform/http/http.h"
+#include "webserver/loginguard.h"
 #include "webserver/reply.h"
 #include "webserver/sessions.h"
 
@@ -69,6 +70,7 @@ public:
     const ServedMeet &meet() const { return meet_; }
     const std::vector<CombinedEvent> &combined() const { return combined_; }
     SessionTable &sessions() { return sessions_; }
+    LoginGuard &loginGuard() { return loginGuard_; }
     // This thread's own connection to the data file (opened on first use;
     // SQLite's busy timeout lets the threads and Kavora take turns).
     kz::db::Database &db();
@@ -101,6 +103,7 @@ private:
     Log log_;
     SessionTable::Clock clock_;
     SessionTable sessions_;
+    LoginGuard loginGuard_;
     quint64 serial_;
     struct Refused {
         std::chrono::steady_clock::time_point lastLine;
