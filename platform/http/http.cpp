@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -167,13 +168,10 @@ struct Server::Impl {
 std::optional<Fault> Server::Impl::admit(const std::string &client)
 {
     std::lock_guard lock(openLock);
-    int &mine = openFrom[client];
-    if (mine >= limits.perAddress) {
-        if (mine == 0)
-            openFrom.erase(client);
+    const auto it = openFrom.find(client);
+    if (it != openFrom.end() && it->second >= limits.perAddress)
         return Fault::AddressBusy;
-    }
-    ++mine;
+    ++openFrom[client];
     ++open;
     return std::nullopt;
 }
@@ -369,10 +367,11 @@ Server::Server(Handlers handlers, Limits limits) : impl_(std::make_unique<Impl>(
 {
     impl_->handlers = std::move(handlers);
     impl_->limits = limits;
-    if (impl_->limits.threads < 1)
-        impl_->limits.threads = 1;
-    if (impl_->limits.slowThreads < 1)
-        impl_->limits.slowThreads = 1;
+    auto &l = impl_->limits;
+    l.threads = std::max(l.threads, 1);
+    l.slowThreads = std::max(l.slowThreads, 1);
+    l.maxConnections = std::max(l.maxConnections, 1);
+    l.perAddress = std::max(l.perAddress, 1);
 }
 
 Server::~Server() { stop(); }

@@ -5,6 +5,7 @@
 #include "webfixture.h"
 #include "webserver/form.h"
 #include "webserver/login.h"
+#include "webserver/routes.h"
 #include "webserver/site.h"
 
 #include <QRegularExpression>
@@ -435,6 +436,28 @@ TEST_F(WebSite, PageTextsAreEscaped)
     Site odd(file, {2, "<b>实验&中学</b>", "\"秋季\"运动会"}, {});
     const QString body = split(odd.answer(get("/"), local)).body;
     EXPECT_TRUE(body.contains("&lt;b&gt;实验&amp;中学&lt;/b&gt;&quot;秋季&quot;运动会")) << body.toStdString();
+}
+
+TEST(WebRoutes, TheFormsThatStoreAreTheOnesThatMayWaitForTheWriteLock)
+{
+    const struct {
+        const char *method;
+        const char *target;
+        bool writes;
+    } cases[] = {
+        {"POST", "/ADD", true},      {"POST", "/add", true},       {"POST", "/DEL1", true},
+        {"POST", "/Del2", true},     {"POST", "/ADDLINGDUI", true}, {"POST", "/PASS", true},
+        {"GET", "/PASS", false},     {"POST", "/LOGIN", false},    {"GET", "/", false},
+        {"GET", "/VIEW", false},     {"GET", "/BAOMING1", false},  {"GET", "/ADMIN?B=x", false},
+        {"POST", "/ADD?x", false},   {"GET", "/ADD", false},
+    };
+    for (const auto &c : cases) {
+        kz::http::Request r;
+        r.method = c.method;
+        r.target = c.target;
+        r.version = "HTTP/1.1";
+        EXPECT_EQ(kz::webserver::mayWrite(r), c.writes) << c.method << " " << c.target;
+    }
 }
 
 TEST(WebForm, ValuesAsPostedAndLeadingNumbers)
