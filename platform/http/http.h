@@ -40,7 +40,10 @@ struct Limits {
     // that has not is let go long before the whole time-out.
     std::chrono::milliseconds headTimeout{3000};
     int threads = 4;         // the pool that runs every connection
-    int slowThreads = 2;     // the pool of the requests Handlers::slow picks
+    // The pool of the requests Handlers::slow picks. One: the writes they
+    // stand for take turns at the data file anyway, and back-to-back writes
+    // would leave the desktop program no gap to write in.
+    int slowThreads = 1;
     // Open at once; more wait their turn in the system's queue of the
     // listening socket, unread, until one ends.
     int maxConnections = 64;
