@@ -2,6 +2,7 @@
 
 #include "core/entryrules.h"
 #include "platform/db/db.h"
+#include "platform/text/text.h"
 #include "webserver/classpage.h"
 #include "webserver/form.h"
 #include "webserver/formtext.h"
@@ -102,6 +103,11 @@ Reply setLeaderRoute(Call &call)
     const auto leaders = formText(urlDecode(formValue(call.request.body, "TL")));
     if (!leaders)
         return formDataError(call, QStringLiteral("领队姓名不是有效的文字"));
+    const QString names = leaders->trimmed();
+    // The same rule as every name: nothing a page or a printed sheet cannot show.
+    if (const QString problem = kz::text::nameProblem(names); !problem.isEmpty())
+        return {errorReply("HTTP/1.1 400 Bad Request", problem),
+                QStringLiteral("领队姓名未保存：") + problem + sentFrom(call)};
     Site &site = call.site;
     try {
         auto &d = site.db();
@@ -111,7 +117,7 @@ Reply setLeaderRoute(Call &call)
         // Only the class's own account changes; a class without one has no
         // log-in either.
         kz::entryrules::saveLeaders(d, site.meet().id, call.session->grade, call.session->classNo,
-                                    leaders->trimmed(), false);
+                                    names, false);
         t.commit();
     } catch (const kz::db::Error &e) {
         return serverFailure(QStringLiteral("更新数据出错！"), e.message());

@@ -28,7 +28,32 @@ std::vector<ClassEntry> classList(kz::db::Database &d, int meet)
     return out;
 }
 
-Reply loginPage(Call &call, bool errorLine, ClassId selected)
+namespace {
+
+// The class as the page's list names it ("初一(2)班"), for the log.
+QString classLabel(Site &site, ClassId cls)
+{
+    try {
+        for (const auto &e : classList(site.db(), site.meet().id))
+            if (e.cls.grade == cls.grade && e.cls.classNo == cls.classNo)
+                return e.label;
+    } catch (const kz::db::Error &) {
+        // the numbers say it too
+    }
+    return QStringLiteral("年级%1班级%2").arg(cls.grade).arg(cls.classNo);
+}
+
+}  // namespace
+
+QString wrongPasswordLine() { return QStringLiteral("密码输入错误，请重输！"); }
+
+QString lockedLine(std::chrono::seconds wait)
+{
+    const auto minutes = std::max<long long>(1, (wait.count() + 59) / 60);
+    return QStringLiteral("密码输入错误次数过多，请%1分钟后再试！").arg(minutes);
+}
+
+Reply loginPage(Call &call, const QString &errorLine, ClassId selected)
 {
     Site &site = call.site;
     std::vector<ClassEntry> classes;
@@ -83,8 +108,9 @@ Reply loginPage(Call &call, bool errorLine, ClassId selected)
         "<input type=\"reset\" value=\"重置\" name=\"B2\"><br><br>初始密码为");
     page += htmlEscaped(password);
     page += QStringLiteral("</td></tr>\r\n</table>\r\n</div>\r\n</form>\r\n</td></tr></table>\r\n</div>\r\n");
-    if (errorLine)
-        page += QStringLiteral("<p align=\"center\"><font color=\"#FF0000\">密码输入错误，请重输！</font></p>\r\n");
+    if (!errorLine.isEmpty())
+        page += QStringLiteral("<p align=\"center\"><font color=\"#FF0000\">") + htmlEscaped(errorLine) +
+                QStringLiteral("</font></p>\r\n");
     page += QStringLiteral("</body>\r\n</html>\r\n");
     return {okReply(noSessionCookie, page), {}};
 }
@@ -137,14 +163,28 @@ Reply doLogin(Call &call)
     const std::string typed = formValue(body, "TP");
 
     Site &site = call.site;
+    const std::string &client = call.request.client;
+    const bool someClass = cls.grade > 0 && cls.classNo > 0;
+    // A locked address is not told whether this try was right.
+    if (const auto wait = someClass ? site.loginGuard().waitFor(client, cls) : std::chrono::seconds(0); wait.count() > 0)
+        return loginPage(call, lockedLine(wait), cls);
     bool found = false;
     try {
         found = !accountsWithPassword(site.db(), site.meet().id, cls, typed).empty();
     } catch (const kz::db::Error &e) {
         return serverFailure(QStringLiteral("验证用户名时数据库打开出错。"), e.message());
     }
-    if (!found || cls.grade <= 0 || cls.classNo <= 0)
-        return loginPage(call, true, cls);
+    if (!found || !someClass) {
+        const auto lock = someClass ? site.loginGuard().failed(client, cls) : std::chrono::seconds(0);
+        if (lock.count() == 0)
+            return loginPage(call, wrongPasswordLine(), cls);
+        Reply r = loginPage(call, lockedLine(lock), cls);
+        r.log = QStringLiteral("%1的密码多次输错，来自 %2 的该班登录暂停%3分钟")
+                    .arg(classLabel(site, cls), clientText(client))
+                    .arg((lock.count() + 59) / 60);
+        return r;
+    }
+    site.loginGuard().succeeded(client, cls);
     call.token = site.sessions().add(call.request.client, cls);
     call.session = cls;
     return {redirectReply(call.token), {}};

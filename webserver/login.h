@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,19 @@ struct ClassEntry {
 // The classes of the grades whose grade group competes in the meet.
 std::vector<ClassEntry> classList(kz::db::Database &d, int meet);
 
-// The log-in page; errorLine adds "密码输入错误，请重输！"; selected marks
-// the chosen class (the first when it is 0-0). Ends the browser's session.
-Reply loginPage(Call &call, bool errorLine = false, ClassId selected = {});
+// The red lines below the log-in form: a wrong password, and an address that
+// guessed too often and must wait (minutes, rounded up).
+QString wrongPasswordLine();
+QString lockedLine(std::chrono::seconds wait);
+
+// The log-in page; errorLine (one of the lines above) is shown in red below
+// the form; selected marks the chosen class (the first when it is 0-0). Ends
+// the browser's session.
+Reply loginPage(Call &call, const QString &errorLine = {}, ClassId selected = {});
 // POST /LOGIN: the redirect to the class page with a new session, or the
-// page again with the error line.
+// page again with the error line. An address that typed a wrong password
+// for the class too often in a row gets the page with the lock line, the
+// right password included, until its lock ends (LoginGuard).
 Reply doLogin(Call &call);
 
 // Whether two passwords are equal, in a time that depends on their lengths

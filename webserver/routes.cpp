@@ -93,17 +93,27 @@ const std::vector<Route> &routes()
         {12, "GET", "/ADMIN?B=", M::Prefix, false, adminEntriesRoute},
         {13, "GET", "/ADMIN?P=", M::Prefix, false, adminPasswordsRoute},
         {2, "POST", "/LOGIN", M::Whole, false, loginPostRoute},
-        {7, "POST", "/ADD", M::WholeAnyCase, true, addAthleteRoute},
-        {8, "POST", "/DEL1", M::WholeAnyCase, true, deleteMenRoute},
-        {9, "POST", "/DEL2", M::WholeAnyCase, true, deleteWomenRoute},
-        {10, "POST", "/ADDLINGDUI", M::WholeAnyCase, true, setLeaderRoute},
-        {11, "POST", "/PASS", M::WholeAnyCase, true, changePasswordRoute},
+        {7, "POST", "/ADD", M::WholeAnyCase, true, addAthleteRoute, true},
+        {8, "POST", "/DEL1", M::WholeAnyCase, true, deleteMenRoute, true},
+        {9, "POST", "/DEL2", M::WholeAnyCase, true, deleteWomenRoute, true},
+        {10, "POST", "/ADDLINGDUI", M::WholeAnyCase, true, setLeaderRoute, true},
+        {11, "POST", "/PASS", M::WholeAnyCase, true, changePasswordRoute, true},
         {19, "GET", "/favicon.ico", M::Whole, false, noIcon},
     };
     return table;
 }
 
 bool requestLineFits(const kz::http::Request &request) { return request.requestLine().size() <= 80; }
+
+bool mayWrite(const kz::http::Request &request)
+{
+    if (!requestLineFits(request))
+        return false;
+    for (const auto &row : routes())
+        if (row.writes && request.method == row.method && fits(row, request.target))
+            return true;
+    return false;
+}
 
 const Route *route(Call &call)
 {

@@ -40,6 +40,9 @@ struct Route {
     Match match;
     bool needsSession;
     Handler handler;
+    // Whether the handler writes to the data file, and so may wait for the
+    // desktop program's write lock.
+    bool writes = false;
 };
 
 // Route numbers with a meaning of their own.
@@ -58,5 +61,9 @@ const Route *route(Call &call);
 
 // Whether the request line is one the server reads at all (80 bytes at most).
 bool requestLineFits(const kz::http::Request &request);
+
+// Whether the request may go to a row that writes (its method and path fit
+// one; the session is not looked at): it may wait for the write lock.
+bool mayWrite(const kz::http::Request &request);
 
 }  // namespace kz::webserver

@@ -62,7 +62,7 @@ bool registrationClosed(kz::db::Database &d, int meet)
 Site::Site(QString dataFile, ServedMeet meet, std::vector<CombinedEvent> combined, Log log,
            SessionTable::Clock clock)
     : dataFile_(std::move(dataFile)), meet_(std::move(meet)), combined_(std::move(combined)), log_(std::move(log)),
-      sessions_(std::move(clock)), serial_(nextSerial++)
+      clock_(std::move(clock)), sessions_(clock_), loginGuard_(clock_), serial_(nextSerial++)
 {
 }
 
@@ -147,11 +147,36 @@ std::string Site::fault(kz::http::Fault fault, const std::string &client)
         return finish({{}, QStringLiteral("请求不完整") + who});
     case Fault::Timeout:
         return finish({{}, QStringLiteral("请求超时") + who});
-    case Fault::Busy:
-        return finish({errorReply("HTTP/1.1 503 Service Unavailable", QStringLiteral("服务器忙，请稍后再试。")),
-                       QStringLiteral("连接过多，已拒绝") + who});
+    case Fault::AddressBusy:
+        return crowded(client);
     }
     return {};
+}
+
+std::string Site::crowded(const std::string &client)
+{
+    const auto t = clock_ ? clock_() : std::chrono::steady_clock::now();
+    QString line;
+    {
+        std::lock_guard lock(refusedLock_);
+        if (refused_.size() >= maxRefusedAddresses) {
+            for (auto it = refused_.begin(); it != refused_.end();)
+                it = t - it->second.lastLine >= refusalLogGap ? refused_.erase(it) : std::next(it);
+            if (refused_.size() >= maxRefusedAddresses)
+                refused_.clear();  // counts of lines not written are lost, no address's first line
+        }
+        const auto [it, fresh] = refused_.try_emplace(client, Refused{t, 0});
+        Refused &r = it->second;
+        if (fresh || t - r.lastLine >= refusalLogGap) {
+            line = QStringLiteral("同一地址的连接过多，已拒绝，来自 ") + clientText(client);
+            if (r.unwritten > 0)
+                line += QStringLiteral("（此前另有%1次同样的拒绝未逐条记录）").arg(r.unwritten);
+            r = {t, 0};
+        } else {
+            ++r.unwritten;
+        }
+    }
+    return finish({errorReply("HTTP/1.1 503 Service Unavailable", QStringLiteral("服务器忙，请稍后再试。")), line});
 }
 
 std::string Site::answer(std::string_view bytes, const std::string &client)
@@ -167,7 +192,8 @@ std::string Site::answer(std::string_view bytes, const std::string &client)
 kz::http::Handlers Site::handlers()
 {
     return {[this](const kz::http::Request &r) { return handle(r); },
-            [this](kz::http::Fault f, const std::string &client) { return fault(f, client); }};
+            [this](kz::http::Fault f, const std::string &client) { return fault(f, client); },
+            [](const kz::http::Request &r) { return mayWrite(r); }};
 }
 
 }  // namespace kz::webserver

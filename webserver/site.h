@@ -7,6 +7,7 @@
 
 #include "platform/db/db.h"
 #include "platform/http/http.h"
+#include "webserver/loginguard.h"
 #include "webserver/reply.h"
 #include "webserver/sessions.h"
 
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kz::webserver {
@@ -68,6 +70,7 @@ public:
     const ServedMeet &meet() const { return meet_; }
     const std::vector<CombinedEvent> &combined() const { return combined_; }
     SessionTable &sessions() { return sessions_; }
+    LoginGuard &loginGuard() { return loginGuard_; }
     // This thread's own connection to the data file (opened on first use;
     // SQLite's busy timeout lets the threads and Kavora take turns).
     kz::db::Database &db();
@@ -87,13 +90,27 @@ public:
 
 private:
     std::string finish(Reply reply);
+    // The refusal of a connection over its address's share. Refusals come as
+    // fast as a client can reconnect: one log line per address within
+    // refusalLogGap; the next one says how many were not written.
+    static constexpr std::chrono::seconds refusalLogGap{10};
+    static constexpr std::size_t maxRefusedAddresses = 1024;
+    std::string crowded(const std::string &client);
 
     QString dataFile_;
     ServedMeet meet_;
     std::vector<CombinedEvent> combined_;
     Log log_;
+    SessionTable::Clock clock_;
     SessionTable sessions_;
+    LoginGuard loginGuard_;
     quint64 serial_;
+    struct Refused {
+        std::chrono::steady_clock::time_point lastLine;
+        int unwritten = 0;
+    };
+    std::mutex refusedLock_;
+    std::unordered_map<std::string, Refused> refused_;
     mutable std::mutex keyLock_;
     QString adminKey_;
 };

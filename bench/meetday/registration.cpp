@@ -103,6 +103,7 @@ void teacher(int index, int grade, int cls, int count, int port, const std::stri
 {
     std::mt19937 random(static_cast<unsigned>(index) * 7919u + 17u);
     kz::bench::Http http{port, 0, nullptr};
+    http.from = kz::bench::machineAddress(index);
     const std::string login = http.post("/LOGIN", "D1=" + std::to_string(grade) + "%2C" + std::to_string(cls) +
                                                       "&TP=" + password + "&PS=1");
     const std::string token = kz::bench::sessionToken(login);

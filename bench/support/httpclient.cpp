@@ -19,11 +19,15 @@ std::string Http::send(const std::string &request)
     const auto start = Clock::now();
     std::string reply;
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &source.sin_addr);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr *>(&source), sizeof source) == 0 &&
+        ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
         std::size_t sent = 0;
         while (sent < request.size()) {
             const ssize_t n = ::send(s, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
@@ -55,6 +59,12 @@ std::string Http::post(const std::string &path, const std::string &body, const s
     if (!token.empty())
         r += "Cookie: session=" + token + "\r\n";
     return send(r + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+std::string machineAddress(int index)
+{
+    const int n = index + 1;  // 127.1.0.0 would be a network's own address
+    return "127.1." + std::to_string(n / 256 % 256) + "." + std::to_string(n % 256);
 }
 
 std::string status(const std::string &reply) { return reply.substr(0, reply.find("\r\n")); }

@@ -1,21 +1,26 @@
 // Load on the web registration server: simulated class teachers, each logged
-// in to a class of its own, open the class page and the athlete form and add
-// and edit athletes over loopback HTTP as fast as the server answers, while
-// the desktop program's registration code adds athletes and enters them in
+// in to a class of its own from a machine of its own, open the class page and
+// the athlete form and add and edit athletes over loopback HTTP while the
+// desktop program's registration code adds athletes and enters them in
 // events in the same data file. Some forms are forged past the page's
 // script and must be refused. Afterwards every athlete and entry a writer
 // was told is stored must be there exactly once, nothing else, and every
 // entry limit must hold.
 //
-//   bench_webload [--teachers N] [--seconds S] [--threads T] [--desktop 0|1] [--think MS] [--dir D]
+//   bench_webload [--teachers N] [--seconds S] [--threads T] [--slow-threads T] [--connections C]
+//                 [--desktop 0|1] [--think MS] [--dir D]
 //
-// --think: each teacher's pause before each request (0: as fast as the server
-// answers, which measures the most it serves; with N teachers waiting for
-// their answers the latency is then N over the rate, whatever the server).
+// The server runs with its own limits unless --threads, --slow-threads (the
+// pool of the writes) or --connections (open at once) say otherwise.
 //
-// Prints the page requests per second and the latency of a page request
-// (median and 99th percentile) in the benchmark line form; ends with status
-// 1 when anything was lost, duplicated or past a limit.
+// Two runs of S seconds each on a fresh data file. The first, with teachers
+// who never pause, measures the most the server serves: the page requests
+// per second. Its latency says nothing of the server (with N teachers each
+// waiting for an answer it is N over the rate, whatever the server), so the
+// latency of a page request (median and 99th percentile) is measured in the
+// second run, with each teacher pausing --think ms (70 by default) before
+// each request. Each figure is printed with its own limit; ends with status
+// 1 when anything was lost, duplicated or past a limit in either run.
 #include "core/entryrules.h"
 #include "httpclient.h"
 #include "data/datafile.h"
@@ -172,6 +177,7 @@ void teacher(int index, int port, int thinkMs, Clock::time_point end, std::vecto
     const int grade = 1 + index / kClassesPerGrade;
     const int cls = 1 + index % kClassesPerGrade;
     Http http{port, thinkMs, &latencies};
+    http.from = kz::bench::machineAddress(index);
     const std::string login = http.post("/LOGIN", "D1=" + std::to_string(grade) + "%2C" + std::to_string(cls) + "&TP=3517&PS=1");
     const auto at = login.find("Set-Cookie:session=");
     if (status(login) != "HTTP/1.1 301 Moved Permanently" || at == std::string::npos) {
@@ -374,84 +380,118 @@ double percentile(std::vector<double> &v, double p)
     return v[k];
 }
 
-}  // namespace
+// One run of the load on a fresh data file: its figures, and what went wrong.
+struct Run {
+    double wall = 0;
+    std::vector<double> latencies;
+    long adds = 0, edits = 0, forged = 0, refused = 0, desktopWrites = 0, logged = 0;
+    std::vector<QString> problems;
+};
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
+struct Options {
     int teachers = 200;
     double seconds = 20;
     kz::http::Limits limits;  // as the server runs
     bool withDesktop = true;
-    int thinkMs = 0;
     QString folder;  // where the data file goes (its disk's commit time counts)
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--teachers"))
-            teachers = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--seconds"))
-            seconds = std::atof(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--dir"))
-            folder = QString::fromLocal8Bit(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--think"))
-            thinkMs = std::max(0, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--desktop"))
-            withDesktop = std::atoi(argv[i + 1]) != 0;
-        else if (!std::strcmp(argv[i], "--threads"))
-            limits.threads = std::max(1, std::atoi(argv[i + 1]));
-    }
-    const int grades = (teachers + kClassesPerGrade - 1) / kClassesPerGrade;
-    QTemporaryDir dir(folder.isEmpty() ? QDir::tempPath() + "/kzload-XXXXXX" : folder + "/kzload-XXXXXX");
+};
+
+Run runLoad(const Options &o, int thinkMs)
+{
+    Run run;
+    const int grades = (o.teachers + kClassesPerGrade - 1) / kClassesPerGrade;
+    QTemporaryDir dir(o.folder.isEmpty() ? QDir::tempPath() + "/kzload-XXXXXX" : o.folder + "/kzload-XXXXXX");
     const QString file = dir.path() + "/KZDT.DAT";
     makeMeet(file, grades);
     const auto startup = kz::webserver::loadStartup(file);
     std::atomic<long> logged{0};
     kz::webserver::Site site(file, startup.meet, startup.combined, [&](const QString &) { ++logged; });
-    kz::http::Server server(site.handlers(), limits);
+    kz::http::Server server(site.handlers(), o.limits);
     const int port = server.start(20000, 60000, true);
     if (!port) {
-        std::fprintf(stderr, "no free port\n");
-        return 2;
+        run.problems.push_back("no free port");
+        return run;
     }
 
     const auto begin = Clock::now();
-    const auto end = begin + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(teachers));
-    std::vector<Outcome> outcomes(static_cast<std::size_t>(teachers) + 1);
-    long desktopWrites = 0;
+    const auto end = begin + std::chrono::milliseconds(static_cast<long>(o.seconds * 1000));
+    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(o.teachers));
+    std::vector<Outcome> outcomes(static_cast<std::size_t>(o.teachers) + 1);
     std::vector<std::thread> threads;
-    for (int t = 0; t < teachers; ++t)
+    for (int t = 0; t < o.teachers; ++t)
         threads.emplace_back(teacher, t, port, thinkMs, end, std::ref(latencies[static_cast<std::size_t>(t)]),
                              std::ref(outcomes[static_cast<std::size_t>(t)]));
-    if (withDesktop)
-        threads.emplace_back(desktop, file, grades, end, std::ref(outcomes.back()), std::ref(desktopWrites));
+    if (o.withDesktop)
+        threads.emplace_back(desktop, file, grades, end, std::ref(outcomes.back()), std::ref(run.desktopWrites));
     for (auto &t : threads)
         t.join();
-    const double wall = std::chrono::duration<double>(Clock::now() - begin).count();
+    run.wall = std::chrono::duration<double>(Clock::now() - begin).count();
     server.stop();
 
-    std::vector<double> all;
     for (auto &v : latencies)
-        all.insert(all.end(), v.begin(), v.end());
-    long adds = 0, edits = 0, forged = 0, refused = 0;
-    std::vector<QString> problems;
-    for (const Outcome &o : outcomes) {
-        adds += o.adds;
-        edits += o.edits;
-        forged += o.refusedAsExpected;
-        refused += o.refusedByLimits;
-        problems.insert(problems.end(), o.problems.begin(), o.problems.end());
+        run.latencies.insert(run.latencies.end(), v.begin(), v.end());
+    for (const Outcome &out : outcomes) {
+        run.adds += out.adds;
+        run.edits += out.edits;
+        run.forged += out.refusedAsExpected;
+        run.refused += out.refusedByLimits;
+        run.problems.insert(run.problems.end(), out.problems.begin(), out.problems.end());
     }
     const auto checked = verify(file, outcomes);
-    problems.insert(problems.end(), checked.begin(), checked.end());
+    run.problems.insert(run.problems.end(), checked.begin(), checked.end());
+    run.logged = logged.load();
+    return run;
+}
 
-    const double rate = static_cast<double>(all.size()) / wall;
-    const double p50 = percentile(all, 0.50);
-    const double p99 = percentile(all, 0.99);
+void printRun(const Options &o, const Run &run, int thinkMs)
+{
     std::printf("web load: %d teachers pausing %d ms, %d server threads, %.1f s, %zu page requests, %ld added, %ld edited, "
-                "%ld forged forms refused, %ld refused by the limits, %ld desktop entries, %ld log lines\n",
-                teachers, thinkMs, limits.threads, wall, all.size(), adds, edits, forged, refused, desktopWrites, logged.load());
-    std::printf("web page requests per second: %.0f (target 2000)\n", rate);
-    std::printf("web page request, p50 and p99: median %.2f ms, worst %.2f ms (limit 50 ms)\n", p50, p99);
+                "%ld forged forms refused, %ld refused by the limits, %ld desktop entries, %ld log lines, %zu problems\n",
+                o.teachers, thinkMs, o.limits.threads, run.wall, run.latencies.size(), run.adds, run.edits, run.forged,
+                run.refused, run.desktopWrites, run.logged, run.problems.size());
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Options o;
+    int thinkMs = 70;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--teachers"))
+            o.teachers = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--seconds"))
+            o.seconds = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--dir"))
+            o.folder = QString::fromLocal8Bit(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--think"))
+            thinkMs = std::max(0, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--desktop"))
+            o.withDesktop = std::atoi(argv[i + 1]) != 0;
+        else if (!std::strcmp(argv[i], "--threads"))
+            o.limits.threads = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--slow-threads"))
+            o.limits.slowThreads = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--connections"))
+            o.limits.maxConnections = std::max(1, std::atoi(argv[i + 1]));
+    }
+
+    // The most the server serves: teachers who never pause.
+    Run busiest = runLoad(o, 0);
+    printRun(o, busiest, 0);
+    // What a teacher waits: teachers who pause between pages as people do.
+    Run paced = runLoad(o, thinkMs);
+    printRun(o, paced, thinkMs);
+
+    const double rate = static_cast<double>(busiest.latencies.size()) / busiest.wall;
+    std::printf("web page requests per second, teachers without pause: %.0f (limit at least 2000)\n", rate);
+    const double p50 = percentile(paced.latencies, 0.50);
+    const double p99 = percentile(paced.latencies, 0.99);
+    std::printf("web page request, teachers pausing %d ms, p50 and p99: median %.2f ms, worst %.2f ms (limit 50 ms)\n", thinkMs,
+                p50, p99);
+    std::vector<QString> problems = busiest.problems;
+    problems.insert(problems.end(), paced.problems.begin(), paced.problems.end());
     for (std::size_t i = 0; i < problems.size() && i < 20; ++i)
         std::printf("PROBLEM %s\n", problems[i].toUtf8().constData());
     std::printf("%s\n", problems.empty() ? "nothing lost, duplicated or past a limit"

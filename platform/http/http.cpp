@@ -7,9 +7,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 namespace kz::http {
 
@@ -36,7 +39,7 @@ const char *faultName(Fault fault)
     case Fault::TooLarge: return "too large";
     case Fault::Incomplete: return "incomplete";
     case Fault::Timeout: return "timeout";
-    case Fault::Busy: return "busy";
+    case Fault::AddressBusy: return "address busy";
     }
     return "?";
 }
@@ -134,17 +137,61 @@ Parsed parse(std::string_view bytes, std::size_t maxBytes)
 struct Server::Impl {
     Handlers handlers;
     Limits limits;
-    std::atomic<int> open{0};
+    // The connections open, in all and by client address; whether the
+    // acceptor waits for one of them to end, and whether the server stops.
+    std::mutex openLock;
+    int open = 0;
+    std::unordered_map<std::string, int> openFrom;
+    bool waitingForRoom = false;
+    bool stopping = false;
     std::atomic<int> port{0};
-    // Declared after what a connection touches as it ends: the context ends
-    // the connections still waiting in it when it goes.
+    // Declared after what a connection touches as it ends: the contexts end
+    // the connections still waiting in them when they go, the slow one first
+    // (its connections' sockets belong to the other).
     asio::io_context io;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    asio::io_context slowIo;
+    using Work = asio::executor_work_guard<asio::io_context::executor_type>;
+    std::optional<Work> work;
+    std::optional<Work> slowWork;
     std::optional<tcp::acceptor> acceptor;
     std::vector<std::thread> pool;
 
     void accept();
+    // Accepts the next connection when the bound leaves room for it, else
+    // once a connection has ended.
+    void acceptNext();
+    // Counts a new connection from client in, or says why not.
+    std::optional<Fault> admit(const std::string &client);
+    void release(const std::string &client);
 };
+
+std::optional<Fault> Server::Impl::admit(const std::string &client)
+{
+    std::lock_guard lock(openLock);
+    const auto it = openFrom.find(client);
+    if (it != openFrom.end() && it->second >= limits.perAddress)
+        return Fault::AddressBusy;
+    ++openFrom[client];
+    ++open;
+    return std::nullopt;
+}
+
+void Server::Impl::release(const std::string &client)
+{
+    bool resume = false;
+    {
+        std::lock_guard lock(openLock);
+        --open;
+        const auto it = openFrom.find(client);
+        if (it != openFrom.end() && --it->second <= 0)
+            openFrom.erase(it);
+        resume = waitingForRoom && !stopping && open < limits.maxConnections;
+        if (resume)
+            waitingForRoom = false;
+    }
+    if (resume)
+        asio::post(io, [this] { accept(); });
+}
 
 namespace {
 
@@ -162,22 +209,34 @@ public:
             loopback_ = address.is_loopback();
         }
     }
-    ~Connection() { --server_.open; }
+    ~Connection()
+    {
+        if (admitted_)
+            server_.release(client_);
+    }
 
+    // Served when the bounds leave room for it, else refused.
+    void open()
+    {
+        if (const auto refusal = server_.admit(client_))
+            return fail(*refusal);
+        admitted_ = true;
+        start();
+    }
+
+private:
     void start()
     {
         parser_.emplace();
         limitParser(*parser_, server_.limits.maxBytes);
-        stream_.expires_after(server_.limits.timeout);
+        started_ = std::chrono::steady_clock::now();
+        stream_.expires_after(std::min(server_.limits.headTimeout, server_.limits.timeout));
         bh::async_read_header(stream_, buffer_, *parser_,
                               [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                   self->onHeader(ec, n);
                               });
     }
 
-    void refuse() { fail(Fault::Busy); }
-
-private:
     void onHeader(beast::error_code ec, std::size_t headBytes)
     {
         if (ec)
@@ -185,7 +244,8 @@ private:
         if (!headFits(*parser_, headBytes, server_.limits.maxBytes))
             return fail(Fault::TooLarge);
         headBytes_ = headBytes;
-        // The timeout set at the start runs on: the whole request within it.
+        // The whole request within the time-out counted from the start.
+        stream_.expires_at(started_ + server_.limits.timeout);
         bh::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             self->onBody(ec);
         });
@@ -197,16 +257,32 @@ private:
             return fail(faultOf(ec));
         if (headBytes_ + parser_->get().body().size() > server_.limits.maxBytes)
             return fail(Fault::TooLarge);
-        Request request = requestOf(*parser_);
-        request.client = client_;
-        request.loopback = loopback_;
+        auto request = std::make_shared<Request>(requestOf(*parser_));
+        request->client = client_;
+        request->loopback = loopback_;
+        bool slow = false;
+        try {
+            slow = server_.handlers.slow && server_.handlers.slow(*request);
+        } catch (...) {
+            slow = true;  // when in doubt, away from the threads the others need
+        }
+        if (!slow)
+            return answer(*request);
+        asio::post(server_.slowIo, [self = shared_from_this(), request] { self->answer(*request); });
+    }
+
+    // Runs on either pool; the reply is sent from the connection's strand.
+    void answer(const Request &request)
+    {
         std::string reply;
         try {
             reply = server_.handlers.request(request);
         } catch (...) {
             reply.clear();  // the handler reports its own faults; nothing half-made is sent
         }
-        send(std::move(reply));
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this(), reply = std::move(reply)]() mutable {
+            self->send(std::move(reply));
+        });
     }
 
     void fail(Fault fault)
@@ -255,34 +331,47 @@ private:
     std::string reply_;
     std::string client_;
     bool loopback_ = false;
+    bool admitted_ = false;
+    std::chrono::steady_clock::time_point started_;
 };
 
 }  // namespace
 
 void Server::Impl::accept()
 {
+    if (!acceptor || !acceptor->is_open())
+        return;
     // Each connection gets a strand of its own: its steps never overlap.
     acceptor->async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor || !acceptor->is_open())
             return;
-        if (!ec) {
-            const bool full = ++open > limits.maxConnections;
-            auto connection = std::make_shared<Connection>(std::move(socket), *this);
-            if (full)
-                connection->refuse();
-            else
-                connection->start();
-        }
-        accept();
+        if (!ec)
+            std::make_shared<Connection>(std::move(socket), *this)->open();
+        acceptNext();
     });
+}
+
+void Server::Impl::acceptNext()
+{
+    {
+        std::lock_guard lock(openLock);
+        if (open >= limits.maxConnections) {
+            waitingForRoom = true;
+            return;
+        }
+    }
+    accept();
 }
 
 Server::Server(Handlers handlers, Limits limits) : impl_(std::make_unique<Impl>())
 {
     impl_->handlers = std::move(handlers);
     impl_->limits = limits;
-    if (impl_->limits.threads < 1)
-        impl_->limits.threads = 1;
+    auto &l = impl_->limits;
+    l.threads = std::max(l.threads, 1);
+    l.slowThreads = std::max(l.slowThreads, 1);
+    l.maxConnections = std::max(l.maxConnections, 1);
+    l.perAddress = std::max(l.perAddress, 1);
 }
 
 Server::~Server() { stop(); }
@@ -314,9 +403,12 @@ int Server::start(int first, int last, bool loopbackOnly)
     if (!impl_->acceptor)
         return 0;
     impl_->work.emplace(impl_->io.get_executor());
+    impl_->slowWork.emplace(impl_->slowIo.get_executor());
     impl_->accept();
     for (int i = 0; i < impl_->limits.threads; ++i)
         impl_->pool.emplace_back([this] { impl_->io.run(); });
+    for (int i = 0; i < impl_->limits.slowThreads; ++i)
+        impl_->pool.emplace_back([this] { impl_->slowIo.run(); });
     return impl_->port;
 }
 
@@ -326,12 +418,18 @@ void Server::stop()
 {
     if (!impl_ || !impl_->acceptor)
         return;
+    {
+        std::lock_guard lock(impl_->openLock);
+        impl_->stopping = true;
+    }
     asio::post(impl_->io, [this] {
         beast::error_code ec;
         impl_->acceptor->close(ec);
     });
     impl_->work.reset();
+    impl_->slowWork.reset();
     impl_->io.stop();
+    impl_->slowIo.stop();
     for (auto &t : impl_->pool)
         t.join();
     impl_->pool.clear();

@@ -1,8 +1,10 @@
 #pragma once
 // The web server's HTTP: whole requests read with limits, a bounded pool of
-// threads, replies written byte for byte as the caller built them, and every
-// connection closed after its reply. Callers get a request struct and give
-// back the reply's bytes; no socket is seen above this layer.
+// threads (and a small one of its own for requests that may wait long),
+// connections bounded in all and per client address, replies written byte
+// for byte as the caller built them, and every connection closed after its
+// reply. Callers get a request struct and give back the reply's bytes; no
+// socket is seen above this layer.
 
 #include <chrono>
 #include <cstddef>
@@ -32,10 +34,22 @@ struct Request {
 };
 
 struct Limits {
-    std::size_t maxBytes = 64 * 1024;       // header and body together
+    std::size_t maxBytes = 64 * 1024;          // header and body together
     std::chrono::milliseconds timeout{10000};  // to read a request, and to write its reply
-    int threads = 4;                         // the pool that runs every connection
-    int maxConnections = 64;                 // open at once; more are refused
+    // To read a request's head: a browser sends it at once, so a connection
+    // that has not is let go long before the whole time-out.
+    std::chrono::milliseconds headTimeout{3000};
+    int threads = 4;         // the pool that runs every connection
+    // The pool of the requests Handlers::slow picks. One: the writes they
+    // stand for take turns at the data file anyway, and back-to-back writes
+    // would leave the desktop program no gap to write in.
+    int slowThreads = 1;
+    // Open at once; more wait their turn in the system's queue of the
+    // listening socket, unread, until one ends.
+    int maxConnections = 64;
+    // Open at once from one client address; more from it are refused, so
+    // one client cannot take the slots every other one needs.
+    int perAddress = 8;
 };
 
 // Why a request got no ordinary answer.
@@ -44,7 +58,7 @@ enum class Fault {
     TooLarge,    // over Limits::maxBytes
     Incomplete,  // the peer stopped sending before the request was whole
     Timeout,     // not whole within Limits::timeout
-    Busy,        // maxConnections were open already
+    AddressBusy, // perAddress were open already from the client's address
 };
 const char *faultName(Fault fault);
 
@@ -63,6 +77,11 @@ struct Handlers {
     // The reply to a request that went wrong (may be empty); client is the
     // peer's address. Also where the fault is reported. Runs on the pool.
     std::function<std::string(Fault, const std::string &client)> fault;
+    // Whether a whole request may block its thread for long (a write that
+    // waits for another program's lock). Such requests run in turn on a
+    // pool of their own, so they never hold the threads every other request
+    // needs. Unset: none.
+    std::function<bool(const Request &)> slow;
 };
 
 class Server {

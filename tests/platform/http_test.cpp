@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,64 +20,15 @@
 using kz::http::Fault;
 using kz::http::parse;
 using kz::test::freePort;
+using kz::test::readToEnd;
+using kz::test::roundTrip;
+using kz::test::sendAll;
 
 namespace {
 
 std::string post(const std::string &body)
 {
     return "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-int connectTo(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    timeval tv{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    return fd;
-}
-
-void sendAll(int fd, const std::string &bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        sent += static_cast<std::size_t>(n);
-    }
-}
-
-// Everything the server sends until it closes (or 10 s pass).
-std::string readToEnd(int fd)
-{
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-        const auto n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    return out;
-}
-
-std::string roundTrip(int port, const std::string &bytes)
-{
-    const int fd = connectTo(port);
-    if (fd < 0)
-        return "(no connection)";
-    sendAll(fd, bytes);
-    std::string reply = readToEnd(fd);
-    ::close(fd);
-    return reply;
 }
 
 // Holds a port as another program would.
@@ -96,27 +48,52 @@ struct Occupied {
 };
 
 // A server whose reply names the request, and which counts the faults.
+// "/wait" stands for a request that waits for a lock: it is marked slow and
+// holds its thread until released (or 3 s pass, counted as given up).
 struct EchoServer {
     explicit EchoServer(kz::http::Limits limits = {})
         : server({[this](const kz::http::Request &r) {
                       if (r.target == "/slow")
                           std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                      if (r.target == "/wait")
+                          wait();
                       const std::string body = r.method + " " + r.target + " " + r.client + " [" + r.body + "]";
                       return "HTTP/1.1 200 OK\r\nContent-Length:" + std::to_string(body.size()) + "\r\n\r\n" + body;
                   },
                   [this](Fault f, const std::string &) {
                       std::lock_guard lock(mutex);
                       faults.push_back(f);
-                      return f == Fault::Busy || f == Fault::TooLarge || f == Fault::Malformed
+                      if (f == Fault::AddressBusy)
+                          return std::string("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+                      return f == Fault::TooLarge || f == Fault::Malformed
                                  ? std::string("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
                                  : std::string("unsent");
-                  }},
+                  },
+                  [](const kz::http::Request &r) { return r.target == "/wait"; }},
                  limits)
     {
         port = server.start(freePort(), 65535, true);
     }
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        ++waiting;
+        if (!released.wait_for(lock, std::chrono::seconds(3), [this] { return open; }))
+            ++gaveUp;
+        --waiting;
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        released.notify_all();
+    }
     std::mutex mutex;
     std::vector<Fault> faults;  // read only after the server has stopped
+    std::condition_variable released;
+    bool open = false;
+    int waiting = 0;
+    int gaveUp = 0;
     kz::http::Server server;
     int port = 0;
 };
@@ -176,12 +153,12 @@ TEST(HttpServer, TakesTheFirstFreePortOfItsRange)
     const int first = freePort();
     Occupied taken(first);
     ASSERT_TRUE(taken.ok);
-    kz::http::Server server({[](const kz::http::Request &) { return std::string(); }, {}});
+    kz::http::Server server({[](const kz::http::Request &) { return std::string(); }, {}, {}});
     const int port = server.start(first, first + 20, true);
     EXPECT_GT(port, first);
     EXPECT_EQ(server.port(), port);
 
-    kz::http::Server none({[](const kz::http::Request &) { return std::string(); }, {}});
+    kz::http::Server none({[](const kz::http::Request &) { return std::string(); }, {}, {}});
     EXPECT_EQ(none.start(first, first), 0) << "the one port of the range is taken";
 }
 
@@ -213,20 +190,20 @@ TEST(HttpServer, SlowAndCutShortRequestsAreDroppedUnanswered)
     ASSERT_GT(echo.port, 0);
     // Connections a browser opens ahead of need and closes, or leaves to
     // lapse, unused: no fault.
-    int fd = connectTo(echo.port);
+    int fd = kz::test::connectLoopback(echo.port);
     ::close(fd);
-    fd = connectTo(echo.port);
+    fd = kz::test::connectLoopback(echo.port);
     EXPECT_EQ(readToEnd(fd), "");
     ::close(fd);
     // A request that never ends its head.
-    fd = connectTo(echo.port);
+    fd = kz::test::connectLoopback(echo.port);
     sendAll(fd, "GET / HTTP/1.1\r\nHost: x\r\n");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(readToEnd(fd), "");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     ::close(fd);
     // One sent a byte at a time, each in time, but not whole in time.
-    fd = connectTo(echo.port);
+    fd = kz::test::connectLoopback(echo.port);
     const std::string slow = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
     for (char c : slow.substr(0, 10)) {
         sendAll(fd, std::string(1, c));
@@ -235,7 +212,7 @@ TEST(HttpServer, SlowAndCutShortRequestsAreDroppedUnanswered)
     EXPECT_EQ(readToEnd(fd), "");
     ::close(fd);
     // A body that stops half-way, its sender closing its side.
-    fd = connectTo(echo.port);
+    fd = kz::test::connectLoopback(echo.port);
     sendAll(fd, "POST / HTTP/1.1\r\nContent-Length: 50\r\n\r\nD1=");
     ::shutdown(fd, SHUT_WR);
     EXPECT_EQ(readToEnd(fd), "");
@@ -244,7 +221,7 @@ TEST(HttpServer, SlowAndCutShortRequestsAreDroppedUnanswered)
     EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::Timeout, Fault::Timeout, Fault::Incomplete}));
 }
 
-TEST(HttpServer, RefusesConnectionsOverItsBound)
+TEST(HttpServer, ConnectionsOverItsBoundWaitTheirTurn)
 {
     kz::http::Limits limits;
     limits.maxConnections = 3;
@@ -253,16 +230,26 @@ TEST(HttpServer, RefusesConnectionsOverItsBound)
     ASSERT_GT(echo.port, 0);
     std::vector<int> idle;
     for (int i = 0; i < 3; ++i)
-        idle.push_back(connectTo(echo.port));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(roundTrip(echo.port, "GET / HTTP/1.1\r\n\r\n"), "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
-    // Once one closes, a new one is served.
+        idle.push_back(kz::test::connectLoopback(echo.port, ("127.0.0." + std::to_string(10 + i)).c_str()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A fourth is not read while the three are open ...
+    const int next = kz::test::connectLoopback(echo.port);
+    sendAll(next, "GET /next HTTP/1.1\r\n\r\n");
+    timeval brief{0, 500000};
+    ::setsockopt(next, SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief);
+    char byte;
+    EXPECT_EQ(::recv(next, &byte, 1, 0), -1) << "answered over the bound";
+    // ... and is served once one of them ends.
     ::close(idle.back());
     idle.pop_back();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_NE(roundTrip(echo.port, "GET /ok HTTP/1.1\r\n\r\n").find("GET /ok"), std::string::npos);
+    timeval longer{10, 0};
+    ::setsockopt(next, SOL_SOCKET, SO_RCVTIMEO, &longer, sizeof longer);
+    EXPECT_NE(readToEnd(next).find("GET /next"), std::string::npos);
+    ::close(next);
     for (int fd : idle)
         ::close(fd);
+    echo.server.stop();
+    EXPECT_TRUE(echo.faults.empty()) << "nothing was refused";
 }
 
 TEST(HttpServer, ServesManyClientsAtOnce)
@@ -285,4 +272,91 @@ TEST(HttpServer, ServesManyClientsAtOnce)
     // Four threads take 8 requests of 300 ms in about two rounds; one
     // thread would need 2400 ms.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2300));
+}
+
+TEST(HttpServer, OneAddressGetsOnlyItsShareOfTheConnections)
+{
+    kz::http::Limits limits;  // 64 connections in all, 8 from one address
+    limits.headTimeout = std::chrono::milliseconds(400);
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    // One address opens 64 connections and sends half a request line on each.
+    std::vector<int> held;
+    for (int i = 0; i < 64; ++i) {
+        held.push_back(kz::test::connectLoopback(echo.port, "127.0.0.2"));
+        sendAll(held.back(), "GET /VI");
+    }
+    // A teacher at another address is served all the same.
+    EXPECT_NE(roundTrip(echo.port, "GET /ok HTTP/1.1\r\n\r\n").find("GET /ok 127.0.0.1"), std::string::npos);
+    // The address's share waits for its heads, which are let go well before
+    // the whole request's time-out; the rest were refused at once.
+    const auto start = std::chrono::steady_clock::now();
+    int refused = 0, dropped = 0;
+    for (int fd : held) {
+        const std::string reply = readToEnd(fd);
+        ::close(fd);
+        refused += reply == "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
+        dropped += reply.empty();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, limits.timeout / 2);
+    EXPECT_EQ(refused, 64 - limits.perAddress);
+    EXPECT_EQ(dropped, limits.perAddress);
+
+    // The address reopens each connection the moment it is dropped or
+    // refused; the teacher is served throughout.
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> attackers;
+    for (int i = 0; i < 64; ++i)
+        attackers.emplace_back([&] {
+            while (!stop) {
+                const int fd = kz::test::connectLoopback(echo.port, "127.0.0.2");
+                if (fd < 0)
+                    continue;
+                sendAll(fd, "GET /VI");
+                readToEnd(fd);
+                ::close(fd);
+            }
+        });
+    int served = 0;
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        served += roundTrip(echo.port, "GET /ok HTTP/1.1\r\n\r\n", "127.0.0.3").find("GET /ok 127.0.0.3") != std::string::npos;
+    }
+    stop = true;
+    for (auto &t : attackers)
+        t.join();
+    EXPECT_EQ(served, 20);
+}
+
+TEST(HttpServer, RequestsThatMayWaitLongRunOnAPoolOfTheirOwn)
+{
+    kz::http::Limits limits;
+    limits.threads = 2;
+    limits.slowThreads = 2;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    // More waiting requests than either pool has threads.
+    std::vector<std::string> waited(6);
+    std::vector<std::thread> clients;
+    for (std::size_t i = 0; i < waited.size(); ++i)
+        clients.emplace_back([&, i] { waited[i] = roundTrip(echo.port, "GET /wait HTTP/1.1\r\n\r\n"); });
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::lock_guard lock(echo.mutex);
+        if (echo.waiting == limits.slowThreads)
+            break;
+    }
+    // The others are answered while they wait: none has given up yet.
+    EXPECT_NE(roundTrip(echo.port, "GET /ok HTTP/1.1\r\n\r\n").find("GET /ok"), std::string::npos);
+    {
+        std::lock_guard lock(echo.mutex);
+        EXPECT_EQ(echo.gaveUp, 0);
+        EXPECT_EQ(echo.waiting, limits.slowThreads) << "the slow pool runs them in turn";
+    }
+    echo.release();
+    for (auto &t : clients)
+        t.join();
+    for (const std::string &r : waited)
+        EXPECT_NE(r.find("GET /wait"), std::string::npos);
+    EXPECT_EQ(echo.gaveUp, 0);
 }

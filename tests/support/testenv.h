@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,16 @@ QString sourceDir();
 QString programDir();
 // A loopback port nobody listens on now, high up where tests may bind.
 int freePort();
+// A connection to a loopback port from a loopback address of our choice (all
+// of 127/8 is this machine, and each address a client of its own to a
+// server); replies wait at most 10 s. -1 when it cannot be made.
+int connectLoopback(int port, const char *from = "127.0.0.1");
+void sendAll(int fd, const std::string &bytes);
+// Everything the peer sends until it closes (or 10 s pass).
+std::string readToEnd(int fd);
+// One request on a connection of its own: the whole reply, or
+// "(no connection)".
+std::string roundTrip(int port, const std::string &bytes, const char *from = "127.0.0.1");
 // A file's bytes; empty when it cannot be read.
 QByteArray readAll(const QString &path);
 // What a non-blocking inotify descriptor has gathered so far, in order: each

@@ -35,6 +35,17 @@ def main():
             failures += 1
             print("FAIL wrong password: chosen class is", chosen)
 
+        # Guessing: the fifth wrong password in a row locks this browser's
+        # address out of the class, the right password too, for a minute.
+        for guess in ("0000", "0001", "0002", "0003", "0004", "3517"):
+            log_in(driver, base, "初一(3)班", guess, TITLE)
+        body = driver.find_element(By.TAG_NAME, "body").text
+        if "密码输入错误次数过多，请1分钟后再试！" not in body:
+            failures += 1
+            print("FAIL guessing: no lock line:", body)
+        if len(sys.argv) > 2:
+            driver.save_screenshot(sys.argv[2].replace(".png", "_locked.png"))
+
         # The right one: the class page, with the session cookie a token.
         log_in(driver, base, "初一(2)班", "3517", TITLE)
         WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
@@ -59,7 +70,7 @@ def main():
         if "用户登陆" not in driver.find_element(By.TAG_NAME, "body").text:
             failures += 1
             print("FAIL the log-in page did not end the session")
-    print("browser log-in: %d passed, %d failed" % (5 - failures if failures <= 5 else 0, failures))
+    print("browser log-in: %d passed, %d failed" % (6 - failures if failures <= 6 else 0, failures))
     return 1 if failures else 0
 
 

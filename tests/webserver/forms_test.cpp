@@ -189,6 +189,34 @@ TEST_F(WebForms, LeaderNamesAreDecodedTrimmedAndCut)
     }
 }
 
+TEST_F(WebForms, LeaderNamesWithControlCharactersAreRefusedAsAthleteNamesAre)
+{
+    const std::string teacher = "127.0.0.5";
+    const std::string token = meet.logIn(1, 1, "3517", teacher);
+    ASSERT_TRUE(isRedirect(meet.answer(post("/ADDLINGDUI", "TL=%CD%F5%C0%CF%CA%A6", token), teacher)));
+    const struct {
+        const char *value;  // as the browser sends TL
+        int position;       // of the first control character, after trimming
+    } cases[] = {
+        {"A%09B", 2},      // a tab inside
+        {"%1B%5B31m", 1},  // an escape sequence
+        {"A%0DB", 2},      // a carriage return
+        {"%01", 1},        // not white space, so not trimmed away
+        {"AB%7F", 3},      // DEL
+    };
+    for (const auto &c : cases) {
+        meet.logged.clear();
+        const std::string r = meet.answer(post("/ADDLINGDUI", std::string("TL=") + c.value + "&LD=1", token), teacher);
+        EXPECT_EQ(r.rfind("HTTP/1.1 400", 0), 0u) << c.value;
+        const QString text = QString("文字中的第%1个字符是换行符、制表符之类的控制字符，无法保存。").arg(c.position);
+        EXPECT_TRUE(bodyOf(r).contains(text)) << c.value << "\n" << bodyOf(r).toStdString();
+        EXPECT_EQ(account(1, 1, "KZ115").toText(), "王老师") << c.value << ": the names before stay";
+        ASSERT_EQ(meet.logged.size(), 1) << c.value;
+        EXPECT_TRUE(meet.logged[0].contains("领队") && meet.logged[0].contains("127.0.0.5"))
+            << meet.logged[0].toStdString();
+    }
+}
+
 TEST_F(WebForms, PasswordPageForm)
 {
     const std::string token = meet.logIn(1, 1, "3517");

@@ -5,6 +5,7 @@
 #include "webfixture.h"
 #include "webserver/form.h"
 #include "webserver/login.h"
+#include "webserver/routes.h"
 #include "webserver/site.h"
 
 #include <QRegularExpression>
@@ -186,6 +187,69 @@ TEST_F(WebSite, LogInRightWrongNullAndEmptyPasswords)
     }
 }
 
+TEST_F(WebSite, GuessingAClassPasswordLocksThatAddressOutOfThatClass)
+{
+    const std::string guesser = "192.0.2.7";
+    const auto tryPassword = [&](const char *password, const std::string &client) {
+        return answer(post("/LOGIN", loginForm(1, 2, password)), client);
+    };
+    const auto redLine = [](const std::string &reply) {
+        static const QRegularExpression line("<font color=\"#FF0000\">([^<]*)</font>");
+        return line.match(split(reply).body).captured(1);
+    };
+    for (const char *wrong : {"0000", "0001", "0002", "0003"})
+        EXPECT_EQ(redLine(tryPassword(wrong, guesser)), "密码输入错误，请重输！") << wrong;
+    EXPECT_TRUE(logged.isEmpty());
+    // The fifth in a row: a minute's lock, on the page and, naming the
+    // address and the class, in the log.
+    const std::string locked = tryPassword("0004", guesser);
+    ASSERT_TRUE(isLoginPage(locked));
+    EXPECT_EQ(redLine(locked), "密码输入错误次数过多，请1分钟后再试！");
+    EXPECT_TRUE(split(locked).body.contains("value=\"1,2\" selected>"));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].contains("192.0.2.7") && logged[0].contains("初一(2)班")) << logged[0].toStdString();
+    // Locked, even the right password is refused, and the tries are not logged.
+    now += std::chrono::seconds(30);
+    EXPECT_EQ(redLine(tryPassword("3517", guesser)), "密码输入错误次数过多，请1分钟后再试！");
+    EXPECT_EQ(logged.size(), 1);
+    // Other addresses, and other classes from the same address, log in.
+    EXPECT_FALSE(logIn(1, 2, "3517", "192.0.2.8").empty());
+    EXPECT_FALSE(logIn(1, 3, "3517", guesser).empty());
+    EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(1, 3, "0000")), guesser)), "密码输入错误，请重输！");
+
+    // Guessing on after a lock: each wrong password locks again, twice as
+    // long, up to a quarter of an hour.
+    for (const int minutes : {2, 4, 8, 15, 15}) {
+        now += kz::webserver::LoginGuard::longestLock;
+        EXPECT_EQ(redLine(tryPassword("0005", guesser)), QString("密码输入错误次数过多，请%1分钟后再试！").arg(minutes));
+    }
+    // The right password once the lock is over: in, and the count starts afresh.
+    now += kz::webserver::LoginGuard::longestLock;
+    EXPECT_FALSE(logIn(1, 2, "3517", guesser).empty());
+    EXPECT_EQ(redLine(tryPassword("0006", guesser)), "密码输入错误，请重输！");
+}
+
+TEST(WebLoginGuard, ManyAddressesKeepTheTableBoundedAndTheLocks)
+{
+    using kz::webserver::LoginGuard;
+    auto now = std::chrono::steady_clock::now();
+    LoginGuard guard([&now] { return now; });
+    for (int i = 0; i < LoginGuard::failuresBeforeLock; ++i)
+        guard.failed("10.0.0.1", {1, 1});
+    ASSERT_GT(guard.waitFor("10.0.0.1", {1, 1}).count(), 0);
+    // One wrong password each from far more addresses than the table holds.
+    for (std::size_t i = 0; i < 3 * LoginGuard::maxEntries; ++i) {
+        now += std::chrono::milliseconds(1);
+        guard.failed("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), {1, 1});
+    }
+    EXPECT_LE(guard.size(), LoginGuard::maxEntries);
+    EXPECT_GT(guard.waitFor("10.0.0.1", {1, 1}).count(), 0) << "the lock outlives the crowd";
+    // Quiet entries are let go when room is needed.
+    now += LoginGuard::forgetAfter + std::chrono::minutes(1);
+    guard.failed("10.2.0.1", {1, 1});
+    EXPECT_EQ(guard.size(), 1u);
+}
+
 TEST_F(WebSite, SessionsHoldOnlyForTheirAddressAndLapse)
 {
     const std::string token = logIn(1, 3, "3517");
@@ -337,6 +401,25 @@ TEST_F(WebSite, BadRequestsGetShortPagesAndAreLogged)
     EXPECT_TRUE(logged.value(0).startsWith("网络传输错误！"));
 }
 
+TEST_F(WebSite, RefusedConnectionsGetAShortPageAndALogLinePerAddressAndWhile)
+{
+    using kz::http::Fault;
+    // A client refused over and over as fast as it reconnects fills no log.
+    for (int i = 0; i < 50; ++i) {
+        const std::string r = site->fault(Fault::AddressBusy, "192.0.2.9");
+        EXPECT_EQ(r.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u);
+        EXPECT_TRUE(split(r).body.contains("服务器忙，请稍后再试。"));
+    }
+    site->fault(Fault::AddressBusy, "192.0.2.10");
+    EXPECT_EQ(logged, QStringList({"同一地址的连接过多，已拒绝，来自 192.0.2.9", "同一地址的连接过多，已拒绝，来自 192.0.2.10"}));
+    // A while later the next refusal is written with the count of those that were not.
+    logged.clear();
+    now += std::chrono::seconds(10);
+    site->fault(Fault::AddressBusy, "192.0.2.9");
+    site->fault(Fault::AddressBusy, "192.0.2.9");
+    EXPECT_EQ(logged, QStringList({"同一地址的连接过多，已拒绝，来自 192.0.2.9（此前另有49次同样的拒绝未逐条记录）"}));
+}
+
 TEST_F(WebSite, DataFileFailureIsAPageAndALogLineNotAHang)
 {
     Site broken(kz::test::freshDir("gone") + "/KZDT.DAT", site->meet(), {},
@@ -353,6 +436,28 @@ TEST_F(WebSite, PageTextsAreEscaped)
     Site odd(file, {2, "<b>实验&中学</b>", "\"秋季\"运动会"}, {});
     const QString body = split(odd.answer(get("/"), local)).body;
     EXPECT_TRUE(body.contains("&lt;b&gt;实验&amp;中学&lt;/b&gt;&quot;秋季&quot;运动会")) << body.toStdString();
+}
+
+TEST(WebRoutes, TheFormsThatStoreAreTheOnesThatMayWaitForTheWriteLock)
+{
+    const struct {
+        const char *method;
+        const char *target;
+        bool writes;
+    } cases[] = {
+        {"POST", "/ADD", true},      {"POST", "/add", true},       {"POST", "/DEL1", true},
+        {"POST", "/Del2", true},     {"POST", "/ADDLINGDUI", true}, {"POST", "/PASS", true},
+        {"GET", "/PASS", false},     {"POST", "/LOGIN", false},    {"GET", "/", false},
+        {"GET", "/VIEW", false},     {"GET", "/BAOMING1", false},  {"GET", "/ADMIN?B=x", false},
+        {"POST", "/ADD?x", false},   {"GET", "/ADD", false},
+    };
+    for (const auto &c : cases) {
+        kz::http::Request r;
+        r.method = c.method;
+        r.target = c.target;
+        r.version = "HTTP/1.1";
+        EXPECT_EQ(kz::webserver::mayWrite(r), c.writes) << c.method << " " << c.target;
+    }
 }
 
 TEST(WebForm, ValuesAsPostedAndLeadingNumbers)
