@@ -205,7 +205,8 @@ void cjinput::VScroll1_Change(int value)
     VScroll1->setValue(2);
     if (next == count)
         return;
-    Label6->setText(QString::number(next) + QStringLiteral("份"));
+    // Saved first: a refused write leaves the label on the copies that hold.
     kz::settingsrows::writePaperField(Module1::db(), kz::settingsrows::PaperOf::Documents,
                                       kz::settingsrows::PaperField::ResultSheetCopies, next);
+    Label6->setText(QString::number(next) + QStringLiteral("份"));
 }

@@ -142,11 +142,13 @@ TEST_F(CompetitionWindow, TheCopiesSpinnersErrorBoxComesOncePerClickOnTheHeldArr
     db().exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON DAKZ9 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
     Script script;
     script.onUnexpected = [](const kz::ui::Shown &) {};
+    const QString before = w.Label6->text();
     kz::test::holdArrow(w.VScroll1, kz::test::Arrow::Up);
     EXPECT_EQ(script.log().size(), 1u);
+    // Nothing was saved, and the label says so.
+    EXPECT_EQ(w.Label6->text(), before);
     db().exec("DROP TRIGGER refuse");
     // The spinner answers the next click with one step, saved.
-    const QString before = w.Label6->text();
     kz::test::holdArrow(w.VScroll1, kz::test::Arrow::Up, 50);
     EXPECT_EQ(script.log().size(), 1u);
     EXPECT_EQ(w.Label6->text(), QString::number(before.left(1).toInt() + 1) + QStringLiteral("份"));
