@@ -81,7 +81,9 @@ QString roundWord(const Listed &l)
 CompetitionList competitionList(kz::db::Database &d, int meet, int session, int category,
                                 const std::vector<CombinedEvent> &combined, kz::Problems &problems)
 {
-    const std::vector<kz::meetdata::RoundFacts> rounds = kz::meetdata::meetRounds(d, meet);
+    // Under 全能 every session's rounds, else the session's.
+    const std::vector<kz::meetdata::RoundFacts> rounds =
+        category == 3 ? kz::meetdata::meetRounds(d, meet) : kz::meetdata::sessionRounds(d, meet, session);
     const std::vector<kz::meetdata::Event> events =
         category == 3 ? kz::meetdata::meetEvents(d, meet) : std::vector<kz::meetdata::Event>();
     std::vector<Listed> rows;
@@ -94,7 +96,7 @@ CompetitionList competitionList(kz::db::Database &d, int meet, int session, int 
             if (e && e->catalogue && e->catalogue->kind == 3)
                 rows.push_back({&f, e, &*e->catalogue});
         } else if (const kz::meetdata::CatalogueEvent *k = f.catalogue();
-                   k && k->kind == category && f.round.session == session) {
+                   k && k->kind == category) {
             rows.push_back({&f, &*f.event, k});
         }
     }

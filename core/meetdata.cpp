@@ -7,24 +7,43 @@ using kz::db::Row;
 
 namespace {
 
-// The first stored row of an id: the one rule every join below follows.
-// Rows x of table match condition, which names the outer row.
+// The first stored row of an id: the one rule every join follows. Rows x of
+// table match condition, which names the outer row.
 QString firstRow(const char *join, const char *alias, const char *table, const QString &condition)
 {
     return QStringLiteral(" %1 %2 %3 ON %3.rowid = (SELECT MIN(x.rowid) FROM %2 x WHERE %4)")
         .arg(QLatin1String(join), QLatin1String(table), QLatin1String(alias), condition);
 }
 
-// The competition c of a meet and id the outer row names.
-QString competitionJoin(const char *meet, const char *id)
+}  // namespace
+
+namespace sql {
+
+QString competitionOf(const char *meet, const char *id)
 {
-    return firstRow("JOIN", "c", "DAKZ16", QStringLiteral("x.KZ3 = %1 AND x.KZ9 = %2").arg(QLatin1String(meet), QLatin1String(id)));
+    return firstRow("JOIN", "c", "DAKZ16",
+                    QStringLiteral("x.KZ3 = %1 AND x.KZ9 = %2").arg(QLatin1String(meet), QLatin1String(id)));
 }
-// A competition c's group g, meet event e and the catalogue event k of the
-// meet event's name.
-const QString groupJoin = firstRow("LEFT JOIN", "g", "DAKZ6", QStringLiteral("x.KZ99 = c.KZ3 AND x.KZ100 = c.KZ11"));
-const QString eventJoin = firstRow("LEFT JOIN", "e", "DAKZ2", QStringLiteral("x.KZ44 = c.KZ3 AND x.KZ45 = c.KZ8"));
-const QString catalogueJoin = firstRow("LEFT JOIN", "k", "DAKZ8", QStringLiteral("x.KZ88 = e.KZ43"));
+
+QString roundCompetition() { return competitionOf("r.KZ72", "r.KZ69"); }
+
+QString competitionGroup()
+{
+    return firstRow("LEFT JOIN", "g", "DAKZ6", QStringLiteral("x.KZ99 = c.KZ3 AND x.KZ100 = c.KZ11"));
+}
+
+QString competitionEvent()
+{
+    return firstRow("LEFT JOIN", "e", "DAKZ2", QStringLiteral("x.KZ44 = c.KZ3 AND x.KZ45 = c.KZ8"));
+}
+
+QString eventCatalogue() { return firstRow("LEFT JOIN", "k", "DAKZ8", QStringLiteral("x.KZ88 = e.KZ43")); }
+
+}  // namespace sql
+
+namespace {
+
+using namespace sql;
 
 const char *const catalogueColumns =
     "k.rowid AS k_at, k.KZ91, k.KZ86, k.KZ87, k.KZ85, k.KZ89, k.KZ92, k.KZ93, k.KZ94, k.KZ95, k.KZ139, k.KZ140";
@@ -45,12 +64,38 @@ QString competitionSelect()
 QString roundSelect()
 {
     return competitionSelect() + QStringLiteral(", ") + QLatin1String(roundColumns) + QStringLiteral(" FROM DAKZ1 r") +
-           competitionJoin("r.KZ72", "r.KZ69") + groupJoin + eventJoin + catalogueJoin;
+           roundCompetition() + competitionGroup() + competitionEvent() + eventCatalogue();
 }
 
-int intOf(const Row &row, const char *column) { return static_cast<int>(row[column].toInt()); }
+// The cells of a row by column name, each name looked up once per result:
+// the lists read many rows of many columns.
+class Positions {
+public:
+    explicit Positions(const kz::db::Result &result) : result_(result) {}
+    int of(const char *column)
+    {
+        for (const auto &[name, at] : known_)
+            if (name == column)
+                return at;
+        const int at = result_.columnIndex(QLatin1String(column));
+        known_.emplace_back(column, at);
+        return at;
+    }
 
-std::optional<CatalogueEvent> catalogueOf(const Row &row)
+private:
+    const kz::db::Result &result_;
+    std::vector<std::pair<const char *, int>> known_;
+};
+
+struct Cells {
+    Row row;
+    Positions &positions;
+    const kz::db::Value &operator[](const char *column) const { return row.at(positions.of(column)); }
+};
+
+int intOf(const Cells &row, const char *column) { return static_cast<int>(row[column].toInt()); }
+
+std::optional<CatalogueEvent> catalogueOf(const Cells &row)
 {
     if (row["k_at"].isNull())
         return std::nullopt;
@@ -69,7 +114,7 @@ std::optional<CatalogueEvent> catalogueOf(const Row &row)
     return k;
 }
 
-std::optional<Event> eventOf(const Row &row)
+std::optional<Event> eventOf(const Cells &row)
 {
     if (row["e_at"].isNull())
         return std::nullopt;
@@ -82,7 +127,7 @@ std::optional<Event> eventOf(const Row &row)
     return e;
 }
 
-std::optional<Group> groupOf(const Row &row)
+std::optional<Group> groupOf(const Cells &row)
 {
     if (row["g_at"].isNull())
         return std::nullopt;
@@ -99,7 +144,7 @@ std::optional<Group> groupOf(const Row &row)
     return g;
 }
 
-void fillCompetition(CompetitionFacts &f, const Row &row)
+void fillCompetition(CompetitionFacts &f, const Cells &row)
 {
     Competition &c = f.competition;
     c.id = intOf(row, "KZ9");
@@ -117,7 +162,7 @@ void fillCompetition(CompetitionFacts &f, const Row &row)
     f.event = eventOf(row);
 }
 
-Round roundOf(const Row &row)
+Round roundOf(const Cells &row)
 {
     Round r;
     r.id = intOf(row, "KZ71");
@@ -130,7 +175,7 @@ Round roundOf(const Row &row)
     return r;
 }
 
-RoundFacts roundFactsOf(const Row &row)
+RoundFacts roundFactsOf(const Cells &row)
 {
     RoundFacts f;
     fillCompetition(f, row);
@@ -144,21 +189,24 @@ std::vector<RoundFacts> roundsWhere(Database &d, const QString &where, const kz:
     const auto rows = d.query(roundSelect() + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY r.rowid"),
                               params);
     out.reserve(rows.size());
+    Positions at(rows);
     for (const auto row : rows)
-        out.push_back(roundFactsOf(row));
+        out.push_back(roundFactsOf({row, at}));
     return out;
 }
 
 std::vector<CompetitionFacts> competitionsWhere(Database &d, const QString &where, const kz::db::Params &params)
 {
     std::vector<CompetitionFacts> out;
-    const auto rows = d.query(competitionSelect() + QStringLiteral(" FROM DAKZ16 c") + groupJoin + eventJoin + catalogueJoin +
+    const auto rows = d.query(competitionSelect() + QStringLiteral(" FROM DAKZ16 c") + competitionGroup() +
+                                  competitionEvent() + eventCatalogue() +
                                   QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY c.rowid"),
                               params);
     out.reserve(rows.size());
+    Positions at(rows);
     for (const auto row : rows) {
         CompetitionFacts f;
-        fillCompetition(f, row);
+        fillCompetition(f, {row, at});
         out.push_back(std::move(f));
     }
     return out;
@@ -168,12 +216,13 @@ std::vector<Event> eventsWhere(Database &d, const QString &where, const kz::db::
 {
     std::vector<Event> out;
     const auto rows = d.query(QStringLiteral("SELECT ") + QLatin1String(eventColumns) + QStringLiteral(", ") +
-                                  QLatin1String(catalogueColumns) + QStringLiteral(" FROM DAKZ2 e") + catalogueJoin +
+                                  QLatin1String(catalogueColumns) + QStringLiteral(" FROM DAKZ2 e") + eventCatalogue() +
                                   QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY e.rowid"),
                               params);
     out.reserve(rows.size());
+    Positions at(rows);
     for (const auto row : rows)
-        out.push_back(*eventOf(row));
+        out.push_back(*eventOf({row, at}));
     return out;
 }
 
@@ -184,10 +233,13 @@ std::vector<Entry> entriesWhere(Database &d, const QString &from, const QString 
 {
     const QString sql = QStringLiteral("SELECT d.KZ84, d.KZ82, c.KZ8, c.KZ136, k.rowid AS k_at, k.KZ87") +
                         (withSex ? QStringLiteral(", a.KZ54") : QString()) + QStringLiteral(" FROM DAKZ3 d") + from +
-                        competitionJoin("d.KZ83", "d.KZ82") + eventJoin + catalogueJoin +
+                        competitionOf("d.KZ83", "d.KZ82") + competitionEvent() + eventCatalogue() +
                         QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY d.rowid");
     std::vector<Entry> out;
-    for (const auto row : d.query(sql, params)) {
+    const auto rows = d.query(sql, params);
+    Positions at(rows);
+    for (const auto r : rows) {
+        const Cells row{r, at};
         Entry e;
         e.athlete = intOf(row, "KZ84");
         e.sex = withSex ? intOf(row, "KZ54") : 0;
@@ -234,7 +286,8 @@ std::optional<Group> group(Database &d, int meet, int id)
                               {meet, id});
     if (rows.empty())
         return std::nullopt;
-    return groupOf(rows[0]);
+    Positions at(rows);
+    return groupOf({rows[0], at});
 }
 
 std::optional<CompetitionFacts> competitionFacts(Database &d, int meet, int id)
@@ -261,13 +314,20 @@ std::optional<RoundFacts> roundFacts(Database &d, int meet, int round)
 
 std::vector<RoundFacts> meetRounds(Database &d, int meet) { return roundsWhere(d, QStringLiteral("r.KZ72 = ?"), {meet}); }
 
+std::vector<RoundFacts> sessionRounds(Database &d, int meet, int session)
+{
+    return roundsWhere(d, QStringLiteral("r.KZ72 = ? AND r.KZ74 = ?"), {meet, session});
+}
+
 std::vector<Round> competitionRounds(Database &d, int meet, int competition)
 {
     std::vector<Round> out;
-    for (const auto row : d.query(QStringLiteral("SELECT ") + QLatin1String(roundColumns) +
-                                      QStringLiteral(" FROM DAKZ1 r WHERE r.KZ72 = ? AND r.KZ69 = ? ORDER BY r.rowid"),
-                                  {meet, competition}))
-        out.push_back(roundOf(row));
+    const auto rows = d.query(QStringLiteral("SELECT ") + QLatin1String(roundColumns) +
+                                  QStringLiteral(" FROM DAKZ1 r WHERE r.KZ72 = ? AND r.KZ69 = ? ORDER BY r.rowid"),
+                              {meet, competition});
+    Positions at(rows);
+    for (const auto row : rows)
+        out.push_back(roundOf({row, at}));
     return out;
 }
 

@@ -127,6 +127,9 @@ std::optional<RoundFacts> roundFacts(kz::db::Database &d, int meet, int round);
 // The meet's rounds that have their competition, in stored order: the one
 // read for lists over the whole meet.
 std::vector<RoundFacts> meetRounds(kz::db::Database &d, int meet);
+// The rounds of a half-day session that have their competition, in stored
+// order.
+std::vector<RoundFacts> sessionRounds(kz::db::Database &d, int meet, int session);
 // A competition's rounds, in stored order.
 std::vector<Round> competitionRounds(kz::db::Database &d, int meet, int competition);
 // The rounds of a combined event's components in one group, in stored order.
@@ -150,5 +153,21 @@ std::vector<Entry> classEntries(kz::db::Database &d, int meet, qint64 gradeId, i
 // The entries of an athlete whose competition the meet has, in stored
 // order (his sex is not read).
 std::vector<Entry> athleteEntries(kz::db::Database &d, int meet, qint64 athlete);
+
+// The joins of the readers, for the few queries over many rows that must
+// filter or count in SQL to stay fast. Aliases: r a round (DAKZ1), c a
+// competition (DAKZ16), g its group (DAKZ6), e its meet event (DAKZ2), k the
+// catalogue event of the meet event's name (DAKZ8); each the first stored
+// row of its id. g, e and k are left joins: Null columns where the row is
+// missing. A subquery x of each stays inside its join.
+namespace sql {
+// The competition c of the meet and id the outer row's columns hold.
+QString competitionOf(const char *meetColumn, const char *idColumn);
+// The competition c of round r.
+QString roundCompetition();
+QString competitionGroup();
+QString competitionEvent();
+QString eventCatalogue();
+}  // namespace sql
 
 }  // namespace kz::meetdata
