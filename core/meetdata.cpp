@@ -304,6 +304,16 @@ std::vector<CompetitionFacts> meetCompetitions(Database &d, int meet)
     return competitionsWhere(d, QStringLiteral("c.KZ3 = ?"), {meet});
 }
 
+std::vector<int> componentCompetitions(Database &d, int meet, int group, int combined)
+{
+    std::vector<int> out;
+    for (const auto row : d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ11 = ? AND KZ136 = ? "
+                                                 "ORDER BY rowid"),
+                                  {meet, group, combined}))
+        out.push_back(static_cast<int>(row["KZ9"].toInt()));
+    return out;
+}
+
 std::optional<RoundFacts> roundFacts(Database &d, int meet, int round)
 {
     auto found = roundsWhere(d, QStringLiteral("r.KZ72 = ? AND r.KZ71 = ?"), {meet, round});

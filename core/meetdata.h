@@ -121,6 +121,10 @@ std::optional<CompetitionFacts> competitionFacts(kz::db::Database &d, int meet, 
 // The meet's competitions, in stored order.
 std::vector<CompetitionFacts> meetCompetitions(kz::db::Database &d, int meet);
 
+// The competitions of a combined event's components in one group, in stored
+// order.
+std::vector<int> componentCompetitions(kz::db::Database &d, int meet, int group, int combined);
+
 // One round with its competition; nothing when the meet has no round of the
 // id or the round no competition.
 std::optional<RoundFacts> roundFacts(kz::db::Database &d, int meet, int round);

@@ -184,6 +184,10 @@ TEST_F(MeetData, RoundListsOfTheMeetACompetitionAndACombinedEvent)
     EXPECT_TRUE(md::competitionRounds(d, kMeet, 77).size() == 1);  // a round may outlive its competition
     EXPECT_EQ(roundIds(md::componentRounds(d, kMeet, 2, 3)), (std::vector<int>{3, 0}));
     EXPECT_TRUE(md::componentRounds(d, kMeet, 1, 3).empty());  // another group
+    d.exec("INSERT INTO DAKZ16(KZ3, KZ8, KZ9, KZ11, KZ136) VALUES(?1, 1, 6, 2, 3), (?1, 1, 7, 1, 3)", {kMeet});
+    EXPECT_EQ(md::componentCompetitions(d, kMeet, 2, 3), (std::vector<int>{2, 6}));
+    EXPECT_EQ(md::componentCompetitions(d, kMeet, 1, 3), std::vector<int>{7});
+    EXPECT_TRUE(md::componentCompetitions(d, kOther, 2, 3).empty());
 }
 
 TEST_F(MeetData, MeetEventsAndCombinedEvents)
