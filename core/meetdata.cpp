@@ -1,5 +1,7 @@
 #include "core/meetdata.h"
 
+#include <tuple>
+
 namespace kz::meetdata {
 
 using kz::db::Database;
@@ -304,6 +306,14 @@ std::vector<CompetitionFacts> meetCompetitions(Database &d, int meet)
     return competitionsWhere(d, QStringLiteral("c.KZ3 = ?"), {meet});
 }
 
+bool entryListOrder(const CompetitionFacts &a, const CompetitionFacts &b)
+{
+    const auto key = [](const CompetitionFacts &f) {
+        return std::tuple(f.competition.combined, f.catalogue()->entryForm, f.catalogue()->kind, f.event->id);
+    };
+    return key(a) < key(b);
+}
+
 std::vector<int> componentCompetitions(Database &d, int meet, int group, int combined)
 {
     std::vector<int> out;
@@ -344,6 +354,27 @@ std::vector<Round> competitionRounds(Database &d, int meet, int competition)
 std::vector<RoundFacts> componentRounds(Database &d, int meet, int group, int combined)
 {
     return roundsWhere(d, QStringLiteral("r.KZ72 = ? AND c.KZ11 = ? AND c.KZ136 = ?"), {meet, group, combined});
+}
+
+std::vector<int> waitingRoundTypes(const Competition &competition, const std::set<int> &placedTypes)
+{
+    if (competition.preliminaries.isEmpty())
+        return placedTypes.empty() ? std::vector<int>{3} : std::vector<int>{};
+    std::vector<int> out;
+    if (!placedTypes.count(1))
+        out.push_back(1);
+    if (!placedTypes.count(2) && !placedTypes.count(3))
+        out.push_back(2);
+    return out;
+}
+
+std::map<int, std::set<int>> placedRoundTypes(Database &d, int meet)
+{
+    std::map<int, std::set<int>> out;
+    for (const auto row : d.query(QStringLiteral("SELECT KZ69, KZ76 FROM DAKZ1 WHERE KZ72 = ? AND KZ69 IS NOT NULL ORDER BY rowid"),
+                                  {meet}))
+        out[static_cast<int>(row["KZ69"].toInt())].insert(static_cast<int>(row["KZ76"].toInt()));
+    return out;
 }
 
 std::vector<Entry> classEntries(Database &d, int meet, qint64 gradeId, int classNo)

@@ -14,7 +14,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace kz::meetdata {
@@ -121,6 +123,11 @@ std::optional<CompetitionFacts> competitionFacts(kz::db::Database &d, int meet, 
 // The meet's competitions, in stored order.
 std::vector<CompetitionFacts> meetCompetitions(kz::db::Database &d, int meet);
 
+// The order the entry lists (the web package, the Word registration forms)
+// give a group's competitions: by combined event (plain events first), entry
+// form, kind and meet event. Both need their catalogue event.
+bool entryListOrder(const CompetitionFacts &a, const CompetitionFacts &b);
+
 // The competitions of a combined event's components in one group, in stored
 // order.
 std::vector<int> componentCompetitions(kz::db::Database &d, int meet, int group, int combined);
@@ -138,6 +145,14 @@ std::vector<RoundFacts> sessionRounds(kz::db::Database &d, int meet, int session
 std::vector<Round> competitionRounds(kz::db::Database &d, int meet, int competition);
 // The rounds of a combined event's components in one group, in stored order.
 std::vector<RoundFacts> componentRounds(kz::db::Database &d, int meet, int group, int combined);
+
+// The round types a competition still waits for, given the types of the
+// rounds it has: with preliminaries the preliminary (1) and the final after
+// them (2; a direct final stands for it), else a direct final (3) while it
+// has no round at all.
+std::vector<int> waitingRoundTypes(const Competition &competition, const std::set<int> &placedTypes);
+// The types of each competition's rounds, by competition id.
+std::map<int, std::set<int>> placedRoundTypes(kz::db::Database &d, int meet);
 
 // One entry (DAKZ3) with its competition.
 struct Entry {

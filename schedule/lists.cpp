@@ -4,8 +4,6 @@
 #include "core/meetstore.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
 
 namespace kz::schedule {
 
@@ -66,10 +64,7 @@ std::vector<QStringList> waitingRounds(kz::db::Database &d, int meet, int kind, 
             rows.push_back(std::move(f));
     std::stable_sort(rows.begin(), rows.end(),
                      [](const auto &a, const auto &b) { return a.competition.id < b.competition.id; });
-    // The round types each competition has placed already.
-    std::map<int, std::set<int>> placed;
-    for (const RoundFacts &r : kz::meetdata::meetRounds(d, meet))
-        placed[r.round.competition].insert(r.round.type);
+    auto placed = kz::meetdata::placedRoundTypes(d, meet);
 
     std::vector<QStringList> out;
     const auto add = [&](const CompetitionFacts &f, int type) {
@@ -83,16 +78,8 @@ std::vector<QStringList> waitingRounds(kz::db::Database &d, int meet, int kind, 
     const double total = static_cast<double>(rows.size());
     std::size_t done = 0;
     for (const CompetitionFacts &f : rows) {
-        const std::set<int> &types = placed[f.competition.id];
-        if (f.competition.preliminaries.isEmpty()) {
-            if (types.empty())
-                add(f, DirectFinal);
-        } else {
-            if (!types.count(Preliminary))
-                add(f, Preliminary);
-            if (!types.count(FinalAfterPreliminaries) && !types.count(DirectFinal))
-                add(f, FinalAfterPreliminaries);
-        }
+        for (const int type : kz::meetdata::waitingRoundTypes(f.competition, placed[f.competition.id]))
+            add(f, type);
         if (progress)
             progress(static_cast<double>(++done) / total);
     }

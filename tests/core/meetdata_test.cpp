@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 using kz::db::Database;
 namespace md = kz::meetdata;
 
@@ -246,3 +249,79 @@ TEST_F(MeetData, EntriesOfAClassAndOfAnAthlete)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WaitingRoundTypes, WhatACompetitionStillWaitsFor)
+{
+    md::Competition withPrelims, direct;
+    withPrelims.preliminaries = "√";
+    const struct {
+        const md::Competition *competition;
+        std::set<int> placed;
+        std::vector<int> waiting;
+    } cases[] = {
+        {&direct, {}, {3}},
+        {&direct, {3}, {}},
+        {&direct, {0}, {}},  // any round, even one of no known type
+        {&withPrelims, {}, {1, 2}},
+        {&withPrelims, {1}, {2}},
+        {&withPrelims, {2}, {1}},
+        {&withPrelims, {1, 2}, {}},
+        {&withPrelims, {1, 3}, {}},  // a direct final stands for the final
+    };
+    for (const auto &x : cases)
+        EXPECT_EQ(md::waitingRoundTypes(*x.competition, x.placed), x.waiting)
+            << x.competition->preliminaries.toStdString() << " " << x.placed.size();
+}
+
+}  // namespace
+
+TEST_F(MeetData, PlacedRoundTypesAndTheEntryListOrder)
+{
+    const auto placed = md::placedRoundTypes(d, kMeet);
+    EXPECT_EQ(placed.at(1), (std::set<int>{1, 2}));
+    EXPECT_EQ(placed.at(2), std::set<int>{3});
+    EXPECT_EQ(placed.at(77), std::set<int>{3});  // read as stored
+    EXPECT_EQ(placed.count(4), 0u);
+
+    // Plain events before components, then entry form, kind and meet event.
+    d.exec("INSERT INTO DAKZ2(KZ42, KZ43, KZ44, KZ45, KZ137) VALUES('', '4×100米接力', ?1, 5, 0), ('', '铅球', ?1, 6, 0)",
+           {kMeet});
+    d.exec("INSERT INTO DAKZ16(KZ3, KZ8, KZ9, KZ11, KZ136) VALUES(?1, 5, 6, 1, 0), (?1, 6, 7, 1, 0), (?1, 1, 8, 1, 3)",
+           {kMeet});
+    std::vector<md::CompetitionFacts> listed;
+    for (auto &f : md::meetCompetitions(d, kMeet))
+        if (f.catalogue())
+            listed.push_back(std::move(f));
+    std::stable_sort(listed.begin(), listed.end(), md::entryListOrder);
+    QStringList names;
+    for (const auto &f : listed)
+        names << f.event->name + QString::number(f.competition.combined);
+    // 铅球 (field) before 100米 (track); the relay (a team) after both; the
+    // components last.
+    EXPECT_EQ(names, (QStringList{"铅球0", "100米0", "100米0", "4×100米接力0", "跳远3", "100米3"}));
+}
+
+TEST_F(MeetData, TheJoinsOfAQueryOverManyRowsAreTheReadersJoins)
+{
+    // Duplicates the first row must win over, as the readers see it.
+    d.exec("INSERT INTO DAKZ16(KZ3, KZ8, KZ9, KZ11, KZ136) VALUES(?, 2, 1, 2, 0)", {kMeet});
+    d.exec("INSERT INTO DAKZ2(KZ42, KZ43, KZ44, KZ45, KZ137) VALUES('', '跳远', ?, 1, 0)", {kMeet});
+    namespace sql = md::sql;
+    const auto rows = d.query("SELECT r.KZ71, c.KZ9, g.KZ96, e.KZ43, k.KZ91 FROM DAKZ1 r" + sql::roundCompetition() +
+                                  sql::competitionGroup() + sql::competitionEvent() + sql::eventCatalogue() +
+                                  " WHERE r.KZ72 = ? ORDER BY r.rowid",
+                              {kMeet});
+    const auto rounds = md::meetRounds(d, kMeet);
+    ASSERT_EQ(rows.size(), rounds.size());
+    for (std::size_t i = 0; i < rounds.size(); ++i) {
+        const md::RoundFacts &f = rounds[i];
+        EXPECT_EQ(rows[i]["KZ71"].toInt(), f.round.id);
+        EXPECT_EQ(rows[i]["KZ9"].toInt(), f.competition.id);
+        EXPECT_EQ(rows[i]["KZ96"].toText(), f.group ? f.group->name : QString());
+        EXPECT_EQ(rows[i]["KZ43"].toText(), f.event ? f.event->name : QString());
+        EXPECT_EQ(rows[i]["KZ91"].toInt(), f.catalogue() ? f.catalogue()->id : 0);
+    }
+    EXPECT_EQ(rows[0]["KZ43"].toText(), "100米");
+}
