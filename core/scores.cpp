@@ -1,5 +1,7 @@
 #include "core/scores.h"
 
+#include "core/meetdata.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -95,14 +97,16 @@ kz::db::Result filtered(Database &d, QString sql, const QString &table, int meet
 
 kz::db::Result eventRows(Database &d, int meet, Filter filter, const Params &extra)
 {
+    // One query over every scored row: the round's competition and meet
+    // event joined as core's readers join them.
     const QString sql = QStringLiteral("SELECT ") + athleteColumns +
                         QStringLiteral(", h.KZ29, h.KZ30, h.KZ31, h.KZ37, h.KZ38, r.KZ71, r.KZ76, e.KZ43 "
                                        "FROM DAKZ4 h "
-                                       "JOIN DAKZ1 r ON r.KZ72 = h.KZ35 AND r.KZ71 = h.KZ34 "
-                                       "JOIN DAKZ16 k ON k.KZ3 = h.KZ35 AND k.KZ9 = r.KZ69 "
-                                       "JOIN DAKZ2 e ON e.KZ44 = h.KZ35 AND e.KZ45 = k.KZ8 "
-                                       "JOIN DAKZ15 a ON a.KZ53 = h.KZ35 AND a.KZ57 = h.KZ32"
-                                       " WHERE h.KZ35 = ? AND h.KZ29 > 0 AND IFNULL(k.KZ136, 0) = 0");
+                                       "JOIN DAKZ1 r ON r.KZ72 = h.KZ35 AND r.KZ71 = h.KZ34") +
+                        kz::meetdata::sql::roundCompetition() + kz::meetdata::sql::competitionEvent() +
+                        QStringLiteral(" JOIN DAKZ15 a ON a.KZ53 = h.KZ35 AND a.KZ57 = h.KZ32"
+                                       " WHERE h.KZ35 = ? AND h.KZ29 > 0 AND IFNULL(c.KZ136, 0) = 0"
+                                       " AND e.KZ45 IS NOT NULL");
     return filtered(d, sql, QStringLiteral("h"), meet, filter, extra);
 }
 
