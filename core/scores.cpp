@@ -63,7 +63,8 @@ const QString athleteColumns = QStringLiteral(
     "a.KZ57 AS athlete, a.KZ51 AS name, a.KZ54 AS sex, a.KZ50 AS bib, a.KZ56 AS grade, a.KZ55 AS cls");
 
 // What the rows need of the catalogue, read once: the grades by id (the
-// first row of an id) and the entry form of the events by name.
+// first row of an id) and the entry form of the meet's events by name (those
+// the catalogue still has).
 struct Catalogue {
     struct Grade {
         QString shortName;
@@ -72,12 +73,13 @@ struct Catalogue {
     std::map<qint64, Grade> grades;
     std::map<QString, qint64> forms;
 
-    explicit Catalogue(Database &d)
+    Catalogue(Database &d, int meet)
     {
         for (const auto row : d.query(QStringLiteral("SELECT KZ109, KZ113, KZ111 FROM DAKZ13 ORDER BY rowid")))
             grades.emplace(row["KZ109"].toInt(), Grade{row["KZ113"].toText(), static_cast<int>(row["KZ111"].toInt())});
-        for (const auto row : d.query(QStringLiteral("SELECT KZ88, KZ87 FROM DAKZ8 ORDER BY rowid")))
-            forms.emplace(row["KZ88"].toText(), row["KZ87"].toInt());
+        for (const kz::meetdata::Event &e : kz::meetdata::meetEvents(d, meet))
+            if (e.catalogue)
+                forms.emplace(e.name, e.catalogue->entryForm);
     }
 };
 
@@ -190,14 +192,14 @@ std::map<ClassKey, std::vector<ScoreEntry>> byClass(const kz::db::Result &events
 std::vector<ScoreEntry> classEntries(Database &d, int meet, qint64 gradeId, int classNo)
 {
     const Params cls{gradeId, classNo};
-    const Catalogue catalogue(d);
+    const Catalogue catalogue(d, meet);
     auto all = byClass(eventRows(d, meet, Filter::Class, cls), combinedRows(d, meet, Filter::Class, cls), catalogue);
     return std::move(all[{gradeId, classNo}]);
 }
 
 std::vector<ScoreEntry> athleteEntries(Database &d, int meet, const QString &bib)
 {
-    const Catalogue catalogue(d);
+    const Catalogue catalogue(d, meet);
     std::vector<ScoreEntry> out;
     // An athlete's own results: individual events only.
     for (const auto row : eventRows(d, meet, Filter::Bib, {bib}))
@@ -229,7 +231,7 @@ ClassScore summaryOf(const MeetClass &cls, const std::vector<ScoreEntry> &entrie
 
 std::vector<ClassScore> classScores(Database &d, int meet, const std::vector<MeetClass> &classes)
 {
-    const Catalogue catalogue(d);
+    const Catalogue catalogue(d, meet);
     auto all = byClass(eventRows(d, meet, Filter::Meet, {}), combinedRows(d, meet, Filter::Meet, {}), catalogue);
     std::vector<ClassScore> out;
     out.reserve(classes.size());
