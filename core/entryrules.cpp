@@ -70,13 +70,18 @@ qint64 classEntrants(Database &d, int meet, const Athlete &athlete, int form, in
 {
     if (form >= 2)
         return 0;  // teams count nowhere
-    std::set<int> others;
-    for (const kz::meetdata::Entry &e : kz::meetdata::classEntries(d, meet, athlete.gradeId, athlete.classNo)) {
-        const bool inEvent = form == 0 ? e.combined == event : e.event == event && e.combined == 0;
-        if (inEvent && e.sex == athlete.sex && e.athlete != athlete.id)
-            others.insert(e.athlete);
-    }
-    return static_cast<qint64>(others.size());
+    // Counted in one query: the registration window and the web server ask
+    // it inside their writes. The class's athletes first, then their entries.
+    const QString match = form == 0 ? QStringLiteral("IFNULL(c.KZ136, 0) = ?")
+                                    : QStringLiteral("c.KZ8 = ? AND IFNULL(c.KZ136, 0) = 0");
+    return d.query(QStringLiteral("SELECT COUNT(DISTINCT a.KZ57) FROM DAKZ15 a "
+                                  "CROSS JOIN DAKZ3 d ON d.KZ83 = a.KZ53 AND d.KZ84 = a.KZ57") +
+                       kz::meetdata::sql::competitionOf("d.KZ83", "d.KZ82") +
+                       QStringLiteral(" WHERE a.KZ53 = ? AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ? AND a.KZ57 <> ? AND ") +
+                       match,
+                   {meet, athlete.gradeId, athlete.classNo, athlete.sex, athlete.id, event})
+        .scalar()
+        .toInt();
 }
 
 Verdict checkEntrySet(Database &d, int meet, const Athlete &athlete, const std::vector<Choice> &events,

@@ -228,13 +228,13 @@ std::vector<Event> eventsWhere(Database &d, const QString &where, const kz::db::
     return out;
 }
 
-// Entries d with their competition c, its meet event e and catalogue event
-// k; from names what else is joined.
+// Entries d (from: the tables they are read from) with their competition c,
+// its meet event e and catalogue event k.
 std::vector<Entry> entriesWhere(Database &d, const QString &from, const QString &where, const kz::db::Params &params,
                                 bool withSex)
 {
     const QString sql = QStringLiteral("SELECT d.KZ84, d.KZ82, c.KZ8, c.KZ136, k.rowid AS k_at, k.KZ87") +
-                        (withSex ? QStringLiteral(", a.KZ54") : QString()) + QStringLiteral(" FROM DAKZ3 d") + from +
+                        (withSex ? QStringLiteral(", a.KZ54") : QString()) + from +
                         competitionOf("d.KZ83", "d.KZ82") + competitionEvent() + eventCatalogue() +
                         QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY d.rowid");
     std::vector<Entry> out;
@@ -379,13 +379,16 @@ std::map<int, std::set<int>> placedRoundTypes(Database &d, int meet)
 
 std::vector<Entry> classEntries(Database &d, int meet, qint64 gradeId, int classNo)
 {
-    return entriesWhere(d, QStringLiteral(" JOIN DAKZ15 a ON a.KZ53 = d.KZ83 AND a.KZ57 = d.KZ84"),
-                        QStringLiteral("d.KZ83 = ? AND a.KZ56 = ? AND a.KZ55 = ?"), {meet, gradeId, classNo}, true);
+    // The class's athletes first, then their entries: never every entry of
+    // the meet (the web server asks this inside its writes).
+    return entriesWhere(d, QStringLiteral(" FROM DAKZ15 a CROSS JOIN DAKZ3 d ON d.KZ83 = a.KZ53 AND d.KZ84 = a.KZ57"),
+                        QStringLiteral("a.KZ53 = ? AND a.KZ56 = ? AND a.KZ55 = ?"), {meet, gradeId, classNo}, true);
 }
 
 std::vector<Entry> athleteEntries(Database &d, int meet, qint64 athlete)
 {
-    return entriesWhere(d, QString(), QStringLiteral("d.KZ83 = ? AND d.KZ84 = ?"), {meet, athlete}, false);
+    return entriesWhere(d, QStringLiteral(" FROM DAKZ3 d"), QStringLiteral("d.KZ83 = ? AND d.KZ84 = ?"), {meet, athlete},
+                        false);
 }
 
 }  // namespace kz::meetdata

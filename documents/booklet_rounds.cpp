@@ -21,19 +21,28 @@ int minutesOfDay(const QString &time)
     return INT_MAX;
 }
 
-std::vector<std::vector<Round>> roundsBySession(kz::db::Database &d, int meet, int sessions, int kind)
+namespace {
+
+// What both kinds are built from, read once.
+struct MeetRounds {
+    std::vector<kz::meetdata::RoundFacts> rounds;
+    // The meet's combined events in stored order: a component names the
+    // first whose meet-event id it carries.
+    std::map<qint64, QString> combined;
+
+    MeetRounds(kz::db::Database &d, int meet) : rounds(kz::meetdata::meetRounds(d, meet))
+    {
+        for (const kz::meetdata::Event &e : kz::meetdata::combinedEvents(d, meet))
+            combined.emplace(e.id, e.name);
+    }
+};
+
+std::vector<std::vector<Round>> roundsOfKind(const MeetRounds &read, int sessions, int kind)
 {
     std::vector<std::vector<Round>> out(static_cast<std::size_t>(std::max(sessions, 0)) + 1);
     if (sessions <= 0)
         return out;
-
-    // The meet's combined events in stored order: a component names the
-    // first whose meet-event id it carries.
-    std::map<qint64, QString> combined;
-    for (const kz::meetdata::Event &e : kz::meetdata::combinedEvents(d, meet))
-        combined.emplace(e.id, e.name);
-
-    for (const kz::meetdata::RoundFacts &f : kz::meetdata::meetRounds(d, meet)) {
+    for (const kz::meetdata::RoundFacts &f : read.rounds) {
         if (!f.complete() || f.catalogue()->kind != kind || f.round.session < 1 || f.round.session > sessions)
             continue;
         const kz::meetdata::CatalogueEvent &k = *f.catalogue();
@@ -54,8 +63,8 @@ std::vector<std::vector<Round>> roundsBySession(kz::db::Database &d, int meet, i
         r.heatRule = k.heatRule;
         r.entryForm = k.entryForm;
         if (r.combined > 0) {
-            const auto it = combined.find(r.combined);
-            if (it != combined.end())
+            const auto it = read.combined.find(r.combined);
+            if (it != read.combined.end())
                 r.combinedName = it->second;
         }
         out[static_cast<std::size_t>(r.session)].push_back(std::move(r));
@@ -75,13 +84,22 @@ std::vector<std::vector<Round>> roundsBySession(kz::db::Database &d, int meet, i
     return out;
 }
 
+}  // namespace
+
+std::vector<std::vector<Round>> roundsBySession(kz::db::Database &d, int meet, int sessions, int kind)
+{
+    if (sessions <= 0)
+        return std::vector<std::vector<Round>>(static_cast<std::size_t>(std::max(sessions, 0)) + 1);
+    return roundsOfKind(MeetRounds(d, meet), sessions, kind);
+}
+
 std::optional<SessionRounds> sessionRounds(kz::db::Database &d, int meet)
 {
     const auto dates = meetDates(d, meet);
     if (!dates)
         return std::nullopt;
-    return SessionRounds{*dates, roundsBySession(d, meet, dates->sessions, 2),
-                         roundsBySession(d, meet, dates->sessions, 1)};
+    const MeetRounds read(d, meet);
+    return SessionRounds{*dates, roundsOfKind(read, dates->sessions, 2), roundsOfKind(read, dates->sessions, 1)};
 }
 
 QString roundLabel(int number, const Round &round)
