@@ -11,7 +11,7 @@ namespace {
 
 // The first stored row of an id: the one rule every join follows. Rows x of
 // table match condition, which names the outer row.
-QString firstRow(const char *join, const char *alias, const char *table, const QString &condition)
+QString firstRowJoin(const char *join, const char *alias, const char *table, const QString &condition)
 {
     return QStringLiteral(" %1 %2 %3 ON %3.rowid = (SELECT MIN(x.rowid) FROM %2 x WHERE %4)")
         .arg(QLatin1String(join), QLatin1String(table), QLatin1String(alias), condition);
@@ -23,7 +23,7 @@ namespace sql {
 
 QString competitionOf(const char *meet, const char *id)
 {
-    return firstRow("JOIN", "c", "DAKZ16",
+    return firstRowJoin("JOIN", "c", "DAKZ16",
                     QStringLiteral("x.KZ3 = %1 AND x.KZ9 = %2").arg(QLatin1String(meet), QLatin1String(id)));
 }
 
@@ -31,15 +31,15 @@ QString roundCompetition() { return competitionOf("r.KZ72", "r.KZ69"); }
 
 QString competitionGroup()
 {
-    return firstRow("LEFT JOIN", "g", "DAKZ6", QStringLiteral("x.KZ99 = c.KZ3 AND x.KZ100 = c.KZ11"));
+    return firstRowJoin("LEFT JOIN", "g", "DAKZ6", QStringLiteral("x.KZ99 = c.KZ3 AND x.KZ100 = c.KZ11"));
 }
 
 QString competitionEvent()
 {
-    return firstRow("LEFT JOIN", "e", "DAKZ2", QStringLiteral("x.KZ44 = c.KZ3 AND x.KZ45 = c.KZ8"));
+    return firstRowJoin("LEFT JOIN", "e", "DAKZ2", QStringLiteral("x.KZ44 = c.KZ3 AND x.KZ45 = c.KZ8"));
 }
 
-QString eventCatalogue() { return firstRow("LEFT JOIN", "k", "DAKZ8", QStringLiteral("x.KZ88 = e.KZ43")); }
+QString eventCatalogue() { return firstRowJoin("LEFT JOIN", "k", "DAKZ8", QStringLiteral("x.KZ88 = e.KZ43")); }
 
 }  // namespace sql
 
