@@ -1,9 +1,12 @@
 #include "browser/competitions.h"
 
+#include "core/meetdata.h"
 #include "core/meets.h"
 #include "core/numtext.h"
 
+#include <algorithm>
 #include <map>
+#include <utility>
 
 namespace kz::browser {
 
@@ -13,48 +16,47 @@ std::vector<QStringList> listCompetitions(Database &d, int meet)
 {
     // The meet's combined events, by meet-event id (the first of an id counts).
     std::map<qint64, QString> combined;
-    for (const auto row : d.query(QStringLiteral("SELECT e.KZ43, e.KZ45 FROM DAKZ2 e WHERE e.KZ44 = ? AND EXISTS "
-                                                 "(SELECT 1 FROM DAKZ8 c WHERE c.KZ88 = e.KZ43 AND c.KZ86 = 3) "
-                                                 "ORDER BY e.rowid"),
-                                  {meet}))
-        combined.emplace(row["KZ45"].toInt(), row["KZ43"].toText());
+    for (const kz::meetdata::Event &e : kz::meetdata::combinedEvents(d, meet))
+        combined.emplace(e.id, e.name);
 
-    const auto r = d.query(
-        QStringLiteral("SELECT k.KZ1, k.KZ2, k.KZ4, k.KZ5, k.KZ6, k.KZ7, k.KZ9, k.KZ10, k.KZ11, k.KZ136, "
-                       "e.KZ43, g.KZ96, g.KZ105, c.KZ87 FROM DAKZ16 k "
-                       "JOIN DAKZ6 g ON g.rowid = (SELECT MIN(x.rowid) FROM DAKZ6 x WHERE x.KZ99 = k.KZ3 AND x.KZ100 = k.KZ11) "
-                       "JOIN DAKZ2 e ON e.rowid = (SELECT MIN(x.rowid) FROM DAKZ2 x WHERE x.KZ44 = k.KZ3 AND x.KZ45 = k.KZ8) "
-                       "JOIN DAKZ8 c ON c.rowid = (SELECT MIN(x.rowid) FROM DAKZ8 x WHERE x.KZ88 = e.KZ43) "
-                       "WHERE k.KZ3 = ? ORDER BY e.KZ45, g.KZ100, k.rowid"),
-        {meet});
+    // Competitions whose group, meet event and catalogue event are there, by
+    // event and group.
+    std::vector<kz::meetdata::CompetitionFacts> r;
+    for (auto &f : kz::meetdata::meetCompetitions(d, meet))
+        if (f.complete())
+            r.push_back(std::move(f));
+    std::stable_sort(r.begin(), r.end(), [](const auto &a, const auto &b) {
+        return std::pair(a.event->id, a.group->id) < std::pair(b.event->id, b.group->id);
+    });
     std::vector<QStringList> out;
     out.reserve(r.size());
-    for (const auto row : r) {
+    for (const kz::meetdata::CompetitionFacts &f : r) {
+        const kz::meetdata::Competition &c = f.competition;
         QStringList cells;
         for (int i = 0; i < CompetitionColumns; ++i)
             cells << QString();
-        const qint64 of = row["KZ136"].toInt();
+        const qint64 of = c.combined;
         if (of > 0) {
             const auto it = combined.find(of);
             if (it != combined.end())
-                cells[ColEvent] = row["KZ43"].toText() + QLatin1Char('-') + it->second;
+                cells[ColEvent] = f.event->name + QLatin1Char('-') + it->second;
         } else {
-            cells[ColEvent] = row["KZ43"].toText();
+            cells[ColEvent] = f.event->name;
         }
-        const QString sex = row["KZ87"].toInt() == 3   ? QStringLiteral("-男女混合")
-                            : row["KZ105"].toInt() == 1 ? QStringLiteral("-男子")
-                                                        : QStringLiteral("-女子");
-        cells[ColGroup] = row["KZ96"].toText() + sex;
-        cells[ColPrelims] = row["KZ1"].toText();
-        cells[ColQualifiers] = row["KZ10"].toText();
-        cells[ColPlaces] = row["KZ4"].toText();
-        cells[ColMinusOne] = row["KZ5"].toText();
-        cells[ColHeatSize] = row["KZ6"].toText();
-        cells[ColScoring] = row["KZ7"].toText();
-        cells[ColMultiplier] = row["KZ2"].toText();
-        cells[ColId] = QString::number(row["KZ9"].toInt());
+        const QString sex = f.catalogue()->entryForm == 3 ? QStringLiteral("-男女混合")
+                            : f.group->sex == 1          ? QStringLiteral("-男子")
+                                                         : QStringLiteral("-女子");
+        cells[ColGroup] = f.group->name + sex;
+        cells[ColPrelims] = c.preliminaries;
+        cells[ColQualifiers] = c.qualifiers;
+        cells[ColPlaces] = c.places;
+        cells[ColMinusOne] = c.oneFewer;
+        cells[ColHeatSize] = c.heatSize;
+        cells[ColScoring] = c.scoring;
+        cells[ColMultiplier] = c.multiplier;
+        cells[ColId] = QString::number(c.id);
         cells[ColCombined] = QString::number(of);
-        cells[ColCompGroup] = QString::number(row["KZ11"].toInt());
+        cells[ColCompGroup] = QString::number(c.group);
         out.push_back(cells);
     }
     return out;
@@ -123,21 +125,17 @@ StepOutcome stepSetting(Database &d, int meet, int competition, int column, cons
     out.text = text;
 
     kz::db::Transaction t(d);
-    const auto r = d.query(QStringLiteral("SELECT KZ136, KZ11 FROM DAKZ16 WHERE KZ3 = ? AND KZ9 = ? ORDER BY rowid LIMIT 1"),
-                           {meet, competition});
-    if (r.empty()) {
+    const auto r = kz::meetdata::competitionFacts(d, meet, competition);
+    if (!r) {
         out.kind = StepOutcome::Kind::NotFound;
         out.text = shown;
         return out;
     }
-    const qint64 of = r[0]["KZ136"].toInt();
+    const qint64 of = r->competition.combined;
     const QString setting = QLatin1String(settingOf(column));
     if (of > 0 && sharedByComponents(column)) {
-        const qint64 group = r[0]["KZ11"].toInt();
-        for (const auto row : d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 = ? AND KZ11 = ? "
-                                                     "ORDER BY rowid"),
-                                      {meet, of, group}))
-            out.changed.push_back(static_cast<int>(row["KZ9"].toInt()));
+        const qint64 group = r->competition.group;
+        out.changed = kz::meetdata::componentCompetitions(d, meet, r->competition.group, r->competition.combined);
         d.exec(QStringLiteral("UPDATE DAKZ16 SET ") + setting + QStringLiteral(" = ? WHERE KZ3 = ? AND KZ136 = ? AND KZ11 = ?"),
                {text, meet, of, group});
         out.spread = true;
@@ -158,17 +156,13 @@ DeleteOutcome deleteCompetition(Database &d, int meet, int competition)
         return out;
     }
     kz::db::Transaction t(d);
-    const auto r = d.query(QStringLiteral("SELECT KZ136, KZ11 FROM DAKZ16 WHERE KZ3 = ? AND KZ9 = ? ORDER BY rowid LIMIT 1"),
-                           {meet, competition});
-    if (r.empty())
+    const auto r = kz::meetdata::competitionFacts(d, meet, competition);
+    if (!r)
         return out;  // gone already (deleted with its combined event)
-    const qint64 of = r[0]["KZ136"].toInt();
+    const qint64 of = r->competition.combined;
     std::vector<int> ids;
     if (of > 0) {
-        for (const auto row : d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 = ? AND KZ11 = ? "
-                                                     "ORDER BY rowid"),
-                                      {meet, of, r[0]["KZ11"].toInt()}))
-            ids.push_back(static_cast<int>(row["KZ9"].toInt()));
+        ids = kz::meetdata::componentCompetitions(d, meet, r->competition.group, r->competition.combined);
     } else {
         ids.push_back(competition);
     }

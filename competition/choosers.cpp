@@ -1,5 +1,6 @@
 #include "competition/choosers.h"
 
+#include "core/meetdata.h"
 #include "core/numtext.h"
 #include "core/settingsrows.h"
 
@@ -13,10 +14,8 @@ namespace kz::competition {
 std::vector<CombinedEvent> combinedEvents(kz::db::Database &d, int meet)
 {
     std::vector<CombinedEvent> out;
-    for (const auto row : d.query(QStringLiteral("SELECT e.KZ43, e.KZ45 FROM DAKZ2 e JOIN DAKZ8 k ON k.KZ88 = e.KZ43"
-                                                 " WHERE e.KZ44 = ? AND k.KZ86 = 3 ORDER BY e.rowid"),
-                                  {meet}))
-        out.push_back({row["KZ43"].toText(), int(row["KZ45"].toInt())});
+    for (const kz::meetdata::Event &e : kz::meetdata::combinedEvents(d, meet))
+        out.push_back({e.name, e.id});
     return out;
 }
 
@@ -35,40 +34,46 @@ std::optional<int> startMinutes(const QString &time)
 
 namespace {
 
-qint16 head(const kz::db::Value &v, kz::Problems &problems)
-{
-    QString t = v.toText();
-    return Module1::headnum(t, problems);
-}
+qint16 head(QString text, kz::Problems &problems) { return Module1::headnum(text, problems); }
+qint16 head(const kz::db::Value &v, kz::Problems &problems) { return head(v.toText(), problems); }
 
-Params paramsOf(const kz::db::Row &row, int category, kz::Problems &problems)
+// A listed round: its facts, the event it is listed under (the combined
+// event under 全能) and that event's catalogue event.
+struct Listed {
+    const kz::meetdata::RoundFacts *facts;
+    const kz::meetdata::Event *event;
+    const kz::meetdata::CatalogueEvent *catalogue;
+};
+
+Params paramsOf(const Listed &l, int category, kz::Problems &problems)
 {
+    const kz::meetdata::RoundFacts &f = *l.facts;
     Params p{};
-    p[RoundId] = qint16(category == 3 ? row["KZ100"].toInt() : row["KZ71"].toInt());
+    p[RoundId] = qint16(category == 3 ? f.group->id : f.round.id);
     p[Category] = qint16(category);
-    p[EntryForm] = qint16(row["KZ87"].toInt());
-    p[RoundType] = qint16(row["KZ76"].toInt());
-    p[Qualifiers] = head(row["KZ73"], problems);
-    p[MinusOne] = row["KZ5"].isEmpty() ? 0 : 1;
-    p[EqualBonus] = head(row["KZ101"], problems);
-    p[BreakBonus] = head(row["KZ104"], problems);
-    p[Scoring] = head(row["KZ7"], problems);
-    p[Multiplier] = head(row["KZ2"], problems);
-    p[TieRule] = head(row["KZ89"], problems);
-    p[SortDirection] = qint16(row["KZ85"].toInt());
-    p[HeatRule] = qint16(row["KZ95"].toInt());
-    p[CombinedId] = qint16(row["KZ136"].toInt());
+    p[EntryForm] = qint16(l.catalogue->entryForm);
+    p[RoundType] = qint16(f.round.type);
+    p[Qualifiers] = head(f.round.qualifiers, problems);
+    p[MinusOne] = f.competition.oneFewer.isEmpty() ? 0 : 1;
+    p[EqualBonus] = head(f.group->equalBonus, problems);
+    p[BreakBonus] = head(f.group->breakBonus, problems);
+    p[Scoring] = head(f.competition.scoring, problems);
+    p[Multiplier] = head(f.competition.multiplier, problems);
+    p[TieRule] = head(l.catalogue->tieRule, problems);
+    p[SortDirection] = qint16(l.catalogue->sortDirection);
+    p[HeatRule] = qint16(l.catalogue->heatRule);
+    p[CombinedId] = qint16(f.competition.combined);
     return p;
 }
 
-QString sexWord(const kz::db::Row &row)
+QString sexWord(const Listed &l)
 {
-    return row["KZ105"].toInt() == 1 ? QStringLiteral(" 男子 ") : QStringLiteral(" 女子 ");
+    return l.facts->group->sex == 1 ? QStringLiteral(" 男子 ") : QStringLiteral(" 女子 ");
 }
 
-QString roundWord(const kz::db::Row &row)
+QString roundWord(const Listed &l)
 {
-    return row["KZ76"].toInt() == 1 ? QStringLiteral(" 预赛") : QStringLiteral(" 决赛");
+    return l.facts->round.type == 1 ? QStringLiteral(" 预赛") : QStringLiteral(" 决赛");
 }
 
 }  // namespace
@@ -76,63 +81,74 @@ QString roundWord(const kz::db::Row &row)
 CompetitionList competitionList(kz::db::Database &d, int meet, int session, int category,
                                 const std::vector<CombinedEvent> &combined, kz::Problems &problems)
 {
-    const QString columns = QStringLiteral(
-        "SELECT g.KZ100, g.KZ96, g.KZ105, g.KZ101, g.KZ104, e.KZ45, e.KZ43, r.KZ76, r.KZ71, r.KZ73, r.KZ70,"
-        " c.KZ5, c.KZ7, c.KZ2, c.KZ136, k.KZ87, k.KZ89, k.KZ93, k.KZ85, k.KZ95"
-        " FROM DAKZ1 r JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = ?"
-        " JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = ?");
-    kz::db::Result rows;
-    if (category == 3) {
-        rows = d.query(columns + QStringLiteral(" JOIN DAKZ2 e ON e.KZ45 = c.KZ136 AND e.KZ44 = ?"
-                                                " JOIN DAKZ8 k ON k.KZ88 = e.KZ43"
-                                                " WHERE r.KZ72 = ? AND k.KZ86 = 3 ORDER BY g.KZ100, e.KZ45, r.rowid"),
-                       {meet, meet, meet, meet});
-    } else {
-        rows = d.query(columns + QStringLiteral(" JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = ?"
-                                                " JOIN DAKZ8 k ON k.KZ88 = e.KZ43"
-                                                " WHERE r.KZ72 = ? AND k.KZ86 = ? AND r.KZ74 = ? ORDER BY r.rowid"),
-                       {meet, meet, meet, meet, category, session});
+    // Under 全能 every session's rounds, else the session's.
+    const std::vector<kz::meetdata::RoundFacts> rounds =
+        category == 3 ? kz::meetdata::meetRounds(d, meet) : kz::meetdata::sessionRounds(d, meet, session);
+    const std::vector<kz::meetdata::Event> events =
+        category == 3 ? kz::meetdata::meetEvents(d, meet) : std::vector<kz::meetdata::Event>();
+    std::vector<Listed> rows;
+    for (const kz::meetdata::RoundFacts &f : rounds) {
+        if (!f.group)
+            continue;
+        if (category == 3) {
+            // Under 全能 a component is listed under its combined event.
+            const kz::meetdata::Event *e = kz::meetdata::findEvent(events, f.competition.combined);
+            if (e && e->catalogue && e->catalogue->kind == 3)
+                rows.push_back({&f, e, &*e->catalogue});
+        } else if (const kz::meetdata::CatalogueEvent *k = f.catalogue();
+                   k && k->kind == category) {
+            rows.push_back({&f, &*f.event, k});
+        }
     }
     CompetitionList out;
     out.rows = int(rows.size());
     std::vector<std::size_t> order(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    if (category != 3) {
+    if (category == 3) {
+        // By group, then combined event, each in stored round order.
+        std::stable_sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) {
+            const int ga = rows[a].facts->group->id, gb = rows[b].facts->group->id;
+            if (ga != gb)
+                return ga < gb;
+            return rows[a].event->id < rows[b].event->id;
+        });
+    } else {
         // Start times are texts such as "9:00" and "10:30": read as times,
         // not compared as texts. A time that cannot be read goes last.
-        const auto minutes = [&rows](std::size_t i) { return startMinutes(rows[i]["KZ70"].toText()).value_or(INT_MAX); };
+        const auto minutes = [&rows](std::size_t i) { return startMinutes(rows[i].facts->round.start).value_or(INT_MAX); };
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             if (category == 1) {
-                const qint64 ea = rows[a]["KZ45"].toInt(), eb = rows[b]["KZ45"].toInt();
+                const int ea = rows[a].event->id, eb = rows[b].event->id;
                 if (ea != eb)
                     return ea < eb;
             }
             return minutes(a) < minutes(b);
         });
     }
-    std::set<std::pair<qint64, qint64>> listed;
+    std::set<std::pair<int, int>> listed;
     for (const std::size_t i : order) {
-        const auto row = rows[i];
+        const Listed &row = rows[i];
+        const kz::meetdata::RoundFacts &f = *row.facts;
         CompetitionItem item;
-        item.unit = row["KZ93"].toText();
+        item.unit = row.catalogue->unit;
         item.params = paramsOf(row, category, problems);
         if (category == 3) {
-            if (!listed.insert({row["KZ100"].toInt(), row["KZ45"].toInt()}).second)
+            if (!listed.insert({f.group->id, row.event->id}).second)
                 continue;
-            item.text = row["KZ96"].toText() + sexWord(row) + row["KZ43"].toText() + roundWord(row);
-        } else if (row["KZ87"].toInt() == 3) {
-            item.text = row["KZ96"].toText() + QStringLiteral(" 男女混合 ") + row["KZ43"].toText() + roundWord(row);
+            item.text = f.group->name + sexWord(row) + row.event->name + roundWord(row);
+        } else if (row.catalogue->entryForm == 3) {
+            item.text = f.group->name + QStringLiteral(" 男女混合 ") + row.event->name + roundWord(row);
         } else {
             QString tag;
-            if (const qint64 c = row["KZ136"].toInt(); c > 0) {
+            if (const int c = f.competition.combined; c > 0) {
                 for (const auto &e : combined)
                     if (e.id == c) {
                         tag = QLatin1Char('[') + e.name + QLatin1Char(']');
                         break;
                     }
             }
-            item.text = row["KZ96"].toText() + sexWord(row) + row["KZ43"].toText() + tag + roundWord(row);
+            item.text = f.group->name + sexWord(row) + row.event->name + tag + roundWord(row);
         }
         out.items.push_back(std::move(item));
     }

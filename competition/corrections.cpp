@@ -3,6 +3,7 @@
 #include "competition/heatgrid.h"
 #include "competition/results.h"
 #include "core/entryrules.h"
+#include "core/meetdata.h"
 #include "core/numtext.h"
 #include "core/problems.h"
 
@@ -31,24 +32,38 @@ struct RoundHome {
 };
 std::optional<RoundHome> roundHome(Database &d, int meet, int round)
 {
-    const auto r = d.query(QStringLiteral("SELECT c.KZ9, c.KZ11, c.KZ136, c.KZ6, r.KZ76 FROM DAKZ1 r "
-                                          "JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72 "
-                                          "WHERE r.KZ72 = ? AND r.KZ71 = ? ORDER BY r.rowid LIMIT 1"),
-                           {meet, round});
-    if (r.empty())
+    const auto f = kz::meetdata::roundFacts(d, meet, round);
+    if (!f)
         return std::nullopt;
-    return RoundHome{int(r[0]["KZ9"].toInt()), int(r[0]["KZ11"].toInt()), int(r[0]["KZ136"].toInt()),
-                     r[0]["KZ6"].toText(), int(r[0]["KZ76"].toInt())};
+    const kz::meetdata::Competition &c = f->competition;
+    return RoundHome{c.id, c.group, c.combined, c.heatSize, f->round.type};
 }
 
 // The component rounds of a combined event in one competition group.
 std::vector<int> componentRounds(Database &d, int meet, int group, int combined)
 {
     std::vector<int> out;
-    for (const auto &r : d.query(QStringLiteral("SELECT r.KZ71 FROM DAKZ1 r JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72 "
-                                                "WHERE r.KZ72 = ? AND c.KZ11 = ? AND c.KZ136 = ? ORDER BY r.rowid"),
-                                 {meet, group, combined}))
-        out.push_back(int(r["KZ71"].toInt()));
+    for (const auto &f : kz::meetdata::componentRounds(d, meet, group, combined))
+        out.push_back(f.round.id);
+    return out;
+}
+
+// The round of each of an athlete's heat rows, in stored order; rows of a
+// round without its competition are left out.
+std::vector<kz::meetdata::RoundFacts> roundsOfHeatRows(Database &d, int meet, int athlete)
+{
+    std::map<int, std::optional<kz::meetdata::RoundFacts>> known;
+    std::vector<kz::meetdata::RoundFacts> out;
+    for (const auto &row :
+         d.query(QStringLiteral("SELECT KZ34 FROM DAKZ4 WHERE KZ35 = ? AND KZ32 = ? AND KZ34 IS NOT NULL ORDER BY rowid"),
+                 {meet, athlete})) {
+        const int round = int(row["KZ34"].toInt());
+        auto it = known.find(round);
+        if (it == known.end())
+            it = known.emplace(round, kz::meetdata::roundFacts(d, meet, round)).first;
+        if (it->second)
+            out.push_back(*it->second);
+    }
     return out;
 }
 
@@ -108,32 +123,25 @@ std::optional<AthleteFound> athleteByBib(Database &d, int meet, const QString &b
 
 int eventCount(Database &d, int meet, int athlete)
 {
-    const auto r = d.query(QStringLiteral("SELECT c.KZ136 FROM DAKZ4 h "
-                                          "JOIN DAKZ1 r ON r.KZ71 = h.KZ34 AND r.KZ72 = h.KZ35 "
-                                          "JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = h.KZ35 "
-                                          "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = h.KZ35 "
-                                          "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                          "WHERE h.KZ35 = ? AND h.KZ32 = ? AND k.KZ87 = 1 ORDER BY h.rowid"),
-                           {meet, athlete});
     int count = 0;
-    std::set<qint64> combined;
-    for (const auto &row : r) {
-        const qint64 c = row["KZ136"].toInt();
-        if (c == 0)
+    std::set<int> combined;
+    for (const auto &f : roundsOfHeatRows(d, meet, athlete)) {
+        if (!f.catalogue() || f.catalogue()->entryForm != 1)
+            continue;
+        if (f.competition.combined == 0)
             ++count;
         else
-            combined.insert(c);
+            combined.insert(f.competition.combined);
     }
     return count + int(combined.size());
 }
 
 bool inAnyComponent(Database &d, int meet, int athlete)
 {
-    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 h JOIN DAKZ1 r ON r.KZ71 = h.KZ34 AND r.KZ72 = h.KZ35 "
-                                   "JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = h.KZ35 "
-                                   "WHERE h.KZ35 = ? AND h.KZ32 = ? AND c.KZ136 > 0 ORDER BY h.rowid LIMIT 1"),
-                    {meet, athlete})
-                .empty();
+    for (const auto &f : roundsOfHeatRows(d, meet, athlete))
+        if (f.competition.combined > 0)
+            return true;
+    return false;
 }
 
 std::optional<Place> placeInRound(Database &d, int meet, int round, int athlete)
@@ -224,11 +232,10 @@ AddVerdict checkAddition(Database &d, int meet, const RoundFacts &r, const QStri
     }
     const auto home = roundHome(d, meet, r.round);
     bool sameGroup = home && home->group == found->group;
-    if (!sameGroup && home && r.entryForm == 3)
-        sameGroup = d.query(QStringLiteral("SELECT KZ96 FROM DAKZ6 WHERE KZ99 = ? AND KZ100 = ? ORDER BY rowid LIMIT 1"),
-                            {meet, home->group})
-                        .scalar()
-                        .toText() == found->groupName;
+    if (!sameGroup && home && r.entryForm == 3) {
+        const auto group = kz::meetdata::group(d, meet, home->group);
+        sameGroup = (group ? group->name : QString()) == found->groupName;
+    }
     if (!sameGroup) {
         v.check = AddCheck::WrongGroup;
         return v;

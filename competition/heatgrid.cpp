@@ -1,6 +1,7 @@
 #include "competition/heatgrid.h"
 
 #include "core/combinedpoints.h"
+#include "core/meetdata.h"
 #include "core/resultvalue.h"
 
 #include <set>
@@ -10,20 +11,13 @@ namespace kz::competition {
 
 std::optional<ComponentFormula> componentFormula(kz::db::Database &d, int meet, int round)
 {
-    const auto r = d.query(QStringLiteral(
-                               "SELECT g.KZ105, k.KZ139, k.KZ140, k.KZ93 FROM DAKZ1 r"
-                               " JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = ?"
-                               " JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = ?"
-                               " JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = ?"
-                               " JOIN DAKZ8 k ON k.KZ88 = e.KZ43"
-                               " WHERE r.KZ72 = ? AND r.KZ71 = ? ORDER BY r.rowid, k.rowid LIMIT 1"),
-                           {meet, meet, meet, meet, round});
-    if (r.empty())
+    const auto f = kz::meetdata::roundFacts(d, meet, round);
+    if (!f || !f->complete())
         return std::nullopt;
-    ComponentFormula f;
-    f.formula = (r[0]["KZ105"].toInt() == 1 ? r[0]["KZ139"] : r[0]["KZ140"]).toText();
-    f.unit = r[0]["KZ93"].toText();
-    return f;
+    ComponentFormula out;
+    out.formula = f->catalogue()->formulaOf(f->group->sex);
+    out.unit = f->catalogue()->unit;
+    return out;
 }
 
 QString pointsText(qint64 hundredths)

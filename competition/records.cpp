@@ -1,5 +1,6 @@
 #include "competition/records.h"
 
+#include "core/meetdata.h"
 #include "core/records.h"
 
 namespace kz::competition {
@@ -8,27 +9,31 @@ RecordLookup currentRecord(kz::db::Database &d, int meet, const QString &meetNam
                            bool combinedCategory)
 {
     RecordLookup out;
-    const QString head = QStringLiteral(
-        "SELECT e.KZ43, g.KZ96, g.KZ105, r.KZ76 FROM DAKZ1 r JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = ?"
-        " JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = ?");
-    kz::db::Result found;
-    if (combinedCategory)
-        found = d.query(head + QStringLiteral(" JOIN DAKZ2 e ON e.KZ45 = c.KZ136 AND e.KZ44 = ?"
-                                              " WHERE r.KZ72 = ? AND c.KZ136 = ? AND c.KZ11 = ? ORDER BY r.rowid LIMIT 1"),
-                        {meet, meet, meet, meet, int(params[CombinedId]), int(params[RoundId])});
-    else
-        found = d.query(head + QStringLiteral(" JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = ?"
-                                              " WHERE r.KZ72 = ? AND r.KZ71 = ? ORDER BY r.rowid LIMIT 1"),
-                        {meet, meet, meet, meet, int(params[RoundId])});
-    if (found.empty())
+    // The round measured: under 全能 the first round of the combined event's
+    // components in the group, named after the combined event.
+    std::optional<kz::meetdata::RoundFacts> found;
+    QString event;
+    if (combinedCategory) {
+        if (const auto combined = kz::meetdata::meetEvent(d, meet, params[CombinedId])) {
+            for (auto &f : kz::meetdata::componentRounds(d, meet, params[RoundId], params[CombinedId]))
+                if (f.group) {
+                    found = std::move(f);
+                    event = combined->name;
+                    break;
+                }
+        }
+    } else if (auto f = kz::meetdata::roundFacts(d, meet, params[RoundId]); f && f->group && f->event) {
+        event = f->event->name;
+        found = std::move(f);
+    }
+    if (!found)
         return out;
     out.competitionFound = true;
-    const QString event = found[0]["KZ43"].toText();
-    const QString group = found[0]["KZ96"].toText();
-    out.roundType = int(found[0]["KZ76"].toInt());
+    const QString group = found->group->name;
+    out.roundType = found->round.type;
     const bool mixed = params[EntryForm] == 3;
     const auto rec = kz::records::currentRecord(
-        d, {event, group, int(found[0]["KZ105"].toInt()), mixed}, out.roundType == 1, meetName,
+        d, {event, group, found->group->sex, mixed}, out.roundType == 1, meetName,
         params[SortDirection] == 2);
     if (rec.empty())
         return out;

@@ -1,8 +1,10 @@
 #include "core/entrants.h"
 
+#include "core/meetdata.h"
 #include "core/numtext.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kz::entrants {
 
@@ -28,6 +30,15 @@ kz::db::Value idValue(const QString &id)
     return kz::db::Value(v);
 }
 
+// The competition of a number text; nothing for a number no id can be.
+std::optional<kz::meetdata::CompetitionFacts> competitionOf(kz::db::Database &d, int meet, const QString &id)
+{
+    const double v = numericValue(id);
+    if (!std::isfinite(v) || std::trunc(v) != v || std::fabs(v) > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return kz::meetdata::competitionFacts(d, meet, static_cast<int>(v));
+}
+
 }  // namespace
 
 bool isteamxm(kz::db::Database &d, int meet, const QString &key, const QString &selector, kz::Problems &problems)
@@ -37,14 +48,8 @@ bool isteamxm(kz::db::Database &d, int meet, const QString &key, const QString &
             problems << error203();
             return false;
         }
-        const kz::db::Result r = d.query(
-            QStringLiteral("SELECT DAKZ16.KZ9 FROM DAKZ16"
-                           " JOIN DAKZ2 ON DAKZ2.KZ45 = DAKZ16.KZ8 AND DAKZ2.KZ44 = ?"
-                           " JOIN DAKZ8 ON DAKZ8.KZ88 = DAKZ2.KZ43"
-                           " WHERE DAKZ16.KZ9 = ? AND DAKZ16.KZ3 = ? AND DAKZ8.KZ87 > 1"
-                           " ORDER BY DAKZ16.rowid LIMIT 1"),
-            {meet, idValue(key), meet});
-        return !r.empty();
+        const auto c = competitionOf(d, meet, key);
+        return c && c->catalogue() && c->catalogue()->entryForm > 1;
     }
     if (selector == QLatin1String("all")) {
         const kz::db::Result r =
@@ -85,14 +90,11 @@ QString getluqurs(kz::db::Database &d, int meet, const QString &id, const QStrin
 
     if (kind != QLatin1String("1") && kind != QLatin1String("3")) {
         // A final after preliminaries takes no more than the qualifiers.
-        const kz::db::Result r =
-            d.query(QStringLiteral("SELECT KZ10 FROM DAKZ16 WHERE KZ9 = ? AND KZ3 = ?"
-                                   " ORDER BY rowid LIMIT 1"),
-                    {idv, meet});
-        if (r.empty()) {
+        const auto competition = competitionOf(d, meet, id);
+        if (!competition) {
             count = 0;
         } else {
-            const QString qualifiers = r[0]["KZ10"].toText();
+            const QString qualifiers = competition->competition.qualifiers;
             if (qualifiers.isEmpty()) {
                 problems << QStringLiteral("未发现预赛后录取人数设置,将自动进行设置！错误号:883,请联系开发者!");
                 if (count > 12)

@@ -1,5 +1,9 @@
 #include "core/entryrules.h"
 
+#include "core/meetdata.h"
+
+#include <set>
+
 namespace kz::entryrules {
 
 using kz::db::Database;
@@ -66,13 +70,16 @@ qint64 classEntrants(Database &d, int meet, const Athlete &athlete, int form, in
 {
     if (form >= 2)
         return 0;  // teams count nowhere
-    const QString match = form == 0 ? QStringLiteral("c.KZ136 = ?") : QStringLiteral("c.KZ8 = ? AND c.KZ136 = 0");
-    return d.query(QStringLiteral("SELECT COUNT(DISTINCT a.KZ57) FROM DAKZ3 d "
-                                  "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
-                                  "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
-                                  "WHERE d.KZ83 = ? AND ") +
-                       match + QStringLiteral(" AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ? AND a.KZ57 <> ?"),
-                   {meet, event, athlete.gradeId, athlete.classNo, athlete.sex, athlete.id})
+    // Counted in one query: the registration window and the web server ask
+    // it inside their writes. The class's athletes first, then their entries.
+    const QString match = form == 0 ? QStringLiteral("IFNULL(c.KZ136, 0) = ?")
+                                    : QStringLiteral("c.KZ8 = ? AND IFNULL(c.KZ136, 0) = 0");
+    return d.query(QStringLiteral("SELECT COUNT(DISTINCT a.KZ57) FROM DAKZ15 a "
+                                  "CROSS JOIN DAKZ3 d ON d.KZ83 = a.KZ53 AND d.KZ84 = a.KZ57") +
+                       kz::meetdata::sql::competitionOf("d.KZ83", "d.KZ82") +
+                       QStringLiteral(" WHERE a.KZ53 = ? AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ? AND a.KZ57 <> ? AND ") +
+                       match,
+                   {meet, athlete.gradeId, athlete.classNo, athlete.sex, athlete.id, event})
         .scalar()
         .toInt();
 }
@@ -111,16 +118,17 @@ std::optional<QString> checkLimits(Database &d, int meet, const Athlete &athlete
 
     // The athlete's individual entries: plain ones, and combined events
     // (each once however many components).
-    const auto mine = d.query(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN c.KZ136 = 0 THEN 1 ELSE 0 END), 0) AS n, "
-                                             "COUNT(DISTINCT CASE WHEN c.KZ136 <> 0 THEN c.KZ136 END) AS c "
-                                             "FROM DAKZ3 d "
-                                             "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
-                                             "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = d.KZ83 "
-                                             "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                             "WHERE d.KZ83 = ? AND d.KZ84 = ? AND k.KZ87 = 1"),
-                              {meet, athlete.id});
-    const qint64 n = mine[0]["n"].toInt();
-    const qint64 c = mine[0]["c"].toInt();
+    qint64 n = 0;
+    std::set<int> combined;
+    for (const kz::meetdata::Entry &e : kz::meetdata::athleteEntries(d, meet, athlete.id)) {
+        if (e.entryForm != 1)
+            continue;
+        if (e.combined == 0)
+            ++n;
+        else
+            combined.insert(e.combined);
+    }
+    const qint64 c = static_cast<qint64>(combined.size());
     // The same rule as for a whole set, with this event added.
     const Verdict load = loadVerdict(n + (form == 1), c + (form == 0), limits);
     if (load.breach == Breach::Combined)

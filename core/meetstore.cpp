@@ -1,4 +1,5 @@
 #include "core/meetstore.h"
+#include "core/meetdata.h"
 #include "core/meets.h"
 #include "core/settingsrows.h"
 
@@ -80,11 +81,8 @@ int addClassAccounts(kz::db::Database &d, int meet, qint64 gradeId, int from, in
 std::vector<QStringList> combinedEvents(kz::db::Database &d, int meet)
 {
     std::vector<QStringList> out;
-    const auto r = d.query(QStringLiteral("SELECT e.KZ43, e.KZ45 FROM DAKZ2 e JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                          "WHERE e.KZ44 = ? AND k.KZ86 = 3 ORDER BY e.rowid"),
-                           {meet});
-    for (const auto row : r)
-        out.push_back({row["KZ43"].toText(), row["KZ45"].toText()});
+    for (const kz::meetdata::Event &e : kz::meetdata::combinedEvents(d, meet))
+        out.push_back({e.name, QString::number(e.id)});
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "core/scores.h"
 
+#include "core/meetdata.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -61,7 +63,8 @@ const QString athleteColumns = QStringLiteral(
     "a.KZ57 AS athlete, a.KZ51 AS name, a.KZ54 AS sex, a.KZ50 AS bib, a.KZ56 AS grade, a.KZ55 AS cls");
 
 // What the rows need of the catalogue, read once: the grades by id (the
-// first row of an id) and the entry form of the events by name.
+// first row of an id) and the entry form of the meet's events by name (those
+// the catalogue still has).
 struct Catalogue {
     struct Grade {
         QString shortName;
@@ -70,12 +73,13 @@ struct Catalogue {
     std::map<qint64, Grade> grades;
     std::map<QString, qint64> forms;
 
-    explicit Catalogue(Database &d)
+    Catalogue(Database &d, int meet)
     {
         for (const auto row : d.query(QStringLiteral("SELECT KZ109, KZ113, KZ111 FROM DAKZ13 ORDER BY rowid")))
             grades.emplace(row["KZ109"].toInt(), Grade{row["KZ113"].toText(), static_cast<int>(row["KZ111"].toInt())});
-        for (const auto row : d.query(QStringLiteral("SELECT KZ88, KZ87 FROM DAKZ8 ORDER BY rowid")))
-            forms.emplace(row["KZ88"].toText(), row["KZ87"].toInt());
+        for (const kz::meetdata::Event &e : kz::meetdata::meetEvents(d, meet))
+            if (e.catalogue)
+                forms.emplace(e.name, e.catalogue->entryForm);
     }
 };
 
@@ -95,14 +99,16 @@ kz::db::Result filtered(Database &d, QString sql, const QString &table, int meet
 
 kz::db::Result eventRows(Database &d, int meet, Filter filter, const Params &extra)
 {
+    // One query over every scored row: the round's competition and meet
+    // event joined as core's readers join them.
     const QString sql = QStringLiteral("SELECT ") + athleteColumns +
                         QStringLiteral(", h.KZ29, h.KZ30, h.KZ31, h.KZ37, h.KZ38, r.KZ71, r.KZ76, e.KZ43 "
                                        "FROM DAKZ4 h "
-                                       "JOIN DAKZ1 r ON r.KZ72 = h.KZ35 AND r.KZ71 = h.KZ34 "
-                                       "JOIN DAKZ16 k ON k.KZ3 = h.KZ35 AND k.KZ9 = r.KZ69 "
-                                       "JOIN DAKZ2 e ON e.KZ44 = h.KZ35 AND e.KZ45 = k.KZ8 "
-                                       "JOIN DAKZ15 a ON a.KZ53 = h.KZ35 AND a.KZ57 = h.KZ32"
-                                       " WHERE h.KZ35 = ? AND h.KZ29 > 0 AND IFNULL(k.KZ136, 0) = 0");
+                                       "JOIN DAKZ1 r ON r.KZ72 = h.KZ35 AND r.KZ71 = h.KZ34") +
+                        kz::meetdata::sql::roundCompetition() + kz::meetdata::sql::competitionEvent() +
+                        QStringLiteral(" JOIN DAKZ15 a ON a.KZ53 = h.KZ35 AND a.KZ57 = h.KZ32"
+                                       " WHERE h.KZ35 = ? AND h.KZ29 > 0 AND IFNULL(c.KZ136, 0) = 0"
+                                       " AND e.KZ45 IS NOT NULL");
     return filtered(d, sql, QStringLiteral("h"), meet, filter, extra);
 }
 
@@ -186,14 +192,14 @@ std::map<ClassKey, std::vector<ScoreEntry>> byClass(const kz::db::Result &events
 std::vector<ScoreEntry> classEntries(Database &d, int meet, qint64 gradeId, int classNo)
 {
     const Params cls{gradeId, classNo};
-    const Catalogue catalogue(d);
+    const Catalogue catalogue(d, meet);
     auto all = byClass(eventRows(d, meet, Filter::Class, cls), combinedRows(d, meet, Filter::Class, cls), catalogue);
     return std::move(all[{gradeId, classNo}]);
 }
 
 std::vector<ScoreEntry> athleteEntries(Database &d, int meet, const QString &bib)
 {
-    const Catalogue catalogue(d);
+    const Catalogue catalogue(d, meet);
     std::vector<ScoreEntry> out;
     // An athlete's own results: individual events only.
     for (const auto row : eventRows(d, meet, Filter::Bib, {bib}))
@@ -225,7 +231,7 @@ ClassScore summaryOf(const MeetClass &cls, const std::vector<ScoreEntry> &entrie
 
 std::vector<ClassScore> classScores(Database &d, int meet, const std::vector<MeetClass> &classes)
 {
-    const Catalogue catalogue(d);
+    const Catalogue catalogue(d, meet);
     auto all = byClass(eventRows(d, meet, Filter::Meet, {}), combinedRows(d, meet, Filter::Meet, {}), catalogue);
     std::vector<ClassScore> out;
     out.reserve(classes.size());

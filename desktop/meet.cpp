@@ -1,5 +1,6 @@
 #include "desktop/meet.h"
 
+#include "core/meetdata.h"
 #include "core/meets.h"
 #include "core/meetstore.h"
 #include "desktop/globals.h"
@@ -283,19 +284,14 @@ void calcydhzt()
     }
     // A competition counts when its group, its meet event and the catalogue
     // event of that name all exist; it is scheduled when it has its rounds.
-    const auto gaps = d.query(QStringLiteral(
-                                  "SELECT 1 FROM DAKZ16 c "
-                                  "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
-                                  "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                                  "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                  "WHERE c.KZ3 = ?1 AND ("
-                                  " NOT EXISTS (SELECT 1 FROM DAKZ1 r WHERE r.KZ72 = ?1 AND r.KZ69 = c.KZ9)"
-                                  " OR (c.KZ1 <> '' AND ("
-                                  "  NOT EXISTS (SELECT 1 FROM DAKZ1 r WHERE r.KZ72 = ?1 AND r.KZ69 = c.KZ9 AND r.KZ76 = 1)"
-                                  "  OR NOT EXISTS (SELECT 1 FROM DAKZ1 r WHERE r.KZ72 = ?1 AND r.KZ69 = c.KZ9 AND r.KZ76 IN (2, 3)))))"
-                                  " LIMIT 1"),
-                              meet);
-    rczt = gaps.empty() ? 2 : 1;
+    auto placed = kz::meetdata::placedRoundTypes(d, ydhid);
+    bool gap = false;
+    for (const kz::meetdata::CompetitionFacts &c : kz::meetdata::meetCompetitions(d, ydhid))
+        if (c.complete() && !kz::meetdata::waitingRoundTypes(c.competition, placed[c.competition.id]).empty()) {
+            gap = true;
+            break;
+        }
+    rczt = gap ? 1 : 2;
 }
 
 }  // namespace Module1

@@ -1,10 +1,12 @@
 // The records table: per grade group, the best men's and women's school
 // record of each of the meet's events, side by side.
+#include "core/meetdata.h"
 #include "core/resultvalue.h"
 #include "documents/booklet.h"
 
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 
 namespace kz::documents {
@@ -60,18 +62,13 @@ const Record *best(const std::vector<Record> *records, const Catalogue &c)
 SectionEnd recordsTable(kz::db::Database &d, int meet, kz::word::Document &doc, BookletSteps &steps)
 {
     steps.status(QStringLiteral("正在输出纪录成绩表，请稍候……"));
-    QStringList events;
-    for (const auto row : d.query(QStringLiteral("SELECT KZ43 FROM DAKZ2 WHERE KZ44 = ? ORDER BY KZ45, rowid"), {meet}))
-        events << row["KZ43"].toText();
+    // The meet's events by id, each with its catalogue event.
+    auto events = kz::meetdata::meetEvents(d, meet);
+    std::stable_sort(events.begin(), events.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
     QStringList groups;
     for (const auto row : d.query(QStringLiteral("SELECT KZ96 FROM DAKZ6 WHERE KZ99 = ? ORDER BY KZ100, rowid"), {meet}))
         if (!groups.contains(row["KZ96"].toText()))
             groups << row["KZ96"].toText();
-    std::map<QString, Catalogue> catalogue;  // the first row of a name counts
-    for (const auto row : d.query(QStringLiteral("SELECT KZ88, KZ85, KZ86, KZ87 FROM DAKZ8 ORDER BY rowid")))
-        catalogue.emplace(row["KZ88"].toText(), Catalogue{static_cast<int>(row["KZ85"].toInt()),
-                                                          static_cast<int>(row["KZ86"].toInt()),
-                                                          static_cast<int>(row["KZ87"].toInt())});
     // A stored 0 is no result: it never stands as a record.
     Records records;
     for (const auto row : d.query(QStringLiteral("SELECT KZ59, KZ122, KZ62, KZ63, KZ64, KZ65, KZ61, KZ68 FROM DAKZ12 "
@@ -93,14 +90,15 @@ SectionEnd recordsTable(kz::db::Database &d, int meet, kz::word::Document &doc, 
         doc.lastParagraph().setFontName(QStringLiteral("宋体")).setFontSize(12).setAlignment(Align::Center);
 
         std::vector<QStringList> lines;
-        for (const QString &event : events) {
+        for (const kz::meetdata::Event &event : events) {
             if (!steps.goOn())
                 return SectionEnd::Cancelled;
-            const auto known = catalogue.find(event);
-            const Catalogue c = known == catalogue.end() ? Catalogue{} : known->second;
-            QStringList line{event, QString(), QString(), QString(), QString()};
+            const Catalogue c = event.catalogue ? Catalogue{event.catalogue->sortDirection, event.catalogue->kind,
+                                                            event.catalogue->entryForm}
+                                                : Catalogue{};
+            QStringList line{event.name, QString(), QString(), QString(), QString()};
             for (int sex : {1, 2})
-                if (const Record *r = best(recordsOf(event, group, sex), c)) {
+                if (const Record *r = best(recordsOf(event.name, group, sex), c)) {
                     line[sex * 2 - 1] = holderText(*r, c);
                     line[sex * 2] = valueText(*r, c);
                 }

@@ -1,5 +1,7 @@
 #include "documents/booklet_rounds.h"
 
+#include "core/meetdata.h"
+
 #include <QTime>
 
 #include <algorithm>
@@ -19,51 +21,50 @@ int minutesOfDay(const QString &time)
     return INT_MAX;
 }
 
-std::vector<std::vector<Round>> roundsBySession(kz::db::Database &d, int meet, int sessions, int kind)
+namespace {
+
+// What both kinds are built from, read once.
+struct MeetRounds {
+    std::vector<kz::meetdata::RoundFacts> rounds;
+    // The meet's combined events in stored order: a component names the
+    // first whose meet-event id it carries.
+    std::map<qint64, QString> combined;
+
+    MeetRounds(kz::db::Database &d, int meet) : rounds(kz::meetdata::meetRounds(d, meet))
+    {
+        for (const kz::meetdata::Event &e : kz::meetdata::combinedEvents(d, meet))
+            combined.emplace(e.id, e.name);
+    }
+};
+
+std::vector<std::vector<Round>> roundsOfKind(const MeetRounds &read, int sessions, int kind)
 {
     std::vector<std::vector<Round>> out(static_cast<std::size_t>(std::max(sessions, 0)) + 1);
     if (sessions <= 0)
         return out;
-
-    // The meet's combined events in stored order: a component names the
-    // first whose meet-event id it carries.
-    std::map<qint64, QString> combined;
-    for (const auto row : d.query(QStringLiteral("SELECT e.KZ43, e.KZ45 FROM DAKZ2 e WHERE e.KZ44 = ? AND EXISTS "
-                                                 "(SELECT 1 FROM DAKZ8 k WHERE k.KZ88 = e.KZ43 AND k.KZ86 = 3) "
-                                                 "ORDER BY e.rowid"),
-                                  {meet}))
-        combined.emplace(row["KZ45"].toInt(), row["KZ43"].toText());
-
-    const auto rows = d.query(
-        QStringLiteral("SELECT r.KZ71, r.KZ74, r.KZ76, r.KZ70, r.KZ73, r.KZ75, c.KZ6, c.KZ136, g.KZ96, g.KZ105, "
-                       "e.KZ43, e.KZ45, k.KZ86, k.KZ95, k.KZ87 FROM DAKZ1 r "
-                       "JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72 "
-                       "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = r.KZ72 "
-                       "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = r.KZ72 "
-                       "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                       "WHERE r.KZ72 = ? AND k.KZ86 = ? AND r.KZ74 >= 1 AND r.KZ74 <= ? "
-                       "ORDER BY r.rowid, c.rowid, g.rowid, e.rowid, k.rowid"),
-        {meet, kind, sessions});
-    for (const auto row : rows) {
+    for (const kz::meetdata::RoundFacts &f : read.rounds) {
+        if (!f.complete() || f.catalogue()->kind != kind || f.round.session < 1 || f.round.session > sessions)
+            continue;
+        const kz::meetdata::CatalogueEvent &k = *f.catalogue();
         Round r;
-        r.id = row["KZ71"].toInt();
-        r.session = static_cast<int>(row["KZ74"].toInt());
-        r.type = static_cast<int>(row["KZ76"].toInt());
-        r.start = row["KZ70"].toText();
-        r.qualifiers = row["KZ73"].toText();
-        r.entrants = row["KZ75"].toText();
-        r.heatSize = row["KZ6"].toText();
-        r.combined = row["KZ136"].toInt();
-        r.group = row["KZ96"].toText();
-        r.sex = static_cast<int>(row["KZ105"].toInt());
-        r.event = row["KZ43"].toText();
-        r.eventId = row["KZ45"].toInt();
-        r.kind = static_cast<int>(row["KZ86"].toInt());
-        r.heatRule = static_cast<int>(row["KZ95"].toInt());
-        r.entryForm = static_cast<int>(row["KZ87"].toInt());
+        r.id = f.round.id;
+        r.session = f.round.session;
+        r.type = f.round.type;
+        r.start = f.round.start;
+        r.qualifiers = f.round.qualifiers;
+        r.entrants = f.round.entrants;
+        r.heatSize = f.competition.heatSize;
+        r.combined = f.competition.combined;
+        r.group = f.group->name;
+        r.sex = f.group->sex;
+        r.event = f.event->name;
+        r.eventId = f.event->id;
+        r.kind = k.kind;
+        r.heatRule = k.heatRule;
+        r.entryForm = k.entryForm;
         if (r.combined > 0) {
-            const auto it = combined.find(r.combined);
-            if (it != combined.end())
+            const auto it = read.combined.find(r.combined);
+            if (it != read.combined.end())
                 r.combinedName = it->second;
         }
         out[static_cast<std::size_t>(r.session)].push_back(std::move(r));
@@ -83,13 +84,22 @@ std::vector<std::vector<Round>> roundsBySession(kz::db::Database &d, int meet, i
     return out;
 }
 
+}  // namespace
+
+std::vector<std::vector<Round>> roundsBySession(kz::db::Database &d, int meet, int sessions, int kind)
+{
+    if (sessions <= 0)
+        return std::vector<std::vector<Round>>(static_cast<std::size_t>(std::max(sessions, 0)) + 1);
+    return roundsOfKind(MeetRounds(d, meet), sessions, kind);
+}
+
 std::optional<SessionRounds> sessionRounds(kz::db::Database &d, int meet)
 {
     const auto dates = meetDates(d, meet);
     if (!dates)
         return std::nullopt;
-    return SessionRounds{*dates, roundsBySession(d, meet, dates->sessions, 2),
-                         roundsBySession(d, meet, dates->sessions, 1)};
+    const MeetRounds read(d, meet);
+    return SessionRounds{*dates, roundsOfKind(read, dates->sessions, 2), roundsOfKind(read, dates->sessions, 1)};
 }
 
 QString roundLabel(int number, const Round &round)

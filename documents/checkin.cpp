@@ -1,7 +1,8 @@
 #include "documents/checkin.h"
 
-#include "core/numtext.h"
 #include "core/entryrules.h"
+#include "core/meetdata.h"
+#include "core/numtext.h"
 #include "documents/frame.h"
 #include "platform/db/db.h"
 #include "sheets/checkin.h"
@@ -10,31 +11,22 @@ namespace kz::documents {
 
 std::optional<CheckinRound> readCheckinRound(kz::db::Database &db, int meet, int roundId)
 {
-    const auto rows = db.query(QStringLiteral(
-        "SELECT g.KZ96, g.KZ105, e.KZ43, c.KZ136, r.KZ76, k.KZ86, k.KZ87, k.KZ94, k.KZ93, c.KZ6"
-        " FROM DAKZ1 r"
-        " JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72"
-        " JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = r.KZ72"
-        " JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = r.KZ72"
-        " JOIN DAKZ8 k ON k.KZ88 = e.KZ43"
-        " WHERE r.KZ72 = ? AND r.KZ71 = ?"
-        " ORDER BY r.rowid, c.rowid, g.rowid, e.rowid, k.rowid LIMIT 1"),
-        {meet, roundId});
-    if (rows.empty())
+    const auto f = kz::meetdata::roundFacts(db, meet, roundId);
+    if (!f || !f->complete())
         return std::nullopt;
-    const auto row = rows[0];
+    const kz::meetdata::CatalogueEvent &k = *f->catalogue();
     CheckinRound r;
     r.id = roundId;
-    r.group = row.at(0).toText();
-    r.sex = static_cast<int>(row.at(1).toInt());
-    r.eventName = row.at(2).toText();
-    r.combinedEvent = static_cast<int>(row.at(3).toInt());
-    r.roundType = static_cast<int>(row.at(4).toInt());
-    r.kind = static_cast<int>(row.at(5).toInt());
-    r.entryForm = static_cast<int>(row.at(6).toInt());
-    r.layout = static_cast<int>(row.at(7).toInt());
-    r.unit = row.at(8).toText();
-    r.heatSizeText = row.at(9).toText();
+    r.group = f->group->name;
+    r.sex = f->group->sex;
+    r.eventName = f->event->name;
+    r.combinedEvent = f->competition.combined;
+    r.roundType = f->round.type;
+    r.kind = k.kind;
+    r.entryForm = k.entryForm;
+    r.layout = k.layout;
+    r.unit = k.unit;
+    r.heatSizeText = f->competition.heatSize;
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include "documents/results.h"
 
 #include "core/entryrules.h"
+#include "core/meetdata.h"
 #include "core/numtext.h"
 #include "core/resultvalue.h"
 #include "core/scores.h"
@@ -27,6 +28,14 @@ std::optional<qint64> wholePart(const QString &text)
     if (!std::isfinite(v) || std::fabs(v) > 1e15)
         return std::nullopt;
     return static_cast<qint64>(v);
+}
+
+// A key's number as an id of the meet's rows; nothing beyond any id.
+std::optional<int> meetId(qint64 key)
+{
+    if (key < std::numeric_limits<int>::min() || key > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(key);
 }
 
 }  // namespace
@@ -56,30 +65,26 @@ TreeKey parseTreeKey(const QString &key)
 
 std::optional<ResultsCompetition> readResultsEvent(kz::db::Database &db, int meet, qint64 event)
 {
-    const auto rows = db.query(QStringLiteral("SELECT e.KZ43, k.KZ87, k.KZ93, k.KZ86 FROM DAKZ2 e"
-                                              " JOIN DAKZ8 k ON k.KZ88 = e.KZ43"
-                                              " WHERE e.KZ44 = ? AND e.KZ45 = ? ORDER BY e.rowid, k.rowid LIMIT 1"),
-                               {meet, event});
-    if (rows.empty())
+    const auto id = meetId(event);
+    const auto e = id ? kz::meetdata::meetEvent(db, meet, *id) : std::nullopt;
+    if (!e || !e->catalogue)
         return std::nullopt;
-    const auto row = rows[0];
     ResultsCompetition c;
-    c.eventName = row.at(0).toText();
-    c.entryForm = static_cast<int>(row.at(1).toInt());
-    c.unit = row.at(2).toText();
-    c.kind = static_cast<int>(row.at(3).toInt());
+    c.eventName = e->name;
+    c.entryForm = e->catalogue->entryForm;
+    c.unit = e->catalogue->unit;
+    c.kind = e->catalogue->kind;
     return c;
 }
 
 bool readResultsGroup(kz::db::Database &db, int meet, qint64 group, ResultsCompetition &c)
 {
-    const auto rows = db.query(
-        QStringLiteral("SELECT KZ96, KZ105 FROM DAKZ6 WHERE KZ99 = ? AND KZ100 = ? ORDER BY rowid LIMIT 1"),
-        {meet, group});
-    if (rows.empty())
+    const auto id = meetId(group);
+    const auto g = id ? kz::meetdata::group(db, meet, *id) : std::nullopt;
+    if (!g)
         return false;
-    c.groupName = rows[0].at(0).toText();
-    c.sex = static_cast<int>(rows[0].at(1).toInt());
+    c.groupName = g->name;
+    c.sex = g->sex;
     return true;
 }
 
@@ -97,11 +102,9 @@ std::optional<qint64> finalRoundOf(kz::db::Database &db, int meet, qint64 event,
 {
     // A combined event's component of the same event and group is another
     // competition: its rounds are never placed.
-    const auto rows = db.query(QStringLiteral("SELECT r.KZ71 FROM DAKZ1 r"
-                                              " JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72"
-                                              " WHERE r.KZ72 = ? AND r.KZ76 > 1 AND c.KZ11 = ? AND c.KZ8 = ?"
-                                              " AND IFNULL(c.KZ136, 0) = 0"
-                                              " ORDER BY r.rowid, c.rowid LIMIT 1"),
+    const auto rows = db.query(QStringLiteral("SELECT r.KZ71 FROM DAKZ1 r") + kz::meetdata::sql::roundCompetition() +
+                                   QStringLiteral(" WHERE r.KZ72 = ? AND r.KZ76 > 1 AND c.KZ11 = ? AND c.KZ8 = ?"
+                                                  " AND IFNULL(c.KZ136, 0) = 0 ORDER BY r.rowid LIMIT 1"),
                                {meet, group, event});
     if (rows.empty())
         return std::nullopt;

@@ -1,9 +1,10 @@
 #include "imports/wordform.h"
 
+#include "core/meetdata.h"
+#include "core/meetstore.h"
 #include "core/module2.h"
 #include "core/numtext.h"
 #include "core/settingsrows.h"
-#include "core/meetstore.h"
 
 #include <algorithm>
 #include <QFileInfo>
@@ -57,6 +58,13 @@ std::vector<FormGroup> formGroups(Database &d, int meet)
             it->limits[static_cast<std::size_t>(sex)] = l;
     }
 
+    // The competitions whose meet event and catalogue event are there, in
+    // the order the entry lists give them.
+    std::vector<kz::meetdata::CompetitionFacts> competitions;
+    for (auto &f : kz::meetdata::meetCompetitions(d, meet))
+        if (f.catalogue())
+            competitions.push_back(std::move(f));
+    std::stable_sort(competitions.begin(), competitions.end(), kz::meetdata::entryListOrder);
     for (FormGroup &g : out) {
         // The events of each sex, components of a combined event listed once
         // under its name, individual before team before mixed.
@@ -68,16 +76,12 @@ std::vector<FormGroup> formGroups(Database &d, int meet)
             if (group == 0)
                 continue;
             QStringList listed;
-            const auto r = d.query(QStringLiteral("SELECT e.KZ43, c.KZ136, k.KZ87 FROM DAKZ16 c "
-                                                  "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                                                  "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                                  "WHERE c.KZ3 = ? AND c.KZ11 = ? "
-                                                  "ORDER BY c.KZ136, k.KZ87, k.KZ86, e.KZ45, c.rowid"),
-                                   {meet, group});
-            for (const auto c : r) {
-                const int form = static_cast<int>(c["KZ87"].toInt());
-                const qint64 of = c["KZ136"].toInt();
-                QString item = c["KZ43"].toText();
+            for (const kz::meetdata::CompetitionFacts &c : competitions) {
+                if (c.competition.group != group)
+                    continue;
+                const int form = c.catalogue()->entryForm;
+                const qint64 of = c.competition.combined;
+                QString item = c.event->name;
                 if (form == 1 && of > 0) {
                     item = combinedName(combined, of);
                     if (listed.contains(item))

@@ -3,6 +3,7 @@
 #include "core/numtext.h"
 #include "core/resultvalue.h"
 #include "core/entryrules.h"
+#include "core/meetdata.h"
 #include "core/settingsrows.h"
 #include "platform/db/db.h"
 #include "printjob/headervalues.h"
@@ -31,14 +32,12 @@ QString sexText(qint64 sex, bool womenOnlyOn2)
 bool combinedRecords(kz::db::Database &d, const kz::task::CertificateJobInput &in, JobWriter &job,
                      BuiltCertificates &out)
 {
-    const auto event = d.query("SELECT KZ43 FROM DAKZ2 WHERE KZ45 = ? AND KZ44 = ? ORDER BY rowid LIMIT 1",
-                               {in.combinedId, in.meet});
-    const auto group = d.query("SELECT KZ96, KZ105 FROM DAKZ6 WHERE KZ100 = ? AND KZ99 = ? ORDER BY rowid LIMIT 1",
-                               {in.roundId, in.meet});
-    const QString sex = sexText(group.empty() ? 0 : group[0]["KZ105"].toInt(), false);
-    job.field(event.empty() ? QString() : event[0]["KZ43"].toText());
+    const auto event = kz::meetdata::meetEvent(d, in.meet, in.combinedId);
+    const auto group = kz::meetdata::group(d, in.meet, in.roundId);
+    const QString sex = sexText(group ? group->sex : 0, false);
+    job.field(event ? event->name : QString());
     job.field(sex);
-    job.field(group.empty() ? QString() : group[0]["KZ96"].toText());
+    job.field(group ? group->name : QString());
     job.field(in.previousPid);
     job.closeHeader();
 
@@ -133,27 +132,28 @@ BuiltCertificates buildCertificateJob(kz::task::Context &ctx, const kz::task::Ce
         QString event, sex, group;
     };
     std::vector<Record> records;
+    // The round's event and unit, the same for every winner; without them
+    // no winner is found.
+    const auto round = kz::meetdata::roundFacts(d, in.meet, in.roundId);
+    const kz::meetdata::CatalogueEvent *catalogue = round ? round->catalogue() : nullptr;
     for (int athlete : winners) {
-        const auto rows = d.query(
-            "SELECT DAKZ4.KZ31, DAKZ4.KZ36, DAKZ2.KZ43, DAKZ8.KZ93, DAKZ16.KZ11, DAKZ15.KZ51, DAKZ15.KZ54,"
-            " DAKZ15.KZ55, DAKZ13.KZ107, DAKZ13.KZ111, DAKZ13.KZ113, DAKZ17.KZ200"
-            " FROM DAKZ4 JOIN DAKZ1 ON DAKZ1.KZ71 = DAKZ4.KZ34 AND DAKZ1.KZ72 = DAKZ4.KZ35"
-            " JOIN DAKZ16 ON DAKZ16.KZ9 = DAKZ1.KZ69 AND DAKZ16.KZ3 = DAKZ4.KZ35"
-            " JOIN DAKZ2 ON DAKZ2.KZ45 = DAKZ16.KZ8 AND DAKZ2.KZ44 = DAKZ4.KZ35"
-            " JOIN DAKZ8 ON DAKZ8.KZ88 = DAKZ2.KZ43"
-            " JOIN DAKZ15 ON DAKZ15.KZ57 = DAKZ4.KZ32 AND DAKZ15.KZ53 = DAKZ4.KZ35"
-            " JOIN DAKZ13 ON DAKZ13.KZ109 = DAKZ15.KZ56"
-            " LEFT JOIN DAKZ17 ON DAKZ17.KZ201 = DAKZ13.KZ121"
-            " WHERE DAKZ4.KZ35 = ? AND DAKZ4.KZ34 = ? AND DAKZ4.KZ32 = ?"
-            " ORDER BY DAKZ4.rowid, DAKZ8.rowid, DAKZ17.rowid LIMIT 1",
-            {in.meet, in.roundId, athlete});
+        const auto rows = !catalogue ? kz::db::Result()
+                                     : d.query("SELECT DAKZ4.KZ31, DAKZ4.KZ36, DAKZ15.KZ51, DAKZ15.KZ54,"
+                                               " DAKZ15.KZ55, DAKZ13.KZ107, DAKZ13.KZ111, DAKZ13.KZ113, DAKZ17.KZ200"
+                                               " FROM DAKZ4"
+                                               " JOIN DAKZ15 ON DAKZ15.KZ57 = DAKZ4.KZ32 AND DAKZ15.KZ53 = DAKZ4.KZ35"
+                                               " JOIN DAKZ13 ON DAKZ13.KZ109 = DAKZ15.KZ56"
+                                               " LEFT JOIN DAKZ17 ON DAKZ17.KZ201 = DAKZ13.KZ121"
+                                               " WHERE DAKZ4.KZ35 = ? AND DAKZ4.KZ34 = ? AND DAKZ4.KZ32 = ?"
+                                               " ORDER BY DAKZ4.rowid, DAKZ17.rowid LIMIT 1",
+                                               {in.meet, in.roundId, athlete});
         if (rows.empty())
             return refuse(QStringLiteral("发现错误,错误号435,未发现获奖运动员信息."));
         const auto r = rows[0];
         const qint64 sex = r["KZ54"].toInt();
         const auto group = d.query(
             "SELECT KZ96 FROM DAKZ6 WHERE KZ99 = ? AND KZ100 = ? AND KZ96 = ? AND KZ105 = ? ORDER BY rowid LIMIT 1",
-            {in.meet, r["KZ11"].toInt(), r["KZ200"].toText(), in.entryForm == 3 ? 1 : sex});
+            {in.meet, round->competition.group, r["KZ200"].toText(), in.entryForm == 3 ? 1 : sex});
         if (group.empty()) {
             // Only this winner is left out; the others still print.
             out.messages << QStringLiteral("运动员“%1”的年级不在本比赛的组别中，未打印其奖状。").arg(r["KZ51"].toText());
@@ -162,13 +162,13 @@ BuiltCertificates buildCertificateJob(kz::task::Context &ctx, const kz::task::Ce
         // The class word is always 班 on a certificate.
         const QString label = kz::entryrules::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()),
                                                      int(r["KZ55"].toInt()), QStringLiteral("班"));
-        const QString unit = r["KZ93"].toText();
+        const QString unit = catalogue->unit;
         Record rec;
         rec.sex = sexText(sex, true);
         rec.cells = {r["KZ107"].toText(), label, r["KZ51"].toText(),
                      Module1::inttocj(qint32(r["KZ36"].toInt()), unit) + unit,
                      Module1::cnnum(qint16(r["KZ31"].toInt())), rec.sex};
-        rec.event = r["KZ43"].toText();
+        rec.event = round->event->name;
         rec.group = group[0]["KZ96"].toText();
         records.push_back(std::move(rec));
     }

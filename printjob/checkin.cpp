@@ -1,7 +1,8 @@
 #include "printjob/checkin.h"
 
-#include "core/numtext.h"
 #include "core/entryrules.h"
+#include "core/meetdata.h"
+#include "core/numtext.h"
 #include "core/settingsrows.h"
 #include "platform/db/db.h"
 #include "printjob/headervalues.h"
@@ -37,20 +38,14 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
     kz::printwire::JobWriter job(kz::printwire::checkInKind);
     int layout = 1;
     int laneCount = 12;
-    const auto event = d.query(
-        "SELECT DAKZ8.KZ94, DAKZ16.KZ6 FROM DAKZ1"
-        " JOIN DAKZ16 ON DAKZ16.KZ9 = DAKZ1.KZ69 AND DAKZ16.KZ3 = DAKZ1.KZ72"
-        " JOIN DAKZ2 ON DAKZ2.KZ45 = DAKZ16.KZ8 AND DAKZ2.KZ44 = DAKZ1.KZ72"
-        " JOIN DAKZ8 ON DAKZ8.KZ88 = DAKZ2.KZ43"
-        " WHERE DAKZ1.KZ71 = ? AND DAKZ1.KZ72 = ? ORDER BY DAKZ1.rowid, DAKZ8.rowid LIMIT 1",
-        {in.roundId, in.meet});
-    if (event.empty()) {
+    const auto event = kz::meetdata::roundFacts(d, in.meet, in.roundId);
+    if (!event || !event->catalogue()) {
         job.field(QStringLiteral("1"));
         job.field(QStringLiteral("12"));
     } else {
-        job.field(event[0]["KZ94"].toText());
-        layout = int(event[0]["KZ94"].toInt());
-        QString size = event[0]["KZ6"].toText();
+        layout = event->catalogue()->layout;
+        job.field(layout);
+        QString size = event->competition.heatSize;
         laneCount = Module1::headnum(size, out.messages);
         job.field(laneCount);
     }

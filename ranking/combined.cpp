@@ -2,6 +2,7 @@
 
 #include "core/resultvalue.h"
 #include "core/combinedpoints.h"
+#include "core/meetdata.h"
 #include "core/records.h"
 #include "ranking/places.h"
 #include "ranking/records.h"
@@ -94,41 +95,41 @@ CombinedResult qnchenjitj(kz::db::Database &d, int meet, const RoundParams &roun
 {
     if (meetClosed(d, meet))
         return CombinedResult::Closed;
-    const auto ev = d.query("SELECT e.KZ43, k.KZ85, k.KZ93 FROM DAKZ2 e LEFT JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                            "WHERE e.KZ44 = ? AND e.KZ45 = ? ORDER BY e.rowid LIMIT 1",
-                            {meet, round.combined});
-    const QString eventName = ev.empty() ? QString() : ev[0]["KZ43"].toText();
-    const int direction = ev.empty() ? 2 : static_cast<int>(ev[0]["KZ85"].toInt());
-    const QString eventUnit = ev.empty() ? QString() : ev[0]["KZ93"].toText();
-    const auto gr = d.query("SELECT KZ96, KZ105 FROM DAKZ6 WHERE KZ99 = ? AND KZ100 = ? ORDER BY rowid LIMIT 1",
-                            {meet, group});
-    const QString groupName = gr.empty() ? QString() : gr[0]["KZ96"].toText();
-    const int sex = gr.empty() ? 1 : static_cast<int>(gr[0]["KZ105"].toInt());
+    const auto ev = kz::meetdata::meetEvent(d, meet, round.combined);
+    const kz::meetdata::CatalogueEvent *evCatalogue = ev && ev->catalogue ? &*ev->catalogue : nullptr;
+    const QString eventName = ev ? ev->name : QString();
+    const int direction = !ev ? 2 : evCatalogue ? evCatalogue->sortDirection : 0;
+    const QString eventUnit = evCatalogue ? evCatalogue->unit : QString();
+    const auto gr = kz::meetdata::group(d, meet, group);
+    const QString groupName = gr ? gr->name : QString();
+    const int sex = gr ? gr->sex : 1;
 
-    const auto rounds = d.query("SELECT r.KZ71 FROM DAKZ1 r JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72 "
-                                "WHERE r.KZ72 = ? AND r.KZ76 = 3 AND c.KZ136 = ? AND c.KZ11 = ? ORDER BY c.KZ9, r.KZ71",
-                                {meet, round.combined, group});
+    // The direct finals of the components, by competition and round.
+    std::vector<kz::meetdata::RoundFacts> rounds;
+    for (auto &f : kz::meetdata::componentRounds(d, meet, group, round.combined))
+        if (f.round.type == 3)
+            rounds.push_back(std::move(f));
+    std::stable_sort(rounds.begin(), rounds.end(), [](const auto &a, const auto &b) {
+        return std::pair(a.competition.id, a.round.id) < std::pair(b.competition.id, b.round.id);
+    });
     std::vector<Tally> tallies;
     std::map<int, std::size_t> byAthlete;
-    for (const auto r : rounds) {
-        const auto rows = d.query("SELECT a.KZ36, a.KZ32, a.KZ33, e.KZ43, k.KZ139, k.KZ140, k.KZ93, s.KZ50, s.KZ51 "
-                                  "FROM DAKZ4 a JOIN DAKZ1 r ON r.KZ71 = a.KZ34 AND r.KZ72 = a.KZ35 "
-                                  "JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = a.KZ35 "
-                                  "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = a.KZ35 "
-                                  "LEFT JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                  "LEFT JOIN DAKZ15 s ON s.KZ57 = a.KZ32 AND s.KZ53 = a.KZ35 "
-                                  "WHERE a.KZ35 = ? AND a.KZ34 = ? ORDER BY a.rowid",
-                                  {meet, r["KZ71"]});
+    for (const kz::meetdata::RoundFacts &r : rounds) {
+        const auto rows = r.event ? d.query("SELECT a.KZ36, a.KZ32, a.KZ33, s.KZ50, s.KZ51 FROM DAKZ4 a "
+                                            "LEFT JOIN DAKZ15 s ON s.KZ57 = a.KZ32 AND s.KZ53 = a.KZ35 "
+                                            "WHERE a.KZ35 = ? AND a.KZ34 = ? ORDER BY a.rowid",
+                                            {meet, r.round.id})
+                                  : kz::db::Result();
         // A component without rows is left out alone; the others still count.
         if (rows.empty())
             continue;
-        const QString formula = (sex == 1 ? rows[0]["KZ139"] : rows[0]["KZ140"]).toText();
-        const QString component = rows[0]["KZ43"].toText();
+        const QString formula = r.catalogue() ? r.catalogue()->formulaOf(sex) : QString();
+        const QString component = r.event->name;
+        const QString unit = r.catalogue() ? r.catalogue()->unit : QString();
         if (formula.isEmpty())
             ui.message(noFormulaText(component));
         for (const auto row : rows) {
             const qint32 value = static_cast<qint32>(row["KZ36"].toInt());
-            const QString unit = row["KZ93"].toText();
             const qint32 points = kz::combined::formulaPoints(formula, value, unit);
             if (!row["KZ36"].isNull() && points == 0)
                 ui.message(zeroPointsText(component, row["KZ50"].toText(), row["KZ51"].toText()));

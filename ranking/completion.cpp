@@ -1,5 +1,6 @@
 #include "ranking/completion.h"
 
+#include "core/meetdata.h"
 #include "ranking/combined.h"
 #include "ranking/finals.h"
 #include "ranking/places.h"
@@ -18,21 +19,18 @@ bool roundComplete(kz::db::Database &d, int meet, int round)
 
 int groupOfRound(kz::db::Database &d, int meet, int round)
 {
-    return static_cast<int>(d.query("SELECT c.KZ11 FROM DAKZ1 r JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72 "
-                                    "WHERE r.KZ71 = ? AND r.KZ72 = ? ORDER BY r.rowid LIMIT 1",
-                                    {round, meet})
-                                .scalar()
-                                .toInt());
+    const auto f = kz::meetdata::roundFacts(d, meet, round);
+    return f ? f->competition.group : 0;
 }
 
 bool combinedComplete(kz::db::Database &d, int meet, int combined, int group)
 {
-    return d.query("SELECT COUNT(*) FROM DAKZ4 a JOIN DAKZ1 r ON r.KZ71 = a.KZ34 AND r.KZ72 = a.KZ35 "
-                   "JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = a.KZ35 "
-                   "WHERE a.KZ35 = ? AND c.KZ11 = ? AND c.KZ136 = ? AND a.KZ36 IS NULL AND a.KZ33 IS NULL",
-                   {meet, group, combined})
-               .scalar()
-               .toInt() == 0;
+    for (const auto &f : kz::meetdata::componentRounds(d, meet, group, combined))
+        if (!d.query("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ36 IS NULL AND KZ33 IS NULL LIMIT 1",
+                     {meet, f.round.id})
+                 .empty())
+            return false;
+    return true;
 }
 
 QString completedText() { return QStringLiteral("当前竞赛已完成,按确定"); }

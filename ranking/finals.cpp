@@ -1,6 +1,7 @@
 #include "ranking/finals.h"
 
 #include "core/draworder.h"
+#include "core/meetdata.h"
 #include "core/numtext.h"
 #include "core/settingsrows.h"
 #include "ranking/records.h"
@@ -189,15 +190,13 @@ FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, Rank
     const int finalists = cut.finalists;
     entries.resize(static_cast<std::size_t>(finalists));
 
-    const auto comp = d.query("SELECT c.KZ9, c.KZ6 FROM DAKZ1 r JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72 "
-                              "WHERE r.KZ71 = ? AND r.KZ72 = ? ORDER BY c.rowid LIMIT 1",
-                              {round.round, meet});
-    if (comp.empty()) {
+    const auto comp = kz::meetdata::roundFacts(d, meet, round.round);
+    if (!comp) {
         ui.message(QStringLiteral("错误号10212,发现错误!"));
         return FinalResult::NotMade;
     }
-    const qint64 competition = comp[0]["KZ9"].toInt();
-    QString sizeText = comp[0]["KZ6"].toText();
+    const int competition = comp->competition.id;
+    QString sizeText = comp->competition.heatSize;
     kz::Problems ignored;
     const int heatSize = Module1::headnum(sizeText, ignored);
 
@@ -234,13 +233,14 @@ FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, Rank
             numberOf[static_cast<std::size_t>(in[static_cast<std::size_t>(k)])] = numbers[static_cast<std::size_t>(k)];
     }
 
-    const auto finalRound = d.query("SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ? AND KZ76 = 2 AND KZ69 = ? ORDER BY rowid LIMIT 1",
-                                    {meet, competition});
-    if (finalRound.empty()) {
+    const auto rounds = kz::meetdata::competitionRounds(d, meet, competition);
+    const auto finalRound =
+        std::find_if(rounds.begin(), rounds.end(), [](const kz::meetdata::Round &r) { return r.type == 2; });
+    if (finalRound == rounds.end()) {
         ui.message(noFinalRoundText());
         return FinalResult::NoFinalRound;
     }
-    const qint64 final = finalRound.scalar().toInt();
+    const qint64 final = finalRound->id;
     if (d.query("SELECT COUNT(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ36 IS NOT NULL", {meet, final})
             .scalar()
             .toInt() > 0) {

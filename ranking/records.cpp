@@ -2,22 +2,18 @@
 
 #include "ranking/round.h"
 
+#include "core/meetdata.h"
+
 #include <QDate>
 
 namespace kz::ranking {
 
 RecordTarget recordTargetOfRound(kz::db::Database &d, int meet, int round)
 {
-    const auto r = d.query("SELECT e.KZ43, g.KZ96, k.KZ93 FROM DAKZ1 r "
-                           "JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72 "
-                           "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = r.KZ72 "
-                           "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = r.KZ72 "
-                           "LEFT JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                           "WHERE r.KZ71 = ? AND r.KZ72 = ? ORDER BY r.rowid LIMIT 1",
-                           {round, meet});
-    if (r.empty())
+    const auto f = kz::meetdata::roundFacts(d, meet, round);
+    if (!f || !f->group || !f->event)
         return {};
-    return {r[0]["KZ43"].toText(), r[0]["KZ96"].toText(), r[0]["KZ93"].toText()};
+    return {f->event->name, f->group->name, f->catalogue() ? f->catalogue()->unit : QString()};
 }
 
 void updateRecord(kz::db::Database &d, int meet, const RecordTarget &target, int holder, qint64 value,

@@ -1,5 +1,6 @@
 #include "registration/webpackage.h"
 
+#include "core/meetdata.h"
 #include "core/meetstore.h"
 #include "platform/db/files.h"
 
@@ -9,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -152,23 +154,25 @@ EventLists eventLists(Database &d, int meet, const QString &groupName, const std
 {
     EventLists out;
     QString mixed;
+    std::vector<kz::meetdata::CompetitionFacts> groupRows;
+    for (auto &f : kz::meetdata::meetCompetitions(d, meet))
+        if (f.complete() && f.group->name == groupName)
+            groupRows.push_back(std::move(f));
+    std::stable_sort(groupRows.begin(), groupRows.end(), kz::meetdata::entryListOrder);
     for (const int sex : {1, 2}) {
-        const auto rows = d.query(QStringLiteral("SELECT c.KZ136, e.KZ43, k.KZ87 FROM DAKZ16 c "
-                                                 "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
-                                                 "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                                                 "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                                 "WHERE c.KZ3 = ? AND g.KZ96 = ? AND g.KZ105 = ? "
-                                                 "ORDER BY c.KZ136, k.KZ87, k.KZ86, e.KZ45, c.rowid"),
-                                  {meet, groupName, sex});
+        std::vector<const kz::meetdata::CompetitionFacts *> rows;
+        for (const auto &f : groupRows)
+            if (f.group->sex == sex)
+                rows.push_back(&f);
         QString individual, team;
-        for (const auto row : rows) {
-            const qint64 form = row["KZ87"].toInt();
-            const QString name = row["KZ43"].toText();
-            if (form == 1 && row["KZ136"].toInt() == 0) {
+        for (const kz::meetdata::CompetitionFacts *row : rows) {
+            const qint64 form = row->catalogue()->entryForm;
+            const QString name = row->event->name;
+            if (form == 1 && row->competition.combined == 0) {
                 individual += name + QLatin1Char(';');
             } else if (form == 1) {
                 // A component stands for its combined event, named once.
-                const QString of = row["KZ136"].toText();
+                const QString of = QString::number(row->competition.combined);
                 for (const auto &c : combined) {
                     if (c.size() < 2 || c[1] != of)
                         continue;
@@ -201,13 +205,11 @@ MeetRead readWebMeet(Database &d, int meet)
     m.organiser = row[0]["KZ21"].toText();
     m.startDate = row[0]["KZ25"].toText();
 
-    const auto events = d.query(QStringLiteral("SELECT e.KZ43, k.KZ87 FROM DAKZ2 e JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                               "WHERE e.KZ44 = ? AND e.KZ137 = 0 ORDER BY e.rowid, k.rowid"),
-                                {meet});
-    if (events.empty())
+    for (const kz::meetdata::Event &e : kz::meetdata::meetEvents(d, meet))
+        if (!e.componentOnly && e.catalogue)
+            m.events.push_back({e.name, e.catalogue->entryForm});
+    if (m.events.empty())
         return out;
-    for (const auto e : events)
-        m.events.push_back({e["KZ43"].toText(), static_cast<int>(e["KZ87"].toInt())});
 
     const auto password = kz::meetstore::defaultClassPassword(d);
     if (!password) {

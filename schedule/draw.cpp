@@ -1,6 +1,7 @@
 #include "schedule/draw.h"
 
 #include "core/draworder.h"
+#include "core/meetdata.h"
 #include "core/numtext.h"
 #include "core/random.h"
 #include "schedule/sqlparts.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <tuple>
 
 namespace kz::schedule {
 
@@ -135,23 +137,35 @@ void clearFinals(kz::db::Database &d, int meet, const std::vector<int> &finals)
 
 std::vector<DrawRound> roundsToDraw(kz::db::Database &d, int meet)
 {
-    const auto rows = d.query(
-        QStringLiteral("SELECT r.KZ71, r.KZ76, r.KZ69, c.KZ6, k.KZ95, k.KZ87, e.KZ43, g.KZ96 FROM DAKZ1 r") +
-            QLatin1String(sql::roundEvent) +
-            QStringLiteral(" LEFT JOIN DAKZ6 g ON g.KZ99 = r.KZ72 AND g.KZ100 = c.KZ11"
-                           " WHERE r.KZ72 = ?1 AND COALESCE(r.KZ76, 0) <> 2"
-                           " AND NOT EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = ?1 AND h.KZ34 = r.KZ71)"
-                           " AND (NOT EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = ?1)"
-                           " OR EXISTS(SELECT 1 FROM DAKZ3 a JOIN DAKZ15 s ON s.KZ53 = a.KZ83 AND s.KZ57 = a.KZ84"
-                           " WHERE a.KZ83 = ?1 AND a.KZ82 = r.KZ69))"
-                           " ORDER BY c.KZ8, c.KZ11, r.KZ71"),
-        {meet});
+    const auto heats = d.query(QStringLiteral("SELECT DISTINCT KZ34 FROM DAKZ4 WHERE KZ35 = ?"), {meet});
+    std::set<int> drawn;  // rounds with heat rows
+    for (const auto r : heats)
+        if (!r["KZ34"].isNull())
+            drawn.insert(static_cast<int>(r["KZ34"].toInt()));
+    std::set<int> entered;  // competitions with an entrant the meet lists
+    for (const auto r : d.query(QStringLiteral("SELECT DISTINCT a.KZ82 FROM DAKZ3 a"
+                                               " JOIN DAKZ15 s ON s.KZ53 = a.KZ83 AND s.KZ57 = a.KZ84"
+                                               " WHERE a.KZ83 = ? AND a.KZ82 IS NOT NULL"),
+                                {meet}))
+        entered.insert(static_cast<int>(r["KZ82"].toInt()));
+    // Rounds not drawn yet (finals after preliminaries come from the
+    // ranking); once the meet has heats, only those of competitions with
+    // entrants.
+    std::vector<kz::meetdata::RoundFacts> rounds;
+    for (auto &f : kz::meetdata::meetRounds(d, meet))
+        if (f.catalogue() && f.round.type != 2 && !drawn.count(f.round.id) &&
+            (heats.empty() || entered.count(f.round.competition)))
+            rounds.push_back(std::move(f));
+    std::stable_sort(rounds.begin(), rounds.end(), [](const auto &a, const auto &b) {
+        return std::tuple(a.competition.event, a.competition.group, a.round.id) <
+               std::tuple(b.competition.event, b.competition.group, b.round.id);
+    });
     std::vector<DrawRound> out;
-    out.reserve(rows.size());
-    for (const auto r : rows)
-        out.push_back({static_cast<int>(r["KZ71"].toInt()), static_cast<int>(r["KZ76"].toInt()), r["KZ6"].toText(),
-                       static_cast<int>(r["KZ95"].toInt()), static_cast<int>(r["KZ87"].toInt()),
-                       static_cast<int>(r["KZ69"].toInt()), r["KZ96"].toText(), r["KZ43"].toText()});
+    out.reserve(rounds.size());
+    for (const auto &f : rounds)
+        out.push_back({f.round.id, f.round.type, f.competition.heatSize, f.catalogue()->heatRule,
+                       f.catalogue()->entryForm, f.round.competition, f.group ? f.group->name : QString(),
+                       f.event->name});
     return out;
 }
 

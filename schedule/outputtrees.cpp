@@ -1,9 +1,11 @@
 #include "schedule/outputtrees.h"
 
 #include "core/entryrules.h"
+#include "core/meetdata.h"
 #include "core/sessions.h"
 
 #include <algorithm>
+#include <set>
 
 namespace kz::schedule {
 
@@ -28,37 +30,29 @@ QString bracketOf(const std::vector<QStringList> &combined, qint64 of)
 }
 
 // The rounds of one session and kind, by round id.
-void appendRounds(kz::db::Database &d, int meet, int session, int kind, const std::vector<QStringList> &combined,
-                  std::vector<TreeRow> &out)
+void appendRounds(const std::vector<kz::meetdata::RoundFacts> &rounds, int session, int kind,
+                  const std::vector<QStringList> &combined, std::vector<TreeRow> &out)
 {
-    const auto rows = d.query(QStringLiteral(
-        "SELECT r.KZ71, r.KZ76, g.KZ96, g.KZ105, e.KZ43, c.KZ136, k.KZ87"
-        " FROM DAKZ1 r"
-        " JOIN DAKZ16 c ON c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72"
-        " JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = r.KZ72"
-        " JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = r.KZ72"
-        " JOIN DAKZ8 k ON k.KZ88 = e.KZ43"
-        " WHERE r.KZ72 = ? AND r.KZ74 = ? AND k.KZ86 = ?"
-        " ORDER BY r.KZ71, r.rowid, k.rowid"),
-        {meet, session, kind});
-    for (const auto row : rows) {
-        QString label = row.at(2).toText();
-        if (row.at(6).toInt() != 3)
-            label += row.at(3).toInt() == 1 ? QStringLiteral("男子组") : QStringLiteral("女子组");
-        label += row.at(4).toText() + bracketOf(combined, row.at(5).toInt());
-        label += row.at(1).toInt() == 1 ? QStringLiteral("预赛") : QStringLiteral("决赛");
-        out.push_back({4, label, QString::number(row.at(0).toInt()), false});
+    for (const kz::meetdata::RoundFacts &f : rounds) {
+        if (!f.complete() || f.round.session != session || f.catalogue()->kind != kind)
+            continue;
+        QString label = f.group->name;
+        if (f.catalogue()->entryForm != 3)
+            label += f.group->sex == 1 ? QStringLiteral("男子组") : QStringLiteral("女子组");
+        label += f.event->name + bracketOf(combined, f.competition.combined);
+        label += f.round.type == 1 ? QStringLiteral("预赛") : QStringLiteral("决赛");
+        out.push_back({4, label, QString::number(f.round.id), false});
     }
 }
 
-void appendHalfDay(kz::db::Database &d, int meet, int session, const std::vector<QStringList> &combined,
-                   std::vector<TreeRow> &out)
+void appendHalfDay(const std::vector<kz::meetdata::RoundFacts> &rounds, int session,
+                   const std::vector<QStringList> &combined, std::vector<TreeRow> &out)
 {
     out.push_back({2, session % 2 == 1 ? QStringLiteral("上午") : QStringLiteral("下午"), {}, true});
     out.push_back({3, QStringLiteral("径赛"), {}, true});
-    appendRounds(d, meet, session, 2, combined, out);
+    appendRounds(rounds, session, 2, combined, out);
     out.push_back({3, QStringLiteral("田赛"), {}, true});
-    appendRounds(d, meet, session, 1, combined, out);
+    appendRounds(rounds, session, 1, combined, out);
 }
 
 }  // namespace
@@ -72,43 +66,48 @@ std::optional<std::vector<TreeRow>> checkinTree(kz::db::Database &d, int meet,
         return std::nullopt;
     const auto start = kz::sessions::readStartDate(meetRow[0].at(0).toText());
     const int sessions = kz::sessions::sessionCount(meetRow[0].at(1).toText());
+    // The meet's rounds by round id, read once for every session.
+    auto rounds = kz::meetdata::meetRounds(d, meet);
+    std::stable_sort(rounds.begin(), rounds.end(), [](const auto &a, const auto &b) { return a.round.id < b.round.id; });
     std::vector<TreeRow> out;
     for (int i = 1; i <= sessions; i += 2) {
         out.push_back({1, start ? start->addDays(i / 2).toString(QStringLiteral("yyyy-MM-dd")) : QString(), {},
                        true});
-        appendHalfDay(d, meet, i, combinedEvents, out);
+        appendHalfDay(rounds, i, combinedEvents, out);
         if (i + 1 <= sessions)
-            appendHalfDay(d, meet, i + 1, combinedEvents, out);
+            appendHalfDay(rounds, i + 1, combinedEvents, out);
     }
     return out;
 }
 
 std::vector<TreeRow> eventResultsTree(kz::db::Database &d, int meet)
 {
-    const auto events = d.query(QStringLiteral(
-        "SELECT e.KZ45, e.KZ43, k.KZ87, k.KZ86 FROM DAKZ2 e JOIN DAKZ8 k ON k.KZ88 = e.KZ43"
-        " WHERE e.KZ44 = ? AND e.KZ137 = 0 ORDER BY e.KZ45, e.rowid, k.rowid"),
-        {meet});
+    std::vector<kz::meetdata::Event> events;
+    for (kz::meetdata::Event &e : kz::meetdata::meetEvents(d, meet))
+        if (!e.componentOnly && e.catalogue)
+            events.push_back(std::move(e));
+    std::stable_sort(events.begin(), events.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
+    const auto competitions = kz::meetdata::meetCompetitions(d, meet);
     std::vector<TreeRow> out;
-    for (const auto ev : events) {
-        const qint64 id = ev.at(0).toInt();
-        const bool mixed = ev.at(2).toInt() == 3;
-        const bool combined = ev.at(3).toInt() == 3;
-        out.push_back({1, ev.at(1).toText(), {}, true});
+    for (const kz::meetdata::Event &ev : events) {
+        const bool mixed = ev.catalogue->entryForm == 3;
+        const bool combined = ev.catalogue->kind == 3;
+        out.push_back({1, ev.name, {}, true});
         // A combined event's groups are those of its component competitions.
-        const auto groups = d.query(
-            QStringLiteral("SELECT g.KZ96, g.KZ105, g.KZ100 FROM DAKZ6 g WHERE g.KZ99 = ? AND g.KZ100 IN"
-                           " (SELECT c.KZ11 FROM DAKZ16 c WHERE c.KZ3 = ? AND ") +
-                (combined ? QStringLiteral("c.KZ136 = ?") : QStringLiteral("c.KZ8 = ?")) +
-                QStringLiteral(") ORDER BY g.KZ100, g.rowid"),
-            {meet, meet, id});
-        for (const auto g : groups) {
-            QString label = g.at(0).toText() + QStringLiteral(" - ");
+        std::set<int> ids;
+        for (const kz::meetdata::CompetitionFacts &c : competitions)
+            if ((combined ? c.competition.combined : c.competition.event) == ev.id)
+                ids.insert(c.competition.group);
+        for (const int id : ids) {
+            const auto g = kz::meetdata::group(d, meet, id);
+            if (!g)
+                continue;
+            QString label = g->name + QStringLiteral(" - ");
             if (mixed)
                 label += QStringLiteral("[男女混合]");
             else
-                label += g.at(1).toInt() == 1 ? QStringLiteral("[男子]") : QStringLiteral("[女子]");
-            out.push_back({2, label, QString::number(id) + QLatin1Char('.') + QString::number(g.at(2).toInt())});
+                label += g->sex == 1 ? QStringLiteral("[男子]") : QStringLiteral("[女子]");
+            out.push_back({2, label, QString::number(ev.id) + QLatin1Char('.') + QString::number(g->id)});
         }
     }
     return out;

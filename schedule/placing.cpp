@@ -1,5 +1,6 @@
 #include "schedule/placing.h"
 
+#include "core/meetdata.h"
 #include "core/numtext.h"
 #include "schedule/lists.h"
 #include "schedule/sqlparts.h"
@@ -21,11 +22,10 @@ int leadingCount(QString text)
 
 using sql::heldResult;
 
-QStringList labelsOf(kz::db::Database &d, int meet, const kz::db::Result &rounds)
+QStringList labelsOf(kz::db::Database &d, int meet, const std::vector<int> &rounds)
 {
     QStringList labels;
-    for (const auto r : rounds) {
-        const int round = static_cast<int>(r["KZ71"].toInt());
+    for (const int round : rounds) {
         const QString label = roundLabel(d, meet, round);
         labels << (label.isEmpty() ? QString::number(round) : label);
     }
@@ -81,42 +81,40 @@ std::optional<CompetitionRef> findCompetition(kz::db::Database &d, int meet, con
     const double v = Module1::numericValue(id);
     if (std::trunc(v) != v || std::fabs(v) > 1e9)
         return std::nullopt;
-    const auto r = d.query(QStringLiteral("SELECT KZ9, KZ11, KZ136 FROM DAKZ16 WHERE KZ3 = ? AND KZ9 = ?"
-                                          " ORDER BY rowid LIMIT 1"),
-                           {meet, static_cast<int>(v)});
-    if (r.empty())
+    const auto c = kz::meetdata::competitionFacts(d, meet, static_cast<int>(v));
+    if (!c)
         return std::nullopt;
-    return CompetitionRef{static_cast<int>(r[0]["KZ9"].toInt()), static_cast<int>(r[0]["KZ11"].toInt()),
-                          static_cast<int>(r[0]["KZ136"].toInt())};
+    return CompetitionRef{c->competition.id, c->competition.group, c->competition.combined};
 }
 
 bool combinedHasRound(kz::db::Database &d, int meet, int group, int combined)
 {
-    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ16 c JOIN DAKZ1 r ON r.KZ72 = c.KZ3 AND r.KZ69 = c.KZ9"
-                                   " WHERE c.KZ3 = ? AND c.KZ11 = ? AND c.KZ136 = ? LIMIT 1"),
-                    {meet, group, combined})
-                .empty();
+    return !kz::meetdata::componentRounds(d, meet, group, combined).empty();
 }
 
 QStringList competitionResults(kz::db::Database &d, int meet, int competition)
 {
-    return labelsOf(d, meet,
-                    d.query(QStringLiteral("SELECT r.KZ71 FROM DAKZ1 r WHERE r.KZ72 = ? AND r.KZ69 = ?"
-                                           " AND EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = r.KZ72"
-                                           " AND h.KZ34 = r.KZ71 AND ") +
-                                QLatin1String(heldResult) + QStringLiteral(") ORDER BY r.KZ71"),
-                            {meet, competition}));
+    std::vector<int> rounds;
+    for (const auto r : d.query(QStringLiteral("SELECT r.KZ71 FROM DAKZ1 r WHERE r.KZ72 = ? AND r.KZ69 = ?"
+                                               " AND EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = r.KZ72"
+                                               " AND h.KZ34 = r.KZ71 AND ") +
+                                    QLatin1String(heldResult) + QStringLiteral(") ORDER BY r.KZ71"),
+                                {meet, competition}))
+        rounds.push_back(static_cast<int>(r["KZ71"].toInt()));
+    return labelsOf(d, meet, rounds);
 }
 
 QStringList combinedResults(kz::db::Database &d, int meet, int group, int combined)
 {
-    return labelsOf(d, meet,
-                    d.query(QStringLiteral("SELECT r.KZ71 FROM DAKZ1 r JOIN DAKZ16 c ON c.KZ3 = r.KZ72"
-                                           " AND c.KZ9 = r.KZ69 WHERE r.KZ72 = ? AND c.KZ11 = ? AND c.KZ136 = ?"
-                                           " AND EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = r.KZ72"
-                                           " AND h.KZ34 = r.KZ71 AND ") +
-                                QLatin1String(heldResult) + QStringLiteral(") ORDER BY r.KZ71"),
-                            {meet, group, combined}));
+    std::vector<int> rounds;
+    for (const auto &f : kz::meetdata::componentRounds(d, meet, group, combined))
+        if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = ? AND h.KZ34 = ? AND ") +
+                         QLatin1String(heldResult) + QStringLiteral(" LIMIT 1"),
+                     {meet, f.round.id})
+                 .empty())
+            rounds.push_back(f.round.id);
+    std::stable_sort(rounds.begin(), rounds.end());
+    return labelsOf(d, meet, rounds);
 }
 
 void deleteCompetition(kz::db::Database &d, int meet, int competition)

@@ -1,5 +1,6 @@
 #include "schedule/starttime.h"
 
+#include "core/meetdata.h"
 #include "core/numtext.h"
 
 #include <QRegularExpression>
@@ -113,36 +114,33 @@ QString sessionStart(kz::db::Database &d, int meet, int session)
 
 EventTraits eventTraits(kz::db::Database &d, int meet, int competition)
 {
-    const auto r = d.query(QStringLiteral("SELECT k.KZ86, k.KZ92, k.KZ94, k.KZ87 FROM DAKZ16 c"
-                                          " JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3"
-                                          " JOIN DAKZ8 k ON k.KZ88 = e.KZ43"
-                                          " WHERE c.KZ3 = ? AND c.KZ9 = ? ORDER BY c.rowid, k.rowid LIMIT 1"),
-                           {meet, competition});
+    const auto c = kz::meetdata::competitionFacts(d, meet, competition);
     EventTraits t;
-    if (r.empty())
+    if (!c || !c->catalogue())
         return t;
-    t.kind = static_cast<int>(r[0]["KZ86"].toInt());
-    t.venue = static_cast<int>(r[0]["KZ92"].toInt());
-    t.layout = static_cast<int>(r[0]["KZ94"].toInt());
-    t.entryForm = static_cast<int>(r[0]["KZ87"].toInt());
+    const kz::meetdata::CatalogueEvent &k = *c->catalogue();
+    t.kind = k.kind;
+    t.venue = k.venue;
+    t.layout = k.layout;
+    t.entryForm = k.entryForm;
     return t;
 }
 
 std::optional<EarlierRound> earlierRound(kz::db::Database &d, int meet, int session, const EventTraits &traits)
 {
-    // The meet events that count are found once, not joined for every round.
+    // One query over the session: the meet events that count are found once,
+    // not joined for every round.
+    namespace sql = kz::meetdata::sql;
     const bool field = traits.kind == 1;
-    QString events = QStringLiteral("SELECT e.KZ45 FROM DAKZ2 e JOIN DAKZ8 k ON k.KZ88 = e.KZ43"
-                                    " WHERE e.KZ44 = ?1 AND k.KZ86 = ?3");
+    QString events = QStringLiteral("SELECT e.KZ45 FROM DAKZ2 e") + sql::eventCatalogue() +
+                     QStringLiteral(" WHERE e.KZ44 = ?1 AND k.KZ86 = ?3");
     kz::db::Params params{meet, session, field ? 1 : 2};
     if (field) {
         events += QStringLiteral(" AND k.KZ92 = ?4");
         params.emplace_back(traits.venue);
     }
-    const auto rows = d.query(QStringLiteral("SELECT r.KZ70, r.KZ75, e.KZ43 FROM DAKZ1 r"
-                                             " JOIN DAKZ16 c ON c.KZ3 = r.KZ72 AND c.KZ9 = r.KZ69"
-                                             " JOIN DAKZ2 e ON e.KZ44 = r.KZ72 AND e.KZ45 = c.KZ8"
-                                             " WHERE r.KZ72 = ?1 AND r.KZ74 = ?2 AND c.KZ8 IN (") +
+    const auto rows = d.query(QStringLiteral("SELECT r.KZ70, r.KZ75, e.KZ43 FROM DAKZ1 r") + sql::roundCompetition() +
+                                  sql::competitionEvent() + QStringLiteral(" WHERE r.KZ72 = ?1 AND r.KZ74 = ?2 AND c.KZ8 IN (") +
                                   events + QStringLiteral(") ORDER BY r.KZ71, r.rowid"),
                               params);
 

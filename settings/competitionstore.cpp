@@ -1,5 +1,9 @@
 #include "settings/competitionstore.h"
 
+#include "core/meetdata.h"
+
+#include <algorithm>
+
 namespace kz::settings {
 
 using kz::db::Database;
@@ -38,9 +42,9 @@ std::vector<MeetGroupChoice> meetGroupChoices(Database &d, int meet)
 QStringList meetEventChoices(Database &d, int meet)
 {
     QStringList out;
-    for (const auto row :
-         d.query(QStringLiteral("SELECT KZ43 FROM DAKZ2 WHERE KZ44 = ? AND KZ137 = 0 ORDER BY rowid"), {meet}))
-        out << row["KZ43"].toText();
+    for (const kz::meetdata::Event &e : kz::meetdata::meetEvents(d, meet))
+        if (!e.componentOnly)
+            out << e.name;
     return out;
 }
 
@@ -63,15 +67,17 @@ AddCompetitionResult addCompetition(Database &d, int meet, const QString &groupN
     };
     qint64 group = groupOf(sex).toInt();
 
-    const kz::db::Result events = d.query(QStringLiteral("SELECT e.KZ45, e.KZ42, k.KZ87, k.KZ86, k.KZ91 FROM DAKZ2 e "
-                                                         "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 WHERE e.KZ44 = ? AND e.KZ43 = ? "
-                                                         "ORDER BY e.rowid, k.rowid LIMIT 1"),
-                                          {meet, eventName});
-    const qint64 event = events.empty() ? 0 : events[0]["KZ45"].toInt();
-    const QString heatSize = events.empty() ? QString() : events[0]["KZ42"].toText();
-    const qint64 form = events.empty() ? 0 : events[0]["KZ87"].toInt();
-    const qint64 kind = events.empty() ? 0 : events[0]["KZ86"].toInt();
-    const qint64 catalogueId = events.empty() ? 0 : events[0]["KZ91"].toInt();
+    // The meet's first event of the name that the catalogue knows.
+    const auto events = kz::meetdata::meetEvents(d, meet);
+    const auto named = std::find_if(events.begin(), events.end(), [&](const kz::meetdata::Event &e) {
+        return e.name == eventName && e.catalogue;
+    });
+    const bool found = named != events.end();
+    const qint64 event = found ? named->id : 0;
+    const QString heatSize = found ? named->heatSize : QString();
+    const qint64 form = found ? named->catalogue->entryForm : 0;
+    const qint64 kind = found ? named->catalogue->kind : 0;
+    const qint64 catalogueId = found ? named->catalogue->id : 0;
 
     if (kind == 3) {
         // The components the meet has, each a direct final of this group.
