@@ -47,7 +47,7 @@ std::optional<QString> checkClassSize(Database &d, int meet, qint64 gradeId, int
 {
     const qint64 listed = classAthletes(d, meet, gradeId, classNo, sex);
     if (listed >= perClass)
-        return QStringLiteral("该组只允许%1人参加比赛，已有%2人报名!").arg(perClass).arg(listed);
+        return additionRefusal({Breach::ClassFull, perClass, listed, 0, 0});
     return std::nullopt;
 }
 
@@ -64,7 +64,7 @@ Verdict loadVerdict(qint64 individual, qint64 combined, const Limits &limits)
 
 qint64 classEntrants(Database &d, int meet, const Athlete &athlete, int form, int event)
 {
-    if (form >= 2)
+    if (!counts(form))
         return 0;  // teams count nowhere
     const QString match = form == 0 ? QStringLiteral("c.KZ136 = ?") : QStringLiteral("c.KZ8 = ? AND c.KZ136 = 0");
     return d.query(QStringLiteral("SELECT COUNT(DISTINCT a.KZ57) FROM DAKZ3 d "
@@ -94,7 +94,7 @@ Verdict checkEntrySet(Database &d, int meet, const Athlete &athlete, const std::
     if (const Verdict v = loadVerdict(individual, combined, limits))
         return v;
     for (const Choice &e : events) {
-        if (e.form >= 2)
+        if (!counts(e.form))
             continue;
         const qint64 others = classEntrants(d, meet, athlete, e.form, e.event);
         if (others + 1 > limits.perEvent)
@@ -103,11 +103,17 @@ Verdict checkEntrySet(Database &d, int meet, const Athlete &athlete, const std::
     return {};
 }
 
-std::optional<QString> checkLimits(Database &d, int meet, const Athlete &athlete, int form, int event,
-                                   const Limits &limits)
+Verdict checkAddition(Database &d, int meet, const Athlete &athlete, const std::vector<Choice> &events,
+                      const Limits &limits)
 {
-    if (form >= 2)
-        return std::nullopt;  // teams count nowhere
+    qint64 individual = 0;
+    qint64 combined = 0;
+    for (const Choice &e : events) {
+        individual += e.form == 1;
+        combined += e.form == 0;
+    }
+    if (individual + combined == 0)
+        return {};  // teams count nowhere
 
     // The athlete's individual entries: plain ones, and combined events
     // (each once however many components).
@@ -119,18 +125,41 @@ std::optional<QString> checkLimits(Database &d, int meet, const Athlete &athlete
                                              "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
                                              "WHERE d.KZ83 = ? AND d.KZ84 = ? AND k.KZ87 = 1"),
                               {meet, athlete.id});
-    const qint64 n = mine[0]["n"].toInt();
-    const qint64 c = mine[0]["c"].toInt();
-    // The same rule as for a whole set, with this event added.
-    const Verdict load = loadVerdict(n + (form == 1), c + (form == 0), limits);
-    if (load.breach == Breach::Combined)
-        return QStringLiteral("此组全能运动员限报%1项!该运动员已报%2项！").arg(limits.combined).arg(n + c);
-    if (load.breach == Breach::PerAthlete)
-        return QStringLiteral("此组每人限报%1项!该运动员已报%2项！").arg(limits.perAthlete).arg(n);
+    // The same rule as for a whole set, with the added events.
+    if (const Verdict load = loadVerdict(mine[0]["n"].toInt() + individual, mine[0]["c"].toInt() + combined, limits))
+        return load;
+    for (const Choice &e : events) {
+        if (!counts(e.form))
+            continue;
+        const qint64 others = classEntrants(d, meet, athlete, e.form, e.event);
+        if (others >= limits.perEvent)
+            return {Breach::PerEvent, limits.perEvent, others, e.event, e.form};
+    }
+    return {};
+}
 
-    const qint64 k = classEntrants(d, meet, athlete, form, event);
-    if (k >= limits.perEvent)
-        return QStringLiteral("此项每组限报%1人!该项已经%2名运动员报名！").arg(limits.perEvent).arg(k);
+QString additionRefusal(const Verdict &v)
+{
+    switch (v.breach) {
+    case Breach::ClassFull:
+        return QStringLiteral("该组只允许%1人参加比赛，已有%2人报名!").arg(v.limit).arg(v.count);
+    case Breach::Combined:
+        return QStringLiteral("此组全能运动员限报%1项!该运动员已报%2项！").arg(v.limit).arg(v.count - 1);
+    case Breach::PerAthlete:
+        return QStringLiteral("此组每人限报%1项!该运动员已报%2项！").arg(v.limit).arg(v.count - 1);
+    case Breach::PerEvent:
+        return QStringLiteral("此项每组限报%1人!该项已经%2名运动员报名！").arg(v.limit).arg(v.count);
+    case Breach::None:
+        break;
+    }
+    return {};
+}
+
+std::optional<QString> checkLimits(Database &d, int meet, const Athlete &athlete, int form, int event,
+                                   const Limits &limits)
+{
+    if (const Verdict v = checkAddition(d, meet, athlete, {{form, event}}, limits))
+        return additionRefusal(v);
     return std::nullopt;
 }
 

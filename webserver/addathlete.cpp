@@ -1,5 +1,6 @@
 #include "webserver/addathlete.h"
 
+#include "core/athletewriter.h"
 #include "core/entryrules.h"
 #include "platform/text/text.h"
 #include "webserver/classpage.h"
@@ -35,43 +36,43 @@ struct Chosen {
     int form = 0;
 };
 
-// The entries of a chosen event in the athlete's group: the competitions to
-// insert, or an error number of the storing messages.
-struct Target {
-    std::vector<qint64> competitions;
-    const char *missing = nullptr;  // the message when none was found
-};
+namespace writer = kz::athletewriter;
 
-Target targetOf(kz::db::Database &d, int meet, int group, const QString &groupName, int sex, const Chosen &e)
+// What a chosen event is to the writer: a combined event (kind 3, form 0),
+// a plain one of its entry form, or a catalogue row of neither shape,
+// which counts nowhere and enters nothing.
+int shapeOf(const Chosen &e)
 {
-    if ((e.form == 1 || e.form == 2) && e.kind != 3) {
-        const auto c = d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ8 = ? AND KZ11 = ? AND KZ136 = 0 "
-                                              "ORDER BY rowid LIMIT 1"),
-                               {meet, e.id, group});
-        if (c.empty())
-            return {{}, "数据库出错，错误号：0001。"};
-        return {{c[0]["KZ9"].toInt()}, nullptr};
+    if (e.kind == 3)
+        return e.form == 0 ? 0 : rules::noForm;
+    return e.form >= 1 && e.form <= 3 ? e.form : rules::noForm;
+}
+
+// The message of the step a data-file failure stopped the store at.
+QString stageText(const writer::Progress &at, const std::vector<rules::Choice> &set)
+{
+    const int form = at.choice < set.size() ? set[at.choice].form : rules::noForm;
+    switch (at.step) {
+    case writer::Step::Begin:
+    case writer::Step::AthleteRow:
+        return QStringLiteral("写入运动员序号出错。");
+    case writer::Step::Athlete:
+    case writer::Step::NewId:
+        return QStringLiteral("读取运动员序号出错。");
+    case writer::Step::Limits:
+        return QStringLiteral("读取各项限报时数据库打开出错。");
+    case writer::Step::Competitions:
+        return form == 0   ? QStringLiteral("数据库出错，错误号：0006。")
+               : form == 3 ? QStringLiteral("数据库出错，错误号：0005。")
+                           : QStringLiteral("数据库出错，错误号：0002。");
+    case writer::Step::Entries:
+        if (form == 0)
+            return QStringLiteral("数据库出错，错误号：0006。");
+        break;
+    case writer::Step::Commit:
+        break;
     }
-    if (e.form == 3 && e.kind != 3) {
-        // A woman's mixed-team entry goes to the competition of the men's group.
-        const auto c = sex == 2
-                           ? d.query(QStringLiteral("SELECT c.KZ9 FROM DAKZ16 c JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
-                                                    "WHERE c.KZ3 = ? AND c.KZ8 = ? AND c.KZ136 = 0 AND g.KZ105 = 1 AND g.KZ96 = ? "
-                                                    "ORDER BY c.rowid LIMIT 1"),
-                                     {meet, e.id, groupName})
-                           : d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ8 = ? AND KZ11 = ? AND KZ136 = 0 "
-                                                    "ORDER BY rowid LIMIT 1"),
-                                     {meet, e.id, group});
-        if (c.empty())
-            return {{}, "数据库出错，错误号：0004。"};
-        return {{c[0]["KZ9"].toInt()}, nullptr};
-    }
-    Target t;
-    if (e.form == 0 && e.kind == 3)
-        for (const auto c : d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 = ? AND KZ11 = ? ORDER BY rowid"),
-                                    {meet, e.id, group}))
-            t.competitions.push_back(c["KZ9"].toInt());
-    return t;
+    return QStringLiteral("数据库出错，错误号：0003。写入数据库时出错，报名失败！");
 }
 
 QString limitText(const rules::Verdict &v, const QString &eventName)
@@ -139,10 +140,8 @@ Reply addAthleteRoute(Call &call)
 
     auto &d = site.db();
     rules::Limits limits;
-    QString groupName;
     try {
         limits = rules::classLimits(d, meet, cls.grade, sex);
-        groupName = rules::gradeGroup(d, cls.grade);
     } catch (const kz::db::Error &e) {
         return failure(QStringLiteral("读取各项限报时数据库打开出错。"), e);
     }
@@ -172,81 +171,56 @@ Reply addAthleteRoute(Call &call)
         }
         // What the limits count: individual events and combined events; the
         // rest (teams, and a catalogue row of neither shape) count nowhere.
-        const bool isIndividual = e.form == 1 && e.kind < 3;
-        const bool isCombined = e.form == 0 && e.kind == 3;
-        individual += isIndividual;
-        combined += isCombined;
-        set.push_back({isIndividual ? 1 : isCombined ? 0 : 2, e.id});
+        set.push_back({shapeOf(e), e.id});
+        individual += set.back().form == 1;
+        combined += set.back().form == 0;
     }
     if (const rules::Verdict v = rules::loadVerdict(individual, combined, limits))
         return refusal(call, limitText(v, {}));
 
-    // Storing: one transaction, the limits checked again inside it against
-    // what other requests and the desktop program have written.
+    // Storing: one transaction of the athlete writer, the limits checked
+    // again inside it against what other requests and the desktop program
+    // have written; the athlete gets his id (a new one) or his new name, and
+    // his entries are replaced by the chosen events.
+    writer::Change change;
+    change.athlete = {athlete, cls.grade, cls.classNo, sex};
+    change.name = name;
+    change.choices = set;
+    change.group = limits.groupId;
+    change.limits = limits;
+    // A round stored since the request was routed has closed registration:
+    // nothing is stored (the draw would never see the athlete), and the
+    // class page says why.
+    change.closed = [&d, meet] { return registrationClosed(d, meet); };
+    change.knownInClass = true;
+    // A combined event without components in the group enters nothing; when
+    // nothing at all can be entered, an athlete being edited keeps his name
+    // and entries.
+    change.skipEmpty = true;
     std::lock_guard lock(site.entryWriteLock);
-    // The message of the step a data-file failure stops; nothing is kept.
-    QString stage = QStringLiteral("写入运动员序号出错。");
+    writer::Progress at;
+    writer::Outcome out;
     try {
-        kz::db::Transaction t(d);
-        // A round stored since the request was routed has closed
-        // registration: nothing is stored (the draw would never see the
-        // athlete), and the class page says why.
-        if (registrationClosed(d, meet))
-            return {redirectReply(call.cookie()), {}};
-        stage = QStringLiteral("读取运动员序号出错。");
-        const rules::Athlete who{athlete, cls.grade, cls.classNo, sex};
-        if (athlete != 0 && !isClassAthlete(d, meet, athlete, cls, sex))
-            return {redirectReply(call.cookie()), {}};
-        stage = QStringLiteral("读取各项限报时数据库打开出错。");
-        if (const rules::Verdict v = rules::checkEntrySet(d, meet, who, set, limits)) {
-            QString eventName;
-            for (std::size_t i = 0; i < chosen.size(); ++i)
-                if (chosen[i].id == v.event)
-                    eventName = names[i];
-            return refusal(call, limitText(v, eventName));
-        }
-        qint64 id = athlete;
-        if (id == 0) {
-            stage = QStringLiteral("读取运动员序号出错。");
-            id = rules::nextAthleteId(d, meet);
-            stage = QStringLiteral("写入运动员序号出错。");
-            d.exec(QStringLiteral("INSERT INTO DAKZ15(KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, ?, ?, ?, ?, ?)"),
-                   {name, meet, sex, cls.classNo, cls.grade, id});
-        } else {
-            stage = QStringLiteral("写入运动员序号出错。");
-            d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ51 = ? WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? AND KZ57 = ?"),
-                   {name, meet, cls.grade, cls.classNo, sex, id});
-        }
-        d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 = ?"), {meet, id});
-        bool stored = false;
-        for (const Chosen &e : chosen) {
-            const bool combinedEvent = e.form == 0 && e.kind == 3;
-            stage = combinedEvent ? QStringLiteral("数据库出错，错误号：0006。")
-                    : e.form == 3 ? QStringLiteral("数据库出错，错误号：0005。")
-                                  : QStringLiteral("数据库出错，错误号：0002。");
-            const Target target = targetOf(d, meet, limits.groupId, groupName, sex, e);
-            if (target.missing)
-                return refusal(call, QString::fromUtf8(target.missing));
-            stage = combinedEvent ? QStringLiteral("数据库出错，错误号：0006。")
-                                  : QStringLiteral("数据库出错，错误号：0003。写入数据库时出错，报名失败！");
-            for (const qint64 c : target.competitions) {
-                d.exec(QStringLiteral("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(?, ?, ?)"), {c, meet, id});
-                stored = true;
-            }
-        }
-        if (!stored) {
-            // Nothing could be entered (a combined event without components
-            // in the group): nothing changes, and an athlete being edited
-            // keeps his name and entries.
-            t.rollback();
-            return {redirectReply(call.cookie()),
-                    QStringLiteral("未能报名：所选比赛在该组没有比赛项目，未作改动，来自 ") +
-                        clientText(call.request.client)};
-        }
-        stage = QStringLiteral("数据库出错，错误号：0003。写入数据库时出错，报名失败！");
-        t.commit();
+        out = writer::write(d, meet, change, &at);
     } catch (const kz::db::Error &e) {
-        return failure(stage, e);
+        return failure(stageText(at, set), e);
+    }
+    switch (out.refusal) {
+    case writer::Refusal::NoCompetition:
+        return refusal(call, set[out.choice].form == 3 ? QStringLiteral("数据库出错，错误号：0004。")
+                                                       : QStringLiteral("数据库出错，错误号：0001。"));
+    case writer::Refusal::Limits: {
+        QString eventName;
+        for (std::size_t i = 0; i < chosen.size(); ++i)
+            if (chosen[i].id == out.verdict.event)
+                eventName = names[i];
+        return refusal(call, limitText(out.verdict, eventName));
+    }
+    case writer::Refusal::NothingEntered:
+        return {redirectReply(call.cookie()),
+                QStringLiteral("未能报名：所选比赛在该组没有比赛项目，未作改动，来自 ") + clientText(call.request.client)};
+    default:
+        break;
     }
     return {redirectReply(call.cookie()), {}};
 }
