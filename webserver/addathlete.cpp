@@ -9,6 +9,7 @@
 #include "webserver/site.h"
 
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace kz::webserver {
@@ -16,6 +17,7 @@ namespace kz::webserver {
 namespace {
 
 namespace rules = kz::entryrules;
+namespace writer = kz::athletewriter;
 
 // A refusal of the form or of the limits: the browser gets the text, the
 // manager window's log the text and where it came from.
@@ -30,23 +32,136 @@ Reply failure(const QString &text, const kz::db::Error &e)
     return serverFailure(text, e.message());
 }
 
-struct Chosen {
-    int id = 0;
-    int kind = 0;
-    int form = 0;
+// --- reading the request --------------------------------------------------------------
+
+// The athlete form as posted.
+struct PostedForm {
+    int sex = 0;
+    QString name;
+    qint64 athlete = 0;       // 0: a new athlete
+    std::vector<int> events;  // meet-event ids, a combined event's own
 };
 
-namespace writer = kz::athletewriter;
+// The form's fields, each value its first 49 bytes. Nothing when the form
+// is whole, else what is wrong with it.
+std::optional<QString> readForm(const std::string &body, PostedForm &form)
+{
+    const auto field = [&body](std::string_view name) { return formField(body, name, 49); };
+    const auto xb = field("xb");
+    if (!xb)
+        return QStringLiteral("出错了2");
+    form.sex = leadingNumber(*xb);
+    if (form.sex == 0)
+        return QStringLiteral("出错了3");
+    const auto t1 = field("T1");
+    if (!t1)
+        return QStringLiteral("出错了4");
+    const auto typed = formText(urlDecode(*t1));
+    form.name = typed ? typed->trimmed() : QString();
+    if (form.name.isEmpty())
+        return QStringLiteral("出错了5");
+    if (const QString problem = kz::text::nameProblem(form.name); !problem.isEmpty())
+        return problem;
+    const auto kz57 = field("KZ57");
+    if (!kz57)
+        return QStringLiteral("出错了6");
+    if (kz57->empty())
+        return QStringLiteral("出错了7");
+    form.athlete = leadingNumber(*kz57);
+    if (body.find("&C1=") == std::string::npos)
+        return QStringLiteral("出错了8");
+    for (auto at = body.find("&C1="); at != std::string::npos; at = body.find("&C1=", at + 4)) {
+        std::string_view value = std::string_view(body).substr(at + 4);
+        value = value.substr(0, value.find('&'));
+        if (value.size() > 49)
+            return QStringLiteral("出错了18");
+        if (!value.empty())
+            form.events.push_back(leadingNumber(value));
+    }
+    if (form.events.empty())
+        return QStringLiteral("出错了11");
+    return std::nullopt;
+}
+
+// --- the rule -------------------------------------------------------------------------------
+
+// The form held to the meet: the group's limits, each event once and one of
+// the meet's, and the load the form asks for.
+struct Checked {
+    rules::Limits limits;
+    std::vector<rules::Choice> set;  // the events as the writer takes them
+    std::vector<QString> names;      // their names, for the refusals
+};
 
 // What a chosen event is to the writer: a combined event (kind 3, form 0),
 // a plain one of its entry form, or a catalogue row of neither shape,
 // which counts nowhere and enters nothing.
-int shapeOf(const Chosen &e)
+int shapeOf(int kind, int form)
 {
-    if (e.kind == 3)
-        return e.form == 0 ? 0 : rules::noForm;
-    return e.form >= 1 && e.form <= 3 ? e.form : rules::noForm;
+    if (kind == 3)
+        return form == 0 ? 0 : rules::noForm;
+    return form >= 1 && form <= 3 ? form : rules::noForm;
 }
+
+QString limitText(const rules::Verdict &v, const QString &eventName)
+{
+    switch (v.breach) {
+    case rules::Breach::ClassFull:
+        return QStringLiteral("竞赛组限报%1人,不能再添加新的运动员.").arg(v.limit);
+    case rules::Breach::PerAthlete:
+        return QStringLiteral("超出每人限报");
+    case rules::Breach::Combined:
+        return QStringLiteral("超出全能限报");
+    case rules::Breach::PerEvent:
+        return QStringLiteral("%1 已有%2人报名,达到每项限报,你不能再报名该比赛!").arg(eventName).arg(v.count);
+    case rules::Breach::None:
+        break;
+    }
+    return {};
+}
+
+// Nothing when the form may go to the store, else the reply that refuses it.
+std::optional<Reply> checkForm(Call &call, const PostedForm &form, Checked &out)
+{
+    auto &d = call.site.db();
+    const int meet = call.site.meet().id;
+    try {
+        out.limits = rules::classLimits(d, meet, call.session->grade, form.sex);
+    } catch (const kz::db::Error &e) {
+        return failure(QStringLiteral("读取各项限报时数据库打开出错。"), e);
+    }
+    if (!out.limits.found)
+        return refusal(call, QStringLiteral("ERROR12"));
+
+    std::set<int> seen;
+    for (const int id : form.events)
+        if (!seen.insert(id).second)
+            return refusal(call, QStringLiteral("数据错误,有重报！"));
+    qint64 individual = 0;
+    qint64 combined = 0;
+    for (const int id : form.events) {
+        try {
+            const auto r = d.query(QStringLiteral("SELECT k.KZ86, k.KZ87, e.KZ43 FROM DAKZ2 e JOIN DAKZ8 k NOT INDEXED ON k.KZ88 = e.KZ43 "
+                                                  "WHERE e.KZ44 = ? AND e.KZ45 = ? ORDER BY e.rowid, k.rowid LIMIT 1"),
+                                   {meet, id});
+            if (r.empty())
+                return refusal(call, QStringLiteral("数据错误！"));
+            out.set.push_back({shapeOf(static_cast<int>(r[0]["KZ86"].toInt()), static_cast<int>(r[0]["KZ87"].toInt())), id});
+            out.names.push_back(r[0]["KZ43"].toText());
+        } catch (const kz::db::Error &err) {
+            return failure(QStringLiteral("查比赛类型时出错！"), err);
+        }
+        // What the limits count: individual events and combined events; the
+        // rest (teams, and a catalogue row of neither shape) count nowhere.
+        individual += out.set.back().form == 1;
+        combined += out.set.back().form == 0;
+    }
+    if (const rules::Verdict v = rules::loadVerdict(individual, combined, out.limits))
+        return refusal(call, limitText(v, {}));
+    return std::nullopt;
+}
+
+// --- the store ------------------------------------------------------------------------------
 
 // The message of the step a data-file failure stopped the store at.
 QString stageText(const writer::Progress &at, const std::vector<rules::Choice> &set)
@@ -75,119 +190,21 @@ QString stageText(const writer::Progress &at, const std::vector<rules::Choice> &
     return QStringLiteral("数据库出错，错误号：0003。写入数据库时出错，报名失败！");
 }
 
-QString limitText(const rules::Verdict &v, const QString &eventName)
+// One transaction of the athlete writer under the entry write lock: the
+// limits checked again against what other requests and the desktop program
+// have written; the athlete gets his id (a new one) or his new name, and
+// his entries are replaced by the chosen events. Throws kz::db::Error, at
+// stands where.
+writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked, writer::Progress &at)
 {
-    switch (v.breach) {
-    case rules::Breach::ClassFull:
-        return QStringLiteral("竞赛组限报%1人,不能再添加新的运动员.").arg(v.limit);
-    case rules::Breach::PerAthlete:
-        return QStringLiteral("超出每人限报");
-    case rules::Breach::Combined:
-        return QStringLiteral("超出全能限报");
-    case rules::Breach::PerEvent:
-        return QStringLiteral("%1 已有%2人报名,达到每项限报,你不能再报名该比赛!").arg(eventName).arg(v.count);
-    case rules::Breach::None:
-        break;
-    }
-    return {};
-}
-
-}  // namespace
-
-Reply addAthleteRoute(Call &call)
-{
-    Site &site = call.site;
-    const ClassId cls = *call.session;
-    const std::string &body = call.request.body;
-    const int meet = site.meet().id;
-
-    // The form: each value its first 49 bytes.
-    const auto field = [&body](std::string_view name) { return formField(body, name, 49); };
-    const auto xb = field("xb");
-    if (!xb)
-        return refusal(call, QStringLiteral("出错了2"));
-    const int sex = leadingNumber(*xb);
-    if (sex == 0)
-        return refusal(call, QStringLiteral("出错了3"));
-    const auto t1 = field("T1");
-    if (!t1)
-        return refusal(call, QStringLiteral("出错了4"));
-    const auto typed = formText(urlDecode(*t1));
-    const QString name = typed ? typed->trimmed() : QString();
-    if (name.isEmpty())
-        return refusal(call, QStringLiteral("出错了5"));
-    if (const QString problem = kz::text::nameProblem(name); !problem.isEmpty())
-        return refusal(call, problem);
-    const auto kz57 = field("KZ57");
-    if (!kz57)
-        return refusal(call, QStringLiteral("出错了6"));
-    if (kz57->empty())
-        return refusal(call, QStringLiteral("出错了7"));
-    const qint64 athlete = leadingNumber(*kz57);
-    if (body.find("&C1=") == std::string::npos)
-        return refusal(call, QStringLiteral("出错了8"));
-    std::vector<Chosen> chosen;
-    for (auto at = body.find("&C1="); at != std::string::npos; at = body.find("&C1=", at + 4)) {
-        std::string_view value = std::string_view(body).substr(at + 4);
-        value = value.substr(0, value.find('&'));
-        if (value.size() > 49)
-            return refusal(call, QStringLiteral("出错了18"));
-        if (!value.empty())
-            chosen.push_back({leadingNumber(value), 0, 0});
-    }
-    if (chosen.empty())
-        return refusal(call, QStringLiteral("出错了11"));
-
-    auto &d = site.db();
-    rules::Limits limits;
-    try {
-        limits = rules::classLimits(d, meet, cls.grade, sex);
-    } catch (const kz::db::Error &e) {
-        return failure(QStringLiteral("读取各项限报时数据库打开出错。"), e);
-    }
-    if (!limits.found)
-        return refusal(call, QStringLiteral("ERROR12"));
-
-    std::set<int> seen;
-    for (Chosen &e : chosen)
-        if (!seen.insert(e.id).second)
-            return refusal(call, QStringLiteral("数据错误,有重报！"));
-    std::vector<rules::Choice> set;
-    qint64 individual = 0;
-    qint64 combined = 0;
-    std::vector<QString> names;
-    for (Chosen &e : chosen) {
-        try {
-            const auto r = d.query(QStringLiteral("SELECT k.KZ86, k.KZ87, e.KZ43 FROM DAKZ2 e JOIN DAKZ8 k NOT INDEXED ON k.KZ88 = e.KZ43 "
-                                                  "WHERE e.KZ44 = ? AND e.KZ45 = ? ORDER BY e.rowid, k.rowid LIMIT 1"),
-                                   {meet, e.id});
-            if (r.empty())
-                return refusal(call, QStringLiteral("数据错误！"));
-            e.kind = static_cast<int>(r[0]["KZ86"].toInt());
-            e.form = static_cast<int>(r[0]["KZ87"].toInt());
-            names.push_back(r[0]["KZ43"].toText());
-        } catch (const kz::db::Error &err) {
-            return failure(QStringLiteral("查比赛类型时出错！"), err);
-        }
-        // What the limits count: individual events and combined events; the
-        // rest (teams, and a catalogue row of neither shape) count nowhere.
-        set.push_back({shapeOf(e), e.id});
-        individual += set.back().form == 1;
-        combined += set.back().form == 0;
-    }
-    if (const rules::Verdict v = rules::loadVerdict(individual, combined, limits))
-        return refusal(call, limitText(v, {}));
-
-    // Storing: one transaction of the athlete writer, the limits checked
-    // again inside it against what other requests and the desktop program
-    // have written; the athlete gets his id (a new one) or his new name, and
-    // his entries are replaced by the chosen events.
+    auto &d = call.site.db();
+    const int meet = call.site.meet().id;
     writer::Change change;
-    change.athlete = {athlete, cls.grade, cls.classNo, sex};
-    change.name = name;
-    change.choices = set;
-    change.group = limits.groupId;
-    change.limits = limits;
+    change.athlete = {form.athlete, call.session->grade, call.session->classNo, form.sex};
+    change.name = form.name;
+    change.choices = checked.set;
+    change.group = checked.limits.groupId;
+    change.limits = checked.limits;
     // A round stored since the request was routed has closed registration:
     // nothing is stored (the draw would never see the athlete), and the
     // class page says why.
@@ -197,32 +214,55 @@ Reply addAthleteRoute(Call &call)
     // nothing at all can be entered, an athlete being edited keeps his name
     // and entries.
     change.skipEmpty = true;
-    std::lock_guard lock(site.entryWriteLock);
-    writer::Progress at;
-    writer::Outcome out;
-    try {
-        out = writer::write(d, meet, change, &at);
-    } catch (const kz::db::Error &e) {
-        return failure(stageText(at, set), e);
-    }
+    std::lock_guard lock(call.site.entryWriteLock);
+    return writer::write(d, meet, change, &at);
+}
+
+// --- the page -------------------------------------------------------------------------------
+
+// Stored, or refused by what the data file says: the class page, or the
+// refusal's page.
+Reply storedReply(Call &call, const PostedForm &form, const Checked &checked, const writer::Outcome &out)
+{
     switch (out.refusal) {
     case writer::Refusal::NoCompetition:
-        return refusal(call, set[out.choice].form == 3 ? QStringLiteral("数据库出错，错误号：0004。")
-                                                       : QStringLiteral("数据库出错，错误号：0001。"));
+        return refusal(call, checked.set[out.choice].form == 3 ? QStringLiteral("数据库出错，错误号：0004。")
+                                                               : QStringLiteral("数据库出错，错误号：0001。"));
     case writer::Refusal::Limits: {
         QString eventName;
-        for (std::size_t i = 0; i < chosen.size(); ++i)
-            if (chosen[i].id == out.verdict.event)
-                eventName = names[i];
+        for (std::size_t i = 0; i < form.events.size(); ++i)
+            if (form.events[i] == out.verdict.event)
+                eventName = checked.names[i];
         return refusal(call, limitText(out.verdict, eventName));
     }
     case writer::Refusal::NothingEntered:
         return {redirectReply(call.cookie()),
                 QStringLiteral("未能报名：所选比赛在该组没有比赛项目，未作改动，来自 ") + clientText(call.request.client)};
     default:
-        break;
+        // Stored; or registration closed or another class's athlete named:
+        // the class page says what there is.
+        return {redirectReply(call.cookie()), {}};
     }
-    return {redirectReply(call.cookie()), {}};
+}
+
+}  // namespace
+
+Reply addAthleteRoute(Call &call)
+{
+    PostedForm form;
+    if (const auto wrong = readForm(call.request.body, form))
+        return refusal(call, *wrong);
+    Checked checked;
+    if (auto refused = checkForm(call, form, checked))
+        return std::move(*refused);
+    writer::Progress at;
+    writer::Outcome out;
+    try {
+        out = store(call, form, checked, at);
+    } catch (const kz::db::Error &e) {
+        return failure(stageText(at, checked.set), e);
+    }
+    return storedReply(call, form, checked, out);
 }
 
 }  // namespace kz::webserver
