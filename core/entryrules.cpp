@@ -51,7 +51,7 @@ std::optional<QString> checkClassSize(Database &d, int meet, qint64 gradeId, int
 {
     const qint64 listed = classAthletes(d, meet, gradeId, classNo, sex);
     if (listed >= perClass)
-        return QStringLiteral("该组只允许%1人参加比赛，已有%2人报名!").arg(perClass).arg(listed);
+        return additionRefusal({Breach::ClassFull, perClass, listed, 0, 0});
     return std::nullopt;
 }
 
@@ -68,7 +68,7 @@ Verdict loadVerdict(qint64 individual, qint64 combined, const Limits &limits)
 
 qint64 classEntrants(Database &d, int meet, const Athlete &athlete, int form, int event)
 {
-    if (form >= 2)
+    if (!counts(form))
         return 0;  // teams count nowhere
     // Counted in one query: the registration window and the web server ask
     // it inside their writes. The class's athletes first, then their entries.
@@ -101,7 +101,7 @@ Verdict checkEntrySet(Database &d, int meet, const Athlete &athlete, const std::
     if (const Verdict v = loadVerdict(individual, combined, limits))
         return v;
     for (const Choice &e : events) {
-        if (e.form >= 2)
+        if (!counts(e.form))
             continue;
         const qint64 others = classEntrants(d, meet, athlete, e.form, e.event);
         if (others + 1 > limits.perEvent)
@@ -110,35 +110,65 @@ Verdict checkEntrySet(Database &d, int meet, const Athlete &athlete, const std::
     return {};
 }
 
-std::optional<QString> checkLimits(Database &d, int meet, const Athlete &athlete, int form, int event,
-                                   const Limits &limits)
+Verdict checkAddition(Database &d, int meet, const Athlete &athlete, const std::vector<Choice> &events,
+                      const Limits &limits)
 {
-    if (form >= 2)
-        return std::nullopt;  // teams count nowhere
+    qint64 individual = 0;
+    qint64 combined = 0;
+    for (const Choice &e : events) {
+        individual += e.form == 1;
+        combined += e.form == 0;
+    }
+    if (individual + combined == 0)
+        return {};  // teams count nowhere
 
     // The athlete's individual entries: plain ones, and combined events
     // (each once however many components).
     qint64 n = 0;
-    std::set<int> combined;
-    for (const kz::meetdata::Entry &e : kz::meetdata::athleteEntries(d, meet, athlete.id)) {
-        if (e.entryForm != 1)
+    std::set<int> theirCombined;
+    for (const kz::meetdata::Entry &x : kz::meetdata::athleteEntries(d, meet, athlete.id)) {
+        if (x.entryForm != 1)
             continue;
-        if (e.combined == 0)
+        if (x.combined == 0)
             ++n;
         else
-            combined.insert(e.combined);
+            theirCombined.insert(x.combined);
     }
-    const qint64 c = static_cast<qint64>(combined.size());
-    // The same rule as for a whole set, with this event added.
-    const Verdict load = loadVerdict(n + (form == 1), c + (form == 0), limits);
-    if (load.breach == Breach::Combined)
-        return QStringLiteral("此组全能运动员限报%1项!该运动员已报%2项！").arg(limits.combined).arg(n + c);
-    if (load.breach == Breach::PerAthlete)
-        return QStringLiteral("此组每人限报%1项!该运动员已报%2项！").arg(limits.perAthlete).arg(n);
+    // The same rule as for a whole set, with the added events.
+    if (const Verdict load = loadVerdict(n + individual, static_cast<qint64>(theirCombined.size()) + combined, limits))
+        return load;
+    for (const Choice &e : events) {
+        if (!counts(e.form))
+            continue;
+        const qint64 others = classEntrants(d, meet, athlete, e.form, e.event);
+        if (others >= limits.perEvent)
+            return {Breach::PerEvent, limits.perEvent, others, e.event, e.form};
+    }
+    return {};
+}
 
-    const qint64 k = classEntrants(d, meet, athlete, form, event);
-    if (k >= limits.perEvent)
-        return QStringLiteral("此项每组限报%1人!该项已经%2名运动员报名！").arg(limits.perEvent).arg(k);
+QString additionRefusal(const Verdict &v)
+{
+    switch (v.breach) {
+    case Breach::ClassFull:
+        return QStringLiteral("该组只允许%1人参加比赛，已有%2人报名!").arg(v.limit).arg(v.count);
+    case Breach::Combined:
+        return QStringLiteral("此组全能运动员限报%1项!该运动员已报%2项！").arg(v.limit).arg(v.count - 1);
+    case Breach::PerAthlete:
+        return QStringLiteral("此组每人限报%1项!该运动员已报%2项！").arg(v.limit).arg(v.count - 1);
+    case Breach::PerEvent:
+        return QStringLiteral("此项每组限报%1人!该项已经%2名运动员报名！").arg(v.limit).arg(v.count);
+    case Breach::None:
+        break;
+    }
+    return {};
+}
+
+std::optional<QString> checkLimits(Database &d, int meet, const Athlete &athlete, int form, int event,
+                                   const Limits &limits)
+{
+    if (const Verdict v = checkAddition(d, meet, athlete, {{form, event}}, limits))
+        return additionRefusal(v);
     return std::nullopt;
 }
 

@@ -79,12 +79,18 @@ Verdict loadVerdict(qint64 individual, qint64 combined, const Limits &limits);
 qint64 classEntrants(kz::db::Database &d, int meet, const Athlete &athlete, int form, int event);
 
 // One event chosen for an athlete: entry form (1 individual, 2 team of one
-// sex, 3 mixed team, 0 combined event) and meet-event id (a combined event's
-// own id).
+// sex, 3 mixed team, 0 combined event; noForm: a catalogue row of none of
+// these shapes, which counts nowhere and enters nothing) and meet-event id
+// (a combined event's own id).
 struct Choice {
     int form = 0;
     int event = 0;
 };
+constexpr int noForm = -1;
+
+// Whether a chosen event counts against the limits: individual and combined
+// events do, teams (and rows of no shape) do not.
+inline bool counts(int form) { return form == 0 || form == 1; }
 
 // Whether a whole set of events may replace an athlete's entries: the load
 // rule over the set, the per-event limit for each individual and combined
@@ -92,6 +98,18 @@ struct Choice {
 // transaction that writes the set, so nothing written meanwhile slips past.
 Verdict checkEntrySet(kz::db::Database &d, int meet, const Athlete &athlete, const std::vector<Choice> &events,
                       const Limits &limits);
+
+// Whether events may be added to an athlete's entries: the load rule over
+// his entries and the added ones, the per-event limit for each added
+// individual or combined event. Added teams alone count against nothing.
+// Run it inside the transaction that writes them.
+Verdict checkAddition(kz::db::Database &d, int meet, const Athlete &athlete, const std::vector<Choice> &events,
+                      const Limits &limits);
+
+// The refusal of one added event as the registration window words it (what
+// the athlete has already is the verdict's count less that event; the class
+// full names the athletes it has); "" for no breach.
+QString additionRefusal(const Verdict &verdict);
 
 // Whether an athlete may be entered in an event: nothing when he may, else
 // the refusal. form is the event's entry form (1 individual, 2 team of one

@@ -1,13 +1,17 @@
 #include "imports/classstore.h"
 
+#include "core/athletewriter.h"
 #include "core/entryrules.h"
 #include "core/meets.h"
 #include "core/meetstore.h"
 #include "core/numtext.h"
 #include "platform/text/text.h"
 
-#include <algorithm>
 #include <QSet>
+
+#include <algorithm>
+#include <map>
+#include <utility>
 
 namespace kz::imports {
 
@@ -113,7 +117,7 @@ QString leadersRefusal(const QString &leaders) { return typedRule(leaders, kz::e
 // --- event names ------------------------------------------------------------------------
 
 EventResolver::EventResolver(Database &d, int meet, const Asker &asker)
-    : d_(d), meet_(meet), asker_(asker), combined_(kz::meetstore::combinedEvents(d, meet))
+    : d_(d), meet_(meet), asker_(asker), combined_(kz::meetstore::combinedEvents(d, meet)), writer_(d, meet)
 {
 }
 
@@ -127,11 +131,12 @@ int EventResolver::getxmlx(const QString &name)
     return kind;
 }
 
-QString EventResolver::getbsid(const QString &name, int group, int kind, int menGroup, const QString &classText,
-                               const QString &athleteText)
+EventResolver::Found EventResolver::getbsid(const QString &name, int group, int kind, const QString &classText,
+                                            const QString &athleteText)
 {
+    using Choice = kz::entryrules::Choice;
     if (name.isEmpty())
-        return QStringLiteral("0");
+        return {};
 
     // What the meet knows of the event.
     auto fact = facts_.constFind(name);
@@ -142,44 +147,39 @@ QString EventResolver::getbsid(const QString &name, int group, int kind, int men
                                 {meet_, name});
         EventFacts f;
         if (!r.empty())
-            f = {r[0]["KZ87"].toInt() == 3, static_cast<int>(r[0]["KZ86"].toInt()), r[0]["KZ45"].toInt()};
+            f = {static_cast<int>(r[0]["KZ87"].toInt()), static_cast<int>(r[0]["KZ86"].toInt()),
+                 static_cast<int>(r[0]["KZ45"].toInt())};
         fact = facts_.insert(name, f);
     }
-    if (fact->mixed)
-        group = menGroup;  // mixed teams belong to the men's group
 
     const QString key = name + QLatin1Char('|') + QString::number(group) + QLatin1Char('|') + QString::number(kind);
     if (const auto it = cache_.constFind(key); it != cache_.constEnd())
-        return *it;
+        return {Found::Status::Chosen, *it};
     if (const auto it = found_.constFind(key); it != found_.constEnd())
-        return *it;
+        return {Found::Status::Chosen, *it};
 
-    kz::db::Result found;
-    if (kind == 0 && fact->kind == 3) {
-        // A combined event stands as one of its components.
-        found = d_.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ11 = ? AND KZ136 = ? "
-                                        "ORDER BY rowid LIMIT 1"),
-                         {meet_, group, fact->id});
-    } else {
-        found = d_.query(QStringLiteral("SELECT c.KZ9 FROM DAKZ16 c "
-                                        "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                                        "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                        "WHERE c.KZ3 = ? AND c.KZ11 = ? AND e.KZ43 = ? AND c.KZ136 = 0 AND "
-                                        "(CASE WHEN k.KZ87 > 1 THEN 1 ELSE 0 END) = ? AND k.KZ87 >= 1 "
-                                        "ORDER BY c.rowid LIMIT 1"),
-                         {meet_, group, name, kind == 1 ? 1 : 0});
+    // The event, when it is of the cell's kind and enters a competition of
+    // the group: an individual cell takes individual and combined events, a
+    // team cell teams.
+    std::optional<Choice> named;
+    if (fact->id != 0) {
+        if (kind == 0 && fact->kind == 3)
+            named = Choice{0, fact->id};
+        else if (kind == 0 && fact->form == 1)
+            named = Choice{1, fact->id};
+        else if (kind == 1 && fact->form > 1)
+            named = Choice{fact->form, fact->id};
     }
-    if (!found.empty()) {
-        const QString id = QString::number(found[0]["KZ9"].toInt());
-        found_.insert(key, id);
-        return id;
+    if (named && !writer_.competitions(group, *named).empty()) {
+        found_.insert(key, *named);
+        return {Found::Status::Chosen, *named};
     }
 
     // The correction dialog: the group's competitions of that kind.
     kz::launch::NameQuestion question{classText, athleteText, name, {}, 0};
-    std::vector<qint64> ids;
+    std::vector<Choice> events;
     if (kind == 1) {
-        const auto r = d_.query(QStringLiteral("SELECT c.KZ9, e.KZ43 FROM DAKZ16 c "
+        const auto r = d_.query(QStringLiteral("SELECT c.KZ8, e.KZ43, k.KZ87 FROM DAKZ16 c "
                                                "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
                                                "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
                                                "WHERE c.KZ3 = ? AND c.KZ11 = ? AND k.KZ87 > 1 AND c.KZ136 = 0 "
@@ -187,10 +187,10 @@ QString EventResolver::getbsid(const QString &name, int group, int kind, int men
                                 {meet_, group});
         for (const auto row : r) {
             question.candidates << row["KZ43"].toText();
-            ids.push_back(row["KZ9"].toInt());
+            events.push_back({static_cast<int>(row["KZ87"].toInt()), static_cast<int>(row["KZ8"].toInt())});
         }
     } else {
-        const auto r = d_.query(QStringLiteral("SELECT c.KZ9, c.KZ136, e.KZ43 FROM DAKZ16 c "
+        const auto r = d_.query(QStringLiteral("SELECT c.KZ8, c.KZ136, e.KZ43 FROM DAKZ16 c "
                                                "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
                                                "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
                                                "WHERE c.KZ3 = ? AND c.KZ11 = ? AND k.KZ87 = 1 "
@@ -207,7 +207,7 @@ QString EventResolver::getbsid(const QString &name, int group, int kind, int men
                 text = combinedName(combined_, of);
             }
             question.candidates << text;
-            ids.push_back(row["KZ9"].toInt());
+            events.push_back(of > 0 ? Choice{0, static_cast<int>(of)} : Choice{1, static_cast<int>(row["KZ8"].toInt())});
         }
     }
     for (qsizetype i = question.candidates.size() - 1; i >= 0; --i)
@@ -219,16 +219,16 @@ QString EventResolver::getbsid(const QString &name, int group, int kind, int men
     std::optional<kz::launch::NameAnswer> answer;
     if (asker_.correctName)
         answer = asker_.correctName(question);
-    if (!answer || answer->chosen < 0 || answer->chosen >= static_cast<int>(ids.size())) {
+    if (!answer || answer->chosen < 0 || answer->chosen >= static_cast<int>(events.size())) {
         asker_.tell(QStringLiteral("该年级没有“") + name +
                         (kind == 1 ? QStringLiteral("”这个团体项目比赛！") : QStringLiteral("”这个个人单项比赛！")),
                     QString());
-        return QStringLiteral("00");
+        return {Found::Status::NoAnswer, {}};
     }
-    const QString id = QString::number(ids[static_cast<std::size_t>(answer->chosen)]);
+    const Choice chosen = events[static_cast<std::size_t>(answer->chosen)];
     if (answer->sameAgain)
-        cache_.insert(key, id);
-    return id;
+        cache_.insert(key, chosen);
+    return {Found::Status::Chosen, chosen};
 }
 
 // --- checks -------------------------------------------------------------------------------
@@ -237,32 +237,26 @@ namespace {
 
 QString sexWord(int sex) { return sex == 0 ? QStringLiteral("在男运动员“") : QStringLiteral("在女运动员“"); }
 
-// The meet's combined-event components.
-QSet<QString> componentIds(Database &d, int meet)
-{
-    QSet<QString> out;
-    for (const auto row : d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 > 0 ORDER BY rowid"),
-                                  {meet}))
-        out.insert(QString::number(row["KZ9"].toInt()));
-    return out;
-}
+std::pair<int, int> eventKey(const kz::entryrules::Choice &e) { return {e.form, e.event}; }
 
 }  // namespace
 
-bool checkClass(Database &d, int meet, ClassRecord &record, const QString &prefix, EventResolver &resolver,
-                const Asker &asker)
+bool checkClass(ClassRecord &record, const QString &prefix, EventResolver &resolver, const Asker &asker)
 {
     const ClassInfo &info = record.info;
     const QString display = info.displayLabel();
     const QString failTitle = display + QStringLiteral("报名失败！");
-    const int menGroup = info.limits[0].groupId;
 
-    // Every event cell becomes a competition id.
+    // Every event cell becomes an event of the meet.
     for (int sex = 0; sex < 2; ++sex) {
         const SexLimits &l = info.limits[static_cast<std::size_t>(sex)];
+        const AthleteTable &table = record.tables[static_cast<std::size_t>(sex)];
+        std::vector<ChosenEvents> &chosen = record.chosen[static_cast<std::size_t>(sex)];
+        chosen.assign(table.size(), {});
         if (l.perClass < 1)
             continue;  // no group of this sex: its athletes are ignored
-        for (QStringList &row : record.tables[static_cast<std::size_t>(sex)]) {
+        for (std::size_t r = 0; r < table.size(); ++r) {
+            const QStringList &row = table[r];
             // A row without a name is resolved too: its events count in the
             // limits below, though writeClass stores none of them.
             const QString name = row.value(0);
@@ -271,53 +265,58 @@ bool checkClass(Database &d, int meet, ClassRecord &record, const QString &prefi
                 const int from = team == 0 ? 1 : l.perAthlete + 1;
                 const int to = team == 0 ? std::min<int>(l.perAthlete, static_cast<int>(row.size()) - 1)
                                          : static_cast<int>(row.size()) - 1;
+                const std::size_t first = chosen[r].size();  // this kind's events so far
                 for (int c = from; c <= to; ++c) {
-                    const QString id = resolver.getbsid(row[c], l.groupId, team, menGroup, display, who);
-                    if (id == QLatin1String("00")) {
+                    const EventResolver::Found found = resolver.getbsid(row[c], l.groupId, team, display, who);
+                    if (found.status == EventResolver::Found::Status::NoAnswer) {
                         asker.tell(prefix + sexWord(sex) + name + QStringLiteral("”所报比赛中发现错误的比赛报名项目！"),
                                    failTitle);
                         return false;
                     }
-                    for (int e = from; e < c; ++e)
-                        if (id != QLatin1String("0") && row[e] == id) {
+                    if (found.status == EventResolver::Found::Status::Empty)
+                        continue;
+                    for (std::size_t e = first; e < chosen[r].size(); ++e)
+                        if (eventKey(chosen[r][e]) == eventKey(found.choice)) {
                             asker.tell(prefix + sexWord(sex) + name +
                                            QStringLiteral("”所报比赛中发现重复的比赛报名项目！"),
                                        failTitle);
                             return false;
                         }
-                    row[c] = id;
+                    chosen[r].push_back(found.choice);
                 }
             }
         }
     }
 
     // The class's athletes per event, and the athletes of combined events.
-    const QSet<QString> components = componentIds(d, meet);
+    // Individual cells hold individual and combined events only, team
+    // cells teams: what counts is the individual cells'.
     for (int sex = 0; sex < 2; ++sex) {
         const SexLimits &l = info.limits[static_cast<std::size_t>(sex)];
         if (l.perClass < 1)
             continue;
+        const std::vector<ChosenEvents> &chosen = record.chosen[static_cast<std::size_t>(sex)];
+        std::map<std::pair<int, int>, int> perEvent;
+        for (const ChosenEvents &events : chosen)
+            for (const auto &e : events)
+                if (kz::entryrules::counts(e.form))
+                    ++perEvent[eventKey(e)];
         const AthleteTable &table = record.tables[static_cast<std::size_t>(sex)];
-        QHash<QString, int> perEvent;
-        for (const QStringList &row : table)
-            for (int c = 1; c <= l.perAthlete && c < row.size(); ++c)
-                if (row[c] != QLatin1String("0"))
-                    ++perEvent[row[c]];
-        for (const QStringList &row : table) {
+        for (std::size_t r = 0; r < chosen.size(); ++r) {
             int events = 0;
             bool combinedAthlete = false;
-            for (int c = 1; c <= l.perAthlete && c < row.size(); ++c) {
-                if (row[c] == QLatin1String("0"))
+            for (const auto &e : chosen[r]) {
+                if (!kz::entryrules::counts(e.form))
                     continue;
-                if (perEvent.value(row[c]) > l.perEvent) {
+                if (perEvent[eventKey(e)] > l.perEvent) {
                     asker.tell(prefix + QStringLiteral("在报名表中发现错误:有项目超出每项限报！"), failTitle);
                     return false;
                 }
-                ++events;  // a combined event stands as one component: once
-                combinedAthlete = combinedAthlete || components.contains(row[c]);
+                ++events;  // a combined event counts once
+                combinedAthlete = combinedAthlete || e.form == 0;
             }
             if (combinedAthlete && events > l.combined) {
-                asker.tell(prefix + QStringLiteral("在报名表中发现错误:有全能运动员（") + row.value(0) +
+                asker.tell(prefix + QStringLiteral("在报名表中发现错误:有全能运动员（") + table[r].value(0) +
                                QStringLiteral("）超出每人限报！"),
                            failTitle);
                 return false;
@@ -329,8 +328,9 @@ bool checkClass(Database &d, int meet, ClassRecord &record, const QString &prefi
 
 // --- storing --------------------------------------------------------------------------------
 
-WriteResult writeClass(Database &d, int meet, ClassRecord &record, const Asker &asker)
+WriteResult writeClass(Database &d, int meet, ClassRecord &record, kz::athletewriter::Writer &store, const Asker &asker)
 {
+    namespace writer = kz::athletewriter;
     const ClassInfo &info = record.info;
     const kz::db::Params classKey{meet, info.classNo, info.gradeId};
     const QString countSql = QStringLiteral("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ55 = ? AND KZ56 = ?");
@@ -345,65 +345,41 @@ WriteResult writeClass(Database &d, int meet, ClassRecord &record, const Asker &
         // The web server registered athletes of the class after the look:
         // nobody agreed to replace them.
         t.rollback();
-        return writeClass(d, meet, record, asker);
+        return writeClass(d, meet, record, store, asker);
     }
     d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 IN (SELECT KZ57 FROM DAKZ15 "
                           "WHERE KZ53 = ? AND KZ55 = ? AND KZ56 = ?)"),
            {meet, meet, info.classNo, info.gradeId});
     d.exec(QStringLiteral("DELETE FROM DAKZ15 WHERE KZ53 = ? AND KZ55 = ? AND KZ56 = ?"), classKey);
 
-    qint64 next = kz::entryrules::nextAthleteId(d, meet);
+    // Each named athlete with his events. The limits count a class's own
+    // athletes only, and the record replaces them all: checkClass held it
+    // to them whole, and nothing written meanwhile counts. The writer
+    // checks none again.
     for (int sex = 0; sex < 2; ++sex) {
-        const bool taken = info.limits[static_cast<std::size_t>(sex)].perClass >= 1;
-        for (QStringList &row : record.tables[static_cast<std::size_t>(sex)]) {
-            if (row.isEmpty())
+        const SexLimits &l = info.limits[static_cast<std::size_t>(sex)];
+        if (l.perClass < 1)
+            continue;
+        const AthleteTable &table = record.tables[static_cast<std::size_t>(sex)];
+        const std::vector<ChosenEvents> &chosen = record.chosen[static_cast<std::size_t>(sex)];
+        for (std::size_t r = 0; r < table.size(); ++r) {
+            if (table[r].value(0).isEmpty())
                 continue;
-            if (!taken || row[0].isEmpty()) {
-                row[0] = QStringLiteral("0");
-                continue;
-            }
-            d.exec(QStringLiteral("INSERT INTO DAKZ15(KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, ?, ?, ?, ?, ?)"),
-                   {row[0], meet, sex + 1, info.classNo, info.gradeId, next});
-            row[0] = QString::number(next++);
-        }
-    }
-
-    // The meet's combined-event components: competition → (group, combined
-    // event), and the components of each.
-    QHash<qint64, QPair<qint64, qint64>> components;
-    QHash<QPair<qint64, qint64>, QList<qint64>> siblings;
-    for (const auto c : d.query(QStringLiteral("SELECT KZ9, KZ11, KZ136 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 > 0 "
-                                               "ORDER BY rowid"),
-                                {meet})) {
-        const QPair<qint64, qint64> of{c["KZ11"].toInt(), c["KZ136"].toInt()};
-        components.insert(c["KZ9"].toInt(), of);
-        siblings[of] << c["KZ9"].toInt();
-    }
-    for (const AthleteTable &table : record.tables)
-        for (const QStringList &row : table) {
-            const qint64 athlete = row.value(0).toLongLong();
-            if (athlete <= 0)
-                continue;
-            d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 = ?"), {meet, athlete});
-            QSet<qint64> entered;
-            auto enter = [&](qint64 competition) {
-                if (entered.contains(competition))
-                    return;
-                entered.insert(competition);
-                d.exec(QStringLiteral("INSERT INTO DAKZ3(KZ84, KZ82, KZ83) VALUES(?, ?, ?)"), {athlete, competition, meet});
-            };
-            for (int c = 1; c < row.size(); ++c)
-                if (row[c].toLongLong() > 0)
-                    enter(row[c].toLongLong());
-            // A combined event is entered as every one of its components.
-            for (int c = 1; c < row.size(); ++c) {
-                const auto it = components.constFind(row[c].toLongLong());
-                if (it == components.constEnd())
-                    continue;
-                for (const qint64 other : siblings.value(*it))
-                    enter(other);
+            writer::Change change;
+            change.athlete = {0, info.gradeId, info.classNo, sex + 1};
+            change.name = table[r][0];
+            change.choices = r < chosen.size() ? chosen[r] : ChosenEvents{};
+            change.group = l.groupId;
+            if (!store.write(change).stored()) {
+                // The data file changed under the checks (a competition
+                // gone): nothing of the class is stored.
+                t.rollback();
+                asker.tell(sexWord(sex) + change.name + QStringLiteral("”所报比赛中发现错误的比赛报名项目！"),
+                           info.displayLabel() + QStringLiteral("报名失败！"));
+                return WriteResult::Declined;
             }
         }
+    }
 
     kz::entryrules::saveLeaders(d, meet, info.gradeId, info.classNo, record.leaders, !record.leaders.isEmpty());
     t.commit();

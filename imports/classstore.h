@@ -7,6 +7,8 @@
 // Nothing here opens a box: messages and questions go to the caller's
 // RegistrationAsker (core/task.h).
 
+#include "core/athletewriter.h"
+#include "core/entryrules.h"
 #include "core/task.h"
 #include "core/tasks/registration.h"
 #include "platform/db/db.h"
@@ -79,33 +81,41 @@ QString nameRefusal(const QString &name);
 QString leadersRefusal(const QString &leaders);
 
 // One athlete slot: cell 0 the name ("" a free slot), cells 1..P individual
-// events, the rest team events; P is the sex's perAthlete. After the checks
-// the event cells hold competition ids ("0" none).
+// events, the rest team events; P is the sex's perAthlete.
 using AthleteTable = std::vector<QStringList>;
+// The events a slot's cells stand for, in cell order (empty cells left out),
+// as the checks found them.
+using ChosenEvents = std::vector<kz::entryrules::Choice>;
 
 struct ClassRecord {
     ClassInfo info;
     QString leaders;
     std::array<AthleteTable, 2> tables;  // 0 men, 1 women
+    std::array<std::vector<ChosenEvents>, 2> chosen;  // one per table row, after checkClass
     // The rows whose events count but are not stored for want of a name,
     // as the success message names them.
     QStringList namelessRows;
 };
 
-// Event names as people wrote them, turned into the meet's competitions.
+// Event names as people wrote them, turned into the meet's events; which
+// competitions they enter is the athlete writer's rule (core/athletewriter.h),
+// and the resolver's writer stores the import's athletes.
 class EventResolver {
 public:
     EventResolver(kz::db::Database &d, int meet, const Asker &asker);
+    kz::athletewriter::Writer &writer() { return writer_; }
 
     // 0 unknown, 1 individual (combined events too), 2 team.
     int getxmlx(const QString &name);
-    // The competition a name stands for in a group: its id as text, "0" for
-    // an empty name, "00" when the user gave no answer in the correction
-    // dialog. kind: 0 individual, 1 team. A mixed-team event is looked up in
-    // menGroup. A combined event gives one of its components, always the
-    // same one.
-    QString getbsid(const QString &name, int group, int kind, int menGroup, const QString &classText,
-                    const QString &athleteText);
+    // The event a name stands for in a group: one of the cell's kind (0
+    // individual, combined events too; 1 team) that enters a competition of
+    // the group, else the one the user picks in the correction dialog among
+    // the group's competitions of that kind.
+    struct Found {
+        enum class Status { Empty, Chosen, NoAnswer } status = Status::Empty;
+        kz::entryrules::Choice choice;
+    };
+    Found getbsid(const QString &name, int group, int kind, const QString &classText, const QString &athleteText);
 
     // Answers the user asked to keep hold for one class only.
     void clearCache() { cache_.clear(); }
@@ -115,34 +125,36 @@ private:
     int meet_;
     const Asker &asker_;
     // The user's answers, for one class.
-    QHash<QString, QString> cache_;
+    QHash<QString, kz::entryrules::Choice> cache_;
     // What the data file said, for the whole import: the catalogue and the
     // meet's competitions do not change while it runs.
     struct EventFacts {
-        bool mixed = false;
-        int kind = 0;  // DAKZ8.KZ86
-        qint64 id = 0;  // meet-event id
+        int form = 0;   // DAKZ8.KZ87
+        int kind = 0;   // DAKZ8.KZ86
+        int id = 0;     // meet-event id
     };
     QHash<QString, EventFacts> facts_;
-    QHash<QString, QString> found_;
+    QHash<QString, kz::entryrules::Choice> found_;
     QHash<QString, int> kinds_;
     std::vector<QStringList> combined_;
+    kz::athletewriter::Writer writer_;
 };
 
-// Steps before anything is stored: every event cell resolved, no event
-// twice for an athlete, the per-event and combined-event limits. The events
-// of a row without a name take part (they are resolved and counted) though
-// they are never stored. prefix stands before the refusals. False: refused,
-// the user told.
-bool checkClass(kz::db::Database &d, int meet, ClassRecord &record, const QString &prefix, EventResolver &resolver,
-                const Asker &asker);
+// Steps before anything is stored: every event cell resolved into
+// record.chosen, no event twice for an athlete, the per-event and
+// combined-event limits. The events of a row without a name take part (they
+// are resolved and counted) though they are never stored. prefix stands
+// before the refusals. False: refused, the user told.
+bool checkClass(ClassRecord &record, const QString &prefix, EventResolver &resolver, const Asker &asker);
 
 // Replaces the class's athletes and entries and records its leaders, in one
-// transaction (new athlete ids are taken inside it), after asking before an
-// overwrite (default No). Tells the user the class is stored, and which
+// transaction, after asking before an overwrite (default No): each athlete
+// with his chosen events through core's athlete writer (new ids are taken
+// inside the transaction). Tells the user the class is stored, and which
 // rows' events were left out for want of a name.
 enum class WriteResult { Stored, Declined };
-WriteResult writeClass(kz::db::Database &d, int meet, ClassRecord &record, const Asker &asker);
+WriteResult writeClass(kz::db::Database &d, int meet, ClassRecord &record, kz::athletewriter::Writer &writer,
+                       const Asker &asker);
 
 // Whether the meet may take imported classes: not closed, no heats drawn.
 // Tells the user why not.

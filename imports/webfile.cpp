@@ -222,9 +222,9 @@ bool savewebbm(Database &d, int meet, const QString &line, EventResolver &resolv
         if (!readPart(parts.value(1 + sex), sex, record.info, resolver, asker,
                       record.tables[static_cast<std::size_t>(sex)]))
             return false;
-    if (!checkClass(d, meet, record, record.info.classLabel(), resolver, asker))
+    if (!checkClass(record, record.info.classLabel(), resolver, asker))
         return false;
-    if (writeClass(d, meet, record, asker) != WriteResult::Stored)
+    if (writeClass(d, meet, record, resolver.writer(), asker) != WriteResult::Stored)
         return false;
     if (storedLabel)
         *storedLabel = record.info.displayLabel();

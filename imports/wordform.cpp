@@ -393,13 +393,13 @@ bool savedocbm(Database &d, int meet, const QString &path, EventResolver &resolv
             return false;
         // Nameless rows' events are resolved and counted before an empty
         // form is refused.
-        if (!checkClass(d, meet, record, prefix, resolver, asker))
+        if (!checkClass(record, prefix, resolver, asker))
             return false;
         if (!anyName) {
             asker.tell(path + QStringLiteral("报名表为空！"), QString());
             return false;
         }
-        if (writeClass(d, meet, record, asker) != WriteResult::Stored)
+        if (writeClass(d, meet, record, resolver.writer(), asker) != WriteResult::Stored)
             return false;
         if (storedLabel)
             *storedLabel = record.info.displayLabel();

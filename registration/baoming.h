@@ -77,9 +77,6 @@ public:
     // --- procedures ----------------------------------------------------------
     void listst(int JSZ1, int zb);
     void getqnxmlb();
-    int sfkybm(int s1, int s2);
-    bool caoxb(int n1, int n2);
-    bool saveanddelbc(int zbno, const QString &KZ57, bool tf);
 
     // The class entries as listed (index = Combo1's list index).
     const std::vector<kz::registration::ClassEntry> &classes() const { return classes_; }

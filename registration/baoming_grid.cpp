@@ -19,38 +19,6 @@ namespace reg = kz::registration;
 
 // --- entries ---------------------------------------------------------------------
 
-int baoming::sfkybm(int s1, int s2)
-{
-    const reg::Athlete a = athleteOf(s1);
-    return reg::competitionFor(Module1::db(), Module1::ydhid, jszid, a.id, a.sex, columnOf(s2));
-}
-
-bool baoming::caoxb(int n1, int n2)
-{
-    const reg::Limits limits{true, mzxb, mrxb, mxxb, qnxb, jszid};
-    const reg::EventColumn column = columnOf(n2);
-    if (const auto refusal =
-            kz::entryrules::checkLimits(Module1::db(), Module1::ydhid, athleteOf(n1), column.form, column.id, limits)) {
-        kz::ui::message(*refusal);
-        return false;
-    }
-    return true;
-}
-
-bool baoming::saveanddelbc(int zbno, const QString &KZ57, bool tf)
-{
-    switch (reg::saveEntries(Module1::db(), Module1::ydhid, zbno, KZ57.toLongLong(), tf)) {
-    case reg::EntryResult::Done:
-        return true;
-    case reg::EntryResult::HasHeats:
-        kz::ui::message(reg::heatsDrawnText());
-        return false;
-    case reg::EntryResult::NoCompetition:
-        break;
-    }
-    return false;
-}
-
 void baoming::MSFlexGrid1_Click()
 {
     FlexGrid *g = MSFlexGrid1;
@@ -70,23 +38,26 @@ void baoming::MSFlexGrid1_Click()
     if (c < 3 || c > g->cols() - 5)
         return;
     dqh = r;
-    const int competition = sfkybm(r, c);
-    const QString athlete = g->textMatrix(r, idCol());
-    if (g->textMatrix(r, c).isEmpty()) {
-        if (competition <= 0) {
-            kz::ui::message(QStringLiteral("此竞赛组没有这个比赛项目！"));
-            return;
-        }
-        if (!caoxb(r, c))
-            return;
-        if (saveanddelbc(competition, athlete, true))
-            g->setTextMatrix(r, c, FlexGrid::tickText());
-        else
-            kz::ui::message(QStringLiteral("报名失败！"));
-    } else if (saveanddelbc(competition, athlete, false)) {
-        g->setTextMatrix(r, c, QString());
-    } else {
-        kz::ui::message(QStringLiteral("无法删除！"));
+    // The check and the write are one transaction: the web server enters
+    // athletes of the same class meanwhile.
+    const bool enter = g->textMatrix(r, c).isEmpty();
+    const reg::Limits limits{true, mzxb, mrxb, mxxb, qnxb, jszid};
+    const reg::EntryChange change =
+        reg::changeEntry(Module1::db(), Module1::ydhid, jszid, athleteOf(r), columnOf(c), enter, limits);
+    switch (change.result) {
+    case reg::EntryResult::Done:
+        g->setTextMatrix(r, c, enter ? FlexGrid::tickText() : QString());
+        return;
+    case reg::EntryResult::NoCompetition:
+        kz::ui::message(enter ? QStringLiteral("此竞赛组没有这个比赛项目！") : QStringLiteral("无法删除！"));
+        return;
+    case reg::EntryResult::Refused:
+        kz::ui::message(change.refusal);
+        return;
+    case reg::EntryResult::HasHeats:
+        kz::ui::message(reg::heatsDrawnText());
+        kz::ui::message(enter ? QStringLiteral("报名失败！") : QStringLiteral("无法删除！"));
+        return;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "registration/entries.h"
 
+#include "core/athletewriter.h"
 #include "registration/numbering.h"
 
 #include <QSet>
@@ -21,16 +22,6 @@ int groupFor(Database &d, int meet, const QString &groupName, int sex)
     return static_cast<int>(d.query(QStringLiteral("SELECT KZ100 FROM DAKZ6 WHERE KZ99 = ? AND KZ96 = ? AND KZ105 = ? "
                                                    "ORDER BY rowid LIMIT 1"),
                                     {meet, groupName, sex})
-                                .scalar()
-                                .toInt());
-}
-
-// A plain competition (no component) of an event in a group; 0 when none.
-int plainCompetition(Database &d, int meet, int group, int event)
-{
-    return static_cast<int>(d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ11 = ? AND KZ8 = ? "
-                                                   "AND KZ136 = 0 ORDER BY rowid LIMIT 1"),
-                                    {meet, group, event})
                                 .scalar()
                                 .toInt());
 }
@@ -177,83 +168,33 @@ Listing listClass(Database &d, int meet, const ClassEntry &cls, int sex, const s
     return out;
 }
 
-int competitionFor(Database &d, int meet, int groupId, qint64 athleteId, int athleteSex, const EventColumn &column)
-{
-    int group = groupId;
-    if (group == 0) {
-        const auto a = d.query(QStringLiteral("SELECT KZ56 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? ORDER BY rowid LIMIT 1"),
-                               {meet, athleteId});
-        if (a.empty())
-            return 0;
-        group = groupFor(d, meet, kz::entryrules::gradeGroup(d, a[0]["KZ56"].toInt()), athleteSex);
-        if (group == 0)
-            return 0;
-    }
-    if (column.form == 0)
-        return static_cast<int>(d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ11 = ? AND KZ136 = ? "
-                                                       "ORDER BY rowid LIMIT 1"),
-                                        {meet, group, column.id})
-                                    .scalar()
-                                    .toInt());
-    if (const int own = plainCompetition(d, meet, group, column.id))
-        return own;
-    // A mixed team has its competition in the sister (men's) group only.
-    const bool mixed = !d.query(QStringLiteral("SELECT 1 FROM DAKZ2 e JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                               "WHERE e.KZ44 = ? AND e.KZ45 = ? AND k.KZ87 = 3 ORDER BY e.rowid LIMIT 1"),
-                                {meet, column.id})
-                            .empty();
-    if (!mixed)
-        return 0;
-    const auto sister = d.query(QStringLiteral("SELECT s.KZ100 FROM DAKZ6 g JOIN DAKZ6 s ON s.KZ96 = g.KZ96 AND s.KZ99 = g.KZ99 "
-                                               "WHERE g.KZ99 = ? AND g.KZ100 = ? AND s.KZ100 <> g.KZ100 "
-                                               "ORDER BY g.rowid, s.rowid LIMIT 1"),
-                                {meet, group});
-    if (sister.empty())
-        return 0;
-    return plainCompetition(d, meet, static_cast<int>(sister[0]["KZ100"].toInt()), column.id);
-}
-
 QString heatsDrawnText()
 {
     return QStringLiteral("该比赛已经完成运动员分组分道，请到“比赛管理”界面增加或者删除运动员。");
 }
 
-EntryResult saveEntries(Database &d, int meet, int competition, qint64 athleteId, bool add)
+EntryChange changeEntry(Database &d, int meet, int groupId, const Athlete &athlete, const EventColumn &column, bool enter,
+                        const Limits &limits)
 {
-    kz::db::Transaction t(d);
-    const auto comp = d.query(QStringLiteral("SELECT KZ11, KZ136 FROM DAKZ16 WHERE KZ3 = ? AND KZ9 = ? "
-                                             "ORDER BY rowid LIMIT 1"),
-                              {meet, competition});
-    if (comp.empty())
-        return EntryResult::NoCompetition;
-    std::vector<qint64> list;
-    if (comp[0]["KZ136"].toInt() < 1) {
-        list.push_back(competition);
-    } else {
-        for (const auto c : d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 = ? AND KZ11 = ? "
-                                                   "ORDER BY rowid"),
-                                    {meet, comp[0]["KZ136"], comp[0]["KZ11"]}))
-            list.push_back(c["KZ9"].toInt());
+    namespace writer = kz::athletewriter;
+    writer::Change change;
+    change.athlete = athlete;
+    change.entries = enter ? writer::Entries::Add : writer::Entries::Remove;
+    change.choices = {{column.form, column.id}};
+    change.group = groupId;
+    change.limits = limits;
+    change.heatsRefuse = true;
+    const writer::Outcome out = writer::write(d, meet, change);
+    switch (out.refusal) {
+    case writer::Refusal::None:
+        return {};
+    case writer::Refusal::Limits:
+        return {EntryResult::Refused, kz::entryrules::additionRefusal(out.verdict)};
+    case writer::Refusal::HeatsDrawn:
+        return {EntryResult::HasHeats, {}};
+    default:
+        return {EntryResult::NoCompetition, {}};
     }
-    if (list.empty())
-        return EntryResult::NoCompetition;
-    for (const qint64 c : list)
-        if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 h JOIN DAKZ1 r ON r.KZ71 = h.KZ34 AND r.KZ72 = h.KZ35 "
-                                    "WHERE h.KZ35 = ? AND r.KZ69 = ? LIMIT 1"),
-                     {meet, c})
-                 .empty())
-            return EntryResult::HasHeats;
-    for (const qint64 c : list) {
-        const auto row = d.query(QStringLiteral("SELECT rowid FROM DAKZ3 WHERE KZ83 = ? AND KZ82 = ? AND KZ84 = ? "
-                                                "ORDER BY rowid LIMIT 1"),
-                                 {meet, c, athleteId});
-        if (add && row.empty())
-            d.exec(QStringLiteral("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(?, ?, ?)"), {c, meet, athleteId});
-        else if (!add && !row.empty())
-            d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE rowid = ?"), {row[0]["rowid"]});
-    }
-    t.commit();
-    return EntryResult::Done;
 }
 
 EditResult changeBib(Database &d, int meet, qint64 athleteId, const QString &current, const QString &typed, int width)
@@ -296,11 +237,7 @@ EditResult renameAthlete(Database &d, int meet, const Athlete &athlete, const QS
     if (name == current)
         return EditResult::Unchanged;
     kz::db::Transaction t(d);
-    const bool taken = !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? "
-                                               "AND KZ54 = ? AND KZ51 = ? LIMIT 1"),
-                                {meet, athlete.gradeId, athlete.classNo, athlete.sex, name})
-                            .empty();
-    if (taken)
+    if (kz::athletewriter::nameTaken(d, meet, athlete, name))
         return EditResult::Taken;
     if (d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ51 = ? WHERE rowid = (SELECT rowid FROM DAKZ15 "
                               "WHERE KZ53 = ? AND KZ57 = ? ORDER BY rowid LIMIT 1)"),
@@ -317,24 +254,27 @@ bool hasGroupFor(Database &d, int meet, qint64 gradeId, int sex)
 
 Added addAthlete(Database &d, int meet, qint64 gradeId, int classNo, int sex, const QString &typed, int perClass)
 {
+    namespace writer = kz::athletewriter;
     const QString name = withoutBlanks(typed);
     if (name.isEmpty())
         return {AddResult::Empty, 0, {}};
     if (name.size() > kz::entryrules::longestName)
         return {AddResult::TooLong, 0, {}};
-    kz::db::Transaction t(d);
-    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? "
-                                "AND KZ51 = ? LIMIT 1"),
-                 {meet, gradeId, classNo, sex, name})
-             .empty())
+    writer::Change change;
+    change.athlete = {0, gradeId, classNo, sex};
+    change.name = name;
+    change.limits.found = true;
+    change.limits.perClass = perClass;  // no events: the class's size alone counts
+    change.uniqueName = true;
+    const writer::Outcome out = writer::write(d, meet, change);
+    switch (out.refusal) {
+    case writer::Refusal::None:
+        return {AddResult::Done, out.id, {}};
+    case writer::Refusal::NameTaken:
         return {AddResult::Exists, 0, {}};
-    if (auto full = kz::entryrules::checkClassSize(d, meet, gradeId, classNo, sex, perClass))
-        return {AddResult::Full, 0, *full};
-    const qint64 id = kz::entryrules::nextAthleteId(d, meet);
-    d.exec(QStringLiteral("INSERT INTO DAKZ15(KZ57, KZ51, KZ53, KZ54, KZ55, KZ56) VALUES(?, ?, ?, ?, ?, ?)"),
-           {id, name, meet, sex, classNo, gradeId});
-    t.commit();
-    return {AddResult::Done, id, {}};
+    default:
+        return {AddResult::Full, 0, kz::entryrules::additionRefusal(out.verdict)};
+    }
 }
 
 DeleteResult deleteAthlete(Database &d, int meet, qint64 athleteId)

@@ -75,18 +75,21 @@ int headerLines(int characters, int perLine);
 Listing listClass(kz::db::Database &d, int meet, const ClassEntry &cls, int sex,
                   const std::vector<QStringList> &combined);
 
-// The competition an event cell of an athlete's row stands for; 0 when none
-// fits. groupId is the shown competition group (0 with both sexes shown: the
-// athlete's own group of his sex is taken).
-int competitionFor(kz::db::Database &d, int meet, int groupId, qint64 athleteId, int athleteSex,
-                   const EventColumn &column);
-
 using Athlete = kz::entryrules::Athlete;
 
-// Adds or removes an athlete's entry rows for a competition, or for every
-// component of its combined event in its group, in one transaction.
-enum class EntryResult { Done, NoCompetition, HasHeats };
-EntryResult saveEntries(kz::db::Database &d, int meet, int competition, qint64 athleteId, bool add);
+// Enters an athlete in the event of a grid column, or withdraws him from
+// it, in one transaction (core's athlete writer): the column's competitions
+// in groupId, the shown competition group (0 with both sexes shown: the
+// athlete's own group of his sex), every component for a combined event;
+// entering is held to the limits; a competition with heats drawn takes no
+// change.
+enum class EntryResult { Done, NoCompetition, Refused, HasHeats };
+struct EntryChange {
+    EntryResult result = EntryResult::Done;
+    QString refusal;  // Refused: what the limits say
+};
+EntryChange changeEntry(kz::db::Database &d, int meet, int groupId, const Athlete &athlete, const EventColumn &column,
+                        bool enter, const Limits &limits);
 QString heatsDrawnText();  // the refusal for a competition that has heat rows
 
 enum class EditResult { Done, Unchanged, Empty, BadForm, BelowOne, Taken, Missing, TooLong };
@@ -103,10 +106,11 @@ EditResult renameAthlete(kz::db::Database &d, int meet, const Athlete &athlete, 
 // the imports).
 using kz::entryrules::saveLeaders;
 
-// Adds an athlete to a class and sex (no bib: numbering gives it). The id is
-// the meet's highest + 1 and the class's size (perClass, 每组限报) is checked
-// again, both inside the writing transaction: the web server adds athletes
-// to the same table while the name is typed.
+// Adds an athlete to a class and sex (no bib: numbering gives it), through
+// core's athlete writer: the id is the meet's highest + 1 and the class's
+// size (perClass, 每组限报) is checked again, both inside the writing
+// transaction: the web server adds athletes to the same table while the
+// name is typed.
 enum class AddResult { Done, Empty, TooLong, Exists, Full };
 struct Added {
     AddResult result = AddResult::Empty;

@@ -61,28 +61,97 @@ QString jsEscaped(const QString &text)
     return out;
 }
 
-Reply athleteFormPage(Call &call, int sex)
+namespace {
+
+// --- reading the request --------------------------------------------------------------
+
+// The athlete the form changes, from "?id=" or "?ID=": 0 for a new one.
+int requestedAthlete(const std::string &path)
 {
-    Site &site = call.site;
-    const ClassId cls = *call.session;
-    const std::string &path = call.path;
-    if (path.size() > 38)
-        return {badRequestReply(), QStringLiteral("报名页地址过长，来自 ") + clientText(call.request.client)};
     auto at = path.find("?id=");
     if (at == std::string::npos)
         at = path.find("?ID=");
-    const int athlete = at == std::string::npos ? 0 : leadingNumber(std::string_view(path).substr(at + 4));
+    return at == std::string::npos ? 0 : leadingNumber(std::string_view(path).substr(at + 4));
+}
 
-    QStringList log;
+// --- the rule -------------------------------------------------------------------------------
+
+// Whether the form may be shown: a new athlete while the class has room for
+// one more of the sex, a known one when he is of the class and sex.
+bool formOpen(Site &site, ClassId cls, int sex, int athlete, const kz::entryrules::Limits &limits)
+{
     auto &d = site.db();
     const int meet = site.meet().id;
+    if (athlete == 0)
+        return !kz::entryrules::checkClassSize(d, meet, cls.grade, cls.classNo, sex, limits.perClass);
+    return isClassAthlete(d, meet, athlete, cls, sex);
+}
 
-    std::vector<OpenEvent> events;
-    try {
-        events = listEvents(site, cls.grade, sex);
-    } catch (const kz::db::Error &e) {
-        log << QStringLiteral("查讯比赛名称时数据库打开出错。") + ' ' + e.message();
+// --- the store ------------------------------------------------------------------------------
+
+// What the page shows of the class's entries: the events the athlete is
+// entered in (a combined event once), those of his classmates of the sex
+// (individual events each time, a combined event once an athlete: the
+// script counts them against the per-event limit), and his name.
+struct Entries {
+    QString own = QStringLiteral(";");     // ";id;id;"
+    QString others = QStringLiteral(";");  // ";id;;id;;"
+    QString name;
+};
+
+// Reads them; limits, when the group gave none (its perClass 0), become
+// those of the groups the class's entries are in. Throws kz::db::Error.
+Entries classEntries(Site &site, ClassId cls, int sex, int athlete, kz::entryrules::Limits &limits)
+{
+    Entries out;
+    bool named = false;
+    const auto rows = site.db().query(QStringLiteral("SELECT e.KZ45, e.KZ43, c.KZ136, k.KZ86, k.KZ87, a.KZ57, a.KZ51, "
+                                                     "g.KZ106, g.KZ102, g.KZ97, g.KZ138 FROM DAKZ3 d "
+                                                     "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
+                                                     "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
+                                                     "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = d.KZ83 "
+                                                     "JOIN DAKZ8 k NOT INDEXED ON k.KZ88 = e.KZ43 "
+                                                     "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
+                                                     "WHERE d.KZ83 = ? AND a.KZ54 = ? AND a.KZ56 = ? AND a.KZ55 = ? "
+                                                     "ORDER BY a.KZ57, d.rowid"),
+                                      {site.meet().id, sex, cls.grade, cls.classNo});
+    std::set<std::pair<qint64, int>> shown;  // (athlete, combined event) counted
+    for (const auto row : rows) {
+        if (limits.perClass == 0)
+            limits = {true,
+                      static_cast<int>(row["KZ106"].toInt()),
+                      static_cast<int>(row["KZ102"].toInt()),
+                      static_cast<int>(row["KZ97"].toInt()),
+                      static_cast<int>(row["KZ138"].toInt()),
+                      0};
+        const qint64 who = row["KZ57"].toInt();
+        const int of = static_cast<int>(row["KZ136"].toInt());
+        QString item;
+        if (of != 0) {
+            if (!combinedEventName(site, of).isEmpty() && shown.insert({who, of}).second)
+                item = QString::number(of);
+        } else if (who == athlete || row["KZ87"].toInt() == 1) {
+            item = QString::number(row["KZ45"].toInt());
+        }
+        if (who == athlete) {
+            if (!named) {
+                out.name = row["KZ51"].toText();
+                named = true;
+            }
+            if (!item.isEmpty())
+                out.own += item + ';';
+        } else if (!item.isEmpty()) {
+            out.others += item + QStringLiteral(";;");
+        }
     }
+    return out;
+}
+
+// --- the page -------------------------------------------------------------------------------
+
+QString formPageHtml(Site &site, ClassId cls, int sex, int athlete, const std::vector<OpenEvent> &events,
+                     const kz::entryrules::Limits &limits, const Entries &entries)
+{
     QString individualList = QStringLiteral(";");
     QString combinedList = QStringLiteral(";");
     QString names;
@@ -96,77 +165,6 @@ Reply athleteFormPage(Call &call, int sex)
     if (!events.empty())
         names = QStringLiteral("var bclist=new Array(") + names + QStringLiteral("'');\r\n");
 
-    kz::entryrules::Limits limits;
-    try {
-        limits = groupLimits(site, cls.grade, sex, log);
-    } catch (const kz::db::Error &e) {
-        return serverFailure(QStringLiteral("读取各项限报时数据库打开出错。"), e.message());
-    }
-
-    try {
-        if (athlete == 0) {
-            const qint64 listed = d.query(QStringLiteral("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? "
-                                                         "AND KZ55 = ? AND KZ54 = ?"),
-                                          {meet, cls.grade, cls.classNo, sex})
-                                      .scalar()
-                                      .toInt();
-            if (listed >= limits.perClass)
-                return {redirectReply(call.cookie()), log.join('\n')};
-        } else if (!isClassAthlete(d, meet, athlete, cls, sex)) {
-            return {redirectReply(call.cookie()), log.join('\n')};
-        }
-    } catch (const kz::db::Error &e) {
-        return serverFailure(QStringLiteral("读取运动员数据出错！"), e.message());
-    }
-
-    QString own = QStringLiteral(";");
-    QString others = QStringLiteral(";");
-    QString name;
-    bool named = false;
-    try {
-        const auto rows = d.query(QStringLiteral("SELECT e.KZ45, e.KZ43, c.KZ136, k.KZ86, k.KZ87, a.KZ57, a.KZ51, "
-                                                 "g.KZ106, g.KZ102, g.KZ97, g.KZ138 FROM DAKZ3 d "
-                                                 "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
-                                                 "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
-                                                 "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = d.KZ83 "
-                                                 "JOIN DAKZ8 k NOT INDEXED ON k.KZ88 = e.KZ43 "
-                                                 "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
-                                                 "WHERE d.KZ83 = ? AND a.KZ54 = ? AND a.KZ56 = ? AND a.KZ55 = ? "
-                                                 "ORDER BY a.KZ57, d.rowid"),
-                                  {meet, sex, cls.grade, cls.classNo});
-        std::set<std::pair<qint64, int>> shown;  // (athlete, combined event) counted
-        for (const auto row : rows) {
-            if (limits.perClass == 0)
-                limits = {true,
-                          static_cast<int>(row["KZ106"].toInt()),
-                          static_cast<int>(row["KZ102"].toInt()),
-                          static_cast<int>(row["KZ97"].toInt()),
-                          static_cast<int>(row["KZ138"].toInt()),
-                          0};
-            const qint64 who = row["KZ57"].toInt();
-            const int of = static_cast<int>(row["KZ136"].toInt());
-            QString item;
-            if (of != 0) {
-                if (!combinedEventName(site, of).isEmpty() && shown.insert({who, of}).second)
-                    item = QString::number(of);
-            } else if (who == athlete || row["KZ87"].toInt() == 1) {
-                item = QString::number(row["KZ45"].toInt());
-            }
-            if (who == athlete) {
-                if (!named) {
-                    name = row["KZ51"].toText();
-                    named = true;
-                }
-                if (!item.isEmpty())
-                    own += item + ';';
-            } else if (!item.isEmpty()) {
-                others += item + QStringLiteral(";;");
-            }
-        }
-    } catch (const kz::db::Error &e) {
-        return serverFailure(QStringLiteral("读取学生报名信息时数据库打开出错。"), e.message());
-    }
-
     QString page = pageHeader(site.meet());
     page += QStringLiteral("<tr><td>&nbsp;&nbsp;%1(%2)班——添加%3运动员<br><br></td></tr>\r\n<tr><td>\r\n")
                 .arg(htmlEscaped(gradeName(site, cls.grade)))
@@ -174,7 +172,7 @@ Reply athleteFormPage(Call &call, int sex)
                 .arg(sex == 1 ? QStringLiteral("男") : QStringLiteral("女"));
     page += QStringLiteral("<script language=\"javascript\">\r\n");
     page += QStringLiteral("var Jqnbc=\"%1\";\r\nvar Jdxbc=\"%2\";\r\nvar jjszybxm=\"%3\";\r\n")
-                .arg(combinedList, individualList, others);
+                .arg(combinedList, individualList, entries.others);
     page += QStringLiteral("var jmrxb=%1;\r\nvar jmxxb=%2;\r\nvar jqnxb=%3;\r\n")
                 .arg(limits.perAthlete)
                 .arg(limits.perEvent)
@@ -187,7 +185,7 @@ Reply athleteFormPage(Call &call, int sex)
     page += QStringLiteral("<table border=\"1\" width=\"80%\">\r\n"
                            "<tr><td>运动员姓名</td><td>请选择该运动员参加的比赛项目</td></tr>\r\n"
                            "<tr><td valign=\"top\"><input type=\"text\" name=\"T1\" size=\"20\" value=\"");
-    page += htmlEscaped(name);
+    page += htmlEscaped(entries.name);
     page += QStringLiteral("\"><br><br><input type=\"hidden\" name=\"KZ57\" value=\"%1\">").arg(athlete);
     if (limits.combined > 0)
         page += QStringLiteral("该运动员单项可报%1项，参加全能可报%2项，团体赛无限制。").arg(limits.perAthlete).arg(limits.combined);
@@ -196,7 +194,7 @@ Reply athleteFormPage(Call &call, int sex)
     page += QStringLiteral("</td>\r\n<td valign=\"top\">\r\n");
     for (std::size_t i = 0; i < events.size(); ++i) {
         const OpenEvent &e = events[i];
-        const bool ticked = own.contains(';' + QString::number(e.id) + ';');
+        const bool ticked = entries.own.contains(';' + QString::number(e.id) + ';');
         page += QStringLiteral("<input type=\"checkbox\" name=\"C1\" value=\"%1\" onclick=\"ck2(%2)\"%3>")
                     .arg(e.id)
                     .arg(i)
@@ -213,7 +211,45 @@ Reply athleteFormPage(Call &call, int sex)
                            "&nbsp;&nbsp;<input type=\"reset\" value=\"重置\" name=\"B2\">&nbsp;&nbsp;"
                            "<input type=\"button\" value=\"返回\" name=\"B3\" onclick=\"window.location.href='/view'\">"
                            "</td></tr>\r\n</table></form>\r\n</td></tr></table>\r\n</div>\r\n</body>\r\n</html>\r\n");
-    return {okReply(call.cookie(), page), log.join('\n')};
+    return page;
+}
+
+}  // namespace
+
+Reply athleteFormPage(Call &call, int sex)
+{
+    Site &site = call.site;
+    const ClassId cls = *call.session;
+    if (call.path.size() > 38)
+        return {badRequestReply(), QStringLiteral("报名页地址过长，来自 ") + clientText(call.request.client)};
+    const int athlete = requestedAthlete(call.path);
+
+    QStringList log;
+    std::vector<OpenEvent> events;
+    try {
+        events = listEvents(site, cls.grade, sex);
+    } catch (const kz::db::Error &e) {
+        log << QStringLiteral("查讯比赛名称时数据库打开出错。") + ' ' + e.message();
+    }
+    kz::entryrules::Limits limits;
+    try {
+        limits = groupLimits(site, cls.grade, sex, log);
+    } catch (const kz::db::Error &e) {
+        return serverFailure(QStringLiteral("读取各项限报时数据库打开出错。"), e.message());
+    }
+    try {
+        if (!formOpen(site, cls, sex, athlete, limits))
+            return {redirectReply(call.cookie()), log.join('\n')};
+    } catch (const kz::db::Error &e) {
+        return serverFailure(QStringLiteral("读取运动员数据出错！"), e.message());
+    }
+    Entries entries;
+    try {
+        entries = classEntries(site, cls, sex, athlete, limits);
+    } catch (const kz::db::Error &e) {
+        return serverFailure(QStringLiteral("读取学生报名信息时数据库打开出错。"), e.message());
+    }
+    return {okReply(call.cookie(), formPageHtml(site, cls, sex, athlete, events, limits, entries)), log.join('\n')};
 }
 
 Reply athleteFormMenRoute(Call &call) { return athleteFormPage(call, 1); }

@@ -1,5 +1,6 @@
 #include "webserver/classpage.h"
 
+#include "core/athletewriter.h"
 #include "webserver/site.h"
 
 #include <set>
@@ -162,10 +163,7 @@ QString openEventsHtml(Site &site, int grade, QStringList &log)
 
 bool isClassAthlete(kz::db::Database &d, int meet, qint64 id, ClassId cls, int sex)
 {
-    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? AND KZ56 = ? AND KZ55 = ? "
-                                   "AND KZ54 = ? LIMIT 1"),
-                    {meet, id, cls.grade, cls.classNo, sex})
-                .empty();
+    return kz::athletewriter::isClassAthlete(d, meet, {id, cls.grade, cls.classNo, sex});
 }
 
 std::vector<ClassAthlete> classAthletes(Site &site, ClassId cls, int sex, const kz::entryrules::Limits &limits)

@@ -203,15 +203,13 @@ void desktop(const QString &file, int meet, int athletes, Outcome &out)
             if (entered == 2)
                 break;
             const rules::Athlete who{added.id, grade, cls, sex};
-            kz::db::Transaction t(d);
-            if (rules::checkLimits(d, meet, who, c.form, c.id, limits))
+            const auto change = kz::registration::changeEntry(d, meet, limits.groupId, who, c, true, limits);
+            if (change.result == kz::registration::EntryResult::Refused)
                 continue;
-            const int comp = kz::registration::competitionFor(d, meet, limits.groupId, added.id, sex, c);
-            if (comp == 0 || kz::registration::saveEntries(d, meet, comp, added.id, true) != kz::registration::EntryResult::Done) {
+            if (change.result != kz::registration::EntryResult::Done) {
                 out.problems << QStringLiteral("desktop: entering %1 in %2 failed").arg(name, c.header);
                 continue;
             }
-            t.commit();
             told.events.insert(c.id);
             ++entered;
         }
@@ -357,13 +355,23 @@ QStringList lateRegistration(Day &day)
     if (kz::imports::meetTakesImports(d, day.meet, asker))
         rows << QStringLiteral("the imports would take a class after the draw");
     // The desktop: a drawn competition takes no entry.
-    const auto drawn = d.query("SELECT x.KZ69, a.KZ57 FROM DAKZ1 x JOIN DAKZ4 h ON h.KZ34 = x.KZ71 AND h.KZ35 = x.KZ72 "
+    const auto drawn = d.query("SELECT x.KZ69, a.KZ57, a.KZ56, a.KZ55, a.KZ54, c.KZ8, c.KZ11, c.KZ136, k.KZ87 FROM DAKZ1 x "
+                               "JOIN DAKZ4 h ON h.KZ34 = x.KZ71 AND h.KZ35 = x.KZ72 "
+                               "JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
+                               "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
                                "JOIN DAKZ15 a ON a.KZ53 = x.KZ72 AND a.KZ57 <> h.KZ32 WHERE x.KZ72 = ? AND x.KZ76 IN (1, 3) LIMIT 1",
                                {day.meet});
     if (drawn.empty())
         rows << QStringLiteral("no drawn competition to try an entry in");
     else {
-        const auto result = kz::registration::saveEntries(d, day.meet, int(drawn[0]["KZ69"].toInt()), drawn[0]["KZ57"].toInt(), true);
+        // The drawn competition as a grid column, with limits that refuse nothing.
+        const auto r = drawn[0];
+        const int group = int(r["KZ11"].toInt());
+        const kz::registration::EventColumn column =
+            r["KZ136"].toInt() > 0 ? kz::registration::EventColumn{QString(), 0, int(r["KZ136"].toInt())}
+                                   : kz::registration::EventColumn{QString(), int(r["KZ87"].toInt()), int(r["KZ8"].toInt())};
+        const rules::Athlete who{r["KZ57"].toInt(), r["KZ56"].toInt(), int(r["KZ55"].toInt()), int(r["KZ54"].toInt())};
+        const auto result = kz::registration::changeEntry(d, day.meet, group, who, column, true, {true, 99, 99, 99, 99, group}).result;
         if (result != kz::registration::EntryResult::HasHeats)
             rows << QStringLiteral("the desktop entered athlete %1 in drawn competition %2")
                         .arg(drawn[0]["KZ57"].toInt())

@@ -275,15 +275,13 @@ void desktop(const QString &file, int grades, Clock::time_point end, Outcome &ou
         for (int e : events) {
             const rules::Athlete who{added.id, grade, cls, sex};
             const int form = e == 8 ? 0 : 1;
-            kz::db::Transaction t(d);
-            if (rules::checkLimits(d, kMeet, who, form, e, limits))
+            const auto change = kz::registration::changeEntry(d, kMeet, limits.groupId, who, {"", form, e}, true, limits);
+            if (change.result == kz::registration::EntryResult::Refused)
                 continue;
-            const int comp = kz::registration::competitionFor(d, kMeet, limits.groupId, added.id, sex, {"", form, e});
-            if (kz::registration::saveEntries(d, kMeet, comp, added.id, true) != kz::registration::EntryResult::Done) {
+            if (change.result != kz::registration::EntryResult::Done) {
                 out.problems.push_back("desktop: entering " + name + " failed");
                 continue;
             }
-            t.commit();
             for (int c : competitionsOf(sex, e))
                 s.competitions.insert(c);
             ++writes;

@@ -24,8 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 
 using kz::ui::Answer;
@@ -290,6 +292,30 @@ TEST_F(Registration, EntriesNeedATickAndRespectEveryLimit)
     EXPECT_TRUE(enter(*w, "甲", "跳远").isEmpty());
     EXPECT_EQ(w->MSFlexGrid1->textMatrix(jia, colOf(*w, "跳远")), "");
     EXPECT_EQ(entries(jiaId), 2);
+}
+
+TEST_F(Registration, AnEntryIsCheckedInTheTransactionThatWritesIt)
+{
+    for (const char *name : {"甲", "乙", "丙"})
+        athlete(chuyi, 2, 1, QString::fromUtf8(name));
+    const auto w = open();
+    select(*w, "初一(2)班");
+    EXPECT_TRUE(enter(*w, "乙", "100米").isEmpty());
+    // The web server holds the write lock and enters 丙 in 100米 as well,
+    // the second of the class; it commits while the click waits for the lock.
+    const int comp = kz::test::competitionId(meet, "100米", "初中", 1);
+    const int bing = w->MSFlexGrid1->textMatrix(rowOf(*w, "丙"), w->MSFlexGrid1->cols() - 4).toInt();
+    auto web = kz::db::Database::open(db().path());
+    web.exec("BEGIN IMMEDIATE");
+    web.exec("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(?, ?, ?)", {comp, meet, bing});
+    std::thread commit([&web] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        web.exec("COMMIT");
+    });
+    const QStringList told = enter(*w, "甲", "100米", 1);
+    commit.join();
+    EXPECT_EQ(told, QStringList{"此项每组限报2人!该项已经2名运动员报名！"});
+    EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ3 WHERE KZ83 = ? AND KZ82 = ?", {meet, comp}).scalar().toInt(), 2);
 }
 
 TEST_F(Registration, CombinedEventHoldsTheAthleteToItsOwnLimit)

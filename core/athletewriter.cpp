@@ -1,0 +1,251 @@
+#include "core/athletewriter.h"
+
+#include <algorithm>
+
+namespace kz::athletewriter {
+
+using kz::db::Database;
+namespace rules = kz::entryrules;
+
+namespace {
+
+// --- what the writer reads and writes, in one place -----------------------------------
+
+// The plain competition (no component) of an event in a group; 0 when none.
+qint64 plainCompetition(Database &d, int meet, int group, int event)
+{
+    return d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ11 = ? AND KZ8 = ? AND KZ136 = 0 "
+                                  "ORDER BY rowid LIMIT 1"),
+                   {meet, group, event})
+        .scalar()
+        .toInt();
+}
+
+// The men's group of a group's grade group; 0 when there is none.
+int mensGroup(Database &d, int meet, int group)
+{
+    return static_cast<int>(d.query(QStringLiteral("SELECT m.KZ100 FROM DAKZ6 g JOIN DAKZ6 m ON m.KZ99 = g.KZ99 "
+                                                   "AND m.KZ96 = g.KZ96 WHERE g.KZ99 = ? AND g.KZ100 = ? AND m.KZ105 = 1 "
+                                                   "ORDER BY g.rowid, m.rowid LIMIT 1"),
+                                    {meet, group})
+                                .scalar()
+                                .toInt());
+}
+
+// The components of a combined event in a group, in their order.
+std::vector<qint64> components(Database &d, int meet, int group, int combined)
+{
+    std::vector<qint64> out;
+    for (const auto c : d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 = ? AND KZ11 = ? "
+                                               "ORDER BY rowid"),
+                                {meet, combined, group}))
+        out.push_back(c["KZ9"].toInt());
+    return out;
+}
+
+bool heatsDrawn(Database &d, int meet, qint64 competition)
+{
+    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 h JOIN DAKZ1 r ON r.KZ71 = h.KZ34 AND r.KZ72 = h.KZ35 "
+                                   "WHERE h.KZ35 = ? AND r.KZ69 = ? LIMIT 1"),
+                    {meet, competition})
+                .empty();
+}
+
+void insertAthlete(Database &d, int meet, const Athlete &a, qint64 id, const QString &name)
+{
+    d.exec(QStringLiteral("INSERT INTO DAKZ15(KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, ?, ?, ?, ?, ?)"),
+           {name, meet, a.sex, a.classNo, a.gradeId, id});
+}
+
+void renameAthlete(Database &d, int meet, const Athlete &a, const QString &name)
+{
+    d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ51 = ? WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? AND KZ57 = ?"),
+           {name, meet, a.gradeId, a.classNo, a.sex, a.id});
+}
+
+void clearEntries(Database &d, int meet, qint64 athlete)
+{
+    d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 = ?"), {meet, athlete});
+}
+
+void insertEntry(Database &d, int meet, qint64 athlete, qint64 competition)
+{
+    d.exec(QStringLiteral("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(?, ?, ?)"), {competition, meet, athlete});
+}
+
+// The first entry row of an athlete in a competition; null when none.
+kz::db::Value entryRow(Database &d, int meet, qint64 athlete, qint64 competition)
+{
+    return d.query(QStringLiteral("SELECT rowid FROM DAKZ3 WHERE KZ83 = ? AND KZ82 = ? AND KZ84 = ? ORDER BY rowid LIMIT 1"),
+                   {meet, competition, athlete})
+        .scalar();
+}
+
+void deleteEntryRow(Database &d, const kz::db::Value &row)
+{
+    d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE rowid = ?"), {row});
+}
+
+// --- the rule ----------------------------------------------------------------------------
+
+// A plain event (individual, team, mixed team) must have its competition
+// in a group; a combined event may lack components there, and a row of no
+// shape stands for none.
+bool plainForm(int form) { return form >= 1 && form <= 3; }
+
+}  // namespace
+
+std::vector<qint64> competitionsOf(Database &d, int meet, int group, const Choice &choice)
+{
+    switch (choice.form) {
+    case 0:
+        return components(d, meet, group, choice.event);
+    case 1:
+    case 2:
+    case 3: {
+        if (const qint64 own = plainCompetition(d, meet, group, choice.event))
+            return {own};
+        if (choice.form != 3)
+            return {};
+        const int men = mensGroup(d, meet, group);
+        if (men == 0 || men == group)
+            return {};
+        if (const qint64 theirs = plainCompetition(d, meet, men, choice.event))
+            return {theirs};
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+bool nameTaken(Database &d, int meet, const Athlete &a, const QString &name)
+{
+    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? "
+                                   "AND KZ51 = ? LIMIT 1"),
+                    {meet, a.gradeId, a.classNo, a.sex, name})
+                .empty();
+}
+
+bool isClassAthlete(Database &d, int meet, const Athlete &a)
+{
+    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? AND KZ56 = ? AND KZ55 = ? "
+                                   "AND KZ54 = ? LIMIT 1"),
+                    {meet, a.id, a.gradeId, a.classNo, a.sex})
+                .empty();
+}
+
+const std::vector<qint64> &Writer::competitions(int group, const Choice &choice)
+{
+    const auto key = std::make_pair(group, std::make_pair(choice.form, choice.event));
+    auto it = found_.find(key);
+    if (it == found_.end())
+        it = found_.emplace(key, competitionsOf(d_, meet_, group, choice)).first;
+    return it->second;
+}
+
+Outcome Writer::write(const Change &c, Progress *progress)
+{
+    Progress local;
+    Progress &at = progress ? *progress : local;
+    const auto step = [&at](Step s, std::size_t choice = 0) { at = {s, choice}; };
+    Outcome out;
+    out.id = c.athlete.id;
+    const auto refuse = [&out](Refusal r) {
+        out.refusal = r;
+        return out;
+    };
+    const bool known = c.athlete.id != 0;
+
+    step(Step::Begin);
+    kz::db::Transaction t(d_);
+    if (c.closed && c.closed())
+        return refuse(Refusal::Closed);
+
+    step(Step::Athlete);
+    if (known && c.knownInClass && !isClassAthlete(d_, meet_, c.athlete))
+        return refuse(Refusal::NotInClass);
+    if (!known && c.uniqueName && nameTaken(d_, meet_, c.athlete, c.name))
+        return refuse(Refusal::NameTaken);
+
+    // Each chosen event's competitions, before anything is counted: an
+    // event the group does not hold cannot be entered at all.
+    std::vector<std::vector<qint64>> targets;
+    bool any = false;
+    if (!c.choices.empty()) {
+        int group = c.group;
+        if (group == 0)
+            group = rules::classLimits(d_, meet_, c.athlete.gradeId, c.athlete.sex).groupId;
+        for (std::size_t i = 0; i < c.choices.size(); ++i) {
+            step(Step::Competitions, i);
+            targets.push_back(group == 0 ? std::vector<qint64>{} : competitions(group, c.choices[i]));
+            if (targets.back().empty() && (plainForm(c.choices[i].form) || !c.skipEmpty)) {
+                out.choice = i;
+                return refuse(Refusal::NoCompetition);
+            }
+            any = any || !targets.back().empty();
+        }
+    }
+
+    step(Step::Limits);
+    if (c.limits.found && c.entries != Entries::Remove) {
+        out.verdict = c.entries == Entries::Replace
+                          ? rules::checkEntrySet(d_, meet_, c.athlete, c.choices, c.limits)
+                          : rules::checkAddition(d_, meet_, c.athlete, c.choices, c.limits);
+        if (out.verdict)
+            return refuse(Refusal::Limits);
+    }
+    if (c.skipEmpty && !c.choices.empty() && !any)
+        return refuse(Refusal::NothingEntered);
+    if (c.heatsRefuse)
+        for (const auto &competitions : targets)
+            for (const qint64 competition : competitions)
+                if (heatsDrawn(d_, meet_, competition))
+                    return refuse(Refusal::HeatsDrawn);
+
+    if (!known) {
+        step(Step::NewId);
+        out.id = rules::nextAthleteId(d_, meet_);
+        step(Step::AthleteRow);
+        insertAthlete(d_, meet_, c.athlete, out.id, c.name);
+    } else if (!c.name.isEmpty()) {
+        step(Step::AthleteRow);
+        renameAthlete(d_, meet_, c.athlete, c.name);
+    }
+    if (c.entries == Entries::Replace) {
+        step(Step::AthleteRow);
+        clearEntries(d_, meet_, out.id);
+    }
+    std::vector<qint64> entered;  // Replace: each competition once
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        step(Step::Entries, i);
+        for (const qint64 competition : targets[i]) {
+            switch (c.entries) {
+            case Entries::Replace:
+                if (std::find(entered.begin(), entered.end(), competition) != entered.end())
+                    continue;
+                entered.push_back(competition);
+                insertEntry(d_, meet_, out.id, competition);
+                break;
+            case Entries::Add:
+                if (entryRow(d_, meet_, out.id, competition).isNull())
+                    insertEntry(d_, meet_, out.id, competition);
+                break;
+            case Entries::Remove:
+                if (const kz::db::Value row = entryRow(d_, meet_, out.id, competition); !row.isNull())
+                    deleteEntryRow(d_, row);
+                break;
+            }
+        }
+    }
+    step(Step::Commit);
+    t.commit();
+    return out;
+}
+
+Outcome write(Database &d, int meet, const Change &change, Progress *progress)
+{
+    return Writer(d, meet).write(change, progress);
+}
+
+}  // namespace kz::athletewriter

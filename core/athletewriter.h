@@ -1,0 +1,108 @@
+#pragma once
+// The one writer of an athlete with his entries: the registration window,
+// the imports and the web server store through it. One transaction holds
+// the athlete's checks, each chosen event turned into the competitions of
+// his group, the entry limits (core/entryrules.h) checked against the data
+// file as it is, a new athlete's id, his row and his entries; a refusal
+// stores nothing. What the writers differ in is asked for in the change.
+
+#include "core/entryrules.h"
+#include "platform/db/db.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace kz::athletewriter {
+
+using kz::entryrules::Athlete;
+using kz::entryrules::Choice;
+
+// The competitions a chosen event enters an athlete of a competition group
+// in: a plain event's competition of the group (a mixed team's, where the
+// group has none, that of the men's group of its grade group: mixed teams
+// compete under the men), every component of a combined event in the group,
+// in their order. Empty when none fits.
+std::vector<qint64> competitionsOf(kz::db::Database &d, int meet, int group, const Choice &choice);
+
+// Whether a class has an athlete of that name and sex (the athlete's
+// grade, class and sex).
+bool nameTaken(kz::db::Database &d, int meet, const Athlete &athlete, const QString &name);
+
+// Whether an athlete id names one of a class's athletes of a sex.
+bool isClassAthlete(kz::db::Database &d, int meet, const Athlete &athlete);
+
+// What becomes of the athlete's entries.
+enum class Entries {
+    Replace,  // they become the chosen events (a new athlete: his first)
+    Add,      // the chosen events are added to a known athlete's
+    Remove,   // the chosen events are withdrawn from a known athlete's
+};
+
+struct Change {
+    Athlete athlete;  // id 0: a new athlete, who gets the meet's next id
+    QString name;     // a new athlete's name; a known athlete's new one ("" keeps his)
+    Entries entries = Entries::Replace;
+    std::vector<Choice> choices;
+    int group = 0;  // his competition group; 0: the group of his grade and sex
+    // What adding is held to (Replace: the whole set and, for a new
+    // athlete, the class size; Add: the added events). found false: the
+    // writer checks no limit (the imports hold a class's record whole,
+    // which replaces every athlete of the class).
+    kz::entryrules::Limits limits;
+
+    // What only some writers ask for.
+    std::function<bool()> closed;  // asked first: true stores nothing
+    bool knownInClass = false;     // a known athlete must be one of his class and sex
+    bool uniqueName = false;       // a new athlete's name must be free in his class and sex
+    bool heatsRefuse = false;      // a competition with heats drawn takes no change
+    // A combined event without components in the group (or a row of no
+    // shape) enters nothing instead of being refused; a change whose events
+    // then enter nothing at all stores nothing.
+    bool skipEmpty = false;
+};
+
+enum class Refusal { None, Closed, NotInClass, NameTaken, NoCompetition, Limits, NothingEntered, HeatsDrawn };
+
+struct Outcome {
+    Refusal refusal = Refusal::None;
+    qint64 id = 0;                     // the athlete's id; a new one's once stored
+    kz::entryrules::Verdict verdict;   // Limits: what the change breaks
+    std::size_t choice = 0;            // NoCompetition: the chosen event that has none
+    bool stored() const { return refusal == Refusal::None; }
+};
+
+// Where a write stands, for a caller that names the step a failure of the
+// data file stopped.
+enum class Step { Begin, Athlete, Competitions, Limits, NewId, AthleteRow, Entries, Commit };
+struct Progress {
+    Step step = Step::Begin;
+    std::size_t choice = 0;  // Competitions and Entries: the chosen event
+};
+
+// One writer for a meet. It keeps the competitions it found: a writer that
+// stores many athletes (an import) asks the data file once per event and
+// group, so it lives no longer than the meet's competitions stay as they
+// are. Throws kz::db::Error; nothing is stored then.
+class Writer {
+public:
+    Writer(kz::db::Database &d, int meet) : d_(d), meet_(meet) {}
+    Outcome write(const Change &change, Progress *progress = nullptr);
+    // competitionsOf(), kept.
+    const std::vector<qint64> &competitions(int group, const Choice &choice);
+
+private:
+    kz::db::Database &d_;
+    int meet_;
+    std::map<std::pair<int, std::pair<int, int>>, std::vector<qint64>> found_;
+};
+
+// One change with a writer of its own.
+Outcome write(kz::db::Database &d, int meet, const Change &change, Progress *progress = nullptr);
+
+}  // namespace kz::athletewriter

@@ -1,0 +1,211 @@
+// The one writer of an athlete with his entries, on the entry rules' data
+// file: which competitions a chosen event enters, what a write stores, and
+// that a refusal or a failure stores nothing.
+#include "core/athletewriter.h"
+#include "entryfixture.h"
+
+#include <set>
+#include <tuple>
+
+namespace writer = kz::athletewriter;
+namespace rules = kz::entryrules;
+using kz::test::kGrade;
+using kz::test::kMeet;
+
+namespace {
+
+// Besides the fixture: the women's group 2 has 测试100米 (competition 7);
+// mixed team 4 competes under the men (competition 4), mixed team 6 only in
+// the women's group (competition 9); combined event 5 has its components 5
+// and 6 in the men's group; grade group "女子组" has a women's group 9
+// alone, with mixed team 4 in it (competition 8).
+class AthleteWriter : public kz::test::EntryRules {
+protected:
+    void SetUp() override
+    {
+        EntryRules::SetUp();
+        d.exec("INSERT INTO DAKZ17(KZ200, KZ201) VALUES('女子组', 92)");
+        d.exec("INSERT INTO DAKZ13(KZ107, KZ109, KZ110, KZ111, KZ121) VALUES('女一', 92, '班', 2, 92)");
+        d.exec("INSERT INTO DAKZ6(KZ96, KZ99, KZ100, KZ105, KZ106, KZ102, KZ97, KZ138) VALUES('女子组', ?, 9, 2, 5, 2, 5, 2)",
+               {kMeet});
+        for (const auto &[name, kind, form] : {std::tuple{"测试混合", 2, 3}, {"测试全能", 3, 0}, {"测试女混", 2, 3}})
+            d.exec("INSERT INTO DAKZ8(KZ85, KZ86, KZ87, KZ88, KZ89, KZ91, KZ92, KZ93, KZ94, KZ95)"
+                   " VALUES(1, ?, ?, ?, 1, (SELECT COALESCE(MAX(KZ91), 0) + 1 FROM DAKZ8), 1, '秒', 1, 1)",
+                   {kind, form, name});
+        d.exec("INSERT INTO DAKZ2(KZ42, KZ43, KZ44, KZ45, KZ137) VALUES('', '测试混合', ?1, 4, 0), "
+               "('', '测试全能', ?1, 5, 0), ('', '测试女混', ?1, 6, 0)",
+               {kMeet});
+        d.exec("INSERT INTO DAKZ16(KZ3, KZ8, KZ9, KZ11, KZ136) VALUES(?1, 4, 4, 1, 0), (?1, 1, 5, 1, 5), "
+               "(?1, 2, 6, 1, 5), (?1, 1, 7, 2, 0), (?1, 4, 8, 9, 0), (?1, 6, 9, 2, 0)",
+               {kMeet});
+    }
+
+    std::set<std::pair<int, int>> entries()
+    {
+        std::set<std::pair<int, int>> out;
+        for (const auto r : d.query("SELECT KZ84, KZ82 FROM DAKZ3 WHERE KZ83 = ?", {kMeet}))
+            out.insert({int(r["KZ84"].toInt()), int(r["KZ82"].toInt())});
+        return out;
+    }
+    qint64 athletes() { return d.query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ?", {kMeet}).scalar().toInt(); }
+    QString nameOf(int id)
+    {
+        return d.query("SELECT KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {kMeet, id}).scalar().toText();
+    }
+    // A change of a man of class 1 held to the men's limits.
+    writer::Change change(qint64 id, std::vector<rules::Choice> choices,
+                          writer::Entries entries = writer::Entries::Replace)
+    {
+        writer::Change c;
+        c.athlete = {id, kGrade, 1, 1};
+        c.entries = entries;
+        c.choices = std::move(choices);
+        c.group = 1;
+        c.limits = rules::classLimits(d, kMeet, kGrade, 1);
+        return c;
+    }
+};
+
+TEST_F(AthleteWriter, EachChosenEventEntersTheCompetitionsOfItsGroup)
+{
+    const struct {
+        const char *what;
+        int group;
+        rules::Choice choice;
+        std::vector<qint64> competitions;
+    } cases[] = {
+        {"an individual event", 1, {1, 1}, {1}},
+        {"the same event in the women's group", 2, {1, 1}, {7}},
+        {"an event the group lacks", 2, {1, 2}, {}},
+        {"a team of one sex", 1, {2, 3}, {3}},
+        {"a team of one sex is not taken from the men", 2, {2, 3}, {}},
+        {"a mixed team of the men", 1, {3, 4}, {4}},
+        {"a woman's mixed team competes under the men", 2, {3, 4}, {4}},
+        {"a mixed team the women's group holds itself", 2, {3, 6}, {9}},
+        {"the men's group is not sent to the women's", 1, {3, 6}, {}},
+        {"a grade group without men keeps its mixed team", 9, {3, 4}, {8}},
+        {"a combined event: every component", 1, {0, 5}, {5, 6}},
+        {"a combined event without components in the group", 2, {0, 5}, {}},
+        {"a catalogue row of no shape", 1, {rules::noForm, 1}, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(writer::competitionsOf(d, kMeet, c.group, c.choice), c.competitions) << c.what;
+}
+
+TEST_F(AthleteWriter, ANewAthleteGetsTheNextIdAndHisEntriesOnce)
+{
+    athlete(kMeet, 7, kGrade, 2, 1);
+    athlete(8, 40, kGrade, 1, 1);  // another meet's ids count for nothing
+    writer::Change c = change(0, {{1, 1}, {0, 5}, {2, 3}, {2, 3}});
+    c.name = "新人";
+    const writer::Outcome out = writer::write(d, kMeet, c);
+    ASSERT_TRUE(out.stored());
+    EXPECT_EQ(out.id, 8);
+    EXPECT_EQ(nameOf(8), "新人");
+    EXPECT_EQ(d.query("SELECT KZ54 || KZ55 || KZ56 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = 8", {kMeet}).scalar().toText(),
+              "1190");
+    // Each competition once, the team chosen twice too.
+    EXPECT_EQ(entries(), (std::set<std::pair<int, int>>{{8, 1}, {8, 3}, {8, 5}, {8, 6}}));
+
+    // Replacing: the new name and exactly the new entries.
+    writer::Change again = change(8, {{2, 3}});
+    again.name = "改名";
+    ASSERT_TRUE(writer::write(d, kMeet, again).stored());
+    EXPECT_EQ(nameOf(8), "改名");
+    EXPECT_EQ(entries(), (std::set<std::pair<int, int>>{{8, 3}}));
+}
+
+TEST_F(AthleteWriter, AddingAndWithdrawingChangeOnlyTheChosenEvents)
+{
+    athlete(kMeet, 1, kGrade, 1, 1);
+    enter(1, 3);
+    // Added twice, a combined event is entered once; a known athlete keeps
+    // his name when none is given.
+    ASSERT_TRUE(writer::write(d, kMeet, change(1, {{0, 5}}, writer::Entries::Add)).stored());
+    ASSERT_TRUE(writer::write(d, kMeet, change(1, {{0, 5}}, writer::Entries::Add)).stored());
+    EXPECT_EQ(entries(), (std::set<std::pair<int, int>>{{1, 3}, {1, 5}, {1, 6}}));
+    EXPECT_EQ(nameOf(1), "学生1");
+    // Adding is held to his load with what he has: one combined event and
+    // one more make two, a third is one too many.
+    ASSERT_TRUE(writer::write(d, kMeet, change(1, {{1, 2}}, writer::Entries::Add)).stored());
+    const writer::Outcome third = writer::write(d, kMeet, change(1, {{1, 1}}, writer::Entries::Add));
+    EXPECT_EQ(third.refusal, writer::Refusal::Limits);
+    EXPECT_EQ(third.verdict.breach, rules::Breach::Combined);
+    EXPECT_EQ(rules::additionRefusal(third.verdict), "此组全能运动员限报2项!该运动员已报2项！");
+    // Withdrawing takes every component, and nothing else.
+    ASSERT_TRUE(writer::write(d, kMeet, change(1, {{0, 5}}, writer::Entries::Remove)).stored());
+    EXPECT_EQ(entries(), (std::set<std::pair<int, int>>{{1, 2}, {1, 3}}));
+}
+
+TEST_F(AthleteWriter, ARefusalStoresNothing)
+{
+    athlete(kMeet, 1, kGrade, 1, 1);
+    athlete(kMeet, 2, kGrade, 1, 1);
+    enter(1, 1);
+    enter(2, 1);
+    // A round with a heat of competition 3.
+    d.exec("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ76) VALUES(3, 1, ?, 3)", {kMeet});
+    d.exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(1, 2, 1, ?, 1)", {kMeet});
+    using R = writer::Refusal;
+    const auto named = [this](qint64 id, const QString &name, std::vector<rules::Choice> choices) {
+        writer::Change c = change(id, std::move(choices));
+        c.name = name;
+        return c;
+    };
+    struct Case {
+        const char *what;
+        writer::Change change;
+        R refusal;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"registration has closed", named(0, "新人", {{1, 2}}), R::Closed});
+    cases.back().change.closed = [] { return true; };
+    cases.push_back({"an athlete of another class", named(1, "改名", {{1, 2}}), R::NotInClass});
+    cases.back().change.athlete.classNo = 2;
+    cases.back().change.knownInClass = true;
+    cases.push_back({"a name the class has", named(0, "学生2", {{1, 2}}), R::NameTaken});
+    cases.back().change.uniqueName = true;
+    cases.push_back({"an event the group lacks", named(0, "新人", {{2, 3}, {1, 9}}), R::NoCompetition});
+    cases.push_back({"the event has its two", named(0, "新人", {{1, 1}}), R::Limits});
+    cases.push_back({"two events for one", named(1, "改名", {{1, 1}, {1, 2}}), R::Limits});
+    cases.push_back({"nothing can be entered", named(1, "改名", {{0, 5}}), R::NothingEntered});
+    cases.back().change.group = 2;
+    cases.back().change.skipEmpty = true;
+    cases.push_back({"heats are drawn", change(1, {{2, 3}}, writer::Entries::Add), R::HeatsDrawn});
+    cases.back().change.heatsRefuse = true;
+    for (const Case &c : cases) {
+        const writer::Outcome out = writer::write(d, kMeet, c.change);
+        EXPECT_EQ(out.refusal, c.refusal) << c.what;
+        EXPECT_EQ(athletes(), 2) << c.what;
+        EXPECT_EQ(nameOf(1), "学生1") << c.what;
+        EXPECT_EQ(entries(), (std::set<std::pair<int, int>>{{1, 1}, {2, 1}})) << c.what;
+    }
+    EXPECT_EQ(writer::write(d, kMeet, cases[3].change).choice, 1u) << "the event named";
+    EXPECT_EQ(writer::write(d, kMeet, cases[4].change).verdict.breach, rules::Breach::PerEvent);
+    // Without skipEmpty the combined event the group lacks is refused itself.
+    writer::Change empty = cases[6].change;
+    empty.skipEmpty = false;
+    EXPECT_EQ(writer::write(d, kMeet, empty).refusal, R::NoCompetition);
+    // Limits not found: nothing is counted.
+    writer::Change unheld = cases[4].change;
+    unheld.limits = {};
+    EXPECT_TRUE(writer::write(d, kMeet, unheld).stored());
+}
+
+TEST_F(AthleteWriter, AFailureNamesItsStepAndKeepsEverything)
+{
+    athlete(kMeet, 1, kGrade, 1, 1);
+    enter(1, 1);
+    d.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON DAKZ3 WHEN NEW.KZ82 = 6 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    writer::Change c = change(1, {{2, 3}, {0, 5}});
+    c.name = "改名";
+    writer::Progress at;
+    EXPECT_THROW(writer::write(d, kMeet, c, &at), kz::db::Error);
+    EXPECT_EQ(at.step, writer::Step::Entries);
+    EXPECT_EQ(at.choice, 1u);
+    EXPECT_EQ(nameOf(1), "学生1");
+    EXPECT_EQ(entries(), (std::set<std::pair<int, int>>{{1, 1}}));
+    EXPECT_FALSE(d.inTransaction());
+}
+
+}  // namespace
