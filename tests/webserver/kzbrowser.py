@@ -12,7 +12,8 @@ import tempfile
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import Select
+from selenium.webdriver.support import expected_conditions
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 
 def chromium(profile, height):
@@ -55,4 +56,8 @@ def log_in(driver, base, label, password, title=None):
         assert driver.title == title, driver.title
     Select(driver.find_element(By.NAME, "D1")).select_by_visible_text(label)
     driver.find_element(By.NAME, "TP").send_keys(password)
+    page = driver.find_element(By.TAG_NAME, "html")
     driver.find_element(By.NAME, "B1").click()
+    # The answer must have come: a caller's next page would otherwise cancel
+    # this sending while it is still on its way.
+    WebDriverWait(driver, 10).until(expected_conditions.staleness_of(page))
