@@ -1,5 +1,7 @@
 #include "core/athletewriter.h"
 
+#include "core/meetdata.h"
+
 #include <algorithm>
 
 namespace kz::athletewriter {
@@ -11,44 +13,24 @@ namespace {
 
 // --- what the writer reads and writes, in one place -----------------------------------
 
-// The plain competition (no component) of an event in a group; 0 when none.
-qint64 plainCompetition(Database &d, int meet, int group, int event)
-{
-    return d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ11 = ? AND KZ8 = ? AND KZ136 = 0 "
-                                  "ORDER BY rowid LIMIT 1"),
-                   {meet, group, event})
-        .scalar()
-        .toInt();
-}
-
-// The men's group of a group's grade group; 0 when there is none.
+// The men's group of a group's grade group: mixed teams compete under the
+// men. 0 when there is none.
 int mensGroup(Database &d, int meet, int group)
 {
-    return static_cast<int>(d.query(QStringLiteral("SELECT m.KZ100 FROM DAKZ6 g JOIN DAKZ6 m ON m.KZ99 = g.KZ99 "
-                                                   "AND m.KZ96 = g.KZ96 WHERE g.KZ99 = ? AND g.KZ100 = ? AND m.KZ105 = 1 "
-                                                   "ORDER BY g.rowid, m.rowid LIMIT 1"),
-                                    {meet, group})
-                                .scalar()
-                                .toInt());
+    const auto own = kz::meetdata::group(d, meet, group);
+    if (!own)
+        return 0;
+    const auto men = kz::meetdata::sexGroup(d, meet, own->name, 1);
+    return men ? men->id : 0;
 }
 
-// The components of a combined event in a group, in their order.
-std::vector<qint64> components(Database &d, int meet, int group, int combined)
-{
-    std::vector<qint64> out;
-    for (const auto c : d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ136 = ? AND KZ11 = ? "
-                                               "ORDER BY rowid"),
-                                {meet, combined, group}))
-        out.push_back(c["KZ9"].toInt());
-    return out;
-}
-
+// Whether heats are drawn for a round of a competition.
 bool heatsDrawn(Database &d, int meet, qint64 competition)
 {
-    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 h JOIN DAKZ1 r ON r.KZ71 = h.KZ34 AND r.KZ72 = h.KZ35 "
-                                   "WHERE h.KZ35 = ? AND r.KZ69 = ? LIMIT 1"),
-                    {meet, competition})
-                .empty();
+    for (const kz::meetdata::Round &r : kz::meetdata::competitionRounds(d, meet, static_cast<int>(competition)))
+        if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? LIMIT 1"), {meet, r.id}).empty())
+            return true;
+    return false;
 }
 
 void insertAthlete(Database &d, int meet, const Athlete &a, qint64 id, const QString &name)
@@ -97,20 +79,23 @@ bool plainForm(int form) { return form >= 1 && form <= 3; }
 
 std::vector<qint64> competitionsOf(Database &d, int meet, int group, const Choice &choice)
 {
+    namespace md = kz::meetdata;
     switch (choice.form) {
-    case 0:
-        return components(d, meet, group, choice.event);
+    case 0: {
+        const std::vector<int> components = md::componentCompetitions(d, meet, group, choice.event);
+        return std::vector<qint64>(components.begin(), components.end());
+    }
     case 1:
     case 2:
     case 3: {
-        if (const qint64 own = plainCompetition(d, meet, group, choice.event))
+        if (const int own = md::plainCompetition(d, meet, group, choice.event))
             return {own};
         if (choice.form != 3)
             return {};
         const int men = mensGroup(d, meet, group);
         if (men == 0 || men == group)
             return {};
-        if (const qint64 theirs = plainCompetition(d, meet, men, choice.event))
+        if (const int theirs = md::plainCompetition(d, meet, men, choice.event))
             return {theirs};
         return {};
     }

@@ -20,18 +20,10 @@ QString gradeGroup(Database &d, qint64 gradeId)
 
 Limits classLimits(Database &d, int meet, qint64 gradeId, int sex)
 {
-    const auto group = d.query(QStringLiteral("SELECT KZ100, KZ106, KZ102, KZ97, KZ138 FROM DAKZ6 "
-                                              "WHERE KZ99 = ? AND KZ96 = ? AND KZ105 = ? ORDER BY rowid LIMIT 1"),
-                               {meet, gradeGroup(d, gradeId), sex == 0 ? 1 : sex});
-    if (group.empty())
+    const auto g = kz::meetdata::sexGroup(d, meet, gradeGroup(d, gradeId), sex == 0 ? 1 : sex);
+    if (!g)
         return {};
-    const auto g = group[0];
-    return {true,
-            static_cast<int>(g["KZ106"].toInt()),
-            static_cast<int>(g["KZ102"].toInt()),
-            static_cast<int>(g["KZ97"].toInt()),
-            static_cast<int>(g["KZ138"].toInt()),
-            sex == 0 ? 0 : static_cast<int>(g["KZ100"].toInt())};
+    return {true, g->perClass, g->perAthlete, g->perEvent, g->combined, sex == 0 ? 0 : g->id};
 }
 
 namespace {
@@ -71,12 +63,10 @@ qint64 classEntrants(Database &d, int meet, const Athlete &athlete, int form, in
     if (!counts(form))
         return 0;  // teams count nowhere
     // Counted in one query: the registration window and the web server ask
-    // it inside their writes. The class's athletes first, then their entries.
+    // it inside their writes.
     const QString match = form == 0 ? QStringLiteral("IFNULL(c.KZ136, 0) = ?")
                                     : QStringLiteral("c.KZ8 = ? AND IFNULL(c.KZ136, 0) = 0");
-    return d.query(QStringLiteral("SELECT COUNT(DISTINCT a.KZ57) FROM DAKZ15 a "
-                                  "CROSS JOIN DAKZ3 d ON d.KZ83 = a.KZ53 AND d.KZ84 = a.KZ57") +
-                       kz::meetdata::sql::competitionOf("d.KZ83", "d.KZ82") +
+    return d.query(QStringLiteral("SELECT COUNT(DISTINCT a.KZ57) FROM DAKZ15 a") + kz::meetdata::sql::entriesOfAthletes() +
                        QStringLiteral(" WHERE a.KZ53 = ? AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ? AND a.KZ57 <> ? AND ") +
                        match,
                    {meet, athlete.gradeId, athlete.classNo, athlete.sex, athlete.id, event})
@@ -162,14 +152,6 @@ QString additionRefusal(const Verdict &v)
         break;
     }
     return {};
-}
-
-std::optional<QString> checkLimits(Database &d, int meet, const Athlete &athlete, int form, int event,
-                                   const Limits &limits)
-{
-    if (const Verdict v = checkAddition(d, meet, athlete, {{form, event}}, limits))
-        return additionRefusal(v);
-    return std::nullopt;
 }
 
 QString classLabel(const QString &gradeName, int classCount, int classNo, const QString &unitWord)

@@ -111,16 +111,6 @@ Verdict checkAddition(kz::db::Database &d, int meet, const Athlete &athlete, con
 // full names the athletes it has); "" for no breach.
 QString additionRefusal(const Verdict &verdict);
 
-// Whether an athlete may be entered in an event: nothing when he may, else
-// the refusal. form is the event's entry form (1 individual, 2 team of one
-// sex, 3 mixed team, 0 combined event); event is the meet-event id, for a
-// combined event its own id. Teams count against no limit. An athlete in a
-// combined event, or entering one, is held to the combined limit, counting
-// each combined event once; otherwise to the per-athlete limit. The class's
-// athletes of his sex already in the event are held to the per-event limit.
-std::optional<QString> checkLimits(kz::db::Database &d, int meet, const Athlete &athlete, int form, int event,
-                                   const Limits &limits);
-
 // The label of a class: the grade's name alone when it has fewer than two
 // classes, else name, "(", number, ")" and the unit word, without blanks
 // between them. The registration window lists classes by it and the

@@ -10,11 +10,19 @@ using kz::db::Row;
 namespace {
 
 // The first stored row of an id: the one rule every join follows. Rows x of
-// table match condition, which names the outer row.
+// table match condition, which may name an outer row. (The first row by
+// order and limit, not by MIN(): SQLite then stops at the first index
+// entry, which the web pages' load feels.)
+QString firstRowOf(const char *table, const QString &condition)
+{
+    return QStringLiteral("(SELECT x.rowid FROM %1 x WHERE %2 ORDER BY x.rowid LIMIT 1)")
+        .arg(QLatin1String(table), condition);
+}
+
 QString firstRowJoin(const char *join, const char *alias, const char *table, const QString &condition)
 {
-    return QStringLiteral(" %1 %2 %3 ON %3.rowid = (SELECT MIN(x.rowid) FROM %2 x WHERE %4)")
-        .arg(QLatin1String(join), QLatin1String(table), QLatin1String(alias), condition);
+    return QStringLiteral(" %1 %2 %3 ON %3.rowid = ").arg(QLatin1String(join), QLatin1String(table), QLatin1String(alias)) +
+           firstRowOf(table, condition);
 }
 
 }  // namespace
@@ -40,6 +48,13 @@ QString competitionEvent()
 }
 
 QString eventCatalogue() { return firstRowJoin("LEFT JOIN", "k", "DAKZ8", QStringLiteral("x.KZ88 = e.KZ43")); }
+
+QString entriesOfAthletes()
+{
+    // The athletes first, then their entries: never every entry of the meet
+    // (the web server and the registration window ask inside their writes).
+    return QStringLiteral(" CROSS JOIN DAKZ3 d ON d.KZ83 = a.KZ53 AND d.KZ84 = a.KZ57") + competitionOf("d.KZ83", "d.KZ82");
+}
 
 }  // namespace sql
 
@@ -228,15 +243,14 @@ std::vector<Event> eventsWhere(Database &d, const QString &where, const kz::db::
     return out;
 }
 
-// Entries d (from: the tables they are read from) with their competition c,
-// its meet event e and catalogue event k.
+// Entries d (from: the tables they are read from, with the competition c)
+// with its meet event e and catalogue event k.
 std::vector<Entry> entriesWhere(Database &d, const QString &from, const QString &where, const kz::db::Params &params,
                                 bool withSex)
 {
     const QString sql = QStringLiteral("SELECT d.KZ84, d.KZ82, c.KZ8, c.KZ136, k.rowid AS k_at, k.KZ87") +
-                        (withSex ? QStringLiteral(", a.KZ54") : QString()) + from +
-                        competitionOf("d.KZ83", "d.KZ82") + competitionEvent() + eventCatalogue() +
-                        QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY d.rowid");
+                        (withSex ? QStringLiteral(", a.KZ54") : QString()) + from + competitionEvent() +
+                        eventCatalogue() + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY d.rowid");
     std::vector<Entry> out;
     const auto rows = d.query(sql, params);
     Positions at(rows);
@@ -255,14 +269,36 @@ std::vector<Entry> entriesWhere(Database &d, const QString &from, const QString 
     return out;
 }
 
+std::optional<Group> firstGroupWhere(Database &d, const QString &where, const kz::db::Params &params)
+{
+    const auto rows = d.query(QStringLiteral("SELECT ") + QLatin1String(groupColumns) + QStringLiteral(" FROM DAKZ6 g WHERE ") +
+                                  where + QStringLiteral(" ORDER BY g.rowid LIMIT 1"),
+                              params);
+    if (rows.empty())
+        return std::nullopt;
+    Positions at(rows);
+    return groupOf({rows[0], at});
+}
+
 }  // namespace
+
+std::optional<CatalogueEvent> catalogueEvent(Database &d, const QString &name)
+{
+    const auto rows = d.query(QStringLiteral("SELECT ") + QLatin1String(catalogueColumns) +
+                                  QStringLiteral(" FROM DAKZ8 k WHERE k.KZ88 = ? ORDER BY k.rowid LIMIT 1"),
+                              {name});
+    if (rows.empty())
+        return std::nullopt;
+    Positions at(rows);
+    return catalogueOf({rows[0], at});
+}
 
 std::vector<Event> meetEvents(Database &d, int meet) { return eventsWhere(d, QStringLiteral("e.KZ44 = ?"), {meet}); }
 
 std::optional<Event> meetEvent(Database &d, int meet, int id)
 {
     auto found = eventsWhere(
-        d, QStringLiteral("e.rowid = (SELECT MIN(x.rowid) FROM DAKZ2 x WHERE x.KZ44 = ? AND x.KZ45 = ?)"), {meet, id});
+        d, QStringLiteral("e.rowid = ") + firstRowOf("DAKZ2", QStringLiteral("x.KZ44 = ? AND x.KZ45 = ?")), {meet, id});
     if (found.empty())
         return std::nullopt;
     return std::move(found.front());
@@ -283,19 +319,18 @@ std::vector<Event> combinedEvents(Database &d, int meet)
 
 std::optional<Group> group(Database &d, int meet, int id)
 {
-    const auto rows = d.query(QStringLiteral("SELECT ") + QLatin1String(groupColumns) +
-                                  QStringLiteral(" FROM DAKZ6 g WHERE g.KZ99 = ? AND g.KZ100 = ? ORDER BY g.rowid LIMIT 1"),
-                              {meet, id});
-    if (rows.empty())
-        return std::nullopt;
-    Positions at(rows);
-    return groupOf({rows[0], at});
+    return firstGroupWhere(d, QStringLiteral("g.KZ99 = ? AND g.KZ100 = ?"), {meet, id});
+}
+
+std::optional<Group> sexGroup(Database &d, int meet, const QString &gradeGroup, int sex)
+{
+    return firstGroupWhere(d, QStringLiteral("g.KZ99 = ? AND g.KZ96 = ? AND g.KZ105 = ?"), {meet, gradeGroup, sex});
 }
 
 std::optional<CompetitionFacts> competitionFacts(Database &d, int meet, int id)
 {
     auto found = competitionsWhere(
-        d, QStringLiteral("c.rowid = (SELECT MIN(x.rowid) FROM DAKZ16 x WHERE x.KZ3 = ? AND x.KZ9 = ?)"), {meet, id});
+        d, QStringLiteral("c.rowid = ") + firstRowOf("DAKZ16", QStringLiteral("x.KZ3 = ? AND x.KZ9 = ?")), {meet, id});
     if (found.empty())
         return std::nullopt;
     return std::move(found.front());
@@ -322,6 +357,15 @@ std::vector<int> componentCompetitions(Database &d, int meet, int group, int com
                                   {meet, group, combined}))
         out.push_back(static_cast<int>(row["KZ9"].toInt()));
     return out;
+}
+
+int plainCompetition(Database &d, int meet, int group, int event)
+{
+    return static_cast<int>(d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ11 = ? AND KZ8 = ? "
+                                                   "AND KZ136 = 0 ORDER BY rowid LIMIT 1"),
+                                    {meet, group, event})
+                                .scalar()
+                                .toInt());
 }
 
 std::optional<RoundFacts> roundFacts(Database &d, int meet, int round)
@@ -379,16 +423,14 @@ std::map<int, std::set<int>> placedRoundTypes(Database &d, int meet)
 
 std::vector<Entry> classEntries(Database &d, int meet, qint64 gradeId, int classNo)
 {
-    // The class's athletes first, then their entries: never every entry of
-    // the meet (the web server asks this inside its writes).
-    return entriesWhere(d, QStringLiteral(" FROM DAKZ15 a CROSS JOIN DAKZ3 d ON d.KZ83 = a.KZ53 AND d.KZ84 = a.KZ57"),
+    return entriesWhere(d, QStringLiteral(" FROM DAKZ15 a") + entriesOfAthletes(),
                         QStringLiteral("a.KZ53 = ? AND a.KZ56 = ? AND a.KZ55 = ?"), {meet, gradeId, classNo}, true);
 }
 
 std::vector<Entry> athleteEntries(Database &d, int meet, qint64 athlete)
 {
-    return entriesWhere(d, QStringLiteral(" FROM DAKZ3 d"), QStringLiteral("d.KZ83 = ? AND d.KZ84 = ?"), {meet, athlete},
-                        false);
+    return entriesWhere(d, QStringLiteral(" FROM DAKZ3 d") + competitionOf("d.KZ83", "d.KZ82"),
+                        QStringLiteral("d.KZ83 = ? AND d.KZ84 = ?"), {meet, athlete}, false);
 }
 
 }  // namespace kz::meetdata

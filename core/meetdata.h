@@ -106,6 +106,10 @@ struct RoundFacts : CompetitionFacts {
     Round round;
 };
 
+// The catalogue event of a name, whether the meet has it or not; nothing
+// when the catalogue has none.
+std::optional<CatalogueEvent> catalogueEvent(kz::db::Database &d, const QString &name);
+
 // The meet's events, in stored order.
 std::vector<Event> meetEvents(kz::db::Database &d, int meet);
 // One meet event; nothing when the meet has none of the id.
@@ -117,6 +121,9 @@ std::vector<Event> combinedEvents(kz::db::Database &d, int meet);
 
 // One competition group; nothing when the meet has none of the id.
 std::optional<Group> group(kz::db::Database &d, int meet, int id);
+// The competition group of a grade group (by name) and sex (1 men, 2
+// women), the first stored; nothing when the meet has none.
+std::optional<Group> sexGroup(kz::db::Database &d, int meet, const QString &gradeGroup, int sex);
 
 // One competition; nothing when the meet has none of the id.
 std::optional<CompetitionFacts> competitionFacts(kz::db::Database &d, int meet, int id);
@@ -131,6 +138,9 @@ bool entryListOrder(const CompetitionFacts &a, const CompetitionFacts &b);
 // The competitions of a combined event's components in one group, in stored
 // order.
 std::vector<int> componentCompetitions(kz::db::Database &d, int meet, int group, int combined);
+// The competition of a plain event (no combined event's component) in one
+// group, the first stored; 0 when there is none.
+int plainCompetition(kz::db::Database &d, int meet, int group, int event);
 
 // One round with its competition; nothing when the meet has no round of the
 // id or the round no competition.
@@ -187,6 +197,9 @@ QString roundCompetition();
 QString competitionGroup();
 QString competitionEvent();
 QString eventCatalogue();
+// The entries d of the athletes a (DAKZ15) and their competition c: a query
+// from the athletes it names to their entries.
+QString entriesOfAthletes();
 }  // namespace sql
 
 }  // namespace kz::meetdata

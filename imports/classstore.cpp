@@ -2,6 +2,7 @@
 
 #include "core/athletewriter.h"
 #include "core/entryrules.h"
+#include "core/meetdata.h"
 #include "core/meets.h"
 #include "core/meetstore.h"
 #include "core/numtext.h"
@@ -119,14 +120,18 @@ QString leadersRefusal(const QString &leaders) { return typedRule(leaders, kz::e
 EventResolver::EventResolver(Database &d, int meet, const Asker &asker)
     : d_(d), meet_(meet), asker_(asker), combined_(kz::meetstore::combinedEvents(d, meet)), writer_(d, meet)
 {
+    // The first meet event of each name counts.
+    for (const kz::meetdata::Event &e : kz::meetdata::meetEvents(d, meet))
+        if (!facts_.contains(e.name))
+            facts_.insert(e.name, e.catalogue ? EventFacts{e.catalogue->entryForm, e.catalogue->kind, e.id} : EventFacts{});
 }
 
 int EventResolver::getxmlx(const QString &name)
 {
     if (const auto it = kinds_.constFind(name); it != kinds_.constEnd())
         return *it;
-    const auto r = d_.query(QStringLiteral("SELECT KZ87 FROM DAKZ8 WHERE KZ88 = ? ORDER BY rowid LIMIT 1"), {name});
-    const int kind = r.empty() ? 0 : (r[0]["KZ87"].toInt() > 1 ? 2 : 1);
+    const auto k = kz::meetdata::catalogueEvent(d_, name);
+    const int kind = !k ? 0 : (k->entryForm > 1 ? 2 : 1);
     kinds_.insert(name, kind);
     return kind;
 }
@@ -139,18 +144,7 @@ EventResolver::Found EventResolver::getbsid(const QString &name, int group, int 
         return {};
 
     // What the meet knows of the event.
-    auto fact = facts_.constFind(name);
-    if (fact == facts_.constEnd()) {
-        const auto r = d_.query(QStringLiteral("SELECT k.KZ87, k.KZ86, e.KZ45 FROM DAKZ2 e "
-                                               "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                               "WHERE e.KZ44 = ? AND e.KZ43 = ? ORDER BY e.rowid, k.rowid LIMIT 1"),
-                                {meet_, name});
-        EventFacts f;
-        if (!r.empty())
-            f = {static_cast<int>(r[0]["KZ87"].toInt()), static_cast<int>(r[0]["KZ86"].toInt()),
-                 static_cast<int>(r[0]["KZ45"].toInt())};
-        fact = facts_.insert(name, f);
-    }
+    const EventFacts fact = facts_.value(name);
 
     const QString key = name + QLatin1Char('|') + QString::number(group) + QLatin1Char('|') + QString::number(kind);
     if (const auto it = cache_.constFind(key); it != cache_.constEnd())
@@ -162,13 +156,13 @@ EventResolver::Found EventResolver::getbsid(const QString &name, int group, int 
     // the group: an individual cell takes individual and combined events, a
     // team cell teams.
     std::optional<Choice> named;
-    if (fact->id != 0) {
-        if (kind == 0 && fact->kind == 3)
-            named = Choice{0, fact->id};
-        else if (kind == 0 && fact->form == 1)
-            named = Choice{1, fact->id};
-        else if (kind == 1 && fact->form > 1)
-            named = Choice{fact->form, fact->id};
+    if (fact.id != 0) {
+        if (kind == 0 && fact.kind == 3)
+            named = Choice{0, fact.id};
+        else if (kind == 0 && fact.form == 1)
+            named = Choice{1, fact.id};
+        else if (kind == 1 && fact.form > 1)
+            named = Choice{fact.form, fact.id};
     }
     if (named && !writer_.competitions(group, *named).empty()) {
         found_.insert(key, *named);
@@ -178,28 +172,28 @@ EventResolver::Found EventResolver::getbsid(const QString &name, int group, int 
     // The correction dialog: the group's competitions of that kind.
     kz::launch::NameQuestion question{classText, athleteText, name, {}, 0};
     std::vector<Choice> events;
+    namespace md = kz::meetdata;
+    std::vector<md::CompetitionFacts> competitions;
+    for (auto &c : md::meetCompetitions(d_, meet_))
+        if (c.competition.group == group && c.catalogue() &&
+            (kind == 1 ? c.catalogue()->entryForm > 1 && c.competition.combined == 0 : c.catalogue()->entryForm == 1))
+            competitions.push_back(std::move(c));
     if (kind == 1) {
-        const auto r = d_.query(QStringLiteral("SELECT c.KZ8, e.KZ43, k.KZ87 FROM DAKZ16 c "
-                                               "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                                               "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                               "WHERE c.KZ3 = ? AND c.KZ11 = ? AND k.KZ87 > 1 AND c.KZ136 = 0 "
-                                               "ORDER BY c.rowid"),
-                                {meet_, group});
-        for (const auto row : r) {
-            question.candidates << row["KZ43"].toText();
-            events.push_back({static_cast<int>(row["KZ87"].toInt()), static_cast<int>(row["KZ8"].toInt())});
+        for (const md::CompetitionFacts &c : competitions) {
+            question.candidates << c.event->name;
+            events.push_back({c.catalogue()->entryForm, c.competition.event});
         }
     } else {
-        const auto r = d_.query(QStringLiteral("SELECT c.KZ8, c.KZ136, e.KZ43 FROM DAKZ16 c "
-                                               "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                                               "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                               "WHERE c.KZ3 = ? AND c.KZ11 = ? AND k.KZ87 = 1 "
-                                               "ORDER BY c.KZ136, e.KZ45, c.rowid"),
-                                {meet_, group});
+        // Plain events first, then by meet event.
+        std::stable_sort(competitions.begin(), competitions.end(),
+                         [](const md::CompetitionFacts &a, const md::CompetitionFacts &b) {
+                             return std::pair(a.competition.combined, a.competition.event) <
+                                    std::pair(b.competition.combined, b.competition.event);
+                         });
         QSet<qint64> combinedSeen;
-        for (const auto row : r) {
-            const qint64 of = row["KZ136"].toInt();
-            QString text = row["KZ43"].toText();
+        for (const md::CompetitionFacts &c : competitions) {
+            const qint64 of = c.competition.combined;
+            QString text = c.event->name;
             if (of > 0) {
                 if (combinedSeen.contains(of))
                     continue;
@@ -207,7 +201,7 @@ EventResolver::Found EventResolver::getbsid(const QString &name, int group, int 
                 text = combinedName(combined_, of);
             }
             question.candidates << text;
-            events.push_back(of > 0 ? Choice{0, static_cast<int>(of)} : Choice{1, static_cast<int>(row["KZ8"].toInt())});
+            events.push_back(of > 0 ? Choice{0, static_cast<int>(of)} : Choice{1, c.competition.event});
         }
     }
     for (qsizetype i = question.candidates.size() - 1; i >= 0; --i)

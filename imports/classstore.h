@@ -127,7 +127,8 @@ private:
     // The user's answers, for one class.
     QHash<QString, kz::entryrules::Choice> cache_;
     // What the data file said, for the whole import: the catalogue and the
-    // meet's competitions do not change while it runs.
+    // meet's competitions do not change while it runs. facts_: the meet's
+    // events by name, read when the resolver is made.
     struct EventFacts {
         int form = 0;   // DAKZ8.KZ87
         int kind = 0;   // DAKZ8.KZ86

@@ -1,6 +1,7 @@
 #include "registration/entries.h"
 
 #include "core/athletewriter.h"
+#include "core/meetdata.h"
 #include "registration/numbering.h"
 
 #include <QSet>
@@ -13,20 +14,6 @@ namespace kz::registration {
 
 using kz::db::Database;
 using kz::db::Params;
-
-namespace {
-
-// The competition group of the meet for a grade group and sex; 0 when none.
-int groupFor(Database &d, int meet, const QString &groupName, int sex)
-{
-    return static_cast<int>(d.query(QStringLiteral("SELECT KZ100 FROM DAKZ6 WHERE KZ99 = ? AND KZ96 = ? AND KZ105 = ? "
-                                                   "ORDER BY rowid LIMIT 1"),
-                                    {meet, groupName, sex})
-                                .scalar()
-                                .toInt());
-}
-
-}  // namespace
 
 QString withoutBlanks(const QString &text)
 {
@@ -80,12 +67,12 @@ Listing listClass(Database &d, int meet, const ClassEntry &cls, int sex, const s
 
     // Columns: plain events first (individual, teams, mixed teams, each in
     // the meet's event order), then the combined events by id.
-    const auto comps = d.query(QStringLiteral("SELECT c.KZ8, c.KZ136, e.KZ43, k.KZ87, g.KZ105 FROM DAKZ16 c "
-                                              "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
-                                              "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                                              "JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                                              "WHERE c.KZ3 = ? AND g.KZ96 = ? "
-                                              "ORDER BY c.KZ136, k.KZ87, e.KZ45, c.rowid"),
+    // The window opens on it: one query for both groups of the grade group.
+    namespace sql = kz::meetdata::sql;
+    const auto comps = d.query(QStringLiteral("SELECT c.KZ8, c.KZ136, e.KZ43, k.KZ87, g.KZ105 FROM DAKZ16 c") +
+                                   sql::competitionGroup() + sql::competitionEvent() + sql::eventCatalogue() +
+                                   QStringLiteral(" WHERE c.KZ3 = ? AND g.KZ96 = ? AND k.rowid IS NOT NULL "
+                                                  "ORDER BY c.KZ136, k.KZ87, e.KZ45, c.rowid"),
                                {meet, groupName});
     QSet<QString> named;
     std::set<qint64> combinedShown;
@@ -141,12 +128,9 @@ Listing listClass(Database &d, int meet, const ClassEntry &cls, int sex, const s
         std::map<std::pair<int, int>, std::size_t> columnOf;  // (form 0 or not, id) -> column
         for (std::size_t i = 0; i < out.columns.size(); ++i)
             columnOf.emplace(std::make_pair(out.columns[i].form == 0 ? 0 : 1, out.columns[i].id), i);
-        const auto entries = d.query(QStringLiteral("SELECT d.KZ84, c.KZ8, c.KZ136 FROM DAKZ3 d "
-                                                    "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
-                                                    "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
-                                                    "WHERE d.KZ83 = ? AND a.KZ56 = ? AND a.KZ55 = ?"),
-                                     {meet, cls.gradeId, cls.classNo});
-        for (const auto e : entries) {
+        for (const auto e : d.query(QStringLiteral("SELECT d.KZ84, c.KZ8, c.KZ136 FROM DAKZ15 a") + sql::entriesOfAthletes() +
+                                        QStringLiteral(" WHERE a.KZ53 = ? AND a.KZ56 = ? AND a.KZ55 = ?"),
+                                    {meet, cls.gradeId, cls.classNo})) {
             const auto athlete = rowOf.find(e["KZ84"].toInt());
             if (athlete == rowOf.end())
                 continue;
@@ -249,7 +233,8 @@ EditResult renameAthlete(Database &d, int meet, const Athlete &athlete, const QS
 
 bool hasGroupFor(Database &d, int meet, qint64 gradeId, int sex)
 {
-    return groupFor(d, meet, kz::entryrules::gradeGroup(d, gradeId), sex) != 0;
+    const auto group = kz::meetdata::sexGroup(d, meet, kz::entryrules::gradeGroup(d, gradeId), sex);
+    return group && group->id != 0;
 }
 
 Added addAthlete(Database &d, int meet, qint64 gradeId, int classNo, int sex, const QString &typed, int perClass)

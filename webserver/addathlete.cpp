@@ -2,6 +2,7 @@
 
 #include "core/athletewriter.h"
 #include "core/entryrules.h"
+#include "core/meetdata.h"
 #include "platform/text/text.h"
 #include "webserver/classpage.h"
 #include "webserver/form.h"
@@ -141,13 +142,11 @@ std::optional<Reply> checkForm(Call &call, const PostedForm &form, Checked &out)
     qint64 combined = 0;
     for (const int id : form.events) {
         try {
-            const auto r = d.query(QStringLiteral("SELECT k.KZ86, k.KZ87, e.KZ43 FROM DAKZ2 e JOIN DAKZ8 k NOT INDEXED ON k.KZ88 = e.KZ43 "
-                                                  "WHERE e.KZ44 = ? AND e.KZ45 = ? ORDER BY e.rowid, k.rowid LIMIT 1"),
-                                   {meet, id});
-            if (r.empty())
+            const auto e = kz::meetdata::meetEvent(d, meet, id);
+            if (!e || !e->catalogue)
                 return refusal(call, QStringLiteral("数据错误！"));
-            out.set.push_back({shapeOf(static_cast<int>(r[0]["KZ86"].toInt()), static_cast<int>(r[0]["KZ87"].toInt())), id});
-            out.names.push_back(r[0]["KZ43"].toText());
+            out.set.push_back({shapeOf(e->catalogue->kind, e->catalogue->entryForm), id});
+            out.names.push_back(e->name);
         } catch (const kz::db::Error &err) {
             return failure(QStringLiteral("查比赛类型时出错！"), err);
         }

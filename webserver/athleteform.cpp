@@ -1,5 +1,6 @@
 #include "webserver/athleteform.h"
 
+#include "core/meetdata.h"
 #include "platform/text/text.h"
 #include "webserver/classpage.h"
 #include "webserver/form.h"
@@ -103,17 +104,16 @@ struct Entries {
 // those of the groups the class's entries are in. Throws kz::db::Error.
 Entries classEntries(Site &site, ClassId cls, int sex, int athlete, kz::entryrules::Limits &limits)
 {
+    namespace sql = kz::meetdata::sql;
     Entries out;
     bool named = false;
-    const auto rows = site.db().query(QStringLiteral("SELECT e.KZ45, e.KZ43, c.KZ136, k.KZ86, k.KZ87, a.KZ57, a.KZ51, "
-                                                     "g.KZ106, g.KZ102, g.KZ97, g.KZ138 FROM DAKZ3 d "
-                                                     "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
-                                                     "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
-                                                     "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = d.KZ83 "
-                                                     "JOIN DAKZ8 k NOT INDEXED ON k.KZ88 = e.KZ43 "
-                                                     "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
-                                                     "WHERE d.KZ83 = ? AND a.KZ54 = ? AND a.KZ56 = ? AND a.KZ55 = ? "
-                                                     "ORDER BY a.KZ57, d.rowid"),
+    const auto rows = site.db().query(QStringLiteral("SELECT e.KZ45, c.KZ136, k.KZ87, a.KZ57, a.KZ51, g.KZ106, g.KZ102, "
+                                                     "g.KZ97, g.KZ138 FROM DAKZ15 a") +
+                                          sql::entriesOfAthletes() + sql::competitionGroup() + sql::competitionEvent() +
+                                          sql::eventCatalogue() +
+                                          QStringLiteral(" WHERE a.KZ53 = ? AND a.KZ54 = ? AND a.KZ56 = ? AND a.KZ55 = ? "
+                                                         "AND g.rowid IS NOT NULL AND k.rowid IS NOT NULL "
+                                                         "ORDER BY a.KZ57, d.rowid"),
                                       {site.meet().id, sex, cls.grade, cls.classNo});
     std::set<std::pair<qint64, int>> shown;  // (athlete, combined event) counted
     for (const auto row : rows) {

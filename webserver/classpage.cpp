@@ -1,6 +1,7 @@
 #include "webserver/classpage.h"
 
 #include "core/athletewriter.h"
+#include "core/meetdata.h"
 #include "webserver/site.h"
 
 #include <set>
@@ -82,15 +83,15 @@ QString combinedEventName(const Site &site, int id)
 
 std::vector<OpenEvent> listEvents(Site &site, int grade, int sex)
 {
+    namespace sql = kz::meetdata::sql;
     auto &d = site.db();
-    const int meet = site.meet().id;
-    const auto rows = d.query(QStringLiteral("SELECT e.KZ45, e.KZ43, k.KZ86, k.KZ87, g.KZ105, c.KZ136 FROM DAKZ16 c "
-                                             "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                                             "JOIN DAKZ8 k NOT INDEXED ON k.KZ88 = e.KZ43 "
-                                             "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
-                                             "WHERE c.KZ3 = ? AND g.KZ96 = ? "
-                                             "ORDER BY c.KZ136, k.KZ87, k.KZ86, k.KZ91, c.rowid"),
-                              {meet, kz::entryrules::gradeGroup(d, grade)});
+    // One query for both groups of the grade group: the page asks it on
+    // every view.
+    const auto rows = d.query(QStringLiteral("SELECT e.KZ45, e.KZ43, k.KZ86, k.KZ87, g.KZ105, c.KZ136 FROM DAKZ16 c") +
+                                  sql::competitionGroup() + sql::competitionEvent() + sql::eventCatalogue() +
+                                  QStringLiteral(" WHERE c.KZ3 = ? AND g.KZ96 = ? AND k.rowid IS NOT NULL "
+                                                 "ORDER BY c.KZ136, k.KZ87, k.KZ86, k.KZ91, c.rowid"),
+                              {site.meet().id, kz::entryrules::gradeGroup(d, grade)});
     std::vector<OpenEvent> out;
     // An event is listed once, even when both groups hold a competition of it.
     std::set<std::pair<bool, int>> listed;
@@ -168,14 +169,14 @@ bool isClassAthlete(kz::db::Database &d, int meet, qint64 id, ClassId cls, int s
 
 std::vector<ClassAthlete> classAthletes(Site &site, ClassId cls, int sex, const kz::entryrules::Limits &limits)
 {
+    namespace sql = kz::meetdata::sql;
+    // The class's entries of the sex whose event and catalogue event are
+    // there, in one query.
     const auto rows = site.db().query(
-        QStringLiteral("SELECT a.KZ57, a.KZ51, e.KZ43, c.KZ136, k.KZ87, k.KZ86 FROM DAKZ3 d "
-                       "JOIN DAKZ15 a ON a.KZ57 = d.KZ84 AND a.KZ53 = d.KZ83 "
-                       "JOIN DAKZ16 c ON c.KZ9 = d.KZ82 AND c.KZ3 = d.KZ83 "
-                       "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = d.KZ83 "
-                       "JOIN DAKZ8 k NOT INDEXED ON k.KZ88 = e.KZ43 "
-                       "WHERE d.KZ83 = ? AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ? "
-                       "ORDER BY a.KZ57, c.KZ136, k.KZ87, k.KZ86, e.KZ45, d.rowid"),
+        QStringLiteral("SELECT a.KZ57, a.KZ51, e.KZ43, c.KZ136, k.KZ87, k.KZ86 FROM DAKZ15 a") + sql::entriesOfAthletes() +
+            sql::competitionEvent() + sql::eventCatalogue() +
+            QStringLiteral(" WHERE a.KZ53 = ? AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ? AND k.rowid IS NOT NULL "
+                           "ORDER BY a.KZ57, c.KZ136, k.KZ87, k.KZ86, e.KZ45, d.rowid"),
         {site.meet().id, cls.grade, cls.classNo, sex});
     std::vector<ClassAthlete> out;
     int individual = 0;

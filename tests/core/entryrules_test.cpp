@@ -11,6 +11,16 @@ using kz::test::kMeet;
 
 namespace {
 
+// The registration window's check of one added event: its refusal, or
+// nothing.
+std::optional<QString> addingOne(Database &d, const rules::Athlete &who, int form, int event,
+                                 const rules::Limits &limits)
+{
+    if (const rules::Verdict v = rules::checkAddition(d, kMeet, who, {{form, event}}, limits))
+        return rules::additionRefusal(v);
+    return std::nullopt;
+}
+
 TEST_F(EntryRules, LimitsOfTheClassGroupBySex)
 {
     const rules::Limits men = rules::classLimits(d, kMeet, kGrade, 1);
@@ -64,7 +74,7 @@ TEST_F(EntryRules, EventEntriesAreHeldToTheLimits)
         {other, 1, 1, std::nullopt},  // another class has its own places
     };
     for (const auto &x : cases)
-        EXPECT_EQ(rules::checkLimits(d, kMeet, x.who, x.form, x.event, limits), x.refusal)
+        EXPECT_EQ(addingOne(d, x.who, x.form, x.event, limits), x.refusal)
             << x.who.id << " event " << x.event;
 }
 
@@ -120,8 +130,8 @@ TEST_F(EntryRules, AWholeSetIsHeldToTheSameRules)
     EXPECT_EQ(rules::classEntrants(d, kMeet, three, 0, 4), 1);
     EXPECT_EQ(rules::classEntrants(d, kMeet, three, 2, 3), 0);
     // The one-entry check of the registration window follows the same rule.
-    EXPECT_EQ(rules::checkLimits(d, kMeet, two, 1, 2, limits), std::nullopt);
-    EXPECT_EQ(rules::checkLimits(d, kMeet, three, 1, 2, limits), "此组每人限报1项!该运动员已报1项！");
+    EXPECT_EQ(addingOne(d, two, 1, 2, limits), std::nullopt);
+    EXPECT_EQ(addingOne(d, three, 1, 2, limits), "此组每人限报1项!该运动员已报1项！");
 }
 
 TEST_F(EntryRules, NewAthleteIdFollowsTheMeetsHighest)

@@ -170,8 +170,13 @@ TEST_F(MeetData, TheFirstStoredRowOfAnIdCounts)
     EXPECT_EQ(md::meetEvent(d, kMeet, 1)->name, "100米");
     EXPECT_EQ(md::findEvent(md::meetEvents(d, kMeet), 1)->name, "100米");
     EXPECT_EQ(md::group(d, kMeet, 1)->name, "初中");
+    EXPECT_EQ(md::catalogueEvent(d, "100米")->id, 2);
+    d.exec("INSERT INTO DAKZ6(KZ96, KZ99, KZ100, KZ105) VALUES('初中', ?, 7, 1)", {kMeet});
+    EXPECT_EQ(md::sexGroup(d, kMeet, "初中", 1)->id, 1);
+    d.exec("INSERT INTO DAKZ16(KZ3, KZ8, KZ9, KZ11, KZ136) VALUES(?, 1, 9, 1, 0)", {kMeet});
+    EXPECT_EQ(md::plainCompetition(d, kMeet, 1, 1), 1);
     // The lists hold every stored row, the round list each round once.
-    EXPECT_EQ(md::meetCompetitions(d, kMeet).size(), 6u);
+    EXPECT_EQ(md::meetCompetitions(d, kMeet).size(), 7u);
     EXPECT_EQ(roundIds(md::meetRounds(d, kMeet)), (std::vector<int>{1, 2, 3, 4}));
 }
 
@@ -208,6 +213,36 @@ TEST_F(MeetData, MeetEventsAndCombinedEvents)
     ASSERT_EQ(combined.size(), 1u);
     EXPECT_EQ(combined[0].name, "三项全能");
     EXPECT_EQ(combined[0].id, 3);
+}
+
+TEST_F(MeetData, TheCatalogueEventOfAName)
+{
+    const auto k = md::catalogueEvent(d, "跳远");
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->kind, 1);
+    EXPECT_EQ(k->entryForm, 1);
+    EXPECT_EQ(md::catalogueEvent(d, "三项全能")->kind, 3);
+    EXPECT_FALSE(md::catalogueEvent(d, "旧项目"));
+    EXPECT_FALSE(md::catalogueEvent(d, ""));
+}
+
+TEST_F(MeetData, AGradeGroupsGroupOfASexAndAPlainEventsCompetition)
+{
+    EXPECT_EQ(md::sexGroup(d, kMeet, "初中", 1)->id, 1);
+    EXPECT_EQ(md::sexGroup(d, kMeet, "初中", 2)->perClass, 6);
+    EXPECT_FALSE(md::sexGroup(d, kMeet, "初中", 0));
+    EXPECT_FALSE(md::sexGroup(d, kMeet, "别的", 1));  // the other meet's
+    EXPECT_EQ(md::sexGroup(d, kOther, "别的", 1)->id, 1);
+
+    // A plain event's competition in a group: a component is none.
+    const struct {
+        int meet, group, event, competition;
+    } cases[] = {
+        {kMeet, 1, 1, 1}, {kMeet, 2, 2, 0}, {kMeet, 1, 9, 5}, {kMeet, 2, 1, 0}, {kOther, 1, 1, 1}, {kOther, 1, 2, 0},
+    };
+    for (const auto &x : cases)
+        EXPECT_EQ(md::plainCompetition(d, x.meet, x.group, x.event), x.competition)
+            << x.meet << " " << x.group << " " << x.event;
 }
 
 TEST_F(MeetData, NullCombinedEventAndComponentFlagReadAsNone)
@@ -324,4 +359,21 @@ TEST_F(MeetData, TheJoinsOfAQueryOverManyRowsAreTheReadersJoins)
         EXPECT_EQ(rows[i]["KZ91"].toInt(), f.catalogue() ? f.catalogue()->id : 0);
     }
     EXPECT_EQ(rows[0]["KZ43"].toText(), "100米");
+
+    // A class's entries: from its athletes to their entries, the competition
+    // the first of its id, an entry whose competition is gone left out.
+    d.exec("INSERT INTO DAKZ15(KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?1, 1, 1, 90, 1), (?1, 2, 1, 90, 2), (?1, 1, 2, 90, 3)",
+           {kMeet});
+    d.exec("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(2, ?1, 2), (1, ?1, 1), (77, ?1, 1), (1, ?1, 3)", {kMeet});
+    const auto entries = d.query("SELECT a.KZ57, c.KZ9, c.KZ11 FROM DAKZ15 a" + sql::entriesOfAthletes() +
+                                     " WHERE a.KZ53 = ? AND a.KZ56 = 90 AND a.KZ55 = 1 ORDER BY d.rowid",
+                                 {kMeet});
+    const auto read = md::classEntries(d, kMeet, 90, 1);
+    ASSERT_EQ(entries.size(), read.size());
+    ASSERT_EQ(read.size(), 2u);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(entries[i]["KZ57"].toInt(), read[i].athlete);
+        EXPECT_EQ(entries[i]["KZ9"].toInt(), read[i].competition);
+    }
+    EXPECT_EQ(entries[1]["KZ11"].toInt(), 1) << "the first competition 1, not the later one of group 2";
 }

@@ -280,6 +280,26 @@ TEST_F(RegPages, OpenEventsOnceWhenBothSexesHaveTheSame)
     EXPECT_TRUE(logged.contains("ERROR"));
 }
 
+TEST_F(RegPages, EachListKeepsItsOwnOrder)
+{
+    // The open events go by the catalogue's ids, an athlete's events on the
+    // class page by the meet's: with 铅球 first in the catalogue they differ.
+    d.exec("UPDATE DAKZ8 SET KZ91 = 999 WHERE KZ88 = '铅球'");
+    // Athlete 2 is stored first, his 铅球 before his 跳远.
+    athlete(2, "李四", 1, 1, 1, {3, 2});
+    athlete(1, "张三", 1, 1, 1, {1});
+    const QString view = page("/VIEW");
+    EXPECT_TRUE(view.contains("[男子]:<br>&nbsp;铅球<br>&nbsp;跳远<br>&nbsp;100米<br>"));
+    EXPECT_TRUE(view.contains("[女子]:<br>&nbsp;跳远<br>&nbsp;跳高<br>&nbsp;100米<br>"));
+    EXPECT_TRUE(view.contains("李四</a></td><td>跳远&nbsp;铅球&nbsp;</td>"));
+    EXPECT_LT(view.indexOf("张三</a>"), view.indexOf("李四</a>")) << "athletes by id";
+    // The form lists the open events in the same order; the others' entries
+    // go by athlete, each athlete's as stored.
+    const QString form = page("/BAOMING1");
+    EXPECT_TRUE(form.contains("var bclist=new Array('铅球','跳远','100米',"));
+    EXPECT_TRUE(form.contains("var jjszybxm=\";1;;3;;2;;\";"));
+}
+
 namespace {
 
 QString formScript()
