@@ -13,6 +13,7 @@ import time
 
 from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support.expected_conditions import staleness_of
 from selenium.webdriver.support.ui import WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
@@ -103,7 +104,11 @@ def main():
         check(True, "back on the class page after the count")
 
         # Logged out: the old password no more, the new one at once.
+        page = driver.find_element(By.TAG_NAME, "html")
         driver.find_element(By.LINK_TEXT, "退出报名").click()
+        # The log-out must have been answered before the next page is asked
+        # for, which would otherwise cancel it.
+        WebDriverWait(driver, 10).until(staleness_of(page))
         log_in(driver, base, "初一(1)班", "3517")
         check("密码输入错误，请重输！" in body(driver), "the old password is refused")
         log_in(driver, base, "初一(1)班", "Neu42")
@@ -121,7 +126,9 @@ def main():
                     .get_attribute("disabled") is not None]
         check(disabled == ["B1", "B3", "B4", "B5", "B6", "B7", "B8"], "every button disabled: %s" % disabled)
         shot(driver, "_closed")
+        page = driver.find_element(By.TAG_NAME, "html")
         driver.find_element(By.LINK_TEXT, "王五").click()
+        WebDriverWait(driver, 10).until(staleness_of(page))
         check("运动会报名已截止" in body(driver), "an athlete's link leads back to the closed page")
 
         # The operator's pages: with a class session the closed page still
