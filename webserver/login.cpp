@@ -5,6 +5,9 @@
 #include "webserver/form.h"
 #include "webserver/site.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace kz::webserver {
 
 std::vector<ClassEntry> classList(kz::db::Database &d, int meet)
@@ -43,15 +46,18 @@ QString classLabel(Site &site, ClassId cls)
     return QStringLiteral("年级%1班级%2").arg(cls.grade).arg(cls.classNo);
 }
 
-}  // namespace
+// A lock's length as the page and the log say it: minutes, rounded up.
+long long wholeMinutes(std::chrono::seconds wait) { return std::max<long long>(1, (wait.count() + 59) / 60); }
 
+// The red lines below the log-in form.
 QString wrongPasswordLine() { return QStringLiteral("密码输入错误，请重输！"); }
 
 QString lockedLine(std::chrono::seconds wait)
 {
-    const auto minutes = std::max<long long>(1, (wait.count() + 59) / 60);
-    return QStringLiteral("密码输入错误次数过多，请%1分钟后再试！").arg(minutes);
+    return QStringLiteral("密码输入错误次数过多，请%1分钟后再试！").arg(wholeMinutes(wait));
 }
+
+}  // namespace
 
 Reply loginPage(Call &call, const QString &errorLine, ClassId selected)
 {
@@ -128,11 +134,14 @@ bool samePassword(const std::string &a, const std::string &b)
     return diff == 0;
 }
 
-std::vector<qint64> accountsWithPassword(kz::db::Database &d, int meet, ClassId cls, const std::string &typed)
+std::vector<qint64> accountsWithPassword(kz::db::Database &d, int meet, ClassId cls, const std::string &typed,
+                                         bool *known)
 {
     const auto rows = d.query(QStringLiteral("SELECT rowid AS r, KZ116 FROM DAKZ5 WHERE KZ118 = ? AND KZ117 = 1 "
                                              "AND KZ120 = ? AND KZ119 = ? ORDER BY rowid"),
                               {meet, cls.grade, cls.classNo});
+    if (known)
+        *known = !rows.empty();
     std::vector<qint64> out;
     for (const auto row : rows) {
         const auto &stored = row["KZ116"];
@@ -169,22 +178,27 @@ Reply doLogin(Call &call)
     if (const auto wait = someClass ? site.loginGuard().waitFor(client, cls) : std::chrono::seconds(0); wait.count() > 0)
         return loginPage(call, lockedLine(wait), cls);
     bool found = false;
+    bool known = false;
     try {
-        found = !accountsWithPassword(site.db(), site.meet().id, cls, typed).empty();
+        found = !accountsWithPassword(site.db(), site.meet().id, cls, typed, &known).empty();
     } catch (const kz::db::Error &e) {
         return serverFailure(QStringLiteral("验证用户名时数据库打开出错。"), e.message());
     }
-    if (!found || !someClass) {
-        const auto lock = someClass ? site.loginGuard().failed(client, cls) : std::chrono::seconds(0);
-        if (lock.count() == 0)
+    // Only a class that has an account is counted: tries at classes that do
+    // not exist would otherwise fill the table and push real locks out.
+    if (!someClass || !known)
+        return loginPage(call, wrongPasswordLine(), cls);
+    const LoginGuard::Verdict verdict = site.loginGuard().settle(client, cls, found);
+    if (!verdict.in) {
+        if (verdict.wait.count() == 0)
             return loginPage(call, wrongPasswordLine(), cls);
-        Reply r = loginPage(call, lockedLine(lock), cls);
-        r.log = QStringLiteral("%1的密码多次输错，来自 %2 的该班登录暂停%3分钟")
-                    .arg(classLabel(site, cls), clientText(client))
-                    .arg((lock.count() + 59) / 60);
+        Reply r = loginPage(call, lockedLine(verdict.wait), cls);
+        if (verdict.lockStarted)
+            r.log = QStringLiteral("%1的密码多次输错，来自 %2 的该班登录暂停%3分钟")
+                        .arg(classLabel(site, cls), clientText(client))
+                        .arg(wholeMinutes(verdict.wait));
         return r;
     }
-    site.loginGuard().succeeded(client, cls);
     call.token = site.sessions().add(call.request.client, cls);
     call.session = cls;
     return {redirectReply(call.token), {}};

@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -24,12 +23,8 @@ struct ClassEntry {
 // The classes of the grades whose grade group competes in the meet.
 std::vector<ClassEntry> classList(kz::db::Database &d, int meet);
 
-// The red lines below the log-in form: a wrong password, and an address that
-// guessed too often and must wait (minutes, rounded up).
-QString wrongPasswordLine();
-QString lockedLine(std::chrono::seconds wait);
-
-// The log-in page; errorLine (one of the lines above) is shown in red below
+// The log-in page; errorLine (a wrong password, or an address that guessed
+// too often and must wait) is shown in red below
 // the form; selected marks the chosen class (the first when it is 0-0). Ends
 // the browser's session.
 Reply loginPage(Call &call, const QString &errorLine = {}, ClassId selected = {});
@@ -45,8 +40,10 @@ bool samePassword(const std::string &a, const std::string &b);
 
 // The class accounts (rowids) whose password is typed, as the form sent it;
 // every account is compared whatever matched before, and a Null password
-// is no password: nothing typed matches it. Throws kz::db::Error.
-std::vector<qint64> accountsWithPassword(kz::db::Database &d, int meet, ClassId cls, const std::string &typed);
+// is no password: nothing typed matches it. With KNOWN, also whether the
+// class has an account at all. Throws kz::db::Error.
+std::vector<qint64> accountsWithPassword(kz::db::Database &d, int meet, ClassId cls, const std::string &typed,
+                                         bool *known = nullptr);
 
 // Route rows.
 Reply loginRoute(Call &call);

@@ -35,8 +35,27 @@ std::chrono::seconds LoginGuard::waitFor(const std::string &client, ClassId cls)
 std::chrono::seconds LoginGuard::failed(const std::string &client, ClassId cls)
 {
     const Time t = now();
+    std::lock_guard lock(mutex_);
+    return countFailure(keyOf(client, cls), t);
+}
+
+LoginGuard::Verdict LoginGuard::settle(const std::string &client, ClassId cls, bool right)
+{
+    const Time t = now();
     const std::string key = keyOf(client, cls);
     std::lock_guard lock(mutex_);
+    if (const auto it = entries_.find(key); it != entries_.end() && it->second.lockedUntil > t)
+        return {false, wholeSeconds(it->second.lockedUntil - t), false};
+    if (right) {
+        entries_.erase(key);
+        return {true, std::chrono::seconds(0), false};
+    }
+    const auto lockLength = countFailure(key, t);
+    return {false, lockLength, lockLength.count() > 0};
+}
+
+std::chrono::seconds LoginGuard::countFailure(const std::string &key, Time t)
+{
     auto it = entries_.find(key);
     if (it == entries_.end()) {
         makeRoom(t);

@@ -34,6 +34,15 @@ public:
     std::chrono::seconds waitFor(const std::string &client, ClassId cls);
     // A wrong password: the lock it starts, zero when none.
     std::chrono::seconds failed(const std::string &client, ClassId cls);
+    // A try's outcome, decided under one lock: tries sent at once are counted
+    // one after another, and once one of them locks the address the others
+    // are refused, the right password among them.
+    struct Verdict {
+        bool in = false;                  // the right password, not locked
+        std::chrono::seconds wait{0};     // locked: how long still
+        bool lockStarted = false;         // this try started the lock
+    };
+    Verdict settle(const std::string &client, ClassId cls, bool right);
     // The right password: the address starts afresh for the class.
     void succeeded(const std::string &client, ClassId cls);
     std::size_t size() const;
@@ -48,6 +57,7 @@ private:
     };
     Time now() const;
     void makeRoom(Time t);
+    std::chrono::seconds countFailure(const std::string &key, Time t);  // under mutex_
 
     Clock clock_;
     mutable std::mutex mutex_;

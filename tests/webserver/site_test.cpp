@@ -229,6 +229,42 @@ TEST_F(WebSite, GuessingAClassPasswordLocksThatAddressOutOfThatClass)
     EXPECT_EQ(redLine(tryPassword("0006", guesser)), "密码输入错误，请重输！");
 }
 
+TEST_F(WebSite, OnlyClassesWithAnAccountAreCountedForLocks)
+{
+    // Tries at classes that do not exist cannot fill the table and so push
+    // a real lock out of it; they get the wrong password's line as before.
+    for (int cls = 4; cls < 200; ++cls)
+        ASSERT_TRUE(split(answer(post("/LOGIN", loginForm(1, cls, "0000")), "192.0.2.9")).body.contains(
+            "密码输入错误，请重输！"));
+    EXPECT_EQ(site->loginGuard().size(), 0u);
+    answer(post("/LOGIN", loginForm(1, 2, "0000")), "192.0.2.9");
+    EXPECT_EQ(site->loginGuard().size(), 1u);
+}
+
+TEST(WebLoginGuard, TriesSentAtOnceAreSettledOneAfterAnother)
+{
+    using kz::webserver::LoginGuard;
+    auto now = std::chrono::steady_clock::now();
+    LoginGuard guard([&now] { return now; });
+    // Six tries that all passed the first look at once: the fifth wrong one
+    // locks, and the right one settled after it is refused.
+    for (int i = 1; i < LoginGuard::failuresBeforeLock; ++i) {
+        const auto v = guard.settle("10.0.0.1", {1, 1}, false);
+        EXPECT_FALSE(v.in || v.lockStarted || v.wait.count() > 0) << i;
+    }
+    const auto locking = guard.settle("10.0.0.1", {1, 1}, false);
+    EXPECT_TRUE(locking.lockStarted);
+    EXPECT_EQ(locking.wait, LoginGuard::firstLock);
+    const auto right = guard.settle("10.0.0.1", {1, 1}, true);
+    EXPECT_FALSE(right.in);
+    EXPECT_FALSE(right.lockStarted);
+    EXPECT_EQ(right.wait, LoginGuard::firstLock);
+    // Once the lock is over the right password is in, and the address starts afresh.
+    now += LoginGuard::firstLock;
+    EXPECT_TRUE(guard.settle("10.0.0.1", {1, 1}, true).in);
+    EXPECT_EQ(guard.size(), 0u);
+}
+
 TEST(WebLoginGuard, ManyAddressesKeepTheTableBoundedAndTheLocks)
 {
     using kz::webserver::LoginGuard;
