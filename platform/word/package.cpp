@@ -189,15 +189,15 @@ void writePackage(const QString &path, const std::vector<ZipEntry> &entries)
     zip_error_fini(&error);
     if (!buffer)
         throw fail();
-    zip_source_keep(buffer);  // it outlives the archive, which writes into it
     const auto dropBuffer = [&] { zip_source_free(buffer); };
     zip_error_init(&error);
     zip_t *z = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
     zip_error_fini(&error);
     if (!z) {
-        dropBuffer();
+        dropBuffer();  // still ours alone
         throw fail();
     }
+    zip_source_keep(buffer);  // it outlives the archive, which writes into it
     for (const ZipEntry &e : entries) {
         zip_source_t *src = zip_source_buffer(z, e.data.data(), e.data.size(), 0);
         if (!src) {

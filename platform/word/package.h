@@ -48,8 +48,6 @@ void writePackage(const QString &path, const std::vector<ZipEntry> &entries);
 // half-way leaves that file; each save first removes those of its folder that
 // no running save holds. Throws Error(Write) as writePackage does.
 void saveFile(const QString &path, const std::string &bytes);
-// Whether a file name is one of saveFile's temporary files.
-bool isSaveTemporary(const QString &fileName);
 // The system call through which saveFile writes; tests put a failing one in
 // its place to meet a full or failing disk.
 using WriteCall = ssize_t (*)(int fd, const void *data, std::size_t size);

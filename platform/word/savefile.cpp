@@ -63,6 +63,14 @@ QString newSaveName()
     return savePrefix + tag;
 }
 
+// Whether a file name is one of saveFile's temporary files.
+bool isSaveTemporary(const QString &fileName)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(savePrefix) + QStringLiteral("[A-Za-z0-9]{%1}").arg(saveTagLength)));
+    return pattern.match(fileName).hasMatch();
+}
+
 bool sameInode(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Removes the temporary files of saves that were killed in `folder`: a save
@@ -140,13 +148,6 @@ WriteCall &writeCall()
     return call;
 }
 
-bool isSaveTemporary(const QString &fileName)
-{
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(savePrefix) + QStringLiteral("[A-Za-z0-9]{%1}").arg(saveTagLength)));
-    return pattern.match(fileName).hasMatch();
-}
-
 void saveFile(const QString &path, const std::string &bytes)
 {
     const QString folder = QFileInfo(path).absolutePath();
@@ -162,6 +163,13 @@ void saveFile(const QString &path, const std::string &bytes)
         ::fchmod(fd, old.st_mode & 07777);
     bool ok = writeWhole(fd, bytes);
     int number = ok ? 0 : errno;
+    // On disk before it replaces the old document: a write error that shows
+    // only when the data reaches the stick or share fails this save, and a
+    // power cut cannot leave an empty document in the old one's place.
+    if (ok && ::fdatasync(fd) != 0) {
+        ok = false;
+        number = errno;
+    }
     if (ok && ::rename(tempPath.constData(), native(path).constData()) != 0) {
         ok = false;
         number = errno;
