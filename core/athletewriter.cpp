@@ -27,10 +27,10 @@ int mensGroup(Database &d, int meet, int group)
 // Whether heats are drawn for a round of a competition.
 bool heatsDrawn(Database &d, int meet, qint64 competition)
 {
-    for (const kz::meetdata::Round &r : kz::meetdata::competitionRounds(d, meet, static_cast<int>(competition)))
-        if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? LIMIT 1"), {meet, r.id}).empty())
-            return true;
-    return false;
+    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 h JOIN DAKZ1 r ON r.KZ72 = h.KZ35 AND r.KZ71 = h.KZ34 "
+                                   "WHERE h.KZ35 = ? AND r.KZ69 = ? LIMIT 1"),
+                    {meet, competition})
+                .empty();
 }
 
 void insertAthlete(Database &d, int meet, const Athlete &a, qint64 id, const QString &name)

@@ -362,7 +362,7 @@ std::vector<int> componentCompetitions(Database &d, int meet, int group, int com
 int plainCompetition(Database &d, int meet, int group, int event)
 {
     return static_cast<int>(d.query(QStringLiteral("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ? AND KZ11 = ? AND KZ8 = ? "
-                                                   "AND KZ136 = 0 ORDER BY rowid LIMIT 1"),
+                                                   "AND IFNULL(KZ136, 0) = 0 ORDER BY rowid LIMIT 1"),
                                     {meet, group, event})
                                 .scalar()
                                 .toInt());

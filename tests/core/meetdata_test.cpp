@@ -250,6 +250,7 @@ TEST_F(MeetData, NullCombinedEventAndComponentFlagReadAsNone)
     d.exec("UPDATE DAKZ16 SET KZ136 = NULL WHERE KZ3 = ? AND KZ9 = 1", {kMeet});
     d.exec("UPDATE DAKZ2 SET KZ137 = NULL WHERE KZ44 = ? AND KZ45 = 2", {kMeet});
     EXPECT_EQ(md::competitionFacts(d, kMeet, 1)->competition.combined, 0);
+    EXPECT_EQ(md::plainCompetition(d, kMeet, 1, 1), 1) << "a plain event's competition, as the lists show it";
     EXPECT_FALSE(md::meetEvent(d, kMeet, 2)->componentOnly);
 }
 
