@@ -118,12 +118,16 @@ QString leadersRefusal(const QString &leaders) { return typedRule(leaders, kz::e
 // --- event names ------------------------------------------------------------------------
 
 EventResolver::EventResolver(Database &d, int meet, const Asker &asker)
-    : d_(d), meet_(meet), asker_(asker), combined_(kz::meetstore::combinedEvents(d, meet)), writer_(d, meet)
+    : d_(d), meet_(meet), asker_(asker), writer_(d, meet)
 {
-    // The first meet event of each name counts.
-    for (const kz::meetdata::Event &e : kz::meetdata::meetEvents(d, meet))
+    // The first meet event of each name counts; the combined events are
+    // kept in the meet's order for the correction dialog's names.
+    for (const kz::meetdata::Event &e : kz::meetdata::meetEvents(d, meet)) {
         if (!facts_.contains(e.name))
             facts_.insert(e.name, e.catalogue ? EventFacts{e.catalogue->entryForm, e.catalogue->kind, e.id} : EventFacts{});
+        if (e.catalogue && e.catalogue->kind == 3)
+            combined_.push_back({e.name, QString::number(e.id)});
+    }
 }
 
 int EventResolver::getxmlx(const QString &name)

@@ -37,12 +37,11 @@ QString buildCheckInSheets(kz::word::Document &doc, const CheckInJob &job)
         const kz::sheets::HeatHeading heading{job.title, job.heading, heat, job.unit};
         kz::sheets::LanesOutcome lanes;
         try {
-            if (!kz::sheets::appendSheet(doc, job.layout, heading, job.heats[i], laneCount, params, &lanes)) {
-                if (lanes.status == kz::sheets::LanesOutcome::Status::TooManyLanes)
-                    return QStringLiteral("第%1组的道次太多（%2道），无法打印检录表。").arg(heat).arg(lanes.laneCount);
-                if (lanes.status == kz::sheets::LanesOutcome::Status::LaneOutside)
-                    return QStringLiteral("第%1组的道次%2超出了道数，无法打印检录表。").arg(heat).arg(lanes.lane);
-            }
+            // The helper's lanes grow to the entries, so too many lanes is
+            // the one refusal (a lane outside is checked before sending).
+            if (!kz::sheets::appendSheet(doc, job.layout, heading, job.heats[i], laneCount, params, &lanes) &&
+                lanes.status == kz::sheets::LanesOutcome::Status::TooManyLanes)
+                return QStringLiteral("第%1组的道次太多（%2道），无法打印检录表。").arg(heat).arg(lanes.laneCount);
         } catch (const kz::word::Error &e) {
             return QStringLiteral("第%1组的检录表无法排版：%2").arg(heat).arg(e.message());
         }

@@ -3,6 +3,7 @@
 #include "printhelper/certificates.h"
 #include "printhelper/checkinsheets.h"
 #include "printhelper/scoresheets.h"
+#include "printhelper/session.h"
 #include "platform/ui/ui.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ int run(const std::optional<JobTree> &job)
 {
     if (!job)
         return fail(QStringLiteral("打印任务无法识别，未打印。"));
-    const QString kind = job->isEmpty() || job->first().isEmpty() ? QString() : job->first().first().first().left(kz::printwire::kindLength);
+    const QString kind = headerField(*job, 0).left(kz::printwire::kindLength);
     QString failed;
     if (kind == kz::printwire::checkInKind)
         failed = printjianlubiao(*job);

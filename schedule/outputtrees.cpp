@@ -5,7 +5,7 @@
 #include "core/sessions.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 
 namespace kz::schedule {
 
@@ -94,14 +94,12 @@ std::vector<TreeRow> eventResultsTree(kz::db::Database &d, int meet)
         const bool combined = ev.catalogue->kind == 3;
         out.push_back({1, ev.name, {}, true});
         // A combined event's groups are those of its component competitions.
-        std::set<int> ids;
+        // By group id; the competitions read carry their groups.
+        std::map<int, const kz::meetdata::Group *> groups;
         for (const kz::meetdata::CompetitionFacts &c : competitions)
-            if ((combined ? c.competition.combined : c.competition.event) == ev.id)
-                ids.insert(c.competition.group);
-        for (const int id : ids) {
-            const auto g = kz::meetdata::group(d, meet, id);
-            if (!g)
-                continue;
+            if ((combined ? c.competition.combined : c.competition.event) == ev.id && c.group)
+                groups.emplace(c.competition.group, &*c.group);
+        for (const auto &[id, g] : groups) {
             QString label = g->name + QStringLiteral(" - ");
             if (mixed)
                 label += QStringLiteral("[男女混合]");

@@ -21,12 +21,14 @@ std::string Http::send(const std::string &request)
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in source{};
     source.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+    // A source address that does not read is no connection, rather than
+    // every simulated machine sharing one address.
+    const bool sourceRead = ::inet_pton(AF_INET, from.c_str(), &source.sin_addr) == 1;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr *>(&source), sizeof source) == 0 &&
+    if (s >= 0 && sourceRead && ::bind(s, reinterpret_cast<sockaddr *>(&source), sizeof source) == 0 &&
         ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
         std::size_t sent = 0;
         while (sent < request.size()) {
