@@ -50,8 +50,8 @@ QString cellOf(const kz::word::ReadTable &t, int row, int col)
 bool isValueChar(QChar c) { return (c >= u'0' && c <= u'9') || c == QLatin1Char('.'); }
 
 // The unit word of a result cell, read after its last digit or point ("秒" of
-// "12.34秒"); the cell's own unit sets the scale of its value. Empty for a
-// bare number.
+// "12.34秒", "秒abc" of "12秒abc"); the cell's own unit sets the scale of its
+// value. Empty for a bare number.
 QString unitWordOf(const QString &cell)
 {
     qsizetype end = cell.size();
@@ -208,19 +208,25 @@ ImportResult importExchangeTable(kz::db::Database &d, const QString &path, kz::t
                 // The record named in a refusal: its table, row, event and side.
                 const QString where = QStringLiteral("（") + group + QStringLiteral(" 第%1行 ").arg(r) + e.name +
                                       (side == 0 ? QStringLiteral(" 男子组") : QStringLiteral(" 女子组"));
+                const QString valueWhere = where + QLatin1Char(' ') + kz::text::excerpt(cell) + QStringLiteral("）");
                 if (const QString problem = holderProblem(holder, e.individual()); !problem.isEmpty()) {
                     result.messages << problem + where + QStringLiteral("）");
+                    continue;
+                }
+                if (const QString problem = unitWordProblem(unitWord, e); !problem.isEmpty()) {
+                    result.messages << problem + valueWhere;
                     continue;
                 }
                 // The adding dialog's check, in the cell's own unit.
                 const ValueCheck checked = checkValue(cell, unitWord, e.combined());
                 if (!checked.accepted) {
                     if (!checked.messages.isEmpty())
-                        result.messages << checked.messages.join(QLatin1Char('\n')) + where + QLatin1Char(' ') +
-                                               kz::text::excerpt(cell) + QStringLiteral("）");
+                        result.messages << checked.messages.join(QLatin1Char('\n')) + valueWhere;
                     continue;
                 }
-                result.messages << checked.messages;
+                // What the check says of a value it takes (a part dropped) names it too.
+                for (const QString &m : checked.messages)
+                    result.messages << m + valueWhere;
                 const qint32 value = checked.value;
                 if (value == 0)
                     continue;

@@ -237,6 +237,32 @@ ValueCheck checkValue(const QString &answer, const QString &unit, bool combined)
     return c;
 }
 
+QString unitWordProblem(const QString &word, const EventInfo &event)
+{
+    static const QStringList times{QStringLiteral("秒"), QStringLiteral("分"), QStringLiteral("时")};
+    static const QStringList lengths{QStringLiteral("米"), QStringLiteral("厘米")};
+    QStringList taken{event.unit};
+    if (event.combined())
+        taken << QStringLiteral("分");
+    else if (times.contains(event.unit))
+        taken << times;
+    else if (lengths.contains(event.unit))
+        taken << lengths;
+    taken.removeDuplicates();
+    taken.removeAll(QString());
+    if (taken.isEmpty())
+        return QStringLiteral("未能在比赛设置中找到成绩单位,请检查比赛设置中的相关比赛内容.");
+    if (taken.contains(word))
+        return QString();
+    QString list;
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == taken.size() ? QStringLiteral("或") : QStringLiteral("、");
+        list += QStringLiteral("“") + taken[i] + QStringLiteral("”");
+    }
+    return QStringLiteral("该项目的纪录成绩只能以") + list + QStringLiteral("为单位填写。");
+}
+
 bool addRecord(kz::db::Database &d, const NewRecord &r)
 {
     kz::db::Transaction t(d);

@@ -69,6 +69,16 @@ struct ValueCheck {
 // hold whole points). A refused answer is asked for again.
 ValueCheck checkValue(const QString &answer, const QString &unit, bool combined);
 
+// Why a value written with the unit word after it ("12.34秒", as the exchange
+// table holds it) cannot be read in that word for the event; empty when it
+// can. An event takes its own unit; a time also "秒", "分" and "时", and a
+// length "米" and "厘米", since they count in one stored scale (1.05分 is 65
+// seconds); a combined event's points also "分", as the table writes them.
+// Any other word, or text after the unit, would store a value of another
+// scale or none at all. The value itself then goes through checkValue() in
+// that word.
+QString unitWordProblem(const QString &word, const EventInfo &event);
+
 // Whether a number (digits and points) is more than a stored value holds in
 // unit, or as whole points of a combined event. The result helpers give 0
 // for such a number, which would store a record of nothing.

@@ -221,11 +221,16 @@ TEST_F(ExchangeTest, FilledInByHand)
 
 // Values and holders read from the table pass the checks of the adding
 // dialog; a refused one is named with its table, row, event and side, and
-// stays out of the records, so it never stands as the best one.
+// stays out of the records, so it never stands as the best one. A value's
+// unit word must be one the event counts in: another one, or text after it,
+// would store a value of another scale.
 TEST_F(ExchangeTest, ValuesAndHoldersPassTheAddingDialogsChecks)
 {
     const QString ten = "一二三四五六七八九十";
     const QString control = "文字中的第2个字符是换行符、制表符之类的控制字符，无法保存。";
+    const QString times = "该项目的纪录成绩只能以“秒”、“分”或“时”为单位填写。";
+    db().exec("UPDATE DAKZ8 SET KZ93 = '圈' WHERE KZ88 = '掷手榴弹'");
+    db().exec("UPDATE DAKZ8 SET KZ93 = '' WHERE KZ88 = '掷实心球'");
     kz::word::Document doc;
     writeTable(doc, "小学",
                {{"100米", "甲", "12.5秒", "", "秒"},
@@ -236,7 +241,14 @@ TEST_F(ExchangeTest, ValuesAndHoldersPassTheAddingDialogsChecks)
                 {"4×100米接力", ten + ten, "58.20秒", "", "秒"},  // grade and class: both boxes' length
                 {"400米", "", "秒", "己", "61.2秒"},
                 {"60米", "庚\v", "9.80秒", "辛", "0.00秒"},  // a line break after the name; a value of nothing
-                {"800米", ten, "2.35.12分", "", "分"}});
+                {"800米", ten, "2.35.12分", "", "分"},
+                {"100米", "子", "12秒abc", "丑", "12.34xyz"},  // text after the unit; no unit at all
+                {"100米", "寅", "5.31米", "卯", "12.34个"},    // a length, a count
+                {"跳远", "辰", "12.34秒", "巳", "5.31米"},     // a time; the event's own unit
+                {"立定跳远", "午", "2.05米", "", "厘米"},     // the other length unit: the same scale
+                {"三项全能", "未", "845秒", "", "分"},        // points are not seconds
+                {"掷手榴弹", "申", "35.50圈", "", "圈"},      // a unit outside the table: the part dropped is said
+                {"掷实心球", "酉", "8.50米", "", ""}});       // an event without a unit takes none
     doc.save(dir + "/checked.docx");
     const ImportResult r = importFrom(dir + "/checked.docx");
     EXPECT_EQ(r.messages,
@@ -244,15 +256,26 @@ TEST_F(ExchangeTest, ValuesAndHoldersPassTheAddingDialogsChecks)
                            "纪录成绩内只允许出现数字或分隔符“.”（小学 第5行 200米 男子组 1e5秒）",
                            control + "（小学 第6行 跳远 男子组）", "名字太长。（小学 第7行 跳高 男子组）",
                            "年级名太长。（小学 第8行 迎面接力 男子组）",
-                           "输入成绩格式非法!\n\n请以“61.02”或者“61.20”这样的格式输入成绩。（小学 第10行 400米 女子组 61.2秒）"}));
-    EXPECT_EQ(r.added, 3);
-    const auto rows = db().query("SELECT KZ59, KZ61, KZ65, KZ63 FROM DAKZ12 ORDER BY rowid");
-    ASSERT_EQ(rows.size(), 3u);
+                           "输入成绩格式非法!\n\n请以“61.02”或者“61.20”这样的格式输入成绩。（小学 第10行 400米 女子组 61.2秒）",
+                           times + "（小学 第13行 100米 男子组 12秒abc）", times + "（小学 第13行 100米 女子组 12.34xyz）",
+                           times + "（小学 第14行 100米 男子组 5.31米）", times + "（小学 第14行 100米 女子组 12.34个）",
+                           "该项目的纪录成绩只能以“米”或“厘米”为单位填写。（小学 第15行 跳远 男子组 12.34秒）",
+                           "该项目的纪录成绩只能以“分”为单位填写。（小学 第17行 三项全能 男子组 845秒）",
+                           "数据非法,自动取整!（小学 第18行 掷手榴弹 男子组 35.50圈）",
+                           "未能在比赛设置中找到成绩单位,请检查比赛设置中的相关比赛内容.（小学 第19行 掷实心球 男子组 8.50米）"}));
+    EXPECT_EQ(r.added, 6);
+    const auto rows = db().query("SELECT KZ59, KZ61, KZ65, KZ63, KZ64 FROM DAKZ12 ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0]["KZ59"].toText(), "4×100米接力");
     EXPECT_EQ(rows[0]["KZ61"].toText(), ten + ten);
     EXPECT_EQ(rows[1]["KZ65"].toText(), "庚");
     EXPECT_EQ(rows[1]["KZ63"].toInt(), 9080);
     EXPECT_EQ(rows[2]["KZ63"].toInt(), 155012);
+    EXPECT_EQ(rows[3]["KZ65"].toText(), "巳");
+    EXPECT_EQ(rows[3]["KZ63"].toInt(), 5310);
+    EXPECT_EQ(rows[4]["KZ63"].toInt(), 2050);  // 2.05 m, kept in 厘米
+    EXPECT_EQ(rows[4]["KZ64"].toText(), "厘米");
+    EXPECT_EQ(rows[5]["KZ63"].toInt(), 35);
 }
 
 TEST_F(ExchangeTest, RefusedFilesAndTablesSaySo)

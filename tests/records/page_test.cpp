@@ -295,4 +295,53 @@ TEST_F(PageTest, ImportSaysItsNoteReadsTheFileAndRefillsTheGrid)
     }
 }
 
+// However many values a table refuses, the import shows them in one list
+// after the task, the first 50 of them and the count of all.
+TEST_F(PageTest, ImportRefusalsComeInOneBoundedList)
+{
+    const QString dir = kz::test::freshDir("refusals");
+    const auto tableOf = [&](const QString &path, int rows) {
+        kz::word::Document doc;
+        auto t = doc.addTable(rows + 3, 5);
+        t.cell(1, 2).setText("小学");
+        for (int r = 4; r < rows + 4; ++r) {
+            const QStringList cells{"100米", "甲", "5.31米", "乙", "12秒abc"};
+            for (int c = 0; c < 5; ++c)
+                t.cell(r, c + 1).setText(cells[c]);
+        }
+        doc.save(path);
+    };
+    const QString where = "该项目的纪录成绩只能以“秒”、“分”或“时”为单位填写。（小学 第%1行 100米 %2）";
+    const QString note = "只有在第一次使用本软件时需要导入记录成绩，在今后的比赛中，记录成绩会自动收录。";
+    auto w = openPage();
+    const struct {
+        int rows;
+        int listed;
+        QString tail;
+    } cases[] = {
+        {2, 4, ""},                                     // a few: all of them, nothing counted
+        {25, 50, ""},                                   // just as many as are listed
+        {30, 50, "……（共60条消息，只列出了前50条）"},  // more: the rest counted
+    };
+    for (const auto &c : cases) {
+        const QString path = dir + QStringLiteral("/t%1.docx").arg(c.rows);
+        tableOf(path, c.rows);
+        Script script;
+        script << kz::ui::reply(Answer::Ok) << kz::ui::file(path) << worker() << kz::ui::reply(Answer::Ok)
+               << worker();
+        w->Command25_Click();
+        EXPECT_EQ(script.pending(), 0u) << c.rows;
+        const QStringList messages = script.messages();
+        ASSERT_EQ(messages.size(), 2) << c.rows;
+        EXPECT_EQ(messages[0], note);
+        QStringList lines;
+        for (int i = 0; i < c.listed; ++i)
+            lines << where.arg(4 + i / 2).arg(i % 2 ? "女子组 12秒abc" : "男子组 5.31米");
+        if (!c.tail.isEmpty())
+            lines << c.tail;
+        EXPECT_EQ(messages[1], lines.join("\n")) << c.rows;
+    }
+    EXPECT_EQ(recordCount(), 0);
+}
+
 }  // namespace
