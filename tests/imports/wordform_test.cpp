@@ -356,6 +356,8 @@ TEST_F(WordForms, ImportedNamesAndLeadersPassTheTypedRule)
     const QString path = kz::imports::formPath(folder + "/", "初一", "(1)班");
     const QString where = path + "\r\n初一(1)班";
     const QString control = "文字中的第%1个字符是换行符、制表符之类的控制字符，无法保存。";
+    const QString format = "文字中的第%1个字符是零宽空格、文字方向符之类看不见的格式字符，无法保存。";
+    const QString lost = "文字中的第%1个字符是替换符“\uFFFD”，原来的字符已经丢失，无法保存。";
     const QString ten = "一二三四五六七八九十";
     const struct {
         const char *what;
@@ -372,7 +374,10 @@ TEST_F(WordForms, ImportedNamesAndLeadersPassTheTypedRule)
         {"a line break inside", "李\v四", "", where + "男运动员报名表第3行的姓名：" + control.arg(2), ""},
         {"a name of eleven characters", ten + "一", "",
          where + "男运动员报名表第3行的姓名：超过10个字符，太长了，无法保存。", ""},
+        {"a zero-width space after the name", "李四\u200B", "", where + "男运动员报名表第3行的姓名：" + format.arg(3), ""},
+        {"a replacement mark", "李\uFFFD", "", where + "男运动员报名表第3行的姓名：" + lost.arg(2), ""},
         {"leaders with a tab", "李四", "王老师\t李老师", where + "的领队：" + control.arg(4), ""},
+        {"leaders turned round", "李四", "王老师\u202E", where + "的领队：" + format.arg(4), ""},
         {"leaders of 26 characters", "李四", ten + ten + "一二三四五六", where + "的领队：超过25个字符，太长了，无法保存。",
          ""},
     };
