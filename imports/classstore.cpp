@@ -28,6 +28,19 @@ QString ClassInfo::displayLabel() const
     return kz::entryrules::classLabel(gradeName, classCount, classNo, unitWord);
 }
 
+QString RecordSource::where() const
+{
+    return line > 0 ? file + QStringLiteral("第%1行").arg(line) : file;
+}
+
+QString ClassRecord::slotText(int sex, std::size_t slot) const
+{
+    if (formRows)  // rows as the table counts them, its heading row first
+        return (sex == 0 ? QStringLiteral("男运动员报名表") : QStringLiteral("女运动员报名表")) +
+               QStringLiteral("第%1行").arg(slot + 2);
+    return (sex == 0 ? QStringLiteral("男子") : QStringLiteral("女子")) + QStringLiteral("第%1个运动员").arg(slot + 1);
+}
+
 int limitValue(const kz::db::Value &stored)
 {
     if (stored.type() != kz::db::Value::Type::Text)
@@ -50,6 +63,11 @@ QString combinedName(const std::vector<QStringList> &combined, qint64 of)
         if (c.value(1).toLongLong() == of)
             name = c.value(0);
     return name;
+}
+
+QString noSuchClass(const QString &gradeName, const QString &classWritten)
+{
+    return gradeName + QStringLiteral("没有“") + classWritten + QStringLiteral("”这个班级！请至系统设置中查看此年级有几个班。");
 }
 
 LookupResult findClass(Database &d, int meet, const QString &gradeName, int classNo, const QString &classWritten)
@@ -77,8 +95,7 @@ LookupResult findClass(Database &d, int meet, const QString &gradeName, int clas
         out.status = Lookup::NoClass;
         const QString number =
             classWritten.isEmpty() ? QString::number(info.classNo) : kz::text::excerpt(classWritten);
-        out.message = gradeName + QStringLiteral("没有“") + number +
-                      QStringLiteral("”这个班级！请至系统设置中查看此年级有几个班。");
+        out.message = noSuchClass(gradeName, number);
         return out;
     }
     const auto groups = d.query(QStringLiteral("SELECT KZ100, KZ105, KZ106, KZ102, KZ97, KZ138 FROM DAKZ6 "
@@ -141,7 +158,7 @@ int EventResolver::getxmlx(const QString &name)
 }
 
 EventResolver::Found EventResolver::getbsid(const QString &name, int group, int kind, const QString &classText,
-                                            const QString &athleteText)
+                                            const QString &athleteText, const QString &prefix)
 {
     using Choice = kz::entryrules::Choice;
     if (name.isEmpty())
@@ -151,10 +168,18 @@ EventResolver::Found EventResolver::getbsid(const QString &name, int group, int 
     const EventFacts fact = facts_.value(name);
 
     const QString key = name + QLatin1Char('|') + QString::number(group) + QLatin1Char('|') + QString::number(kind);
-    if (const auto it = cache_.constFind(key); it != cache_.constEnd())
-        return {Found::Status::Chosen, *it};
     if (const auto it = found_.constFind(key); it != found_.constEnd())
         return {Found::Status::Chosen, *it};
+    const auto unanswered = [&] {
+        asker_.tell(prefix + QStringLiteral("该年级没有“") + name +
+                        (kind == 1 ? QStringLiteral("”这个团体项目比赛！") : QStringLiteral("”这个个人单项比赛！")),
+                    QString());
+        return Found{Found::Status::NoAnswer, {}};
+    };
+    // Asked before in this import: a file that names an unknown event on
+    // every line must not ask on every line.
+    if (const auto it = asked_.constFind(key); it != asked_.constEnd())
+        return *it ? Found{Found::Status::Chosen, **it} : unanswered();
 
     // The event, when it is of the cell's kind and enters a competition of
     // the group: an individual cell takes individual and combined events, a
@@ -218,14 +243,11 @@ EventResolver::Found EventResolver::getbsid(const QString &name, int group, int 
     if (asker_.correctName)
         answer = asker_.correctName(question);
     if (!answer || answer->chosen < 0 || answer->chosen >= static_cast<int>(events.size())) {
-        asker_.tell(QStringLiteral("该年级没有“") + name +
-                        (kind == 1 ? QStringLiteral("”这个团体项目比赛！") : QStringLiteral("”这个个人单项比赛！")),
-                    QString());
-        return {Found::Status::NoAnswer, {}};
+        asked_.insert(key, std::nullopt);
+        return unanswered();
     }
     const Choice chosen = events[static_cast<std::size_t>(answer->chosen)];
-    if (answer->sameAgain)
-        cache_.insert(key, chosen);
+    asked_.insert(key, chosen);
     return {Found::Status::Chosen, chosen};
 }
 
@@ -234,6 +256,24 @@ EventResolver::Found EventResolver::getbsid(const QString &name, int group, int 
 namespace {
 
 QString sexWord(int sex) { return sex == 0 ? QStringLiteral("在男运动员“") : QStringLiteral("在女运动员“"); }
+
+// The athlete a refusal names: "在男运动员“张三”", or a row without a name by
+// its place, "在男运动员报名表第4行（没有填写姓名）".
+QString athleteWords(const ClassRecord &record, int sex, std::size_t slot)
+{
+    const QString name = record.tables[static_cast<std::size_t>(sex)][slot].value(0);
+    if (!name.isEmpty())
+        return sexWord(sex) + name + QStringLiteral("”");
+    return QStringLiteral("在") + record.slotText(sex, slot) + QStringLiteral("（没有填写姓名）");
+}
+
+// The same for the correction dialog and the combined-event limit: "张三",
+// or "男运动员报名表第4行（没有填写姓名）".
+QString athleteName(const ClassRecord &record, int sex, std::size_t slot)
+{
+    const QString name = record.tables[static_cast<std::size_t>(sex)][slot].value(0);
+    return name.isEmpty() ? record.slotText(sex, slot) + QStringLiteral("（没有填写姓名）") : name;
+}
 
 std::pair<int, int> eventKey(const kz::entryrules::Choice &e) { return {e.form, e.event}; }
 
@@ -257,17 +297,20 @@ bool checkClass(ClassRecord &record, const QString &prefix, EventResolver &resol
             const QStringList &row = table[r];
             // A row without a name is resolved too: its events count in the
             // limits below, though writeClass stores none of them.
-            const QString name = row.value(0);
-            const QString who = name + (sex == 0 ? QStringLiteral("(男)") : QStringLiteral("(女)"));
+            const QString who = row.value(0).isEmpty()
+                                    ? athleteName(record, sex, r)
+                                    : row.value(0) + (sex == 0 ? QStringLiteral("(男)") : QStringLiteral("(女)"));
             for (int team = 0; team < 2; ++team) {
                 const int from = team == 0 ? 1 : l.perAthlete + 1;
                 const int to = team == 0 ? std::min<int>(l.perAthlete, static_cast<int>(row.size()) - 1)
                                          : static_cast<int>(row.size()) - 1;
                 const std::size_t first = chosen[r].size();  // this kind's events so far
                 for (int c = from; c <= to; ++c) {
-                    const EventResolver::Found found = resolver.getbsid(row[c], l.groupId, team, display, who);
+                    const EventResolver::Found found =
+                        resolver.getbsid(row[c], l.groupId, team, display, who, record.source.prefix());
                     if (found.status == EventResolver::Found::Status::NoAnswer) {
-                        asker.tell(prefix + sexWord(sex) + name + QStringLiteral("”所报比赛中发现错误的比赛报名项目！"),
+                        asker.tell(prefix + athleteWords(record, sex, r) +
+                                       QStringLiteral("所报比赛中发现错误的比赛报名项目！"),
                                    failTitle);
                         return false;
                     }
@@ -275,8 +318,8 @@ bool checkClass(ClassRecord &record, const QString &prefix, EventResolver &resol
                         continue;
                     for (std::size_t e = first; e < chosen[r].size(); ++e)
                         if (eventKey(chosen[r][e]) == eventKey(found.choice)) {
-                            asker.tell(prefix + sexWord(sex) + name +
-                                           QStringLiteral("”所报比赛中发现重复的比赛报名项目！"),
+                            asker.tell(prefix + athleteWords(record, sex, r) +
+                                           QStringLiteral("所报比赛中发现重复的比赛报名项目！"),
                                        failTitle);
                             return false;
                         }
@@ -299,7 +342,6 @@ bool checkClass(ClassRecord &record, const QString &prefix, EventResolver &resol
             for (const auto &e : events)
                 if (kz::entryrules::counts(e.form))
                     ++perEvent[eventKey(e)];
-        const AthleteTable &table = record.tables[static_cast<std::size_t>(sex)];
         for (std::size_t r = 0; r < chosen.size(); ++r) {
             int events = 0;
             bool combinedAthlete = false;
@@ -314,7 +356,7 @@ bool checkClass(ClassRecord &record, const QString &prefix, EventResolver &resol
                 combinedAthlete = combinedAthlete || e.form == 0;
             }
             if (combinedAthlete && events > l.combined) {
-                asker.tell(prefix + QStringLiteral("在报名表中发现错误:有全能运动员（") + table[r].value(0) +
+                asker.tell(prefix + QStringLiteral("在报名表中发现错误:有全能运动员（") + athleteName(record, sex, r) +
                                QStringLiteral("）超出每人限报！"),
                            failTitle);
                 return false;
@@ -326,15 +368,30 @@ bool checkClass(ClassRecord &record, const QString &prefix, EventResolver &resol
 
 // --- storing --------------------------------------------------------------------------------
 
-WriteResult writeClass(Database &d, int meet, ClassRecord &record, kz::athletewriter::Writer &store, const Asker &asker)
+WriteResult writeClass(Database &d, int meet, ClassRecord &record, ImportRun &run, const Asker &asker)
 {
     namespace writer = kz::athletewriter;
+    kz::athletewriter::Writer &store = run.events.writer();
     const ClassInfo &info = record.info;
     const kz::db::Params classKey{meet, info.classNo, info.gradeId};
     const QString countSql = QStringLiteral("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ55 = ? AND KZ56 = ?");
     const qint64 existing = d.query(countSql, classKey).scalar().toInt();
-    if (existing > 0 && !asker.askYesNo(QStringLiteral("发现本班已有报名信息,是否覆盖?")))
-        return WriteResult::Declined;
+    // Asked once per class and import, naming the class and the file, so
+    // that among several forms (or a file that names a class on every line)
+    // the user knows what a Yes replaces; the answer holds for the class's
+    // later records.
+    const QPair<qint64, int> classId{info.gradeId, info.classNo};
+    if (const auto it = run.overwrite.constFind(classId); it != run.overwrite.constEnd()) {
+        if (!*it)
+            return WriteResult::Declined;
+    } else if (existing > 0) {
+        const bool yes = asker.askYesNo(QStringLiteral("发现本班已有报名信息,是否覆盖?\r\n班级：") + info.classLabel() +
+                                        QStringLiteral("\r\n文件：") + record.source.where() +
+                                        QStringLiteral("\r\n（本次导入中此班级以后的报名信息都按这次的回答处理。）"));
+        run.overwrite.insert(classId, yes);
+        if (!yes)
+            return WriteResult::Declined;
+    }
 
     // The whole class or nothing; ids are taken inside, as the web server
     // adds athletes to the same table.
@@ -343,7 +400,7 @@ WriteResult writeClass(Database &d, int meet, ClassRecord &record, kz::athletewr
         // The web server registered athletes of the class after the look:
         // nobody agreed to replace them.
         t.rollback();
-        return writeClass(d, meet, record, store, asker);
+        return writeClass(d, meet, record, run, asker);
     }
     d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 IN (SELECT KZ57 FROM DAKZ15 "
                           "WHERE KZ53 = ? AND KZ55 = ? AND KZ56 = ?)"),
@@ -372,7 +429,8 @@ WriteResult writeClass(Database &d, int meet, ClassRecord &record, kz::athletewr
                 // The data file changed under the checks (a competition
                 // gone): nothing of the class is stored.
                 t.rollback();
-                asker.tell(sexWord(sex) + change.name + QStringLiteral("”所报比赛中发现错误的比赛报名项目！"),
+                asker.tell(record.source.prefix() + sexWord(sex) + change.name +
+                               QStringLiteral("”所报比赛中发现错误的比赛报名项目！"),
                            info.displayLabel() + QStringLiteral("报名失败！"));
                 return WriteResult::Declined;
             }
@@ -381,7 +439,7 @@ WriteResult writeClass(Database &d, int meet, ClassRecord &record, kz::athletewr
 
     kz::entryrules::saveLeaders(d, meet, info.gradeId, info.classNo, record.leaders, !record.leaders.isEmpty());
     t.commit();
-    QString told = info.displayLabel() + QStringLiteral("报名成功！");
+    QString told = record.source.prefix() + info.displayLabel() + QStringLiteral("报名成功！");
     if (!record.namelessRows.isEmpty())
         told += QStringLiteral("\r\n以下各行没有填写姓名，所报项目未导入：") + record.namelessRows.join(QStringLiteral("、")) +
                 QStringLiteral("。");

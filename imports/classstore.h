@@ -14,11 +14,13 @@
 #include "platform/db/db.h"
 
 #include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace kz::imports {
@@ -62,6 +64,19 @@ struct ClassInfo {
     QString displayLabel() const;
 };
 
+// Where a class record came from, as every message about it names it: the
+// file, and in the web registration file the line.
+struct RecordSource {
+    QString file;
+    qsizetype line = 0;  // 0: a form, the whole file is the record
+
+    // "D:/报名/初一(1)班报名表.docx", "D:/报名/bm.txt第5行".
+    QString where() const;
+    // What stands before a message about the record: where(), then a line
+    // break.
+    QString prefix() const { return where() + QStringLiteral("\r\n"); }
+};
+
 // Looking a class up: grade, class, then the limits of its grade group.
 enum class Lookup { Found, NoGrade, NoClass, NoLimits };
 struct LookupResult {
@@ -73,6 +88,8 @@ struct LookupResult {
 // names classWritten when it is given: the number as the file wrote it.
 LookupResult findClass(kz::db::Database &d, int meet, const QString &gradeName, int classNo,
                        const QString &classWritten = QString());
+// That refusal: the grade has no class of the number written so.
+QString noSuchClass(const QString &gradeName, const QString &classWritten);
 
 // Why an imported athlete name or leaders text cannot be stored, as the
 // registration window would refuse it typed (a control or broken character,
@@ -89,12 +106,19 @@ using ChosenEvents = std::vector<kz::entryrules::Choice>;
 
 struct ClassRecord {
     ClassInfo info;
+    RecordSource source;
+    // The athlete tables are a form's: a slot is a row of its sex's table,
+    // after the heading row. Else a slot is the sex's n-th athlete.
+    bool formRows = false;
     QString leaders;
     std::array<AthleteTable, 2> tables;  // 0 men, 1 women
     std::array<std::vector<ChosenEvents>, 2> chosen;  // one per table row, after checkClass
     // The rows whose events count but are not stored for want of a name,
     // as the success message names them.
     QStringList namelessRows;
+
+    // A slot as messages name it: "男运动员报名表第3行", "男子第2个运动员".
+    QString slotText(int sex, std::size_t slot) const;
 };
 
 // Event names as people wrote them, turned into the meet's events; which
@@ -110,22 +134,23 @@ public:
     // The event a name stands for in a group: one of the cell's kind (0
     // individual, combined events too; 1 team) that enters a competition of
     // the group, else the one the user picks in the correction dialog among
-    // the group's competitions of that kind.
+    // the group's competitions of that kind. The user is asked once per
+    // import about a name in a group and kind: the answer, or the lack of
+    // one, holds for the rest of the import. prefix stands before the
+    // message of a question left unanswered.
     struct Found {
         enum class Status { Empty, Chosen, NoAnswer } status = Status::Empty;
         kz::entryrules::Choice choice;
     };
-    Found getbsid(const QString &name, int group, int kind, const QString &classText, const QString &athleteText);
-
-    // Answers the user asked to keep hold for one class only.
-    void clearCache() { cache_.clear(); }
+    Found getbsid(const QString &name, int group, int kind, const QString &classText, const QString &athleteText,
+                  const QString &prefix = QString());
 
 private:
     kz::db::Database &d_;
     int meet_;
     const Asker &asker_;
-    // The user's answers, for one class.
-    QHash<QString, kz::entryrules::Choice> cache_;
+    // The user's answers, for the whole import; nothing: no answer given.
+    QHash<QString, std::optional<kz::entryrules::Choice>> asked_;
     // What the data file said, for the whole import: the catalogue and the
     // meet's competitions do not change while it runs. facts_: the meet's
     // events by name, read when the resolver is made.
@@ -141,6 +166,17 @@ private:
     kz::athletewriter::Writer writer_;
 };
 
+// One run of an import, from its first class record to its last: the event
+// names resolved and what the user answered, which holds for the rest of the
+// run.
+struct ImportRun {
+    ImportRun(kz::db::Database &d, int meet, const Asker &asker) : events(d, meet, asker) {}
+    EventResolver events;
+    // The answer to the overwrite question, by grade id and class number: a
+    // class is asked about once per import.
+    QHash<QPair<qint64, int>, bool> overwrite;
+};
+
 // Steps before anything is stored: every event cell resolved into
 // record.chosen, no event twice for an athlete, the per-event and
 // combined-event limits. The events of a row without a name take part (they
@@ -149,13 +185,14 @@ private:
 bool checkClass(ClassRecord &record, const QString &prefix, EventResolver &resolver, const Asker &asker);
 
 // Replaces the class's athletes and entries and records its leaders, in one
-// transaction, after asking before an overwrite (default No): each athlete
-// with his chosen events through core's athlete writer (new ids are taken
-// inside the transaction). Tells the user the class is stored, and which
-// rows' events were left out for want of a name.
+// transaction, after asking before an overwrite (default No) — the class's
+// first overwrite in the run only: the answer holds for its later records —
+// each athlete with his chosen events through core's athlete writer (new ids
+// are taken inside the transaction). Tells the user the class is stored, and
+// which rows' events were left out for want of a name; every message and the
+// question name the record's source.
 enum class WriteResult { Stored, Declined };
-WriteResult writeClass(kz::db::Database &d, int meet, ClassRecord &record, kz::athletewriter::Writer &writer,
-                       const Asker &asker);
+WriteResult writeClass(kz::db::Database &d, int meet, ClassRecord &record, ImportRun &run, const Asker &asker);
 
 // Whether the meet may take imported classes: not closed, no heats drawn.
 // Tells the user why not.

@@ -75,6 +75,7 @@ WebFile parseWebFile(const QByteArray &bytes)
         out.refusal = formatError(2);
         return out;
     }
+    out.firstLine = static_cast<qsizetype>(first) + 2;
     for (std::size_t i = first + 1; i < stop; ++i) {
         const auto text = kz::text::tryFromGbk(lines[i]);
         if (!text) {
@@ -105,14 +106,15 @@ WebFile parseWebFile(const QByteArray &bytes)
 namespace {
 
 // One sex's part of a record into its athlete table; false when refused.
-bool readPart(const QString &part, int sex, const ClassInfo &info, EventResolver &resolver, const Asker &asker,
-              AthleteTable &table)
+// head stands before every message.
+bool readPart(const QString &part, int sex, const ClassInfo &info, const QString &head, EventResolver &resolver,
+              const Asker &asker, AthleteTable &table)
 {
     const SexLimits &l = info.limits[static_cast<std::size_t>(sex)];
     table.clear();
     if (l.perClass < 1)
         return true;  // no group of this sex: ignored
-    const QString label = info.classLabel();
+    const QString label = head + info.classLabel();
     const QString sexName = sex == 0 ? QStringLiteral("男") : QStringLiteral("女");
     if (part.count(QLatin1Char('%')) > l.perClass) {
         asker.tell(label + sexName + QStringLiteral("子超过每组限报，请重新生成！"), QString());
@@ -162,7 +164,7 @@ bool readPart(const QString &part, int sex, const ClassInfo &info, EventResolver
                     slot.team << item;
                 } else {
                     if (slot.individual.size() >= l.perAthlete) {
-                        asker.tell(name + QStringLiteral("报名超过每人限报！"), QString());
+                        asker.tell(head + name + QStringLiteral("报名超过每人限报！"), QString());
                         return false;
                     }
                     slot.individual << item;
@@ -186,16 +188,17 @@ bool readPart(const QString &part, int sex, const ClassInfo &info, EventResolver
 
 }  // namespace
 
-bool savewebbm(Database &d, int meet, const QString &line, EventResolver &resolver, const Asker &asker,
-               QString *storedLabel)
+bool savewebbm(Database &d, int meet, const QString &line, const RecordSource &source, ImportRun &run,
+               const Asker &asker, QString *storedLabel)
 {
-    resolver.clearCache();
+    const QString where = source.prefix();
     const QStringList parts = line.split(QLatin1Char('$'));
     const QStringList head = parts.value(0).split(QLatin1Char('|'));
     const QString gradeName = head.value(0).trimmed();
     if (gradeName.isEmpty()) {
         // Only blanks: a record without a grade to look up.
-        asker.tell(QStringLiteral("本次运动会没有“") + kz::text::excerpt(head.value(0)) + QStringLiteral("”这个年级参加！"),
+        asker.tell(where + QStringLiteral("本次运动会没有“") + kz::text::excerpt(head.value(0)) +
+                       QStringLiteral("”这个年级参加！"),
                    QString());
         return false;
     }
@@ -204,27 +207,28 @@ bool savewebbm(Database &d, int meet, const QString &line, EventResolver &resolv
     const QString classWritten = head.value(1).trimmed();
     LookupResult found = findClass(d, meet, gradeName, classNumber(classWritten).value_or(1), classWritten);
     if (found.status == Lookup::NoGrade || found.status == Lookup::NoClass) {
-        asker.tell(found.message, QString());
+        asker.tell(where + found.message, QString());
         return false;
     }
     if (found.status == Lookup::NoLimits) {
-        asker.tell(QStringLiteral("报名失败！未找到班级：") + found.info.classLabel(), QString());
+        asker.tell(where + QStringLiteral("报名失败！未找到班级：") + found.info.classLabel(), QString());
         return false;
     }
     ClassRecord record;
     record.info = found.info;
+    record.source = source;
     record.leaders = head.value(2).trimmed();
     if (const QString refusal = leadersRefusal(record.leaders); !refusal.isEmpty()) {
-        asker.tell(record.info.classLabel() + QStringLiteral("的领队：") + refusal, QString());
+        asker.tell(where + record.info.classLabel() + QStringLiteral("的领队：") + refusal, QString());
         return false;
     }
     for (int sex = 0; sex < 2; ++sex)
-        if (!readPart(parts.value(1 + sex), sex, record.info, resolver, asker,
+        if (!readPart(parts.value(1 + sex), sex, record.info, where, run.events, asker,
                       record.tables[static_cast<std::size_t>(sex)]))
             return false;
-    if (!checkClass(record, record.info.classLabel(), resolver, asker))
+    if (!checkClass(record, where + record.info.classLabel(), run.events, asker))
         return false;
-    if (writeClass(d, meet, record, resolver.writer(), asker) != WriteResult::Stored)
+    if (writeClass(d, meet, record, run, asker) != WriteResult::Stored)
         return false;
     if (storedLabel)
         *storedLabel = record.info.displayLabel();
@@ -243,25 +247,26 @@ kz::task::RegistrationImportOutput readwebbm(Database &d, int meet, const QStrin
         asker.tell(QStringLiteral("无法读取文件：") + path, QString());
         return out;
     }
+    const QString where = RecordSource{path}.prefix();
     // Refused unread beyond the limit; a file that says nothing of its size
     // (a pipe, a device) is read no further than that either.
     const QByteArray bytes = file.size() > webFileLimit ? QByteArray() : file.read(webFileLimit + 1);
     if (file.size() > webFileLimit || bytes.size() > webFileLimit) {
-        asker.tell(QStringLiteral("报名文件超过%1MB，远大于任何学校的报名数据，不是正确的报名文件，未导入。")
-                       .arg(webFileLimit >> 20),
+        asker.tell(where + QStringLiteral("报名文件超过%1MB，远大于任何学校的报名数据，不是正确的报名文件，未导入。")
+                               .arg(webFileLimit >> 20),
                    QString());
         return out;
     }
     const WebFile web = parseWebFile(bytes);
     if (!web.refusal.isEmpty()) {
-        asker.tell(web.refusal, QString());
+        asker.tell(where + web.refusal, QString());
         return out;
     }
-    EventResolver resolver(d, meet, asker);
+    ImportRun run(d, meet, asker);
     const auto n = web.records.size();
     for (qsizetype k = 0; k < n; ++k) {
         QString label;
-        if (savewebbm(d, meet, web.records[k], resolver, asker, &label)) {
+        if (savewebbm(d, meet, web.records[k], RecordSource{path, web.firstLine + k}, run, asker, &label)) {
             out.lastStoredClass = label;
             ++out.storedClasses;
         }

@@ -22,16 +22,18 @@ constexpr qint64 webFileLimit = qint64(4) << 20;
 // that fails (the file stays unread beyond it).
 struct WebFile {
     QStringList records;
+    qsizetype firstLine = 0;  // the file's line of records[0], from 1
     QString refusal;  // empty: the records may be stored
 };
 WebFile parseWebFile(const QByteArray &bytes);
 
 // Stores one record line through the class store; false when the class was
-// refused (told to the user) or the overwrite was declined.
-bool savewebbm(kz::db::Database &d, int meet, const QString &line, EventResolver &resolver, const Asker &asker,
-               QString *storedLabel = nullptr);
+// refused (told to the user, naming source) or the overwrite was declined.
+bool savewebbm(kz::db::Database &d, int meet, const QString &line, const RecordSource &source, ImportRun &run,
+               const Asker &asker, QString *storedLabel = nullptr);
 
-// Task 16: the file at path, every class in it. progress: 0..1.
+// Task 16: the file at path, every class in it. progress: 0..1. Every
+// message names the file (and the line it is about).
 kz::task::RegistrationImportOutput readwebbm(kz::db::Database &d, int meet, const QString &path,
                                              kz::task::Context &context, const Asker &asker);
 

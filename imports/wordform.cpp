@@ -5,6 +5,7 @@
 #include "core/module2.h"
 #include "core/numtext.h"
 #include "core/settingsrows.h"
+#include "platform/text/text.h"
 
 #include <algorithm>
 #include <QFileInfo>
@@ -266,6 +267,19 @@ QString athleteTableName(int sex)
     return sex == 0 ? QStringLiteral("男运动员报名表") : QStringLiteral("女运动员报名表");
 }
 
+// What stays of a class cell without blanks and brackets, half- and
+// full-width.
+QString bareClassText(QString text)
+{
+    text.removeIf([](QChar c) { return c.isSpace(); });
+    for (const QString &gone : {QStringLiteral("("), QStringLiteral(")"), QStringLiteral("（"), QStringLiteral("）"),
+                                QStringLiteral("["), QStringLiteral("]"), QStringLiteral("【"), QStringLiteral("】"),
+                                QStringLiteral("{"), QStringLiteral("}"), QStringLiteral("|"), QStringLiteral("`"),
+                                QStringLiteral("~")})
+        text.remove(gone);
+    return text;
+}
+
 // The athlete tables' names and rows without a name but with events: the
 // names pass the typed rule (else the form is refused, the user told), the
 // nameless rows are noted for the success message.
@@ -282,8 +296,7 @@ bool checkNames(ClassRecord &record, const QString &prefix, const Asker &asker)
         const AthleteTable &table = record.tables[static_cast<std::size_t>(sex)];
         for (std::size_t slot = 0; slot < table.size(); ++slot) {
             const QStringList &row = table[slot];
-            // Rows as the table counts them, its heading row first.
-            const QString rowText = athleteTableName(sex) + QStringLiteral("第%1行").arg(slot + 2);
+            const QString rowText = record.slotText(sex, slot);
             if (row.value(0).isEmpty()) {
                 if (std::any_of(row.begin() + 1, row.end(), [](const QString &cell) { return !cell.isEmpty(); }))
                     record.namelessRows << rowText;
@@ -300,11 +313,46 @@ bool checkNames(ClassRecord &record, const QString &prefix, const Asker &asker)
 
 }  // namespace
 
-bool savedocbm(Database &d, int meet, const QString &path, EventResolver &resolver, const Asker &asker,
+ClassCell classCell(const QString &text)
+{
+    QString cell = text;
+    for (QChar &c : cell)
+        if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)  // full-width ０ to ９
+            c = QChar(u'0' + (c.unicode() - 0xFF10));
+    ClassCell out;
+    QString cleaned = cell;
+    kz::Problems tooLarge;
+    const int number = Module1::getnumintext(cleaned, tooLarge);
+    for (qsizetype i = 0; i < cleaned.size(); ++i)
+        if (cleaned[i].isDigit() && cleaned[i].unicode() < 0x80) {
+            qsizetype end = i;
+            while (end < cleaned.size() && cleaned[end].unicode() < 0x80 && cleaned[end].isDigit())
+                ++end;
+            out.digits = cleaned.mid(i, end - i);
+            break;
+        }
+    out.number = tooLarge.isEmpty() ? std::max(number, 0) : 0;
+    return out;
+}
+
+QString classCellRefusal(const ClassCell &cell, const QString &text, const ClassInfo &grade)
+{
+    if (!cell.digits.isEmpty())
+        return cell.number < 1 ? noSuchClass(grade.gradeName, kz::text::excerpt(text.trimmed())) : QString();
+    // A grade of one class needs no number: its form leaves the cell empty.
+    if (grade.classCount == 1 && bareClassText(text).remove(grade.unitWord).isEmpty())
+        return QString();
+    const QString how = QStringLiteral("，请用数字写明是%1的几%2，如“(1)%2”。").arg(grade.gradeName, grade.unitWord);
+    if (bareClassText(text).isEmpty())
+        return QStringLiteral("报名表的班级栏是空的") + how;
+    return QStringLiteral("报名表的班级栏“") + kz::text::excerpt(text.trimmed()) + QStringLiteral("”中没有班级号") + how;
+}
+
+bool savedocbm(Database &d, int meet, const QString &path, ImportRun &run, const Asker &asker,
                QString *storedLabel, QString *unreadable)
 {
-    resolver.clearCache();
-    const QString prefix = path + QStringLiteral("\r\n");
+    const RecordSource source{path};
+    const QString prefix = source.prefix();
     const auto passOver = [unreadable](const QString &why) {
         if (unreadable)
             *unreadable = why;
@@ -327,19 +375,29 @@ bool savedocbm(Database &d, int meet, const QString &path, EventResolver &resolv
         QString gradeName = cellOf(tables[0], 2, 1);
         gradeName.remove(QLatin1Char(' '));
         if (gradeName.isEmpty())
+            return passOver(QStringLiteral("报名表中没有填写年级。"));
+        // A class cell that names no class of the grade is refused: read as
+        // class 1 it would replace that class's athletes.
+        const QString classText = cellOf(tables[0], 2, 2);
+        const ClassCell cell = classCell(classText);
+        const LookupResult found =
+            findClass(d, meet, gradeName, std::max(cell.number, 1), kz::text::excerpt(classText.trimmed()));
+        if (found.status == Lookup::NoGrade) {
+            asker.tell(prefix + found.message, QString());
             return false;
-        QString classText = cellOf(tables[0], 2, 2);
-        kz::Problems problems;
-        const int classNo = Module1::getnumintext(classText, problems);
-        for (const QString &p : problems)
-            asker.tell(p, QString());
-        const LookupResult found = findClass(d, meet, gradeName, classNo);
-        if (found.status == Lookup::NoGrade || found.status == Lookup::NoClass) {
-            asker.tell(found.message, QString());
+        }
+        if (const QString refusal = classCellRefusal(cell, classText, found.info); !refusal.isEmpty()) {
+            asker.tell(prefix + refusal, QString());
+            return false;
+        }
+        if (found.status == Lookup::NoClass) {
+            asker.tell(prefix + found.message, QString());
             return false;
         }
         ClassRecord record;
         record.info = found.info;
+        record.source = source;
+        record.formRows = true;
         record.leaders = cellOf(tables[0], 2, 3).remove(QLatin1Char('\r')).trimmed();
 
         bool anyName = false;
@@ -371,7 +429,7 @@ bool savedocbm(Database &d, int meet, const QString &path, EventResolver &resolv
             return false;
         }
         if (found.status == Lookup::NoLimits) {
-            asker.tell(QStringLiteral("未找到报名的班级!请检查报名表中的班级项!"), QString());
+            asker.tell(prefix + QStringLiteral("未找到报名的班级!请检查报名表中的班级项!"), QString());
             return false;
         }
         for (int sex = 0; sex < 2; ++sex) {
@@ -380,7 +438,7 @@ bool savedocbm(Database &d, int meet, const QString &path, EventResolver &resolv
                 continue;
             const kz::word::ReadTable &t = tables[static_cast<std::size_t>(sex) + 1];
             if (t.rows() - 1 != l.perClass) {
-                asker.tell(QStringLiteral("报名人数不符，您的表格行数不正确，请重新生成报名表。"), QString());
+                asker.tell(prefix + QStringLiteral("报名人数不符，您的表格行数不正确，请重新生成报名表。"), QString());
                 return false;
             }
             const int columns = formLimits(l).individual + 1;
@@ -393,13 +451,13 @@ bool savedocbm(Database &d, int meet, const QString &path, EventResolver &resolv
             return false;
         // Nameless rows' events are resolved and counted before an empty
         // form is refused.
-        if (!checkClass(record, prefix, resolver, asker))
+        if (!checkClass(record, prefix, run.events, asker))
             return false;
         if (!anyName) {
             asker.tell(path + QStringLiteral("报名表为空！"), QString());
             return false;
         }
-        if (writeClass(d, meet, record, resolver.writer(), asker) != WriteResult::Stored)
+        if (writeClass(d, meet, record, run, asker) != WriteResult::Stored)
             return false;
         if (storedLabel)
             *storedLabel = record.info.displayLabel();
@@ -415,14 +473,14 @@ kz::task::RegistrationImportOutput readdocbm(Database &d, int meet, const QStrin
     kz::task::RegistrationImportOutput out;
     if (!meetTakesImports(d, meet, asker))
         return out;
-    EventResolver resolver(d, meet, asker);
+    ImportRun run(d, meet, asker);
     QStringList unread;
     const auto n = files.size();
     for (qsizetype i = 0; i < n; ++i) {
         context.setProgress(static_cast<double>(i) / static_cast<double>(n));
         QString label;
         QString why;
-        if (savedocbm(d, meet, files[i], resolver, asker, &label, &why)) {
+        if (savedocbm(d, meet, files[i], run, asker, &label, &why)) {
             out.lastStoredClass = label;
             ++out.storedClasses;
         } else if (!why.isEmpty()) {

@@ -157,13 +157,37 @@ QString nameProblem(const QString &name)
     // The first fault in the text, whichever kind it is.
     const qsizetype broken = brokenCharacter(name);
     const qsizetype end = broken < 0 ? name.size() : broken;
-    for (qsizetype i = 0; i < end; ++i) {
+    int position = 0;  // characters before i, as the user counts them
+    for (qsizetype i = 0; i < end; ++i, ++position) {
+        char32_t c = name.at(i).unicode();
+        if (name.at(i).isHighSurrogate()) {  // whole before `end`
+            c = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
+            ++i;
+        }
+        const QString at = QString::number(position + 1);
+        switch (QChar::category(c)) {
         // C0, DEL and C1 controls and the Unicode line and paragraph
-        // separators: none of them is a character one can see.
-        const QChar::Category kind = name.at(i).category();
-        if (kind == QChar::Other_Control || kind == QChar::Separator_Line || kind == QChar::Separator_Paragraph)
-            return QStringLiteral("文字中的第%1个字符是换行符、制表符之类的控制字符，无法保存。")
-                .arg(charCount(name.left(i)) + 1);
+        // separators break lines, lists and printed sheets.
+        case QChar::Other_Control:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return QStringLiteral("文字中的第%1个字符是换行符、制表符之类的控制字符，无法保存。").arg(at);
+        // Zero-width spaces, joiners, direction overrides, the byte order
+        // mark: nothing to see, yet a second name unlike the first, or a
+        // text shown the other way round.
+        case QChar::Other_Format:
+            return QStringLiteral("文字中的第%1个字符是零宽空格、文字方向符之类看不见的格式字符，无法保存。").arg(at);
+        // What each computer draws its own way, or not at all.
+        case QChar::Other_PrivateUse:
+            return QStringLiteral("文字中的第%1个字符是自造字（私用区字符），别的电脑上显示不出来，无法保存。").arg(at);
+        default:
+            break;
+        }
+        // The mark a conversion leaves where it lost a character.
+        if (c == 0xFFFD)
+            return QStringLiteral("文字中的第%1个字符是替换符“\uFFFD”，原来的字符已经丢失，无法保存。").arg(at);
+        if (QChar::isNonCharacter(c))
+            return QStringLiteral("文字中的第%1个字符不是有效的字符，无法保存。").arg(at);
     }
     return textProblem(name);
 }

@@ -48,10 +48,13 @@ qsizetype brokenCharacter(const QString &text);
 
 // Why a text cannot be stored as it came in, in words for the user; empty
 // when it can. textProblem: a broken character (half of a surrogate pair),
-// which no conversion keeps. nameProblem: that, and a control character
-// (NUL, a line break, a tab, …), which no one-line entry such as a name can
-// show or print. Used where a text is typed or imported and, for broken
-// characters, by the data file layer itself.
+// which no conversion keeps. nameProblem: that, and what no one-line entry
+// such as a name can show or print as the user meant it: a control
+// character (NUL, a line break, a tab, …), a format character (zero-width
+// space, word joiner, direction override, byte order mark, …), a private
+// use character, the replacement mark U+FFFD and the noncharacters. Used
+// where a text is typed or imported and, for broken characters, by the data
+// file layer itself.
 QString textProblem(const QString &text);
 QString nameProblem(const QString &name);
 

@@ -8,6 +8,9 @@
 #include "platform/word/package.h"
 #include "platform/word/word.h"
 
+#include <QStringConverter>
+#include <QStringDecoder>
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace kz::word {
 
@@ -117,29 +121,104 @@ bool mainContentType(const std::string &type)
     return false;
 }
 
+// Whether a text of the parsed tree is whole UTF-8: no byte outside a
+// character, no overlong form, no half of a surrogate pair, nothing past
+// U+10FFFF. pugixml copies the bytes of a UTF-8 part as they are and writes
+// a character reference to a surrogate or past Unicode as such bytes, which
+// would reach the user as "???".
+bool wholeUtf8(const char *text)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    while (*p) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        const int len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (len == 0)
+            return false;
+        char32_t cp = c & (0x7Fu >> len);
+        for (int k = 1; k < len; ++k) {
+            if ((p[k] & 0xC0) != 0x80)  // also the terminating NUL
+                return false;
+            cp = (cp << 6) | (p[k] & 0x3Fu);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        p += len;
+    }
+    return true;
+}
+
+// Whether XML text holds a character reference to NUL ("&#0;", "&#x00;"):
+// pugixml ends the text there, so whatever follows would be lost unseen.
+bool nulReference(std::string_view xml)
+{
+    for (std::size_t i = xml.find("&#"); i != std::string_view::npos; i = xml.find("&#", i + 2)) {
+        std::size_t j = i + 2;
+        if (j < xml.size() && (xml[j] == 'x' || xml[j] == 'X'))
+            ++j;
+        const std::size_t digits = j;
+        while (j < xml.size() && xml[j] == '0')
+            ++j;
+        if (j > digits && j < xml.size() && xml[j] == ';')
+            return true;
+    }
+    return false;
+}
+
+// The same for a part in another encoding than UTF-8 (UTF-16 or UTF-32,
+// which pugixml reads too), looked at as UTF-8.
+bool nulReferenceInPart(const std::string &data)
+{
+    const QByteArrayView bytes(data.data(), static_cast<qsizetype>(data.size()));
+    const auto encoding = QStringConverter::encodingForData(bytes, u'<');
+    if (!encoding || *encoding == QStringConverter::Utf8)
+        return nulReference(data);
+    QStringDecoder decode(*encoding);
+    const QByteArray utf8 = QString(decode(bytes)).toUtf8();
+    return nulReference(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
 // Parses a part of the package. The walks of this file recurse along the
 // element nesting, and so does pugixml when it removes a node, so a part
 // nested deeper than kMaxDepth is refused here, before anything walks it
-// (pugixml's own parsing, traversal and freeing do not recurse).
-enum class Parsed { Ok, Bad, TooDeep };
+// (pugixml's own parsing, traversal and freeing do not recurse). With
+// wholeText, a part whose texts or attribute values pugixml could not read
+// as the characters they are (a NUL, half a character, bytes that are no
+// UTF-8, none of which XML allows) is refused too: its texts are what the
+// reader hands out.
+enum class Parsed { Ok, Bad, TooDeep, BadText };
 
-Parsed parsePart(pugi::xml_document &doc, const std::string &data, unsigned options = pugi::parse_default)
+Parsed parsePart(pugi::xml_document &doc, const std::string &data, unsigned options = pugi::parse_default,
+                 bool wholeText = false)
 {
+    if (wholeText && nulReferenceInPart(data))
+        return Parsed::BadText;
     if (!doc.load_buffer(data.data(), data.size(), options))
         return Parsed::Bad;
-    struct Depth : pugi::xml_tree_walker {
+    struct Walk : pugi::xml_tree_walker {
+        bool wholeText = false;
         bool tooDeep = false;
+        bool badText = false;
         bool for_each(pugi::xml_node &n) override
         {
             // depth() counts from 0 for the root element.
             tooDeep = n.type() == pugi::node_element && depth() >= detail::kMaxDepth;
-            return !tooDeep;
+            if (wholeText && !tooDeep) {
+                badText = !wholeUtf8(n.value());
+                for (pugi::xml_attribute a = n.first_attribute(); a && !badText; a = a.next_attribute())
+                    badText = !wholeUtf8(a.value());
+            }
+            return !tooDeep && !badText;
         }
     } walker;
+    walker.wholeText = wholeText;
     doc.traverse(walker);
-    if (walker.tooDeep) {
+    if (walker.tooDeep || walker.badText) {
         doc.reset();
-        return Parsed::TooDeep;
+        return walker.tooDeep ? Parsed::TooDeep : Parsed::BadText;
     }
     return Parsed::Ok;
 }
@@ -545,14 +624,17 @@ OpenedDocument OpenedDocument::open(const QString &path)
     auto damaged = [&] {
         return Error(Error::Kind::Damaged, QStringLiteral("文档“%1”已损坏，无法读取。").arg(name));
     };
-    auto parse = [&](pugi::xml_document &doc, const detail::ZipEntry &e, unsigned options) {
-        switch (parsePart(doc, e.data, options)) {
+    auto parse = [&](pugi::xml_document &doc, const detail::ZipEntry &e, unsigned options, bool wholeText = false) {
+        switch (parsePart(doc, e.data, options, wholeText)) {
         case Parsed::Ok: return;
         case Parsed::Bad: throw damaged();
         case Parsed::TooDeep:
             throw Error(Error::Kind::TooLarge, QStringLiteral("文档“%1”的内容嵌套太深（超过%2层），无法读取。")
                                                    .arg(name)
                                                    .arg(detail::kMaxDepth));
+        case Parsed::BadText:
+            throw Error(Error::Kind::Damaged,
+                        QStringLiteral("文档“%1”含有无法读取的字符（空字符、半个字符或乱码），已损坏，无法读取。").arg(name));
         }
     };
     // Part names are unique in this form (readPackage refuses the rest).
@@ -619,7 +701,7 @@ OpenedDocument OpenedDocument::open(const QString &path)
     if (!main)
         throw missing();
     m.mainIndex = static_cast<std::size_t>(main - m.entries.data());
-    parse(m.doc, *main, pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single);
+    parse(m.doc, *main, pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single, true);
     if (!m.doc.child("w:document").child("w:body"))
         throw missing();
     // The tree holds the part now; a saved copy writes it from there.

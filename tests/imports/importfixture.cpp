@@ -98,4 +98,10 @@ QByteArray webFile(const QStringList &lines)
     return kz::text::toGbk(lines.join("\r\n") + "\r\n");
 }
 
+QString overwriteQuestion(const QString &classLabel, const QString &where)
+{
+    return "发现本班已有报名信息,是否覆盖?\r\n班级：" + classLabel + "\r\n文件：" + where +
+           "\r\n（本次导入中此班级以后的报名信息都按这次的回答处理。）";
+}
+
 }  // namespace kz::test

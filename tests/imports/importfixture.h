@@ -43,4 +43,8 @@ protected:
 // Lines joined by CR LF in the code page of the web registration file.
 QByteArray webFile(const QStringList &lines);
 
+// The overwrite question about a class label, its record at where (a file,
+// and a line of the web registration file).
+QString overwriteQuestion(const QString &classLabel, const QString &where);
+
 }  // namespace kz::test

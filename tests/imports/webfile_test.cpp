@@ -1,6 +1,7 @@
 // The web registration file: a file of several classes stored through the
 // class store, every format check refusing the file before anything is
-// stored, and the store's refusals, questions and limits.
+// stored, and the store's refusals, questions and limits. Every message
+// names the file, and the line it is about.
 #include "importfixture.h"
 
 #include "imports/classstore.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+using kz::test::overwriteQuestion;
 using kz::test::Recorder;
 using kz::test::webFile;
 
@@ -21,7 +23,7 @@ protected:
     // Runs task 16 on a file holding bytes, as the registration window does.
     kz::task::RegistrationImportOutput import(const QByteArray &bytes, Recorder &r)
     {
-        const QString path = kz::test::freshDir("web") + "/bm.txt";
+        path = kz::test::freshDir("web") + "/bm.txt";
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -38,6 +40,12 @@ protected:
     {
         return import(webFile(lines), r);
     }
+    // What stands before a message about the last file imported, or about
+    // one of its lines (from 1).
+    QString whole() const { return path + "\r\n"; }
+    QString at(int line) const { return path + QString("第%1行\r\n").arg(line); }
+
+    QString path;
 };
 
 TEST_F(WebImport, AFileOfSeveralClassesIsStoredClassByClass)
@@ -51,7 +59,7 @@ TEST_F(WebImport, AFileOfSeveralClassesIsStoredClassByClass)
             "初二|-1|陈老师$$孙七|三项全能;跳远;%$x",
             "DAKZ3 end", "初一|3|不读$周八|100米;%$$"},
         r);
-    EXPECT_EQ(r.told, QStringList({"初一(1)班报名成功！", "初一(2)班报名成功！", "初二报名成功！"}));
+    EXPECT_EQ(r.told, QStringList({at(5) + "初一(1)班报名成功！", at(6) + "初一(2)班报名成功！", at(7) + "初二报名成功！"}));
     EXPECT_EQ(out.storedClasses, 3);
     EXPECT_EQ(out.lastStoredClass, "初二");  // as the class list names a grade of one class
 
@@ -103,7 +111,7 @@ TEST_F(WebImport, EachFormatCheckRefusesTheFileBeforeAnythingIsStored)
         SCOPED_TRACE(c.what);
         Recorder r;
         const auto out = import(c.bytes, r);
-        EXPECT_EQ(r.told, QStringList{c.message});
+        EXPECT_EQ(r.told, QStringList{whole() + c.message});
         EXPECT_EQ(out.storedClasses, 0);
         EXPECT_EQ(count("DAKZ15"), 0);
         EXPECT_EQ(count("DAKZ3"), 0);
@@ -143,8 +151,8 @@ TEST_F(WebImport, ARefusedClassLeavesItAsItWasAndTheOthersGoOn)
         Recorder r;
         const auto out = import(QStringList{"DAKZ3 start", c.record, "初一|2|$赵六|100米;%$$"}, r);
         ASSERT_FALSE(r.told.isEmpty());
-        EXPECT_EQ(r.told.front(), c.message);
-        EXPECT_EQ(r.told.back(), "初一(2)班报名成功！");
+        EXPECT_EQ(r.told.front(), at(2) + c.message);
+        EXPECT_EQ(r.told.back(), at(3) + "初一(2)班报名成功！");
         EXPECT_EQ(out.storedClasses, 1);
         EXPECT_TRUE(athletes("初一", 1).isEmpty());
         db().exec("DELETE FROM DAKZ15");
@@ -153,7 +161,7 @@ TEST_F(WebImport, ARefusedClassLeavesItAsItWasAndTheOthersGoOn)
     // The same three in one team event are accepted: teams count nowhere.
     Recorder r;
     import(QStringList{"DAKZ3 start", head + "a|4×100米接力;%b|4×100米接力;%c|4×100米接力;%$$"}, r);
-    EXPECT_EQ(r.told, QStringList{"初一(1)班报名成功！"});
+    EXPECT_EQ(r.told, QStringList{at(2) + "初一(1)班报名成功！"});
 }
 
 // Names and leaders from the file pass the rule of the registration window
@@ -187,11 +195,11 @@ TEST_F(WebImport, ImportedNamesAndLeadersPassTheTypedRule)
         Recorder r;
         const auto out = import(QStringList{"DAKZ3 start", c.record, "初一|2|$赵六|100米;%$$"}, r);
         if (c.told.isEmpty()) {
-            EXPECT_EQ(r.told, QStringList({"初一(1)班报名成功！", "初一(2)班报名成功！"}));
+            EXPECT_EQ(r.told, QStringList({at(2) + "初一(1)班报名成功！", at(3) + "初一(2)班报名成功！"}));
             EXPECT_EQ(athletes("初一", 1), QStringList({"张三/1", ten + "/1"}));
             EXPECT_EQ(leaders("初一", 1), ten + ten + "一二三四五");
         } else {
-            EXPECT_EQ(r.told, QStringList({c.told, "初一(2)班报名成功！"}));
+            EXPECT_EQ(r.told, QStringList({at(2) + c.told, at(3) + "初一(2)班报名成功！"}));
             EXPECT_TRUE(athletes("初一", 1).isEmpty());
             EXPECT_EQ(leaders("初一", 1), "");
         }
@@ -211,12 +219,12 @@ TEST_F(WebImport, AFileBeyondTheLimitIsRefusedUnread)
     atLimit += QByteArray(kz::imports::webFileLimit - records.size(), 'x');
     Recorder read;
     EXPECT_EQ(import(atLimit, read).storedClasses, 1);
-    EXPECT_EQ(read.told, QStringList{"初一(1)班报名成功！"});
+    EXPECT_EQ(read.told, QStringList{at(2) + "初一(1)班报名成功！"});
 
     db().exec("DELETE FROM DAKZ15");
     Recorder refused;
     EXPECT_EQ(import(atLimit + "x", refused).storedClasses, 0);
-    EXPECT_EQ(refused.told, QStringList{"报名文件超过4MB，远大于任何学校的报名数据，不是正确的报名文件，未导入。"});
+    EXPECT_EQ(refused.told, QStringList{whole() + "报名文件超过4MB，远大于任何学校的报名数据，不是正确的报名文件，未导入。"});
     EXPECT_EQ(count("DAKZ15"), 0);
 }
 
@@ -225,7 +233,7 @@ TEST_F(WebImport, TheCombinedEventLimitCountsTheCombinedEventOnce)
     db().exec("UPDATE DAKZ6 SET KZ102 = '3项'");
     Recorder refused;
     import(QStringList{"DAKZ3 start", "初一|1|$张三|三项全能;100米;跳远;%$$"}, refused);
-    EXPECT_EQ(refused.told, QStringList{"初一(1)班在报名表中发现错误:有全能运动员（张三）超出每人限报！"});
+    EXPECT_EQ(refused.told, QStringList{at(2) + "初一(1)班在报名表中发现错误:有全能运动员（张三）超出每人限报！"});
     EXPECT_EQ(refused.titles, QStringList{"初一(1)班报名失败！"});
     EXPECT_EQ(count("DAKZ15"), 0);
 
@@ -246,7 +254,8 @@ TEST_F(WebImport, TheOverwriteQuestionDefaultsToKeepingTheClass)
     Recorder no;
     no.yes = {false};
     const auto kept = import(QStringList{"DAKZ3 start", "初一|1|$李四|跳远;%$$"}, no);
-    EXPECT_EQ(no.asked, QStringList{"发现本班已有报名信息,是否覆盖?"});
+    // The question names the class and where it was read.
+    EXPECT_EQ(no.asked, QStringList{overwriteQuestion("初一(1)班", path + "第2行")});
     EXPECT_TRUE(no.told.isEmpty());
     EXPECT_EQ(kept.storedClasses, 0);
     EXPECT_EQ(athletes("初一", 1), before);
@@ -287,13 +296,15 @@ TEST_F(WebImport, AFailureWhileStoringLeavesTheClassAsItWas)
     EXPECT_EQ(leaders("初一", 1), "王老师");
 }
 
-TEST_F(WebImport, TheCorrectionDialogAnswersHoldForOneClassWhenTicked)
+// The correction dialog asks about an unknown name once per import, in a
+// group and kind: the answer holds for the other classes too, ticked or not.
+TEST_F(WebImport, TheCorrectionDialogAsksOncePerImport)
 {
     // 200米 is an event of the catalogue the meet does not hold.
     Recorder r;
-    r.corrections = {kz::launch::NameAnswer{0, true}, kz::launch::NameAnswer{0, false}};
+    r.corrections = {kz::launch::NameAnswer{0, false}};
     import(QStringList{"DAKZ3 start", "初一|1|$张三|200米;%李四|200米;%$$", "初一|2|$赵六|200米;%$$"}, r);
-    ASSERT_EQ(r.questions.size(), 2u);  // once for class 1, again for class 2
+    ASSERT_EQ(r.questions.size(), 1u);
     const auto &q = r.questions[0];
     EXPECT_EQ(q.className, "初一(1)班");
     EXPECT_EQ(q.athlete, "张三(男)");
@@ -301,9 +312,58 @@ TEST_F(WebImport, TheCorrectionDialogAnswersHoldForOneClassWhenTicked)
     // Plain events first, a combined event once under its own name.
     EXPECT_EQ(q.candidates, QStringList({"100米", "跳高", "跳远", "三项全能"}));
     EXPECT_EQ(q.preselected, 0);
-    EXPECT_EQ(r.told, QStringList({"初一(1)班报名成功！", "初一(2)班报名成功！"}));
+    EXPECT_EQ(r.told, QStringList({at(2) + "初一(1)班报名成功！", at(3) + "初一(2)班报名成功！"}));
     for (const char *name : {"张三", "李四", "赵六"})
         EXPECT_EQ(entries(name), QStringList{"100米"}) << name;
+}
+
+// A file that names an unknown event on every line: one dialog, whose
+// cancel refuses every class that names it, each refusal naming its line.
+TEST_F(WebImport, ACancelledCorrectionHoldsForTheRestOfTheImport)
+{
+    QStringList lines{"DAKZ3 start"};
+    for (int k = 0; k < 300; ++k)
+        lines << QString("初一|%1|$张%2|200米;%$$").arg(k % 3 + 1).arg(k);
+    lines << "初二|1|$李四|100米;%$$";
+    Recorder r;
+    r.corrections = {std::nullopt};
+    const auto out = import(lines, r);
+    EXPECT_EQ(r.questions.size(), 1u);
+    EXPECT_TRUE(r.asked.isEmpty());
+    EXPECT_EQ(out.storedClasses, 1);
+    ASSERT_EQ(r.told.size(), 601);
+    EXPECT_EQ(r.told[0], at(2) + "该年级没有“200米”这个个人单项比赛！");
+    EXPECT_EQ(r.told[1], at(2) + "初一(1)班在男运动员“张0”所报比赛中发现错误的比赛报名项目！");
+    EXPECT_EQ(r.told[598], at(301) + "该年级没有“200米”这个个人单项比赛！");
+    EXPECT_EQ(r.told[599], at(301) + "初一(3)班在男运动员“张299”所报比赛中发现错误的比赛报名项目！");
+    EXPECT_EQ(r.told[600], at(302) + "初二报名成功！");
+    EXPECT_EQ(count("DAKZ15"), 1);
+}
+
+// A file that names one class on many lines: the overwrite question is
+// asked once per class, naming it and the line, and the answer holds for
+// the class's later lines; a class first stored by the import itself is
+// asked about at its second line.
+TEST_F(WebImport, AClassIsAskedAboutOncePerImport)
+{
+    Recorder first;
+    import(QStringList{"DAKZ3 start", "初一|1|$张三|100米;%$$"}, first);
+    QStringList lines{"DAKZ3 start", "初一|1|$李四|跳远;%$$", "初一|2|$赵六|100米;%$$", "初一|2|$孙七|跳高;%$$"};
+    for (int k = 0; k < 200; ++k)
+        lines << QString("初一|%1|$王%2|100米;%$$").arg(k % 2 + 1).arg(k);
+    lines << "初一|3|$周八|100米;%$$";
+    Recorder r;
+    r.yes = {false, true};
+    const auto out = import(lines, r);
+    EXPECT_EQ(r.asked, QStringList({overwriteQuestion("初一(1)班", path + "第2行"),
+                                    overwriteQuestion("初一(2)班", path + "第4行")}));
+    // Class 1 as it was; class 2 replaced line by line, the last one kept.
+    EXPECT_EQ(athletes("初一", 1), QStringList{"张三/1"});
+    EXPECT_EQ(athletes("初一", 2), QStringList{"王199/1"});
+    EXPECT_EQ(athletes("初一", 3), QStringList{"周八/1"});
+    EXPECT_EQ(out.storedClasses, 103);
+    EXPECT_EQ(r.told.front(), at(3) + "初一(2)班报名成功！");
+    EXPECT_EQ(r.told.back(), at(205) + "初一(3)班报名成功！");
 }
 
 TEST_F(WebImport, CancellingTheCorrectionRefusesTheClass)
@@ -311,8 +371,8 @@ TEST_F(WebImport, CancellingTheCorrectionRefusesTheClass)
     Recorder r;
     r.corrections = {std::nullopt};
     import(QStringList{"DAKZ3 start", "初一|1|$$王芳|200米;%$"}, r);
-    EXPECT_EQ(r.told, QStringList({"该年级没有“200米”这个个人单项比赛！",
-                                   "初一(1)班在女运动员“王芳”所报比赛中发现错误的比赛报名项目！"}));
+    EXPECT_EQ(r.told, QStringList({at(2) + "该年级没有“200米”这个个人单项比赛！",
+                                   at(2) + "初一(1)班在女运动员“王芳”所报比赛中发现错误的比赛报名项目！"}));
     EXPECT_EQ(r.titles, QStringList({"", "初一(1)班报名失败！"}));
     EXPECT_EQ(count("DAKZ15"), 0);
 }

@@ -1,11 +1,12 @@
 // The Word registration form: written for every class of a meet, filled in
 // through the document layer, read back into the same athletes and entries,
 // also after LibreOffice has opened and saved the forms; and the forms the
-// import refuses.
+// import refuses. Every message names its form.
 #include "importfixture.h"
 
 #include "imports/plugin.h"
 #include "imports/wordform.h"
+#include "platform/word/package.h"
 #include "platform/word/word.h"
 #include "testenv.h"
 
@@ -19,6 +20,7 @@
 
 namespace {
 
+using kz::test::overwriteQuestion;
 using kz::test::Recorder;
 
 struct Slot {
@@ -205,7 +207,11 @@ TEST_F(WordForms, FilledInFormsComeBackAsTheyWereFilledInAlsoAfterLibreOffice)
 
     Recorder r;
     const auto out = importForms(files, r);
-    EXPECT_EQ(r.told, QStringList({"初一(1)班报名成功！", "初一(2)班报名成功！", "初一(3)班报名成功！", "初二报名成功！"}));
+    const QStringList labels{"初一(1)班", "初一(2)班", "初一(3)班", "初二"};
+    QStringList told;
+    for (int i = 0; i < 4; ++i)
+        told << files[i] + "\r\n" + labels[i] + "报名成功！";
+    EXPECT_EQ(r.told, told);
     EXPECT_EQ(out.lastStoredClass, "初二");
     EXPECT_TRUE(r.questions.empty());
     expectStored(classes);
@@ -221,8 +227,15 @@ TEST_F(WordForms, FilledInFormsComeBackAsTheyWereFilledInAlsoAfterLibreOffice)
     Recorder again;
     again.yes = {true, true, true, true};
     importForms(resaved, again);
-    EXPECT_EQ(again.asked.size(), 4);
-    EXPECT_EQ(again.told, r.told);
+    // Each question names its class and form.
+    QStringList asked;
+    told.clear();
+    for (int i = 0; i < 4; ++i) {
+        asked << overwriteQuestion(i < 3 ? labels[i] : "初二(1)班", resaved[i]);
+        told << resaved[i] + "\r\n" + labels[i] + "报名成功！";
+    }
+    EXPECT_EQ(again.asked, asked);
+    EXPECT_EQ(again.told, told);
     expectStored(classes);
     EXPECT_EQ(count("DAKZ15"), 20);
 }
@@ -250,10 +263,10 @@ TEST_F(WordForms, TheFormsTheImportRefuses)
     EXPECT_EQ(r.told, QStringList({folder + "/one.docx\r\n不是正确的报名表文件!",
                                    twice + "\r\n有男运动员报了多个相同的项目，报名失败。", empty + "报名表为空！"}));
     // The events of a nameless row are resolved before the empty form is
-    // refused: the correction dialog asks about them.
+    // refused: the correction dialog asks about them, naming the row.
     ASSERT_EQ(r.questions.size(), 1u);
     EXPECT_EQ(r.questions[0].unknownName, "百米");
-    EXPECT_EQ(r.questions[0].athlete, "(男)");
+    EXPECT_EQ(r.questions[0].athlete, "男运动员报名表第2行（没有填写姓名）");
 
     Recorder doc;
     importForms({folder + "/old.doc"}, doc);
@@ -266,36 +279,93 @@ TEST_F(WordForms, TheFormsTheImportRefuses)
     db().exec("UPDATE DAKZ6 SET KZ106 = 5 WHERE KZ99 = ? AND KZ105 = 1", {meet});
     Recorder changed;
     importForms({before}, changed);
-    EXPECT_EQ(changed.told, QStringList{"报名人数不符，您的表格行数不正确，请重新生成报名表。"});
+    EXPECT_EQ(changed.told, QStringList{before + "\r\n报名人数不符，您的表格行数不正确，请重新生成报名表。"});
     EXPECT_EQ(count("DAKZ15"), 0);
 }
 
+// The class cell gives the class by its number, full-width digits too; a
+// cell that names no class of the grade refuses the form, naming it, for
+// read as class 1 it would replace that class's athletes.
 TEST_F(WordForms, TheClassCellGivesTheClass)
 {
     const QString folder = kz::test::freshDir("class");
+    const QString how = "，请用数字写明是初一的几班，如“(1)班”。";
+    const QString none = "初一没有“%1”这个班级！请至系统设置中查看此年级有几个班。";
     const struct {
+        QString grade;
         QString cell;
-        int classNo;
-    } cases[] = {{"(3)班", 3}, {"三班", 1}, {"", 1}};
+        int classNo;   // stored as; 0 refused
+        QString told;  // the refusal after the form's path
+    } cases[] = {
+        {"初一", "(3)班", 3, ""},
+        {"初一", "（２）班", 2, ""},
+        {"初一", " 初一 (3) 班", 3, ""},
+        {"初二", "", 1, ""},  // a grade of one class: its form leaves the cell empty
+        {"初二", "(班)", 1, ""},
+        {"初二", "(1)班", 1, ""},
+        {"初一", "三班", 0, "报名表的班级栏“三班”中没有班级号" + how},
+        {"初一", "九班", 0, "报名表的班级栏“九班”中没有班级号" + how},
+        {"初一", "", 0, "报名表的班级栏是空的" + how},
+        {"初一", " （ ） ", 0, "报名表的班级栏是空的" + how},
+        {"初二", "一班", 0, "报名表的班级栏“一班”中没有班级号，请用数字写明是初二的几班，如“(1)班”。"},
+        {"初一", "(12345)班", 0, none.arg("(12345)班")},
+        {"初一", "(0)班", 0, none.arg("(0)班")},
+        {"初一", "（４）班", 0, none.arg("（４）班")},
+        {"初二", "(2)班", 0, "初二没有“(2)班”这个班级！请至系统设置中查看此年级有几个班。"},
+    };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.cell.toStdString());
-        FilledClass c{"初一", k.classNo, k.cell, "", {}, {}};
+        FilledClass c{k.grade, k.classNo, k.cell, "", {}, {}};
         c.men = {{"", {}, 0, {}}, {"李四", {"100", "跳远"}, 2, {"100米", "跳远"}}};
         const QString path = fill(folder, c);
         Recorder r;
-        r.corrections = {kz::launch::NameAnswer{0, false}};
-        r.yes = {true};
+        if (k.classNo > 0)
+            r.corrections = {kz::launch::NameAnswer{0, false}};
         importForms({path}, r);
-        // 李四's "100" is asked about, with 100米 shown first.
-        ASSERT_EQ(r.questions.size(), 1u);
-        EXPECT_EQ(r.questions[0].unknownName, "100");
-        EXPECT_EQ(r.questions[0].candidates.value(r.questions[0].preselected), "100米");
-        EXPECT_EQ(athletes("初一", k.classNo), QStringList{"李四/1"});
-        EXPECT_EQ(entries("李四"), QStringList({"100米", "跳远"}));
+        if (k.classNo > 0) {
+            // 李四's "100" is asked about, with 100米 shown first.
+            ASSERT_EQ(r.questions.size(), 1u);
+            EXPECT_EQ(r.questions[0].unknownName, "100");
+            EXPECT_EQ(r.questions[0].candidates.value(r.questions[0].preselected), "100米");
+            EXPECT_EQ(athletes(k.grade, k.classNo), QStringList{"李四/1"});
+            EXPECT_EQ(entries("李四"), QStringList({"100米", "跳远"}));
+        } else {
+            EXPECT_EQ(r.told, QStringList{path + "\r\n" + k.told});
+            EXPECT_TRUE(r.questions.empty());
+            EXPECT_EQ(count("DAKZ15"), 0);
+        }
         QFile::remove(path);
         db().exec("DELETE FROM DAKZ15");
         db().exec("DELETE FROM DAKZ3");
     }
+}
+
+// Several forms of classes that have athletes: each question names its
+// class and form, a class is asked about once per import (its answer holds
+// for its later forms), and so is an unknown event name.
+TEST_F(WordForms, EachClassAndUnknownNameIsAskedAboutOncePerImport)
+{
+    const auto form = [&](const QString &dir, int classNo, const QString &name) {
+        return fill(kz::test::freshDir(dir), {"初一", classNo, QString("(%1)班").arg(classNo), "", {{name, {"百米"}, 1, {}}}, {}});
+    };
+    for (int k = 1; k <= 3; ++k)
+        kz::test::addAthlete(meet, kz::test::gradeId("初一"), k, 1, QString("老%1").arg(k));
+    const QString a = form("a", 1, "甲"), b = form("b", 1, "乙"), c = form("c", 2, "丙"), d = form("d", 3, "丁"),
+                  e = form("e", 2, "戊");
+    Recorder r;
+    r.corrections = {kz::launch::NameAnswer{0, false}};  // 百米 is 100米
+    r.yes = {true, false, true};
+    const auto out = importForms({a, b, c, d, e}, r);
+    EXPECT_EQ(r.asked, QStringList({overwriteQuestion("初一(1)班", a), overwriteQuestion("初一(2)班", c),
+                                    overwriteQuestion("初一(3)班", d)}));
+    EXPECT_EQ(r.questions.size(), 1u);
+    EXPECT_EQ(out.storedClasses, 3);
+    EXPECT_EQ(r.told, QStringList({a + "\r\n初一(1)班报名成功！", b + "\r\n初一(1)班报名成功！",
+                                   d + "\r\n初一(3)班报名成功！"}));
+    EXPECT_EQ(athletes("初一", 1), QStringList{"乙/1"});
+    EXPECT_EQ(athletes("初一", 2), QStringList{"老2/1"});
+    EXPECT_EQ(athletes("初一", 3), QStringList{"丁/1"});
+    EXPECT_EQ(entries("丁"), QStringList{"100米"});
 }
 
 // A row with events but no name: its events are resolved (the correction
@@ -303,6 +373,7 @@ TEST_F(WordForms, TheClassCellGivesTheClass)
 // form names such rows in its success message.
 TEST_F(WordForms, ANamelessRowsEventsCountButAreNeverStored)
 {
+    db().exec("UPDATE DAKZ6 SET KZ138 = '1项'");  // a combined event alone
     const QString folder = kz::test::freshDir("nameless");
     const QString path = kz::imports::formPath(folder + "/", "初一", "(1)班");
     const struct {
@@ -322,13 +393,20 @@ TEST_F(WordForms, ANamelessRowsEventsCountButAreNeverStored)
          {{"张三", {"100米"}, 1, {}}, {"", {"百米"}, 1, {}}},
          {},
          {std::nullopt},
-         {"该年级没有“百米”这个个人单项比赛！", path + "\r\n在男运动员“”所报比赛中发现错误的比赛报名项目！"},
+         {path + "\r\n该年级没有“百米”这个个人单项比赛！",
+          path + "\r\n在男运动员报名表第3行（没有填写姓名）所报比赛中发现错误的比赛报名项目！"},
+         {}},
+        {"a combined event and two more in a nameless row",
+         {{"张三", {"100米"}, 1, {}}, {"", {"三项全能", "跳远"}, 2, {}}},
+         {},
+         {},
+         {path + "\r\n在报名表中发现错误:有全能运动员（男运动员报名表第3行（没有填写姓名））超出每人限报！"},
          {}},
         {"nameless rows within the limits: stored without them, and named",
          {{"张三", {"100米", "跳远"}, 2, {}}, {"", {}, 0, {}}, {"", {"100米", "4×100米接力"}, 1, {}}},
          {{"", {"跳高"}, 1, {}}, {"王芳", {"跳高"}, 1, {}}},
          {},
-         {"初一(1)班报名成功！\r\n以下各行没有填写姓名，所报项目未导入：男运动员报名表第4行、女运动员报名表第2行。"},
+         {path + "\r\n初一(1)班报名成功！\r\n以下各行没有填写姓名，所报项目未导入：男运动员报名表第4行、女运动员报名表第2行。"},
          {"张三/1", "王芳/2"}},
     };
     for (const auto &k : cases) {
@@ -356,6 +434,8 @@ TEST_F(WordForms, ImportedNamesAndLeadersPassTheTypedRule)
     const QString path = kz::imports::formPath(folder + "/", "初一", "(1)班");
     const QString where = path + "\r\n初一(1)班";
     const QString control = "文字中的第%1个字符是换行符、制表符之类的控制字符，无法保存。";
+    const QString format = "文字中的第%1个字符是零宽空格、文字方向符之类看不见的格式字符，无法保存。";
+    const QString lost = "文字中的第%1个字符是替换符“\uFFFD”，原来的字符已经丢失，无法保存。";
     const QString ten = "一二三四五六七八九十";
     const struct {
         const char *what;
@@ -372,7 +452,10 @@ TEST_F(WordForms, ImportedNamesAndLeadersPassTheTypedRule)
         {"a line break inside", "李\v四", "", where + "男运动员报名表第3行的姓名：" + control.arg(2), ""},
         {"a name of eleven characters", ten + "一", "",
          where + "男运动员报名表第3行的姓名：超过10个字符，太长了，无法保存。", ""},
+        {"a zero-width space after the name", "李四\u200B", "", where + "男运动员报名表第3行的姓名：" + format.arg(3), ""},
+        {"a replacement mark", "李\uFFFD", "", where + "男运动员报名表第3行的姓名：" + lost.arg(2), ""},
         {"leaders with a tab", "李四", "王老师\t李老师", where + "的领队：" + control.arg(4), ""},
+        {"leaders turned round", "李四", "王老师\u202E", where + "的领队：" + format.arg(4), ""},
         {"leaders of 26 characters", "李四", ten + ten + "一二三四五六", where + "的领队：超过25个字符，太长了，无法保存。",
          ""},
     };
@@ -389,7 +472,7 @@ TEST_F(WordForms, ImportedNamesAndLeadersPassTheTypedRule)
         importForms({path}, r);
         EXPECT_EQ(r.questions.size(), k.told.isEmpty() ? 1u : 0u);
         if (k.told.isEmpty()) {
-            QString success = "初一(1)班报名成功！";
+            QString success = path + "\r\n初一(1)班报名成功！";
             QStringList stored{"张三/1"};
             if (k.stored.isEmpty())
                 success += "\r\n以下各行没有填写姓名，所报项目未导入：男运动员报名表第3行。";
@@ -441,17 +524,41 @@ TEST_F(WordForms, UnreadableFormsAreNamedAfterTheImport)
     const QString narrowPath = folder + "/narrow.docx";
     narrow.document.save(narrowPath);
     const QString good = fill(folder, {"初一", 1, "(1)班", "", {{"张三", {"100米"}, 1, {}}}, {}});
+    // A name as a broken or hostile program may write it into the XML: a
+    // NUL that would cut it, half a character that would come back as "?".
+    const auto rawName = [&](const QString &name, const std::string &xml) {
+        const QString path = fill(kz::test::freshDir(name), {"初一", 2, "(2)班", "", {{"RAW", {"100米"}, 1, {}}}, {}});
+        auto parts = kz::word::detail::readPackage(path);
+        for (auto &part : parts)
+            if (part.name == "word/document.xml") {
+                const auto at = part.data.find(">RAW<");
+                EXPECT_NE(at, std::string::npos);
+                part.data.replace(at + 1, 3, xml);
+            }
+        kz::word::detail::writePackage(path, parts);
+        return path;
+    };
+    const QString nul = rawName("nul", "李&#0;四"), half = rawName("half", "李&#xD800;");
+    // A form without its grade.
+    auto gradeless = kz::imports::buildForm("测试运动会", group(), "", "(3)班", page);
+    gradeless.tables[1].cell(2, 1).setText("王五");
+    const QString gradelessPath = folder + "/gradeless.docx";
+    gradeless.document.save(gradelessPath);
 
     Recorder r;
-    const auto out = importForms({notZip, empty, old, mergedPath, good, narrowPath}, r);
+    const auto out = importForms({notZip, empty, old, mergedPath, good, narrowPath, nul, half, gradelessPath}, r);
     EXPECT_EQ(out.storedClasses, 1);
-    EXPECT_EQ(r.told, QStringList({"初一(1)班报名成功！",
+    const QString damaged = "：文档“%1”含有无法读取的字符（空字符、半个字符或乱码），已损坏，无法读取。";
+    EXPECT_EQ(r.told, QStringList({good + "\r\n初一(1)班报名成功！",
                                    "以下文件不能作为报名表读取，没有导入：\r\n" + notZip +
                                        "：“notzip.docx”不是Word文档（.docx）。\r\n" + empty +
                                        "：“empty.docx”不是Word文档（.docx）。\r\n" + old +
                                        "：“old.doc”是旧版Word文档（.doc），请在Word中另存为.docx格式后再试。\r\n" +
                                        mergedPath + "：报名表中有合并或删除了的单元格。\r\n" + narrowPath +
-                                       "：男运动员报名表只有2列，填不下每人限报的项目（需要3列）。"}));
+                                       "：男运动员报名表只有2列，填不下每人限报的项目（需要3列）。\r\n" + nul +
+                                       damaged.arg(QFileInfo(nul).fileName()) + "\r\n" + half +
+                                       damaged.arg(QFileInfo(half).fileName()) + "\r\n" + gradelessPath +
+                                       "：报名表中没有填写年级。"}));
     EXPECT_EQ(athletes("初一", 1), QStringList{"张三/1"});
     EXPECT_TRUE(athletes("初一", 2).isEmpty());
     EXPECT_TRUE(athletes("初一", 3).isEmpty());
@@ -473,8 +580,9 @@ TEST_F(WordForms, AFormOfAGroupWithoutWomenReadsBack)
     FilledClass c{"初二", 1, "", "", {}, {}};
     c.men = {{"张三", {"跳远"}, 1, {"跳远"}}};
     Recorder r;
-    importForms({fill(kz::test::freshDir("menonly-filled"), c)}, r);
-    EXPECT_EQ(r.told, QStringList{"初二报名成功！"});
+    const QString path = fill(kz::test::freshDir("menonly-filled"), c);
+    importForms({path}, r);
+    EXPECT_EQ(r.told, QStringList{path + "\r\n初二报名成功！"});
     expectStored({c});
 }
 

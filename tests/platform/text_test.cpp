@@ -127,15 +127,21 @@ TEST(Gbk, HtmlFormRefersToWholeCodePoints)
 
 // What a name or text may not hold when it comes in: half a character
 // anywhere (it would be stored as "?"), and in a name also a character one
-// cannot see (it breaks lines, lists and printed sheets). The message counts
-// characters as the user does and names the first fault.
+// cannot see (it breaks lines, lists and printed sheets, or makes a second
+// 张三 that looks like the first), one that turns the text around, one no
+// other computer shows (a private use character) and the mark left where a
+// character was lost. The message counts characters as the user does, names
+// the first fault and says what kind it is.
 TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
 {
+    const QString control = "控制字符", format = "格式字符", privateUse = "自造字", lost = "替换符",
+                  none = "不是有效的字符";
     const struct {
         const char *what;
         QString text;
         int name;  // 0 accepted, else the character named in nameProblem
         int text_;  // the same for textProblem
+        QString kind = QString();  // a word of nameProblem's message, when it is given
     } cases[] = {
         {"plain Chinese", "张三", 0, 0},
         {"a whole rare character", "吉𠮷", 0, 0},
@@ -151,8 +157,30 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
         {"lone high", "张三" + QString(hi), 3, 3},
         {"lone low after a whole pair", "𠮷" + QString(lo), 2, 2},
         {"pair in the wrong order", QString(lo) + QString(hi), 1, 1},
-        {"control before broken", "\n" + QString(hi), 1, 2},
+        {"control before broken", "\n" + QString(hi), 1, 2, control},
         {"broken before control", QString(hi) + "\n", 1, 1},
+        {"NUL's kind", QString(QChar(0)), 1, 0, control},
+        {"zero-width space alone", QString(QChar(0x200B)), 1, 0, format},
+        {"zero-width space after a name", "张三" + QString(QChar(0x200B)), 3, 0, format},
+        {"word joiner", "张" + QString(QChar(0x2060)) + "三", 2, 0, format},
+        {"right-to-left override", QString(QChar(0x202E)) + "三张", 1, 0, format},
+        {"byte order mark", QString(QChar(0xFEFF)) + "张三", 1, 0, format},
+        {"soft hyphen", "张" + QString(QChar(0x00AD)), 2, 0, format},
+        {"first private use character", "张" + QString(QChar(0xE000)), 2, 0, privateUse},
+        {"last private use character of the BMP", QString(QChar(0xF8FF)), 1, 0, privateUse},
+        {"a private plane's character counts once", "𠮷" + QString::fromUcs4(U"\U000F0000") + "a", 2, 0, privateUse},
+        {"the last private plane's last", "a" + QString::fromUcs4(U"\U0010FFFD"), 2, 0, privateUse},
+        {"replacement mark", "张" + QString(QChar(0xFFFD)) + "三", 2, 0, lost},
+        {"noncharacter U+FFFE", "张" + QString(QChar(0xFFFE)), 2, 0, none},
+        {"noncharacter U+FDD0", QString(QChar(0xFDD0)), 1, 0, none},
+        {"a plane's last noncharacter", "a" + QString::fromUcs4(U"\U0001FFFF"), 2, 0, none},
+        {"format before broken", QString(QChar(0x200B)) + QString(lo), 1, 2, format},
+        {"broken before format", QString(lo) + QString(QChar(0x200B)), 1, 1},
+        // What stays: visible letters beside them, the ideographic blank,
+        // a character just outside the private area, emoji.
+        {"just after the private area", "张" + QString(QChar(0xF900)), 0, 0},
+        {"ideographic blank", "张　三", 0, 0},
+        {"emoji", "张😀", 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,6 +190,7 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
         EXPECT_EQ(asText.isEmpty(), c.text_ == 0) << asText.toStdString();
         if (c.name) {
             EXPECT_TRUE(asName.contains(QStringLiteral("第%1个字符").arg(c.name))) << asName.toStdString();
+            EXPECT_TRUE(asName.contains(c.kind)) << asName.toStdString();
         }
         if (c.text_) {
             EXPECT_TRUE(asText.contains(QStringLiteral("第%1个字符").arg(c.text_))) << asText.toStdString();

@@ -146,6 +146,8 @@ TEST_F(PageTest, AddingEndsOrAsksAgainAsEachAnswerDeserves)
         // What an import would refuse is refused when typed too.
         {"100米", "小学男", {input("张\t三"), reply(Answer::Ok)},
          {"文字中的第2个字符是换行符、制表符之类的控制字符，无法保存。"}, 0},
+        {"100米", "小学男", {input("张三\u200B"), reply(Answer::Ok)},
+         {"文字中的第3个字符是零宽空格、文字方向符之类看不见的格式字符，无法保存。"}, 0},
         {"100米", "小学男", {input("甲"), input(""), input("初\x1b一"), reply(Answer::Ok)},
          {"文字中的第2个字符是换行符、制表符之类的控制字符，无法保存。"}, 0},
         {"100米", "小学男", {input("甲"), input(""), input(eleven), reply(Answer::Ok)}, {"年级名太长。"}, 0},

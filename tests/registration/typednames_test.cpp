@@ -1,6 +1,7 @@
 // Names typed in the registration window: half a character or a character
-// one cannot see (NUL, a line break, a tab) is refused with a message where
-// it is typed, and nothing is stored, least of all a "?" in its place.
+// one cannot see (NUL, a line break, a tab, a zero-width space, a direction
+// override) is refused with a message where it is typed, and nothing is
+// stored, least of all a "?" in its place.
 #include "registration/baoming.h"
 
 #include "desktop/globals.h"
@@ -78,7 +79,9 @@ protected:
     int chuyi = 0;
 };
 
-const QStringList refusedNames = {QString("张") + QChar(0) + "三", "张三\n", "\t张三", "张" + QString(hi)};
+// The last two look like 张三 and 三张 but are not.
+const QStringList refusedNames = {QString("张") + QChar(0) + "三", "张三\n", "\t张三", "张" + QString(hi),
+                                  "张三" + QString(QChar(0x200B)), QString(QChar(0x202E)) + "张三"};
 
 }  // namespace
 

@@ -194,21 +194,28 @@ TEST_F(WebForms, LeaderNamesWithControlCharactersAreRefusedAsAthleteNamesAre)
     const std::string teacher = "127.0.0.5";
     const std::string token = meet.logIn(1, 1, "3517", teacher);
     ASSERT_TRUE(isRedirect(meet.answer(post("/ADDLINGDUI", "TL=%CD%F5%C0%CF%CA%A6", token), teacher)));
+    const QString control = "文字中的第%1个字符是换行符、制表符之类的控制字符，无法保存。";
+    const QString format = "文字中的第%1个字符是零宽空格、文字方向符之类看不见的格式字符，无法保存。";
     const struct {
         const char *value;  // as the browser sends TL
-        int position;       // of the first control character, after trimming
+        int position;       // of the first refused character, after trimming
+        const QString *says = nullptr;  // the message; the control one when none
     } cases[] = {
         {"A%09B", 2},      // a tab inside
         {"%1B%5B31m", 1},  // an escape sequence
         {"A%0DB", 2},      // a carriage return
         {"%01", 1},        // not white space, so not trimmed away
         {"AB%7F", 3},      // DEL
+        // What CP936 lacks comes as the browser's numeric reference: a
+        // zero-width space after the name, a right-to-left override.
+        {"%CD%F5%C0%CF%CA%A6%26%238203%3B", 4, &format},
+        {"%26%23x202E%3B%CD%F5", 1, &format},
     };
     for (const auto &c : cases) {
         meet.logged.clear();
         const std::string r = meet.answer(post("/ADDLINGDUI", std::string("TL=") + c.value + "&LD=1", token), teacher);
         EXPECT_EQ(r.rfind("HTTP/1.1 400", 0), 0u) << c.value;
-        const QString text = QString("文字中的第%1个字符是换行符、制表符之类的控制字符，无法保存。").arg(c.position);
+        const QString text = (c.says ? *c.says : control).arg(c.position);
         EXPECT_TRUE(bodyOf(r).contains(text)) << c.value << "\n" << bodyOf(r).toStdString();
         EXPECT_EQ(account(1, 1, "KZ115").toText(), "王老师") << c.value << ": the names before stay";
         ASSERT_EQ(meet.logged.size(), 1) << c.value;

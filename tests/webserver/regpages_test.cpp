@@ -492,6 +492,7 @@ TEST_F(RegPages, AddRefusesBadFormsBeforeStoringAnything)
         {"three individual events", "xb=1&T1=a&KZ57=0&C1=1&C1=2&C1=3", "超出每人限报"},
         {"combined and three individual", "xb=1&T1=a&KZ57=0&C1=6&C1=1&C1=2&C1=3", "超出全能限报"},
         {"a line break in the name", "xb=1&T1=a%0Ab&KZ57=0&C1=1", ""},
+        {"a zero-width space after the name", "xb=1&T1=a%26%238203%3B&KZ57=0&C1=1", "文字中的第2个字符是零宽空格"},
     };
     for (const auto &c : cases) {
         logged.clear();

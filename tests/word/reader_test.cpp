@@ -170,20 +170,55 @@ TEST(WordRead, BadFilesGiveClearErrors)
                                    {"_rels/.rels", "<Relationships><Relationship Type=\"x/officeDocument\" "
                                                    "Target=\"/word/main.xml\"/></Relationships>"},
                                    {"word/document.xml", documentXml("")}});
+    // Characters no XML holds, which would come back cut at a NUL or as
+    // "???" where half a character was: refused, never read otherwise.
+    const auto cellOf = [](const std::string &name, const std::string &text, const std::string &tcPr = "") {
+        return writeDocx("<w:tbl><w:tr>" + cell(p(r(text)), tcPr) + "</w:tr></w:tbl>", name);
+    };
+    // The same in a main part of UTF-16, which XML allows as well.
+    const auto utf16Cell = [](const std::string &name, const std::string &text) {
+        const QString xml = QString::fromStdString(documentXml("<w:tbl><w:tr>" + cell(p(r(text))) + "</w:tr></w:tbl>"))
+                                .replace("UTF-8", "UTF-16");
+        const QByteArray bytes = QByteArray("\xFF\xFE", 2) +
+                                 QByteArray(reinterpret_cast<const char *>(xml.utf16()), xml.size() * 2);
+        const QString path = tempFile(QString::fromStdString(name));
+        detail::writePackage(path, {{"[Content_Types].xml", kContentTypes},
+                                    {"word/document.xml", std::string(bytes.constData(), bytes.size())}});
+        return path;
+    };
+    EXPECT_EQ(OpenedDocument::open(utf16Cell("utf16.docx", "张三&#x20BB7;")).tables()[0].cellText(1, 1), q("张三𠮷"));
     struct Zip {
         QString path;
         Error::Kind kind;
+        const char *says = "";
     } zips[] = {{zipOnly, Error::Kind::MissingPart},
                 {noBody, Error::Kind::MissingPart},
                 {badXml, Error::Kind::Damaged},
-                {badRels, Error::Kind::MissingPart}};
+                {badRels, Error::Kind::MissingPart},
+                {cellOf("nul.docx", "张&#0;三"), Error::Kind::Damaged, "无法读取的字符"},
+                {cellOf("nulhex.docx", "张&#x000;三"), Error::Kind::Damaged, "无法读取的字符"},
+                {cellOf("nulattr.docx", "张三", "<w:shd w:fill=\"a&#0;b\"/>"), Error::Kind::Damaged, "无法读取的字符"},
+                {cellOf("half.docx", "张&#xD800;"), Error::Kind::Damaged, "无法读取的字符"},
+                {cellOf("halves.docx", "&#xD842;&#xDFB7;"), Error::Kind::Damaged, "无法读取的字符"},
+                {cellOf("beyond.docx", "&#x110000;"), Error::Kind::Damaged, "无法读取的字符"},
+                {cellOf("cesu.docx", "张\xED\xA0\x80"), Error::Kind::Damaged, "无法读取的字符"},
+                {cellOf("notutf8.docx", "\xD5\xC5\xC8\xFD"), Error::Kind::Damaged, "无法读取的字符"},
+                {utf16Cell("utf16nul.docx", "张&#0;三"), Error::Kind::Damaged, "无法读取的字符"},
+                {utf16Cell("utf16half.docx", "张&#xDFFF;"), Error::Kind::Damaged, "无法读取的字符"}};
     for (const Zip &z : zips) {
         try {
             OpenedDocument::open(z.path);
             ADD_FAILURE() << z.path.toStdString();
         } catch (const Error &e) {
             EXPECT_EQ(e.kind(), z.kind) << e.what();
+            EXPECT_TRUE(e.message().contains(q(z.says))) << e.what();
+            EXPECT_TRUE(e.message().contains(detail::fileName(z.path))) << e.what();
         }
     }
+    // Characters XML holds come back as they are, for the callers' own
+    // rules to judge: a control character, the replacement mark, a rare
+    // character written as a reference, a format character.
+    const ReadTable kept = OpenedDocument::open(cellOf("kept.docx", "&#1;&#xFFFD;&#x20BB7;&#8203;&#xFFFE;")).tables()[0];
+    EXPECT_EQ(kept.cellText(1, 1), QString(QChar(1)) + QChar(0xFFFD) + q("𠮷") + QChar(0x200B) + QChar(0xFFFE));
     EXPECT_NO_THROW(OpenedDocument::open(goodPath));
 }
