@@ -28,19 +28,6 @@ void showAll(const QStringList &messages)
         kz::ui::message(m);
 }
 
-// The messages of a task in one box after it, however many a file gives: the
-// first shownMessages listed, the rest counted.
-constexpr qsizetype shownMessages = 50;
-void showList(const QStringList &messages)
-{
-    if (messages.isEmpty())
-        return;
-    QString text = messages.mid(0, shownMessages).join(QLatin1Char('\n'));
-    if (messages.size() > shownMessages)
-        text += QStringLiteral("\n……（共%1条消息，只列出了前%2条）").arg(messages.size()).arg(shownMessages);
-    kz::ui::message(text);
-}
-
 // The record of the cell, or its message shown and nothing.
 std::optional<StoredRecord> cellRecord(const RecordsCell &cell)
 {
@@ -207,7 +194,7 @@ RecordsReply importAsked(QWidget *owner)
         return {};
     const auto out = Module1::runTask<ImportTask>(ImportInput{&Module1::db(), path});
     if (const auto &answer = out.value)
-        showList(answer->messages);
+        kz::ui::messageList(answer->messages);
     RecordsReply reply;
     reply.grid = RecordsReply::Grid::Refill;
     return reply;

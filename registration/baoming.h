@@ -125,10 +125,9 @@ private:
     void loadwebbm();
     // How the imports and the form writer ask the user: questions in boxes,
     // the name correction through the launcher table; their messages are
-    // gathered (the first shownMessages of them kept) for one box after the
+    // gathered (the first kz::ui::listedMessages of them kept) for one box after the
     // task, however many a file gives.
     kz::task::RegistrationAsker importAsker();
-    static constexpr int shownMessages = 50;
     QStringList taskMessages_;
     qsizetype taskMessageCount_ = 0;
     void showTaskMessages();

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QDir>
 
+#include <utility>
+
 using kz::ui::FlexGrid;
 namespace reg = kz::registration;
 
@@ -152,7 +154,7 @@ kz::task::RegistrationAsker baoming::importAsker()
     taskMessageCount_ = 0;
     kz::task::RegistrationAsker asker;
     asker.tell = [this](const QString &text, const QString &) {
-        if (++taskMessageCount_ <= shownMessages)
+        if (++taskMessageCount_ <= kz::ui::listedMessages)
             taskMessages_ << text;
     };
     // Overwriting a class loses its entries: No is the default.
@@ -165,14 +167,8 @@ kz::task::RegistrationAsker baoming::importAsker()
 
 void baoming::showTaskMessages()
 {
-    if (taskMessages_.isEmpty())
-        return;
-    QString text = taskMessages_.join(QLatin1Char('\n'));
-    if (taskMessageCount_ > taskMessages_.size())
-        text += QStringLiteral("\n……（共%1条消息，只列出了前%2条）").arg(taskMessageCount_).arg(taskMessages_.size());
-    taskMessages_.clear();
-    taskMessageCount_ = 0;
-    kz::ui::message(text);
+    const QStringList messages = std::exchange(taskMessages_, {});
+    kz::ui::messageList(messages, std::exchange(taskMessageCount_, 0));
 }
 
 void baoming::afterImport(const kz::task::Output<kz::task::RegistrationImportOutput> &out)

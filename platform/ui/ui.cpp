@@ -421,6 +421,18 @@ Answer msgbox(const QString &text, Buttons buttons, const QString &title, Icon i
 
 void message(const QString &text, const QString &title) { msgbox(text, Buttons::Ok, title); }
 
+void messageList(const QStringList &messages, qsizetype total)
+{
+    if (messages.isEmpty())
+        return;
+    const qsizetype listed = qMin(messages.size(), listedMessages);
+    const qsizetype count = qMax(total, messages.size());
+    QString text = messages.mid(0, listed).join(QLatin1Char('\n'));
+    if (count > listed)
+        text += QStringLiteral("\n……（共%1条消息，只列出了前%2条）").arg(count).arg(listed);
+    message(text);
+}
+
 bool askYesNo(const QString &text, const QString &title, bool defaultYes)
 {
     return msgbox(text, Buttons::YesNo, title, Icon::Question, defaultYes ? Answer::Yes : Answer::No) ==

@@ -27,6 +27,14 @@ Answer msgbox(const QString &text, Buttons buttons = Buttons::Ok, const QString 
               Icon icon = Icon::None, Answer defaultButton = Answer::Ok);
 // Shorthand for msgbox(text) with the OK button only.
 void message(const QString &text, const QString &title = QString());
+// How many lines messageList shows; a long task's list is bounded so one box
+// stays readable whatever a file gives.
+constexpr qsizetype listedMessages = 50;
+// The messages of a task in one box after it: the first listedMessages of
+// them, then a line that counts them all. total is how many there were when
+// the caller kept only the first ones (-1: messages holds them all). Nothing
+// is shown for no messages.
+void messageList(const QStringList &messages, qsizetype total = -1);
 // A Yes/No question. Yes is the default button unless told otherwise.
 bool askYesNo(const QString &text, const QString &title = QString(), bool defaultYes = true);
 // An input box; nullopt when the user cancels.
