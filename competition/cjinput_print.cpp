@@ -47,11 +47,13 @@ private:
 
 // Runs a print job task with the busy picture through the desktop's one
 // runner (which keeps the started helper's process id) and shows its
-// messages. The job ends on every path, also when the task is not there or
-// throws (the guard reports it): busy picture away, buttons back, 检录表
-// left off when keepCheckInOff.
+// messages. The printers are read behind the busy picture, off the window's
+// thread, so a print service slow to answer leaves the window painting. The
+// job ends on every path, also when the task is not there or throws (the
+// guard reports it): busy picture away, buttons back, 检录表 left off when
+// keepCheckInOff.
 template <typename Job>
-void runPrintJob(cjinput &w, const typename Job::In &input, bool keepCheckInOff)
+void runPrintJob(cjinput &w, typename Job::In input, bool keepCheckInOff)
 {
     const auto end = [&w, keepCheckInOff] { keepCheckInOff ? w.Enau2() : w.Enau1(); };
     const auto task = kz::task::findTask<Job>();
@@ -67,6 +69,9 @@ void runPrintJob(cjinput &w, const typename Job::In &input, bool keepCheckInOff)
     w.Picture1->raise();
     kz::task::OutputOf<Job> out;
     try {
+        const printmod::Printers printers = printmod::readPrinters();
+        input.printers = printers.list;
+        input.printersFailure = printers.failure;
         out = Module1::performTask(*task, busy, input);
     } catch (...) {
         end();
@@ -113,7 +118,6 @@ void cjinput::Command9_Click()
     in.itemText = Combo3->itemText(i);
     in.unit = bsdw[std::size_t(i)];
     in.preliminary = Option1->isChecked();
-    in.printers = printmod::listprinters();
     in.previousPid = Module1::printpid;
     in.programDir = Module1::apppath;
     in.organiser = Module1::ydhzbdw;
@@ -146,7 +150,6 @@ void cjinput::Command10_Click()
     QString copies = Label6->text();
     kz::Problems ignored;
     in.copies = Module1::headnum(copies, ignored);
-    in.printers = printmod::listprinters();
     in.programDir = Module1::apppath;
     in.organiser = Module1::ydhzbdw;
     in.meetName = Module1::ydhname;
@@ -180,7 +183,6 @@ void cjinput::Command11_Click()
     for (int row = 1; row < MSGrid1->rows(); ++row)
         if (!MSGrid1->textMatrix(row, 0).isEmpty() && !MSGrid1->textMatrix(row, 7).isEmpty())
             in.ticked.push_back(MSGrid1->textMatrix(row, 11).toInt());
-    in.printers = printmod::listprinters();
     in.previousPid = Module1::printpid;
     in.programDir = Module1::apppath;
     in.organiser = Module1::ydhzbdw;

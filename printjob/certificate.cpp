@@ -96,7 +96,8 @@ BuiltCertificates buildCertificateJob(kz::task::Context &ctx, const kz::task::Ce
     job.field(1);
     const QStringList printers = printerNames(in.printers);
     if (printers.isEmpty())
-        return refuse(QStringLiteral("本电脑未发现联机的打印机，无法打印奖状。"));
+        return refuse(in.printersFailure.isEmpty() ? QStringLiteral("本电脑未发现联机的打印机，无法打印奖状。")
+                                                   : in.printersFailure);
     const auto printRow = kz::settingsrows::readPrintRow(d);
     job.field(printerByNumber(printers, printRow ? printRow->certificatePrinter : std::nullopt));
     job.field(printRow && printRow->certificateTemplate ? *printRow->certificateTemplate : 1);

@@ -61,7 +61,8 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
     // The printers are read before any heat.
     const QStringList printers = printerNames(in.printers);
     if (printers.isEmpty())
-        return refuse(QStringLiteral("本电脑未发现联机的打印机，无法打印检录表。"));
+        return refuse(in.printersFailure.isEmpty() ? QStringLiteral("本电脑未发现联机的打印机，无法打印检录表。")
+                                                   : in.printersFailure);
     const auto printRow = kz::settingsrows::readPrintRow(d);
     job.field(printRow && printRow->checkInCopies ? *printRow->checkInCopies : 1);
     job.field(printerByNumber(printers, printRow ? printRow->checkInPrinter : std::nullopt));

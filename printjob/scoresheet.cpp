@@ -97,7 +97,8 @@ BuiltScoreSheet buildScoreSheetJob(kz::task::Context &ctx, const kz::task::Score
 
     const QStringList printers = printerNames(in.printers);
     if (printers.isEmpty())
-        return refuse(QStringLiteral("本电脑未发现联机的打印机，无法打印成绩表。"));
+        return refuse(in.printersFailure.isEmpty() ? QStringLiteral("本电脑未发现联机的打印机，无法打印成绩表。")
+                                                   : in.printersFailure);
     const auto printRow = kz::settingsrows::readPrintRow(d);
     job.field(printerByNumber(printers, printRow ? printRow->resultPrinter : std::nullopt));
     stepDone(ctx, steps);

@@ -30,6 +30,7 @@ struct CheckInSheetJobInput {
     QString unit;           // result unit word
     bool preliminary = false;  // "预赛" set rather than "决赛"
     QString printers;       // the printer list: each name followed by ","
+    QString printersFailure;  // why the list is empty when the print service could not be asked
     qint64 previousPid = 0;
     QString programDir;     // where Velpa.dat is
     QString organiser;
@@ -52,6 +53,7 @@ struct ScoreSheetJobInput {
     QString unit;           // result unit word
     int copies = 1;         // the count the window shows
     QString printers;       // the printer list: each name followed by ","
+    QString printersFailure;  // why the list is empty when the print service could not be asked
     QString programDir;
     QString organiser;
     QString meetName;
@@ -70,6 +72,7 @@ struct CertificateJobInput {
     // top to bottom; empty: every placed athlete.
     std::vector<int> ticked;
     QString printers;
+    QString printersFailure;
     qint64 previousPid = 0;
     QString programDir;
     QString organiser;

@@ -12,14 +12,6 @@ namespace kz::print {
 
 namespace {
 
-// A connection to the CUPS server, with a short connect timeout, so a
-// machine without CUPS answers "no printers" at once instead of waiting.
-http_t *connectServer()
-{
-    int cancel = 0;
-    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 1500, &cancel);
-}
-
 QString sofficePath()
 {
     QString path = QStandardPaths::findExecutable(QStringLiteral("soffice"));
@@ -35,60 +27,152 @@ Failure noSuchPrinter(const QString &printer)
     return {QStringLiteral("本电脑没有名为“%1”的打印机，未打印。").arg(printer)};
 }
 
-Failure noServer() { return {QStringLiteral("无法连接打印服务（CUPS），未打印。")}; }
+Failure cannotConnect() { return {QStringLiteral("无法连接打印服务（CUPS），未打印。")}; }
+Failure noAnswer() { return {QStringLiteral("打印服务（CUPS）没有应答，未打印。")}; }
 
-// The destination the CUPS server at http gives for printer (empty: its
-// default printer), handed to use(); the printer's absence is the failure.
+// How long a connection may take, and how long the server may keep a request
+// waiting: a local or school-network CUPS answers in far less. Left to
+// itself, libcups waits a minute and more per request, and asks several.
+constexpr int connectMs = 1500;
+constexpr double answerSeconds = 5.0;
+
+// A connection to the CUPS server on which every request gives up when the
+// server keeps it waiting answerSeconds, and which has been asked one small
+// question: a server that takes the connection but does not answer, or hangs
+// up, is told apart from one that answers with no printers.
+class Server {
+public:
+    Server()
+    {
+        // Read afresh each time: libcups keeps the first setting it read for
+        // the thread's whole life.
+        cupsSetServer(nullptr);
+        // The name first: reading it also sets the port that ippPort() gives.
+        const QByteArray host = cupsServer();
+        const int port = ippPort();
+        int cancel = 0;
+        // Unencrypted at first, so that an upgrade the settings ask for runs
+        // under the time limit below rather than libcups's own minute.
+        http_ = httpConnect2(host.constData(), port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, connectMs,
+                             &cancel);
+        if (!http_) {
+            failure_ = cannotConnect();
+            return;
+        }
+        httpSetTimeout(http_, answerSeconds, &Server::giveUp, this);
+        const http_encryption_t encryption = cupsEncryption();
+        if ((encryption == HTTP_ENCRYPTION_REQUIRED || encryption == HTTP_ENCRYPTION_ALWAYS) &&
+            httpEncryption(http_, encryption) != 0) {
+            failure_ = lost();
+            return;
+        }
+        ipp_t *answer = cupsDoRequest(http_, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+        if (!answer)
+            failure_ = lost();
+        ippDelete(answer);
+    }
+    ~Server()
+    {
+        if (http_)
+            httpClose(http_);
+    }
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
+
+    http_t *http() const { return http_; }
+    // Why the server cannot be asked; empty when it answered.
+    const Failure &failure() const { return failure_; }
+    // A request has since gone unanswered: what it brought back is no answer.
+    bool timedOut() const { return timedOut_; }
+
+    // The destinations the server gives; empty, with failure set, when it
+    // stopped answering meanwhile.
+    struct Dests {
+        cups_dest_t *list = nullptr;
+        int count = 0;
+        Dests() = default;
+        Dests(const Dests &) = delete;
+        Dests &operator=(const Dests &) = delete;
+        ~Dests() { cupsFreeDests(count, list); }
+    };
+    void readDests(Dests &dests)
+    {
+        dests.count = cupsGetDests2(http_, &dests.list);
+        if (timedOut_)
+            failure_ = noAnswer();
+    }
+
+private:
+    static int giveUp(http_t *, void *self)
+    {
+        static_cast<Server *>(self)->timedOut_ = true;
+        return 0;
+    }
+    Failure lost() const { return timedOut_ ? noAnswer() : cannotConnect(); }
+
+    http_t *http_ = nullptr;
+    bool timedOut_ = false;
+    Failure failure_;
+};
+
+// The destination the server gives for printer (empty: its default
+// printer), handed to use(); the printer's absence is the failure, and so is
+// a server that cannot be asked.
 template <typename Use>
-Failure withDestination(http_t *http, const QString &printer, Use use)
+Failure withDestination(const QString &printer, Use use)
 {
-    cups_dest_t *dests = nullptr;
-    const int n = cupsGetDests2(http, &dests);
+    Server server;
+    if (server.failure())
+        return server.failure();
+    Server::Dests dests;
+    server.readDests(dests);
+    if (server.failure())
+        return server.failure();
     const QByteArray wanted = printer.toUtf8();
-    cups_dest_t *dest = cupsGetDest(printer.isEmpty() ? nullptr : wanted.constData(), nullptr, n, dests);
-    Failure failure;
+    cups_dest_t *dest =
+        cupsGetDest(printer.isEmpty() ? nullptr : wanted.constData(), nullptr, dests.count, dests.list);
     if (!dest)
-        failure = printer.isEmpty() ? Failure{QStringLiteral("本电脑没有默认打印机，未打印。")} : noSuchPrinter(printer);
-    else
-        failure = use(*dest);
-    cupsFreeDests(n, dests);
+        return printer.isEmpty() ? Failure{QStringLiteral("本电脑没有默认打印机，未打印。")} : noSuchPrinter(printer);
+    Failure failure = use(server, *dest);
+    if (failure && server.timedOut())
+        failure = noAnswer();
     return failure;
 }
 
 }  // namespace
 
-QStringList printers()
+PrinterList listPrinters()
 {
-    QStringList names;
-    http_t *http = connectServer();
-    if (!http)
-        return names;
-    cups_dest_t *dests = nullptr;
-    const int n = cupsGetDests2(http, &dests);
-    for (int i = 0; i < n; ++i) {
-        if (dests[i].instance)
+    PrinterList out;
+    Server server;
+    Server::Dests dests;
+    if (!server.failure())
+        server.readDests(dests);
+    out.failure = server.failure();
+    if (out.failure)
+        return out;
+    for (int i = 0; i < dests.count; ++i) {
+        if (dests.list[i].instance)
             continue;  // instances are options of a printer, not printers
-        names << QString::fromUtf8(dests[i].name);
+        out.names << QString::fromUtf8(dests.list[i].name);
     }
-    cupsFreeDests(n, dests);
-    httpClose(http);
-    return names;
+    return out;
 }
+
+QStringList printers() { return listPrinters().names; }
 
 Failure checkPrinter(const QString &printer)
 {
     if (!printer.isEmpty()) {
-        if (!printers().contains(printer))
+        const PrinterList list = listPrinters();
+        if (list.failure)
+            return list.failure;
+        if (!list.names.contains(printer))
             return noSuchPrinter(printer);
         return {};
     }
     // The default printer is the server's to name: ask it.
-    http_t *http = connectServer();
-    if (!http)
-        return noServer();
-    const Failure failure = withDestination(http, printer, [](const cups_dest_t &) { return Failure{}; });
-    httpClose(http);
-    return failure;
+    return withDestination(printer, [](Server &, const cups_dest_t &) { return Failure{}; });
 }
 
 Failure renderPdf(const QString &docx, const QString &outDir, const QString &workDir, QString &pdf)
@@ -121,23 +205,18 @@ Failure renderPdf(const QString &docx, const QString &outDir, const QString &wor
 Failure printPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId)
 {
     jobId = 0;
-    http_t *http = connectServer();
-    if (!http)
-        return noServer();
-    const Failure failure = withDestination(http, printer, [&](const cups_dest_t &dest) {
+    return withDestination(printer, [&](Server &server, const cups_dest_t &dest) {
         cups_option_t *options = nullptr;
         const QByteArray count = QByteArray::number(qMax(1, copies));
         int nOptions = cupsAddOption("copies", count.constData(), 0, &options);
-        jobId = cupsPrintFile2(http, dest.name, QFile::encodeName(pdf).constData(), title.toUtf8().constData(),
-                               nOptions, options);
+        jobId = cupsPrintFile2(server.http(), dest.name, QFile::encodeName(pdf).constData(),
+                               title.toUtf8().constData(), nOptions, options);
         cupsFreeOptions(nOptions, options);
         if (jobId <= 0)
             return Failure{QStringLiteral("打印机“%1”拒绝了打印任务：%2")
                                .arg(QString::fromUtf8(dest.name), QString::fromUtf8(cupsLastErrorString()))};
         return Failure{};
     });
-    httpClose(http);
-    return failure;
 }
 
 }  // namespace kz::print

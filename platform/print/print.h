@@ -7,19 +7,30 @@
 
 namespace kz::print {
 
-// Names of the installed printers in the order CUPS gives them; empty when no
-// CUPS server answers.
-QStringList printers();
-
 // What went wrong, in words for the user; empty when the step worked.
 struct Failure {
     QString message;
     explicit operator bool() const { return !message.isEmpty(); }
 };
 
-// Refuses a printer that CUPS does not list; the empty name (the CUPS
-// default printer) is refused when no CUPS server answers or it names no
-// default printer. For the check before the work of printing starts.
+// Every call below asks the CUPS server within a few seconds: one that
+// cannot be reached, hangs up or keeps a request waiting is a failure that
+// says so, never taken for a server without printers.
+
+// Names of the installed printers in the order CUPS gives them, or why the
+// print service could not be asked (names then empty).
+struct PrinterList {
+    QStringList names;
+    Failure failure;
+};
+PrinterList listPrinters();
+// The names alone: empty also when no CUPS server answers.
+QStringList printers();
+
+// Refuses a printer that CUPS does not list, and the empty name (the CUPS
+// default printer) when the server names no default printer; refuses either
+// when the print service cannot be asked. For the check before the work of
+// printing starts.
 Failure checkPrinter(const QString &printer);
 
 // Renders docx to a PDF file in outDir with LibreOffice headless, using a

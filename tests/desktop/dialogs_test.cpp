@@ -2,11 +2,14 @@
 #include "desktop/dialogs.h"
 #include "desktop/module2.h"
 #include "desktop/printmod.h"
+#include "fakecups.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,44 @@ TEST(Printers, NoServerGivesEmptyText)
 {
     qputenv("CUPS_SERVER", "127.0.0.1:1");
     EXPECT_EQ(printmod::listprinters(), "");
+    qunsetenv("CUPS_SERVER");
+}
+
+// The printers are read off the calling thread: its timers keep firing while
+// a silent print service is waited for, a few seconds at most, and the text
+// says why the list is empty when the service could not be asked.
+TEST(Printers, ReadWithinSecondsWhileTheEventLoopRuns)
+{
+    using kz::test::FakeCups;
+    const struct {
+        const char *what;
+        FakeCups::Behaviour behaviour;
+        QString failure;
+    } cases[] = {
+        {"refuses the connection", FakeCups::Behaviour::Refuses, QStringLiteral("无法连接打印服务（CUPS），未打印。")},
+        {"never answers", FakeCups::Behaviour::Silent, QStringLiteral("打印服务（CUPS）没有应答，未打印。")},
+        {"answers with no printers", FakeCups::Behaviour::NoPrinters, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const FakeCups cups(c.behaviour);
+        cups.use();
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start();
+        QElapsedTimer took;
+        took.start();
+        const printmod::Printers printers = printmod::readPrinters();
+        EXPECT_LT(took.elapsed(), 8000);
+        timer.stop();
+        EXPECT_EQ(printers.list, QString());
+        EXPECT_EQ(printers.failure, c.failure);
+        if (c.behaviour == FakeCups::Behaviour::Silent) {
+            EXPECT_GE(ticks, 40);
+        }
+    }
     qunsetenv("CUPS_SERVER");
 }
 

@@ -1,8 +1,19 @@
-// The printer list never hangs or fails when no CUPS server answers, and the
-// check before printing names a server that does not answer.
+// The printer list never hangs or fails when no CUPS server answers, and
+// every call names a print service that cannot be asked, within seconds,
+// rather than taking it for one without printers.
+#include "fakecups.h"
 #include "platform/print/print.h"
+#include "printers.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+using kz::test::FakeCups;
 
 TEST(Print, ListAnswersWithoutServer)
 {
@@ -11,14 +22,84 @@ TEST(Print, ListAnswersWithoutServer)
     qunsetenv("CUPS_SERVER");
 }
 
-TEST(Print, CheckWithoutServerRefusesEveryPrinter)
+// Each server state against each call, for a named printer and the default
+// one. The calls of one state run at once, each on a thread of its own, as
+// Kavora asks off its window's thread.
+TEST(Print, EveryCallNamesAServiceThatCannotBeAskedWithinSeconds)
 {
-    qputenv("CUPS_SERVER", "127.0.0.1:1");
-    const std::pair<const char *, const char *> cases[] = {
-        {"", "无法连接打印服务（CUPS），未打印。"},  // the default printer
-        {"甲", "本电脑没有名为“甲”的打印机，未打印。"},
+    const QString cannotConnect = QStringLiteral("无法连接打印服务（CUPS），未打印。");
+    const QString noAnswer = QStringLiteral("打印服务（CUPS）没有应答，未打印。");
+    const QString noDefault = QStringLiteral("本电脑没有默认打印机，未打印。");
+    const QString noSuchPrinter = QStringLiteral("本电脑没有名为“甲”的打印机，未打印。");
+    struct Call {
+        const char *what;
+        std::function<QString()> run;
+        QString withoutPrinters;  // what it says when the server answers with none
     };
-    for (const auto &[printer, message] : cases)
-        EXPECT_EQ(kz::print::checkPrinter(QString::fromUtf8(printer)).message, QString::fromUtf8(message)) << printer;
+    const Call calls[] = {
+        {"the printer list", [] { return kz::print::listPrinters().failure.message; }, QString()},
+        {"the check of the default printer", [] { return kz::print::checkPrinter(QString()).message; }, noDefault},
+        {"the check of a named printer", [] { return kz::print::checkPrinter(QStringLiteral("甲")).message; },
+         noSuchPrinter},
+        {"printing on the default printer",
+         [] {
+             int job = -1;
+             const QString said = kz::print::printPdf(QStringLiteral("/nonexistent.pdf"), QString(), 1,
+                                                      QStringLiteral("检录表"), job)
+                                      .message;
+             EXPECT_EQ(job, 0);
+             return said;
+         },
+         noDefault},
+        {"printing on a named printer",
+         [] {
+             int job = -1;
+             const QString said = kz::print::printPdf(QStringLiteral("/nonexistent.pdf"), QStringLiteral("甲"), 2,
+                                                      QStringLiteral("检录表"), job)
+                                      .message;
+             EXPECT_EQ(job, 0);
+             return said;
+         },
+         noSuchPrinter},
+    };
+    struct State {
+        const char *what;
+        FakeCups::Behaviour behaviour;
+        QString cause;  // what every call says; empty: the server answers
+    };
+    const State states[] = {
+        {"refuses the connection", FakeCups::Behaviour::Refuses, cannotConnect},
+        {"hangs up", FakeCups::Behaviour::HangsUp, cannotConnect},
+        {"never answers", FakeCups::Behaviour::Silent, noAnswer},
+        {"answers with no printers", FakeCups::Behaviour::NoPrinters, QString()},
+    };
+    for (const State &state : states) {
+        SCOPED_TRACE(state.what);
+        const FakeCups cups(state.behaviour);
+        cups.use();
+        std::vector<QString> said(std::size(calls));
+        std::vector<qint64> took(std::size(calls));
+        {
+            std::vector<std::jthread> threads;
+            for (std::size_t i = 0; i < std::size(calls); ++i)
+                threads.emplace_back([&, i] {
+                    QElapsedTimer timer;
+                    timer.start();
+                    said[i] = calls[i].run();
+                    took[i] = timer.elapsed();
+                });
+        }
+        for (std::size_t i = 0; i < std::size(calls); ++i) {
+            SCOPED_TRACE(calls[i].what);
+            EXPECT_EQ(said[i], state.cause.isEmpty() ? calls[i].withoutPrinters : state.cause);
+            EXPECT_LT(took[i], 8000);  // five seconds for an answer, and some to spare
+        }
+        // The calls reached it, not another server.
+        if (state.behaviour == FakeCups::Behaviour::NoPrinters) {
+            EXPECT_GE(cups.answered(), int(std::size(calls)));
+        } else if (state.behaviour != FakeCups::Behaviour::Refuses) {
+            EXPECT_GE(cups.connections(), int(std::size(calls)));
+        }
+    }
     qunsetenv("CUPS_SERVER");
 }

@@ -4,11 +4,13 @@
 #include "printhelper/certificates.h"
 #include "printhelper/checkinsheets.h"
 #include "printhelper/intake.h"
+#include "fakecups.h"
 #include "printwire/envelope.h"
 #include "testenv.h"
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -117,11 +119,50 @@ protected:
 
 TEST_F(PrintSession, APrinterCupsDoesNotListIsRefused)
 {
+    const kz::test::FakeCups cups(kz::test::FakeCups::Behaviour::NoPrinters);  // answers, lists none
+    cups.use();
     Script script;
     script << ok();
     EXPECT_EQ(run(checkInJob("1", "2")), 1);
     EXPECT_EQ(script.messages(), QStringList{"本电脑没有名为“甲”的打印机，未打印。"});
     EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+}
+
+// A print service that cannot be asked is named within seconds, for a named
+// printer and the default one, not taken for one without printers.
+TEST_F(PrintSession, AServiceThatCannotBeAskedIsNamedWithinSeconds)
+{
+    using kz::test::FakeCups;
+    const QString cannotConnect = QStringLiteral("无法连接打印服务（CUPS），未打印。");
+    const struct {
+        const char *what;
+        FakeCups::Behaviour behaviour;
+        QString message;
+    } cases[] = {
+        {"refuses the connection", FakeCups::Behaviour::Refuses, cannotConnect},
+        {"hangs up", FakeCups::Behaviour::HangsUp, cannotConnect},
+        {"never answers", FakeCups::Behaviour::Silent, QStringLiteral("打印服务（CUPS）没有应答，未打印。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const FakeCups cups(c.behaviour);
+        cups.use();
+        QElapsedTimer took;
+        took.start();
+        Script script;
+        script << ok();
+        EXPECT_EQ(run(checkInJob("1", "2")), 1);  // on printer 甲
+        EXPECT_EQ(script.messages(), QStringList{c.message});
+        EXPECT_LT(took.restart(), 8000);  // five seconds for an answer, and some to spare
+        const CheckInJob job = readCheckInJob(checkInJob("2", "2"));
+        kz::word::Document doc = openDocument(job.session);
+        ASSERT_EQ(buildCheckInSheets(doc, job), QString());
+        SessionSettings s = job.session;
+        s.printer.clear();
+        EXPECT_EQ(printDocument(doc, s, QStringLiteral("检录表")), c.message);
+        EXPECT_LT(took.elapsed(), 8000);
+        EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    }
 }
 
 TEST_F(PrintSession, AFailedSendIsNamedAndTheTemporaryFilesGo)

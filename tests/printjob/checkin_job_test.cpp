@@ -4,6 +4,7 @@
 #include "desktop/globals.h"
 #include "jobfixture.h"
 #include "desktop/meet.h"
+#include "fakecups.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 #include "printjob/checkin.h"
@@ -146,6 +147,10 @@ TEST_F(CheckInJob, RefusalsSayWhy)
     auto noPrinter = input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒");
     noPrinter.printers.clear();
     EXPECT_EQ(build(noPrinter).messages, QStringList{"本电脑未发现联机的打印机，无法打印检录表。"});
+    // A print service that could not be asked is named, not taken for one without printers.
+    auto noService = noPrinter;
+    noService.printersFailure = QStringLiteral("打印服务（CUPS）没有应答，未打印。");
+    EXPECT_EQ(build(noService).messages, QStringList{"打印服务（CUPS）没有应答，未打印。"});
 
     auto noRound = input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒");
     noRound.roundId = 999999;
@@ -249,7 +254,8 @@ TEST_F(CheckInButton, NothingChosenOnlyEnablesTheButtons)
 
 TEST_F(CheckInButton, WithoutAPrinterItRefusesAndEndsTheJob)
 {
-    qputenv("CUPS_SERVER", (kz::test::tempRoot() + "/no-cups.sock").toUtf8());
+    const kz::test::FakeCups printService(kz::test::FakeCups::Behaviour::NoPrinters);
+    printService.use();
     Script script;
     script << kz::ui::reply(kz::ui::Answer::Ok);
     cjinput w;

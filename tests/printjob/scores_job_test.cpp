@@ -2,12 +2,14 @@
 // preliminary, the points text, every kind's header and items, the refusals,
 // the rulings on certificates (each its own athlete's sex, a winner outside
 // the competition's group skipped by name), and the window's buttons and
-// copies spinner.
+// copies spinner, and what the buttons say when the print service cannot be
+// asked.
 #include "competition/cjinput.h"
 #include "core/resultvalue.h"
 #include "desktop/globals.h"
 #include "jobfixture.h"
 #include "desktop/meet.h"
+#include "fakecups.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 #include "printjob/certificate.h"
@@ -16,11 +18,15 @@
 #include "printjob/scoresheet.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using kz::ui::Script;
 using namespace kz::printjob;
@@ -414,7 +420,7 @@ protected:
     {
         ScoresJob::SetUp();
         kz::printjob::plugIn();
-        qputenv("CUPS_SERVER", (kz::test::tempRoot() + "/no-cups.sock").toUtf8());
+        printService.use();
     }
     void TearDown() override
     {
@@ -429,6 +435,8 @@ protected:
                 w.select(w.Combo3, i);
         ASSERT_EQ(w.Combo3->currentText(), item);
     }
+    // A print service that answers, and lists no printer.
+    const kz::test::FakeCups printService{kz::test::FakeCups::Behaviour::NoPrinters};
 };
 
 }  // namespace
@@ -470,6 +478,64 @@ TEST_F(ScoresButtons, ButtonsRefuseWithoutAPrinterAndEndTheirJob)
     EXPECT_TRUE(w.Command10->isEnabled());
     EXPECT_TRUE(w.Command9->isEnabled());
     EXPECT_TRUE(w.Picture1->isHidden());
+}
+
+// A print service that cannot be asked is named, not taken for one without
+// printers, within seconds; meanwhile the busy picture shows and the window
+// keeps painting (its timers fire), and the job ends as a refused one does.
+TEST_F(ScoresButtons, ButtonsNameAPrintServiceThatCannotBeAsked)
+{
+    using Behaviour = kz::test::FakeCups::Behaviour;
+    const QString cannotConnect = QStringLiteral("无法连接打印服务（CUPS），未打印。");
+    const struct {
+        const char *what;
+        Behaviour behaviour;
+        QString message;
+    } cases[] = {
+        {"refuses the connection", Behaviour::Refuses, cannotConnect},
+        {"hangs up", Behaviour::HangsUp, cannotConnect},
+        {"never answers", Behaviour::Silent, QStringLiteral("打印服务（CUPS）没有应答，未打印。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const kz::test::FakeCups cups(c.behaviour);
+        cups.use();
+        Script script;
+        script << kz::ui::reply(kz::ui::Answer::Ok) << kz::ui::reply(kz::ui::Answer::Ok);
+        cjinput w;
+        w.Form_Load();
+        choose(w, 1, QStringLiteral("初中 男子 100米 决赛"));
+        const std::pair<const char *, std::function<void()>> buttons[] = {
+            {"成绩表", [&w] { w.Command10_Click(); }},
+            {"奖状", [&w] { w.Command11_Click(); }},
+        };
+        for (const auto &[button, click] : buttons) {
+            SCOPED_TRACE(button);
+            int ticks = 0;
+            int busyTicks = 0;
+            QTimer timer;
+            timer.setInterval(50);
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                ++ticks;
+                busyTicks += !w.Picture1->isHidden() && w.Label7->text().startsWith(QStringLiteral("正在准备打印"));
+            });
+            timer.start();
+            QElapsedTimer took;
+            took.start();
+            click();
+            EXPECT_LT(took.elapsed(), 8000);  // five seconds for an answer, and some to spare
+            timer.stop();
+            if (c.behaviour == Behaviour::Silent) {
+                EXPECT_GE(ticks, 40);
+                EXPECT_EQ(busyTicks, ticks);
+            }
+        }
+        EXPECT_EQ(script.messages(), (QStringList{c.message, c.message}));
+        EXPECT_TRUE(w.Command10->isEnabled());
+        EXPECT_TRUE(w.Command9->isEnabled());
+        EXPECT_TRUE(w.Picture1->isHidden());
+        EXPECT_EQ(Module1::printpid, 0);
+    }
 }
 
 TEST_F(ScoresButtons, ACombinedComponentsCertificatesAreAskedForUnderItsCategory)
