@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+
+#include <algorithm>
 
 using kz::desktop::guarded;
 using kz::ui::FlexGrid;
@@ -37,6 +40,35 @@ void captionQueryGrid(FlexGrid *g, const std::vector<const char *> &captions, co
     g->setColAlignment(details, Qt::AlignLeft | Qt::AlignVCenter);
     g->setFixedAlignment(details, Qt::AlignLeft | Qt::AlignVCenter);
     g->setRedraw(true);
+}
+
+// The details column (the last of the ranking's four) ends at the viewport's
+// right edge: left of the vertical scroll bar once the rows need one, so no
+// details line hides its last characters under the bar. Each row is as high
+// as the lines the task counts give, or higher where the font wraps them into
+// more at that width.
+void fitRankingDetails(FlexGrid *g)
+{
+    constexpr int details = 3;
+    int others = 0;
+    for (int c = 0; c < details; ++c)
+        others += g->colWidth(c);
+    const int inner = g->width() - 2 * g->frameWidth();
+    const auto fit = [g, others](int viewport) {
+        g->setColWidth(details, std::max(1, std::min(g->colWidth(details), viewport - others)));
+        int total = 0;
+        for (int r = 0; r < g->rows(); ++r) {
+            if (r >= g->fixedRows()) {
+                const int lines = std::min(99, kz::browser::detailLines(g->textMatrix(r, details)));
+                g->setRowHeight(r, std::max(px(330 * lines), g->textHeight(r)));
+            }
+            total += g->rowHeight(r);
+        }
+        return total;
+    };
+    // Narrower details wrap into more lines, so a bar once needed stays.
+    if (fit(inner) > g->height() - 2 * g->frameWidth())
+        fit(inner - g->verticalScrollBar()->sizeHint().width());
 }
 
 }  // namespace
@@ -102,8 +134,8 @@ void view::Option1_Click()
         const QStringList &row = out.rows[i];
         for (int c = 0; c < 4 && c < row.size(); ++c)
             g->setTextMatrix(r, c, row[c]);
-        g->setRowHeight(r, std::max(px(330 * std::min(99, kz::browser::detailLines(row.value(3)))), g->textHeight(r)));
     }
+    fitRankingDetails(g);
     g->setRedraw(true);
 }
 

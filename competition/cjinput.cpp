@@ -10,6 +10,8 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -370,8 +372,13 @@ bool cjinput::eventFilter(QObject *watched, QEvent *event)
                 kz::desktop::runGuarded([this] { Text1_LostFocus(); });
         }
     } else if (watched == Combo5 && event->type() == QEvent::FocusOut) {
+        // The chooser's own list taking the focus as it opens is no leaving
+        // of the chooser: on the list's first opening the focus moves there
+        // without the popup reason.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        const QWidget *to = QApplication::focusWidget();
+        const bool intoOwnList = to && to->window() == Combo5->view()->window();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !intoOwnList)
             kz::desktop::runGuarded([this] { Combo5_LostFocus(); });
     }
     return QDialog::eventFilter(watched, event);

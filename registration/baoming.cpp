@@ -364,7 +364,10 @@ void baoming::setEventWidths()
         const int chars = static_cast<int>(g->textMatrix(0, 3 + i).size());
         headerTwips = std::max(headerTwips, reg::headerLines(chars, widths.perLine) * 300);
     }
-    g->setRowHeight(0, px(headerTwips));
+    // The character count gives lines of 300 twips; where the grid's font
+    // wraps a heading into more lines, or taller ones, the row grows to show
+    // them all.
+    g->setRowHeight(0, std::max(px(headerTwips), g->textHeight(0)));
 }
 
 int baoming::idCol() const { return MSFlexGrid1->cols() - 4; }

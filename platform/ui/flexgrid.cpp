@@ -546,11 +546,11 @@ int FlexGrid::textHeight(int r) const
         const int width = colWidth(c);
         if (!it || it->text().isEmpty() || width == 0)
             continue;
+        // The options the grid draws its cells with: its own font, not the
+        // program's, and its wrapping.
         QStyleOptionViewItem option;
-        option.initFrom(this);
+        initViewItemOption(&option);
         option.rect = QRect(0, 0, width - line, QWIDGETSIZE_MAX);
-        if (wordWrap())
-            option.features |= QStyleOptionViewItem::WrapText;
         tallest = std::max(tallest, itemDelegate()->sizeHint(option, model()->index(r, c)).height());
     }
     return tallest + line;

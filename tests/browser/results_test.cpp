@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QCoreApplication>
 #include <QTest>
 
@@ -164,6 +165,33 @@ TEST_F(Results, TheSchoolRankingsDetailsAreWrappedAndShowWhole)
     // The other queries keep their rows one line high, unwrapped.
     w.Option2_Click();
     EXPECT_FALSE(g->wordWrap());
+}
+
+// Rows enough for the vertical scroll bar: the details column ends left of
+// it, so no details line hides its last characters under the bar, each line
+// fits its column, and nothing needs sideways scrolling.
+TEST_F(Results, TheSchoolRankingsDetailsStayLeftOfTheScrollBar)
+{
+    const int women = round(comp("4×100米接力", 2));
+    const int men = round(comp("4×100米接力"));
+    for (int lane = 1; lane <= 40; ++lane) {
+        heatRow(women, c, 1, lane, lane, 10 * lane);
+        heatRow(men, d, 1, lane, lane, 10 * lane);
+    }
+    view w(kz::launch::BrowseMode::Results, meet);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Script s;
+    s << runWorker();
+    w.Option1_Click();
+    QCoreApplication::processEvents();
+    FlexGrid *g = w.MSFlexGrid1;
+    ASSERT_TRUE(g->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+    EXPECT_LE(g->columnViewportPosition(3) + g->colWidth(3), g->viewport()->width());
+    for (int r = 1; r < g->rows(); ++r)
+        EXPECT_TRUE(kz::test::showsWhole(g, r, 3)) << g->textMatrix(r, 3).toStdString();
+    kz::test::shoot(w, "view-ranking-scrolled.png");
 }
 
 TEST_F(Results, ClassScores)

@@ -18,6 +18,8 @@
 #include "schedule/lists.h"
 #include "schedule/placing.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -362,6 +365,70 @@ TEST_F(CompetitionWindow, TypingRowAfterRowWithEnterUpAndDown)
     w.MSGrid1_MouseDown(1);
     w.MSGrid1_Click(2, 5);
     EXPECT_TRUE(w.Text1->isHidden());
+}
+
+// A real click on a row's remark cell, then on the middle of the chooser it
+// brings, lists the marks whichever control held the focus at the press: the
+// chooser's own list taking the focus is no leaving of the chooser. A click
+// on a listed mark stores it. Six rounds each, as a user clicks row by row.
+TEST_F(CompetitionWindow, TheStatusChooserListsItsMarksOnARealClick)
+{
+    Script script;
+    CountedRanking checks;
+    const int round = roundOf(sprint);
+    const QStringList listed{QStringLiteral("无"), QStringLiteral("未记录"), QStringLiteral("弃权"),
+                             QStringLiteral("犯规"), QStringLiteral("测试员")};
+
+    // A window of its own for each: the chooser's first list is the one
+    // that went astray.
+    enum class Focus { Grid, Chooser, Other };
+    for (const Focus focus : {Focus::Grid, Focus::Chooser, Focus::Other}) {
+        cjinput w;
+        w.Form_Load();
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        choose(w, 1, "初中 男子 100米 决赛");
+        ASSERT_EQ(w.MSGrid1->rows(), 7);
+        for (int row = 1; row <= 6; ++row) {
+            SCOPED_TRACE(testing::Message() << "focus " << int(focus) << ", row " << row);
+            const QPoint cell = w.MSGrid1->viewport()->mapFrom(w.MSGrid1, w.MSGrid1->cellRect(row, 10).center());
+            QTest::mouseClick(w.MSGrid1->viewport(), Qt::LeftButton, {}, cell);
+            ASSERT_TRUE(w.Combo5->isVisible());
+            if (focus == Focus::Chooser)
+                w.Combo5->setFocus(Qt::TabFocusReason);
+            else if (focus == Focus::Other)
+                w.Combo3->setFocus(Qt::TabFocusReason);
+            else
+                EXPECT_TRUE(w.MSGrid1->hasFocus());
+
+            const QPoint middle = w.Combo5->rect().center();
+            QTest::mousePress(w.Combo5, Qt::LeftButton, {}, middle);
+            QTest::mouseRelease(w.Combo5, Qt::LeftButton, {}, middle);
+            QAbstractItemView *list = w.Combo5->view();
+            EXPECT_TRUE(w.Combo5->isVisible());
+            EXPECT_TRUE(list->isVisible());
+            if (!list->isVisible())
+                continue;
+            QStringList shown;
+            for (int k = 0; k < list->model()->rowCount(); ++k)
+                shown << list->model()->index(k, 0).data().toString();
+            EXPECT_EQ(shown, listed);
+
+            // A pick waits past the double-click time, as a hand does; each
+            // window stores other marks than the one before it.
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+            const int k = 1 + (row - 1 + int(focus)) % 4;
+            const QPoint item = list->visualRect(list->model()->index(k, 0)).center();
+            QTest::mouseMove(list->viewport(), item);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+            EXPECT_FALSE(list->isVisible());
+            EXPECT_TRUE(w.Combo5->isHidden());
+            EXPECT_EQ(w.MSGrid1->textMatrix(row, 10), listed[k]);
+            EXPECT_EQ(stored(round, athleteAt(w, row)).mark.toText(), listed[k]);
+        }
+    }
+    EXPECT_EQ(script.messages(), QStringList{});
 }
 
 TEST_F(CompetitionWindow, ClosingTheWindowCommitsTheEditedResult)

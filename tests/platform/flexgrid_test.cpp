@@ -5,6 +5,8 @@
 #include "printers.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -247,6 +249,16 @@ TEST(FlexGrid, TextHeightIsWhatTheLongestTextNeedsWrappedWhereTheGridWraps)
     g.setWordWrap(true);
     EXPECT_GE(g.textHeight(0), 3 * line);
     EXPECT_THROW(g.textHeight(2), FlexGridError);
+
+    // Measured in the grid's own font, as its cells are drawn, not in the
+    // program's.
+    QFont big = g.font();
+    big.setPointSizeF(2 * QFontInfo(big).pointSizeF());
+    g.setFont(big);
+    const int bigLine = QFontMetrics(big).height();
+    EXPECT_GE(g.textHeight(0), 3 * bigLine);
+    g.setWordWrap(false);
+    EXPECT_GE(g.textHeight(0), bigLine);
 }
 
 TEST(FlexGrid, TwipsBecomePixels)

@@ -15,11 +15,14 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -238,6 +241,45 @@ TEST_F(Registration, LimitsTextAndEventWidths)
     EXPECT_EQ(sixty.width, 260);
     EXPECT_EQ(sixty.perLine, 1);
     EXPECT_EQ(reg::headerLines(2, sixty.perLine), 2);
+}
+
+// On a 1024×768 window, however many events share the width, the header row
+// is high enough for every heading's wrapped lines: "4×100米接力" keeps its
+// second line wherever the character count gives it one line fewer.
+TEST_F(Registration, EveryHeadingShowsAllItsLinesAt1024x768)
+{
+    const QStringList catalogue{"4×100米接力", "60米",   "100米",    "200米",    "400米",  "800米",
+                                "1500米",      "3000米", "100米栏",  "110米栏",  "跳远",   "跳高",
+                                "三级跳远",    "立定跳远", "铅球",   "掷实心球", "掷垒球"};
+    for (const int events : {6, 9, 11, 12, 13, 15, 17}) {
+        SCOPED_TRACE(testing::Message() << events << " events");
+        kz::test::MeetSetup setup;
+        setup.events = catalogue.mid(0, events);
+        setup.groups = {kz::test::GroupSetup("初中", {{"初一", "初一", 3}, {"初二", "初二", 2}})};
+        kz::test::createMeet(setup);
+        Module1::loadydh();
+        Script s;  // no box
+        const auto w = open();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->resize(1024, 768);
+        QApplication::processEvents();
+        ASSERT_EQ(w->width(), 1024);
+        select(*w, "初一(1)班");
+        FlexGrid *g = w->MSFlexGrid1;
+        ASSERT_EQ(g->cols(), events + 7);
+        const QFontMetrics fm(g->font());
+        const int margin = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+        for (int c = 3; c < events + 3; ++c) {
+            const QString heading = g->textMatrix(0, c);
+            const QRect need =
+                fm.boundingRect(QRect(0, 0, g->colWidth(c) - 1 - 2 * margin, 1 << 20), Qt::TextWordWrap, heading);
+            EXPECT_LE(need.height(), g->rowHeight(0) - 1) << heading.toStdString() << " in " << g->colWidth(c);
+        }
+        if (const QByteArray shots = qgetenv("KZ_SHOTS"); !shots.isEmpty())
+            w->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/baoming-1024-%1.png").arg(events));
+        EXPECT_TRUE(s.log().empty());
+    }
 }
 
 TEST_F(Registration, GradeGroupWithoutEventsEmptiesTheGrid)
