@@ -327,6 +327,58 @@ TEST_F(WebSite, SessionsHoldOnlyForTheirAddressAndLapse)
     EXPECT_TRUE(isLoginPage(restarted.answer(get("/VIEW", "session=" + old), local)));
 }
 
+TEST_F(WebSite, OneClassFromOneAddressHoldsOnlyAFewSessions)
+{
+    using kz::webserver::SessionTable;
+    // More log-ins of one class from one address than it may hold: the
+    // oldest lapse as the new ones come.
+    std::vector<std::string> tokens;
+    for (std::size_t i = 0; i < SessionTable::perClassAndAddress + 2; ++i)
+        tokens.push_back(logIn(1, 1, "3517"));
+    const std::string otherClass = logIn(1, 2, "3517");
+    const std::string otherAddress = logIn(1, 1, "3517", "127.0.0.2");
+    EXPECT_EQ(site->sessions().size(), SessionTable::perClassAndAddress + 2);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::string r = answer(get("/VIEW", "session=" + tokens[i]));
+        if (i < 2)
+            EXPECT_TRUE(isLoginPage(r)) << i << ": lapsed";
+        else
+            EXPECT_EQ(cookieOf(r), tokens[i]) << i;
+    }
+    EXPECT_EQ(cookieOf(answer(get("/VIEW", "session=" + otherClass))), otherClass);
+    EXPECT_EQ(cookieOf(answer(get("/VIEW", "session=" + otherAddress), "127.0.0.2")), otherAddress);
+    // Left idle, they lapse by the next log-in, though no one asks for them.
+    now += SessionTable::idleLimit + std::chrono::minutes(1);
+    logIn(1, 3, "3517");
+    EXPECT_EQ(site->sessions().size(), 1u);
+}
+
+TEST(WebSessionTable, ALogInCostsTheSameHoweverManySessionsThereAre)
+{
+    using kz::webserver::SessionTable;
+    // Many log-ins from many addresses, and a table of a few.
+    SessionTable many;
+    SessionTable few;
+    for (int i = 0; i < 20000; ++i)
+        many.add("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), {1 + i % 7, 1});
+    const auto logIns = [](SessionTable &table) {
+        // The best of a few rounds: what the machine does besides weighs least.
+        auto best = std::chrono::steady_clock::duration::max();
+        for (int round = 0; round < 5; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < 300; ++i)
+                table.find(table.add("192.0.2.1", {1, 1}), "192.0.2.1");
+            best = std::min(best, std::chrono::steady_clock::now() - start);
+        }
+        return best;
+    };
+    const auto withFew = logIns(few);
+    const auto withMany = logIns(many);
+    EXPECT_LT(withMany, 4 * withFew + std::chrono::milliseconds(2))
+        << std::chrono::duration<double, std::milli>(withMany).count() << " ms against "
+        << std::chrono::duration<double, std::milli>(withFew).count() << " ms";
+}
+
 TEST_F(WebSite, TheLoginPageEndsTheSessionItAnswers)
 {
     const std::string token = logIn(1, 1, "3517");
