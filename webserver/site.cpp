@@ -148,12 +148,14 @@ std::string Site::fault(kz::http::Fault fault, const std::string &client)
     case Fault::Timeout:
         return finish({{}, QStringLiteral("请求超时") + who});
     case Fault::AddressBusy:
-        return crowded(client);
+        return crowded(client, QStringLiteral("同一地址的连接过多，已拒绝，来自 "));
+    case Fault::ServerBusy:
+        return crowded(client, QStringLiteral("等待服务的连接过多，已拒绝，来自 "));
     }
     return {};
 }
 
-std::string Site::crowded(const std::string &client)
+std::string Site::crowded(const std::string &client, const QString &why)
 {
     const auto t = clock_ ? clock_() : std::chrono::steady_clock::now();
     QString line;
@@ -165,10 +167,11 @@ std::string Site::crowded(const std::string &client)
             if (refused_.size() >= maxRefusedAddresses)
                 refused_.clear();  // counts of lines not written are lost, no address's first line
         }
-        const auto [it, fresh] = refused_.try_emplace(client, Refused{t, 0});
+        // Each reason keeps its own count.
+        const auto [it, fresh] = refused_.try_emplace(why.toStdString() + client, Refused{t, 0});
         Refused &r = it->second;
         if (fresh || t - r.lastLine >= refusalLogGap) {
-            line = QStringLiteral("同一地址的连接过多，已拒绝，来自 ") + clientText(client);
+            line = why + clientText(client);
             if (r.unwritten > 0)
                 line += QStringLiteral("（此前另有%1次同样的拒绝未逐条记录）").arg(r.unwritten);
             r = {t, 0};
