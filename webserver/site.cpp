@@ -11,6 +11,17 @@ namespace {
 
 std::atomic<quint64> nextSerial{1};
 
+// A text a client sent, for a log line: cut short, control characters shown
+// as "?".
+QString logText(const std::string &sent)
+{
+    std::string text = sent.substr(0, 120);
+    for (char &c : text)
+        if (static_cast<unsigned char>(c) < ' ' || c == 127)
+            c = '?';
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // Each thread's own connection, for the site it was opened for.
 struct ThreadConnection {
     quint64 site = 0;
@@ -112,6 +123,14 @@ std::string Site::handle(const kz::http::Request &request)
         if (!requestLineFits(request)) {
             reply = {errorReply("HTTP/1.1 400 Bad Request", QStringLiteral("网络传输错误！")),
                      QStringLiteral("网络传输错误！请求行过长，来自 ") + clientText(request.client)};
+        } else if (const auto source = crossSiteSource(request)) {
+            // A page of another site made the browser post this, with the
+            // teacher's cookie: nothing of it is done.
+            reply = {errorReply("HTTP/1.1 403 Forbidden",
+                                QStringLiteral("此表单来自其他网站的网页，已拒绝，未做任何修改。请在本系统的网页上重新提交。")),
+                     QStringLiteral("已拒绝来自其他网站（%1）的表单：%2，来自 %3")
+                         .arg(logText(*source), logText(request.method + ' ' + request.target),
+                              clientText(request.client))};
         } else {
             Call call{*this, request, request.target, std::nullopt, {}};
             const Route *row = route(call);

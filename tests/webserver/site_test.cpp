@@ -761,6 +761,60 @@ TEST(WebRoutes, TheFormsThatStoreAreTheOnesThatMayWaitForTheWriteLock)
     }
 }
 
+TEST(WebRoutes, AWriteFromAPageOfAnotherSiteIsToldApart)
+{
+    const struct {
+        const char *method;
+        const char *host;     // nullptr: no Host field
+        const char *origin;   // nullptr: no field
+        const char *referer;
+        bool refused;
+    } cases[] = {
+        {"POST", "127.0.0.1:8080", nullptr, nullptr, false},  // neither: passes
+        {"POST", "127.0.0.1:8080", "http://127.0.0.1:8080", nullptr, false},
+        {"POST", "127.0.0.1:8080", "HTTP://127.0.0.1:8080", nullptr, false},
+        {"POST", "127.0.0.1:8080", "http://127.0.0.1:8081", nullptr, true},  // another port
+        {"POST", "127.0.0.1:8080", "http://evil.example", nullptr, true},
+        {"POST", "127.0.0.1:8080", "http://127.0.0.1:8080.evil.example", nullptr, true},
+        {"POST", "127.0.0.1:8080", "null", nullptr, true},  // a sandboxed frame or a file
+        {"POST", "127.0.0.1:8080", "", nullptr, true},
+        {"POST", "School:80", "http://school", nullptr, false},  // the scheme's port, any case
+        {"POST", "school", "http://SCHOOL:80", nullptr, false},
+        {"POST", "school", "https://school", nullptr, true},
+        {"POST", "[::1]:8080", "http://[::1]:8080", nullptr, false},
+        {"POST", nullptr, "http://127.0.0.1:8080", nullptr, true},  // nothing to match
+        {"POST", "127.0.0.1:8080", nullptr, "http://127.0.0.1:8080/VIEW", false},
+        {"POST", "127.0.0.1:8080", nullptr, "http://evil.example/page?x=1", true},
+        {"POST", "127.0.0.1:8080", nullptr, "http://127.0.0.1:8080@evil.example/", true},
+        {"POST", "127.0.0.1:8080", nullptr, "http://evil.example/?http://127.0.0.1:8080/", true},
+        {"POST", "127.0.0.1:8080", nullptr, "/VIEW", true},
+        {"POST", "127.0.0.1:8080", "http://127.0.0.1:8080", "http://evil.example/", false},  // Origin decides
+        {"POST", "127.0.0.1:8080", "http://evil.example", "http://127.0.0.1:8080/VIEW", true},
+        {"GET", "127.0.0.1:8080", "http://evil.example", "http://evil.example/", false},  // reads change nothing
+        {"HEAD", "127.0.0.1:8080", "http://evil.example", nullptr, false},
+        {"PUT", "127.0.0.1:8080", "http://evil.example", nullptr, true},
+    };
+    for (const auto &c : cases) {
+        kz::http::Request r;
+        r.method = c.method;
+        r.target = "/ADDLINGDUI";
+        r.version = "HTTP/1.1";
+        if (c.host)
+            r.headers.emplace_back("Host", c.host);
+        if (c.origin)
+            r.headers.emplace_back("Origin", c.origin);
+        if (c.referer)
+            r.headers.emplace_back("Referer", c.referer);
+        const auto source = kz::webserver::crossSiteSource(r);
+        SCOPED_TRACE(std::string(c.method) + " Host " + (c.host ? c.host : "-") + " Origin " +
+                     (c.origin ? c.origin : "-") + " Referer " + (c.referer ? c.referer : "-"));
+        EXPECT_EQ(source.has_value(), c.refused);
+        if (source) {
+            EXPECT_EQ(*source, c.origin ? c.origin : c.referer) << "the field that names it";
+        }
+    }
+}
+
 TEST(WebForm, ValuesAsPostedAndLeadingNumbers)
 {
     using kz::webserver::formValue;
