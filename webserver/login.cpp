@@ -5,6 +5,8 @@
 #include "webserver/form.h"
 #include "webserver/site.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <chrono>
 
@@ -55,6 +57,36 @@ QString wrongPasswordLine() { return QStringLiteral("密码输入错误，请重
 QString lockedLine(std::chrono::seconds wait)
 {
     return QStringLiteral("密码输入错误次数过多，请%1分钟后再试！").arg(wholeMinutes(wait));
+}
+
+QString fullLine(std::chrono::seconds wait)
+{
+    return QStringLiteral("登录尝试过多，服务器暂不受理新的登录，请%1分钟后再试！").arg(wholeMinutes(wait));
+}
+
+// The page of a refused try, with the log line of what it started.
+Reply refusedPage(Call &call, ClassId cls, const LoginGuard::Verdict &v)
+{
+    Site &site = call.site;
+    const std::string &client = call.request.client;
+    Reply r = loginPage(call, v.full ? fullLine(v.wait) : lockedLine(v.wait), cls);
+    QStringList lines;
+    if (v.lockStarted)
+        lines << QStringLiteral("%1的密码多次输错，来自 %2 的该班登录暂停%3分钟")
+                     .arg(classLabel(site, cls), clientText(client))
+                     .arg(wholeMinutes(v.wait));
+    if (v.addressLockStarted)
+        lines << QStringLiteral("来自 %1 的密码多次输错，该地址的登录暂停%2分钟")
+                     .arg(clientText(client))
+                     .arg(wholeMinutes(v.wait));
+    if (v.fullStarted)
+        lines << QStringLiteral("输错密码的记录已满，%1分钟内不受理新地址或新班级的登录（首个被拒绝的来自 %2）")
+                     .arg(wholeMinutes(v.wait))
+                     .arg(clientText(client));
+    if (!r.log.isEmpty())
+        lines.prepend(r.log);
+    r.log = lines.join(QStringLiteral("；"));
+    return r;
 }
 
 }  // namespace
@@ -175,8 +207,10 @@ Reply doLogin(Call &call)
     const std::string &client = call.request.client;
     const bool someClass = cls.grade > 0 && cls.classNo > 0;
     // A locked address is not told whether this try was right.
-    if (const auto wait = someClass ? site.loginGuard().waitFor(client, cls) : std::chrono::seconds(0); wait.count() > 0)
-        return loginPage(call, lockedLine(wait), cls);
+    if (someClass) {
+        if (const LoginGuard::Verdict v = site.loginGuard().check(client, cls); v.wait.count() > 0)
+            return refusedPage(call, cls, v);
+    }
     bool found = false;
     bool known = false;
     try {
@@ -189,16 +223,8 @@ Reply doLogin(Call &call)
     if (!someClass || !known)
         return loginPage(call, wrongPasswordLine(), cls);
     const LoginGuard::Verdict verdict = site.loginGuard().settle(client, cls, found);
-    if (!verdict.in) {
-        if (verdict.wait.count() == 0)
-            return loginPage(call, wrongPasswordLine(), cls);
-        Reply r = loginPage(call, lockedLine(verdict.wait), cls);
-        if (verdict.lockStarted)
-            r.log = QStringLiteral("%1的密码多次输错，来自 %2 的该班登录暂停%3分钟")
-                        .arg(classLabel(site, cls), clientText(client))
-                        .arg(wholeMinutes(verdict.wait));
-        return r;
-    }
+    if (!verdict.in)
+        return verdict.wait.count() == 0 ? loginPage(call, wrongPasswordLine(), cls) : refusedPage(call, cls, verdict);
     call.token = site.sessions().add(call.request.client, cls);
     call.session = cls;
     return {redirectReply(call.token), {}};

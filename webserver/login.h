@@ -30,8 +30,10 @@ std::vector<ClassEntry> classList(kz::db::Database &d, int meet);
 Reply loginPage(Call &call, const QString &errorLine = {}, ClassId selected = {});
 // POST /LOGIN: the redirect to the class page with a new session, or the
 // page again with the error line. An address that typed a wrong password
-// for the class too often in a row gets the page with the lock line, the
-// right password included, until its lock ends (LoginGuard).
+// for the class, or for any classes, too often in a row gets the page with
+// the lock line, the right password included, until its lock ends; while
+// the guard's table is full, a try it would have to make room for gets a
+// line of its own (LoginGuard).
 Reply doLogin(Call &call);
 
 // Whether two passwords are equal, in a time that depends on their lengths

@@ -55,6 +55,72 @@ bool isPair(std::string_view v)
     return digits(v.substr(0, dash)) && digits(v.substr(dash + 1));
 }
 
+// The host, in lower case, and port that a URL's authority or a Host
+// field names; the port a URL leaves out is its scheme's (a Host field's is
+// 80: the server speaks plain HTTP). Nothing when it cannot be read.
+struct Authority {
+    std::string host;
+    int port = 0;
+    bool operator==(const Authority &) const = default;
+};
+
+std::optional<Authority> readAuthority(std::string_view text, int defaultPort)
+{
+    // Who the sender is plays no part.
+    if (const auto at = text.rfind('@'); at != std::string_view::npos)
+        text.remove_prefix(at + 1);
+    std::string_view host = text;
+    std::string_view port;
+    if (!text.empty() && text.front() == '[') {
+        const auto close = text.find(']');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        host = text.substr(0, close + 1);
+        const std::string_view rest = text.substr(close + 1);
+        if (!rest.empty() && rest.front() != ':')
+            return std::nullopt;
+        port = rest.empty() ? rest : rest.substr(1);
+    } else if (const auto colon = text.find(':'); colon != std::string_view::npos) {
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    }
+    if (host.empty())
+        return std::nullopt;
+    Authority a;
+    for (const char c : host) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == 127)
+            return std::nullopt;
+        a.host += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (port.empty()) {
+        a.port = defaultPort;
+    } else {
+        if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        a.port = std::stoi(std::string(port));
+    }
+    if (a.port <= 0 || a.port > 65535)
+        return std::nullopt;
+    return a;
+}
+
+// The authority of an absolute http or https URL ("http://host:81/VIEW").
+std::optional<Authority> urlAuthority(std::string_view url)
+{
+    const auto sep = url.find("://");
+    if (sep == std::string_view::npos)
+        return std::nullopt;
+    int defaultPort = 0;
+    if (sameAnyCase(url.substr(0, sep), "http"))
+        defaultPort = 80;
+    else if (sameAnyCase(url.substr(0, sep), "https"))
+        defaultPort = 443;
+    else
+        return std::nullopt;
+    std::string_view rest = url.substr(sep + 3);
+    return readAuthority(rest.substr(0, rest.find_first_of("/?#")), defaultPort);
+}
+
 enum class Cookie { None, Session, Malformed };
 
 // The session cookie, read only when it comes first in the Cookie field.
@@ -113,6 +179,23 @@ bool mayWrite(const kz::http::Request &request)
         if (row.writes && request.method == row.method && fits(row, request.target))
             return true;
     return false;
+}
+
+std::optional<std::string> crossSiteSource(const kz::http::Request &request)
+{
+    if (request.method == "GET" || request.method == "HEAD")
+        return std::nullopt;
+    const std::string *source = request.header("Origin");
+    if (!source)
+        source = request.header("Referer");
+    if (!source)
+        return std::nullopt;
+    const std::string *host = request.header("Host");
+    const auto named = urlAuthority(*source);  // "null" too names no host
+    const auto own = host ? readAuthority(*host, 80) : std::nullopt;
+    if (named && own && *named == *own)
+        return std::nullopt;
+    return *source;
 }
 
 const Route *route(Call &call)

@@ -66,4 +66,13 @@ bool requestLineFits(const kz::http::Request &request);
 // one; the session is not looked at): it may wait for the write lock.
 bool mayWrite(const kz::http::Request &request);
 
+// A request that may change something (any method but GET and HEAD: the
+// forms, the log-in too, whose wrong tries lock the browser's address out)
+// posted from a page of another site: the Origin field, or without one the
+// Referer, as sent, when it names another host or port than the Host field
+// (or none that can be read). Nothing when the request names its own
+// host, is no write, or carries neither field: browsers that send neither
+// are not told apart from the server's own pages.
+std::optional<std::string> crossSiteSource(const kz::http::Request &request);
+
 }  // namespace kz::webserver

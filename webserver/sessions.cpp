@@ -2,16 +2,13 @@
 
 #include <QRandomGenerator>
 
-#include <vector>
+#include <algorithm>
 
 namespace kz::webserver {
 
 SessionTable::SessionTable(Clock clock) : clock_(std::move(clock)) {}
 
-std::chrono::steady_clock::time_point SessionTable::now() const
-{
-    return clock_ ? clock_() : std::chrono::steady_clock::now();
-}
+SessionTable::Time SessionTable::now() const { return clock_ ? clock_() : std::chrono::steady_clock::now(); }
 
 bool SessionTable::looksLikeToken(const std::string &value)
 {
@@ -23,10 +20,26 @@ bool SessionTable::looksLikeToken(const std::string &value)
     return true;
 }
 
-void SessionTable::dropLapsed(std::chrono::steady_clock::time_point t)
+void SessionTable::erase(Entries::iterator it)
 {
-    for (auto it = entries_.begin(); it != entries_.end();)
-        it = t - it->second.lastUse > idleLimit ? entries_.erase(it) : std::next(it);
+    useOrder_.erase(it->second.inUseOrder);
+    if (const auto h = held_.find(it->second.holder); h != held_.end()) {
+        auto &tokens = h->second;
+        tokens.erase(std::remove(tokens.begin(), tokens.end(), it->first), tokens.end());
+        if (tokens.empty())
+            held_.erase(h);
+    }
+    entries_.erase(it);
+}
+
+void SessionTable::dropLapsed(Time t)
+{
+    while (!useOrder_.empty()) {
+        const auto it = entries_.find(useOrder_.front());
+        if (t - it->second.lastUse <= idleLimit)
+            break;
+        erase(it);
+    }
 }
 
 std::string SessionTable::add(const std::string &client, ClassId cls)
@@ -38,6 +51,9 @@ std::string SessionTable::add(const std::string &client, ClassId cls)
     const auto t = now();
     std::lock_guard lock(mutex_);
     dropLapsed(t);
+    Holder holder{cls.grade, cls.classNo, client};
+    if (const auto h = held_.find(holder); h != held_.end() && h->second.size() >= perClassAndAddress)
+        erase(entries_.find(h->second.front()));
     do {
         quint32 words[4];
         QRandomGenerator::system()->fillRange(words);
@@ -46,7 +62,9 @@ std::string SessionTable::add(const std::string &client, ClassId cls)
             for (int i = 0; i < 8; ++i, w >>= 4)
                 token += hex[w & 15];
     } while (entries_.count(token));
-    entries_[token] = {client, cls, t};
+    useOrder_.push_back(token);
+    held_[holder].push_back(token);
+    entries_.emplace(token, Entry{std::move(holder), t, std::prev(useOrder_.end())});
     return token;
 }
 
@@ -54,31 +72,40 @@ std::optional<ClassId> SessionTable::find(const std::string &token, const std::s
 {
     const auto t = now();
     std::lock_guard lock(mutex_);
+    dropLapsed(t);
     const auto it = entries_.find(token);
     if (it == entries_.end())
         return std::nullopt;
-    if (t - it->second.lastUse > idleLimit) {
-        entries_.erase(it);
+    Entry &e = it->second;
+    if (t - e.lastUse > idleLimit) {  // behind a live one, where a clock set back left it
+        erase(it);
         return std::nullopt;
     }
-    if (it->second.client != client)
+    if (std::get<2>(e.holder) != client)
         return std::nullopt;
-    it->second.lastUse = t;
-    return it->second.cls;
+    e.lastUse = t;
+    useOrder_.splice(useOrder_.end(), useOrder_, e.inUseOrder);
+    return ClassId{std::get<0>(e.holder), std::get<1>(e.holder)};
 }
 
 void SessionTable::remove(const std::string &token)
 {
     std::lock_guard lock(mutex_);
-    entries_.erase(token);
+    if (const auto it = entries_.find(token); it != entries_.end())
+        erase(it);
 }
 
 void SessionTable::removeClass(ClassId cls)
 {
     std::lock_guard lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end();)
-        it = it->second.cls.grade == cls.grade && it->second.cls.classNo == cls.classNo ? entries_.erase(it)
-                                                                                        : std::next(it);
+    // The class's holders sit together in the ordered index.
+    for (auto h = held_.lower_bound(Holder{cls.grade, cls.classNo, std::string()});
+         h != held_.end() && std::get<0>(h->first) == cls.grade && std::get<1>(h->first) == cls.classNo;) {
+        const std::deque<std::string> tokens = h->second;
+        ++h;  // erasing the holder's last token drops it from the index
+        for (const std::string &token : tokens)
+            erase(entries_.find(token));
+    }
 }
 
 std::size_t SessionTable::size() const

@@ -2,15 +2,23 @@
 // The log-in table: each accepted class log-in gets a random, unguessable
 // token (the browser's session cookie) that stands for the client address,
 // grade and class it was given to. A token counts only from that address and
-// lapses after a long idle time. Shared by every connection thread.
+// lapses after a long idle time. One class holds only a few tokens from one
+// address: a new log-in lets the oldest of them lapse. Nothing here walks the
+// whole table, so a log-in costs the same however many sessions there are.
+// Shared by every connection thread.
 
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
+#include <deque>
 #include <functional>
+#include <list>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 namespace kz::webserver {
@@ -24,6 +32,9 @@ class SessionTable {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr std::chrono::hours idleLimit{8};
+    // Tokens of one class from one address at once (a teacher's browsers,
+    // or a few teachers of the class behind one address).
+    static constexpr std::size_t perClassAndAddress = 4;
 
     explicit SessionTable(Clock clock = {});
 
@@ -41,17 +52,27 @@ public:
     static bool looksLikeToken(const std::string &value);
 
 private:
+    using Time = std::chrono::steady_clock::time_point;
+    // A class and the address its tokens were given to.
+    using Holder = std::tuple<int, int, std::string>;
     struct Entry {
-        std::string client;
-        ClassId cls;
-        std::chrono::steady_clock::time_point lastUse;
+        Holder holder;
+        Time lastUse;
+        std::list<std::string>::iterator inUseOrder;
     };
-    std::chrono::steady_clock::time_point now() const;
-    void dropLapsed(std::chrono::steady_clock::time_point t);
+    using Entries = std::unordered_map<std::string, Entry>;
+
+    Time now() const;
+    // Lets the tokens idle past the limit lapse, least recently used first,
+    // up to the first one still alive.
+    void dropLapsed(Time t);
+    void erase(Entries::iterator it);  // from every index
 
     Clock clock_;
     mutable std::mutex mutex_;
-    std::unordered_map<std::string, Entry> entries_;
+    Entries entries_;
+    std::list<std::string> useOrder_;                 // tokens, least recently used first
+    std::map<Holder, std::deque<std::string>> held_;  // a holder's tokens, oldest log-in first
 };
 
 }  // namespace kz::webserver

@@ -11,6 +11,17 @@ namespace {
 
 std::atomic<quint64> nextSerial{1};
 
+// A text a client sent, for a log line: cut short, control characters shown
+// as "?".
+QString logText(const std::string &sent)
+{
+    std::string text = sent.substr(0, 120);
+    for (char &c : text)
+        if (static_cast<unsigned char>(c) < ' ' || c == 127)
+            c = '?';
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // Each thread's own connection, for the site it was opened for.
 struct ThreadConnection {
     quint64 site = 0;
@@ -112,6 +123,14 @@ std::string Site::handle(const kz::http::Request &request)
         if (!requestLineFits(request)) {
             reply = {errorReply("HTTP/1.1 400 Bad Request", QStringLiteral("网络传输错误！")),
                      QStringLiteral("网络传输错误！请求行过长，来自 ") + clientText(request.client)};
+        } else if (const auto source = crossSiteSource(request)) {
+            // A page of another site made the browser post this, with the
+            // teacher's cookie: nothing of it is done.
+            reply = {errorReply("HTTP/1.1 403 Forbidden",
+                                QStringLiteral("此表单来自其他网站的网页，已拒绝，未做任何修改。请在本系统的网页上重新提交。")),
+                     QStringLiteral("已拒绝来自其他网站（%1）的表单：%2，来自 %3")
+                         .arg(logText(*source), logText(request.method + ' ' + request.target),
+                              clientText(request.client))};
         } else {
             Call call{*this, request, request.target, std::nullopt, {}};
             const Route *row = route(call);
@@ -148,12 +167,14 @@ std::string Site::fault(kz::http::Fault fault, const std::string &client)
     case Fault::Timeout:
         return finish({{}, QStringLiteral("请求超时") + who});
     case Fault::AddressBusy:
-        return crowded(client);
+        return crowded(client, QStringLiteral("同一地址的连接过多，已拒绝，来自 "));
+    case Fault::ServerBusy:
+        return crowded(client, QStringLiteral("等待服务的连接过多，已拒绝，来自 "));
     }
     return {};
 }
 
-std::string Site::crowded(const std::string &client)
+std::string Site::crowded(const std::string &client, const QString &why)
 {
     const auto t = clock_ ? clock_() : std::chrono::steady_clock::now();
     QString line;
@@ -165,10 +186,11 @@ std::string Site::crowded(const std::string &client)
             if (refused_.size() >= maxRefusedAddresses)
                 refused_.clear();  // counts of lines not written are lost, no address's first line
         }
-        const auto [it, fresh] = refused_.try_emplace(client, Refused{t, 0});
+        // Each reason keeps its own count.
+        const auto [it, fresh] = refused_.try_emplace(why.toStdString() + client, Refused{t, 0});
         Refused &r = it->second;
         if (fresh || t - r.lastLine >= refusalLogGap) {
-            line = QStringLiteral("同一地址的连接过多，已拒绝，来自 ") + clientText(client);
+            line = why + clientText(client);
             if (r.unwritten > 0)
                 line += QStringLiteral("（此前另有%1次同样的拒绝未逐条记录）").arg(r.unwritten);
             r = {t, 0};

@@ -2,13 +2,17 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -40,6 +44,7 @@ const char *faultName(Fault fault)
     case Fault::Incomplete: return "incomplete";
     case Fault::Timeout: return "timeout";
     case Fault::AddressBusy: return "address busy";
+    case Fault::ServerBusy: return "server busy";
     }
     return "?";
 }
@@ -134,15 +139,21 @@ Parsed parse(std::string_view bytes, std::size_t maxBytes)
     return out;
 }
 
+// One accepted connection, from its admission to its close.
+class Connection;
+
 struct Server::Impl {
     Handlers handlers;
     Limits limits;
-    // The connections open, in all and by client address; whether the
-    // acceptor waits for one of them to end, and whether the server stops.
+    // The connections served, those held by each client address (served and
+    // waiting), the waiting ones by address, and the addresses with waiting
+    // connections in the order their turns come. All under openLock.
     std::mutex openLock;
-    int open = 0;
-    std::unordered_map<std::string, int> openFrom;
-    bool waitingForRoom = false;
+    int serving = 0;
+    std::unordered_map<std::string, int> held;
+    std::unordered_map<std::string, std::deque<std::shared_ptr<Connection>>> waiting;
+    std::deque<std::string> turns;
+    int waitingCount = 0;
     bool stopping = false;
     std::atomic<int> port{0};
     // Declared after what a connection touches as it ends: the contexts end
@@ -154,46 +165,27 @@ struct Server::Impl {
     std::optional<Work> work;
     std::optional<Work> slowWork;
     std::optional<tcp::acceptor> acceptor;
+    std::optional<asio::steady_timer> acceptPause;
     std::vector<std::thread> pool;
 
+    // Accepts connections as they come, whatever the bounds: the bounds are
+    // kept by answering them, not by leaving them in the system's queue.
     void accept();
-    // Accepts the next connection when the bound leaves room for it, else
-    // once a connection has ended.
-    void acceptNext();
-    // Counts a new connection from client in, or says why not.
-    std::optional<Fault> admit(const std::string &client);
-    void release(const std::string &client);
+    // A new connection: served, queued for its turn, or refused.
+    void admit(const std::shared_ptr<Connection> &c);
+    // A connection that was admitted ends; a served one's slot goes to the
+    // next address in turn.
+    void release(const std::string &client, bool served);
+    // Under openLock: the next waiting connection in turn, now served; or
+    // nothing.
+    std::shared_ptr<Connection> nextInTurn();
+    // Under openLock: the latest waiting connection of the address holding
+    // the most, taken out of the queue, when that address holds more than
+    // one holding `than`; or nothing.
+    std::shared_ptr<Connection> displaceFor(int than);
+    // The waiting connections, taken out of the queue as the server stops.
+    std::vector<std::shared_ptr<Connection>> takeWaiting();
 };
-
-std::optional<Fault> Server::Impl::admit(const std::string &client)
-{
-    std::lock_guard lock(openLock);
-    const auto it = openFrom.find(client);
-    if (it != openFrom.end() && it->second >= limits.perAddress)
-        return Fault::AddressBusy;
-    ++openFrom[client];
-    ++open;
-    return std::nullopt;
-}
-
-void Server::Impl::release(const std::string &client)
-{
-    bool resume = false;
-    {
-        std::lock_guard lock(openLock);
-        --open;
-        const auto it = openFrom.find(client);
-        if (it != openFrom.end() && --it->second <= 0)
-            openFrom.erase(it);
-        resume = waitingForRoom && !stopping && open < limits.maxConnections;
-        if (resume)
-            waitingForRoom = false;
-    }
-    if (resume)
-        asio::post(io, [this] { accept(); });
-}
-
-namespace {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
@@ -211,17 +203,25 @@ public:
     }
     ~Connection()
     {
-        if (admitted_)
-            server_.release(client_);
+        if (held_)
+            server_.release(client_, served_);
     }
 
-    // Served when the bounds leave room for it, else refused.
-    void open()
+    const std::string &client() const { return client_; }
+    // Set by the server under its openLock: the connection counts for its
+    // address, and has a slot.
+    bool held_ = false;
+    bool served_ = false;
+
+    // Begins reading the request, on the connection's strand.
+    void serve()
     {
-        if (const auto refusal = server_.admit(client_))
-            return fail(*refusal);
-        admitted_ = true;
-        start();
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->start(); });
+    }
+    // Answers the connection with the fault's reply, on its strand.
+    void refuse(Fault fault)
+    {
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this(), fault] { self->fail(fault); });
     }
 
 private:
@@ -331,11 +331,123 @@ private:
     std::string reply_;
     std::string client_;
     bool loopback_ = false;
-    bool admitted_ = false;
     std::chrono::steady_clock::time_point started_;
 };
 
-}  // namespace
+void Server::Impl::admit(const std::shared_ptr<Connection> &c)
+{
+    std::optional<Fault> refusal;
+    std::shared_ptr<Connection> displaced;
+    bool serveNow = false;
+    {
+        std::lock_guard lock(openLock);
+        int &mine = held[c->client()];
+        if (stopping) {
+            refusal = Fault::ServerBusy;
+        } else if (mine >= limits.perAddress) {
+            refusal = Fault::AddressBusy;
+        } else if (serving < limits.maxConnections && waitingCount == 0) {
+            ++serving;
+            c->served_ = true;
+            serveNow = true;
+        } else if (waitingCount >= limits.maxWaiting && !(displaced = displaceFor(mine))) {
+            refusal = Fault::ServerBusy;
+        } else {
+            auto &queue = waiting[c->client()];
+            if (queue.empty())
+                turns.push_back(c->client());
+            queue.push_back(c);
+            ++waitingCount;
+        }
+        if (refusal) {
+            if (mine == 0)
+                held.erase(c->client());
+        } else {
+            ++mine;
+            c->held_ = true;
+        }
+    }
+    if (displaced)
+        displaced->refuse(Fault::ServerBusy);
+    if (refusal)
+        c->refuse(*refusal);
+    else if (serveNow)
+        c->serve();
+}
+
+std::shared_ptr<Connection> Server::Impl::nextInTurn()
+{
+    if (turns.empty())
+        return nullptr;
+    const std::string client = turns.front();
+    turns.pop_front();
+    const auto it = waiting.find(client);
+    std::shared_ptr<Connection> c = std::move(it->second.front());
+    it->second.pop_front();
+    if (it->second.empty())
+        waiting.erase(it);
+    else
+        turns.push_back(client);
+    --waitingCount;
+    ++serving;
+    c->served_ = true;
+    return c;
+}
+
+std::shared_ptr<Connection> Server::Impl::displaceFor(int than)
+{
+    auto most = waiting.end();
+    int mostHeld = than + 1;
+    for (auto it = waiting.begin(); it != waiting.end(); ++it)
+        if (const int h = held.at(it->first); h > mostHeld) {
+            most = it;
+            mostHeld = h;
+        }
+    if (most == waiting.end())
+        return nullptr;
+    const std::string client = most->first;
+    std::shared_ptr<Connection> c = std::move(most->second.back());
+    most->second.pop_back();
+    if (most->second.empty()) {
+        waiting.erase(most);
+        turns.erase(std::find(turns.begin(), turns.end(), client));
+    }
+    --waitingCount;
+    if (--held[client] <= 0)
+        held.erase(client);
+    c->held_ = false;
+    return c;
+}
+
+std::vector<std::shared_ptr<Connection>> Server::Impl::takeWaiting()
+{
+    std::vector<std::shared_ptr<Connection>> out;
+    std::lock_guard lock(openLock);
+    for (auto &[client, queue] : waiting)
+        for (auto &c : queue)
+            out.push_back(std::move(c));
+    waiting.clear();
+    turns.clear();
+    waitingCount = 0;
+    return out;
+}
+
+void Server::Impl::release(const std::string &client, bool served)
+{
+    std::shared_ptr<Connection> next;
+    {
+        std::lock_guard lock(openLock);
+        if (const auto it = held.find(client); it != held.end() && --it->second <= 0)
+            held.erase(it);
+        if (served) {
+            --serving;
+            if (!stopping)
+                next = nextInTurn();
+        }
+    }
+    if (next)
+        next->serve();
+}
 
 void Server::Impl::accept()
 {
@@ -345,22 +457,19 @@ void Server::Impl::accept()
     acceptor->async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor || !acceptor->is_open())
             return;
-        if (!ec)
-            std::make_shared<Connection>(std::move(socket), *this)->open();
-        acceptNext();
-    });
-}
-
-void Server::Impl::acceptNext()
-{
-    {
-        std::lock_guard lock(openLock);
-        if (open >= limits.maxConnections) {
-            waitingForRoom = true;
+        if (ec) {
+            // Out of descriptors, say: try again a little later, not in a
+            // loop that keeps a thread busy.
+            acceptPause->expires_after(std::chrono::milliseconds(50));
+            acceptPause->async_wait([this](beast::error_code waitEc) {
+                if (!waitEc)
+                    accept();
+            });
             return;
         }
-    }
-    accept();
+        admit(std::make_shared<Connection>(std::move(socket), *this));
+        accept();
+    });
 }
 
 Server::Server(Handlers handlers, Limits limits) : impl_(std::make_unique<Impl>())
@@ -372,9 +481,27 @@ Server::Server(Handlers handlers, Limits limits) : impl_(std::make_unique<Impl>(
     l.slowThreads = std::max(l.slowThreads, 1);
     l.maxConnections = std::max(l.maxConnections, 1);
     l.perAddress = std::max(l.perAddress, 1);
+    l.maxWaiting = std::max(l.maxWaiting, 0);
 }
 
 Server::~Server() { stop(); }
+
+namespace {
+
+// Every connection held takes a descriptor, and so does each one answered
+// on its way out: the process may open at least that many, with room for
+// its data file and the rest.
+void allowDescriptors(const Limits &limits)
+{
+    const rlim_t wanted = static_cast<rlim_t>(2 * (limits.maxConnections + limits.maxWaiting) + 256);
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY || r.rlim_cur >= wanted)
+        return;
+    r.rlim_cur = r.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, r.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &r);
+}
+
+}  // namespace
 
 int Server::start(int first, int last, bool loopbackOnly)
 {
@@ -402,6 +529,8 @@ int Server::start(int first, int last, bool loopbackOnly)
     }
     if (!impl_->acceptor)
         return 0;
+    allowDescriptors(impl_->limits);
+    impl_->acceptPause.emplace(impl_->io);
     impl_->work.emplace(impl_->io.get_executor());
     impl_->slowWork.emplace(impl_->slowIo.get_executor());
     impl_->accept();
@@ -425,6 +554,7 @@ void Server::stop()
     asio::post(impl_->io, [this] {
         beast::error_code ec;
         impl_->acceptor->close(ec);
+        impl_->acceptPause->cancel();
     });
     impl_->work.reset();
     impl_->slowWork.reset();
@@ -433,7 +563,11 @@ void Server::stop()
     for (auto &t : impl_->pool)
         t.join();
     impl_->pool.clear();
+    // The waiting connections go while their context is still there; each
+    // ends outside the lock it would take.
+    impl_->takeWaiting().clear();
     impl_->acceptor.reset();
+    impl_->acceptPause.reset();
     impl_->port = 0;
 }
 

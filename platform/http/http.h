@@ -1,7 +1,8 @@
 #pragma once
 // The web server's HTTP: whole requests read with limits, a bounded pool of
 // threads (and a small one of its own for requests that may wait long),
-// connections bounded in all and per client address, replies written byte
+// connections bounded in all (more wait their turn, address by address) and
+// per client address, replies written byte
 // for byte as the caller built them, and every connection closed after its
 // reply. Callers get a request struct and give back the reply's bytes; no
 // socket is seen above this layer.
@@ -44,12 +45,19 @@ struct Limits {
     // stand for take turns at the data file anyway, and back-to-back writes
     // would leave the desktop program no gap to write in.
     int slowThreads = 1;
-    // Open at once; more wait their turn in the system's queue of the
-    // listening socket, unread, until one ends.
+    // Served at once; more are accepted and wait their turn, unread, in a
+    // queue per client address, and a slot that frees goes to the next
+    // address in turn: an address that keeps many connections coming waits
+    // no less, and no other one longer, than one with a single connection.
     int maxConnections = 64;
-    // Open at once from one client address; more from it are refused, so
-    // one client cannot take the slots every other one needs.
+    // Held at once from one client address, served and waiting; more from
+    // it are refused at once, so one client cannot take the slots every
+    // other one needs.
     int perAddress = 8;
+    // Waiting at once, from every address. When full, a newcomer takes the
+    // place of the latest waiting connection of the address that holds the
+    // most, if that address holds more than its own does; else it is refused.
+    int maxWaiting = 512;
 };
 
 // Why a request got no ordinary answer.
@@ -59,6 +67,7 @@ enum class Fault {
     Incomplete,  // the peer stopped sending before the request was whole
     Timeout,     // not whole within Limits::timeout
     AddressBusy, // perAddress were open already from the client's address
+    ServerBusy,  // maxWaiting were waiting already, none from an address holding more
 };
 const char *faultName(Fault fault);
 

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,7 +64,7 @@ struct EchoServer {
                   [this](Fault f, const std::string &) {
                       std::lock_guard lock(mutex);
                       faults.push_back(f);
-                      if (f == Fault::AddressBusy)
+                      if (f == Fault::AddressBusy || f == Fault::ServerBusy)
                           return std::string("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
                       return f == Fault::TooLarge || f == Fault::Malformed
                                  ? std::string("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
@@ -97,6 +98,40 @@ struct EchoServer {
     kz::http::Server server;
     int port = 0;
 };
+
+// One client address that keeps `count` connections open, each with a
+// request sent as far as `half`, and opens a new one the moment one is
+// answered or dropped; until stop.
+void hog(int port, const std::string &from, int count, const std::string &half, const std::atomic<bool> &stop)
+{
+    const auto open = [&] {
+        const int fd = kz::test::connectLoopback(port, from.c_str());
+        if (fd >= 0)
+            sendAll(fd, half);
+        return fd;
+    };
+    std::vector<pollfd> fds;
+    for (int i = 0; i < count; ++i)
+        fds.push_back({open(), POLLIN, 0});
+    while (!stop) {
+        ::poll(fds.data(), fds.size(), 50);
+        bool reopened = false;
+        for (pollfd &p : fds) {
+            if (p.fd >= 0 && p.revents == 0)
+                continue;
+            if (p.fd >= 0)
+                ::close(p.fd);
+            p.fd = open();
+            p.revents = 0;
+            reopened = true;
+        }
+        if (reopened)  // as fast as a client would, not as fast as a loop can
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (const pollfd &p : fds)
+        if (p.fd >= 0)
+            ::close(p.fd);
+}
 
 }  // namespace
 
@@ -326,6 +361,94 @@ TEST(HttpServer, OneAddressGetsOnlyItsShareOfTheConnections)
     for (auto &t : attackers)
         t.join();
     EXPECT_EQ(served, 20);
+}
+
+TEST(HttpServer, ATeacherIsServedWhileEightAddressesHoldEverySlotAndQueueMore)
+{
+    // The server's bounds made small, so that a few hundred connections
+    // stand for the thousands of a real attack.
+    kz::http::Limits limits;
+    limits.maxConnections = 8;
+    limits.perAddress = 1;
+    limits.timeout = std::chrono::milliseconds(1500);
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    // Eight addresses hold their slot each with a body sent half-way, all
+    // eight, and keep 60 more connections each coming.
+    const std::string half = "POST /x HTTP/1.1\r\nContent-Length: 100\r\n\r\nD1=";
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> hogs;
+    for (int a = 0; a < 8; ++a)
+        hogs.emplace_back(hog, echo.port, "127.0.1." + std::to_string(a + 1), 1 + 60, std::cref(half), std::cref(stop));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // A connection over its address's share is answered at once, though no
+    // slot is free ...
+    const int over = kz::test::connectLoopback(echo.port, "127.0.1.1");
+    sendAll(over, half);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(readToEnd(over), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    ::close(over);
+    // ... and a teacher at an address that holds none is served within the
+    // body time-out, each time: the next free slot is the teacher's turn.
+    for (int i = 0; i < 6; ++i) {
+        start = std::chrono::steady_clock::now();
+        const std::string reply = roundTrip(echo.port, "GET /ok HTTP/1.1\r\n\r\n", "127.0.2.1");
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_NE(reply.find("GET /ok 127.0.2.1"), std::string::npos) << i << ": " << reply;
+        EXPECT_LT(took, limits.timeout + std::chrono::milliseconds(750)) << i;
+    }
+    stop = true;
+    for (auto &t : hogs)
+        t.join();
+}
+
+TEST(HttpServer, AFullWaitingLineMakesRoomForAnAddressThatHoldsLess)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 1;
+    limits.perAddress = 3;
+    limits.maxWaiting = 2;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    const auto quiet = [](int fd) {
+        timeval brief{0, 300000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief);
+        char byte;
+        const bool none = ::recv(fd, &byte, 1, 0) == -1;
+        timeval longer{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &longer, sizeof longer);
+        return none;
+    };
+    // The one slot is held (by a connection that sends nothing); one
+    // address fills the waiting line.
+    const int slot = kz::test::connectLoopback(echo.port, "127.0.3.1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<int> many;
+    for (int i = 0; i < 2; ++i) {
+        many.push_back(kz::test::connectLoopback(echo.port, "127.0.3.2"));
+        sendAll(many.back(), "GET /many" + std::to_string(i) + " HTTP/1.1\r\n\r\n");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A newcomer from an address holding nothing takes the place of that
+    // address's latest; one more from there holds as much as the rest now and
+    // is refused.
+    const int teacher = kz::test::connectLoopback(echo.port, "127.0.3.3");
+    sendAll(teacher, "GET /teacher HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(readToEnd(many[1]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(quiet(teacher)) << "waits its turn";
+    const int third = kz::test::connectLoopback(echo.port, "127.0.3.4");
+    sendAll(third, "GET /third HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(readToEnd(third), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    // The slot freed, the waiting ones are served in their turns.
+    ::close(slot);
+    EXPECT_NE(readToEnd(many[0]).find("GET /many0 127.0.3.2"), std::string::npos);
+    EXPECT_NE(readToEnd(teacher).find("GET /teacher 127.0.3.3"), std::string::npos);
+    for (int fd : {many[0], many[1], teacher, third})
+        ::close(fd);
+    echo.server.stop();
+    EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::ServerBusy, Fault::ServerBusy}));
 }
 
 TEST(HttpServer, RequestsThatMayWaitLongRunOnAPoolOfTheirOwn)

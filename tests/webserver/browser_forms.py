@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The class page's forms through headless Chromium: deleting athletes,
+"""The class page's forms through headless Chromium: a page of another site
+that posts the leader names with the teacher's cookie, deleting athletes,
 changing the password and logging in with the new one, the read-only page
 once registration has closed, and the administrator's pages.
 
@@ -65,9 +66,22 @@ def main():
             server.stdin.flush()
             return server.stdout.readline().split()
 
-        # Deleting: the page's own check first, then two ticked men.
         log_in(driver, base, "初一(1)班", "3517")
         WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+
+        # A page of another site, opened just after the log-in, posts new
+        # leader names with the teacher's cookie: refused, nothing stored.
+        other = tell("site")
+        check(other[0] == "site" and int(other[1]) > 0, "the other site serves: %s" % other)
+        driver.get("http://127.0.0.1:%s/" % other[1])
+        WebDriverWait(driver, 10).until(lambda d: "此表单来自其他网站的网页" in body(d))
+        check("已拒绝，未做任何修改" in body(driver), "the refusal says nothing was changed")
+        shot(driver, "_cross_site")
+        driver.get(base + "/VIEW")
+        check(driver.find_element(By.NAME, "TL").get_attribute("value") == "", "the leader names are not stored")
+        check("张三" in body(driver), "the teacher is still logged in")
+
+        # Deleting: the page's own check first, then two ticked men.
         check("张三" in body(driver) and "李四" in body(driver), "the class page lists the athletes")
         shot(driver, "_before_delete")
         driver.find_element(By.NAME, "B7").click()

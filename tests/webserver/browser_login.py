@@ -45,6 +45,16 @@ def main():
             print("FAIL guessing: no lock line:", body)
         if len(sys.argv) > 2:
             driver.save_screenshot(sys.argv[2].replace(".png", "_locked.png"))
+        # Its wrong passwords, at whatever classes, lock the address out of
+        # every class: the right password of another class waits too.
+        log_in(driver, base, "初一(2)班", "3517", TITLE)
+        body = driver.find_element(By.TAG_NAME, "body").text
+        if "密码输入错误次数过多，请" not in body or driver.current_url.endswith("/VIEW"):
+            failures += 1
+            print("FAIL guessing: another class let in:", body)
+        server.stdin.write("later 2\n")
+        server.stdin.flush()
+        server.stdout.readline()
 
         # The right one: the class page, with the session cookie a token.
         log_in(driver, base, "初一(2)班", "3517", TITLE)
@@ -70,7 +80,7 @@ def main():
         if "用户登陆" not in driver.find_element(By.TAG_NAME, "body").text:
             failures += 1
             print("FAIL the log-in page did not end the session")
-    print("browser log-in: %d passed, %d failed" % (6 - failures if failures <= 6 else 0, failures))
+    print("browser log-in: %d passed, %d failed" % (7 - failures if failures <= 7 else 0, failures))
     return 1 if failures else 0
 
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace kz::test::web;
 
 namespace {
@@ -333,6 +335,67 @@ TEST_F(WebForms, PasswordDataFileFailureIsAPage)
     EXPECT_TRUE(bodyOf(r).contains("修改密码时数据库错误！"));
     EXPECT_EQ(account(1, 1, "KZ116").toText(), "3517");
     EXPECT_EQ(cookieOf(meet.answer(get("/VIEW", token))), token) << "nothing changed, the session holds";
+}
+
+TEST_F(WebForms, WritesPostedFromAPageOfAnotherSiteAreRefusedAndStoreNothing)
+{
+    const std::string token = meet.logIn(1, 1, "3517");
+    ASSERT_FALSE(token.empty());
+    // What a class could change: athletes and entries, leaders, passwords.
+    const auto state = [this] {
+        auto d = meet.db();
+        QString s;
+        for (const char *sql : {"SELECT KZ57, KZ51, KZ53 FROM DAKZ15 ORDER BY rowid",
+                                "SELECT KZ82, KZ83, KZ84 FROM DAKZ3 ORDER BY rowid",
+                                "SELECT KZ115, KZ116 FROM DAKZ5 ORDER BY rowid"})
+            for (const auto row : d.query(sql))
+                for (int i = 0; i < row.columnCount(); ++i)
+                    s += row.at(i).toText() + '|';
+        return s;
+    };
+    // The request with a field after its request line, as a browser adds it.
+    const auto from = [](std::string bytes, const std::string &field) {
+        return bytes.insert(bytes.find("\r\n") + 2, field + "\r\n");
+    };
+    const struct {
+        const char *what;
+        std::string bytes;
+    } writes[] = {
+        {"storing an athlete", post("/ADD", "xb=1&T1=%CD%F5&KZ57=0&C1=3&DAKZ3=1", token)},
+        {"deleting men", post("/DEL1", "manc1=1&manc1=2", token)},
+        {"deleting women", post("/DEL2", "mmc1=4", token)},
+        {"the leader names", post("/ADDLINGDUI", "TL=%CD%F5&LD=1", token)},
+        {"the password", post("/PASS", "pold=3517&pnew1=abcd&pnew2=abcd", token)},
+        {"a log-in", post("/LOGIN", loginForm(1, 2, "3517"))},
+        {"a wrong log-in", post("/LOGIN", loginForm(1, 2, "0000"))},
+    };
+    const QString before = state();
+    for (const auto &w : writes) {
+        for (const char *field : {"Origin: http://evil.example", "Origin: http://127.0.0.1:8081", "Origin: null",
+                                  "Referer: http://evil.example/form.html"}) {
+            SCOPED_TRACE(std::string(w.what) + ", " + field);
+            meet.logged.clear();
+            const std::string r = meet.answer(from(w.bytes, field));
+            EXPECT_EQ(r.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u) << r.substr(0, 200);
+            EXPECT_TRUE(bodyOf(r).contains("此表单来自其他网站的网页，已拒绝，未做任何修改。请在本系统的网页上重新提交。"));
+            EXPECT_EQ(cookieOf(r), "") << "no session given or ended";
+            ASSERT_EQ(meet.logged.size(), 1);
+            EXPECT_TRUE(meet.logged[0].startsWith("已拒绝来自其他网站（")) << meet.logged[0].toStdString();
+            EXPECT_TRUE(meet.logged[0].contains(QString::fromUtf8(strchr(field, ' ') + 1)));
+        }
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(meet.site->loginGuard().size(), 0u) << "a page of another site cannot lock a teacher out";
+    EXPECT_EQ(cookieOf(meet.answer(get("/VIEW", token))), token) << "the class's session holds";
+
+    // From the server's own page, or with neither field, the same writes are done.
+    const std::string leaders = post("/ADDLINGDUI", "TL=%CD%F5&LD=1", token);
+    EXPECT_TRUE(isRedirect(meet.answer(from(leaders, "Origin: http://127.0.0.1"))));
+    EXPECT_EQ(account(1, 1, "KZ115").toText(), "王");
+    EXPECT_TRUE(isRedirect(meet.answer(from(post("/ADDLINGDUI", "TL=Li&LD=1", token), "Referer: http://127.0.0.1/VIEW"))));
+    EXPECT_EQ(account(1, 1, "KZ115").toText(), "Li");
+    EXPECT_TRUE(isRedirect(meet.answer(post("/DEL1", "manc1=1", token))));
+    EXPECT_EQ(athletes(), (std::vector<int>{2, 3, 4, 5, 6}));
 }
 
 TEST(WebFormValues, PostedIds)

@@ -2,7 +2,10 @@
 // its athletes, for the real-browser tests of the class page's forms.
 // Prints "port N" once it listens. Lines on its standard input: "close"
 // stores a round (registration ends), "key" makes an administrator key and
-// prints "key K"; each answered with a line. Serves until the input ends.
+// prints "key K", "site" serves a page of another site on a port of its own
+// that posts new leader names to the class page's form as soon as it is
+// opened, and prints "site N"; each answered with a line. Serves until the
+// input ends.
 #include "webentries.h"
 #include "webfixture.h"
 #include "webserver/adminkey.h"
@@ -12,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 int main(int argc, char **argv)
@@ -27,6 +31,7 @@ int main(int argc, char **argv)
     if (!port)
         return 1;
     std::cout << "port " << port << std::endl;
+    std::optional<kz::http::Server> otherSite;
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line == "close") {
@@ -36,6 +41,16 @@ int main(int argc, char **argv)
             const QString key = kz::webserver::makeAdminKey();
             site.setAdminKey(key);
             std::cout << "key " << key.toStdString() << std::endl;
+        } else if (line == "site") {
+            const std::string page = "<html><body onload=\"document.forms[0].submit()\">"
+                                     "<form method=\"POST\" action=\"http://127.0.0.1:" + std::to_string(port) +
+                                     "/ADDLINGDUI\"><input name=\"TL\" value=\"EVIL\"><input name=\"LD\" value=\"1\">"
+                                     "</form></body></html>";
+            otherSite.emplace(kz::http::Handlers{[page](const kz::http::Request &) {
+                return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
+                       "\r\n\r\n" + page;
+            }, {}, {}});
+            std::cout << "site " << otherSite->start(port + 1, 60000, true) << std::endl;
         }
     }
     return 0;

@@ -170,8 +170,12 @@ TEST_F(WebSite, LogInRightWrongNullAndEmptyPasswords)
         {3, 2, "3517", false},  {4, 1, "3517", false}, // a grade without an account in the meet
         {1, 9, "3517", false},
     };
+    int browser = 0;
     for (const auto &c : cases) {
-        const std::string r = answer(post("/LOGIN", loginForm(c.grade, c.cls, c.password)));
+        // Each from an address of its own: five wrong passwords from one
+        // would lock it out.
+        const std::string client = "192.0.2." + std::to_string(100 + browser++);
+        const std::string r = answer(post("/LOGIN", loginForm(c.grade, c.cls, c.password)), client);
         SCOPED_TRACE(std::to_string(c.grade) + "-" + std::to_string(c.cls) + " " + c.password);
         if (c.accepted) {
             EXPECT_EQ(r.rfind("HTTP/1.1 301", 0), 0u);
@@ -187,7 +191,7 @@ TEST_F(WebSite, LogInRightWrongNullAndEmptyPasswords)
     }
 }
 
-TEST_F(WebSite, GuessingAClassPasswordLocksThatAddressOutOfThatClass)
+TEST_F(WebSite, GuessingAClassPasswordLocksThatAddressOut)
 {
     const std::string guesser = "192.0.2.7";
     const auto tryPassword = [&](const char *password, const std::string &client) {
@@ -212,10 +216,11 @@ TEST_F(WebSite, GuessingAClassPasswordLocksThatAddressOutOfThatClass)
     now += std::chrono::seconds(30);
     EXPECT_EQ(redLine(tryPassword("3517", guesser)), "密码输入错误次数过多，请1分钟后再试！");
     EXPECT_EQ(logged.size(), 1);
-    // Other addresses, and other classes from the same address, log in.
+    // Other addresses log in; other classes from the same address wait as
+    // well: five wrong passwords from it, whatever the classes, lock it.
     EXPECT_FALSE(logIn(1, 2, "3517", "192.0.2.8").empty());
-    EXPECT_FALSE(logIn(1, 3, "3517", guesser).empty());
-    EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(1, 3, "0000")), guesser)), "密码输入错误，请重输！");
+    EXPECT_TRUE(logIn(1, 3, "3517", guesser).empty());
+    EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(1, 3, "0000")), guesser)), "密码输入错误次数过多，请1分钟后再试！");
 
     // Guessing on after a lock: each wrong password locks again, twice as
     // long, up to a quarter of an hour.
@@ -223,10 +228,67 @@ TEST_F(WebSite, GuessingAClassPasswordLocksThatAddressOutOfThatClass)
         now += kz::webserver::LoginGuard::longestLock;
         EXPECT_EQ(redLine(tryPassword("0005", guesser)), QString("密码输入错误次数过多，请%1分钟后再试！").arg(minutes));
     }
-    // The right password once the lock is over: in, and the count starts afresh.
+    // The right password once the lock is over: in, and the class's count
+    // starts afresh; the address's does not, or a known password would buy
+    // endless tries at the other classes.
     now += kz::webserver::LoginGuard::longestLock;
     EXPECT_FALSE(logIn(1, 2, "3517", guesser).empty());
-    EXPECT_EQ(redLine(tryPassword("0006", guesser)), "密码输入错误，请重输！");
+    EXPECT_EQ(redLine(tryPassword("0006", guesser)), "密码输入错误次数过多，请15分钟后再试！");
+    // Quiet for an hour, the address starts afresh as well.
+    now += kz::webserver::LoginGuard::forgetAfter;
+    EXPECT_EQ(redLine(tryPassword("0007", guesser)), "密码输入错误，请重输！");
+}
+
+TEST_F(WebSite, GuessingAcrossClassesLocksTheAddressOutOfEveryClass)
+{
+    const std::string guesser = "192.0.2.20";
+    const auto redLine = [](const std::string &reply) {
+        static const QRegularExpression line("<font color=\"#FF0000\">([^<]*)</font>");
+        return line.match(split(reply).body).captured(1);
+    };
+    // Two wrong at one class, two at another, one at a third: never five at
+    // one class, but five from the address.
+    const std::pair<int, int> tries[] = {{1, 1}, {1, 1}, {1, 2}, {1, 2}};
+    for (const auto &[grade, cls] : tries)
+        EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(grade, cls, "0000")), guesser)), "密码输入错误，请重输！");
+    EXPECT_TRUE(logged.isEmpty());
+    const std::string locked = answer(post("/LOGIN", loginForm(1, 3, "0000")), guesser);
+    EXPECT_EQ(redLine(locked), "密码输入错误次数过多，请1分钟后再试！");
+    EXPECT_TRUE(split(locked).body.contains("value=\"1,3\" selected>"));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0], "来自 192.0.2.20 的密码多次输错，该地址的登录暂停1分钟");
+    // Every class is shut to it, an untried one with its right password too;
+    // not to another address.
+    EXPECT_TRUE(logIn(3, 2, "", guesser).empty());
+    EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(3, 2, "")), guesser)), "密码输入错误次数过多，请1分钟后再试！");
+    EXPECT_FALSE(logIn(3, 2, "", "192.0.2.21").empty());
+    now += kz::webserver::LoginGuard::firstLock;
+    EXPECT_FALSE(logIn(3, 2, "", guesser).empty());
+}
+
+TEST_F(WebSite, AFullLockTableRefusesNewLogInsForAWhileWithALineOfItsOwn)
+{
+    using kz::webserver::LoginGuard;
+    // Guessers from as many addresses as the table holds fill it (an address
+    // and its class make two entries).
+    for (std::size_t i = 0; i < LoginGuard::maxEntries / 2; ++i)
+        site->loginGuard().settle("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), {1, 1}, false);
+    now += std::chrono::minutes(1);
+    const std::string refused = answer(post("/LOGIN", loginForm(1, 2, "3517")), "192.0.2.30");
+    ASSERT_TRUE(isLoginPage(refused)) << "the right password too, and no session";
+    const QString body = split(refused).body;
+    EXPECT_TRUE(body.contains("<font color=\"#FF0000\">登录尝试过多，服务器暂不受理新的登录，请59分钟后再试！</font>"))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains("value=\"1,2\" selected>"));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0], "输错密码的记录已满，59分钟内不受理新地址或新班级的登录（首个被拒绝的来自 192.0.2.30）");
+    // Said once, not at every refusal.
+    EXPECT_TRUE(logIn(1, 2, "3517", "192.0.2.31").empty());
+    EXPECT_EQ(logged.size(), 1);
+    EXPECT_EQ(site->sessions().size(), 0u);
+    // The hour over, the first guessers' entries are gone: in.
+    now += std::chrono::minutes(59);
+    EXPECT_FALSE(logIn(1, 2, "3517", "192.0.2.30").empty());
 }
 
 TEST_F(WebSite, OnlyClassesWithAnAccountAreCountedForLocks)
@@ -238,14 +300,40 @@ TEST_F(WebSite, OnlyClassesWithAnAccountAreCountedForLocks)
             "密码输入错误，请重输！"));
     EXPECT_EQ(site->loginGuard().size(), 0u);
     answer(post("/LOGIN", loginForm(1, 2, "0000")), "192.0.2.9");
-    EXPECT_EQ(site->loginGuard().size(), 1u);
+    EXPECT_EQ(site->loginGuard().size(), 2u) << "the address and its class";
 }
 
-TEST(WebLoginGuard, TriesSentAtOnceAreSettledOneAfterAnother)
+namespace {
+
+// The guard alone, on a clock of the test's.
+class WebLoginGuard : public ::testing::Test {
+protected:
+    using LoginGuard = kz::webserver::LoginGuard;
+    using ClassId = kz::webserver::ClassId;
+    LoginGuard::Clock clock() { return [this] { return now; }; }
+    // A crowd of made-up addresses, each trying `wrong` wrong passwords at a
+    // class of its own, a millisecond apart; how many of their tries were
+    // refused for room.
+    int crowd(LoginGuard &guard, int addresses, int wrong)
+    {
+        int full = 0;
+        for (int i = 0; i < addresses; ++i) {
+            now += std::chrono::milliseconds(1);
+            const std::string client = "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256);
+            for (int k = 0; k < wrong; ++k)
+                full += guard.settle(client, {2, 1 + i % 50}, false).full;
+        }
+        return full;
+    }
+
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    LoginGuard guard{clock()};
+};
+
+}  // namespace
+
+TEST_F(WebLoginGuard, TriesSentAtOnceAreSettledOneAfterAnother)
 {
-    using kz::webserver::LoginGuard;
-    auto now = std::chrono::steady_clock::now();
-    LoginGuard guard([&now] { return now; });
     // Six tries that all passed the first look at once: the fifth wrong one
     // locks, and the right one settled after it is refused.
     for (int i = 1; i < LoginGuard::failuresBeforeLock; ++i) {
@@ -259,31 +347,148 @@ TEST(WebLoginGuard, TriesSentAtOnceAreSettledOneAfterAnother)
     EXPECT_FALSE(right.in);
     EXPECT_FALSE(right.lockStarted);
     EXPECT_EQ(right.wait, LoginGuard::firstLock);
-    // Once the lock is over the right password is in, and the address starts afresh.
+    // Once the lock is over the right password is in, and the class starts
+    // afresh for the address; the address's own count stays.
     now += LoginGuard::firstLock;
     EXPECT_TRUE(guard.settle("10.0.0.1", {1, 1}, true).in);
-    EXPECT_EQ(guard.size(), 0u);
+    EXPECT_EQ(guard.size(), 1u);
 }
 
-TEST(WebLoginGuard, ManyAddressesKeepTheTableBoundedAndTheLocks)
+TEST_F(WebLoginGuard, ManyAddressesKeepTheTableBoundedAndTheLocks)
 {
-    using kz::webserver::LoginGuard;
-    auto now = std::chrono::steady_clock::now();
-    LoginGuard guard([&now] { return now; });
     for (int i = 0; i < LoginGuard::failuresBeforeLock; ++i)
-        guard.failed("10.0.0.1", {1, 1});
-    ASSERT_GT(guard.waitFor("10.0.0.1", {1, 1}).count(), 0);
+        guard.settle("10.0.0.1", {1, 1}, false);
+    ASSERT_GT(guard.check("10.0.0.1", {1, 1}).wait.count(), 0);
     // One wrong password each from far more addresses than the table holds.
     for (std::size_t i = 0; i < 3 * LoginGuard::maxEntries; ++i) {
         now += std::chrono::milliseconds(1);
-        guard.failed("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), {1, 1});
+        guard.settle("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), {1, 1}, false);
     }
     EXPECT_LE(guard.size(), LoginGuard::maxEntries);
-    EXPECT_GT(guard.waitFor("10.0.0.1", {1, 1}).count(), 0) << "the lock outlives the crowd";
-    // Quiet entries are let go when room is needed.
+    EXPECT_GT(guard.check("10.0.0.1", {1, 1}).wait.count(), 0) << "the lock outlives the crowd";
+    // Quiet entries are let go when room is needed (an address and its
+    // class make two).
     now += LoginGuard::forgetAfter + std::chrono::minutes(1);
-    guard.failed("10.2.0.1", {1, 1});
-    EXPECT_EQ(guard.size(), 1u);
+    guard.settle("10.2.0.1", {1, 1}, false);
+    EXPECT_EQ(guard.size(), 2u);
+}
+
+TEST_F(WebLoginGuard, NothingOtherAddressesDoLiftsALockOrResetsACount)
+{
+    const struct {
+        const char *what;
+        int wrong;       // the address's wrong passwords at its class before the crowd comes
+        int crowdWrong;  // each crowd address's at a class of its own
+    } cases[] = {
+        {"a lock, the crowd locking itself out", LoginGuard::failuresBeforeLock, LoginGuard::failuresBeforeLock},
+        {"a lock, the crowd trying once each", LoginGuard::failuresBeforeLock, 1},
+        {"a count, the crowd locking itself out", LoginGuard::failuresBeforeLock - 1, LoginGuard::failuresBeforeLock},
+        {"a count, the crowd trying once each", LoginGuard::failuresBeforeLock - 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LoginGuard g(clock());
+        const auto start = now;
+        for (int i = 0; i < c.wrong; ++i)
+            g.settle("10.0.0.1", {1, 1}, false);
+        // More addresses than the table holds, each later than the last.
+        crowd(g, static_cast<int>(3 * LoginGuard::maxEntries), c.crowdWrong);
+        EXPECT_LE(g.size(), LoginGuard::maxEntries);
+        if (c.wrong == LoginGuard::failuresBeforeLock) {
+            // The lock ends when it would have without the crowd.
+            const auto left = std::chrono::ceil<std::chrono::seconds>(start + LoginGuard::firstLock - now);
+            EXPECT_EQ(g.check("10.0.0.1", {1, 1}).wait, left);
+        } else {
+            // The next wrong password is the one that locks.
+            EXPECT_TRUE(g.settle("10.0.0.1", {1, 1}, false).lockStarted);
+        }
+    }
+}
+
+TEST_F(WebLoginGuard, GuessingAcrossClassesIsSlowedAsGuessingOneClass)
+{
+    // The passwords an address gets looked at in an hour, trying again the
+    // moment it may: all at one class, or four at each class in turn, never
+    // enough at one class to lock it.
+    const auto lookedAt = [this](int perClass) {
+        LoginGuard g(clock());
+        const auto end = now + std::chrono::hours(1);
+        int tries = 0;
+        while (now < end) {
+            const kz::webserver::ClassId cls{1, 1 + tries / perClass % 300};
+            const auto v = g.settle("10.0.0.1", cls, false);
+            const bool refused = v.wait.count() > 0 && !v.lockStarted && !v.addressLockStarted;
+            tries += !refused;
+            now += refused ? v.wait : std::chrono::seconds(1);
+        }
+        return tries;
+    };
+    const int oneClass = lookedAt(1 << 30);
+    EXPECT_LT(oneClass, 20);
+    EXPECT_LE(lookedAt(LoginGuard::failuresBeforeLock - 1), oneClass);
+    EXPECT_LE(lookedAt(1), oneClass);
+}
+
+TEST_F(WebLoginGuard, AnAddressLockedOutOfEveryClassTouchesNoOtherAddress)
+{
+    // Wrong passwords at five classes: the address is out of every class,
+    // the right password too, for the first lock's time; no other address is.
+    for (int cls = 1; cls < LoginGuard::failuresBeforeLock; ++cls)
+        EXPECT_EQ(guard.settle("10.0.0.1", {1, cls}, false).wait.count(), 0) << cls;
+    const auto locking = guard.settle("10.0.0.1", {2, 1}, false);
+    EXPECT_TRUE(locking.addressLockStarted);
+    EXPECT_FALSE(locking.lockStarted) << "no class had five";
+    EXPECT_EQ(locking.wait, LoginGuard::firstLock);
+    for (const kz::webserver::ClassId cls : {ClassId{1, 1}, ClassId{3, 3}}) {
+        EXPECT_EQ(guard.check("10.0.0.1", cls).wait, LoginGuard::firstLock);
+        const auto right = guard.settle("10.0.0.1", cls, true);
+        EXPECT_FALSE(right.in);
+        EXPECT_FALSE(right.full);
+    }
+    EXPECT_TRUE(guard.settle("10.0.0.2", {1, 1}, true).in);
+    // Over, a right password is in; the next wrong one locks again, twice as long.
+    now += LoginGuard::firstLock;
+    EXPECT_TRUE(guard.settle("10.0.0.1", {3, 3}, true).in);
+    EXPECT_EQ(guard.settle("10.0.0.1", {3, 3}, false).wait, 2 * LoginGuard::firstLock);
+}
+
+TEST_F(WebLoginGuard, AFullTableRefusesNewAddressesAndClassesForAWhile)
+{
+    guard.settle("10.0.0.1", {1, 1}, false);
+    // The crowd fills the table; the first refusal for room says it started.
+    int started = 0;
+    int refused = 0;
+    for (int i = 0; i < static_cast<int>(LoginGuard::maxEntries); ++i) {
+        const auto v = guard.settle("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), {2, 1}, false);
+        refused += v.full;
+        started += v.fullStarted;
+        EXPECT_EQ(v.fullStarted, v.full && refused == 1) << i;
+    }
+    EXPECT_EQ(guard.size(), LoginGuard::maxEntries);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(refused, static_cast<int>(LoginGuard::maxEntries / 2) + 1);
+
+    // A new address, or a known address at a new class, is refused, the
+    // right password too, until the first entries start afresh by themselves.
+    now += std::chrono::minutes(10);
+    for (const auto &[client, cls] : {std::pair{"10.9.9.9", ClassId{1, 1}}, std::pair{"10.0.0.1", ClassId{1, 2}}}) {
+        SCOPED_TRACE(client);
+        const auto ahead = guard.check(client, cls);
+        EXPECT_TRUE(ahead.full);
+        EXPECT_EQ(ahead.wait, std::chrono::minutes(50));
+        const auto right = guard.settle(client, cls, true);
+        EXPECT_FALSE(right.in);
+        EXPECT_TRUE(right.full);
+        EXPECT_FALSE(right.fullStarted) << "said once";
+    }
+    // What the table holds goes on as before.
+    EXPECT_EQ(guard.check("10.0.0.1", {1, 1}).wait.count(), 0);
+    EXPECT_EQ(guard.settle("10.1.0.0", {2, 1}, false).wait.count(), 0);
+    EXPECT_EQ(guard.size(), LoginGuard::maxEntries);
+    // Fifty minutes on, the first entries are gone and new tries are taken.
+    now += std::chrono::minutes(50);
+    EXPECT_FALSE(guard.check("10.9.9.9", {1, 1}).full);
+    EXPECT_TRUE(guard.settle("10.9.9.9", {1, 1}, true).in);
 }
 
 TEST_F(WebSite, SessionsHoldOnlyForTheirAddressAndLapse)
@@ -325,6 +530,58 @@ TEST_F(WebSite, SessionsHoldOnlyForTheirAddressAndLapse)
     const std::string old = logIn(1, 1, "3517");
     Site restarted(file, site->meet(), {});
     EXPECT_TRUE(isLoginPage(restarted.answer(get("/VIEW", "session=" + old), local)));
+}
+
+TEST_F(WebSite, OneClassFromOneAddressHoldsOnlyAFewSessions)
+{
+    using kz::webserver::SessionTable;
+    // More log-ins of one class from one address than it may hold: the
+    // oldest lapse as the new ones come.
+    std::vector<std::string> tokens;
+    for (std::size_t i = 0; i < SessionTable::perClassAndAddress + 2; ++i)
+        tokens.push_back(logIn(1, 1, "3517"));
+    const std::string otherClass = logIn(1, 2, "3517");
+    const std::string otherAddress = logIn(1, 1, "3517", "127.0.0.2");
+    EXPECT_EQ(site->sessions().size(), SessionTable::perClassAndAddress + 2);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::string r = answer(get("/VIEW", "session=" + tokens[i]));
+        if (i < 2)
+            EXPECT_TRUE(isLoginPage(r)) << i << ": lapsed";
+        else
+            EXPECT_EQ(cookieOf(r), tokens[i]) << i;
+    }
+    EXPECT_EQ(cookieOf(answer(get("/VIEW", "session=" + otherClass))), otherClass);
+    EXPECT_EQ(cookieOf(answer(get("/VIEW", "session=" + otherAddress), "127.0.0.2")), otherAddress);
+    // Left idle, they lapse by the next log-in, though no one asks for them.
+    now += SessionTable::idleLimit + std::chrono::minutes(1);
+    logIn(1, 3, "3517");
+    EXPECT_EQ(site->sessions().size(), 1u);
+}
+
+TEST(WebSessionTable, ALogInCostsTheSameHoweverManySessionsThereAre)
+{
+    using kz::webserver::SessionTable;
+    // Many log-ins from many addresses, and a table of a few.
+    SessionTable many;
+    SessionTable few;
+    for (int i = 0; i < 20000; ++i)
+        many.add("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), {1 + i % 7, 1});
+    const auto logIns = [](SessionTable &table) {
+        // The best of a few rounds: what the machine does besides weighs least.
+        auto best = std::chrono::steady_clock::duration::max();
+        for (int round = 0; round < 5; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < 300; ++i)
+                table.find(table.add("192.0.2.1", {1, 1}), "192.0.2.1");
+            best = std::min(best, std::chrono::steady_clock::now() - start);
+        }
+        return best;
+    };
+    const auto withFew = logIns(few);
+    const auto withMany = logIns(many);
+    EXPECT_LT(withMany, 4 * withFew + std::chrono::milliseconds(2))
+        << std::chrono::duration<double, std::milli>(withMany).count() << " ms against "
+        << std::chrono::duration<double, std::milli>(withFew).count() << " ms";
 }
 
 TEST_F(WebSite, TheLoginPageEndsTheSessionItAnswers)
@@ -454,6 +711,14 @@ TEST_F(WebSite, RefusedConnectionsGetAShortPageAndALogLinePerAddressAndWhile)
     site->fault(Fault::AddressBusy, "192.0.2.9");
     site->fault(Fault::AddressBusy, "192.0.2.9");
     EXPECT_EQ(logged, QStringList({"同一地址的连接过多，已拒绝，来自 192.0.2.9（此前另有49次同样的拒绝未逐条记录）"}));
+    // No place left to wait a turn: the same page, a line of its own reason,
+    // counted apart.
+    logged.clear();
+    const std::string r = site->fault(Fault::ServerBusy, "192.0.2.9");
+    EXPECT_EQ(r.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u);
+    EXPECT_TRUE(split(r).body.contains("服务器忙，请稍后再试。"));
+    site->fault(Fault::ServerBusy, "192.0.2.9");
+    EXPECT_EQ(logged, QStringList({"等待服务的连接过多，已拒绝，来自 192.0.2.9"}));
 }
 
 TEST_F(WebSite, DataFileFailureIsAPageAndALogLineNotAHang)
@@ -493,6 +758,60 @@ TEST(WebRoutes, TheFormsThatStoreAreTheOnesThatMayWaitForTheWriteLock)
         r.target = c.target;
         r.version = "HTTP/1.1";
         EXPECT_EQ(kz::webserver::mayWrite(r), c.writes) << c.method << " " << c.target;
+    }
+}
+
+TEST(WebRoutes, AWriteFromAPageOfAnotherSiteIsToldApart)
+{
+    const struct {
+        const char *method;
+        const char *host;     // nullptr: no Host field
+        const char *origin;   // nullptr: no field
+        const char *referer;
+        bool refused;
+    } cases[] = {
+        {"POST", "127.0.0.1:8080", nullptr, nullptr, false},  // neither: passes
+        {"POST", "127.0.0.1:8080", "http://127.0.0.1:8080", nullptr, false},
+        {"POST", "127.0.0.1:8080", "HTTP://127.0.0.1:8080", nullptr, false},
+        {"POST", "127.0.0.1:8080", "http://127.0.0.1:8081", nullptr, true},  // another port
+        {"POST", "127.0.0.1:8080", "http://evil.example", nullptr, true},
+        {"POST", "127.0.0.1:8080", "http://127.0.0.1:8080.evil.example", nullptr, true},
+        {"POST", "127.0.0.1:8080", "null", nullptr, true},  // a sandboxed frame or a file
+        {"POST", "127.0.0.1:8080", "", nullptr, true},
+        {"POST", "School:80", "http://school", nullptr, false},  // the scheme's port, any case
+        {"POST", "school", "http://SCHOOL:80", nullptr, false},
+        {"POST", "school", "https://school", nullptr, true},
+        {"POST", "[::1]:8080", "http://[::1]:8080", nullptr, false},
+        {"POST", nullptr, "http://127.0.0.1:8080", nullptr, true},  // nothing to match
+        {"POST", "127.0.0.1:8080", nullptr, "http://127.0.0.1:8080/VIEW", false},
+        {"POST", "127.0.0.1:8080", nullptr, "http://evil.example/page?x=1", true},
+        {"POST", "127.0.0.1:8080", nullptr, "http://127.0.0.1:8080@evil.example/", true},
+        {"POST", "127.0.0.1:8080", nullptr, "http://evil.example/?http://127.0.0.1:8080/", true},
+        {"POST", "127.0.0.1:8080", nullptr, "/VIEW", true},
+        {"POST", "127.0.0.1:8080", "http://127.0.0.1:8080", "http://evil.example/", false},  // Origin decides
+        {"POST", "127.0.0.1:8080", "http://evil.example", "http://127.0.0.1:8080/VIEW", true},
+        {"GET", "127.0.0.1:8080", "http://evil.example", "http://evil.example/", false},  // reads change nothing
+        {"HEAD", "127.0.0.1:8080", "http://evil.example", nullptr, false},
+        {"PUT", "127.0.0.1:8080", "http://evil.example", nullptr, true},
+    };
+    for (const auto &c : cases) {
+        kz::http::Request r;
+        r.method = c.method;
+        r.target = "/ADDLINGDUI";
+        r.version = "HTTP/1.1";
+        if (c.host)
+            r.headers.emplace_back("Host", c.host);
+        if (c.origin)
+            r.headers.emplace_back("Origin", c.origin);
+        if (c.referer)
+            r.headers.emplace_back("Referer", c.referer);
+        const auto source = kz::webserver::crossSiteSource(r);
+        SCOPED_TRACE(std::string(c.method) + " Host " + (c.host ? c.host : "-") + " Origin " +
+                     (c.origin ? c.origin : "-") + " Referer " + (c.referer ? c.referer : "-"));
+        EXPECT_EQ(source.has_value(), c.refused);
+        if (source) {
+            EXPECT_EQ(*source, c.origin ? c.origin : c.referer) << "the field that names it";
+        }
     }
 }
 

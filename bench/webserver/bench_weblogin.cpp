@@ -1,0 +1,129 @@
+// Class log-ins on the web server while many sessions are held: a log-in,
+// and another teacher's log-in page, cost what they cost with none. Each
+// figure is printed with its limit; the ones with sessions held are held to
+// twice the figure without (and a fifth of a millisecond for the clock's
+// grain). Ends with status 1 when a figure passes its limit.
+//
+//   bench_weblogin [--sessions N] [--runs R]
+#include "data/datafile.h"
+#include "platform/db/db.h"
+#include "webserver/site.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kClasses = 10;
+
+// One meet, one grade of ten classes, each with the first password.
+void makeMeet(const QString &path)
+{
+    kz::data::createDataFile(path);
+    auto d = kz::db::Database::open(path);
+    kz::db::Transaction t(d);
+    d.exec("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES('初中', 1, '')");
+    d.exec("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ112, KZ113, KZ121) "
+           "VALUES('初一', 1, 1, '班', ?, '', '初一', 1)",
+           {kClasses});
+    d.exec("INSERT INTO DAKZ7(KZ20, KZ21, KZ22, KZ23, KZ25) VALUES(1, '实验中学', '秋季运动会', 0, '2026-10-11')");
+    for (int sex : {1, 2})
+        d.exec("INSERT INTO DAKZ6(KZ96, KZ97, KZ99, KZ100, KZ102, KZ105, KZ106, KZ138) "
+               "VALUES('初中', 2, 1, ?, 2, ?, 8, 3)",
+               {sex, sex});
+    for (int c = 1; c <= kClasses; ++c)
+        d.exec("INSERT INTO DAKZ5(KZ114, KZ115, KZ116, KZ117, KZ118, KZ119, KZ120) VALUES('', '', '3517', 1, 1, ?, 1)",
+               {c});
+    t.commit();
+}
+
+std::string logInRequest(int cls)
+{
+    const std::string body = "D1=1%2C" + std::to_string(cls) + "&TP=3517&PS=1&B1=%CC%E1%BD%BB";
+    return "POST /LOGIN HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+struct Figures {
+    std::vector<double> logIn;
+    std::vector<double> page;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double msOf(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Runs log-ins of every class from one address, and log-in pages asked for
+// from another, on a server that holds `held` sessions of other addresses.
+Figures measure(const QString &file, int held, int runs, bool *ok)
+{
+    kz::webserver::Site site(file, {1, QStringLiteral("实验中学"), QStringLiteral("秋季运动会")}, {});
+    for (int i = 0; i < held; ++i)
+        site.sessions().add("10." + std::to_string(i >> 16) + "." + std::to_string((i >> 8) & 255) + "." +
+                                std::to_string(i & 255),
+                            {1, 1 + i % kClasses});
+    Figures f;
+    const std::string page = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (int r = 0; r < runs; ++r) {
+        auto start = std::chrono::steady_clock::now();
+        const std::string reply = site.answer(logInRequest(1 + r % kClasses), "192.0.2.1");
+        f.logIn.push_back(msOf(std::chrono::steady_clock::now() - start));
+        if (reply.rfind("HTTP/1.1 301", 0) != 0)
+            *ok = false;
+        start = std::chrono::steady_clock::now();
+        const std::string login = site.answer(page, "192.0.2.2");
+        f.page.push_back(msOf(std::chrono::steady_clock::now() - start));
+        if (login.rfind("HTTP/1.1 200", 0) != 0)
+            *ok = false;
+    }
+    return f;
+}
+
+// Prints the figure's line; whether its median is under the limit.
+bool report(const std::string &what, const std::vector<double> &times, double limitMs)
+{
+    std::printf("%s: median %.2f ms, worst %.2f ms (limit %.2f ms)\n", what.c_str(), median(times),
+                *std::max_element(times.begin(), times.end()), limitMs);
+    return median(times) < limitMs;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int sessions = 100000;
+    int runs = 2000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--sessions") == 0)
+            sessions = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--runs") == 0)
+            runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/KZDT.DAT";
+    makeMeet(file);
+    bool ok = true;
+    const Figures none = measure(file, 0, runs, &ok);
+    const Figures many = measure(file, sessions, runs, &ok);
+    bool within = report("web log-in, no session held", none.logIn, 5);
+    within &= report("web log-in page, no session held", none.page, 5);
+    const std::string held = std::to_string(sessions) + " sessions held";
+    within &= report("web log-in, " + held, many.logIn, 2 * median(none.logIn) + 0.2);
+    within &= report("web log-in page, " + held, many.page, 2 * median(none.page) + 0.2);
+    if (!ok)
+        std::printf("PROBLEM a log-in or a log-in page was not answered as it should be\n");
+    return ok && within ? 0 : 1;
+}
