@@ -1,5 +1,6 @@
 #include "browser/competitions.h"
 
+#include "core/athletewriter.h"
 #include "core/meetdata.h"
 #include "core/meets.h"
 #include "core/numtext.h"
@@ -173,14 +174,8 @@ DeleteOutcome deleteCompetition(Database &d, int meet, int competition)
             out.kind = DeleteOutcome::Kind::HasEntries;
             return out;
         }
-    for (int id : ids) {
-        d.exec(QStringLiteral("DELETE FROM DAKZ16 WHERE KZ3 = ? AND KZ9 = ?"), {meet, id});
-        d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ82 = ?"), {meet, id});
-        d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 IN "
-                              "(SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ?)"),
-               {meet, meet, id});
-        d.exec(QStringLiteral("DELETE FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ?"), {meet, id});
-    }
+    for (int id : ids)
+        kz::athletewriter::deleteCompetition(d, meet, id);
     t.commit();
     out.deleted = ids;
     return out;

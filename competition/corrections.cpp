@@ -20,6 +20,9 @@ using kz::db::Database;
 
 namespace {
 
+// The athlete a of a heat row h.
+QString heatAthlete() { return kz::meetdata::sql::athleteOf("h.KZ35", "h.KZ32"); }
+
 // Registration reads a limit of 0 as "no limit worth naming".
 int limitOf(int stored) { return stored == 0 ? 99 : stored; }
 
@@ -253,8 +256,9 @@ AddVerdict checkAddition(Database &d, int meet, const RoundFacts &r, const QStri
             v.count = e;
             return v;
         }
-        const int n = int(d.query(QStringLiteral("SELECT COUNT(*) FROM DAKZ4 h JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
-                                                 "WHERE h.KZ35 = ? AND h.KZ34 = ? AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ?"),
+        const int n = int(d.query(QStringLiteral("SELECT COUNT(*) FROM DAKZ4 h") + heatAthlete() +
+                                      QStringLiteral(" WHERE h.KZ35 = ? AND h.KZ34 = ? AND a.KZ56 = ? AND a.KZ55 = ? "
+                                                     "AND a.KZ54 = ?"),
                                   {meet, r.round, found->grade, found->cls, found->sex})
                               .scalar()
                               .toInt());
@@ -264,8 +268,8 @@ AddVerdict checkAddition(Database &d, int meet, const RoundFacts &r, const QStri
             return v;
         }
     } else {
-        QString sql = QStringLiteral("SELECT h.KZ30, h.KZ37 FROM DAKZ4 h JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
-                                     "WHERE h.KZ35 = ? AND h.KZ34 = ? AND a.KZ56 = ? AND a.KZ55 = ?");
+        QString sql = QStringLiteral("SELECT h.KZ30, h.KZ37 FROM DAKZ4 h") + heatAthlete() +
+                      QStringLiteral(" WHERE h.KZ35 = ? AND h.KZ34 = ? AND a.KZ56 = ? AND a.KZ55 = ?");
         kz::db::Params p{meet, r.round, found->grade, found->cls};
         if (r.entryForm == 2) {
             sql += QStringLiteral(" AND a.KZ54 = ?");
@@ -355,9 +359,8 @@ ComponentAddition addToComponents(Database &d, int meet, int group, int combined
 
 std::optional<InRound> athleteInRound(Database &d, int meet, int round, const QString &bib)
 {
-    const auto r = d.query(QStringLiteral("SELECT h.KZ32, h.KZ30, h.KZ37, a.KZ51 FROM DAKZ4 h "
-                                          "JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
-                                          "WHERE h.KZ35 = ? AND h.KZ34 = ? AND a.KZ50 = ? ORDER BY h.rowid LIMIT 1"),
+    const auto r = d.query(QStringLiteral("SELECT h.KZ32, h.KZ30, h.KZ37, a.KZ51 FROM DAKZ4 h") + heatAthlete() +
+                               QStringLiteral(" WHERE h.KZ35 = ? AND h.KZ34 = ? AND a.KZ50 = ? ORDER BY h.rowid LIMIT 1"),
                            {meet, round, bib});
     if (r.empty())
         return std::nullopt;
@@ -495,18 +498,14 @@ struct HeatRow {
     QString label;
 };
 // The heat's rows that have their athlete and grade, in lane order.
-std::vector<HeatRow> heatRowsOf(Database &d, int meet, int round, int heat, int entryForm)
+std::vector<HeatRow> heatRowsOf(const std::vector<kz::meetdata::HeatRow> &read, int entryForm)
 {
     std::vector<HeatRow> out;
-    for (const auto &r : d.query(QStringLiteral("SELECT h.rowid AS id, h.KZ32, h.KZ37, a.KZ50, a.KZ55, g.KZ113, g.KZ111, g.KZ110 "
-                                                "FROM DAKZ4 h JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
-                                                "JOIN DAKZ13 g ON g.KZ109 = a.KZ56 "
-                                                "WHERE h.KZ35 = ? AND h.KZ34 = ? AND h.KZ30 = ? ORDER BY h.KZ37, h.rowid"),
-                                 {meet, round, heat})) {
-        const QString label = entryForm == 1 ? r["KZ50"].toText()
-                                             : classLabel(r["KZ113"].toText(), r["KZ111"].toInt(), r["KZ55"].toInt(),
-                                                          r["KZ110"].toText());
-        out.push_back({r["id"].toInt(), int(r["KZ32"].toInt()), int(r["KZ37"].toInt()), label});
+    for (const auto &r : read) {
+        const kz::meetdata::Athlete &a = r.athlete;
+        const QString label =
+            entryForm == 1 ? a.bib : classLabel(a.grade.shortName, a.grade.classes, a.classNo, a.grade.unit);
+        out.push_back({r.row, int(a.id), int(r.lane.toInt()), label});
     }
     return out;
 }
@@ -525,17 +524,13 @@ int classOfLabel(const QString &label) { return splitLabel(label).cls; }
 CurrentOrder currentOrder(Database &d, int meet, int round, int heat, int entryForm)
 {
     CurrentOrder o;
-    const auto rows = heatRowsOf(d, meet, round, heat, entryForm);
-    const auto flags = d.query(QStringLiteral("SELECT MAX(h.KZ36 IS NOT NULL) AS res, MAX(h.KZ33 IS NOT NULL) AS mark "
-                                              "FROM DAKZ4 h JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
-                                              "JOIN DAKZ13 g ON g.KZ109 = a.KZ56 "
-                                              "WHERE h.KZ35 = ? AND h.KZ34 = ? AND h.KZ30 = ?"),
-                               {meet, round, heat});
-    if (!flags.empty() && flags[0]["res"].toInt() == 1) {
+    const auto read = kz::meetdata::roundHeatRows(d, meet, round, heat);
+    const auto rows = heatRowsOf(read, entryForm);
+    if (std::any_of(read.begin(), read.end(), [](const auto &r) { return !r.result.isNull(); })) {
         o.state = OrderState::HasResult;
         return o;
     }
-    o.hasMarks = !flags.empty() && flags[0]["mark"].toInt() == 1;
+    o.hasMarks = std::any_of(read.begin(), read.end(), [](const auto &r) { return !r.mark.isNull(); });
     const auto size = heatSize(d, meet, round);
     if (!size) {
         o.state = OrderState::NoCompetition;
@@ -618,8 +613,10 @@ Redrawn redrawHeat(Database &d, int meet, int round, int heat, int entryForm, co
         return Redrawn::Closed;
     // Rows whose athlete or grade is gone have no place in the new order.
     d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND NOT EXISTS "
-                          "(SELECT 1 FROM DAKZ15 a JOIN DAKZ13 g ON g.KZ109 = a.KZ56 WHERE a.KZ57 = DAKZ4.KZ32 AND a.KZ53 = ?)"),
-           {meet, round, heat, meet});
+                          "(SELECT 1 FROM DAKZ4 h") +
+               heatAthlete() + kz::meetdata::sql::athleteGrade() +
+               QStringLiteral(" WHERE h.rowid = DAKZ4.rowid)"),
+           {meet, round, heat});
     if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ36 IS NOT NULL "
                                 "ORDER BY rowid LIMIT 1"),
                  {meet, round, heat})
@@ -627,7 +624,7 @@ Redrawn redrawHeat(Database &d, int meet, int round, int heat, int entryForm, co
         return Redrawn::Changed;
     d.exec(QStringLiteral("UPDATE DAKZ4 SET KZ33 = NULL WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ33 IS NOT NULL"),
            {meet, round, heat});
-    const auto rows = heatRowsOf(d, meet, round, heat, entryForm);
+    const auto rows = heatRowsOf(kz::meetdata::roundHeatRows(d, meet, round, heat), entryForm);
     std::map<qint64, int> lanes;  // heat row -> new lane
     for (int i = 0; i < entries.size(); ++i) {
         const QString &e = entries[i];

@@ -60,45 +60,40 @@ QString recordMark(const kz::db::Value &v)
 std::vector<GridRow> heatRows(kz::db::Database &d, int meet, int round, int heat, int entryForm,
                               const QString &unit, const std::optional<ComponentFormula> &formula)
 {
-    const auto rows = d.query(
-        QStringLiteral("SELECT h.KZ37, h.KZ36, h.KZ31, h.KZ38, h.KZ29, h.KZ33, h.KZ32,"
-                       " s.KZ50, s.KZ51, s.KZ55, s.KZ56, gr.KZ113, gr.KZ111, gr.KZ110"
-                       " FROM DAKZ4 h JOIN DAKZ15 s ON s.KZ57 = h.KZ32 AND s.KZ53 = h.KZ35"
-                       " JOIN DAKZ13 gr ON gr.KZ109 = s.KZ56"
-                       " WHERE h.KZ35 = ? AND h.KZ34 = ? AND h.KZ30 = ? ORDER BY h.KZ37, h.rowid"),
-        {meet, round, heat});
+    const auto rows = kz::meetdata::roundHeatRows(d, meet, round, heat);
     const bool team = entryForm > 1;
     std::vector<GridRow> out;
     out.reserve(rows.size());
     std::set<std::pair<qint64, qint64>> shown;
-    for (const auto r : rows) {
-        if (team && !shown.insert({r["KZ56"].toInt(), r["KZ55"].toInt()}).second)
+    for (const auto &r : rows) {
+        const kz::meetdata::Athlete &a = r.athlete;
+        if (team && !shown.insert({a.grade.id, a.classNo}).second)
             continue;
         GridRow g;
-        g[1] = QString::number(r["KZ37"].toInt());
-        g[2] = classLabel(r["KZ113"].toText(), r["KZ111"].toInt(), r["KZ55"].toInt(), r["KZ110"].toText());
+        g[1] = QString::number(r.lane.toInt());
+        g[2] = classLabel(a.grade.shortName, a.grade.classes, a.classNo, a.grade.unit);
         if (!team) {
-            g[3] = r["KZ50"].toText();
-            g[4] = r["KZ51"].toText();
+            g[3] = a.bib;
+            g[4] = a.name;
         }
-        const qint32 value = qint32(r["KZ36"].toInt());
-        if (!r["KZ36"].isNull())
+        const qint32 value = qint32(r.result.toInt());
+        if (!r.result.isNull())
             g[5] = Module1::inttocj(value, unit);
         g[6] = unit;
-        g[7] = placeText(r["KZ31"]);
-        g[8] = recordMark(r["KZ38"]);
-        const bool marked = !r["KZ33"].isEmpty();
+        g[7] = placeText(r.place);
+        g[8] = recordMark(r.recordFlag);
+        const bool marked = !r.mark.isEmpty();
         if (formula) {
             if (marked)
                 g[9] = QStringLiteral("0分");
-            else if (!r["KZ36"].isNull())
+            else if (!r.result.isNull())
                 g[9] = QString::number(kz::combined::formulaPoints(formula->formula, value, formula->unit));
-        } else if (!r["KZ29"].isNull() && (team || r["KZ29"].toInt() > 0)) {
-            g[9] = pointsText(r["KZ29"].toInt());
+        } else if (!r.points.isNull() && (team || r.points.toInt() > 0)) {
+            g[9] = pointsText(r.points.toInt());
         }
         if (marked)
-            g[10] = r["KZ33"].toText();
-        g[11] = QString::number(r["KZ32"].toInt());
+            g[10] = r.mark.toText();
+        g[11] = QString::number(a.id);
         out.push_back(std::move(g));
     }
     return out;
@@ -106,31 +101,24 @@ std::vector<GridRow> heatRows(kz::db::Database &d, int meet, int round, int heat
 
 std::vector<GridRow> combinedRows(kz::db::Database &d, int meet, int group, int combined, const QString &unit)
 {
-    const auto rows = d.query(
-        QStringLiteral("SELECT t.KZ126, t.KZ129, t.KZ130, t.KZ133, t.KZ134, t.KZ135,"
-                       " s.KZ50, s.KZ51, s.KZ55, gr.KZ113, gr.KZ111, gr.KZ110"
-                       " FROM DAKZ19 t JOIN DAKZ15 s ON s.KZ57 = t.KZ126 AND s.KZ53 = t.KZ125"
-                       " JOIN DAKZ13 gr ON gr.KZ109 = s.KZ56"
-                       " WHERE t.KZ125 = ? AND t.KZ132 = ? AND t.KZ131 = ?"
-                       " ORDER BY t.KZ129 IS NULL, t.KZ129 DESC, t.rowid"),
-        {meet, combined, group});
     std::vector<GridRow> out;
     int n = 0;
-    for (const auto r : rows) {
+    for (const auto &r : kz::meetdata::combinedResults(d, meet, group, combined)) {
+        const kz::meetdata::Athlete &a = r.athlete;
         GridRow g;
         g[1] = QString::number(++n);
-        g[2] = classLabel(r["KZ113"].toText(), r["KZ111"].toInt(), r["KZ55"].toInt(), r["KZ110"].toText());
-        g[3] = r["KZ50"].toText();
-        g[4] = r["KZ51"].toText();
-        if (!r["KZ134"].isEmpty())
-            g[5] = r["KZ134"].toText() + unit;
+        g[2] = classLabel(a.grade.shortName, a.grade.classes, a.classNo, a.grade.unit);
+        g[3] = a.bib;
+        g[4] = a.name;
+        if (!r.total.isEmpty())
+            g[5] = r.total.toText() + unit;
         g[6] = unit;
-        g[7] = placeText(r["KZ130"]);
-        g[8] = recordMark(r["KZ135"]);
-        if (r["KZ129"].toInt() > 0)
-            g[9] = pointsText(r["KZ129"].toInt());
-        g[10] = r["KZ133"].toText();
-        g[11] = QString::number(r["KZ126"].toInt());
+        g[7] = placeText(r.place);
+        g[8] = recordMark(r.recordFlag);
+        if (r.points.toInt() > 0)
+            g[9] = pointsText(r.points.toInt());
+        g[10] = r.marks.toText();
+        g[11] = QString::number(a.id);
         out.push_back(std::move(g));
     }
     return out;

@@ -233,4 +233,88 @@ Outcome write(Database &d, int meet, const Change &change, Progress *progress)
     return Writer(d, meet).write(change, progress);
 }
 
+Removal Removal::athlete(qint64 id)
+{
+    Removal r;
+    r.which.id = id;
+    return r;
+}
+
+Removal Removal::classAthlete(const Athlete &athlete)
+{
+    Removal r;
+    r.scope = Scope::ClassAthlete;
+    r.which = athlete;
+    return r;
+}
+
+Removal Removal::wholeClass(qint64 gradeId, int classNo)
+{
+    Removal r;
+    r.scope = Scope::WholeClass;
+    r.which.gradeId = gradeId;
+    r.which.classNo = classNo;
+    return r;
+}
+
+Removed deleteAthletes(Database &d, int meet, const Removal &removal)
+{
+    const Athlete &a = removal.which;
+    // The athletes' rows, and the ids their entries and heat rows name: an
+    // athlete by id names the id itself, whether his row is there or not.
+    QString rows;
+    kz::db::Params rowParams{meet};
+    QString ids;
+    kz::db::Params idParams;
+    switch (removal.scope) {
+    case Removal::Scope::Athlete:
+        rows = QStringLiteral("KZ53 = ? AND KZ57 = ?");
+        rowParams.push_back(a.id);
+        ids = QStringLiteral("(?)");
+        idParams = {a.id};
+        break;
+    case Removal::Scope::ClassAthlete:
+        rows = QStringLiteral("KZ53 = ? AND KZ57 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ?");
+        rowParams.insert(rowParams.end(), {a.id, a.gradeId, a.classNo, a.sex});
+        ids = QStringLiteral("(?)");
+        idParams = {a.id};
+        break;
+    case Removal::Scope::WholeClass:
+        rows = QStringLiteral("KZ53 = ? AND KZ56 = ? AND KZ55 = ?");
+        rowParams.insert(rowParams.end(), {a.gradeId, a.classNo});
+        ids = QStringLiteral("(SELECT KZ57 FROM DAKZ15 WHERE ") + rows + QLatin1Char(')');
+        idParams = rowParams;
+        break;
+    }
+    kz::db::Params named{meet};
+    named.insert(named.end(), idParams.begin(), idParams.end());
+
+    kz::db::Transaction t(d);
+    if (removal.scope == Removal::Scope::ClassAthlete && !isClassAthlete(d, meet, a))
+        return Removed::NotThere;
+    if (removal.keepResults &&
+        !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ36 IS NOT NULL AND KZ32 IN ") + ids +
+                     QStringLiteral(" LIMIT 1"),
+                 named)
+             .empty())
+        return Removed::HasResult;
+    d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ32 IN ") + ids, named);
+    d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 IN ") + ids, named);
+    d.exec(QStringLiteral("DELETE FROM DAKZ15 WHERE ") + rows, rowParams);
+    t.commit();
+    return Removed::Done;
+}
+
+void deleteCompetition(Database &d, int meet, int competition)
+{
+    kz::db::Transaction t(d);
+    d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ?1 AND KZ34 IN"
+                          " (SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ?1 AND KZ69 = ?2)"),
+           {meet, competition});
+    d.exec(QStringLiteral("DELETE FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ?"), {meet, competition});
+    d.exec(QStringLiteral("DELETE FROM DAKZ16 WHERE KZ3 = ? AND KZ9 = ?"), {meet, competition});
+    d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ82 = ?"), {meet, competition});
+    t.commit();
+}
+
 }  // namespace kz::athletewriter

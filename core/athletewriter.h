@@ -105,4 +105,40 @@ private:
 // One change with a writer of its own.
 Outcome write(kz::db::Database &d, int meet, const Change &change, Progress *progress = nullptr);
 
+// --- deleting ------------------------------------------------------------------------------
+// Each in one transaction of its own, or in the caller's.
+
+// The athletes a deletion takes.
+struct Removal {
+    // An athlete by id: every stored row of the id, and whatever names it.
+    static Removal athlete(qint64 id);
+    // An athlete only as one of a class's athletes of a sex (the athlete's
+    // grade, class and sex): one of another class or sex stays.
+    static Removal classAthlete(const Athlete &athlete);
+    // Every athlete of a class, of both sexes.
+    static Removal wholeClass(qint64 gradeId, int classNo);
+
+    enum class Scope { Athlete, ClassAthlete, WholeClass };
+    Scope scope = Scope::Athlete;
+    Athlete which;
+    // An athlete with a result stored in a heat row stays, and with him
+    // every other athlete of the removal.
+    bool keepResults = false;
+};
+
+enum class Removed {
+    Done,       // deleted (also when nothing was there to delete)
+    NotThere,   // classAthlete: no such athlete in the class and sex
+    HasResult,  // keepResults: one of them has a result; nothing deleted
+};
+
+// Deletes athletes with everything that names them by id: their entries
+// and their heat rows (a heat row of nobody would be drawn, printed and
+// ranked, and taken over by the next new athlete of the id).
+Removed deleteAthletes(kz::db::Database &d, int meet, const Removal &removal);
+
+// Deletes a competition with its rounds and their heat rows, and its
+// entries: every stored row of the id.
+void deleteCompetition(kz::db::Database &d, int meet, int competition);
+
 }  // namespace kz::athletewriter

@@ -56,6 +56,17 @@ QString entriesOfAthletes()
     return QStringLiteral(" CROSS JOIN DAKZ3 d ON d.KZ83 = a.KZ53 AND d.KZ84 = a.KZ57") + competitionOf("d.KZ83", "d.KZ82");
 }
 
+QString athleteOf(const char *meet, const char *id, bool left)
+{
+    return firstRowJoin(left ? "LEFT JOIN" : "JOIN", "a", "DAKZ15",
+                        QStringLiteral("x.KZ53 = %1 AND x.KZ57 = %2").arg(QLatin1String(meet), QLatin1String(id)));
+}
+
+QString athleteGrade(bool left)
+{
+    return firstRowJoin(left ? "LEFT JOIN" : "JOIN", "gr", "DAKZ13", QStringLiteral("x.KZ109 = a.KZ56"));
+}
+
 }  // namespace sql
 
 namespace {
@@ -69,6 +80,7 @@ const char *const groupColumns =
     "g.rowid AS g_at, g.KZ100, g.KZ96, g.KZ105, g.KZ106, g.KZ102, g.KZ97, g.KZ138, g.KZ101, g.KZ104";
 const char *const competitionColumns = "c.KZ9, c.KZ8, c.KZ11, c.KZ136, c.KZ1, c.KZ2, c.KZ4, c.KZ5, c.KZ6, c.KZ7, c.KZ10";
 const char *const roundColumns = "r.KZ71, r.KZ69, r.KZ70, r.KZ73, r.KZ74, r.KZ75, r.KZ76";
+const char *const athleteColumns = "a.KZ57, a.KZ50, a.KZ51, a.KZ54, a.KZ55, a.KZ56, gr.KZ107, gr.KZ113, gr.KZ110, gr.KZ111";
 
 QString competitionSelect()
 {
@@ -269,6 +281,51 @@ std::vector<Entry> entriesWhere(Database &d, const QString &from, const QString 
     return out;
 }
 
+Athlete athleteFrom(const Cells &row)
+{
+    Athlete a;
+    a.id = row["KZ57"].toInt();
+    a.bib = row["KZ50"].toText();
+    a.name = row["KZ51"].toText();
+    a.sex = intOf(row, "KZ54");
+    a.classNo = intOf(row, "KZ55");
+    a.grade.id = row["KZ56"].toInt();
+    a.grade.name = row["KZ107"].toText();
+    a.grade.shortName = row["KZ113"].toText();
+    a.grade.unit = row["KZ110"].toText();
+    a.grade.classes = intOf(row, "KZ111");
+    return a;
+}
+
+std::vector<HeatRow> heatRowsWhere(Database &d, const QString &where, const QString &order, const kz::db::Params &params)
+{
+    const auto rows = d.query(QStringLiteral("SELECT h.rowid AS h_at, h.KZ34, h.KZ30, h.KZ37, h.KZ36, h.KZ33, h.KZ31, "
+                                             "h.KZ29, h.KZ38, ") +
+                                  QLatin1String(athleteColumns) + QStringLiteral(" FROM DAKZ4 h") +
+                                  athleteOf("h.KZ35", "h.KZ32") + athleteGrade() + QStringLiteral(" WHERE ") + where +
+                                  QStringLiteral(" ORDER BY ") + order,
+                              params);
+    std::vector<HeatRow> out;
+    out.reserve(rows.size());
+    Positions at(rows);
+    for (const auto r : rows) {
+        const Cells row{r, at};
+        HeatRow h;
+        h.row = row["h_at"].toInt();
+        h.round = intOf(row, "KZ34");
+        h.heat = intOf(row, "KZ30");
+        h.lane = row["KZ37"];
+        h.result = row["KZ36"];
+        h.mark = row["KZ33"];
+        h.place = row["KZ31"];
+        h.points = row["KZ29"];
+        h.recordFlag = row["KZ38"];
+        h.athlete = athleteFrom(row);
+        out.push_back(std::move(h));
+    }
+    return out;
+}
+
 std::optional<Group> firstGroupWhere(Database &d, const QString &where, const kz::db::Params &params)
 {
     const auto rows = d.query(QStringLiteral("SELECT ") + QLatin1String(groupColumns) + QStringLiteral(" FROM DAKZ6 g WHERE ") +
@@ -431,6 +488,49 @@ std::vector<Entry> athleteEntries(Database &d, int meet, qint64 athlete)
 {
     return entriesWhere(d, QStringLiteral(" FROM DAKZ3 d") + competitionOf("d.KZ83", "d.KZ82"),
                         QStringLiteral("d.KZ83 = ? AND d.KZ84 = ?"), {meet, athlete}, false);
+}
+
+std::vector<HeatRow> roundHeatRows(Database &d, int meet, int round, std::optional<int> heat)
+{
+    if (heat)
+        return heatRowsWhere(d, QStringLiteral("h.KZ35 = ? AND h.KZ34 = ? AND h.KZ30 = ?"),
+                             QStringLiteral("h.KZ37, h.rowid"), {meet, round, *heat});
+    return heatRowsWhere(d, QStringLiteral("h.KZ35 = ? AND h.KZ34 = ?"), QStringLiteral("h.KZ30, h.KZ37, h.rowid"),
+                         {meet, round});
+}
+
+std::vector<HeatRow> meetHeatRows(Database &d, int meet)
+{
+    return heatRowsWhere(d, QStringLiteral("h.KZ35 = ?"), QStringLiteral("h.KZ34, h.KZ30, h.KZ37, h.rowid"), {meet});
+}
+
+std::vector<CombinedResult> combinedResults(Database &d, int meet, int group, int combined)
+{
+    const auto rows = d.query(QStringLiteral("SELECT z.rowid AS z_at, z.KZ127, z.KZ128, z.KZ129, z.KZ130, z.KZ133, "
+                                             "z.KZ134, z.KZ135, ") +
+                                  QLatin1String(athleteColumns) + QStringLiteral(" FROM DAKZ19 z") +
+                                  athleteOf("z.KZ125", "z.KZ126") + athleteGrade() +
+                                  QStringLiteral(" WHERE z.KZ125 = ? AND z.KZ131 = ? AND z.KZ132 = ?"
+                                                 " ORDER BY z.KZ129 IS NULL, z.KZ129 DESC, z.rowid"),
+                              {meet, group, combined});
+    std::vector<CombinedResult> out;
+    out.reserve(rows.size());
+    Positions at(rows);
+    for (const auto r : rows) {
+        const Cells row{r, at};
+        CombinedResult z;
+        z.row = row["z_at"].toInt();
+        z.components = row["KZ127"];
+        z.details = row["KZ128"];
+        z.points = row["KZ129"];
+        z.place = row["KZ130"];
+        z.marks = row["KZ133"];
+        z.total = row["KZ134"];
+        z.recordFlag = row["KZ135"];
+        z.athlete = athleteFrom(row);
+        out.push_back(std::move(z));
+    }
+    return out;
 }
 
 }  // namespace kz::meetdata

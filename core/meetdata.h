@@ -1,8 +1,9 @@
 #pragma once
 // The meet's data as every part of the programs reads it: a meet event with
 // the catalogue event of its name, a competition with its group and event, a
-// round with its competition, a competition's rounds, and the entries of a
-// class or an athlete. The joins between these tables and the rule that
+// round with its competition, a competition's rounds, the entries of a
+// class or an athlete, and heat rows and combined-event results with their
+// athlete and his grade. The joins between these tables and the rule that
 // picks a row live here alone; callers filter, sort and label.
 //
 // Ids are unique within a meet by the writers' rule; should a table hold an
@@ -183,12 +184,71 @@ std::vector<Entry> classEntries(kz::db::Database &d, int meet, qint64 gradeId, i
 // order (his sex is not read).
 std::vector<Entry> athleteEntries(kz::db::Database &d, int meet, qint64 athlete);
 
+// A grade of the catalogue (DAKZ13).
+struct Grade {
+    qint64 id = 0;       // KZ109
+    QString name;        // KZ107
+    QString shortName;   // KZ113
+    QString unit;        // KZ110: the class unit word, "班" as a rule
+    int classes = 0;     // KZ111
+};
+
+// An athlete of the meet (DAKZ15) with the grade of his class, as a heat
+// row or a combined-event result names him: what a class label is made of.
+struct Athlete {
+    qint64 id = 0;     // KZ57
+    QString bib;       // KZ50
+    QString name;      // KZ51
+    int sex = 0;       // KZ54
+    int classNo = 0;   // KZ55
+    Grade grade;       // KZ56 and its row
+};
+
+// A heat row (DAKZ4) with its athlete. The result columns as stored: Null
+// is no value.
+struct HeatRow {
+    qint64 row = 0;  // rowid
+    int round = 0;   // KZ34
+    int heat = 0;    // KZ30
+    kz::db::Value lane;        // KZ37: lane or running order
+    kz::db::Value result;      // KZ36
+    kz::db::Value mark;        // KZ33: status mark
+    kz::db::Value place;       // KZ31
+    kz::db::Value points;      // KZ29: points x 100
+    kz::db::Value recordFlag;  // KZ38
+    Athlete athlete;           // KZ32 and his row
+};
+
+// A combined-event result (DAKZ19) with its athlete; columns as stored.
+struct CombinedResult {
+    qint64 row = 0;              // rowid
+    kz::db::Value components;    // KZ127
+    kz::db::Value details;       // KZ128
+    kz::db::Value points;        // KZ129: place points x 100
+    kz::db::Value place;         // KZ130
+    kz::db::Value marks;         // KZ133
+    kz::db::Value total;         // KZ134: formula points
+    kz::db::Value recordFlag;    // KZ135
+    Athlete athlete;             // KZ126 and his row
+};
+
+// The heat rows of a round whose athlete and grade are there, by heat, lane
+// and stored order; of one heat only when heat is given.
+std::vector<HeatRow> roundHeatRows(kz::db::Database &d, int meet, int round, std::optional<int> heat = std::nullopt);
+// The heat rows of the meet whose athlete and grade are there, by round,
+// heat, lane and stored order.
+std::vector<HeatRow> meetHeatRows(kz::db::Database &d, int meet);
+// The combined-event results of a group whose athlete and grade are there,
+// by points (most first, none last) and stored order.
+std::vector<CombinedResult> combinedResults(kz::db::Database &d, int meet, int group, int combined);
+
 // The joins of the readers, for the few queries over many rows that must
 // filter or count in SQL to stay fast. Aliases: r a round (DAKZ1), c a
 // competition (DAKZ16), g its group (DAKZ6), e its meet event (DAKZ2), k the
-// catalogue event of the meet event's name (DAKZ8); each the first stored
-// row of its id. g, e and k are left joins: Null columns where the row is
-// missing. A subquery x of each stays inside its join.
+// catalogue event of the meet event's name (DAKZ8), a an athlete (DAKZ15),
+// gr his grade (DAKZ13); each the first stored row of its id. g, e and k are
+// left joins: Null columns where the row is missing. A subquery x of each
+// stays inside its join.
 namespace sql {
 // The competition c of the meet and id the outer row's columns hold.
 QString competitionOf(const char *meetColumn, const char *idColumn);
@@ -200,6 +260,11 @@ QString eventCatalogue();
 // The entries d of the athletes a (DAKZ15) and their competition c: a query
 // from the athletes it names to their entries.
 QString entriesOfAthletes();
+// The athlete a (DAKZ15) of the meet and id the outer row's columns hold
+// (a heat row h: "h.KZ35", "h.KZ32"); left: Null columns where he is gone.
+QString athleteOf(const char *meetColumn, const char *idColumn, bool left = false);
+// The grade gr (DAKZ13) of athlete a.
+QString athleteGrade(bool left = false);
 }  // namespace sql
 
 }  // namespace kz::meetdata

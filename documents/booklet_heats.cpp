@@ -1,5 +1,6 @@
 // The heat lists: per session and kind every round with its title line and,
 // per heat, a lanes table or running-order tables by the event's heat rule.
+#include "core/meetdata.h"
 #include "core/numtext.h"
 #include "documents/booklet.h"
 #include "documents/booklet_rounds.h"
@@ -26,23 +27,19 @@ using Heats = std::map<std::pair<qint64, qint64>, std::vector<HeatRow>>;
 Heats readHeats(kz::db::Database &d, int meet)
 {
     Heats out;
-    for (const auto row : d.query(QStringLiteral("SELECT h.KZ34, h.KZ30, h.KZ37, a.KZ50, a.KZ51, a.KZ55, gr.KZ113, "
-                                                 "gr.KZ111 FROM DAKZ4 h "
-                                                 "JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
-                                                 "JOIN DAKZ13 gr ON gr.KZ109 = a.KZ56 "
-                                                 "WHERE h.KZ35 = ? ORDER BY h.KZ34, h.KZ30, h.KZ37, h.rowid"),
-                                  {meet})) {
+    for (const auto &row : kz::meetdata::meetHeatRows(d, meet)) {
+        const kz::meetdata::Athlete &a = row.athlete;
         HeatRow r;
-        if (!row["KZ37"].isEmpty())
-            r.place = row["KZ37"].toInt();
-        r.bib = row["KZ50"].toText();
-        r.name = row["KZ51"].toText();
+        if (!row.lane.isEmpty())
+            r.place = row.lane.toInt();
+        r.bib = a.bib;
+        r.name = a.name;
         // No class unit word here: the short name, and the class when the
         // grade has more than one.
-        r.classLabel = row["KZ113"].toText();
-        if (row["KZ111"].toInt() > 1)
-            r.classLabel += QLatin1Char('(') + row["KZ55"].toText() + QLatin1Char(')');
-        out[{row["KZ34"].toInt(), row["KZ30"].toInt()}].push_back(std::move(r));
+        r.classLabel = a.grade.shortName;
+        if (a.grade.classes > 1)
+            r.classLabel += QLatin1Char('(') + QString::number(a.classNo) + QLatin1Char(')');
+        out[{row.round, row.heat}].push_back(std::move(r));
     }
     return out;
 }

@@ -86,13 +86,6 @@ std::vector<std::vector<Round>> roundsOfKind(const MeetRounds &read, int session
 
 }  // namespace
 
-std::vector<std::vector<Round>> roundsBySession(kz::db::Database &d, int meet, int sessions, int kind)
-{
-    if (sessions <= 0)
-        return std::vector<std::vector<Round>>(static_cast<std::size_t>(std::max(sessions, 0)) + 1);
-    return roundsOfKind(MeetRounds(d, meet), sessions, kind);
-}
-
 std::optional<SessionRounds> sessionRounds(kz::db::Database &d, int meet)
 {
     const auto dates = meetDates(d, meet);

@@ -32,15 +32,12 @@ struct Round {
     QString combinedName;  // the combined event it is a component of, when the meet has it
 };
 
-// The rounds of session and kind (2 track, 1 field) in booklet order: track
+// What the schedule and the heat lists walk: the meet's sessions with their
+// track and field rounds (each indexed by session), in booklet order: track
 // by start time, field by meet event then start time, the stored order
 // among equals. A round is listed only when its competition, group, meet
-// event and catalogue event all exist. All rounds of the meet, by session.
-std::vector<std::vector<Round>> roundsBySession(kz::db::Database &d, int meet, int sessions, int kind);
-
-// What the schedule and the heat lists walk: the meet's sessions with their
-// track and field rounds (each indexed by session). Nothing when the meet's
-// dates cannot be read.
+// event and catalogue event all exist. Nothing when the meet's dates cannot
+// be read.
 struct SessionRounds {
     MeetDates dates;
     std::vector<std::vector<Round>> track;

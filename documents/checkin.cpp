@@ -61,24 +61,16 @@ QString checkinClassLabel(const QString &shortName, int classNumber, int classCo
 std::vector<HeatRow> readHeatRows(kz::db::Database &db, int meet, int roundId)
 {
     // One query for the whole round: the heats come apart in heatsOf().
-    const auto rows = db.query(QStringLiteral(
-        "SELECT h.KZ30, a.KZ50, a.KZ51, a.KZ55, gr.KZ111, gr.KZ113, h.KZ37"
-        " FROM DAKZ4 h"
-        " JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35"
-        " JOIN DAKZ13 gr ON gr.KZ109 = a.KZ56"
-        " WHERE h.KZ35 = ? AND h.KZ34 = ?"
-        " ORDER BY h.KZ30, h.KZ37, h.rowid"),
-        {meet, roundId});
+    const auto rows = kz::meetdata::roundHeatRows(db, meet, roundId);
     std::vector<HeatRow> out;
     out.reserve(rows.size());
-    for (const auto row : rows) {
+    for (const auto &row : rows) {
         HeatRow h;
-        h.heat = static_cast<int>(row.at(0).toInt());
-        h.bib = row.at(1).toText();
-        h.name = row.at(2).toText();
-        h.classLabel = checkinClassLabel(row.at(5).toText(), static_cast<int>(row.at(3).toInt()),
-                                         static_cast<int>(row.at(4).toInt()));
-        h.order = static_cast<int>(row.at(6).toInt());
+        h.heat = row.heat;
+        h.bib = row.athlete.bib;
+        h.name = row.athlete.name;
+        h.classLabel = checkinClassLabel(row.athlete.grade.shortName, row.athlete.classNo, row.athlete.grade.classes);
+        h.order = static_cast<int>(row.lane.toInt());
         out.push_back(std::move(h));
     }
     return out;

@@ -132,12 +132,12 @@ std::vector<ResultLine> finalLines(kz::db::Database &db, int meet, qint64 round,
 {
     // Heat and lane after grade and class keep a team's members together
     // even where two teams share a place.
-    const auto rows = db.query(QStringLiteral("SELECT h.KZ31, h.KZ36, h.KZ38, h.KZ30, h.KZ37, g.KZ113, a.KZ51, a.KZ50,"
-                                              " a.KZ55, g.KZ110, g.KZ111 FROM DAKZ4 h"
-                                              " JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35"
-                                              " JOIN DAKZ13 g ON g.KZ109 = a.KZ56"
-                                              " WHERE h.KZ35 = ? AND h.KZ34 = ? AND h.KZ31 > 0"
-                                              " ORDER BY h.KZ31, g.KZ109, a.KZ55, h.KZ30, h.KZ37, h.rowid"),
+    namespace sql = kz::meetdata::sql;
+    const auto rows = db.query(QStringLiteral("SELECT h.KZ31, h.KZ36, h.KZ38, h.KZ30, h.KZ37, gr.KZ113, a.KZ51, a.KZ50,"
+                                              " a.KZ55, gr.KZ110, gr.KZ111 FROM DAKZ4 h") +
+                                   sql::athleteOf("h.KZ35", "h.KZ32") + sql::athleteGrade() +
+                                   QStringLiteral(" WHERE h.KZ35 = ? AND h.KZ34 = ? AND h.KZ31 > 0"
+                                                  " ORDER BY h.KZ31, gr.KZ109, a.KZ55, h.KZ30, h.KZ37, h.rowid"),
                                {meet, round});
     const bool teams = entryForm == 2 || entryForm == 3;
     std::vector<ResultLine> out;
@@ -169,13 +169,13 @@ std::vector<ResultLine> finalLines(kz::db::Database &db, int meet, qint64 round,
 
 std::vector<ResultLine> combinedLines(kz::db::Database &db, int meet, qint64 event, qint64 group)
 {
-    const auto rows = db.query(QStringLiteral("SELECT z.KZ130, z.KZ134, z.KZ135, g.KZ113, a.KZ51, a.KZ50, a.KZ55,"
-                                              " g.KZ110, g.KZ111 FROM DAKZ19 z"
-                                              " JOIN DAKZ15 a ON a.KZ57 = z.KZ126 AND a.KZ53 = z.KZ125"
-                                              " JOIN DAKZ13 g ON g.KZ109 = a.KZ56"
-                                              " WHERE z.KZ125 = ? AND z.KZ132 = ? AND z.KZ131 = ?"
-                                              " AND z.KZ130 IS NOT NULL"
-                                              " ORDER BY z.KZ130, g.KZ109, a.KZ55, z.rowid"),
+    namespace sql = kz::meetdata::sql;
+    const auto rows = db.query(QStringLiteral("SELECT z.KZ130, z.KZ134, z.KZ135, gr.KZ113, a.KZ51, a.KZ50, a.KZ55,"
+                                              " gr.KZ110, gr.KZ111 FROM DAKZ19 z") +
+                                   sql::athleteOf("z.KZ125", "z.KZ126") + sql::athleteGrade() +
+                                   QStringLiteral(" WHERE z.KZ125 = ? AND z.KZ132 = ? AND z.KZ131 = ?"
+                                                  " AND z.KZ130 IS NOT NULL"
+                                                  " ORDER BY z.KZ130, gr.KZ109, a.KZ55, z.rowid"),
                                {meet, event, group});
     std::vector<ResultLine> out;
     out.reserve(rows.size());

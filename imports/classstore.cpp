@@ -402,10 +402,7 @@ WriteResult writeClass(Database &d, int meet, ClassRecord &record, ImportRun &ru
         t.rollback();
         return writeClass(d, meet, record, run, asker);
     }
-    d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 IN (SELECT KZ57 FROM DAKZ15 "
-                          "WHERE KZ53 = ? AND KZ55 = ? AND KZ56 = ?)"),
-           {meet, meet, info.classNo, info.gradeId});
-    d.exec(QStringLiteral("DELETE FROM DAKZ15 WHERE KZ53 = ? AND KZ55 = ? AND KZ56 = ?"), classKey);
+    writer::deleteAthletes(d, meet, writer::Removal::wholeClass(info.gradeId, info.classNo));
 
     // Each named athlete with his events. The limits count a class's own
     // athletes only, and the record replaces them all: checkClass held it

@@ -41,11 +41,10 @@ bool combinedRecords(kz::db::Database &d, const kz::task::CertificateJobInput &i
     job.field(in.previousPid);
     job.closeHeader();
 
-    const QString sql = QStringLiteral(
-        "SELECT t.KZ130, t.KZ134, s.KZ51, s.KZ55, g.KZ107, g.KZ113, g.KZ111, g.KZ110"
-        " FROM DAKZ19 t JOIN DAKZ15 s ON s.KZ57 = t.KZ126 AND s.KZ53 = t.KZ125"
-        " JOIN DAKZ13 g ON g.KZ109 = s.KZ56"
-        " WHERE t.KZ125 = ? AND t.KZ131 = ? AND t.KZ132 = ? AND t.KZ130 IS NOT NULL");
+    const QString sql = QStringLiteral("SELECT t.KZ130, t.KZ134, a.KZ51, a.KZ55, gr.KZ107, gr.KZ113, gr.KZ111, gr.KZ110"
+                                       " FROM DAKZ19 t") +
+                        kz::meetdata::sql::athleteOf("t.KZ125", "t.KZ126") + kz::meetdata::sql::athleteGrade() +
+                        QStringLiteral(" WHERE t.KZ125 = ? AND t.KZ131 = ? AND t.KZ132 = ? AND t.KZ130 IS NOT NULL");
     std::vector<kz::db::Result> found;
     if (!in.ticked.empty()) {
         for (int athlete : in.ticked) {
@@ -139,14 +138,13 @@ BuiltCertificates buildCertificateJob(kz::task::Context &ctx, const kz::task::Ce
     const kz::meetdata::CatalogueEvent *catalogue = round ? round->catalogue() : nullptr;
     for (int athlete : winners) {
         const auto rows = !catalogue ? kz::db::Result()
-                                     : d.query("SELECT DAKZ4.KZ31, DAKZ4.KZ36, DAKZ15.KZ51, DAKZ15.KZ54,"
-                                               " DAKZ15.KZ55, DAKZ13.KZ107, DAKZ13.KZ111, DAKZ13.KZ113, DAKZ17.KZ200"
-                                               " FROM DAKZ4"
-                                               " JOIN DAKZ15 ON DAKZ15.KZ57 = DAKZ4.KZ32 AND DAKZ15.KZ53 = DAKZ4.KZ35"
-                                               " JOIN DAKZ13 ON DAKZ13.KZ109 = DAKZ15.KZ56"
-                                               " LEFT JOIN DAKZ17 ON DAKZ17.KZ201 = DAKZ13.KZ121"
-                                               " WHERE DAKZ4.KZ35 = ? AND DAKZ4.KZ34 = ? AND DAKZ4.KZ32 = ?"
-                                               " ORDER BY DAKZ4.rowid, DAKZ17.rowid LIMIT 1",
+                                     : d.query(QStringLiteral("SELECT h.KZ31, h.KZ36, a.KZ51, a.KZ54, a.KZ55, gr.KZ107,"
+                                                              " gr.KZ111, gr.KZ113, gg.KZ200 FROM DAKZ4 h") +
+                                                   kz::meetdata::sql::athleteOf("h.KZ35", "h.KZ32") +
+                                                   kz::meetdata::sql::athleteGrade() +
+                                                   QStringLiteral(" LEFT JOIN DAKZ17 gg ON gg.KZ201 = gr.KZ121"
+                                                                  " WHERE h.KZ35 = ? AND h.KZ34 = ? AND h.KZ32 = ?"
+                                                                  " ORDER BY h.rowid, gg.rowid LIMIT 1"),
                                                {in.meet, in.roundId, athlete});
         if (rows.empty())
             return refuse(QStringLiteral("发现错误,错误号435,未发现获奖运动员信息."));

@@ -16,10 +16,9 @@ namespace kz::printjob {
 
 namespace {
 
-QString classLabel(const kz::db::Row &r)
+QString classLabel(const kz::meetdata::Athlete &a)
 {
-    return kz::entryrules::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()), int(r["KZ55"].toInt()),
-                                  r["KZ110"].toText());
+    return kz::entryrules::classLabel(a.grade.shortName, a.grade.classes, a.classNo, a.grade.unit);
 }
 
 }  // namespace
@@ -101,31 +100,25 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
     for (qint64 heat = 1; heat <= heats; ++heat) {
         auto &entries = sheets.emplace_back();
         job.record();
-        const auto rows = d.query(
-            "SELECT DAKZ4.KZ37, DAKZ13.KZ113, DAKZ13.KZ111, DAKZ13.KZ110, DAKZ15.KZ55, DAKZ15.KZ50, DAKZ15.KZ51"
-            " FROM DAKZ4 JOIN DAKZ15 ON DAKZ15.KZ57 = DAKZ4.KZ32 AND DAKZ15.KZ53 = DAKZ4.KZ35"
-            " JOIN DAKZ13 ON DAKZ13.KZ109 = DAKZ15.KZ56"
-            " WHERE DAKZ4.KZ34 = ? AND DAKZ4.KZ30 = ? AND DAKZ4.KZ35 = ?"
-            " ORDER BY DAKZ4.KZ37, DAKZ4.rowid",
-            {roundId, heat, in.meet});
+        const auto rows = kz::meetdata::roundHeatRows(d, in.meet, int(roundId), int(heat));
         // A gap in the heats would print a short set of sheets: say so.
         if (rows.empty())
             return refuse(QStringLiteral("第%1组没有运动员，无法打印检录表。").arg(heat));
         for (std::size_t i = 0; i < rows.size();) {
-            const auto first = rows[i];
-            const qint64 lane = first["KZ37"].toInt();
-            QStringList bibs{first["KZ50"].toText()};
-            QStringList names{first["KZ51"].toText()};
+            const auto &first = rows[i];
+            const qint64 lane = first.lane.toInt();
+            QStringList bibs{first.athlete.bib};
+            QStringList names{first.athlete.name};
             std::size_t next = i + 1;
             if (!individual) {
                 // A team: the consecutive rows of one lane.
-                for (; next < rows.size() && rows[next]["KZ37"].toInt() == lane; ++next) {
-                    bibs << rows[next]["KZ50"].toText();
-                    names << rows[next]["KZ51"].toText();
+                for (; next < rows.size() && rows[next].lane.toInt() == lane; ++next) {
+                    bibs << rows[next].athlete.bib;
+                    names << rows[next].athlete.name;
                 }
             }
             // Members one per line; a line break inside a text stays.
-            job.item({first["KZ37"].toText(), classLabel(first), bibs.join(QStringLiteral("\r\n")),
+            job.item({first.lane.toText(), classLabel(first.athlete), bibs.join(QStringLiteral("\r\n")),
                       names.join(QStringLiteral("\r\n"))});
             entries.push_back({int(lane), QString(), QString(), QString()});
             i = next;

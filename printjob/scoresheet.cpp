@@ -2,6 +2,7 @@
 
 #include "core/resultvalue.h"
 #include "core/entryrules.h"
+#include "core/meetdata.h"
 #include "core/settingsrows.h"
 #include "platform/db/db.h"
 #include "printjob/headervalues.h"
@@ -17,26 +18,18 @@ namespace kz::printjob {
 
 namespace {
 
-QString statusOrRecord(const kz::db::Row &r)
+QString statusOrRecord(const kz::meetdata::HeatRow &r)
 {
-    const QString status = r["KZ33"].toText();
+    const QString status = r.mark.toText();
     if (!status.isEmpty())
         return status;
-    const qint64 record = r["KZ38"].toInt();
+    const qint64 record = r.recordFlag.toInt();
     if (record == 1)
         return QStringLiteral("平记录");
     if (record == 2)
         return QStringLiteral("破记录");
     return QString();
 }
-
-const char *roundRowsSql =
-    "SELECT DAKZ4.KZ29, DAKZ4.KZ30, DAKZ4.KZ31, DAKZ4.KZ32, DAKZ4.KZ33, DAKZ4.KZ36, DAKZ4.KZ37, DAKZ4.KZ38,"
-    " DAKZ15.KZ50, DAKZ15.KZ51, DAKZ15.KZ55, DAKZ13.KZ113, DAKZ13.KZ110"
-    " FROM DAKZ4 JOIN DAKZ15 ON DAKZ15.KZ57 = DAKZ4.KZ32 AND DAKZ15.KZ53 = DAKZ4.KZ35"
-    " JOIN DAKZ13 ON DAKZ13.KZ109 = DAKZ15.KZ56"
-    " WHERE DAKZ4.KZ34 = ? AND DAKZ4.KZ35 = ?"
-    " ORDER BY DAKZ4.KZ30, DAKZ4.KZ37, DAKZ4.rowid";
 
 }  // namespace
 
@@ -110,29 +103,22 @@ BuiltScoreSheet buildScoreSheetJob(kz::task::Context &ctx, const kz::task::Score
 
     if (combined) {
         job.field(1);
-        const auto rows = d.query(
-            "SELECT t.KZ127, t.KZ128, t.KZ129, t.KZ130, t.KZ134, t.KZ135,"
-            " s.KZ50, s.KZ51, s.KZ54, s.KZ55, g.KZ113, g.KZ111, g.KZ110"
-            " FROM DAKZ19 t JOIN DAKZ15 s ON s.KZ57 = t.KZ126 AND s.KZ53 = t.KZ125"
-            " JOIN DAKZ13 g ON g.KZ109 = s.KZ56"
-            " WHERE t.KZ125 = ? AND t.KZ131 = ? AND t.KZ132 = ?"
-            " ORDER BY t.KZ129 DESC, t.rowid",
-            {in.meet, in.roundId, in.combinedId});
+        // The group travels in the round's field.
+        const auto rows = kz::meetdata::combinedResults(d, in.meet, in.roundId, in.combinedId);
         if (rows.empty())
             return refuse(QStringLiteral("该项全能比赛还未完成，无法打印成绩表！"));
         QString components;
-        for (const auto r : rows)
+        for (const auto &r : rows)
             if (components.isEmpty())
-                components = r["KZ127"].toText();
+                components = r.components.toText();
         job.field(components);
         job.record();
-        for (const auto r : rows) {
-            const QString label = kz::entryrules::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()),
-                                                         int(r["KZ55"].toInt()), r["KZ110"].toText());
-            job.item({r["KZ50"].toText(), r["KZ51"].toText(), label, r["KZ54"].toText(), r["KZ128"].toText(),
-                      r["KZ134"].toText(), r["KZ130"].toText(),
-                      r["KZ129"].isNull() ? QString() : combinedPointsText(r["KZ129"].toInt()),
-                      r["KZ135"].toText()});
+        for (const auto &r : rows) {
+            const kz::meetdata::Athlete &a = r.athlete;
+            const QString label = kz::entryrules::classLabel(a.grade.shortName, a.grade.classes, a.classNo, a.grade.unit);
+            job.item({a.bib, a.name, label, QString::number(a.sex), r.details.toText(), r.total.toText(),
+                      r.place.toText(), r.points.isNull() ? QString() : combinedPointsText(r.points.toInt()),
+                      r.recordFlag.toText()});
         }
         stepDone(ctx, steps);
         out.text = job.text();
@@ -171,31 +157,31 @@ BuiltScoreSheet buildScoreSheetJob(kz::task::Context &ctx, const kz::task::Score
         if (placed.empty())
             return refuse(QStringLiteral("该比赛未生成名次与得分，请按“重新排名”生成比赛名次与得分。"));
     }
-    const auto read = d.query(roundRowsSql, {in.roundId, in.meet});
+    const auto read = kz::meetdata::roundHeatRows(d, in.meet, in.roundId);
     if (read.empty())
         return out;  // nothing to print, nothing to say
     std::vector<SheetRow> rows;
     std::set<std::pair<qint64, qint64>> teams;
-    for (const auto r : read) {
+    for (const auto &r : read) {
         SheetRow row;
-        row.heat = int(r["KZ30"].toInt());
-        row.lane = int(r["KZ37"].toInt());
+        row.heat = r.heat;
+        row.lane = int(r.lane.toInt());
         if (in.entryForm >= 2 && !teams.insert({row.heat, row.lane}).second)
             continue;  // a further member of a team already listed
         if (in.entryForm < 2) {
-            row.bib = r["KZ50"].toText();
-            row.name = r["KZ51"].toText();
+            row.bib = r.athlete.bib;
+            row.name = r.athlete.name;
         }
-        row.classLabel = r["KZ113"].toText() + QLatin1Char('(') + r["KZ55"].toText() + QLatin1Char(')') +
-                         r["KZ110"].toText();
-        row.result = qint32(r["KZ36"].toInt());
+        row.classLabel = r.athlete.grade.shortName + QLatin1Char('(') + QString::number(r.athlete.classNo) +
+                         QLatin1Char(')') + r.athlete.grade.unit;
+        row.result = qint32(r.result.toInt());
         row.remark = statusOrRecord(r);
         if (preliminary) {
-            if (finalists.count(r["KZ32"].toInt()))
+            if (finalists.count(r.athlete.id))
                 row.mark = QStringLiteral("进决");
         } else {
-            row.place = r["KZ31"].toText();
-            row.mark = r["KZ29"].toText();
+            row.place = r.place.toText();
+            row.mark = r.points.toText();
         }
         rows.push_back(std::move(row));
     }

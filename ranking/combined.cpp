@@ -115,9 +115,9 @@ CombinedResult qnchenjitj(kz::db::Database &d, int meet, const RoundParams &roun
     std::vector<Tally> tallies;
     std::map<int, std::size_t> byAthlete;
     for (const kz::meetdata::RoundFacts &r : rounds) {
-        const auto rows = r.event ? d.query("SELECT a.KZ36, a.KZ32, a.KZ33, s.KZ50, s.KZ51 FROM DAKZ4 a "
-                                            "LEFT JOIN DAKZ15 s ON s.KZ57 = a.KZ32 AND s.KZ53 = a.KZ35 "
-                                            "WHERE a.KZ35 = ? AND a.KZ34 = ? ORDER BY a.rowid",
+        const auto rows = r.event ? d.query(QStringLiteral("SELECT h.KZ36, h.KZ32, h.KZ33, a.KZ50, a.KZ51 FROM DAKZ4 h") +
+                                                kz::meetdata::sql::athleteOf("h.KZ35", "h.KZ32", true) +
+                                                QStringLiteral(" WHERE h.KZ35 = ? AND h.KZ34 = ? ORDER BY h.rowid"),
                                             {meet, r.round.id})
                                   : kz::db::Result();
         // A component without rows is left out alone; the others still count.

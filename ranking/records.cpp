@@ -19,9 +19,9 @@ RecordTarget recordTargetOfRound(kz::db::Database &d, int meet, int round)
 void updateRecord(kz::db::Database &d, int meet, const RecordTarget &target, int holder, qint64 value,
                   const QString &roundText)
 {
-    const auto h = d.query("SELECT a.KZ50, a.KZ51, a.KZ54, a.KZ55, g.KZ107, g.KZ110, g.KZ111 FROM DAKZ15 a "
-                           "LEFT JOIN DAKZ13 g ON g.KZ109 = a.KZ56 WHERE a.KZ53 = ? AND a.KZ57 = ? "
-                           "ORDER BY a.rowid LIMIT 1",
+    const auto h = d.query(QStringLiteral("SELECT a.KZ50, a.KZ51, a.KZ54, a.KZ55, gr.KZ107, gr.KZ110, gr.KZ111 FROM DAKZ15 a") +
+                               kz::meetdata::sql::athleteGrade(true) +
+                               QStringLiteral(" WHERE a.KZ53 = ? AND a.KZ57 = ? ORDER BY a.rowid LIMIT 1"),
                            {meet, holder});
     if (h.empty())
         return;

@@ -264,16 +264,11 @@ Added addAthlete(Database &d, int meet, qint64 gradeId, int classNo, int sex, co
 
 DeleteResult deleteAthlete(Database &d, int meet, qint64 athleteId)
 {
-    kz::db::Transaction t(d);
-    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ32 = ? AND KZ36 IS NOT NULL LIMIT 1"),
-                 {meet, athleteId})
-             .empty())
-        return DeleteResult::HasResult;
-    d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ32 = ?"), {meet, athleteId});
-    d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 = ?"), {meet, athleteId});
-    d.exec(QStringLiteral("DELETE FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?"), {meet, athleteId});
-    t.commit();
-    return DeleteResult::Done;
+    auto removal = kz::athletewriter::Removal::athlete(athleteId);
+    removal.keepResults = true;
+    return kz::athletewriter::deleteAthletes(d, meet, removal) == kz::athletewriter::Removed::HasResult
+               ? DeleteResult::HasResult
+               : DeleteResult::Done;
 }
 
 }  // namespace kz::registration

@@ -1,5 +1,6 @@
 #include "registration/numbering.h"
 
+#include "core/athletewriter.h"
 #include "core/settingsrows.h"
 
 
@@ -75,10 +76,8 @@ void applyNumbering(Database &d, int meet, const NumberingPlan &plan)
 {
     kz::db::Transaction t(d);
     for (const Surplus &s : plan.surplus)
-        for (const auto &[id, name] : s.athletes) {
-            d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 = ?"), {meet, id});
-            d.exec(QStringLiteral("DELETE FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?"), {meet, id});
-        }
+        for (const auto &[id, name] : s.athletes)
+            kz::athletewriter::deleteAthletes(d, meet, kz::athletewriter::Removal::athlete(id));
     for (const auto &[id, bib] : plan.bibs)
         d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ50 = ? WHERE KZ53 = ? AND KZ57 = ?"), {bib, meet, id});
     t.commit();

@@ -2,6 +2,7 @@
 // finishing the schedule ("开始自动分组分道"), with the procedures they use.
 #include "schedule/form4.h"
 
+#include "core/athletewriter.h"
 #include "core/meets.h"
 #include "desktop/entrants.h"
 #include "desktop/globals.h"
@@ -306,7 +307,7 @@ void Form4::Command3_Click()
 int Form4::delbc99(const QString &s)
 {
     if (Module1::isNumericText(s))
-        kz::schedule::deleteCompetition(Module1::db(), Module1::ydhid, idOf(s));
+        kz::athletewriter::deleteCompetition(Module1::db(), Module1::ydhid, idOf(s));
     return 0;
 }
 

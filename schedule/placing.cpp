@@ -1,5 +1,6 @@
 #include "schedule/placing.h"
 
+#include "core/athletewriter.h"
 #include "core/meetdata.h"
 #include "core/numtext.h"
 #include "schedule/lists.h"
@@ -117,31 +118,11 @@ QStringList combinedResults(kz::db::Database &d, int meet, int group, int combin
     return labelsOf(d, meet, rounds);
 }
 
-void deleteCompetition(kz::db::Database &d, int meet, int competition)
-{
-    kz::db::Transaction t(d);
-    d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ?1 AND KZ34 IN"
-                          " (SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ?1 AND KZ69 = ?2)"),
-           {meet, competition});
-    d.exec(QStringLiteral("DELETE FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ?"), {meet, competition});
-    d.exec(QStringLiteral("DELETE FROM DAKZ16 WHERE KZ3 = ? AND KZ9 = ?"), {meet, competition});
-    d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ82 = ?"), {meet, competition});
-    t.commit();
-}
-
 void deleteCombined(kz::db::Database &d, int meet, int group, int combined)
 {
-    const QString components =
-        QStringLiteral("(SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ?1 AND KZ11 = ?2 AND KZ136 = ?3)");
-    const kz::db::Params p{meet, group, combined};
     kz::db::Transaction t(d);
-    d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ?1 AND KZ34 IN"
-                          " (SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ?1 AND KZ69 IN ") +
-               components + QLatin1Char(')'),
-           p);
-    d.exec(QStringLiteral("DELETE FROM DAKZ1 WHERE KZ72 = ?1 AND KZ69 IN ") + components, p);
-    d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ?1 AND KZ82 IN ") + components, p);
-    d.exec(QStringLiteral("DELETE FROM DAKZ16 WHERE KZ3 = ?1 AND KZ11 = ?2 AND KZ136 = ?3"), p);
+    for (const int component : kz::meetdata::componentCompetitions(d, meet, group, combined))
+        kz::athletewriter::deleteCompetition(d, meet, component);
     t.commit();
 }
 

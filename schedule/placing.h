@@ -61,8 +61,6 @@ bool combinedHasRound(kz::db::Database &d, int meet, int group, int combined);
 QStringList competitionResults(kz::db::Database &d, int meet, int competition);
 QStringList combinedResults(kz::db::Database &d, int meet, int group, int combined);
 
-// Deletes a competition with its heat rows, rounds and entries.
-void deleteCompetition(kz::db::Database &d, int meet, int competition);
 // Deletes every component competition of a combined event in a group, with
 // their heat rows, rounds and entries.
 void deleteCombined(kz::db::Database &d, int meet, int group, int combined);

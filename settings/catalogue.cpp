@@ -1,5 +1,6 @@
 #include "settings/catalogue.h"
 
+#include "core/meetdata.h"
 #include "core/meets.h"
 #include "core/meetstore.h"
 
@@ -70,9 +71,9 @@ std::optional<QString> meetUsingGradeGroup(Database &d, qint64 groupId, const QS
                            {name}, "KZ22"))
         return m;
     return firstName(d,
-                     QStringLiteral("SELECT m.KZ22 FROM DAKZ15 a JOIN DAKZ13 g ON g.KZ109 = a.KZ56 "
-                                    "JOIN DAKZ7 m ON m.KZ20 = a.KZ53 WHERE g.KZ121 = ? "
-                                    "ORDER BY g.KZ109, g.rowid, a.rowid LIMIT 1"),
+                     QStringLiteral("SELECT m.KZ22 FROM DAKZ15 a") + kz::meetdata::sql::athleteGrade() +
+                         QStringLiteral(" JOIN DAKZ7 m ON m.KZ20 = a.KZ53 WHERE gr.KZ121 = ? "
+                                        "ORDER BY gr.KZ109, gr.rowid, a.rowid LIMIT 1"),
                      {groupId}, "KZ22");
 }
 

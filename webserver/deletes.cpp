@@ -1,5 +1,6 @@
 #include "webserver/deletes.h"
 
+#include "core/athletewriter.h"
 #include "core/entryrules.h"
 #include "platform/db/db.h"
 #include "platform/text/text.h"
@@ -47,14 +48,10 @@ Reply deleteAthletes(Call &call, int sex)
             return {redirectReply(call.cookie()), {}};
         for (const int id : *ids) {
             // Only an athlete of the class and the page's sex.
-            if (!isClassAthlete(d, meet, id, cls, sex)) {
+            namespace writer = kz::athletewriter;
+            if (writer::deleteAthletes(d, meet, writer::Removal::classAthlete({id, cls.grade, cls.classNo, sex})) ==
+                writer::Removed::NotThere)
                 skipped << QString::number(id);
-                continue;
-            }
-            d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 = ?"), {meet, id});
-            d.exec(QStringLiteral("DELETE FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? AND KZ56 = ? AND KZ55 = ? "
-                                  "AND KZ54 = ?"),
-                   {meet, id, cls.grade, cls.classNo, sex});
         }
         t.commit();
     } catch (const kz::db::Error &e) {

@@ -10,6 +10,7 @@
 namespace writer = kz::athletewriter;
 namespace rules = kz::entryrules;
 using kz::test::kGrade;
+using kz::test::kLoose;
 using kz::test::kMeet;
 
 namespace {
@@ -206,6 +207,126 @@ TEST_F(AthleteWriter, AFailureNamesItsStepAndKeepsEverything)
     EXPECT_EQ(nameOf(1), "学生1");
     EXPECT_EQ(entries(), (std::set<std::pair<int, int>>{{1, 1}}));
     EXPECT_FALSE(d.inTransaction());
+}
+
+// Deleting: athletes 1 (a man of class 1), 2 (a woman of class 1, with a
+// result) and 3 (a man of class 2), each entered and in a heat of round 1;
+// another meet's athlete 1 with the same rows; an entry and a heat row of
+// id 9, whose athlete is gone.
+class Deleting : public AthleteWriter {
+protected:
+    static constexpr int kOther = 8;
+
+    void SetUp() override
+    {
+        AthleteWriter::SetUp();
+        athlete(kMeet, 1, kGrade, 1, 1);
+        athlete(kMeet, 2, kGrade, 1, 2);
+        athlete(kMeet, 3, kGrade, 2, 1);
+        athlete(kOther, 1, kGrade, 1, 1);
+        for (const int id : {1, 2, 3, 9})
+            enter(id, 1);
+        d.exec("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(1, ?, 1)", {kOther});
+        d.exec("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ76) VALUES(1, 1, ?1, 3), (1, 1, ?2, 3)", {kMeet, kOther});
+        d.exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ36, KZ37) VALUES(1, 1, 1, ?1, NULL, 1), (1, 2, 1, ?1, 1250, 2),"
+               " (1, 3, 1, ?1, NULL, 3), (1, 9, 1, ?1, NULL, 4), (1, 1, 1, ?2, 1300, 1)",
+               {kMeet, kOther});
+    }
+
+    // The ids that have rows in a table of a meet.
+    std::set<int> ids(const char *table, const char *meetColumn, const char *idColumn, int meet)
+    {
+        std::set<int> out;
+        for (const auto r : d.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(idColumn, table, meetColumn), {meet}))
+            out.insert(int(r.at(0).toInt()));
+        return out;
+    }
+    std::set<int> athleteIds(int meet = kMeet) { return ids("DAKZ15", "KZ53", "KZ57", meet); }
+    std::set<int> enteredIds(int meet = kMeet) { return ids("DAKZ3", "KZ83", "KZ84", meet); }
+    std::set<int> heatIds(int meet = kMeet) { return ids("DAKZ4", "KZ35", "KZ32", meet); }
+};
+
+TEST_F(Deleting, AnAthleteGoesWithHisEntriesAndHeatRows)
+{
+    using W = writer::Removal;
+    using R = writer::Removed;
+    const auto keeping = [](W w) {
+        w.keepResults = true;
+        return w;
+    };
+    const struct {
+        const char *what;
+        W removal;
+        R outcome;
+        std::set<int> athletes, entered, inHeats;  // what stays
+    } cases[] = {
+        {"by id", W::athlete(1), R::Done, {2, 3}, {2, 3, 9}, {2, 3, 9}},
+        {"by id, with a result", W::athlete(2), R::Done, {1, 3}, {1, 3, 9}, {1, 3, 9}},
+        {"an id whose athlete is gone", W::athlete(9), R::Done, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}},
+        {"one of the class and sex", W::classAthlete({1, kGrade, 1, 1}), R::Done, {2, 3}, {2, 3, 9}, {2, 3, 9}},
+        {"not of that class", W::classAthlete({1, kGrade, 2, 1}), R::NotThere, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
+        {"not of that sex", W::classAthlete({1, kGrade, 1, 2}), R::NotThere, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
+        {"not of that grade", W::classAthlete({1, kLoose, 1, 1}), R::NotThere, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
+        {"a whole class", W::wholeClass(kGrade, 1), R::Done, {3}, {3, 9}, {3, 9}},
+        {"a class with nobody", W::wholeClass(kGrade, 4), R::Done, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
+        {"kept for his result", keeping(W::athlete(2)), R::HasResult, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
+        {"kept with a classmate's result", keeping(W::wholeClass(kGrade, 1)), R::HasResult, {1, 2, 3}, {1, 2, 3, 9},
+         {1, 2, 3, 9}},
+        {"no result of his own", keeping(W::athlete(1)), R::Done, {2, 3}, {2, 3, 9}, {2, 3, 9}},
+    };
+    for (const auto &x : cases) {
+        kz::db::Transaction t(d);  // each case on the same rows
+        EXPECT_EQ(writer::deleteAthletes(d, kMeet, x.removal), x.outcome) << x.what;
+        EXPECT_EQ(athleteIds(), x.athletes) << x.what;
+        EXPECT_EQ(enteredIds(), x.entered) << x.what;
+        EXPECT_EQ(heatIds(), x.inHeats) << x.what;
+        // The other meet's athlete of the same id keeps everything.
+        EXPECT_EQ(athleteIds(kOther), std::set<int>{1}) << x.what;
+        EXPECT_EQ(enteredIds(kOther), std::set<int>{1}) << x.what;
+        EXPECT_EQ(heatIds(kOther), std::set<int>{1}) << x.what;
+        t.rollback();
+    }
+}
+
+TEST_F(Deleting, AnIdStoredTwiceGoesWholeUnlessOnlyItsClassIsNamed)
+{
+    athlete(kMeet, 1, kGrade, 3, 1);  // the id again, in class 3
+    EXPECT_EQ(writer::deleteAthletes(d, kMeet, writer::Removal::classAthlete({1, kGrade, 3, 1})), writer::Removed::Done);
+    // His class's row goes; the row of class 1 stays, and the entries and
+    // heat rows, which name the id alone, go with it.
+    EXPECT_EQ(d.query("SELECT KZ55 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = 1", {kMeet}).scalar().toInt(), 1);
+    EXPECT_EQ(enteredIds(), (std::set<int>{2, 3, 9}));
+    athlete(kMeet, 1, kGrade, 3, 1);
+    EXPECT_EQ(writer::deleteAthletes(d, kMeet, writer::Removal::athlete(1)), writer::Removed::Done);
+    EXPECT_EQ(athleteIds(), (std::set<int>{2, 3}));
+}
+
+TEST_F(Deleting, ACompetitionGoesWithItsRoundsTheirHeatRowsAndItsEntries)
+{
+    // Competition 1 has a second row (of another group), a second round 2
+    // and, in the other meet, its own competition 1 (from the rows above);
+    // competition 2 has round 3 with a heat.
+    d.exec("INSERT INTO DAKZ16(KZ3, KZ8, KZ9, KZ11, KZ136) VALUES(?1, 1, 1, 2, 0), (?2, 1, 1, 1, 0)", {kMeet, kOther});
+    d.exec("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ76) VALUES(1, 2, ?1, 2), (2, 3, ?1, 3)", {kMeet});
+    d.exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(1, 1, 2, ?1, 1), (1, 3, 3, ?1, 1)", {kMeet});
+    enter(3, 2);
+    writer::deleteCompetition(d, kMeet, 1);
+    const auto column = [this](const char *sql, int meet) {
+        std::multiset<int> out;
+        for (const auto r : d.query(sql, {meet}))
+            out.insert(int(r.at(0).toInt()));
+        return out;
+    };
+    EXPECT_EQ(column("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ?", kMeet), (std::multiset<int>{2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(column("SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ?", kMeet), std::multiset<int>{3});
+    EXPECT_EQ(column("SELECT KZ34 FROM DAKZ4 WHERE KZ35 = ?", kMeet), std::multiset<int>{3});
+    EXPECT_EQ(column("SELECT KZ82 FROM DAKZ3 WHERE KZ83 = ?", kMeet), std::multiset<int>{2});
+    // The athletes stay; the other meet keeps its competition 1 whole.
+    EXPECT_EQ(athleteIds(), (std::set<int>{1, 2, 3}));
+    EXPECT_EQ(column("SELECT KZ9 FROM DAKZ16 WHERE KZ3 = ?", kOther), std::multiset<int>{1});
+    EXPECT_EQ(column("SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ?", kOther), std::multiset<int>{1});
+    EXPECT_EQ(heatIds(kOther), std::set<int>{1});
+    EXPECT_EQ(enteredIds(kOther), std::set<int>{1});
 }
 
 }  // namespace

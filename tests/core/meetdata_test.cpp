@@ -378,3 +378,93 @@ TEST_F(MeetData, TheJoinsOfAQueryOverManyRowsAreTheReadersJoins)
     }
     EXPECT_EQ(entries[1]["KZ11"].toInt(), 1) << "the first competition 1, not the later one of group 2";
 }
+
+TEST_F(MeetData, HeatRowsAndCombinedResultsWithTheirAthleteAndGrade)
+{
+    // Grade 90 twice (the first counts), athletes 1 (also stored again in
+    // class 7), 2, 3 of a grade the catalogue lacks, and the other meet's 1.
+    d.exec("INSERT INTO DAKZ13(KZ107, KZ109, KZ110, KZ111, KZ113, KZ121) VALUES('测试一', 90, '班', 4, '测一', 1),"
+           " ('重复', 90, '队', 1, '重', 1)");
+    d.exec("INSERT INTO DAKZ15(KZ50, KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES('001', '甲', ?1, 1, 2, 90, 1),"
+           " ('002', '乙', ?1, 2, 1, 90, 2), ('003', '丙', ?1, 1, 1, 95, 3), ('009', '再甲', ?1, 1, 7, 90, 1),"
+           " ('101', '别人', ?2, 1, 1, 90, 1)",
+           {kMeet, kOther});
+    // Round 1: heats 2 and 1 out of order, a row of athlete 3 (no grade) and
+    // of athlete 4 (not there); round 2; the other meet's round 1.
+    d.exec("INSERT INTO DAKZ4(KZ34, KZ35, KZ30, KZ37, KZ32, KZ36, KZ33, KZ31, KZ29, KZ38) VALUES"
+           " (1, ?1, 2, 1, 1, NULL, NULL, NULL, NULL, NULL), (1, ?1, 1, 3, 2, NULL, '弃权', NULL, NULL, NULL),"
+           " (1, ?1, 1, 1, 1, 1250, NULL, 1, 700, 2), (1, ?1, 1, 2, 3, NULL, NULL, NULL, NULL, NULL),"
+           " (1, ?1, 1, 2, 4, NULL, NULL, NULL, NULL, NULL), (2, ?1, 1, 1, 2, NULL, NULL, NULL, NULL, NULL),"
+           " (1, ?2, 1, 1, 1, NULL, NULL, NULL, NULL, NULL)",
+           {kMeet, kOther});
+    const auto keys = [](const std::vector<md::HeatRow> &rows) {
+        std::vector<std::vector<int>> out;
+        for (const auto &r : rows)
+            out.push_back({r.round, r.heat, int(r.lane.toInt()), int(r.athlete.id)});
+        return out;
+    };
+    using Keys = std::vector<std::vector<int>>;
+    EXPECT_EQ(keys(md::roundHeatRows(d, kMeet, 1)), (Keys{{1, 1, 1, 1}, {1, 1, 3, 2}, {1, 2, 1, 1}}));
+    EXPECT_EQ(keys(md::roundHeatRows(d, kMeet, 1, 1)), (Keys{{1, 1, 1, 1}, {1, 1, 3, 2}}));
+    EXPECT_TRUE(md::roundHeatRows(d, kMeet, 1, 3).empty());
+    EXPECT_EQ(keys(md::meetHeatRows(d, kMeet)), (Keys{{1, 1, 1, 1}, {1, 1, 3, 2}, {1, 2, 1, 1}, {2, 1, 1, 2}}));
+    EXPECT_EQ(keys(md::meetHeatRows(d, kOther)), (Keys{{1, 1, 1, 1}}));
+
+    const auto rows = md::roundHeatRows(d, kMeet, 1, 1);
+    const md::HeatRow &first = rows[0];
+    EXPECT_EQ(first.result.toInt(), 1250);
+    EXPECT_TRUE(first.mark.isNull());
+    EXPECT_EQ(first.place.toInt(), 1);
+    EXPECT_EQ(first.points.toInt(), 700);
+    EXPECT_EQ(first.recordFlag.toInt(), 2);
+    EXPECT_EQ(d.query("SELECT KZ30 FROM DAKZ4 WHERE rowid = ?", {first.row}).scalar().toInt(), 1);
+    const md::Athlete &a = first.athlete;
+    EXPECT_EQ((QStringList{a.bib, a.name}), (QStringList{"001", "甲"}));  // his first row
+    EXPECT_EQ((std::vector<int>{a.sex, a.classNo, int(a.grade.id)}), (std::vector<int>{1, 2, 90}));
+    const md::Grade &g = a.grade;
+    EXPECT_EQ((QStringList{g.name, g.shortName, g.unit}), (QStringList{"测试一", "测一", "班"}));  // its first row
+    EXPECT_EQ(g.classes, 4);
+    EXPECT_EQ(rows[1].mark.toText(), "弃权");
+    EXPECT_TRUE(rows[1].result.isNull());
+
+    // Combined results of group 1 and combined event 3: most points first,
+    // none last, else stored order; athlete 3's (no grade) and another
+    // group's left out.
+    d.exec("INSERT INTO DAKZ19(KZ125, KZ126, KZ127, KZ128, KZ129, KZ130, KZ131, KZ132, KZ133, KZ134, KZ135) VALUES"
+           " (?1, 2, '跳远;', 'x', NULL, NULL, 1, 3, ';', '0', NULL), (?1, 1, '跳远;', 'y', 500, 2, 1, 3, ';', '512', NULL),"
+           " (?1, 3, '跳远;', 'z', 990, 1, 1, 3, ';', '999', NULL), (?1, 2, '跳远;', 'w', 900, 1, 1, 3, ';', '700', '2'),"
+           " (?1, 1, '跳远;', 'v', 100, 1, 2, 3, ';', '1', NULL)",
+           {kMeet});
+    const auto results = md::combinedResults(d, kMeet, 1, 3);
+    std::vector<std::pair<int, QString>> got;
+    for (const auto &r : results)
+        got.emplace_back(int(r.athlete.id), r.details.toText());
+    EXPECT_EQ(got, (std::vector<std::pair<int, QString>>{{2, "w"}, {1, "y"}, {2, "x"}}));
+    EXPECT_EQ(results[0].total.toText(), "700");
+    EXPECT_EQ(results[0].recordFlag.toText(), "2");
+    EXPECT_EQ(results[0].place.toInt(), 1);
+    EXPECT_EQ(results[0].components.toText(), "跳远;");
+    EXPECT_EQ(results[0].athlete.grade.shortName, "测一");
+    EXPECT_TRUE(md::combinedResults(d, kOther, 1, 3).empty());
+
+    // The joins for a query of its own give the readers' rows.
+    namespace sql = md::sql;
+    const auto joined = d.query("SELECT h.rowid AS at, a.KZ51, gr.KZ107 FROM DAKZ4 h" + sql::athleteOf("h.KZ35", "h.KZ32") +
+                                    sql::athleteGrade() + " WHERE h.KZ35 = ? ORDER BY h.KZ34, h.KZ30, h.KZ37, h.rowid",
+                                {kMeet});
+    const auto read = md::meetHeatRows(d, kMeet);
+    ASSERT_EQ(joined.size(), read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(joined[i]["at"].toInt(), read[i].row);
+        EXPECT_EQ(joined[i]["KZ51"].toText(), read[i].athlete.name);
+        EXPECT_EQ(joined[i]["KZ107"].toText(), read[i].athlete.grade.name);
+    }
+    // Left joins keep the row whose athlete or grade is gone.
+    const auto left = d.query("SELECT h.KZ32, a.KZ51, gr.KZ107 FROM DAKZ4 h" + sql::athleteOf("h.KZ35", "h.KZ32", true) +
+                                  sql::athleteGrade(true) + " WHERE h.KZ35 = ? AND h.KZ34 = 1 AND h.KZ37 = 2 ORDER BY h.rowid",
+                              {kMeet});
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0]["KZ51"].toText(), "丙");
+    EXPECT_TRUE(left[0]["KZ107"].isNull());
+    EXPECT_TRUE(left[1]["KZ51"].isNull());
+}

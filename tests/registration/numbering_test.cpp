@@ -127,6 +127,9 @@ TEST_F(Numbering, SurplusAthletesAreDeletedOnlyWithConsent)
         men.push_back(add(chuyi, 1, 1, QString("男%1").arg(i)));
     const int woman = add(chuyi, 1, 2, "女一");
     db().exec("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(1, ?, ?)", {meet, men[6]});
+    // A heat row of his too: it must not outlive him (nobody would stand in
+    // it, and the next new athlete would take over his id and his lane).
+    db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(1, ?, 1, ?, 1)", {men[6], meet});
     {
         Script s;
         s << kz::ui::reply(Answer::No);
@@ -136,6 +139,7 @@ TEST_F(Numbering, SurplusAthletesAreDeletedOnlyWithConsent)
         // No: nothing changed at all.
         EXPECT_EQ(count("SELECT count(*) FROM DAKZ15 WHERE KZ53 = ?"), 8);
         EXPECT_EQ(count("SELECT count(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ50 IS NOT NULL"), 0);
+        EXPECT_EQ(count("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ?"), 1);
         EXPECT_EQ(Module1::bhzt, 0);
     }
     Script s;
@@ -143,6 +147,7 @@ TEST_F(Numbering, SurplusAthletesAreDeletedOnlyWithConsent)
     number();
     EXPECT_EQ(count("SELECT count(*) FROM DAKZ15 WHERE KZ53 = ?"), 6);
     EXPECT_EQ(count("SELECT count(*) FROM DAKZ3 WHERE KZ83 = ?"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ?"), 0);
     EXPECT_EQ(bib(men[4]), "005");
     EXPECT_EQ(bib(woman), "006");  // the women's block still starts at L + 1
 }

@@ -1,5 +1,6 @@
 // The schedule's data side: the waiting and scheduled lists, what a placed
 // round holds, and the deletions and changes that placing and removing make.
+#include "core/athletewriter.h"
 #include "schedule/lists.h"
 #include "schedule/placing.h"
 #include "scheduletest.h"
@@ -229,7 +230,7 @@ TEST_F(Rounds, DeletingACompetitionTakesWhatHangsOnIt)
     EXPECT_EQ(competitionResults(db(), meet, sprint[1]), QStringList{"初中100米男子组预赛"});
     EXPECT_TRUE(competitionResults(db(), meet, sprint[2]).isEmpty());
 
-    deleteCompetition(db(), meet, sprint[1]);
+    kz::athletewriter::deleteCompetition(db(), meet, sprint[1]);
     EXPECT_EQ(count("SELECT count(*) FROM DAKZ16 WHERE KZ3 = ? AND KZ9 = ?", {meet, sprint[1]}), 0);
     EXPECT_EQ(count("SELECT count(*) FROM DAKZ3 WHERE KZ83 = ? AND KZ82 = ?", {meet, sprint[1]}), 0);
     EXPECT_EQ(count("SELECT count(*) FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ?", {meet, sprint[1]}), 0);
