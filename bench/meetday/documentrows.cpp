@@ -453,8 +453,7 @@ Booklet bookletSections(const std::vector<BodyItem> &body)
         }
     }
     for (const auto &[title, items] : titles)
-        if (!seen.count(title))
-            out.missing << title;
+        out.missing.push_back(seen.count(title) ? QStringList() : QStringList{QStringLiteral("no section titled \"%1\"").arg(title)});
     return out;
 }
 

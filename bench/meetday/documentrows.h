@@ -31,10 +31,11 @@ struct BodyItem {
 std::vector<BodyItem> bodyOf(const QString &path);
 
 // The order booklet's four sections, each the body after its title up to the
-// next; a section whose title is missing is named in `missing`.
+// next; `missing` holds for each section, in that order, nothing or the row
+// that says its title is missing.
 struct Booklet {
     std::vector<BodyItem> teams, schedule, heats, records;
-    QStringList missing;
+    std::vector<QStringList> missing;
 };
 Booklet bookletSections(const std::vector<BodyItem> &body);
 // The tables among body items.

@@ -141,15 +141,14 @@ void writeDocuments(Day &day, const QString &folder)
         if (!booklet.isEmpty()) {
             const auto whole = kz::word::OpenedDocument::open(booklet);
             const auto sections = docrows::bookletSections(docrows::bodyOf(booklet));
-            day.check(step, QStringLiteral("booklet: its four sections, each under its title"), sections.missing);
             day.check(step, QStringLiteral("booklet team lists: a table per class and sex holding its athletes"),
-                      docrows::teamLists(d, meet, docrows::tablesOf(whole, sections.teams)));
+                      sections.missing.at(0) + docrows::teamLists(d, meet, docrows::tablesOf(whole, sections.teams)));
             day.check(step, QStringLiteral("booklet schedule: every session's rounds with entrants, qualifiers or places and start time"),
-                      docrows::bookletSchedule(d, meet, sections.schedule));
+                      sections.missing.at(1) + docrows::bookletSchedule(d, meet, sections.schedule));
             day.check(step, QStringLiteral("booklet heat lists: every heat's entries, lane or order, bibs, names and class, under its round's title"),
-                      docrows::heatLists(d, meet, whole, sections.heats));
+                      sections.missing.at(2) + docrows::heatLists(d, meet, whole, sections.heats));
             day.check(step, QStringLiteral("booklet records tables: every event's best records per grade group"),
-                      docrows::bookletRecords(d, meet, docrows::tablesOf(whole, sections.records)));
+                      sections.missing.at(3) + docrows::bookletRecords(d, meet, docrows::tablesOf(whole, sections.records)));
         }
     }
 

@@ -19,7 +19,7 @@ struct Options {
     int teachers = 200;
     bool keep = false;  // leave the folders behind
     bool print = false;  // the print jobs too, through a cups-pdf queue
-    QString plant;       // a known fault planted after the results (see plants.cpp)
+    QString plant;       // a known fault planted in the day (see plants.cpp)
 };
 
 // The command line read into options; what to tell the user when it is not
