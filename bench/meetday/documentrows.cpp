@@ -457,15 +457,6 @@ Booklet bookletSections(const std::vector<BodyItem> &body)
     return out;
 }
 
-std::vector<kz::word::ReadTable> tablesOf(const kz::word::OpenedDocument &doc, const std::vector<BodyItem> &items)
-{
-    std::vector<kz::word::ReadTable> out;
-    for (const BodyItem &i : items)
-        if (i.table && i.index < doc.tables().size())
-            out.push_back(doc.tables()[i.index]);
-    return out;
-}
-
 QStringList checkinSheets(kz::db::Database &d, int meet, const QStringList &rounds, const kz::word::OpenedDocument &doc,
                           const std::vector<BodyItem> &body)
 {
@@ -655,23 +646,46 @@ QStringList heatLists(kz::db::Database &d, int meet, const kz::word::OpenedDocum
     return out;
 }
 
-QStringList teamLists(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables)
+QStringList teamLists(kz::db::Database &d, int meet, const kz::word::OpenedDocument &doc, const std::vector<BodyItem> &section)
 {
-    // Each class and sex: its athletes as "bib name", the cells' form.
+    // Each class and sex: its athletes as "bib name", the cells' form, under
+    // the class's heading (grade, class and its leaders) and the sex's line.
     std::map<std::tuple<qint64, int, int>, QStringList> classes;
     for (const auto a : d.query("SELECT KZ50, KZ51, KZ56, KZ55, KZ54 FROM DAKZ15 WHERE KZ53 = ?", {meet}))
         classes[{a["KZ56"].toInt(), int(a["KZ55"].toInt()), int(a["KZ54"].toInt())}] << a["KZ50"].toText() + a["KZ51"].toText();
+    const auto grades = gradesOf(d);
     std::multiset<QString> want, got;
-    for (const auto &[key, list] : classes)
-        want.insert(joined(list));
-    for (const auto &t : tables) {
+    for (const auto &[key, list] : classes) {
+        const auto &[grade, cls, sex] = key;
+        const auto g = grades.find(grade);
+        const QString leaders = d.query("SELECT KZ115 FROM DAKZ5 WHERE KZ118 = ? AND KZ117 = 1 AND KZ120 = ? AND KZ119 = ? ORDER BY rowid LIMIT 1",
+                                        {meet, grade, cls})
+                                    .scalar()
+                                    .toText();
+        const QString heading = g == grades.end() ? QString()
+                                : g->second.classes < 2
+                                    ? g->second.name + QStringLiteral("     领队：") + leaders
+                                    : g->second.name + QStringLiteral("(%1)班     领队：").arg(cls) + leaders;
+        want.insert(heading + QLatin1Char('\n') + (sex == 1 ? QStringLiteral("男子组") : QStringLiteral("女子组")) + QLatin1Char('\n') +
+                    joined(list));
+    }
+    QString heading, sexLine;
+    for (const BodyItem &i : section) {
+        if (!i.table) {
+            if (i.text == QStringLiteral("男子组") || i.text == QStringLiteral("女子组"))
+                sexLine = i.text;
+            else if (!i.text.isEmpty())
+                heading = i.text;
+            continue;
+        }
+        const auto &t = doc.tables()[i.index];
         QStringList cells;
         for (int r = 1; r <= t.rows(); ++r)
             for (int c = 1; c <= t.columns(); ++c)
                 if (!cell(t, r, c).isEmpty())
                     cells << cell(t, r, c);
         if (!cells.isEmpty())
-            got.insert(joined(cells));
+            got.insert(heading + QLatin1Char('\n') + sexLine + QLatin1Char('\n') + joined(cells));
     }
     return compare(QStringLiteral("class and sex"), want, got);
 }
@@ -865,9 +879,22 @@ QStringList recordsTable(kz::db::Database &d, const kz::word::OpenedDocument &do
     return out;
 }
 
-QStringList bookletRecords(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables)
+QStringList bookletRecords(kz::db::Database &d, int meet, const kz::word::OpenedDocument &doc, const std::vector<BodyItem> &section)
 {
     QStringList out;
+    // Each table with the subtitle above it.
+    std::vector<kz::word::ReadTable> tables;
+    QStringList subtitles;
+    QString subtitle;
+    for (const BodyItem &i : section) {
+        if (!i.table) {
+            if (!i.text.isEmpty())
+                subtitle = i.text;
+        } else if (i.index < doc.tables().size()) {
+            tables.push_back(doc.tables()[i.index]);
+            subtitles << subtitle;
+        }
+    }
     QStringList groups;
     for (const auto g : d.query("SELECT KZ96 FROM DAKZ6 WHERE KZ99 = ? ORDER BY KZ100", {meet}))
         if (!groups.contains(g["KZ96"].toText()))
@@ -880,6 +907,8 @@ QStringList bookletRecords(kz::db::Database &d, int meet, const std::vector<kz::
                                 {meet});
     for (int gi = 0; gi < groups.size() && std::size_t(gi) < tables.size(); ++gi) {
         const auto &t = tables[std::size_t(gi)];
+        if (subtitles[gi] != groups[gi] + QStringLiteral("田径记录成绩"))
+            out << QStringLiteral("table %1 stands under \"%2\", not \"%3田径记录成绩\"").arg(gi + 1).arg(subtitles[gi], groups[gi]);
         int r = 3;
         for (const auto e : events) {
             // An event the catalogue lacks: lower is better, not combined, individual.

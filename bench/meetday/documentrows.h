@@ -38,8 +38,6 @@ struct Booklet {
     std::vector<QStringList> missing;
 };
 Booklet bookletSections(const std::vector<BodyItem> &body);
-// The tables among body items.
-std::vector<kz::word::ReadTable> tablesOf(const kz::word::OpenedDocument &doc, const std::vector<BodyItem> &items);
 
 // Check-in sheets of the rounds (ids, in the tree's order): every heat's
 // sheet under its title and heading, in whichever of the four layouts its
@@ -54,11 +52,13 @@ QStringList bookletSchedule(kz::db::Database &d, int meet, const std::vector<Bod
 // title line, every heat of it that has heat rows under its number.
 QStringList heatLists(kz::db::Database &d, int meet, const kz::word::OpenedDocument &doc, const std::vector<BodyItem> &section);
 // The booklet's team lists: a table per class and sex holding exactly its
-// athletes, each as bib and name.
-QStringList teamLists(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables);
-// The booklet's records tables: per grade group of the meet, every event of
-// the meet with a record, its best men's and women's record.
-QStringList bookletRecords(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables);
+// athletes, each as bib and name, under its class's heading and its sex's
+// line.
+QStringList teamLists(kz::db::Database &d, int meet, const kz::word::OpenedDocument &doc, const std::vector<BodyItem> &section);
+// The booklet's records tables: per grade group of the meet, under its
+// subtitle, every event of the meet with a record, its best men's and
+// women's record.
+QStringList bookletRecords(kz::db::Database &d, int meet, const kz::word::OpenedDocument &doc, const std::vector<BodyItem> &section);
 // Single-event results of the competitions (keys "event.group"): under each
 // competition's heading every placed athlete or team, in the order of
 // places, or the note that it has none.

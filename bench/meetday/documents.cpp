@@ -141,14 +141,14 @@ void writeDocuments(Day &day, const QString &folder)
         if (!booklet.isEmpty()) {
             const auto whole = kz::word::OpenedDocument::open(booklet);
             const auto sections = docrows::bookletSections(docrows::bodyOf(booklet));
-            day.check(step, QStringLiteral("booklet team lists: a table per class and sex holding its athletes"),
-                      sections.missing.at(0) + docrows::teamLists(d, meet, docrows::tablesOf(whole, sections.teams)));
+            day.check(step, QStringLiteral("booklet team lists: a table per class and sex holding its athletes, under its class and sex"),
+                      sections.missing.at(0) + docrows::teamLists(d, meet, whole, sections.teams));
             day.check(step, QStringLiteral("booklet schedule: every session's rounds with entrants, qualifiers or places and start time"),
                       sections.missing.at(1) + docrows::bookletSchedule(d, meet, sections.schedule));
             day.check(step, QStringLiteral("booklet heat lists: every heat's entries, lane or order, bibs, names and class, under its round's title"),
                       sections.missing.at(2) + docrows::heatLists(d, meet, whole, sections.heats));
-            day.check(step, QStringLiteral("booklet records tables: every event's best records per grade group"),
-                      sections.missing.at(3) + docrows::bookletRecords(d, meet, docrows::tablesOf(whole, sections.records)));
+            day.check(step, QStringLiteral("booklet records tables: every event's best records per grade group, under its subtitle"),
+                      sections.missing.at(3) + docrows::bookletRecords(d, meet, whole, sections.records));
         }
     }
 

@@ -396,6 +396,47 @@ QString groupHeading(kz::db::Database &d, int meet)
     return QStringLiteral("competitions %1 and %2 exchange their groups").arg(r[0]["one"].toInt()).arg(r[0]["two"].toInt());
 }
 
+// Two classes of a grade, both with athletes, exchange their team leaders
+// once the booklet is written: each class's tables in its team lists stand
+// under a heading naming the other's leaders. (Not the first classes, whose
+// registration forms are read back without leaders.)
+QString classHeading(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT a.rowid AS one, b.rowid AS two, a.KZ120, a.KZ119 AS c1, b.KZ119 AS c2 FROM DAKZ5 a "
+                           "JOIN DAKZ5 b ON b.KZ118 = a.KZ118 AND b.KZ117 = 1 AND b.KZ120 = a.KZ120 AND b.KZ119 > 1 "
+                           "AND b.KZ119 <> a.KZ119 AND ifnull(b.KZ115, '') <> ifnull(a.KZ115, '') "
+                           "WHERE a.KZ118 = ? AND a.KZ117 = 1 AND a.KZ119 > 1 "
+                           "AND EXISTS(SELECT 1 FROM DAKZ15 x WHERE x.KZ53 = a.KZ118 AND x.KZ56 = a.KZ120 AND x.KZ55 = a.KZ119) "
+                           "AND EXISTS(SELECT 1 FROM DAKZ15 x WHERE x.KZ53 = b.KZ118 AND x.KZ56 = b.KZ120 AND x.KZ55 = b.KZ119) "
+                           "ORDER BY a.rowid, b.rowid LIMIT 1",
+                           {meet});
+    if (r.empty())
+        return {};
+    const auto leaders = [&](qint64 row) { return d.query("SELECT KZ115 FROM DAKZ5 WHERE rowid = ?", {row}).scalar(); };
+    const auto one = leaders(r[0]["one"].toInt()), two = leaders(r[0]["two"].toInt());
+    d.exec("UPDATE DAKZ5 SET KZ115 = ? WHERE rowid = ?", {two, r[0]["one"].toInt()});
+    d.exec("UPDATE DAKZ5 SET KZ115 = ? WHERE rowid = ?", {one, r[0]["two"].toInt()});
+    return QStringLiteral("grade %1: classes %2 and %3 exchange their leaders \"%4\" and \"%5\"")
+        .arg(r[0]["KZ120"].toInt())
+        .arg(r[0]["c1"].toInt())
+        .arg(r[0]["c2"].toInt())
+        .arg(one.toText(), two.toText());
+}
+
+// A grade group of the meet renamed, with its grades and records, once the
+// booklet is written: its records table stands under the old name.
+QString recordsHeading(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT KZ96 FROM DAKZ6 WHERE KZ99 = ? ORDER BY KZ100 LIMIT 1", {meet});
+    if (r.empty())
+        return {};
+    const QString old = r[0]["KZ96"].toText(), renamed = old + QStringLiteral("部");
+    d.exec("UPDATE DAKZ6 SET KZ96 = ? WHERE KZ99 = ? AND KZ96 = ?", {renamed, meet, old});
+    d.exec("UPDATE DAKZ17 SET KZ200 = ? WHERE KZ200 = ?", {renamed, old});
+    d.exec("UPDATE DAKZ12 SET KZ122 = ? WHERE KZ122 = ?", {renamed, old});
+    return QStringLiteral("grade group %1 renamed %2").arg(old, renamed);
+}
+
 // A round's start time moved by a minute once the booklet is written: its
 // schedule still shows the old one.
 QString startTime(kz::db::Database &d, int meet)
@@ -428,7 +469,8 @@ const std::map<QString, std::function<QString(kz::db::Database &, int)>> &plants
         {QStringLiteral("swapped-results"), swappedResults}, {QStringLiteral("rounded-share"), roundedShare},
         {QStringLiteral("other-sex-entry"), otherSexEntry},  {QStringLiteral("heat-heading"), heatHeading},
         {QStringLiteral("round-heading"), roundHeading},     {QStringLiteral("group-heading"), groupHeading},
-        {QStringLiteral("start-time"), startTime}};
+        {QStringLiteral("start-time"), startTime},           {QStringLiteral("class-heading"), classHeading},
+        {QStringLiteral("records-heading"), recordsHeading}};
     return all;
 }
 
@@ -448,7 +490,8 @@ QString plantStep(const QString &kind)
         return QStringLiteral("check-in sheets");
     if (kind == QLatin1String("changed-result") || kind == QLatin1String("group-heading"))
         return QStringLiteral("single-event results");
-    if (kind == QLatin1String("round-heading") || kind == QLatin1String("start-time"))
+    if (kind == QLatin1String("round-heading") || kind == QLatin1String("start-time") || kind == QLatin1String("class-heading") ||
+        kind == QLatin1String("records-heading"))
         return QStringLiteral("order booklet");
     if (kind == QLatin1String("other-sex-entry"))
         return QStringLiteral("registration");
