@@ -61,8 +61,9 @@ bool createMeet(Day &day)
     auto plan = kz::bench::plan(QStringLiteral("校田径运动会"), {QStringLiteral("20人"), QStringLiteral("2项"), QStringLiteral("6人"),
                                                             QStringLiteral("3项")},
                                 {});
-    // Record bonuses, and one grade group scored by a system without a
-    // stored list (7分制: 7, 5, 4, 3, 2, 1).
+    // Record bonuses, and two grade groups scored by systems without a
+    // stored list (7分制: 7, 5, 4, 3, 2, 1; 11分制: 11, 9, 8, …, 1, where five
+    // sharing the first place get 41 × 100 / 5 = 820 each).
     for (auto &g : plan.groups) {
         g.equalBonus = QStringLiteral("1分");
         g.breakBonus = QStringLiteral("2分");
@@ -70,6 +71,8 @@ bool createMeet(Day &day)
     for (auto &c : plan.competitions)
         if (c.col[1].startsWith(QStringLiteral("小学高年级")))
             c.col[7] = QStringLiteral("7分制");
+        else if (c.col[1].startsWith(QStringLiteral("高中")))
+            c.col[7] = QStringLiteral("11分制");
     try {
         day.meet = wizard::storeMeet(plan);
     } catch (const std::exception &e) {
@@ -267,6 +270,9 @@ bool run(Day &day)
     if (!registerAthletes(day))
         return false;
     day.timed("2. registration: teachers over HTTP with the desktop alongside", kz::bench::msSince(timer), 30000);
+    // A fault planted in the registration has been held against its checks.
+    if (plantStep(day.options.plant) == QLatin1String("registration"))
+        return false;
 
     timer.restart();
     if (!numberScheduleDraw(day))
@@ -274,6 +280,7 @@ bool run(Day &day)
     day.timed("3. numbering, schedule and draw", kz::bench::msSince(timer), 5000);
 
     typeOldRecords(day);
+    day.recordsBefore = reckon::readRecords(day.d);
     timer.restart();
     if (!enterResults(day))
         return false;

@@ -3,9 +3,14 @@
 
 #include "reckoning.h"
 
+#include "platform/word/package.h"
+
+#include <QDate>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -103,12 +108,13 @@ QString joined(QStringList rows, bool sort = true)
     return rows.join(QStringLiteral(" / "));
 }
 
-// The heats of a round from the data file: each entry "order|members|class",
-// a team one entry of its members (they share the lane or order).
-std::vector<QStringList> heatsOf(kz::db::Database &d, int meet, qint64 round, bool team, bool teamShownByClass,
-                                 const std::map<qint64, Athlete> &athletes, const std::map<qint64, Grade> &grades)
+// The heats of a round from the data file by number: each entry
+// "order|members|class", a team one entry of its members (they share the
+// lane or order).
+std::map<qint64, QStringList> heatsOf(kz::db::Database &d, int meet, qint64 round, bool team, bool teamShownByClass,
+                                      const std::map<qint64, Athlete> &athletes, const std::map<qint64, Grade> &grades)
 {
-    std::vector<QStringList> heats;
+    std::map<qint64, QStringList> heats;
     std::map<qint64, std::vector<std::pair<qint64, std::vector<qint64>>>> byHeat;  // heat → (lane, athletes)
     for (const auto r : d.query("SELECT KZ30, KZ37, KZ32 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? ORDER BY KZ30, KZ37, rowid", {meet, round})) {
         auto &h = byHeat[r["KZ30"].toInt()];
@@ -131,9 +137,194 @@ std::vector<QStringList> heatsOf(kz::db::Database &d, int meet, qint64 round, bo
             }
             rows << QStringLiteral("%1|%2|%3").arg(lane).arg(team && teamShownByClass ? QString() : members(bibs, names), cls);
         }
-        heats.push_back(rows);
+        heats[heat] = rows;
     }
     return heats;
+}
+
+// The heats a document writes: from 1 up to the first number without rows.
+std::vector<std::pair<qint64, QStringList>> writtenHeats(const std::map<qint64, QStringList> &heats)
+{
+    std::vector<std::pair<qint64, QStringList>> out;
+    for (qint64 h = 1; heats.count(h); ++h)
+        out.push_back({h, heats.at(h)});
+    return out;
+}
+
+// A number as the sheets' headings write it: 零 to 十, decimal digits above.
+QString numeral(qint64 n)
+{
+    static const QString digits = QStringLiteral("零一二三四五六七八九十");
+    return n >= 0 && n <= 10 ? QString(digits[int(n)]) : QString::number(n);
+}
+
+// What the documents say of a round, from the data file.
+struct RoundInfo {
+    qint64 id = 0, combined = 0, eventId = 0;
+    int type = 0, sex = 0, kind = 0, form = 0, layout = 0, heatRule = 0, session = 0;
+    int minutes = -1;  // the start time as a time of day
+    QString group, event, combinedName, unit, start, entrants, places;
+
+    // The event, for a combined event's component with the combined event
+    // in brackets.
+    QString eventLabel() const
+    {
+        return event + (combined > 0 && !combinedName.isEmpty() ? QLatin1Char('[') + combinedName + QLatin1Char(']') : QString());
+    }
+    QString roundWord() const { return type == 1 ? QStringLiteral("预赛") : QStringLiteral("决赛"); }
+};
+
+// Every round of the meet whose competition, group, meet event and catalogue
+// event are there, by id.
+std::map<qint64, RoundInfo> roundsOf(kz::db::Database &d, int meet)
+{
+    static const QRegularExpression time(QStringLiteral("^(\\d{1,2}):(\\d{2})$"));
+    std::map<qint64, RoundInfo> out;
+    for (const auto r : d.query("SELECT x.KZ71, x.KZ76, x.KZ70, x.KZ73, x.KZ74, x.KZ75, c.KZ136, c.KZ8, g.KZ96, g.KZ105, e.KZ43, "
+                                "k.KZ86, k.KZ87, k.KZ93, k.KZ94, k.KZ95, (SELECT n.KZ43 FROM DAKZ2 n WHERE n.KZ44 = x.KZ72 "
+                                "AND n.KZ45 = c.KZ136) AS combinedName FROM DAKZ1 x "
+                                "JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = x.KZ72 "
+                                "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = x.KZ72 "
+                                "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
+                                "WHERE x.KZ72 = ? ORDER BY x.KZ71",
+                                {meet})) {
+        RoundInfo i;
+        i.id = r["KZ71"].toInt();
+        i.type = int(r["KZ76"].toInt());
+        i.start = r["KZ70"].toText();
+        i.places = r["KZ73"].toText();
+        i.session = int(r["KZ74"].toInt());
+        i.entrants = r["KZ75"].toText();
+        i.combined = r["KZ136"].toInt();
+        i.eventId = r["KZ8"].toInt();
+        i.group = r["KZ96"].toText();
+        i.sex = int(r["KZ105"].toInt());
+        i.event = r["KZ43"].toText();
+        i.kind = int(r["KZ86"].toInt());
+        i.form = int(r["KZ87"].toInt());
+        i.unit = r["KZ93"].toText();
+        i.layout = int(r["KZ94"].toInt());
+        i.heatRule = int(r["KZ95"].toInt());
+        i.combinedName = r["combinedName"].toText();
+        if (const auto m = time.match(i.start.trimmed()); m.hasMatch())
+            i.minutes = m.captured(1).toInt() * 60 + m.captured(2).toInt();
+        out[i.id] = i;
+    }
+    return out;
+}
+
+// A check-in sheet's title and heading line, as the round's layout writes
+// them for heat j.
+std::pair<QString, QString> sheetHeading(const RoundInfo &r, qint64 j)
+{
+    const QString title = r.kind == 1 ? QStringLiteral("田 赛 检 录 表") : r.kind == 2 ? QStringLiteral("径 赛 检 录 表") : QString();
+    const QString sex = r.form == 3 ? QString() : r.sex == 1 ? QStringLiteral("男子 ") : QStringLiteral("女子 ");
+    const QString blank = QStringLiteral(" "), two = QStringLiteral("  ");
+    switch (r.layout) {
+    case 1:  // lanes
+        return {title, r.group + two + sex + two + r.eventLabel() + blank + r.roundWord() + QStringLiteral("    第 ") + numeral(j) +
+                           QStringLiteral(" 组") + QString(11, QLatin1Char(' ')) + QStringLiteral("单位:") + r.unit};
+    case 2:  // list
+        return {title, r.group + blank + sex + two + r.eventLabel() + two + r.roundWord() + QStringLiteral("    第 ") + numeral(j) +
+                           QStringLiteral(" 组") + QString(11, QLatin1Char(' ')) + QStringLiteral("单位:") + r.unit};
+    default:  // trials (a full-width colon) and heights
+        return {title, r.group + blank + sex + blank + r.eventLabel() + blank + r.roundWord() + QStringLiteral("    第(") + numeral(j) +
+                           QStringLiteral(")组") + QString(45, QLatin1Char(' ')) +
+                           (r.layout == 3 ? QStringLiteral("单位：") : QStringLiteral("单位:")) + r.unit};
+    }
+}
+
+// A round's line in the booklet's schedule (heatList false) or its title in
+// the heat lists, as the n-th of its block: the label padded to 15
+// characters, the round, the entrants and the qualifiers or places (not for a
+// combined event's component), the start time.
+QString roundLine(const RoundInfo &r, int n, bool heatList)
+{
+    // A mixed team carries no sex word (the booklet's own rule: its group is
+    // the men's, but the event is no men's event).
+    QString label = QString::number(n) + QLatin1Char('.') + r.group +
+                    (r.form == 3 ? QString() : r.sex == 1 ? QStringLiteral("男子 ") : QStringLiteral("女子 ")) + r.eventLabel();
+    label += label.size() < 15 ? QString(15 - label.size(), QLatin1Char(' ')) : QStringLiteral(" ");
+    QString out = label + (r.type == 1 ? QStringLiteral("预赛  ") : QStringLiteral("决赛  "));
+    if (r.combined == 0)
+        out += r.entrants + (heatList ? QStringLiteral("    取") : QStringLiteral("   取")) + r.places +
+               (r.type == 1 ? QStringLiteral("决赛    ") : QString(6, QLatin1Char(' ')));
+    else
+        out += QStringLiteral("   ");
+    return out + r.start;
+}
+
+// A block of the booklet: one half-day session's track or field rounds, in
+// groups whose order among themselves the rules leave open (one start time;
+// for field rounds one event and start time).
+struct Block {
+    QString date;
+    int kind = 0;
+    std::vector<std::vector<const RoundInfo *>> groups;
+};
+
+// The blocks of the meet's sessions, in order: every session, its track
+// rounds by start time, then its field rounds by event and start time.
+std::vector<Block> blocksOf(kz::db::Database &d, int meet, const std::map<qint64, RoundInfo> &rounds)
+{
+    const auto m = d.query("SELECT KZ24, KZ25 FROM DAKZ7 WHERE KZ20 = ?", {meet});
+    const int sessions = m.empty() ? 0 : int(std::nearbyint(m[0]["KZ24"].toText().toDouble() * 2));
+    const QDate start = m.empty() ? QDate() : QDate::fromString(m[0]["KZ25"].toText(), QStringLiteral("yyyy-MM-dd"));
+    std::vector<Block> out;
+    for (int s = 1; s <= sessions; ++s)
+        for (const int kind : {2, 1}) {
+            std::vector<const RoundInfo *> list;
+            for (const auto &[id, r] : rounds)
+                if (r.session == s && r.kind == kind)
+                    list.push_back(&r);
+            if (list.empty())
+                continue;
+            const auto key = [kind](const RoundInfo *r) { return std::pair{kind == 1 ? r->eventId : 0, r->minutes}; };
+            std::stable_sort(list.begin(), list.end(), [&](const RoundInfo *a, const RoundInfo *b) { return key(a) < key(b); });
+            Block b;
+            b.date = start.addDays(qint64(std::floor(s / 2.0 - 0.001))).toString(QStringLiteral("yyyy-MM-dd")) +
+                     (s % 2 ? QStringLiteral(" 上 午") : QStringLiteral(" 下 午"));
+            b.kind = kind;
+            for (const RoundInfo *r : list) {
+                if (b.groups.empty() || key(b.groups.back().front()) != key(r))
+                    b.groups.emplace_back();
+                b.groups.back().push_back(r);
+            }
+            out.push_back(b);
+        }
+    return out;
+}
+
+// The lines of a block against the rounds the rules give it, in order: the
+// rounds of a group may stand in any order among themselves, each line made
+// by `line` for its round and its number in the block.
+template <class Line>
+QStringList matchBlock(const QString &what, const Block &block, const QStringList &got, Line line)
+{
+    QStringList out;
+    int n = 0;
+    for (const auto &group : block.groups) {
+        std::vector<const RoundInfo *> left = group;
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            ++n;
+            const QString have = got.value(n - 1);
+            const auto it = std::find_if(left.begin(), left.end(), [&](const RoundInfo *r) { return line(*r, n) == have; });
+            if (it != left.end()) {
+                left.erase(it);
+                continue;
+            }
+            QStringList may;
+            for (const RoundInfo *r : left)
+                may << line(*r, n);
+            out << QStringLiteral("%1 %2 round %3: \"%4\", the data file gives \"%5\"")
+                       .arg(what, block.date)
+                       .arg(n)
+                       .arg(have, may.join(QStringLiteral("\" or \"")));
+        }
+    }
+    for (int k = n; k < got.size(); ++k)
+        out << QStringLiteral("%1 %2 round %3: \"%4\", which the data file does not give").arg(what, block.date).arg(k + 1).arg(got[k]);
+    return out;
 }
 
 // The entries of a check-in table found by its labels: "号码", "姓名",
@@ -195,106 +386,315 @@ QStringList bestRecords(kz::db::Database &d, const QString &event, const QString
 
 }  // namespace
 
-QStringList checkinSheets(kz::db::Database &d, int meet, const QStringList &rounds, const kz::word::OpenedDocument &doc)
+std::vector<BodyItem> bodyOf(const QString &path)
+{
+    std::string xml;
+    for (const auto &e : kz::word::detail::readPackage(path))
+        if (kz::word::detail::partKey(e.name) == "word/document.xml")
+            xml = e.data;
+    std::vector<BodyItem> out;
+    QXmlStreamReader r(QByteArray::fromStdString(xml));
+    bool inBody = false, inParagraph = false;
+    int depth = 0;  // below the body
+    std::size_t tables = 0;
+    BodyItem paragraph;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            if (!inBody) {
+                inBody = r.name() == QLatin1String("body");
+                continue;
+            }
+            ++depth;
+            if (depth == 1 && r.name() == QLatin1String("p")) {
+                inParagraph = true;
+                paragraph = {};
+            } else if (depth == 1 && r.name() == QLatin1String("tbl")) {
+                out.push_back({true, {}, tables++});
+            } else if (inParagraph && r.name() == QLatin1String("t")) {
+                paragraph.text += r.readElementText();
+                --depth;  // its end was read with the text
+            } else if (inParagraph && r.name() == QLatin1String("tab")) {
+                paragraph.text += QLatin1Char('\t');
+            } else if (inParagraph && (r.name() == QLatin1String("br") || r.name() == QLatin1String("cr"))) {
+                paragraph.text += QLatin1Char('\v');
+            }
+        } else if (r.isEndElement() && inBody) {
+            if (depth == 0) {
+                inBody = false;
+                continue;
+            }
+            if (depth == 1 && inParagraph) {
+                out.push_back(paragraph);
+                inParagraph = false;
+            }
+            --depth;
+        }
+    }
+    return out;
+}
+
+Booklet bookletSections(const std::vector<BodyItem> &body)
+{
+    Booklet out;
+    const std::pair<QString, std::vector<BodyItem> *> titles[] = {{QStringLiteral("代  表  队  名  单"), &out.teams},
+                                                                   {QStringLiteral("竞  赛  日  程  表"), &out.schedule},
+                                                                   {QStringLiteral("竞  赛  分  组  表"), &out.heats},
+                                                                   {QStringLiteral("纪  录  成  绩  表"), &out.records}};
+    std::vector<BodyItem> *section = nullptr;
+    std::set<QString> seen;
+    for (const BodyItem &i : body) {
+        const auto title = std::find_if(std::begin(titles), std::end(titles), [&](const auto &t) { return !i.table && i.text == t.first; });
+        if (title != std::end(titles)) {
+            section = title->second;
+            seen.insert(title->first);
+        } else if (section) {
+            section->push_back(i);
+        }
+    }
+    for (const auto &[title, items] : titles)
+        out.missing.push_back(seen.count(title) ? QStringList() : QStringList{QStringLiteral("no section titled \"%1\"").arg(title)});
+    return out;
+}
+
+QStringList checkinSheets(kz::db::Database &d, int meet, const QStringList &rounds, const kz::word::OpenedDocument &doc,
+                          const std::vector<BodyItem> &body)
 {
     const auto athletes = athletesOf(d, meet);
     const auto grades = gradesOf(d);
+    const auto info = roundsOf(d, meet);
     std::multiset<QString> want, got;
     for (const QString &round : rounds) {
-        const auto r = d.query("SELECT k.KZ87, k.KZ94 FROM DAKZ1 x JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
-                               "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                               "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
-                               "WHERE x.KZ72 = ? AND x.KZ71 = ?",
-                               {meet, round.toLongLong()});
-        if (r.empty() || r[0]["KZ94"].toInt() < 1 || r[0]["KZ94"].toInt() > 4)
+        const auto r = info.find(round.toLongLong());
+        if (r == info.end() || r->second.layout < 1 || r->second.layout > 4)
             continue;
-        // Heats from 1 up to the first without rows.
-        const auto heats = heatsOf(d, meet, round.toLongLong(), r[0]["KZ87"].toInt() > 1, false, athletes, grades);
-        const auto numbered = d.query("SELECT DISTINCT KZ30 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? ORDER BY KZ30", {meet, round.toLongLong()});
-        for (std::size_t j = 0; j < heats.size() && j < numbered.size() && numbered[j]["KZ30"].toInt() == qint64(j + 1); ++j)
-            want.insert(joined(heats[j]));
+        for (const auto &[j, heat] : writtenHeats(heatsOf(d, meet, r->first, r->second.form > 1, false, athletes, grades))) {
+            const auto [title, heading] = sheetHeading(r->second, j);
+            want.insert(title + QLatin1Char('\n') + heading + QLatin1Char('\n') + joined(heat));
+        }
     }
-    // The trials and heights sheets head each table with the heat; a heat
-    // spread over several tables repeats it.
+    // The lanes and list sheets head their table with a title and a heading
+    // line; the trials and heights sheets carry both in the table, and a heat
+    // spread over several tables repeats them.
     QStringList rows;
-    QString heading;
+    QString title, heading, last;
+    bool inTable = false;
     QStringList heat;
     const auto close = [&] {
         if (!heat.isEmpty())
-            got.insert(joined(heat));
+            got.insert(last + QLatin1Char('\n') + joined(heat));
         heat.clear();
     };
-    for (std::size_t k = 0; k < doc.tables().size(); ++k) {
-        const auto &t = doc.tables()[k];
-        const auto entries = sheetEntries(t);
-        if (!entries) {
-            rows << QStringLiteral("table %1: no 号码, 姓名, 班级 and 道次 or 序号 to read it by").arg(k + 1);
+    QStringList before;  // the paragraphs since the last table
+    for (const BodyItem &i : body) {
+        if (!i.table) {
+            if (!i.text.trimmed().isEmpty())
+                before << i.text;
             continue;
         }
-        const QString head = cell(t, 1, 1).contains(QStringLiteral("检 录 表")) ? cell(t, 2, 1) : QString();
-        if (head.isEmpty() || head != heading)
+        const auto &t = doc.tables()[i.index];
+        const auto entries = sheetEntries(t);
+        if (!entries) {
+            rows << QStringLiteral("table %1: no 号码, 姓名, 班级 and 道次 or 序号 to read it by").arg(i.index + 1);
+            before.clear();
+            continue;
+        }
+        const bool carries = cell(t, 1, 1).contains(QStringLiteral("检 录 表"));
+        if (carries) {
+            title = cell(t, 1, 1);
+            heading = cell(t, 2, 1);
+        } else {
+            title.clear();
+            heading.clear();
+            for (const QString &p : before)
+                if (p.contains(QStringLiteral("检 录 表"))) {
+                    title = p;
+                    heading.clear();
+                } else {
+                    heading = p;
+                }
+        }
+        before.clear();
+        const QString head = title + QLatin1Char('\n') + heading;
+        if (!carries || !inTable || head != last)
             close();
-        heading = head;
+        inTable = carries;
+        last = head;
         heat << *entries;
     }
     close();
     return rows + compare(QStringLiteral("heat"), want, got);
 }
 
-QStringList heatLists(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables)
+QStringList bookletSchedule(kz::db::Database &d, int meet, const std::vector<BodyItem> &section)
+{
+    QStringList out, got;
+    for (const BodyItem &i : section) {
+        if (i.table)
+            out << QStringLiteral("a table in the schedule");
+        else if (!i.text.isEmpty())
+            got << i.text;
+    }
+    const auto rounds = roundsOf(d, meet);
+    int at = 0;
+    const auto expect = [&](const QString &text) {
+        if (got.value(at) != text)
+            out << QStringLiteral("paragraph %1: \"%2\", the data file gives \"%3\"").arg(at + 1).arg(got.value(at), text);
+        ++at;
+    };
+    for (const Block &b : blocksOf(d, meet, rounds)) {
+        expect(b.date);
+        expect(b.kind == 2 ? QStringLiteral("径    赛") : QStringLiteral("田    赛"));
+        int n = 0;
+        for (const auto &g : b.groups)
+            n += int(g.size());
+        out << matchBlock(b.kind == 2 ? QStringLiteral("track") : QStringLiteral("field"), b, got.mid(at, n),
+                          [](const RoundInfo &r, int k) { return roundLine(r, k, false); });
+        at += n;
+    }
+    for (; at < got.size(); ++at)
+        out << QStringLiteral("paragraph %1: \"%2\", which the data file does not give").arg(at + 1).arg(got[at]);
+    return out;
+}
+
+QStringList heatLists(kz::db::Database &d, int meet, const kz::word::OpenedDocument &doc, const std::vector<BodyItem> &section)
 {
     const auto athletes = athletesOf(d, meet);
     const auto grades = gradesOf(d);
-    std::multiset<QString> want, got;
-    for (const auto r : d.query("SELECT x.KZ71, (SELECT k.KZ87 FROM DAKZ8 k WHERE k.KZ88 = e.KZ43 ORDER BY k.rowid LIMIT 1) AS form "
-                                "FROM DAKZ1 x JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
-                                "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 WHERE x.KZ72 = ? ORDER BY x.KZ71",
-                                {meet}))
-        for (const QStringList &heat : heatsOf(d, meet, r["KZ71"].toInt(), r["form"].toInt() > 1, true, athletes, grades))
-            want.insert(joined(heat));
-    // A table per heat, its number down the first column ("第", "1", "组");
-    // a long heat runs on in tables whose first column is empty.
-    QStringList heat;
-    for (const auto &t : tables) {
-        if (!(cell(t, 2, 1) + cell(t, 3, 1) + cell(t, 4, 1)).isEmpty() && !heat.isEmpty()) {
-            got.insert(joined(heat));
-            heat.clear();
+    const auto rounds = roundsOf(d, meet);
+    QStringList out;
+    // The section as written: blocks of a session's date and kind, each
+    // with its rounds' title lines and the heat tables under them.
+    struct GotBlock {
+        QString date, kind;
+        QStringList rounds;  // title, then a line per heat
+    };
+    std::vector<GotBlock> blocks;
+    std::vector<std::pair<QString, QStringList>> heats;  // of the round being read: heading, entries
+    const auto closeRound = [&] {
+        for (const auto &[head, entries] : heats)
+            blocks.back().rounds.back() += QLatin1Char('\n') + head + joined(entries);
+        heats.clear();
+    };
+    for (const BodyItem &i : section) {
+        if (!i.table) {
+            if (i.text.isEmpty())
+                continue;
+            if (i.text.endsWith(QStringLiteral(" 上 午")) || i.text.endsWith(QStringLiteral(" 下 午"))) {
+                if (!blocks.empty() && !blocks.back().rounds.isEmpty())
+                    closeRound();
+                blocks.push_back({i.text, {}, {}});
+            } else if (!blocks.empty() && blocks.back().kind.isEmpty() && blocks.back().rounds.isEmpty()) {
+                blocks.back().kind = i.text;
+            } else if (!blocks.empty()) {
+                if (!blocks.back().rounds.isEmpty())
+                    closeRound();
+                blocks.back().rounds << i.text;
+            } else {
+                out << QStringLiteral("\"%1\" before the first session").arg(i.text);
+            }
+            continue;
         }
+        if (blocks.empty() || blocks.back().rounds.isEmpty()) {
+            out << QStringLiteral("table %1 under no round's title").arg(i.index + 1);
+            continue;
+        }
+        // A heat's first table carries its number down the first column
+        // ("第", h, "组"); a long heat runs on in tables whose first column
+        // is empty.
+        const auto &t = doc.tables()[i.index];
+        if (!(cell(t, 2, 1) + cell(t, 3, 1) + cell(t, 4, 1)).isEmpty() || heats.empty())
+            heats.push_back({cell(t, 2, 1) + cell(t, 3, 1) + cell(t, 4, 1) + QStringLiteral(": "), {}});
         for (int c = 2; c <= t.columns(); ++c) {
             const QString b = cell(t, 2, c), nm = cell(t, 3, c), cl = cell(t, 4, c);
             if (b.isEmpty() && nm.isEmpty() && cl.isEmpty())
                 continue;
-            heat << QStringLiteral("%1|%2|%3").arg(orderOf(cell(t, 1, c))).arg(b.isEmpty() && nm.isEmpty() ? QString() : members(lines(b), lines(nm)), cl);
+            heats.back().second << QStringLiteral("%1|%2|%3")
+                                       .arg(orderOf(cell(t, 1, c)))
+                                       .arg(b.isEmpty() && nm.isEmpty() ? QString() : members(lines(b), lines(nm)), cl);
         }
     }
-    if (!heat.isEmpty())
-        got.insert(joined(heat));
-    return compare(QStringLiteral("heat"), want, got);
+    if (!blocks.empty() && !blocks.back().rounds.isEmpty())
+        closeRound();
+
+    // Each round's heats as the data file gives them, by number.
+    std::map<qint64, QString> heatText;
+    const auto heatsOfRound = [&](const RoundInfo &r) -> const QString & {
+        auto it = heatText.find(r.id);
+        if (it == heatText.end()) {
+            QString text;
+            for (const auto &[h, rows] : writtenHeats(heatsOf(d, meet, r.id, r.form > 1, true, athletes, grades)))
+                text += QStringLiteral("\n第%1组: ").arg(h) + joined(rows);
+            it = heatText.emplace(r.id, text).first;
+        }
+        return it->second;
+    };
+    const auto due = blocksOf(d, meet, rounds);
+    for (std::size_t k = 0; k < due.size() || k < blocks.size(); ++k) {
+        if (k >= due.size()) {
+            out << QStringLiteral("block \"%1\" \"%2\", which the data file does not give").arg(blocks[k].date, blocks[k].kind);
+            continue;
+        }
+        const Block &b = due[k];
+        const QString kind = b.kind == 2 ? QStringLiteral("径    赛") : QStringLiteral("田     赛");
+        const GotBlock have = k < blocks.size() ? blocks[k] : GotBlock{};
+        if (have.date != b.date || have.kind != kind)
+            out << QStringLiteral("block %1: \"%2\" \"%3\", the data file gives \"%4\" \"%5\"").arg(k + 1).arg(have.date, have.kind, b.date, kind);
+        out << matchBlock(b.kind == 2 ? QStringLiteral("track") : QStringLiteral("field"), b, have.rounds,
+                          [&](const RoundInfo &r, int n) { return roundLine(r, n, true) + heatsOfRound(r); });
+    }
+    return out;
 }
 
-QStringList teamLists(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables)
+QStringList teamLists(kz::db::Database &d, int meet, const kz::word::OpenedDocument &doc, const std::vector<BodyItem> &section)
 {
-    // Each class and sex: its athletes as "bib name", the cells' form.
+    // Each class and sex: its athletes as "bib name", the cells' form, under
+    // the class's heading (grade, class and its leaders) and the sex's line.
     std::map<std::tuple<qint64, int, int>, QStringList> classes;
     for (const auto a : d.query("SELECT KZ50, KZ51, KZ56, KZ55, KZ54 FROM DAKZ15 WHERE KZ53 = ?", {meet}))
         classes[{a["KZ56"].toInt(), int(a["KZ55"].toInt()), int(a["KZ54"].toInt())}] << a["KZ50"].toText() + a["KZ51"].toText();
+    const auto grades = gradesOf(d);
     std::multiset<QString> want, got;
-    for (const auto &[key, list] : classes)
-        want.insert(joined(list));
-    for (const auto &t : tables) {
+    for (const auto &[key, list] : classes) {
+        const auto &[grade, cls, sex] = key;
+        const auto g = grades.find(grade);
+        const QString leaders = d.query("SELECT KZ115 FROM DAKZ5 WHERE KZ118 = ? AND KZ117 = 1 AND KZ120 = ? AND KZ119 = ? ORDER BY rowid LIMIT 1",
+                                        {meet, grade, cls})
+                                    .scalar()
+                                    .toText();
+        const QString heading = g == grades.end() ? QString()
+                                : g->second.classes < 2
+                                    ? g->second.name + QStringLiteral("     领队：") + leaders
+                                    : g->second.name + QStringLiteral("(%1)班     领队：").arg(cls) + leaders;
+        want.insert(heading + QLatin1Char('\n') + (sex == 1 ? QStringLiteral("男子组") : QStringLiteral("女子组")) + QLatin1Char('\n') +
+                    joined(list));
+    }
+    QString heading, sexLine;
+    for (const BodyItem &i : section) {
+        if (!i.table) {
+            if (i.text == QStringLiteral("男子组") || i.text == QStringLiteral("女子组"))
+                sexLine = i.text;
+            else if (!i.text.isEmpty())
+                heading = i.text;
+            continue;
+        }
+        const auto &t = doc.tables()[i.index];
         QStringList cells;
         for (int r = 1; r <= t.rows(); ++r)
             for (int c = 1; c <= t.columns(); ++c)
                 if (!cell(t, r, c).isEmpty())
                     cells << cell(t, r, c);
         if (!cells.isEmpty())
-            got.insert(joined(cells));
+            got.insert(heading + QLatin1Char('\n') + sexLine + QLatin1Char('\n') + joined(cells));
     }
     return compare(QStringLiteral("class and sex"), want, got);
 }
 
-QStringList eventResults(kz::db::Database &d, int meet, const QStringList &keys, const kz::word::OpenedDocument &doc)
+
+QStringList eventResults(kz::db::Database &d, int meet, const QStringList &keys, const kz::word::OpenedDocument &doc,
+                         const std::vector<BodyItem> &body)
 {
+    const QString title = QStringLiteral("单 项 成 绩 表"), none = QStringLiteral("未找到比赛名次数据，可能是比赛未结束。");
     const auto grades = gradesOf(d);
     const auto label = [&](qint64 grade, qint64 cls) {
         const auto g = grades.find(grade);
@@ -306,11 +706,17 @@ QStringList eventResults(kz::db::Database &d, int meet, const QStringList &keys,
     std::multiset<QString> want, got;
     for (const QString &key : keys) {
         const qint64 event = key.section(QLatin1Char('.'), 0, 0).toLongLong(), group = key.section(QLatin1Char('.'), 1).toLongLong();
-        const auto e = d.query("SELECT k.KZ87, k.KZ93, k.KZ86 FROM DAKZ2 e JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 "
+        const auto e = d.query("SELECT e.KZ43, k.KZ87, k.KZ93, k.KZ86 FROM DAKZ2 e JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 "
                                "WHERE KZ88 = e.KZ43) WHERE e.KZ44 = ? AND e.KZ45 = ?",
                                {meet, event});
-        if (e.empty())
+        const auto g = d.query("SELECT KZ96, KZ105 FROM DAKZ6 WHERE KZ99 = ? AND KZ100 = ?", {meet, group});
+        if (e.empty() || g.empty())
             continue;
+        // The group, the sex (none for a mixed team; the men's with a blank
+        // after it) and the event.
+        const QString heading = g[0]["KZ96"].toText() +
+                                (e[0]["KZ87"].toInt() == 3 ? QString() : g[0]["KZ105"].toInt() == 1 ? QStringLiteral("男子 ") : QStringLiteral("女子")) +
+                                e[0]["KZ43"].toText() + QStringLiteral(" 成绩表");
         QStringList rows;
         if (e[0]["KZ86"].toInt() == 3) {
             for (const auto r : d.query("SELECT s.KZ130, s.KZ134, s.KZ135, a.KZ51, a.KZ50, a.KZ56, a.KZ55 FROM DAKZ19 s "
@@ -341,11 +747,21 @@ QStringList eventResults(kz::db::Database &d, int meet, const QStringList &keys,
                             .join(QLatin1Char('|'));
             }
         }
-        if (!rows.isEmpty())
-            want.insert(joined(rows));
+        want.insert(heading + QLatin1Char('\n') + (rows.isEmpty() ? none : joined(rows)));
     }
+    // Each competition's heading, then its table or the note that it has no
+    // places.
     QStringList out;
-    for (std::size_t k = 0; k < doc.tables().size(); ++k) {
+    QString heading;
+    for (const BodyItem &i : body) {
+        if (!i.table) {
+            if (i.text == none)
+                got.insert(heading + QLatin1Char('\n') + none);
+            else if (!i.text.isEmpty() && i.text != title)
+                heading = i.text;
+            continue;
+        }
+        const std::size_t k = i.index;
         const auto &t = doc.tables()[k];
         QStringList rows;
         int last = 0;
@@ -359,19 +775,22 @@ QStringList eventResults(kz::db::Database &d, int meet, const QStringList &keys,
                 out << QStringLiteral("table %1 row %2: place %3 after place %4").arg(k + 1).arg(r).arg(place).arg(last);
             last = place;
         }
-        got.insert(joined(rows));
+        got.insert(heading + QLatin1Char('\n') + joined(rows));
     }
     return out + compare(QStringLiteral("competition"), want, got);
 }
 
-QStringList totalScores(kz::db::Database &d, int meet, const kz::word::OpenedDocument &doc)
+
+
+QStringList totalScores(kz::db::Database &d, int meet, const kz::word::OpenedDocument &doc,
+                        const std::vector<reckon::Record> &recordsBefore)
 {
     QStringList out;
     if (doc.tables().empty())
         return {QStringLiteral("no table")};
     const auto &t = doc.tables().front();
     const auto grades = gradesOf(d);
-    const auto reckoned = reckon::reckon(d, meet);
+    const auto reckoned = reckon::reckon(d, meet, recordsBefore);
     // Every class of every grade of the meet's grade groups, in grade and class order.
     std::vector<reckon::ClassKey> classes;
     for (const auto g : d.query("SELECT r.KZ109, r.KZ111 FROM DAKZ13 r JOIN DAKZ17 z ON z.KZ201 = r.KZ121 "
@@ -460,9 +879,22 @@ QStringList recordsTable(kz::db::Database &d, const kz::word::OpenedDocument &do
     return out;
 }
 
-QStringList bookletRecords(kz::db::Database &d, int meet, const std::vector<kz::word::ReadTable> &tables)
+QStringList bookletRecords(kz::db::Database &d, int meet, const kz::word::OpenedDocument &doc, const std::vector<BodyItem> &section)
 {
     QStringList out;
+    // Each table with the subtitle above it.
+    std::vector<kz::word::ReadTable> tables;
+    QStringList subtitles;
+    QString subtitle;
+    for (const BodyItem &i : section) {
+        if (!i.table) {
+            if (!i.text.isEmpty())
+                subtitle = i.text;
+        } else if (i.index < doc.tables().size()) {
+            tables.push_back(doc.tables()[i.index]);
+            subtitles << subtitle;
+        }
+    }
     QStringList groups;
     for (const auto g : d.query("SELECT KZ96 FROM DAKZ6 WHERE KZ99 = ? ORDER BY KZ100", {meet}))
         if (!groups.contains(g["KZ96"].toText()))
@@ -475,6 +907,8 @@ QStringList bookletRecords(kz::db::Database &d, int meet, const std::vector<kz::
                                 {meet});
     for (int gi = 0; gi < groups.size() && std::size_t(gi) < tables.size(); ++gi) {
         const auto &t = tables[std::size_t(gi)];
+        if (subtitles[gi] != groups[gi] + QStringLiteral("田径记录成绩"))
+            out << QStringLiteral("table %1 stands under \"%2\", not \"%3田径记录成绩\"").arg(gi + 1).arg(subtitles[gi], groups[gi]);
         int r = 3;
         for (const auto e : events) {
             // An event the catalogue lacks: lower is better, not combined, individual.

@@ -92,12 +92,12 @@ void writeDocuments(Day &day, const QString &folder)
         if (plantStep(day.options.plant) == QLatin1String("check-in sheets"))
             plant(day, day.options.plant);
         if (!path.isEmpty())
-            day.check(step, QStringLiteral("check-in sheets: every heat's entries, lane or order, bibs, names and class"),
-                      docrows::checkinSheets(d, meet, rounds, kz::word::OpenedDocument::open(path)));
+            day.check(step, QStringLiteral("check-in sheets: every heat's entries, lane or order, bibs, names and class, under its title and heading"),
+                      docrows::checkinSheets(d, meet, rounds, kz::word::OpenedDocument::open(path), docrows::bodyOf(path)));
     }
 
-    // The order booklet, all four sections; its team lists and heat lists
-    // alone as well, to hold each against the data file.
+    // The order booklet, all four sections, each held against the data file
+    // under its title; its team lists alone as well.
     {
         auto in = inputOf(day, kz::schedule::bookletTree(), true);
         const QString booklet = runTask(day, step, "order booklet", [&] {
@@ -105,6 +105,8 @@ void writeDocuments(Day &day, const QString &folder)
             std::vector<std::any> answers;  // every athlete has a bib: no numbering runs
             return kz::documents::makezhixuce(context, in, answers);
         });
+        if (plantStep(day.options.plant) == QLatin1String("order booklet"))
+            plant(day, day.options.plant);
         const auto partDoc = [&](kz::documents::SectionEnd (*section)(kz::db::Database &, int, kz::word::Document &,
                                                                       kz::documents::BookletSteps &),
                                  const QString &name) {
@@ -134,20 +136,19 @@ void writeDocuments(Day &day, const QString &folder)
             if (!want.count(cell))
                 rows << QStringLiteral("\"%1\" (%2 times) is no athlete of the meet").arg(cell).arg(n);
         day.check(step, QStringLiteral("booklet team lists: every athlete's bib and name once"), rows);
-        // The booklet itself: its team lists' tables, then the heat lists'
-        // (as many as each section makes alone; the schedule between them
-        // has none), then a records table per grade group.
-        const auto heats = partDoc(kz::documents::heatLists, QStringLiteral("heats.docx"));
+        // The booklet itself, section by section: the team lists, the
+        // schedule, the heat lists, a records table per grade group.
         if (!booklet.isEmpty()) {
             const auto whole = kz::word::OpenedDocument::open(booklet);
-            const auto &all = whole.tables();
-            const std::size_t t = std::min(all.size(), teams.tables().size()), h = std::min(all.size() - t, heats.tables().size());
-            day.check(step, QStringLiteral("booklet team lists: a table per class and sex holding its athletes"),
-                      docrows::teamLists(d, meet, {all.begin(), all.begin() + std::ptrdiff_t(t)}));
-            day.check(step, QStringLiteral("booklet heat lists: every heat's entries, lane or order, bibs, names and class"),
-                      docrows::heatLists(d, meet, {all.begin() + std::ptrdiff_t(t), all.begin() + std::ptrdiff_t(t + h)}));
-            day.check(step, QStringLiteral("booklet records tables: every event's best records per grade group"),
-                      docrows::bookletRecords(d, meet, {all.begin() + std::ptrdiff_t(t + h), all.end()}));
+            const auto sections = docrows::bookletSections(docrows::bodyOf(booklet));
+            day.check(step, QStringLiteral("booklet team lists: a table per class and sex holding its athletes, under its class and sex"),
+                      sections.missing.at(0) + docrows::teamLists(d, meet, whole, sections.teams));
+            day.check(step, QStringLiteral("booklet schedule: every session's rounds with entrants, qualifiers or places and start time"),
+                      sections.missing.at(1) + docrows::bookletSchedule(d, meet, sections.schedule));
+            day.check(step, QStringLiteral("booklet heat lists: every heat's entries, lane or order, bibs, names and class, under its round's title"),
+                      sections.missing.at(2) + docrows::heatLists(d, meet, whole, sections.heats));
+            day.check(step, QStringLiteral("booklet records tables: every event's best records per grade group, under its subtitle"),
+                      sections.missing.at(3) + docrows::bookletRecords(d, meet, whole, sections.records));
         }
     }
 
@@ -167,8 +168,8 @@ void writeDocuments(Day &day, const QString &folder)
         if (plantStep(day.options.plant) == QLatin1String("single-event results"))
             plant(day, day.options.plant);
         if (!path.isEmpty())
-            day.check(step, QStringLiteral("single-event results: every placed athlete or team, field by field"),
-                      docrows::eventResults(d, meet, keys, kz::word::OpenedDocument::open(path)));
+            day.check(step, QStringLiteral("single-event results: every placed athlete or team, field by field, under its competition's heading"),
+                      docrows::eventResults(d, meet, keys, kz::word::OpenedDocument::open(path), docrows::bodyOf(path)));
     }
 
     // Total scores of every class: label, score entries, total and rank as
@@ -181,7 +182,7 @@ void writeDocuments(Day &day, const QString &folder)
         });
         if (!path.isEmpty())
             day.check(step, QStringLiteral("total scores: every class's label, entries, total and rank"),
-                      docrows::totalScores(d, meet, kz::word::OpenedDocument::open(path)));
+                      docrows::totalScores(d, meet, kz::word::OpenedDocument::open(path), day.recordsBefore));
     }
 
     // The records exchange table: one table per grade group, and reading it

@@ -6,6 +6,7 @@
 // hold then; a failure names the step, the check and the rows.
 //
 //   meetday [--athletes N] [--teachers T] [--keep] [--print] [--plant KIND]
+//   meetday --help
 //
 // --print sends the print jobs of one round of every kind through the real
 // helper to a cups-pdf queue (as root, on a cupsd of its own) and reads the
@@ -17,7 +18,9 @@
 // the end) for a look afterwards.
 //
 // Prints one line per step in the benchmark form, then the whole day; ends
-// with status 1 when a check failed or the day ran over its limit.
+// with status 1 when a check failed or the day ran over its limit. --help
+// prints how to run it and ends; an argument it does not know, or an option
+// without its value, prints the same to stderr and ends with status 2.
 #include "meetday.h"
 
 #include "benchmeet.h"
@@ -28,12 +31,75 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
+
+namespace meetday {
+
+Command readCommand(int argc, const char *const *argv)
+{
+    Command c;
+    // A count: a whole number of at least 1.
+    const auto count = [&](int &i, int &into) {
+        bool ok = false;
+        const int n = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]).toInt(&ok) : 0;
+        if (!ok || n < 1) {
+            c.wrong = QString::fromLocal8Bit(argv[i]) + (i + 1 < argc ? QLatin1Char(' ') + QString::fromLocal8Bit(argv[i + 1]) : QString());
+            return false;
+        }
+        into = n;
+        ++i;
+        return true;
+    };
+    for (int i = 1; i < argc && c.wrong.isEmpty(); ++i) {
+        const char *a = argv[i];
+        if (!std::strcmp(a, "--help"))
+            c.help = true;
+        else if (!std::strcmp(a, "--athletes"))
+            count(i, c.options.athletes);
+        else if (!std::strcmp(a, "--teachers"))
+            count(i, c.options.teachers);
+        else if (!std::strcmp(a, "--keep"))
+            c.options.keep = true;
+        else if (!std::strcmp(a, "--print"))
+            c.options.print = true;
+        else if (!std::strcmp(a, "--plant") && i + 1 < argc)
+            c.options.plant = QString::fromLocal8Bit(argv[++i]);
+        else
+            c.wrong = QString::fromLocal8Bit(a);
+    }
+    return c;
+}
+
+QString usage()
+{
+    return QStringLiteral(
+               "Usage: meetday [--athletes N] [--teachers T] [--keep] [--print] [--plant KIND]\n"
+               "       meetday --help\n"
+               "Runs a whole meet day on a fresh copy of the shipped data file and checks it after each step.\n"
+               "  --athletes N   athletes the teachers register (default 3000)\n"
+               "  --teachers T   class teachers registering at once over the web (default 200)\n"
+               "  --keep         leave the data file and the documents behind, and name their folders\n"
+               "  --print        send one round of every print job through the print helper to a cups-pdf queue\n"
+               "  --plant KIND   plant a known fault; the day must fail with the check that catches it.\n"
+               "                 KIND is one of: %1\n"
+               "  --help         print this and end\n"
+               "Ends with status 0 when every check held, 1 when one failed, 2 on a wrong command line.\n")
+        .arg(plantKinds().join(QStringLiteral(", ")));
+}
+
+}  // namespace meetday
 
 int main(int argc, char **argv)
 {
+    const meetday::Command command = meetday::readCommand(argc, argv);
+    if (!command.wrong.isEmpty()) {
+        std::fprintf(stderr, "meetday: %s: unknown option or wrong value\n%s", qPrintable(command.wrong), qPrintable(meetday::usage()));
+        return 2;
+    }
+    if (command.help) {
+        std::printf("%s", qPrintable(meetday::usage()));
+        return 0;
+    }
     // The documents go to a private documents folder, never the user's.
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
@@ -41,25 +107,13 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    meetday::Options options;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--athletes") && i + 1 < argc)
-            options.athletes = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--teachers") && i + 1 < argc)
-            options.teachers = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--keep"))
-            options.keep = true;
-        else if (!std::strcmp(argv[i], "--print"))
-            options.print = true;
-        else if (!std::strcmp(argv[i], "--plant") && i + 1 < argc)
-            options.plant = QString::fromUtf8(argv[++i]);
-    }
+    const meetday::Options options = command.options;
     QTemporaryDir dir;
     dir.setAutoRemove(!options.keep);
     home.setAutoRemove(!options.keep);
     if (options.keep)
         std::printf("data file in %s, documents under %s\n", qPrintable(dir.path()), qPrintable(home.path()));
-    meetday::Day day{kz::bench::useFreshDataFile(dir), 0, options, {}, Module1::dbpath};
+    meetday::Day day{kz::bench::useFreshDataFile(dir), 0, options, {}, Module1::dbpath, {}, {}};
     const bool ran = meetday::run(day);
     for (const meetday::Failure &f : day.failures) {
         std::printf("FAILED %s: %s\n", qPrintable(f.step), qPrintable(f.check));

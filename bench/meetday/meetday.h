@@ -1,11 +1,15 @@
 #pragma once
 // The steps of the meet day and what they share.
 
+#include "reckoning.h"
+
 #include "platform/db/db.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace meetday {
@@ -15,8 +19,19 @@ struct Options {
     int teachers = 200;
     bool keep = false;  // leave the folders behind
     bool print = false;  // the print jobs too, through a cups-pdf queue
-    QString plant;       // a known fault planted after the results (see plants.cpp)
+    QString plant;       // a known fault planted in the day (see plants.cpp)
 };
+
+// The command line read into options; what to tell the user when it is not
+// one the day runs by (empty when it is).
+struct Command {
+    Options options;
+    bool help = false;
+    QString wrong;  // the argument refused
+};
+Command readCommand(int argc, const char *const *argv);
+// How to run the day: the options and the faults --plant knows.
+QString usage();
 
 // A check that broke: the step, the check, the rows that broke it.
 struct Failure {
@@ -31,6 +46,11 @@ struct Day {
     Options options;
     std::vector<Failure> failures;
     QString dataFile;
+    // The record rows as they stood before the first result.
+    std::vector<reckon::Record> recordsBefore;
+    // What the day typed, by round and athlete: "result N" or "mark TEXT"
+    // (for a team, every member's row).
+    std::map<std::pair<qint64, qint64>, QString> typed;
 
     // Prints a figure of the day in the benchmark form. A figure past its
     // limit fails the day: every limit printed is one the day holds.

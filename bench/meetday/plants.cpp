@@ -1,13 +1,16 @@
 // Known faults planted in the day's data file, so that a run shows its
 // checks catching each: `meetday --plant KIND` fails with the check that
 // caught it. Most are planted after the results (the results' checks and the
-// limits run, nothing after them); two once a document is written, before it
-// is read back, and one holds up a timed step (the day then runs on through
-// the documents).
+// limits run, nothing after them); one once the teachers have registered
+// (the registration's checks run, nothing after them); some once a document
+// is written, before it is read back, and one holds up a timed step (the day
+// then runs on through the documents).
 #include "meetday.h"
+#include "reckoning.h"
 
 #include <QThread>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -184,6 +187,269 @@ QString changedResult(kz::db::Database &d, int meet)
     return QStringLiteral("round %1 athlete %2: result %3 now %4").arg(r[0]["KZ34"].toInt()).arg(r[0]["KZ32"].toInt()).arg(r[0]["KZ36"].toInt()).arg(r[0]["KZ36"].toInt() + 1);
 }
 
+// A placed result of an individual final that broke no record marked
+// 破纪录, with the bonus for it: place and points agree with the flag.
+QString falseRecord(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT h.rowid AS id, h.KZ34, h.KZ32, h.KZ29, g.KZ104 FROM DAKZ4 h "
+                           "JOIN DAKZ1 x ON x.KZ71 = h.KZ34 AND x.KZ72 = h.KZ35 JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
+                           "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                           "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
+                           "WHERE h.KZ35 = ? AND x.KZ76 IN (2, 3) AND c.KZ136 = 0 AND k.KZ87 = 1 AND h.KZ31 > 1 AND h.KZ29 > 0 "
+                           "AND h.KZ38 IS NULL ORDER BY h.rowid LIMIT 1",
+                           {meet});
+    if (r.empty() || reckon::leading(r[0]["KZ104"].toText()) <= 0)
+        return {};
+    const qint64 points = r[0]["KZ29"].toInt() + reckon::leading(r[0]["KZ104"].toText()) * 100;
+    d.exec("UPDATE DAKZ4 SET KZ38 = 2, KZ29 = ? WHERE rowid = ?", {points, r[0]["id"].toInt()});
+    return QStringLiteral("round %1 athlete %2: marked 破纪录, points %3 now %4")
+        .arg(r[0]["KZ34"].toInt())
+        .arg(r[0]["KZ32"].toInt())
+        .arg(r[0]["KZ29"].toInt())
+        .arg(points);
+}
+
+// A result of an individual final that broke the record left unmarked, its
+// bonus taken off its points.
+QString unmarkedRecord(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT h.rowid AS id, h.KZ34, h.KZ32, h.KZ29, g.KZ104 FROM DAKZ4 h "
+                           "JOIN DAKZ1 x ON x.KZ71 = h.KZ34 AND x.KZ72 = h.KZ35 JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
+                           "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                           "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
+                           "WHERE h.KZ35 = ? AND x.KZ76 IN (2, 3) AND c.KZ136 = 0 AND k.KZ87 = 1 AND h.KZ38 = 2 AND h.KZ31 > 0 "
+                           "ORDER BY h.rowid LIMIT 1",
+                           {meet});
+    if (r.empty())
+        return {};
+    const qint64 points = r[0]["KZ29"].toInt() - reckon::leading(r[0]["KZ104"].toText()) * 100;
+    if (points > 0)
+        d.exec("UPDATE DAKZ4 SET KZ38 = NULL, KZ29 = ? WHERE rowid = ?", {points, r[0]["id"].toInt()});
+    else
+        d.exec("UPDATE DAKZ4 SET KZ38 = NULL, KZ29 = NULL, KZ31 = NULL WHERE rowid = ?", {r[0]["id"].toInt()});
+    return QStringLiteral("round %1 athlete %2: its broken record unmarked, points %3 now %4")
+        .arg(r[0]["KZ34"].toInt())
+        .arg(r[0]["KZ32"].toInt())
+        .arg(r[0]["KZ29"].toInt())
+        .arg(points);
+}
+
+// This meet's record of an individual final rewritten to its runner-up:
+// value, name, bib, sex, class and grade all his.
+QString runnerUpRecord(kz::db::Database &d, int meet)
+{
+    const QString meetName = d.query("SELECT KZ22 FROM DAKZ7 WHERE KZ20 = ?", {meet}).scalar().toText();
+    const auto r = d.query("SELECT t.rowid AS id, t.KZ59, t.KZ122, t.KZ65, a.KZ51, a.KZ50, a.KZ54, a.KZ55, a.KZ36, g.KZ107, g.KZ110, g.KZ111 "
+                           "FROM DAKZ12 t JOIN DAKZ2 e ON e.KZ43 = t.KZ59 AND e.KZ44 = ? JOIN DAKZ16 c ON c.KZ8 = e.KZ45 AND c.KZ3 = e.KZ44 "
+                           "AND c.KZ136 = 0 JOIN DAKZ6 p ON p.KZ100 = c.KZ11 AND p.KZ99 = c.KZ3 AND p.KZ96 = t.KZ122 AND p.KZ105 = t.KZ62 "
+                           "JOIN DAKZ1 x ON x.KZ69 = c.KZ9 AND x.KZ72 = c.KZ3 AND x.KZ76 IN (2, 3) "
+                           "JOIN (SELECT h.KZ34, h.KZ36, s.* FROM DAKZ4 h JOIN DAKZ15 s ON s.KZ57 = h.KZ32 AND s.KZ53 = h.KZ35 "
+                           "WHERE h.KZ35 = ? AND h.KZ31 = 2) a ON a.KZ34 = x.KZ71 AND a.KZ36 <> t.KZ63 "
+                           "JOIN DAKZ13 g ON g.KZ109 = a.KZ56 "
+                           "WHERE t.KZ58 = ? AND t.KZ60 = '决赛' ORDER BY t.rowid LIMIT 1",
+                           {meet, meet, meetName});
+    if (r.empty())
+        return {};
+    const QString cls = r[0]["KZ111"].toInt() > 1 ? QStringLiteral("(%1)").arg(r[0]["KZ55"].toInt()) + r[0]["KZ110"].toText() : QString();
+    d.exec("UPDATE DAKZ12 SET KZ63 = ?, KZ65 = ?, KZ66 = ?, KZ62 = ?, KZ68 = ?, KZ61 = ? WHERE rowid = ?",
+           {r[0]["KZ36"].toInt(), r[0]["KZ51"].toText(), r[0]["KZ50"].toText(), r[0]["KZ54"].toInt(), cls, r[0]["KZ107"].toText(),
+            r[0]["id"].toInt()});
+    return QStringLiteral("%1 %2: this meet's record of %3 now names the runner-up %4")
+        .arg(r[0]["KZ59"].toText(), r[0]["KZ122"].toText(), r[0]["KZ65"].toText(), r[0]["KZ51"].toText());
+}
+
+// Two athletes of an individual final, second and third, exchange their
+// results with the places and points that go with them: the final still
+// ranks as the rules give it, on results nobody typed.
+QString swappedResults(kz::db::Database &d, int meet)
+{
+    for (const auto f : d.query(kFinals, {meet})) {
+        if (f["KZ87"].toInt() != 1)
+            continue;
+        const auto two = d.query("SELECT rowid AS id, KZ32, KZ36, KZ31, KZ29, KZ38 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ31 IN (2, 3) "
+                                 "AND KZ38 IS NULL ORDER BY KZ31, rowid",
+                                 {meet, f["KZ71"].toInt()});
+        if (two.size() != 2 || two[0]["KZ31"].toInt() != 2 || two[1]["KZ31"].toInt() != 3 ||
+            two[0]["KZ36"].toInt() == two[1]["KZ36"].toInt())
+            continue;
+        for (int k : {0, 1})
+            d.exec("UPDATE DAKZ4 SET KZ36 = ?, KZ31 = ?, KZ29 = ? WHERE rowid = ?",
+                   {two[std::size_t(1 - k)]["KZ36"].toInt(), two[std::size_t(1 - k)]["KZ31"].toInt(), two[std::size_t(1 - k)]["KZ29"].toInt(),
+                    two[std::size_t(k)]["id"].toInt()});
+        return QStringLiteral("final %1: athletes %2 and %3 exchange results %4 and %5")
+            .arg(f["KZ71"].toInt())
+            .arg(two[0]["KZ32"].toInt())
+            .arg(two[1]["KZ32"].toInt())
+            .arg(two[0]["KZ36"].toInt())
+            .arg(two[1]["KZ36"].toInt());
+    }
+    return {};
+}
+
+// Five entries sharing a place whose points were worked out in floating
+// point, S / 5 × 100 rounded down, where the rules' whole-number (S × 100) / 5
+// gives one hundredth more.
+QString roundedShare(kz::db::Database &d, int meet)
+{
+    for (const auto f : d.query(kFinals, {meet})) {
+        const auto place = d.query("SELECT KZ31 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ31 IS NOT NULL GROUP BY KZ31 "
+                                   "HAVING count(DISTINCT KZ30 * 1000 + KZ37) = 5 ORDER BY KZ31 LIMIT 1",
+                                   {meet, f["KZ71"].toInt()});
+        if (place.empty())
+            continue;
+        const auto c = d.query("SELECT c.KZ7, c.KZ2 FROM DAKZ1 x JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 WHERE x.KZ71 = ? "
+                               "AND x.KZ72 = ?",
+                               {f["KZ71"].toInt(), meet});
+        const auto list = reckon::pointsList(d, reckon::leading(c[0]["KZ7"].toText()));
+        const qint64 first = place.scalar().toInt() - 1;
+        qint64 sum = 0;
+        for (qint64 x = first; x < first + 5 && x < qint64(list.size()); ++x)
+            sum += list[std::size_t(x)];
+        const qint64 floored = qint64(std::floor(double(sum) / 5.0 * 100));
+        if (floored == reckon::sharedPoints(sum, 5))
+            continue;
+        const qint64 less = (reckon::sharedPoints(sum, 5) - floored) * reckon::leading(c[0]["KZ2"].toText());
+        d.exec("UPDATE DAKZ4 SET KZ29 = KZ29 - ? WHERE KZ35 = ? AND KZ34 = ? AND KZ31 = ?",
+               {less, meet, f["KZ71"].toInt(), place.scalar().toInt()});
+        return QStringLiteral("final %1: the five sharing place %2 get %3 points less each (%4 × 100 / 5 in floating point)")
+            .arg(f["KZ71"].toInt())
+            .arg(place.scalar().toInt())
+            .arg(less)
+            .arg(sum);
+    }
+    return {};
+}
+
+// An athlete's entry in an individual event moved, once the teachers have
+// registered, to the same event's competition of the other sex's group.
+QString otherSexEntry(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT x.rowid AS id, x.KZ84, x.KZ82, o.KZ9 AS other FROM DAKZ3 x "
+                           "JOIN DAKZ16 c ON c.KZ9 = x.KZ82 AND c.KZ3 = x.KZ83 JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
+                           "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                           "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
+                           "JOIN DAKZ6 h ON h.KZ99 = g.KZ99 AND h.KZ96 = g.KZ96 AND h.KZ105 <> g.KZ105 "
+                           "JOIN DAKZ16 o ON o.KZ3 = c.KZ3 AND o.KZ8 = c.KZ8 AND o.KZ11 = h.KZ100 AND o.KZ136 = 0 "
+                           "WHERE x.KZ83 = ? AND c.KZ136 = 0 AND k.KZ87 = 1 AND NOT EXISTS(SELECT 1 FROM DAKZ3 y WHERE y.KZ83 = x.KZ83 "
+                           "AND y.KZ84 = x.KZ84 AND y.KZ82 = o.KZ9) ORDER BY x.rowid LIMIT 1",
+                           {meet});
+    if (r.empty())
+        return {};
+    d.exec("UPDATE DAKZ3 SET KZ82 = ? WHERE rowid = ?", {r[0]["other"].toInt(), r[0]["id"].toInt()});
+    return QStringLiteral("athlete %1: his entry in competition %2 moved to competition %3 of the other sex")
+        .arg(r[0]["KZ84"].toInt())
+        .arg(r[0]["KZ82"].toInt())
+        .arg(r[0]["other"].toInt());
+}
+
+// Heats 1 and 2 of a round exchanged once the check-in sheets are written:
+// each sheet now holds the other heat's entries under its heading.
+QString heatHeading(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT KZ34 FROM DAKZ4 WHERE KZ35 = ? AND KZ30 = 2 ORDER BY KZ34 LIMIT 1", {meet});
+    if (r.empty())
+        return {};
+    d.exec("UPDATE DAKZ4 SET KZ30 = 3 - KZ30 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 IN (1, 2)", {meet, r[0]["KZ34"].toInt()});
+    return QStringLiteral("round %1: heats 1 and 2 exchanged").arg(r[0]["KZ34"].toInt());
+}
+
+// The heats of two rounds of one event in two grade groups exchanged once
+// the booklet is written: the same tables, each under the other round's
+// title.
+QString roundHeading(kz::db::Database &d, int meet)
+{
+    const auto r = d.query(
+        "SELECT a.KZ71 AS one, b.KZ71 AS two FROM DAKZ1 a JOIN DAKZ16 ca ON ca.KZ9 = a.KZ69 AND ca.KZ3 = a.KZ72 "
+        "JOIN DAKZ1 b ON b.KZ72 = a.KZ72 AND b.KZ76 = a.KZ76 AND b.KZ71 > a.KZ71 JOIN DAKZ16 cb ON cb.KZ9 = b.KZ69 AND cb.KZ3 = b.KZ72 "
+        "AND cb.KZ8 = ca.KZ8 AND cb.KZ11 <> ca.KZ11 AND cb.KZ6 = ca.KZ6 AND cb.KZ136 = 0 "
+        "WHERE a.KZ72 = ? AND ca.KZ136 = 0 AND EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = a.KZ72 AND h.KZ34 = a.KZ71) "
+        "AND EXISTS(SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = b.KZ72 AND h.KZ34 = b.KZ71) ORDER BY a.KZ71, b.KZ71 LIMIT 1",
+        {meet});
+    if (r.empty())
+        return {};
+    d.exec("UPDATE DAKZ4 SET KZ34 = CASE KZ34 WHEN ? THEN ? ELSE ? END WHERE KZ35 = ? AND KZ34 IN (?, ?)",
+           {r[0]["one"].toInt(), r[0]["two"].toInt(), r[0]["one"].toInt(), meet, r[0]["one"].toInt(), r[0]["two"].toInt()});
+    return QStringLiteral("rounds %1 and %2 exchange their heats").arg(r[0]["one"].toInt()).arg(r[0]["two"].toInt());
+}
+
+// The men's and women's competitions of an individual event of a grade group
+// exchange their groups once the single-event results are written: each
+// table now stands under the other group's heading.
+QString groupHeading(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT a.KZ9 AS one, a.KZ11 AS g1, b.KZ9 AS two, b.KZ11 AS g2 FROM DAKZ16 a "
+                           "JOIN DAKZ6 ga ON ga.KZ100 = a.KZ11 AND ga.KZ99 = a.KZ3 "
+                           "JOIN DAKZ6 gb ON gb.KZ99 = ga.KZ99 AND gb.KZ96 = ga.KZ96 AND gb.KZ105 <> ga.KZ105 "
+                           "JOIN DAKZ16 b ON b.KZ3 = a.KZ3 AND b.KZ8 = a.KZ8 AND b.KZ11 = gb.KZ100 AND b.KZ136 = 0 "
+                           "JOIN DAKZ2 e ON e.KZ45 = a.KZ8 AND e.KZ44 = a.KZ3 "
+                           "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
+                           "WHERE a.KZ3 = ? AND a.KZ136 = 0 AND k.KZ87 = 1 AND ga.KZ105 = 1 "
+                           "AND EXISTS(SELECT 1 FROM DAKZ1 x JOIN DAKZ4 h ON h.KZ34 = x.KZ71 AND h.KZ35 = x.KZ72 WHERE x.KZ69 = a.KZ9 "
+                           "AND x.KZ72 = a.KZ3 AND x.KZ76 > 1 AND h.KZ31 > 0) "
+                           "AND EXISTS(SELECT 1 FROM DAKZ1 x JOIN DAKZ4 h ON h.KZ34 = x.KZ71 AND h.KZ35 = x.KZ72 WHERE x.KZ69 = b.KZ9 "
+                           "AND x.KZ72 = b.KZ3 AND x.KZ76 > 1 AND h.KZ31 > 0) ORDER BY a.KZ9 LIMIT 1",
+                           {meet});
+    if (r.empty())
+        return {};
+    d.exec("UPDATE DAKZ16 SET KZ11 = ? WHERE KZ3 = ? AND KZ9 = ?", {r[0]["g2"].toInt(), meet, r[0]["one"].toInt()});
+    d.exec("UPDATE DAKZ16 SET KZ11 = ? WHERE KZ3 = ? AND KZ9 = ?", {r[0]["g1"].toInt(), meet, r[0]["two"].toInt()});
+    return QStringLiteral("competitions %1 and %2 exchange their groups").arg(r[0]["one"].toInt()).arg(r[0]["two"].toInt());
+}
+
+// Two classes of a grade, both with athletes, exchange their team leaders
+// once the booklet is written: each class's tables in its team lists stand
+// under a heading naming the other's leaders. (Not the first classes, whose
+// registration forms are read back without leaders.)
+QString classHeading(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT a.rowid AS one, b.rowid AS two, a.KZ120, a.KZ119 AS c1, b.KZ119 AS c2 FROM DAKZ5 a "
+                           "JOIN DAKZ5 b ON b.KZ118 = a.KZ118 AND b.KZ117 = 1 AND b.KZ120 = a.KZ120 AND b.KZ119 > 1 "
+                           "AND b.KZ119 <> a.KZ119 AND ifnull(b.KZ115, '') <> ifnull(a.KZ115, '') "
+                           "WHERE a.KZ118 = ? AND a.KZ117 = 1 AND a.KZ119 > 1 "
+                           "AND EXISTS(SELECT 1 FROM DAKZ15 x WHERE x.KZ53 = a.KZ118 AND x.KZ56 = a.KZ120 AND x.KZ55 = a.KZ119) "
+                           "AND EXISTS(SELECT 1 FROM DAKZ15 x WHERE x.KZ53 = b.KZ118 AND x.KZ56 = b.KZ120 AND x.KZ55 = b.KZ119) "
+                           "ORDER BY a.rowid, b.rowid LIMIT 1",
+                           {meet});
+    if (r.empty())
+        return {};
+    const auto leaders = [&](qint64 row) { return d.query("SELECT KZ115 FROM DAKZ5 WHERE rowid = ?", {row}).scalar(); };
+    const auto one = leaders(r[0]["one"].toInt()), two = leaders(r[0]["two"].toInt());
+    d.exec("UPDATE DAKZ5 SET KZ115 = ? WHERE rowid = ?", {two, r[0]["one"].toInt()});
+    d.exec("UPDATE DAKZ5 SET KZ115 = ? WHERE rowid = ?", {one, r[0]["two"].toInt()});
+    return QStringLiteral("grade %1: classes %2 and %3 exchange their leaders \"%4\" and \"%5\"")
+        .arg(r[0]["KZ120"].toInt())
+        .arg(r[0]["c1"].toInt())
+        .arg(r[0]["c2"].toInt())
+        .arg(one.toText(), two.toText());
+}
+
+// A grade group of the meet renamed, with its grades and records, once the
+// booklet is written: its records table stands under the old name.
+QString recordsHeading(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT KZ96 FROM DAKZ6 WHERE KZ99 = ? ORDER BY KZ100 LIMIT 1", {meet});
+    if (r.empty())
+        return {};
+    const QString old = r[0]["KZ96"].toText(), renamed = old + QStringLiteral("部");
+    d.exec("UPDATE DAKZ6 SET KZ96 = ? WHERE KZ99 = ? AND KZ96 = ?", {renamed, meet, old});
+    d.exec("UPDATE DAKZ17 SET KZ200 = ? WHERE KZ200 = ?", {renamed, old});
+    d.exec("UPDATE DAKZ12 SET KZ122 = ? WHERE KZ122 = ?", {renamed, old});
+    return QStringLiteral("grade group %1 renamed %2").arg(old, renamed);
+}
+
+// A round's start time moved by a minute once the booklet is written: its
+// schedule still shows the old one.
+QString startTime(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT KZ71, KZ70 FROM DAKZ1 WHERE KZ72 = ? AND KZ70 GLOB '*:[0-5][0-8]' ORDER BY KZ71 LIMIT 1", {meet});
+    if (r.empty())
+        return {};
+    const QString old = r[0]["KZ70"].toText();
+    const QString moved = old.left(old.size() - 1) + QChar(old.back().unicode() + 1);
+    d.exec("UPDATE DAKZ1 SET KZ70 = ? WHERE KZ72 = ? AND KZ71 = ?", {moved, meet, r[0]["KZ71"].toInt()});
+    return QStringLiteral("round %1 starts at %2, not %3").arg(r[0]["KZ71"].toInt()).arg(moved, old);
+}
+
 // The numbering held up past its limit: the figure's line must fail the day.
 QString slowNumbering(kz::db::Database &, int)
 {
@@ -198,7 +464,13 @@ const std::map<QString, std::function<QString(kz::db::Database &, int)>> &plants
         {QStringLiteral("split-share"), splitShare},         {QStringLiteral("doubled-points"), doubledPoints},
         {QStringLiteral("unplaced-winner"), unplacedWinner}, {QStringLiteral("over-limit"), overLimit},
         {QStringLiteral("swapped-names"), swappedNames},     {QStringLiteral("changed-result"), changedResult},
-        {QStringLiteral("slow-numbering"), slowNumbering}};
+        {QStringLiteral("slow-numbering"), slowNumbering},   {QStringLiteral("false-record"), falseRecord},
+        {QStringLiteral("unmarked-record"), unmarkedRecord}, {QStringLiteral("runner-up-record"), runnerUpRecord},
+        {QStringLiteral("swapped-results"), swappedResults}, {QStringLiteral("rounded-share"), roundedShare},
+        {QStringLiteral("other-sex-entry"), otherSexEntry},  {QStringLiteral("heat-heading"), heatHeading},
+        {QStringLiteral("round-heading"), roundHeading},     {QStringLiteral("group-heading"), groupHeading},
+        {QStringLiteral("start-time"), startTime},           {QStringLiteral("class-heading"), classHeading},
+        {QStringLiteral("records-heading"), recordsHeading}};
     return all;
 }
 
@@ -214,10 +486,15 @@ QStringList plantKinds()
 
 QString plantStep(const QString &kind)
 {
-    if (kind == QLatin1String("swapped-names"))
+    if (kind == QLatin1String("swapped-names") || kind == QLatin1String("heat-heading"))
         return QStringLiteral("check-in sheets");
-    if (kind == QLatin1String("changed-result"))
+    if (kind == QLatin1String("changed-result") || kind == QLatin1String("group-heading"))
         return QStringLiteral("single-event results");
+    if (kind == QLatin1String("round-heading") || kind == QLatin1String("start-time") || kind == QLatin1String("class-heading") ||
+        kind == QLatin1String("records-heading"))
+        return QStringLiteral("order booklet");
+    if (kind == QLatin1String("other-sex-entry"))
+        return QStringLiteral("registration");
     if (kind == QLatin1String("slow-numbering"))
         return QStringLiteral("numbering");
     return QStringLiteral("results");

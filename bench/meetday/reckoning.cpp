@@ -131,6 +131,50 @@ qint64 formulaPoints(const QString &formula, qint64 value, const QString &unit)
 
 QString pointsText(qint64 hundredths) { return QString::number(double(hundredths) / 100.0, 'g', 15); }
 
+std::vector<qint64> pointsList(kz::db::Database &d, qint64 n)
+{
+    std::vector<qint64> list;
+    const auto row = d.query("SELECT KZ40 FROM DAKZ11 WHERE KZ39 = ? ORDER BY rowid LIMIT 1", {n});
+    if (!row.empty()) {
+        for (const QString &p : row[0]["KZ40"].toText().split(QLatin1Char(',')))
+            list.push_back(p.trimmed().toLongLong());
+    } else if (n >= 1) {
+        list.push_back(n);
+        for (qint64 p = n - 2; p >= 1; --p)
+            list.push_back(p);
+    }
+    return list;
+}
+
+qint64 sharedPoints(qint64 sum, qint64 tied) { return tied > 0 ? sum * 100 / tied : 0; }
+
+QString Record::text() const
+{
+    return QStringList{meet, event, round, group, QString::number(sex), QString::number(value), unit, name, bib, className, grade}.join(
+        QLatin1Char('|'));
+}
+
+std::vector<Record> readRecords(kz::db::Database &d)
+{
+    std::vector<Record> out;
+    for (const auto r : d.query("SELECT KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ66, KZ68, KZ122 FROM DAKZ12 ORDER BY rowid")) {
+        Record x;
+        x.meet = r["KZ58"].toText();
+        x.event = r["KZ59"].toText();
+        x.round = r["KZ60"].toText();
+        x.grade = r["KZ61"].toText();
+        x.sex = int(r["KZ62"].toInt());
+        x.value = r["KZ63"].toInt();
+        x.unit = r["KZ64"].toText();
+        x.name = r["KZ65"].toText();
+        x.bib = r["KZ66"].toText();
+        x.className = r["KZ68"].toText();
+        x.group = r["KZ122"].toText();
+        out.push_back(x);
+    }
+    return out;
+}
+
 bool totalHolds(const QString &written, qint64 hundredths)
 {
     bool ok = false;
@@ -183,6 +227,29 @@ struct Round {
             .arg(groupName, sex, event, type == 1 ? QStringLiteral("预赛") : QStringLiteral("决赛"));
     }
     qint64 bonus(qint64 flag) const { return flag == 1 ? equalBonus : flag == 2 ? breakBonus : 0; }
+    // The sex its records are looked up by: a mixed team's are the men's.
+    int recordSex() const { return form == 3 ? 1 : sex; }
+};
+
+// The record flag a result gets against the current record: 1 equalled,
+// 2 beaten, 0 otherwise; a result of 0 is never flagged.
+qint64 recordFlag(qint64 value, const std::optional<qint64> &record, int direction)
+{
+    if (value == 0 || !record)
+        return 0;
+    if (value == *record)
+        return 1;
+    return (direction == 1 ? value < *record : value > *record) ? 2 : 0;
+}
+
+// A record row the meet's results set: any of `athletes` may hold it.
+struct DueRecord {
+    QString what;  // the round or combined event that sets it
+    QString event, group, round;
+    qint64 value = 0;
+    QString unit;
+    std::vector<qint64> athletes;
+    qint64 competition = 0;  // the competition of the round that sets it
 };
 
 struct HeatRow {
@@ -233,11 +300,13 @@ struct Entry {
 
 class Reckoner {
 public:
-    Reckoner(kz::db::Database &d, int meet) : d_(d), meet_(meet) {}
+    Reckoner(kz::db::Database &d, int meet, const std::vector<Record> &before) : d_(d), meet_(meet), before_(before) {}
 
     Reckoning run()
     {
         read();
+        flagPreliminaries();
+        flagTheRest();
         for (const auto &[id, round] : rounds_) {
             const auto &rows = rows_[id];
             if (round.combined != 0 || round.type == 1)
@@ -249,13 +318,24 @@ public:
         }
         scoreCombined();
         totalClasses();
+        checkFlags();
+        checkRecordRows();
         return std::move(out_);
     }
 
 private:
     kz::db::Database &d_;
     int meet_;
+    const std::vector<Record> &before_;
+    QString meetName_;
     Reckoning out_;
+    // Every heat row: the record flags it may hold, the first the one its
+    // points are reckoned with (a combined-event component may hold either
+    // of two: whether the preliminary of its event's own competition had set
+    // a record when it was typed is the day's order, not a rule).
+    std::map<qint64, std::vector<qint64>> flags_;
+    std::vector<DueRecord> dueRecords_;
+    std::map<qint64, int> sexes_;  // every athlete's sex
     std::map<qint64, Round> rounds_;
     std::map<qint64, std::vector<HeatRow>> rows_;  // by round, in stored order
     std::map<qint64, std::vector<qint64>> lists_;  // points lists by scoring system
@@ -268,6 +348,9 @@ private:
 
     void read()
     {
+        meetName_ = d_.query("SELECT KZ22 FROM DAKZ7 WHERE KZ20 = ?", {meet_}).scalar().toText();
+        for (const auto a : d_.query("SELECT KZ57, KZ54 FROM DAKZ15 WHERE KZ53 = ?", {meet_}))
+            sexes_[a["KZ57"].toInt()] = int(a["KZ54"].toInt());
         for (const auto r : d_.query(
                  "SELECT x.KZ71, x.KZ76, x.KZ73, x.KZ69, c.KZ2, c.KZ5, c.KZ6, c.KZ7, c.KZ136, c.KZ11, e.KZ43, g.KZ96, g.KZ105, "
                  "g.KZ101, g.KZ104, k.KZ88, k.KZ87, k.KZ89, k.KZ85, k.KZ95, k.KZ93, k.KZ139, k.KZ140 FROM DAKZ1 x "
@@ -321,6 +404,241 @@ private:
         }
     }
 
+    // The record flag a row's points are reckoned with.
+    qint64 flagOf(const HeatRow &r) const
+    {
+        const auto it = flags_.find(r.id);
+        return it == flags_.end() || it->second.empty() ? 0 : it->second.front();
+    }
+
+    // The current record a result of the round is measured against when
+    // typed: the best of the rows before the meet and the this-meet rows
+    // `extra` of the round's event, group and sex. A preliminary counts no
+    // row of this meet, any other round none whose value one of this meet's
+    // final rows holds.
+    std::optional<qint64> currentRecord(const Round &round, const std::vector<const DueRecord *> &extra) const
+    {
+        struct Row {
+            QString meet, text;
+            qint64 value;
+        };
+        std::vector<Row> rows;
+        for (const Record &r : before_)
+            if (r.event == round.event && r.group == round.groupName && r.sex == round.recordSex())
+                rows.push_back({r.meet, r.round, r.value});
+        for (const DueRecord *e : extra)
+            rows.push_back({meetName_, e->round, e->value});
+        std::set<qint64> finals;
+        for (const Row &r : rows)
+            if (r.meet == meetName_ && r.text == QStringLiteral("决赛"))
+                finals.insert(r.value);
+        std::optional<qint64> best;
+        for (const Row &r : rows) {
+            if (round.type == 1 ? r.meet == meetName_ : finals.count(r.value) > 0)
+                continue;
+            if (!best || (round.direction == 2 ? r.value > *best : r.value < *best))
+                best = r.value;
+        }
+        return best;
+    }
+
+    // This meet's preliminary records of the round's event, group and sex:
+    // those its own competition's preliminary set (which precedes it), and
+    // those of other competitions (which may come before or after it).
+    std::pair<std::vector<const DueRecord *>, std::vector<const DueRecord *>> preliminaryRecords(const Round &round) const
+    {
+        std::vector<const DueRecord *> own, others;
+        for (const DueRecord &r : dueRecords_)
+            if (r.round == QStringLiteral("预赛") && r.event == round.event && r.group == round.groupName &&
+                sexOf(r) == round.recordSex())
+                (r.competition == round.competition && round.type == 2 ? own : others).push_back(&r);
+        return {own, others};
+    }
+
+    // The sex a due record row is kept under: its holder's.
+    int sexOf(const DueRecord &r) const
+    {
+        const auto it = sexes_.find(r.athletes.empty() ? 0 : r.athletes.front());
+        return it == sexes_.end() ? 0 : it->second;
+    }
+
+    // The preliminaries of the meet's own competitions, measured against the
+    // records before the meet; a best entry that beat its record sets this
+    // meet's preliminary record.
+    void flagPreliminaries()
+    {
+        for (const auto &[id, round] : rounds_) {
+            if (round.type != 1 || round.combined != 0)
+                continue;
+            const auto record = currentRecord(round, {});
+            std::optional<qint64> best;
+            for (const HeatRow &h : rows_[id]) {
+                const bool result = h.mark.isEmpty() && h.result > 0;
+                flags_[h.id] = {result ? recordFlag(h.result, record, round.direction) : 0};
+                if (h.mark.isEmpty() && (!best || (round.direction == 1 ? h.result < *best : h.result > *best)))
+                    best = h.result;
+            }
+            if (!best || recordFlag(*best, record, round.direction) != 2)
+                continue;
+            DueRecord due{round.what(), round.event, round.groupName, QStringLiteral("预赛"), *best, round.unit, {}, round.competition};
+            for (const HeatRow &h : rows_[id])
+                if (h.mark.isEmpty() && h.result == *best)
+                    due.athletes.push_back(h.athlete);
+            dueRecords_.push_back(due);
+        }
+    }
+
+    // Finals and combined-event components, measured against the records
+    // before the meet and this meet's preliminary records; a result flagged
+    // in a final after preliminaries takes the flag and its bonus from the
+    // athlete's flagged preliminary entry.
+    void flagTheRest()
+    {
+        for (const auto &[id, round] : rounds_) {
+            if (round.type == 1 && round.combined == 0)
+                continue;
+            const auto [own, others] = preliminaryRecords(round);
+            std::vector<std::optional<qint64>> records{currentRecord(round, own)};
+            if (!others.empty()) {
+                auto all = own;
+                all.insert(all.end(), others.begin(), others.end());
+                records.push_back(currentRecord(round, all));
+            }
+            for (const HeatRow &h : rows_[id]) {
+                std::vector<qint64> may;
+                for (const auto &record : records) {
+                    const qint64 f = h.mark.isEmpty() && h.result > 0 ? recordFlag(h.result, record, round.direction) : 0;
+                    if (std::find(may.begin(), may.end(), f) == may.end())
+                        may.push_back(f);
+                }
+                flags_[h.id] = may;
+            }
+        }
+        for (const auto &[id, final] : rounds_) {
+            if (final.type != 2 || final.combined != 0)
+                continue;
+            for (const auto &[pid, prelim] : rounds_) {
+                if (prelim.type != 1 || prelim.combined != 0 || prelim.competition != final.competition)
+                    continue;
+                for (const HeatRow &f : rows_[id]) {
+                    if (flagOf(f) <= 0)
+                        continue;
+                    const auto &rows = rows_[pid];
+                    const auto p = std::find_if(rows.begin(), rows.end(), [&](const HeatRow &x) { return x.athlete == f.athlete; });
+                    if (p == rows.end() || flagOf(*p) <= 0)
+                        continue;
+                    for (const HeatRow &x : rows)
+                        if (x.heat == p->heat && x.lane == p->lane)
+                            flags_[x.id] = {0};
+                }
+            }
+        }
+    }
+
+    // Every heat row's stored record flag against what the records before
+    // the meet give it.
+    void checkFlags()
+    {
+        for (const auto &[id, round] : rounds_)
+            for (const HeatRow &h : rows_[id]) {
+                const auto &may = flags_[h.id];
+                out_.flagged += flagOf(h) > 0;
+                if (std::find(may.begin(), may.end(), h.flag) != may.end())
+                    continue;
+                QStringList texts;
+                for (const qint64 f : may)
+                    texts << QString::number(f);
+                const auto [own, others] = preliminaryRecords(round);
+                const auto record = currentRecord(round, own);
+                out_.flags << QStringLiteral("%1 heat %2 lane %3 athlete %4 (result %5%6): record flag %7, the records give %8 "
+                                             "(the record to beat %9)")
+                                  .arg(round.what())
+                                  .arg(h.heat)
+                                  .arg(h.lane)
+                                  .arg(h.athlete)
+                                  .arg(h.result)
+                                  .arg(h.mark.isEmpty() ? QString() : QStringLiteral(", ") + h.mark)
+                                  .arg(h.flag)
+                                  .arg(texts.join(QStringLiteral(" or ")), record ? QString::number(*record) : QStringLiteral("none"));
+            }
+    }
+
+    // This meet's record rows, each as the results set it, and every other
+    // row as it stood before the meet.
+    void checkRecordRows()
+    {
+        out_.recordRows = int(dueRecords_.size());
+        const auto now = readRecords(d_);
+        std::multiset<QString> before, after;
+        for (const Record &r : before_)
+            if (r.meet != meetName_)
+                before.insert(r.text());
+        std::vector<const Record *> mine;
+        for (const Record &r : now) {
+            if (r.meet == meetName_)
+                mine.push_back(&r);
+            else
+                after.insert(r.text());
+        }
+        for (const auto &t : std::set<QString>(before.begin(), before.end()))
+            if (after.count(t) < before.count(t))
+                out_.records << QStringLiteral("a record row of before the meet changed or lost: ") + t;
+        for (const auto &t : std::set<QString>(after.begin(), after.end()))
+            if (after.count(t) > before.count(t))
+                out_.records << QStringLiteral("a record row of another meet appeared: ") + t;
+
+        struct Holder {
+            int sex = 0;
+            QString name, bib, className, grade;
+        };
+        std::map<qint64, Holder> holders;
+        for (const auto a : d_.query("SELECT a.KZ57, a.KZ54, a.KZ51, a.KZ50, a.KZ55, g.KZ107, g.KZ110, g.KZ111 FROM DAKZ15 a "
+                                     "LEFT JOIN DAKZ13 g ON g.KZ109 = a.KZ56 WHERE a.KZ53 = ?",
+                                     {meet_}))
+            holders[a["KZ57"].toInt()] = {int(a["KZ54"].toInt()), a["KZ51"].toText(), a["KZ50"].toText(),
+                                          a["KZ111"].toInt() > 1 ? QStringLiteral("(%1)").arg(a["KZ55"].toInt()) + a["KZ110"].toText()
+                                                                 : QString(),
+                                          a["KZ107"].toText()};
+        std::vector<bool> claimed(mine.size(), false);
+        for (const DueRecord &due : dueRecords_) {
+            std::set<int> sexes;
+            QStringList may;
+            for (const qint64 a : due.athletes) {
+                const Holder &h = holders[a];
+                sexes.insert(h.sex);
+                may << QStringLiteral("%1 %2 %3%4 sex %5").arg(h.bib, h.name, h.grade, h.className).arg(h.sex);
+            }
+            may.removeDuplicates();
+            const QString want = QStringLiteral("%1 %2 %3 (%4): value %5 (%6) by %7")
+                                     .arg(due.event, due.group, due.round, due.what)
+                                     .arg(due.value)
+                                     .arg(due.unit, may.join(QStringLiteral(" or ")));
+            std::vector<std::size_t> found;
+            for (std::size_t i = 0; i < mine.size(); ++i)
+                if (mine[i]->event == due.event && mine[i]->group == due.group && mine[i]->round == due.round && sexes.count(mine[i]->sex))
+                    found.push_back(i);
+            if (found.empty()) {
+                out_.records << QStringLiteral("no record row of this meet for ") + want;
+                continue;
+            }
+            if (found.size() > 1)
+                out_.records << QStringLiteral("%1 record rows of this meet for %2").arg(found.size()).arg(want);
+            const Record &r = *mine[found.front()];
+            for (const std::size_t i : found)
+                claimed[i] = true;
+            bool holds = false;
+            for (const qint64 a : due.athletes) {
+                const Holder &h = holders[a];
+                holds = holds || (r.sex == h.sex && r.name == h.name && r.bib == h.bib && r.className == h.className && r.grade == h.grade);
+            }
+            if (!holds || r.value != due.value || r.unit != due.unit)
+                out_.records << QStringLiteral("the record row %1, the results give %2").arg(r.text(), want);
+        }
+        for (std::size_t i = 0; i < mine.size(); ++i)
+            if (!claimed[i])
+                out_.records << QStringLiteral("a record row of this meet that no result sets: ") + mine[i]->text();
+    }
+
     // The points of places 1, 2, 3, … of a scoring system: its stored list,
     // else N, N-2, N-3, …, 1.
     const std::vector<qint64> &pointsList(qint64 n)
@@ -328,17 +646,7 @@ private:
         auto it = lists_.find(n);
         if (it != lists_.end())
             return it->second;
-        std::vector<qint64> list;
-        const auto row = d_.query("SELECT KZ40 FROM DAKZ11 WHERE KZ39 = ? ORDER BY rowid LIMIT 1", {n});
-        if (!row.empty()) {
-            for (const QString &p : row[0]["KZ40"].toText().split(QLatin1Char(',')))
-                list.push_back(p.trimmed().toLongLong());
-        } else if (n >= 1) {
-            list.push_back(n);
-            for (qint64 p = n - 2; p >= 1; --p)
-                list.push_back(p);
-        }
-        return lists_.emplace(n, std::move(list)).first->second;
+        return lists_.emplace(n, reckon::pointsList(d_, n)).first->second;
     }
 
     // The entries of rows in stored order; a team whose rows disagree is named.
@@ -355,7 +663,7 @@ private:
                 e.heat = r.heat;
                 e.lane = r.lane;
                 e.result = r.result;
-                e.flag = r.flag;
+                e.flag = flagOf(r);
                 e.marked = !r.mark.isEmpty();
                 out.push_back(e);
             } else {
@@ -385,7 +693,7 @@ private:
         for (const HeatRow &r : rows) {
             qint64 points = 0;
             if (round.combined == 0 && r.mark.isEmpty() && r.result > 0)
-                points = round.bonus(r.flag) * 100;
+                points = round.bonus(flagOf(r)) * 100;
             const Standing due{0, points > 0 ? points : 0};
             due_[r.id] = due;
             if (stored(r) != due)
@@ -445,8 +753,9 @@ private:
                 qint64 sum = 0;
                 for (qint64 x = m; x < m + qint64(i) && x < qint64(list.size()); ++x)
                     sum += list[std::size_t(x)];
-                const auto shared = qint64(std::floor(double(sum) / double(i) * 100));
+                const qint64 shared = sharedPoints(sum, qint64(i));
                 out_.sharedTies += i > 1;
+                out_.fiveWayTies += i == 5 && shared != qint64(std::floor(double(sum) / double(i) * 100));
                 for (std::size_t k = w; k <= j; ++k)
                     options[k] = {written(m + 1, shared * m0 + round.bonus(ranked[k]->flag) * 100)};
                 const qint64 given = m + 1;
@@ -480,6 +789,30 @@ private:
         if (!ranks)
             for (auto &o : options)
                 o = {{0, 0}};
+
+        // The best entry sets this meet's final record when it beat the
+        // current record or there was none: under shared places any of those
+        // tied at the best result stands first, a tie settled by the user
+        // puts the one given place 1 first.
+        if (ranks && !ranked.empty() && round.combined == 0) {
+            const qint64 best = ranked.front()->result;
+            const auto record = currentRecord(round, preliminaryRecords(round).first);
+            if (!record || recordFlag(best, record, round.direction) == 2) {
+                DueRecord due{round.what(), round.event, round.groupName, QStringLiteral("决赛"), best, round.unit, {}, round.competition};
+                std::vector<const Entry *> first;
+                for (const Entry *e : ranked)
+                    if (e->result == best && (round.ties != 3 || stored(*e->rows.front()).first == 1))
+                        first.push_back(e);
+                if (first.empty())
+                    for (const Entry *e : ranked)
+                        if (e->result == best)
+                            first.push_back(e);
+                for (const Entry *e : first)
+                    for (const HeatRow *r : e->rows)
+                        due.athletes.push_back(r->athlete);
+                dueRecords_.push_back(due);
+            }
+        }
 
         // Every row of every entry against what the entry may hold.
         for (std::size_t k = 0; k < ranked.size(); ++k)
@@ -697,10 +1030,12 @@ private:
             ++out_.combinedGroups;
             const auto [ce, group] = key;
             const Round &first = *rounds.front();
-            const auto ev = d_.query("SELECT e.KZ43, (SELECT KZ85 FROM DAKZ8 WHERE KZ88 = e.KZ43 ORDER BY rowid LIMIT 1) AS dir "
+            const auto ev = d_.query("SELECT e.KZ43, (SELECT KZ85 FROM DAKZ8 WHERE KZ88 = e.KZ43 ORDER BY rowid LIMIT 1) AS dir, "
+                                     "(SELECT KZ93 FROM DAKZ8 WHERE KZ88 = e.KZ43 ORDER BY rowid LIMIT 1) AS unit "
                                      "FROM DAKZ2 e WHERE e.KZ44 = ? AND e.KZ45 = ?",
                                      {meet_, ce});
             const QString name = ev.empty() ? QString() : ev[0]["KZ43"].toText();
+            const QString unit = ev.empty() ? QString() : ev[0]["unit"].toText();
             const int direction = ev.empty() ? 0 : int(ev[0]["dir"].toInt());
             const QString what = QStringLiteral("combined event %1 (%2) of %3%4").arg(ce).arg(name, first.groupName,
                                                                                       first.sex == 1 ? QStringLiteral(" 男子") : QStringLiteral(" 女子"));
@@ -728,15 +1063,22 @@ private:
                     }
                 }
 
-            // The record to beat: the best of other meets' (and this meet's
-            // preliminary) records of the event, group and sex.
+            // The record to beat: the highest of the records before the meet
+            // of the event, group and sex whose value no final record of this
+            // meet holds (a combined event is scored once in the day: no
+            // record of this meet stood before it).
             std::optional<qint64> reference;
-            const auto rec = d_.query("SELECT max(KZ63) FROM DAKZ12 WHERE KZ62 = ? AND KZ59 = ? AND KZ122 = ? AND KZ63 NOT IN "
-                                      "(SELECT KZ63 FROM DAKZ12 WHERE KZ62 = ? AND KZ59 = ? AND KZ122 = ? AND KZ58 = ? "
-                                      "AND KZ60 = '决赛' AND KZ63 IS NOT NULL)",
-                                      {first.sex, name, first.groupName, first.sex, name, first.groupName, meetName});
-            if (!rec.empty() && !rec.scalar().isNull())
-                reference = rec.scalar().toInt();
+            {
+                std::set<qint64> finals;
+                for (const Record &r : before_)
+                    if (r.sex == first.sex && r.event == name && r.group == first.groupName && r.meet == meetName &&
+                        r.round == QStringLiteral("决赛"))
+                        finals.insert(r.value);
+                for (const Record &r : before_)
+                    if (r.sex == first.sex && r.event == name && r.group == first.groupName && !finals.count(r.value) &&
+                        (!reference || r.value > *reference))
+                        reference = r.value;
+            }
 
             std::map<qint64, Tally *> byAthlete;
             for (Tally &t : tally)
@@ -840,6 +1182,22 @@ private:
             }
             out_.combined << best;
             combinedDue_[key] = bestDue;
+
+            // The winner (of several sharing place 1, whichever the scoring
+            // met last) sets this meet's record when it beat the record to
+            // beat or there was none.
+            DueRecord due{what, name, first.groupName, QStringLiteral("决赛"), 0, unit, {}, 0};
+            qint64 flag = 0;
+            for (const auto &[athlete, d] : bestDue)
+                if (d.placed && d.place == 1) {
+                    due.athletes.push_back(athlete);
+                    flag = d.flag;
+                    for (const Tally &t : tally)
+                        if (t.athlete == athlete)
+                            due.value = t.total;
+                }
+            if (!due.athletes.empty() && (!reference || flag == 2))
+                dueRecords_.push_back(due);
         }
     }
 
@@ -866,7 +1224,7 @@ private:
                 c.entries << round.event +
                                  (round.type == 1 ? QStringLiteral("预赛")
                                                   : QStringLiteral("第%1名").arg(due.first > 0 ? QString::number(due.first) : QString())) +
-                                 flagText(r.flag) + QStringLiteral("得") + pointsText(due.second) + QStringLiteral("分；");
+                                 flagText(flagOf(r)) + QStringLiteral("得") + pointsText(due.second) + QStringLiteral("分；");
                 c.hundredths += due.second;
             }
         }
@@ -887,6 +1245,6 @@ private:
 
 }  // namespace
 
-Reckoning reckon(kz::db::Database &d, int meet) { return Reckoner(d, meet).run(); }
+Reckoning reckon(kz::db::Database &d, int meet, const std::vector<Record> &before) { return Reckoner(d, meet, before).run(); }
 
 }  // namespace meetday::reckon

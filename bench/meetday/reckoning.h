@@ -14,6 +14,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace meetday::reckon {
 
@@ -27,6 +28,24 @@ QString shown(qint64 value, const QString &unit);
 qint64 formulaPoints(const QString &formula, qint64 value, const QString &unit);
 // Points in hundredths as the score texts write them: 750 gives "7.5".
 QString pointsText(qint64 hundredths);
+// The points of places 1, 2, 3, … of a scoring system N: its stored list,
+// else N, N-2, N-3, …, 1.
+std::vector<qint64> pointsList(kz::db::Database &d, qint64 n);
+// The points in hundredths of each of `tied` entries sharing the places
+// whose points sum to `sum`: whole-number arithmetic, (sum × 100) / tied
+// rounded down. (Worked out in floating point as sum / tied × 100 it comes
+// out one hundredth short for some five-way ties: 41 / 5 × 100 gives 819.)
+qint64 sharedPoints(qint64 sum, qint64 tied);
+
+// A school record row (DAKZ12).
+struct Record {
+    QString meet, event, round, group, grade, className, name, bib, unit;
+    int sex = 0;
+    qint64 value = 0;
+    QString text() const;  // every field, for messages and comparisons
+};
+// Every record row of the data file, in stored order.
+std::vector<Record> readRecords(kz::db::Database &d);
 
 // A class's points as the rules give them: its score entries (each ending in
 // "分；", in no particular order) and its total in hundredths.
@@ -45,6 +64,8 @@ struct Reckoning {
     // Rows that disagree with the rules, each naming round, athlete and what
     // the rules give.
     QStringList places;     // places and points of every round
+    QStringList flags;      // the record flag of every heat row
+    QStringList records;    // this meet's record rows, and the others untouched
     QStringList finalists;  // each final after preliminaries: its qualifiers, heats and lanes
     QStringList combined;   // every combined-event result row
     std::map<ClassKey, ClassTotal> classes;  // every class with points
@@ -53,9 +74,16 @@ struct Reckoning {
     int combinedGroups = 0;
     int sharedTies = 0;   // ties at a place reached, shared
     int settledTies = 0;  // ties at a place reached, settled one place each
+    int flagged = 0;      // heat rows the records flag (equalled or broken)
+    int recordRows = 0;   // record rows this meet's results set
+    // Five entries sharing a place where the shared points' two roundings
+    // (whole numbers, floating point) differ.
+    int fiveWayTies = 0;
 };
 
-Reckoning reckon(kz::db::Database &d, int meet);
+// `before`: the record rows as they stood before the first result of the
+// meet, against which every result is measured again.
+Reckoning reckon(kz::db::Database &d, int meet, const std::vector<Record> &before);
 
 // Dense ranks of the totals (equal written totals share one; "0" gets none).
 std::map<ClassKey, int> classRanks(const std::map<ClassKey, ClassTotal> &classes);

@@ -217,7 +217,72 @@ void desktop(const QString &file, int meet, int athletes, Outcome &out)
     }
 }
 
-// Every athlete and entry told stored is there once, and nothing else.
+// The competitions an athlete told entered in events is in: an event's
+// competition of his grade group and sex (of the men, for a mixed team), a
+// combined event's every component there.
+class Competitions {
+public:
+    Competitions(kz::db::Database &d, int meet)
+    {
+        for (const auto g : d.query("SELECT r.KZ109, z.KZ200 FROM DAKZ13 r JOIN DAKZ17 z ON z.KZ201 = r.KZ121"))
+            gradeGroup_[int(g["KZ109"].toInt())] = g["KZ200"].toText();
+        for (const auto g : d.query("SELECT KZ96, KZ105, KZ100 FROM DAKZ6 WHERE KZ99 = ?", {meet}))
+            groups_[{g["KZ96"].toText(), int(g["KZ105"].toInt())}] = g["KZ100"].toInt();
+        for (const auto e : d.query("SELECT e.KZ45, (SELECT k.KZ87 FROM DAKZ8 k WHERE k.KZ88 = e.KZ43 ORDER BY k.rowid LIMIT 1) AS form "
+                                    "FROM DAKZ2 e WHERE e.KZ44 = ?",
+                                    {meet}))
+            forms_[int(e["KZ45"].toInt())] = int(e["form"].toInt());
+        for (const auto c : d.query("SELECT KZ9, KZ8, KZ11, KZ136 FROM DAKZ16 WHERE KZ3 = ? ORDER BY KZ9", {meet}))
+            all_.push_back({c["KZ9"].toInt(), c["KZ8"].toInt(), c["KZ11"].toInt(), c["KZ136"].toInt()});
+    }
+
+    std::set<qint64> of(const Told &t) const
+    {
+        std::set<qint64> out;
+        const auto group = [&](int sex) {
+            const auto g = gradeGroup_.find(t.grade);
+            const auto it = g == gradeGroup_.end() ? groups_.end() : groups_.find({g->second, sex});
+            return it == groups_.end() ? qint64(-1) : it->second;
+        };
+        for (const int e : t.events) {
+            std::set<qint64> components;
+            for (const Competition &c : all_)
+                if (c.combined == e && c.group == group(t.sex))
+                    components.insert(c.id);
+            if (!components.empty()) {
+                out.insert(components.begin(), components.end());
+                continue;
+            }
+            const auto form = forms_.find(e);
+            const qint64 g = group(form != forms_.end() && form->second == 3 ? 1 : t.sex);
+            for (const Competition &c : all_)
+                if (c.event == e && c.combined == 0 && c.group == g)
+                    out.insert(c.id);
+        }
+        return out;
+    }
+
+private:
+    struct Competition {
+        qint64 id, event, group, combined;
+    };
+    std::map<int, QString> gradeGroup_;
+    std::map<std::pair<QString, int>, qint64> groups_;
+    std::map<int, int> forms_;
+    std::vector<Competition> all_;
+};
+
+template <class Numbers>
+QString listed(const Numbers &numbers)
+{
+    QStringList t;
+    for (const auto x : numbers)
+        t << QString::number(x);
+    return t.join(QLatin1Char(','));
+}
+
+// Every athlete and entry told stored is there once, and nothing else: each
+// entry in the competition of the athlete's own group.
 QStringList compare(kz::db::Database &d, int meet, const std::vector<Outcome> &outcomes)
 {
     QStringList rows;
@@ -227,6 +292,7 @@ QStringList compare(kz::db::Database &d, int meet, const std::vector<Outcome> &o
             if (!told.emplace(id, t).second)
                 rows << QStringLiteral("athlete %1 told stored to two writers").arg(id);
     std::map<qint64, Told> found;
+    std::map<qint64, std::set<qint64>> competitions;  // athlete → the competitions he is in
     for (const auto r : d.query("SELECT KZ57, KZ51, KZ54, KZ56, KZ55 FROM DAKZ15 WHERE KZ53 = ? ORDER BY KZ57", {meet})) {
         const qint64 id = r["KZ57"].toInt();
         if (found.count(id))
@@ -234,19 +300,17 @@ QStringList compare(kz::db::Database &d, int meet, const std::vector<Outcome> &o
         found[id] = {r["KZ51"].toText(), int(r["KZ54"].toInt()), int(r["KZ56"].toInt()), int(r["KZ55"].toInt()), {}};
     }
     std::set<std::pair<qint64, int>> entries;
-    for (const auto r : d.query("SELECT x.KZ84, x.KZ82, c.KZ8, c.KZ136 FROM DAKZ3 x LEFT JOIN DAKZ16 c ON c.KZ9 = x.KZ82 "
-                                "AND c.KZ3 = x.KZ83 WHERE x.KZ83 = ? ORDER BY x.rowid",
-                                {meet})) {
+    for (const auto r : d.query("SELECT x.KZ84, x.KZ82 FROM DAKZ3 x WHERE x.KZ83 = ? ORDER BY x.rowid", {meet})) {
         const qint64 id = r["KZ84"].toInt();
         if (!entries.insert({id, int(r["KZ82"].toInt())}).second)
             rows << QStringLiteral("entry of athlete %1 in competition %2 twice").arg(id).arg(r["KZ82"].toInt());
-        auto it = found.find(id);
-        if (it == found.end()) {
+        if (!found.count(id)) {
             rows << QStringLiteral("entry of no athlete: %1 in %2").arg(id).arg(r["KZ82"].toInt());
             continue;
         }
-        it->second.events.insert(int(r["KZ136"].toInt() != 0 ? r["KZ136"].toInt() : r["KZ8"].toInt()));
+        competitions[id].insert(r["KZ82"].toInt());
     }
+    const Competitions due(d, meet);
     for (const auto &[id, t] : told) {
         const auto it = found.find(id);
         if (it == found.end()) {
@@ -254,11 +318,12 @@ QStringList compare(kz::db::Database &d, int meet, const std::vector<Outcome> &o
             continue;
         }
         const Told &f = it->second;
-        if (f.name != t.name || f.sex != t.sex || f.grade != t.grade || f.cls != t.cls || f.events != t.events)
-            rows << QStringLiteral("athlete %1: stored as %2 (sex %3, grade %4, class %5, %6 events), told %7 (sex %8, grade %9, "
-                                   "class %10, %11 events)")
-                        .arg(id).arg(f.name).arg(f.sex).arg(f.grade).arg(f.cls).arg(f.events.size())
-                        .arg(t.name).arg(t.sex).arg(t.grade).arg(t.cls).arg(t.events.size());
+        const std::set<qint64> in = competitions[id], want = due.of(t);
+        if (f.name != t.name || f.sex != t.sex || f.grade != t.grade || f.cls != t.cls || in != want)
+            rows << QStringLiteral("athlete %1: stored as %2 (sex %3, grade %4, class %5, competitions %6), told %7 (sex %8, grade %9, "
+                                   "class %10, events %11: competitions %12)")
+                        .arg(id).arg(f.name).arg(f.sex).arg(f.grade).arg(f.cls).arg(listed(in))
+                        .arg(t.name).arg(t.sex).arg(t.grade).arg(t.cls).arg(listed(t.events), listed(want));
     }
     for (const auto &[id, f] : found)
         if (!told.count(id))
@@ -299,6 +364,8 @@ bool webRegistration(Day &day)
     for (auto &t : threads)
         t.join();
     server.stop();
+    if (plantStep(day.options.plant) == QLatin1String("registration"))
+        plant(day, day.options.plant);
     QStringList problems;
     long refused = 0;
     std::size_t stored = 0;

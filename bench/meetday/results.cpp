@@ -3,7 +3,8 @@
 // the store, then the completion check the window runs after each store),
 // which ranks finals, builds finals from complete preliminaries and scores
 // combined events. A few status marks; results drawn from a small set of
-// values per round, so ties fall at places and at the cut.
+// values per round, so ties fall at places and at the cut, and five entries
+// of one final sharing its first place.
 #include "meetday.h"
 #include "reckoning.h"
 
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -48,12 +50,15 @@ public:
     }
 };
 
-// A result text of an event for a round and athlete, as a judge writes it:
-// one of 40 values near a school athlete's (the combined events'
-// formulas give points only there), so that ties are common.
-QString resultText(const QString &event, const QString &unit, int round, qint64 athlete)
+// Which of the 40 values of resultText a round and athlete draw.
+int drawn(int round, qint64 athlete) { return int((athlete * 7919 + round * 104729) % 40); }
+
+// A result text of an event, as a judge writes it: value b of 40 near a
+// school athlete's (the combined events' formulas give points only there),
+// so that ties are common. Value 0 is the best where lower is better, 39
+// where higher is.
+QString resultText(const QString &event, const QString &unit, int b)
 {
-    const int b = int((athlete * 7919 + round * 104729) % 40);
     const QString hundredths = QStringLiteral("%1").arg(b * 2 + 5, 2, 10, QLatin1Char('0'));
     const QString seconds = QStringLiteral("%1").arg(30 + b % 12, 2, 10, QLatin1Char('0'));
     const QString field = QStringLiteral("%1").arg(10 + b * 2, 2, 10, QLatin1Char('0'));
@@ -75,6 +80,21 @@ QString resultText(const QString &event, const QString &unit, int round, qint64 
 // Open rows: neither a result nor a status mark.
 const char *openRows = "(KZ36 IS NULL OR KZ36 = 0) AND (KZ33 IS NULL OR KZ33 = '')";
 
+// Whether an athlete's row of a round gets a status mark, not a result.
+bool marks(int round, qint64 athlete) { return (athlete * 31 + round) % 41 == 0; }
+
+// Whether five entries sharing the first place of a round scored by the
+// points list tell the shared points' two roundings apart: whole numbers, as
+// the rules give them, or floating point (the sum of 11分制's first five
+// places, 41, gives 820 and 819).
+bool roundingsDiffer(const std::vector<qint64> &list)
+{
+    if (list.size() < 5)
+        return false;
+    const qint64 sum = list[0] + list[1] + list[2] + list[3] + list[4];
+    return reckon::sharedPoints(sum, 5) != qint64(std::floor(double(sum) / 5.0 * 100));
+}
+
 }  // namespace
 
 bool enterResults(Day &day)
@@ -87,6 +107,10 @@ bool enterResults(Day &day)
     QStringList textRows;
     int typed = 0, marked = 0, broken = 0;
     std::map<QString, int> units;
+    // One final of an individual event whose ties are shared, scored where
+    // the shared points' roundings differ, gets five entries tied at its
+    // best result, to share the first place.
+    int tieRound = 0;
     // Rounds with open rows, again after each pass: finals get their rows
     // when their preliminaries are complete.
     for (int pass = 0; pass < 4; ++pass) {
@@ -107,8 +131,17 @@ bool enterResults(Day &day)
             const QString event = what.empty() ? QString() : what[0]["KZ43"].toText();
             const QString unit = what.empty() ? QString() : what[0]["unit"].toText();
             ++units[unit];
-            for (const auto row : d.query(QStringLiteral("SELECT KZ32 FROM DAKZ4 WHERE KZ34 = ? AND KZ35 = ? ORDER BY KZ30, KZ37, KZ32"),
-                                          {round, meet})) {
+            const auto rows = d.query(QStringLiteral("SELECT KZ32 FROM DAKZ4 WHERE KZ34 = ? AND KZ35 = ? ORDER BY KZ30, KZ37, KZ32"),
+                                      {round, meet});
+            const int best = params->sortDirection == 1 ? 0 : 39;
+            int tied = 0;  // of the five
+            int unmarked = 0;
+            for (const auto row : rows)
+                unmarked += !marks(round, row["KZ32"].toInt());
+            if (tieRound == 0 && params->type > 1 && params->combined == 0 && params->entryForm == 1 && params->tieRule != 3 &&
+                roundingsDiffer(reckon::pointsList(d, params->scoring)) && unmarked > 5)
+                tieRound = round;
+            for (const auto row : rows) {
                 const qint64 athlete = row["KZ32"].toInt();
                 // A team mate's store filled the row already.
                 if (d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ34 = ? AND KZ35 = ? AND KZ32 = ? AND %1").arg(openRows),
@@ -116,12 +149,21 @@ bool enterResults(Day &day)
                         .empty())
                     continue;
                 kz::competition::Stored stored;
-                if ((athlete * 31 + round) % 41 == 0) {
-                    stored = kz::competition::storeStatus(d, meet, (athlete % 2) ? QStringLiteral("弃权") : QStringLiteral("犯规"), round,
-                                                          int(athlete), params->entryForm);
+                QString entered;  // what was typed, as checkRanking holds it against the row
+                if (marks(round, athlete)) {
+                    const QString mark = (athlete % 2) ? QStringLiteral("弃权") : QStringLiteral("犯规");
+                    stored = kz::competition::storeStatus(d, meet, mark, round, int(athlete), params->entryForm);
+                    entered = QStringLiteral("mark ") + mark;
                     ++marked;
                 } else {
-                    const QString text = kz::competition::normaliseResult(resultText(event, unit, round, athlete));
+                    int b = drawn(round, athlete);
+                    if (round == tieRound && tied < 5) {
+                        b = best;
+                        ++tied;
+                    } else if (round == tieRound && b == best) {
+                        b = best == 0 ? 1 : 38;  // the five stand alone at the best
+                    }
+                    const QString text = kz::competition::normaliseResult(resultText(event, unit, b));
                     const QString form = kz::competition::validResultForm(text, unit);
                     kz::Problems problems;
                     const qint32 read = Module1::cjtoint(text, unit, problems);
@@ -144,12 +186,21 @@ bool enterResults(Day &day)
                     in.roundType = params->type;
                     in.combinedEvent = params->combined;
                     stored = kz::competition::storeResult(d, meet, in);
+                    entered = QStringLiteral("result %1").arg(read);
                     ++typed;
                 }
                 if (stored != kz::competition::Stored::Done) {
                     textRows << QStringLiteral("round %1 athlete %2: not stored").arg(round).arg(athlete);
                     continue;
                 }
+                // What was typed goes for the athlete and, in a team event, the
+                // team mates in his lane as the draw left them.
+                day.typed[{round, athlete}] = entered;
+                if (params->entryForm > 1)
+                    for (const auto mate : d.query("SELECT h.KZ32 FROM DAKZ4 h JOIN DAKZ4 a ON a.KZ34 = h.KZ34 AND a.KZ35 = h.KZ35 "
+                                                   "AND a.KZ30 = h.KZ30 AND a.KZ37 = h.KZ37 WHERE a.KZ34 = ? AND a.KZ35 = ? AND a.KZ32 = ?",
+                                                   {round, meet, athlete}))
+                        day.typed[{round, mate["KZ32"].toInt()}] = entered;
                 kz::ranking::cjfull(d, meet, *params, ui);
             }
         }
@@ -206,11 +257,35 @@ void checkRanking(Day &day)
 
     // Places, points, finalists and combined-event scores as the rules give
     // them, reckoned again from the stored results.
-    const auto reckoned = reckon::reckon(d, meet);
+    const auto reckoned = reckon::reckon(d, meet, day.recordsBefore);
     day.check(step, QStringLiteral("places and points as the rules give them"), reckoned.places);
+    day.check(step, QStringLiteral("record flags as the records before the meet and the results give them"), reckoned.flags);
+    day.check(step, QStringLiteral("this meet's records as the results set them, every other record untouched"), reckoned.records);
     day.check(step, QStringLiteral("every final after preliminaries holds their qualifiers, in heats and lanes by the heat rule"),
               reckoned.finalists);
     day.check(step, QStringLiteral("combined-event scores as the rules give them"), reckoned.combined);
+
+    // Every heat row holds what the day typed for it, and nothing was typed
+    // for a row that is not there.
+    rows.clear();
+    std::set<std::pair<qint64, qint64>> seen;
+    for (const auto r : d.query("SELECT KZ34, KZ32, KZ36, KZ33 FROM DAKZ4 WHERE KZ35 = ? ORDER BY KZ34, KZ32, rowid", {meet})) {
+        const std::pair<qint64, qint64> key{r["KZ34"].toInt(), r["KZ32"].toInt()};
+        QStringList held;
+        if (r["KZ36"].toInt() > 0)
+            held << QStringLiteral("result %1").arg(r["KZ36"].toInt());
+        if (!r["KZ33"].toText().isEmpty())
+            held << QStringLiteral("mark ") + r["KZ33"].toText();
+        const QString stored = held.isEmpty() ? QStringLiteral("nothing") : held.join(QStringLiteral(", "));
+        const auto it = day.typed.find(key);
+        const QString typed = it == day.typed.end() ? QStringLiteral("nothing") : it->second;
+        if (!seen.insert(key).second || stored != typed)
+            rows << QStringLiteral("round %1 athlete %2: %3, the day typed %4").arg(key.first).arg(key.second).arg(stored, typed);
+    }
+    for (const auto &[key, typed] : day.typed)
+        if (!seen.count(key))
+            rows << QStringLiteral("round %1 athlete %2: typed %3, no such row").arg(key.first).arg(key.second).arg(typed);
+    day.check(step, QStringLiteral("every stored result and mark as the day typed it"), rows);
 
     // Every athlete of a combined event scored once.
     rows.clear();
@@ -251,10 +326,11 @@ void checkRanking(Day &day)
         if (!listed.count(key))
             rows << QStringLiteral("grade %1 class %2 scores %3 and is not listed").arg(key.first).arg(key.second).arg(c.written());
     day.check(step, QStringLiteral("class totals as the rules' points sum"), rows);
-    std::printf("  %d finals ranked (%d ties shared, %d settled place by place), %d line-ups of finals, %d combined-event groups, "
-                "%zu classes with %s points in all\n",
-                reckoned.finals, reckoned.sharedTies, reckoned.settledTies, reckoned.lineUps, reckoned.combinedGroups, scores.size(),
-                qPrintable(reckon::pointsText(scored)));
+    std::printf("  %d finals ranked (%d ties shared, %d settled place by place, %d five-way where the roundings part), %d line-ups "
+                "of finals, %d combined-event groups, %zu classes with %s points in all, %d results flagged against the records, "
+                "%d records set\n",
+                reckoned.finals, reckoned.sharedTies, reckoned.settledTies, reckoned.fiveWayTies, reckoned.lineUps, reckoned.combinedGroups,
+                scores.size(), qPrintable(reckon::pointsText(scored)), reckoned.flagged, reckoned.recordRows);
 }
 
 }  // namespace meetday
