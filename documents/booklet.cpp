@@ -77,7 +77,7 @@ void offerNumbering(kz::task::Context &context, const kz::task::DocumentInput &i
         said << QStringLiteral("运动会中有运动员未编号，请注意!");
         return;
     }
-    if (input.asker.askYesNo(QStringLiteral("发现有未编号的运动员，是否现在给他们编号？")))
+    if (input.asker.askYesNo(QStringLiteral("发现有未编号的运动员，是否现在给他们编号？"), kz::DefaultButton::Yes))
         kz::task::runInside<kz::task::Numbering>(context, kz::task::NumberingInput{&d, meet, 1, 1}, answers);
     else
         said << QStringLiteral("运动会中有运动员未编号，请注意!");

@@ -239,9 +239,7 @@ EventResolver::Found EventResolver::getbsid(const QString &name, int group, int 
             break;
         }
 
-    std::optional<kz::launch::NameAnswer> answer;
-    if (asker_.correctName)
-        answer = asker_.correctName(question);
+    const std::optional<kz::launch::NameAnswer> answer = asker_.correctName(question);
     if (!answer || answer->chosen < 0 || answer->chosen >= static_cast<int>(events.size())) {
         asked_.insert(key, std::nullopt);
         return unanswered();
@@ -379,7 +377,7 @@ WriteResult writeClass(Database &d, int meet, ClassRecord &record, ImportRun &ru
     // Asked once per class and import, naming the class and the file, so
     // that among several forms (or a file that names a class on every line)
     // the user knows what a Yes replaces; the answer holds for the class's
-    // later records.
+    // later records. Overwriting loses the class's entries: Enter answers No.
     const QPair<qint64, int> classId{info.gradeId, info.classNo};
     if (const auto it = run.overwrite.constFind(classId); it != run.overwrite.constEnd()) {
         if (!*it)
@@ -387,7 +385,8 @@ WriteResult writeClass(Database &d, int meet, ClassRecord &record, ImportRun &ru
     } else if (existing > 0) {
         const bool yes = asker.askYesNo(QStringLiteral("发现本班已有报名信息,是否覆盖?\r\n班级：") + info.classLabel() +
                                         QStringLiteral("\r\n文件：") + record.source.where() +
-                                        QStringLiteral("\r\n（本次导入中此班级以后的报名信息都按这次的回答处理。）"));
+                                        QStringLiteral("\r\n（本次导入中此班级以后的报名信息都按这次的回答处理。）"),
+                                        DefaultButton::No);
         run.overwrite.insert(classId, yes);
         if (!yes)
             return WriteResult::Declined;

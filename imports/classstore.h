@@ -5,7 +5,7 @@
 // place of the class's athletes and entries. Both imports use it.
 //
 // Nothing here opens a box: messages and questions go to the caller's
-// RegistrationAsker (core/task.h).
+// asker (kz::Asker, core/asker.h).
 
 #include "core/athletewriter.h"
 #include "core/entryrules.h"
@@ -24,8 +24,6 @@
 #include <vector>
 
 namespace kz::imports {
-
-using Asker = kz::task::RegistrationAsker;
 
 // The limits of the competition group of one sex; all 0 when the meet has
 // no such group (its athletes are then ignored).

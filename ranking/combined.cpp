@@ -91,7 +91,7 @@ QString zeroPointsText(const QString &component, const QString &bib, const QStri
                           "重新生成得分。\r\n2、您的成绩输入有误，请重新输入！");
 }
 
-CombinedResult qnchenjitj(kz::db::Database &d, int meet, const RoundParams &round, int group, RankingUi &ui)
+CombinedResult qnchenjitj(kz::db::Database &d, int meet, const RoundParams &round, int group, const kz::Asker &ui)
 {
     if (meetClosed(d, meet))
         return CombinedResult::Closed;
@@ -127,12 +127,12 @@ CombinedResult qnchenjitj(kz::db::Database &d, int meet, const RoundParams &roun
         const QString component = r.event->name;
         const QString unit = r.catalogue() ? r.catalogue()->unit : QString();
         if (formula.isEmpty())
-            ui.message(noFormulaText(component));
+            ui.tell(noFormulaText(component));
         for (const auto row : rows) {
             const qint32 value = static_cast<qint32>(row["KZ36"].toInt());
             const qint32 points = kz::combined::formulaPoints(formula, value, unit);
             if (!row["KZ36"].isNull() && points == 0)
-                ui.message(zeroPointsText(component, row["KZ50"].toText(), row["KZ51"].toText()));
+                ui.tell(zeroPointsText(component, row["KZ50"].toText(), row["KZ51"].toText()));
             const int athlete = static_cast<int>(row["KZ32"].toInt());
             auto found = byAthlete.find(athlete);
             if (found == byAthlete.end()) {
@@ -160,14 +160,14 @@ CombinedResult qnchenjitj(kz::db::Database &d, int meet, const RoundParams &roun
     const auto ref = kz::records::currentRecord(d, {eventName, groupName, sex, false}, false, name, direction != 1);
     const std::vector<int> points = pointsList(d, round.scoring);
     if (static_cast<int>(points.size()) < places) {
-        ui.message(pointsShortText(round.scoring));
+        ui.tell(pointsShortText(round.scoring));
         return CombinedResult::Stopped;
     }
     kz::Problems problems;
     placeTallies(tallies, places, problems);
     problems.removeDuplicates();
     for (const QString &p : problems)
-        ui.message(p);
+        ui.tell(p);
     for (Tally &t : tallies) {
         if (t.statuses.contains(QStringLiteral("弃权")) || t.total <= 0 || ref.empty())
             continue;

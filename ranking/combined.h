@@ -5,7 +5,7 @@
 
 #include "core/problems.h"
 #include "platform/db/db.h"
-#include "ranking/rankingui.h"
+#include "core/asker.h"
 #include "ranking/round.h"
 
 #include <QString>
@@ -40,7 +40,7 @@ enum class CombinedResult { Scored, Stopped, Closed };
 
 // Scores combined event round.combined for competition group of meet, with
 // the component round's parameters; all rows written in one transaction.
-CombinedResult qnchenjitj(kz::db::Database &d, int meet, const RoundParams &round, int group, RankingUi &ui);
+CombinedResult qnchenjitj(kz::db::Database &d, int meet, const RoundParams &round, int group, const kz::Asker &ui);
 
 QString noFormulaText(const QString &component);
 QString zeroPointsText(const QString &component, const QString &bib, const QString &name);

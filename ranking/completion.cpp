@@ -35,7 +35,7 @@ bool combinedComplete(kz::db::Database &d, int meet, int combined, int group)
 
 QString completedText() { return QStringLiteral("当前竞赛已完成,按确定"); }
 
-Check cjfull(kz::db::Database &d, int meet, const RoundParams &round, RankingUi &ui)
+Check cjfull(kz::db::Database &d, int meet, const RoundParams &round, const kz::Asker &ui)
 {
     if (round.round <= 0)
         return {Outcome::NotChosen, false};
@@ -50,16 +50,16 @@ Check cjfull(kz::db::Database &d, int meet, const RoundParams &round, RankingUi 
             // "重新排名" cannot mend a setting of no qualifiers or a missing
             // final round: their own message stands alone.
             if (made)
-                ui.message(QStringLiteral("已生成该比赛的决赛安排。"));
+                ui.tell(QStringLiteral("已生成该比赛的决赛安排。"));
             else if (final != FinalResult::NoQualifiers && final != FinalResult::NoFinalRound)
-                ui.message(QStringLiteral("未完成该比赛决赛安排，请使用本界面“重新排名”，重新生成决赛安排！"));
+                ui.tell(QStringLiteral("未完成该比赛决赛安排，请使用本界面“重新排名”，重新生成决赛安排！"));
             return {made ? Outcome::FinalMade : Outcome::FinalNotMade, true};
         }
         const bool ranked =
             d.query("SELECT COUNT(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ31 IS NOT NULL", {meet, round.round})
                 .scalar()
                 .toInt() > 0;
-        if (ranked && !ui.ask(QStringLiteral("该比赛已有排名及得分信息，是否重新排名及计算得分？")))
+        if (ranked && !ui.askYesNo(QStringLiteral("该比赛已有排名及得分信息，是否重新排名及计算得分？"), kz::DefaultButton::Yes))
             return {Outcome::Declined, true};
         // The old places and points go in the same transaction as the new
         // ones, so a ranking that stops leaves the round as it was.
@@ -72,11 +72,11 @@ Check cjfull(kz::db::Database &d, int meet, const RoundParams &round, RankingUi 
         return {Outcome::NotComplete, false};
     if (qnchenjitj(d, meet, round, group, ui) != CombinedResult::Scored)
         return {Outcome::CombinedStopped, false};
-    ui.message(QStringLiteral("该项全能比赛全部完成,请至“全能”赛别查看最终成绩得分与打印总成绩表和奖状！"));
+    ui.tell(QStringLiteral("该项全能比赛全部完成,请至“全能”赛别查看最终成绩得分与打印总成绩表和奖状！"));
     return {Outcome::CombinedScored, false};
 }
 
-Check rerank(kz::db::Database &d, int meet, const RoundParams &round, RankingUi &ui)
+Check rerank(kz::db::Database &d, int meet, const RoundParams &round, const kz::Asker &ui)
 {
     if (meetClosed(d, meet))
         return {Outcome::Closed, false};

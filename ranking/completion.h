@@ -4,7 +4,7 @@
 // places and points, a complete combined event its scores.
 
 #include "platform/db/db.h"
-#include "ranking/rankingui.h"
+#include "core/asker.h"
 #include "ranking/round.h"
 
 namespace kz::ranking {
@@ -29,10 +29,10 @@ struct Check {
 };
 
 // round.round 0 (nothing chosen) gives NotChosen.
-Check cjfull(kz::db::Database &d, int meet, const RoundParams &round, RankingUi &ui);
+Check cjfull(kz::db::Database &d, int meet, const RoundParams &round, const kz::Asker &ui);
 
 // "重新排名": the same check on the chosen round; nothing in a closed meet.
-Check rerank(kz::db::Database &d, int meet, const RoundParams &round, RankingUi &ui);
+Check rerank(kz::db::Database &d, int meet, const RoundParams &round, const kz::Asker &ui);
 
 // Whether no row of the round lacks both a result and a status mark of its
 // athlete in the round.

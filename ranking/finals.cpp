@@ -137,7 +137,7 @@ std::vector<int> drawn(qint16 lo, qint16 hi, qint16 remember, qint16 heat, int c
 
 }  // namespace
 
-FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, RankingUi &ui)
+FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, const kz::Asker &ui)
 {
     if (meetClosed(d, meet))
         return FinalResult::Closed;
@@ -150,7 +150,7 @@ FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, Rank
     if (rows.empty())
         return FinalResult::NotMade;
     if (round.places <= 0) {
-        ui.message(noQualifiersText());
+        ui.tell(noQualifiersText());
         return FinalResult::NoQualifiers;
     }
     std::vector<Entry> entries;
@@ -177,7 +177,7 @@ FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, Rank
                 return FinalResult::NotMade;
             answer = readCutAnswer(*typed, cut.toChoose, bibs);
             for (const QString &m : answer.messages)
-                ui.message(m);
+                ui.tell(m);
         }
         QStringList placed = bibs;
         for (int m = 0; m < cut.toChoose; ++m) {
@@ -192,7 +192,7 @@ FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, Rank
 
     const auto comp = kz::meetdata::roundFacts(d, meet, round.round);
     if (!comp) {
-        ui.message(QStringLiteral("错误号10212,发现错误!"));
+        ui.tell(QStringLiteral("错误号10212,发现错误!"));
         return FinalResult::NotMade;
     }
     const int competition = comp->competition.id;
@@ -237,18 +237,18 @@ FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, Rank
     const auto finalRound =
         std::find_if(rounds.begin(), rounds.end(), [](const kz::meetdata::Round &r) { return r.type == 2; });
     if (finalRound == rounds.end()) {
-        ui.message(noFinalRoundText());
+        ui.tell(noFinalRoundText());
         return FinalResult::NoFinalRound;
     }
     const qint64 final = finalRound->id;
     if (d.query("SELECT COUNT(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ36 IS NOT NULL", {meet, final})
             .scalar()
             .toInt() > 0) {
-        ui.message(QStringLiteral("该比赛决赛已生成且已存在比赛成绩，无法重新生成决赛！"));
+        ui.tell(QStringLiteral("该比赛决赛已生成且已存在比赛成绩，无法重新生成决赛！"));
         return FinalResult::NotMade;
     }
     if (d.query("SELECT COUNT(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ?", {meet, final}).scalar().toInt() > 0 &&
-        !ui.ask(QStringLiteral("发现该比赛的决赛安排已经生成，是否覆盖？")))
+        !ui.askYesNo(QStringLiteral("发现该比赛的决赛安排已经生成，是否覆盖？"), kz::DefaultButton::Yes))
         return FinalResult::NotMade;
 
     kz::db::Transaction t(d);

@@ -4,7 +4,7 @@
 
 #include "platform/db/db.h"
 #include "ranking/places.h"
-#include "ranking/rankingui.h"
+#include "core/asker.h"
 #include "ranking/round.h"
 
 #include <QString>
@@ -67,7 +67,7 @@ enum class FinalResult {
 // Builds the final of a complete preliminary of meet: every write (old rows
 // of the final removed, new rows, the record) in one transaction, after all
 // questions are answered. Says what stopped it through ui.
-FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, RankingUi &ui);
+FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, const kz::Asker &ui);
 
 // "该比赛的录取人数为0，..." for a preliminary that takes nobody.
 QString noQualifiersText();

@@ -133,7 +133,7 @@ QString tieChoiceLabel(int place, int tied)
         .arg(tied);
 }
 
-RankResult makemingci(kz::db::Database &d, int meet, const RoundParams &round, RankingUi &ui, bool clearEarlier)
+RankResult makemingci(kz::db::Database &d, int meet, const RoundParams &round, const kz::Asker &ui, bool clearEarlier)
 {
     if (meetClosed(d, meet))
         return RankResult::Closed;
@@ -159,13 +159,13 @@ RankResult makemingci(kz::db::Database &d, int meet, const RoundParams &round, R
     const int places = placesToGive(round.type, round.oneFewer, round.places, entryCount);
     const std::vector<int> points = pointsList(d, round.scoring);
     if (static_cast<int>(points.size()) < places) {
-        ui.message(pointsShortText(round.scoring));
+        ui.tell(pointsShortText(round.scoring));
         return RankResult::Stopped;
     }
 
     bool missingAthlete = false;
     TieAsker asker;
-    asker.allowShare = [&ui](int place, int tied) { return ui.ask(shareQuestion(place, tied)); };
+    asker.allowShare = [&ui](int place, int tied) { return ui.askYesNo(shareQuestion(place, tied), kz::DefaultButton::Yes); };
     asker.choose = [&](int place, const std::vector<Entry> &group) {
         kz::launch::TieQuestion q;
         q.place = place;
@@ -173,7 +173,7 @@ RankResult makemingci(kz::db::Database &d, int meet, const RoundParams &round, R
             const auto a = d.query("SELECT KZ50, KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? ORDER BY rowid LIMIT 1",
                                    {meet, e.athlete});
             if (a.empty()) {
-                ui.message(QStringLiteral("发现错误,错误号:342"));
+                ui.tell(QStringLiteral("发现错误,错误号:342"));
                 missingAthlete = true;
                 return 0;
             }
@@ -184,11 +184,11 @@ RankResult makemingci(kz::db::Database &d, int meet, const RoundParams &round, R
     const PlaceRules rules{places, round.tieRule, round.multiplier, round.equalBonus, round.breakBonus};
     switch (assignPlaces(entries, points, rules, asker)) {
     case PlaceOutcome::TooManyTied:
-        ui.message(tooManyTiedText());
+        ui.tell(tooManyTiedText());
         return RankResult::Stopped;
     case PlaceOutcome::Cancelled:
         if (!missingAthlete)
-            ui.message(cancelledText());
+            ui.tell(cancelledText());
         return RankResult::Stopped;
     case PlaceOutcome::Done:
         break;

@@ -5,7 +5,7 @@
 
 #include "core/launchtypes.h"
 #include "platform/db/db.h"
-#include "ranking/rankingui.h"
+#include "core/asker.h"
 #include "ranking/round.h"
 
 #include <QString>
@@ -80,7 +80,7 @@ enum class RankResult { Ranked, NoRows, Stopped, Closed };
 // points Null (their record flag stays); rows of marked entries are left
 // alone, unless clearEarlier (ranking again) first clears every row's place
 // and points.
-RankResult makemingci(kz::db::Database &d, int meet, const RoundParams &round, RankingUi &ui,
+RankResult makemingci(kz::db::Database &d, int meet, const RoundParams &round, const kz::Asker &ui,
                       bool clearEarlier = false);
 
 }  // namespace kz::ranking

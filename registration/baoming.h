@@ -127,7 +127,7 @@ private:
     // the name correction through the launcher table; their messages are
     // gathered (the first kz::ui::listedMessages of them kept) for one box after the
     // task, however many a file gives.
-    kz::task::RegistrationAsker importAsker();
+    kz::Asker importAsker();
     QStringList taskMessages_;
     qsizetype taskMessageCount_ = 0;
     void showTaskMessages();

@@ -148,18 +148,19 @@ void baoming::deleteTicked()
 
 // --- work handed to the worker window -------------------------------------------------
 
-kz::task::RegistrationAsker baoming::importAsker()
+kz::Asker baoming::importAsker()
 {
     taskMessages_.clear();
     taskMessageCount_ = 0;
-    kz::task::RegistrationAsker asker;
-    asker.tell = [this](const QString &text, const QString &) {
+    kz::Asker asker;
+    asker.onTell = [this](const QString &text, const QString &) {
         if (++taskMessageCount_ <= kz::ui::listedMessages)
             taskMessages_ << text;
     };
-    // Overwriting a class loses its entries: No is the default.
-    asker.askYesNo = [](const QString &question) { return kz::ui::askYesNo(question, QString(), false); };
-    asker.correctName = [this](const kz::launch::NameQuestion &question) {
+    asker.onYesNo = [](const QString &question, kz::DefaultButton defaultButton) {
+        return kz::ui::askYesNo(question, QString(), defaultButton == kz::DefaultButton::Yes);
+    };
+    asker.onNameCorrection = [this](const kz::launch::NameQuestion &question) {
         return kz::launch::open(kz::launch::launchers().nameCorrection, this, question);
     };
     return asker;

@@ -4,11 +4,12 @@
 
 namespace kz::schedule {
 
-kz::task::DocumentAsker documentAsker()
+kz::Asker documentAsker()
 {
-    kz::task::DocumentAsker asker;
-    asker.askYesNo = [](const QString &question) {
-        return kz::ui::msgbox(question, kz::ui::Buttons::YesNo, QString(), kz::ui::Icon::None, kz::ui::Answer::Yes) ==
+    kz::Asker asker;
+    asker.onYesNo = [](const QString &question, kz::DefaultButton defaultButton) {
+        return kz::ui::msgbox(question, kz::ui::Buttons::YesNo, QString(), kz::ui::Icon::None,
+                              defaultButton == kz::DefaultButton::Yes ? kz::ui::Answer::Yes : kz::ui::Answer::No) ==
                kz::ui::Answer::Yes;
     };
     return asker;

@@ -7,8 +7,8 @@
 namespace kz::schedule {
 
 // The asker the page hands the document tasks: a Yes/No box without an
-// icon, Yes the default button.
-kz::task::DocumentAsker documentAsker();
+// icon, with the default button the question gives.
+kz::Asker documentAsker();
 
 // What a document task gave back, shown in its order: each message in a box
 // with an OK button, the saved document opened, then what the task says

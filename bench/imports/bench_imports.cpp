@@ -91,15 +91,15 @@ int main(int argc, char **argv)
 
     int told = 0;
     int refused = 0;
-    kz::task::RegistrationAsker asker;
-    asker.tell = [&](const QString &text, const QString &) {
+    kz::Asker asker;
+    asker.onTell = [&](const QString &text, const QString &) {
         ++told;
         if (!text.endsWith(QStringLiteral("报名成功！"))) {
             ++refused;
             std::printf("refused: %s\n", qPrintable(text));
         }
     };
-    asker.askYesNo = [](const QString &) { return true; };
+    asker.onYesNo = [](const QString &, kz::DefaultButton) { return true; };
 
     kz::bench::Timings times("web registration file import, 120 classes, 3000 athletes", importLimitMs);
     for (int run = 0; run < 5; ++run) {

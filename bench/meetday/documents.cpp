@@ -214,12 +214,12 @@ void writeDocuments(Day &day, const QString &folder)
         const QString forms = folder + QStringLiteral("/forms/");
         QDir().mkpath(forms);
         QStringList said;
-        kz::task::RegistrationAsker asker{[&](const QString &text, const QString &) { said << text; },
-                                          [&](const QString &q) {
-                                              said << q;
-                                              return false;
-                                          },
-                                          {}};
+        kz::Asker asker;
+        asker.onTell = [&](const QString &text, const QString &) { said << text; };
+        asker.onYesNo = [&](const QString &q, kz::DefaultButton) {
+            said << q;
+            return false;
+        };
         kz::task::QuietContext context;
         QElapsedTimer timer;
         timer.start();

@@ -41,17 +41,19 @@ QStringList classRows(kz::db::Database &d, int meet, int grade, int cls)
 struct Asked {
     QStringList told;
     QStringList questions;
-    kz::task::RegistrationAsker asker()
+    kz::Asker asker()
     {
-        return {[this](const QString &text, const QString &) { told << text; },
-                [this](const QString &q) {
-                    questions << q;
-                    return false;
-                },
-                [this](const kz::launch::NameQuestion &) -> std::optional<kz::launch::NameAnswer> {
-                    questions << QStringLiteral("an event name to correct");
-                    return std::nullopt;
-                }};
+        kz::Asker a;
+        a.onTell = [this](const QString &text, const QString &) { told << text; };
+        a.onYesNo = [this](const QString &q, kz::DefaultButton) {
+            questions << q;
+            return false;
+        };
+        a.onNameCorrection = [this](const kz::launch::NameQuestion &) -> std::optional<kz::launch::NameAnswer> {
+            questions << QStringLiteral("an event name to correct");
+            return std::nullopt;
+        };
+        return a;
     }
 };
 

@@ -417,8 +417,9 @@ QStringList lateRegistration(Day &day)
         server.stop();
     }
     QStringList told;
-    kz::task::RegistrationAsker asker{[&](const QString &text, const QString &) { told << text; }, [](const QString &) { return false; },
-                                      {}};
+    kz::Asker asker;
+    asker.onTell = [&](const QString &text, const QString &) { told << text; };
+    asker.onYesNo = [](const QString &, kz::DefaultButton) { return false; };
     if (kz::imports::meetTakesImports(d, day.meet, asker))
         rows << QStringLiteral("the imports would take a class after the draw");
     // The desktop: a drawn competition takes no entry.

@@ -14,7 +14,7 @@
 #include "core/resultvalue.h"
 #include "core/scores.h"
 #include "ranking/completion.h"
-#include "ranking/rankingui.h"
+#include "core/asker.h"
 #include "ranking/round.h"
 
 #include <QElapsedTimer>
@@ -32,22 +32,26 @@ namespace {
 // What the ranking asks, answered as a careful user would: shares and
 // re-rankings yes, the first of tied athletes, at the cut the first bibs
 // listed. Messages are kept: none is expected.
-class DayUi : public kz::ranking::RankingUi {
-public:
+struct DayUi : kz::Asker {
     QStringList messages;
     int cuts = 0;
-    void message(const QString &text) override { messages << text; }
-    bool ask(const QString &) override { return true; }
-    int tieChoice(const kz::launch::TieQuestion &) override { return 1; }
-    std::optional<QString> input(const QString &, const QString &prompt) override
+    DayUi()
     {
-        static const QRegularExpression count(QStringLiteral("只允许其中(\\d+)名"));
-        const int n = count.match(prompt).captured(1).toInt();
-        QStringList lines = prompt.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        lines.removeFirst();
-        ++cuts;
-        return QStringList(lines.mid(0, n)).join(QLatin1Char(','));
+        onTell = [this](const QString &text, const QString &) { messages << text; };
+        onYesNo = [](const QString &, kz::DefaultButton) { return true; };
+        onTieChoice = [](const kz::launch::TieQuestion &) { return 1; };
+        onInput = [this](const QString &, const QString &prompt) -> std::optional<QString> {
+            static const QRegularExpression count(QStringLiteral("只允许其中(\\d+)名"));
+            const int n = count.match(prompt).captured(1).toInt();
+            QStringList lines = prompt.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            lines.removeFirst();
+            ++cuts;
+            return QStringList(lines.mid(0, n)).join(QLatin1Char(','));
+        };
     }
+    // The parts hold this asker's address.
+    DayUi(const DayUi &) = delete;
+    DayUi &operator=(const DayUi &) = delete;
 };
 
 // Which of the 40 values of resultText a round and athlete draw.

@@ -21,13 +21,17 @@ constexpr double rankLimitMs = 10.0;
 constexpr double combinedLimitMs = 50.0;
 constexpr int athletes = 200;
 
-class SilentUi : public kz::ranking::RankingUi {
-public:
-    void message(const QString &text) override { std::printf("unexpected message: %s\n", qPrintable(text)); }
-    bool ask(const QString &) override { return true; }
-    int tieChoice(const kz::launch::TieQuestion &) override { return 1; }
-    std::optional<QString> input(const QString &, const QString &) override { return std::nullopt; }
-};
+kz::Asker silentAsker()
+{
+    kz::Asker asker;
+    asker.onTell = [](const QString &text, const QString &) {
+        std::printf("unexpected message: %s\n", qPrintable(text));
+    };
+    asker.onYesNo = [](const QString &, kz::DefaultButton) { return true; };
+    asker.onTieChoice = [](const kz::launch::TieQuestion &) { return 1; };
+    asker.onInput = [](const QString &, const QString &) -> std::optional<QString> { return std::nullopt; };
+    return asker;
+}
 
 void makeMeet(kz::db::Database &d)
 {
@@ -72,7 +76,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     auto &d = kz::bench::useFreshDataFile(dir);
     makeMeet(d);
-    SilentUi ui;
+    const kz::Asker ui = silentAsker();
 
     kz::ranking::RoundParams final;
     final.round = 1;

@@ -3,24 +3,18 @@
 // (11), the single-event results (13) and the total scores (14), the
 // documents' tasks. The output page packs its check tree into a
 // DocumentInput; each task takes the rows it needs. They show no box: they
-// ask through the DocumentAsker in their input and hand back what the user
+// ask through the asker in their input and hand back what the user
 // is to be told, for the caller to show.
 
+#include "core/asker.h"
 #include "core/task.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
 namespace kz::task {
-
-// How a document task asks the user, as the caller implements it.
-struct DocumentAsker {
-    // A Yes/No question whose default button is Yes; true for Yes.
-    std::function<bool(const QString &question)> askYesNo;
-};
 
 // One row of the output page's check tree, in the tree's order: whether its
 // tick cell holds the tick, and its key (empty on rows that only group others).
@@ -42,7 +36,7 @@ struct DocumentInput {
     bool proofingOff = false;
     // The meet's combined events: name and meet-event id as text.
     std::vector<QStringList> combinedEvents;
-    DocumentAsker asker;
+    kz::Asker asker;  // its Yes/No questions
 };
 
 // What a document task gives back, for the caller to show in this order: the

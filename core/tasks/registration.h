@@ -1,28 +1,16 @@
 #pragma once
 // The class registration forms and the web registration file: the imports'
 // tasks, run by the registration window. They ask the user nothing
-// themselves: every message and question goes to the caller's
-// RegistrationAsker.
+// themselves: every message, question and name correction goes to the
+// caller's asker.
 
-#include "core/launchtypes.h"
+#include "core/asker.h"
 #include "core/task.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <optional>
-
 namespace kz::task {
-
-struct RegistrationAsker {
-    // A message with an OK button; an empty title is the program's own.
-    std::function<void(const QString &text, const QString &title)> tell;
-    // A Yes/No question whose default button is No; true for Yes.
-    std::function<bool(const QString &question)> askYesNo;
-    // The correction of an unrecognised event name; nothing when cancelled.
-    std::function<std::optional<kz::launch::NameAnswer>(const kz::launch::NameQuestion &)> correctName;
-};
 
 // One form per class of the meet, into folder (ending with "/").
 struct RegistrationFormsInput {
@@ -30,7 +18,7 @@ struct RegistrationFormsInput {
     int meet = 0;
     QString meetName;
     QString folder;
-    RegistrationAsker asker;
+    kz::Asker asker;
 };
 
 // The chosen form files, or one web registration file.
@@ -38,7 +26,7 @@ struct RegistrationImportInput {
     kz::db::Database *db = nullptr;
     int meet = 0;
     QStringList files;
-    RegistrationAsker asker;
+    kz::Asker asker;
 };
 // Their answer: the class stored last, by its label in the registration
 // window's class list (empty when none was stored), for the caller to select.

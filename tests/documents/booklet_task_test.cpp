@@ -192,6 +192,7 @@ TEST_F(BookletTask, NumberingOfferFillsInOnlyAndDeletesNobody)
     const auto out = documentstest::shown(makezhixuce(context, input({true, false, false, false}), answers));
     ASSERT_FALSE(out.path.isEmpty());
     EXPECT_EQ(script.log().front().text, q("发现有未编号的运动员，是否现在给他们编号？"));
+    EXPECT_EQ(script.log().front().defaultButton, kz::ui::Answer::Yes);  // Enter numbers them
     EXPECT_EQ(script.messages().size(), 1) << script.messages().join('|').toStdString();
 
     for (const auto row : before)
@@ -275,7 +276,7 @@ TEST_F(BookletTask, AsksThroughItsAskerAndHandsItsMessagesBack)
     kz::test::addAthlete(meet, kz::test::gradeId(q("初一")), 1, 1, q("新来"));
     QStringList asked;
     kz::task::DocumentInput in = input({true, false, false, false});
-    in.asker.askYesNo = [&asked](const QString &question) {
+    in.asker.onYesNo = [&asked](const QString &question, kz::DefaultButton) {
         asked << question;
         return false;
     };

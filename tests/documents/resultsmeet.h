@@ -30,20 +30,24 @@ inline QString q(const char *s) { return QString::fromUtf8(s); }
 
 // The ranking's questions answered Yes, ties settled by the first athlete,
 // input boxes cancelled; every text noted.
-class RankingAnswers : public kz::ranking::RankingUi {
-public:
-    void message(const QString &text) override { log << text; }
-    bool ask(const QString &text) override
+struct RankingAnswers : kz::Asker {
+    RankingAnswers()
     {
-        log << text;
-        return true;
+        onTell = [this](const QString &text, const QString &) { log << text; };
+        onYesNo = [this](const QString &text, kz::DefaultButton) {
+            log << text;
+            return true;
+        };
+        onTieChoice = [](const kz::launch::TieQuestion &) { return 1; };
+        onInput = [this](const QString &title, const QString &) -> std::optional<QString> {
+            log << title;
+            return std::nullopt;
+        };
     }
-    int tieChoice(const kz::launch::TieQuestion &) override { return 1; }
-    std::optional<QString> input(const QString &title, const QString &) override
-    {
-        log << title;
-        return std::nullopt;
-    }
+    // The parts hold these answers' address.
+    RankingAnswers(const RankingAnswers &) = delete;
+    RankingAnswers &operator=(const RankingAnswers &) = delete;
+
     QStringList log;
 };
 

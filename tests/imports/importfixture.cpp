@@ -8,15 +8,18 @@
 
 namespace kz::test {
 
-kz::task::RegistrationAsker Recorder::asker()
+kz::Asker Recorder::asker()
 {
-    kz::task::RegistrationAsker a;
-    a.tell = [this](const QString &text, const QString &title) {
+    kz::Asker a;
+    a.onTell = [this](const QString &text, const QString &title) {
         told << text;
         titles << title;
     };
-    a.askYesNo = [this](const QString &question) {
+    a.onYesNo = [this](const QString &question, kz::DefaultButton button) {
         asked << question;
+        // The imports ask only whether to overwrite a class, which loses its
+        // entries: Enter answers No.
+        EXPECT_EQ(button, kz::DefaultButton::No) << question.toStdString();
         if (yes.empty()) {
             ADD_FAILURE() << "unexpected question: " << question.toStdString();
             return false;
@@ -25,7 +28,7 @@ kz::task::RegistrationAsker Recorder::asker()
         yes.pop_front();
         return answer;
     };
-    a.correctName = [this](const kz::launch::NameQuestion &q) -> std::optional<kz::launch::NameAnswer> {
+    a.onNameCorrection = [this](const kz::launch::NameQuestion &q) -> std::optional<kz::launch::NameAnswer> {
         questions.push_back(q);
         if (corrections.empty()) {
             ADD_FAILURE() << "unexpected correction of " << q.unknownName.toStdString();

@@ -22,7 +22,7 @@ struct Recorder {
     std::deque<std::optional<kz::launch::NameAnswer>> corrections;
     std::vector<kz::launch::NameQuestion> questions;
 
-    kz::task::RegistrationAsker asker();
+    kz::Asker asker();
 };
 
 class ImportTest : public DataFileTest {

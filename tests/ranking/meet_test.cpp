@@ -27,43 +27,48 @@ using namespace kz::ranking;
 
 namespace {
 
-// Queued answers; every message and question is logged in order.
-class FakeUi : public RankingUi {
-public:
-    void message(const QString &text) override { log << text; }
-    bool ask(const QString &text) override
+// Queued answers; every message and question is logged in order. Every
+// question of the ranking has Yes as its default button: Enter goes on.
+struct FakeUi : kz::Asker {
+    FakeUi()
     {
-        log << text;
-        if (yesNo.empty()) {
-            ADD_FAILURE() << "unexpected question: " << text.toStdString();
-            return false;
-        }
-        const bool a = yesNo.front();
-        yesNo.pop_front();
-        return a;
+        onTell = [this](const QString &text, const QString &) { log << text; };
+        onYesNo = [this](const QString &text, kz::DefaultButton button) {
+            log << text;
+            EXPECT_EQ(button, kz::DefaultButton::Yes) << text.toStdString();
+            if (yesNo.empty()) {
+                ADD_FAILURE() << "unexpected question: " << text.toStdString();
+                return false;
+            }
+            const bool a = yesNo.front();
+            yesNo.pop_front();
+            return a;
+        };
+        onTieChoice = [this](const kz::launch::TieQuestion &q) {
+            log << QStringLiteral("tie %1: %2").arg(q.place).arg(q.choices.join('/'));
+            if (choices.empty()) {
+                ADD_FAILURE() << "unexpected tie choice";
+                return 0;
+            }
+            const int c = choices.front();
+            choices.pop_front();
+            return c;
+        };
+        onInput = [this](const QString &title, const QString &prompt) -> std::optional<QString> {
+            log << title + ':' + prompt;
+            if (inputs.empty()) {
+                ADD_FAILURE() << "unexpected input box";
+                return std::nullopt;
+            }
+            auto a = inputs.front();
+            inputs.pop_front();
+            return a;
+        };
     }
-    int tieChoice(const kz::launch::TieQuestion &q) override
-    {
-        log << QStringLiteral("tie %1: %2").arg(q.place).arg(q.choices.join('/'));
-        if (choices.empty()) {
-            ADD_FAILURE() << "unexpected tie choice";
-            return 0;
-        }
-        const int c = choices.front();
-        choices.pop_front();
-        return c;
-    }
-    std::optional<QString> input(const QString &title, const QString &prompt) override
-    {
-        log << title + ':' + prompt;
-        if (inputs.empty()) {
-            ADD_FAILURE() << "unexpected input box";
-            return std::nullopt;
-        }
-        auto a = inputs.front();
-        inputs.pop_front();
-        return a;
-    }
+    // The parts hold this fake's address.
+    FakeUi(const FakeUi &) = delete;
+    FakeUi &operator=(const FakeUi &) = delete;
+
     QStringList log;
     std::deque<bool> yesNo;
     std::deque<int> choices;

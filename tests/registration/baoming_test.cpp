@@ -937,7 +937,7 @@ TEST_F(Registration, TheImportButtonsHandTheirFilesToTheImportTasksAndSelectTheS
                            {false, QString(), [&](kz::task::Context &, const kz::task::RegistrationImportInput &input) {
                                 given = input;
                                 given.asker.tell("初一(2)班报名成功！", QString());
-                                EXPECT_FALSE(given.asker.askYesNo("发现本班已有报名信息,是否覆盖?"));
+                                EXPECT_FALSE(given.asker.askYesNo("发现本班已有报名信息,是否覆盖?", kz::DefaultButton::No));
                                 const auto none = given.asker.correctName({"初一(2)班", "张三(男)", "百米", {"100米"}, 0});
                                 EXPECT_FALSE(none.has_value());  // the dialog cancelled
                                 return kz::task::Output<kz::task::RegistrationImportOutput>{
