@@ -40,6 +40,8 @@ QString finalPointsText(const QString &cell);
 QString buildScoreSheet(kz::word::Document &doc, const ScoreSheetJob &job);
 
 // The builder of the token "dlvZzwMdsT": reads, builds, prints.
+QString printchengjibiao(const JobTree &job, const PrintRun &run);
+// The same in a print run of its own.
 QString printchengjibiao(const JobTree &job);
 
 }  // namespace kz::printhelper

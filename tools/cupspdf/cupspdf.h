@@ -73,8 +73,9 @@ private:
 QString pdfText(const QString &pdf, bool raw = false);
 
 // Ends the helpers still running from a program folder (its Velpa.dat): each
-// gets graceMs to end, then is killed. One stuck on a message box would
-// outlive its caller.
+// with a job gets graceMs to end, then is killed (one stuck on a message box
+// would outlive its caller); then the print servers started from it are
+// asked to end (TERM), and killed when they have not ended within 10 s.
 void endHelpers(const QString &programFolder, int graceMs = 10000);
 
 }  // namespace kz::cupspdf
