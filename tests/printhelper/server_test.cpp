@@ -200,10 +200,11 @@ TEST_F(VelpaServer, JobsShareOneLibreOfficeAndTheServerEndsWhenIdle)
     const QSet<QString> before = queue->pdfs();
     QProcess &first = send(QStringLiteral("张一"));
     const QString work = folderWithOffice();
-    const std::vector<qint64> office = officesOf(work);
-    ASSERT_EQ(office.size(), 1u);
     ASSERT_TRUE(ended(first));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    // (A new profile has LibreOffice start twice: the one that printed counts.)
+    const std::vector<qint64> office = officesOf(work);
+    ASSERT_EQ(office.size(), 1u);
     const std::vector<qint64> server = servers();
     ASSERT_EQ(server.size(), 1u);
 
@@ -297,7 +298,8 @@ TEST_F(VelpaServer, AJobWhoseSenderWasKilledIsLeftUnprinted)
     QProcess &second = send(QStringLiteral("王二"));
     ASSERT_TRUE(ended(second));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    const QString printed = printedSince(before, 2, 20000);
+    // Had the first been printed, it would have reached the printer before the second.
+    const QString printed = printedSince(before, 2, 10000);
     EXPECT_TRUE(printed.contains(QStringLiteral("王二")));
     EXPECT_FALSE(printed.contains(QStringLiteral("张一")));
 }

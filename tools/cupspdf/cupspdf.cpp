@@ -239,6 +239,18 @@ QStringList Queue::waitForPdfs(const QSet<QString> &before, int count, int timeo
     return found;
 }
 
+QList<int> Queue::jobIds() const
+{
+    cups_job_t *jobs = nullptr;
+    const QByteArray queue = name_.toUtf8();
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ALL);
+    QList<int> ids;
+    for (int i = 0; i < n; ++i)
+        ids << jobs[i].id;
+    cupsFreeJobs(n, jobs);
+    return ids;
+}
+
 QStringList Queue::received(int count) const
 {
     if (serverDir_.isEmpty())

@@ -56,6 +56,9 @@ public:
     // The newest count documents the queue received, oldest first; empty
     // when the server is not ours.
     QStringList received(int count) const;
+    // The ids of every job the queue has (waiting, printing or done), as
+    // its CUPS server lists them: a job is in the queue once listed.
+    QList<int> jobIds() const;
 
 private:
     bool startOwnServer();
