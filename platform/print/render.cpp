@@ -137,8 +137,9 @@ QString pipeNameOf(const QString &workFolder)
     return QStringLiteral("kzvelpa") + md5Hex(workFolder.toUtf8()).left(20);
 }
 
-// Whether a process of ours has ended; reaps it when it has.
-bool ended(QProcess &p) { return p.state() == QProcess::NotRunning || p.waitForFinished(0); }
+// Whether a process of ours has ended (within ms); reaps it when it has.
+bool endsWithin(QProcess &p, int ms) { return p.state() == QProcess::NotRunning || p.waitForFinished(ms); }
+bool ended(QProcess &p) { return endsWithin(p, 0); }
 
 }  // namespace
 
@@ -343,8 +344,7 @@ Failure Renderer::startKept()
 
 Failure Renderer::render(const QString &docx, const QString &pdf)
 {
-    enum class Outcome { Done, Refused, Hung, Ended } outcome = Outcome::Done;
-    QString said;
+    enum class Outcome { Hung, Ended } outcome = Outcome::Hung;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (abandoned_)
             return cannotStart();
@@ -369,8 +369,12 @@ Failure Renderer::render(const QString &docx, const QString &pdf)
                 const QJsonObject reply = QJsonDocument::fromJson(bridge_->readLine()).object();
                 if (reply.value(QStringLiteral("ok")).toBool() && QFileInfo(pdf).size() > 0)
                     return {};
-                said = reply.value(QStringLiteral("error")).toString();
-                outcome = Outcome::Refused;
+                const QString said = reply.value(QStringLiteral("error")).toString();
+                // A LibreOffice still there has refused the document itself:
+                // another one would too. One that ended on it is replaced.
+                if (!endsWithin(*office_, 200) && !ended(*bridge_))
+                    return {QStringLiteral("LibreOffice未能生成打印文档。") + (said.isEmpty() ? QString() : QLatin1Char('\n') + said)};
+                outcome = Outcome::Ended;
                 break;
             }
             if (ended(*office_) || ended(*bridge_)) {
@@ -384,16 +388,9 @@ Failure Renderer::render(const QString &docx, const QString &pdf)
         // Whatever went wrong, the next try has a LibreOffice of its own.
         killAll();
     }
-    switch (outcome) {
-    case Outcome::Hung:
+    if (outcome == Outcome::Hung)
         return {QStringLiteral("LibreOffice生成打印文档超时（已重新启动LibreOffice再试一次），未打印。")};
-    case Outcome::Ended:
-        return {QStringLiteral("LibreOffice在生成打印文档时意外结束（已重新启动LibreOffice再试一次），未打印。")};
-    case Outcome::Refused:
-    case Outcome::Done:
-        break;
-    }
-    return {QStringLiteral("LibreOffice未能生成打印文档。") + (said.isEmpty() ? QString() : QLatin1Char('\n') + said)};
+    return {QStringLiteral("LibreOffice在生成打印文档时意外结束（已重新启动LibreOffice再试一次），未打印。")};
 }
 
 Failure Renderer::renderOneShot(const QString &docx, const QString &pdf)

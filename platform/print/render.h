@@ -46,8 +46,8 @@ public:
 
     // Renders docx into the file pdf. Starts LibreOffice when none runs; when
     // it ends or hangs on the document, it is started afresh and the
-    // document rendered once more. The failure names the cause in words for
-    // the user.
+    // document rendered once more (a document it refuses is not tried
+    // again). The failure names the cause in words for the user.
     Failure render(const QString &docx, const QString &pdf);
 
     // Ends LibreOffice: asked first, killed when it does not end at once.

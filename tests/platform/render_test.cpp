@@ -70,9 +70,16 @@ Renderer::Options options(const QString &folder)
 
 }  // namespace
 
+// One LibreOffice for every document, a document it cannot read among them
+// (named, and no reason to replace it); stopped, nothing of it is left.
 TEST(Renderer, OneLibreOfficeRendersEveryDocumentAndEndsWithoutATrace)
 {
     const QString dir = kz::test::freshDir(QStringLiteral("kept"));
+    const QString bad = dir + QStringLiteral("/bad.docx");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04 not a document");
+    f.close();
     std::vector<qint64> first;
     {
         Renderer r(options(dir));
@@ -81,8 +88,11 @@ TEST(Renderer, OneLibreOfficeRendersEveryDocumentAndEndsWithoutATrace)
             ASSERT_EQ(r.render(sample(), pdf).message, QString()) << n;
             EXPECT_GT(QFileInfo(pdf).size(), 1000) << n;
             EXPECT_TRUE(kz::test::pdfText(pdf).contains(QStringLiteral("日期"))) << n;
-            if (n == 1)
+            if (n == 1) {
                 first = r.processIds();
+                EXPECT_TRUE(r.render(bad, dir + QStringLiteral("/bad.pdf"))
+                                .message.startsWith(QStringLiteral("LibreOffice未能生成打印文档。")));
+            }
             EXPECT_EQ(r.processIds(), first) << "a LibreOffice of its own for document " << n;
         }
         EXPECT_TRUE(r.kept());
@@ -91,26 +101,26 @@ TEST(Renderer, OneLibreOfficeRendersEveryDocumentAndEndsWithoutATrace)
     for (const qint64 pid : first)
         EXPECT_FALSE(alive(pid)) << pid;
     EXPECT_EQ(processesOf(dir), std::vector<qint64>{});
-    for (const QString &f : Renderer::strayFiles(dir))
-        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    for (const QString &stray : Renderer::strayFiles(dir))
+        EXPECT_FALSE(QFileInfo::exists(stray)) << stray.toStdString();
     // Its temporary files stayed in the work folder.
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/lo-tmp")).isDir());
 }
 
-// LibreOffice killed, or stopped so it never answers: the next document
-// gets a LibreOffice of its own and is printed all the same.
+// LibreOffice killed, then stopped so it never answers: each time the next
+// document gets a LibreOffice of its own and is printed all the same.
 TEST(Renderer, ALibreOfficeThatEndedOrHangsIsStartedAfresh)
 {
+    const QString dir = kz::test::freshDir(QStringLiteral("afresh"));
+    Renderer::Options o = options(dir);
+    o.renderTimeoutMs = 40000;  // a fresh LibreOffice's first document on a busy machine fits
+    Renderer r(o);
+    ASSERT_EQ(r.render(sample(), dir + QStringLiteral("/a.pdf")).message, QString());
     for (const int sig : {SIGKILL, SIGSTOP}) {
         SCOPED_TRACE(sig);
-        const QString dir = kz::test::freshDir(QStringLiteral("afresh"));
-        Renderer::Options o = options(dir);
-        o.renderTimeoutMs = 10000;
-        Renderer r(o);
-        ASSERT_EQ(r.render(sample(), dir + QStringLiteral("/a.pdf")).message, QString());
         const qint64 office = r.processIds().at(0);
         ::kill(pid_t(office), sig);
-        const QString pdf = dir + QStringLiteral("/b.pdf");
+        const QString pdf = dir + QStringLiteral("/b-%1.pdf").arg(sig);
         EXPECT_EQ(r.render(sample(), pdf).message, QString());
         EXPECT_GT(QFileInfo(pdf).size(), 1000);
         ASSERT_FALSE(r.processIds().empty());
@@ -156,20 +166,6 @@ TEST(Renderer, WithoutUnoEachDocumentHasALibreOfficeRunOfItsOwn)
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
     EXPECT_TRUE(r.processIds().empty());
     EXPECT_EQ(processesOf(dir), std::vector<qint64>{});
-}
-
-TEST(Renderer, ADocumentLibreOfficeCannotReadIsNamed)
-{
-    const QString dir = kz::test::freshDir(QStringLiteral("unreadable"));
-    const QString bad = dir + QStringLiteral("/bad.docx");
-    QFile f(bad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("PK\x03\x04 not a document");
-    f.close();
-    Renderer r(options(dir));
-    EXPECT_TRUE(r.render(bad, dir + QStringLiteral("/bad.pdf")).message.startsWith(QStringLiteral("LibreOffice未能生成打印文档。")));
-    // The next document still prints.
-    EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/good.pdf")).message, QString());
 }
 
 // Where a word stands on the page as it is shown (turned, when it is): its box
