@@ -195,8 +195,10 @@ TEST_F(Receiving, AnotherUsersSenderIsRefused)
         std::memcpy(a.sun_path, where.constData(), std::min<std::size_t>(where.size(), sizeof a.sun_path - 1));
         if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
             ::_exit(3);
+        // Dropped at once, the write may fail already: refused all the same.
+        ::signal(SIGPIPE, SIG_IGN);
         if (::write(fd, frame.constData(), std::size_t(frame.size())) != frame.size())
-            ::_exit(4);
+            ::_exit(0);
         char byte = 0;
         ::_exit(::read(fd, &byte, 1) == 1 ? 5 : 0);  // 0: closed without a word
     }
