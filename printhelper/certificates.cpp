@@ -6,10 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace kz::printhelper {
 
@@ -175,7 +173,7 @@ void CertificateFiller::fill(const CertificateJob &job, const QStringList &cells
     }
 }
 
-QString printjiangzhuang(const JobTree &tree, const QString &programDir, const QDate &today)
+QString printjiangzhuang(const JobTree &tree, const QString &programDir, const QDate &today, const PrintRun &run)
 {
     const CertificateJob job = readCertificateJob(tree);
     const QString source = QDir(programDir).absoluteFilePath(templateFile(job));
@@ -189,11 +187,10 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
             return failed.message;
     }
 
-    // The copy and every page rendered from it go with this folder.
-    QTemporaryDir work(QDir::temp().absoluteFilePath(QStringLiteral("velpa-XXXXXX")));
-    if (!work.isValid())
-        return QStringLiteral("无法建立临时文件夹，未打印。");
+    // The copy and every page rendered from it stay in the run's folder.
+    const QDir work(run.folder);
     const QString copy = work.filePath(QStringLiteral("template.docx"));
+    QFile::remove(copy);
     if (!QFile::copy(source, copy))
         return QStringLiteral("无法复制奖状模板，未打印。");
     QStringList problems;
@@ -207,21 +204,34 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
                 problems << QStringLiteral("第%1张奖状的数据不全，未打印。").arg(r + 1);
                 continue;
             }
+            if (run.isCancelled())
+                return (problems << cancelledMessage()).join(QLatin1Char('\n'));
             filler.fill(job, *job.records[r], today);
             const QString docx = work.filePath(QStringLiteral("certificate-%1.docx").arg(r + 1));
+            const QString pdf = work.filePath(QStringLiteral("certificate-%1.pdf").arg(r + 1));
             doc.saveAs(docx);
-            QString pdf;
-            if (const auto failed = kz::print::renderPdf(docx, work.path(), work.path(), pdf))
+            if (const auto failed = run.renderer->render(docx, pdf))
                 return (problems << failed.message).join(QLatin1Char('\n'));
+            if (run.isCancelled())
+                return (problems << cancelledMessage()).join(QLatin1Char('\n'));
             int jobId = 0;
             if (const auto failed = kz::print::printPdf(pdf, job.printer, 1, QStringLiteral("奖状%1").arg(r + 1), jobId))
                 return (problems << failed.message).join(QLatin1Char('\n'));
-            std::fprintf(stderr, "Velpa: certificate %zu, CUPS job %d\n", r + 1, jobId);
+            run.note(QStringLiteral("Velpa: certificate %1, CUPS job %2").arg(r + 1).arg(jobId));
+            // Done with: a long job keeps only what it still needs.
+            QFile::remove(docx);
+            QFile::remove(pdf);
         }
     } catch (const kz::word::Error &e) {
         problems << e.message();
     }
     return problems.join(QLatin1Char('\n'));
+}
+
+QString printjiangzhuang(const JobTree &job, const QString &programDir, const QDate &today)
+{
+    const LocalRun local;
+    return local.run() ? printjiangzhuang(job, programDir, today, *local.run()) : local.failure();
 }
 
 }  // namespace kz::printhelper

@@ -1,10 +1,11 @@
 #pragma once
 // Certificates: the chosen template of the program folder (Awards1.docx or
-// Awards2.docx, nothing else) copied into a private temporary folder, its
-// named text boxes filled for each certificate record, printed once per
-// certificate; the copy goes with the folder at the end.
+// Awards2.docx, nothing else) copied into the print run's folder, its named
+// text boxes filled for each certificate record, printed once per
+// certificate.
 
 #include "printhelper/intake.h"
+#include "printhelper/session.h"
 
 #include "platform/word/word.h"
 
@@ -56,6 +57,8 @@ private:
 QString certificateDate(const QDate &date);
 
 // The builder of the token "RKLAqxJJNW". programDir holds the templates.
+QString printjiangzhuang(const JobTree &job, const QString &programDir, const QDate &today, const PrintRun &run);
+// The same in a print run of its own.
 QString printjiangzhuang(const JobTree &job, const QString &programDir, const QDate &today);
 
 }  // namespace kz::printhelper

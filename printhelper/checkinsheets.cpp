@@ -52,13 +52,21 @@ QString buildCheckInSheets(kz::word::Document &doc, const CheckInJob &job)
     return QString();
 }
 
-QString printjianlubiao(const JobTree &tree)
+QString printjianlubiao(const JobTree &tree, const PrintRun &run)
 {
     const CheckInJob job = readCheckInJob(tree);
     kz::word::Document doc = openDocument(job.session);
     if (const QString failed = buildCheckInSheets(doc, job); !failed.isEmpty())
         return failed;
-    return printDocument(doc, job.session, QStringLiteral("检录表"));
+    // The trials and heights sheets stand on turned pages.
+    const bool turned = job.layout == int(kz::sheets::Layout::Trials) || job.layout == int(kz::sheets::Layout::Heights);
+    return printDocument(doc, job.session, QStringLiteral("检录表"), run, turned);
+}
+
+QString printjianlubiao(const JobTree &job)
+{
+    const LocalRun local;
+    return local.run() ? printjianlubiao(job, *local.run()) : local.failure();
 }
 
 }  // namespace kz::printhelper

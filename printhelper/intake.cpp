@@ -3,6 +3,7 @@
 #include "printhelper/certificates.h"
 #include "printhelper/checkinsheets.h"
 #include "printhelper/scoresheets.h"
+#include "printhelper/server.h"
 #include "printhelper/session.h"
 #include "platform/ui/ui.h"
 
@@ -13,8 +14,6 @@
 
 namespace kz::printhelper {
 
-namespace {
-
 int fail(const QString &message)
 {
     // Also on standard error, for whoever started the helper from a terminal.
@@ -23,23 +22,60 @@ int fail(const QString &message)
     return 1;
 }
 
-}  // namespace
+QString unknownJobMessage() { return QStringLiteral("打印任务无法识别，未打印。"); }
+
+bool known(const JobTree &job)
+{
+    const QString kind = headerField(job, 0).left(kz::printwire::kindLength);
+    return kind == kz::printwire::checkInKind || kind == kz::printwire::scoreSheetKind ||
+           kind == kz::printwire::certificateKind;
+}
+
+QString print(const JobTree &job, const PrintRun &run)
+{
+    const QString kind = headerField(job, 0).left(kz::printwire::kindLength);
+    if (kind == kz::printwire::checkInKind)
+        return printjianlubiao(job, run);
+    if (kind == kz::printwire::scoreSheetKind)
+        return printchengjibiao(job, run);
+    if (kind == kz::printwire::certificateKind)
+        return printjiangzhuang(job, QCoreApplication::applicationDirPath(), QDate::currentDate(), run);
+    return unknownJobMessage();
+}
 
 int run(const std::optional<JobTree> &job)
 {
-    if (!job)
-        return fail(QStringLiteral("打印任务无法识别，未打印。"));
-    const QString kind = headerField(*job, 0).left(kz::printwire::kindLength);
-    QString failed;
-    if (kind == kz::printwire::checkInKind)
-        failed = printjianlubiao(*job);
-    else if (kind == kz::printwire::scoreSheetKind)
-        failed = printchengjibiao(*job);
-    else if (kind == kz::printwire::certificateKind)
-        failed = printjiangzhuang(*job, QCoreApplication::applicationDirPath(), QDate::currentDate());
-    else
-        failed = QStringLiteral("打印任务无法识别，未打印。");
+    if (!job || !known(*job))
+        return fail(unknownJobMessage());
+    const LocalRun local;
+    if (!local.run())
+        return fail(local.failure());
+    const QString failed = print(*job, *local.run());
     return failed.isEmpty() ? 0 : fail(failed);
+}
+
+int handOverOrRun(const std::optional<QString> &plainJob)
+{
+    const std::optional<JobTree> job = plainJob ? std::optional(kz::printwire::split(*plainJob)) : std::nullopt;
+    if (!job || !known(*job))
+        return fail(unknownJobMessage());
+    const Handed handed = handToServer(*plainJob);
+    switch (handed.status) {
+    case Handed::Status::Printed:
+        if (!handed.log.isEmpty())
+            std::fprintf(stderr, "%s\n", handed.log.toUtf8().constData());
+        return 0;
+    case Handed::Status::Failed:
+        if (!handed.log.isEmpty())
+            std::fprintf(stderr, "%s\n", handed.log.toUtf8().constData());
+        return fail(handed.message);
+    case Handed::Status::Lost:
+        return fail(QStringLiteral("打印助手在打印这份任务时意外结束，可能没有全部打印。"));
+    case Handed::Status::NoServer:
+        break;
+    }
+    // No server could be reached: this process prints the job itself.
+    return run(job);
 }
 
 }  // namespace kz::printhelper

@@ -1,5 +1,10 @@
 #pragma once
-// Velpa's intake: one print job per run, dispatched on its kind token.
+// Velpa's intake: a job dispatched on its kind token.
+//
+// Velpa keeps one print server running for a while (server.h): each Velpa
+// started with a job hands the job to it and waits for its end, so that one
+// LibreOffice, kept running, renders every job. Failures are shown by the
+// Velpa that was started with the job, in a message box.
 
 #include "printwire/envelope.h"
 
@@ -12,9 +17,31 @@ namespace kz::printhelper {
 // cells. The header's field k is the first cell of record 0's piece k.
 using kz::printwire::JobTree;
 
-// Prints the job; nothing when the argument did not decode (the user is
-// told). Every failure is shown in a message box naming its cause; the result
-// is the program's exit code (0 printed or nothing to do, 1 failed).
+struct PrintRun;
+
+// Whether the job's kind token names a builder.
+bool known(const JobTree &job);
+
+// The words for a job that did not decode or names no builder.
+QString unknownJobMessage();
+
+// Prints the job with the run's renderer and folder; shows nothing. Empty
+// when printed, else the user's words for what failed.
+QString print(const JobTree &job, const PrintRun &run);
+
+// Prints the job in this process (a LibreOffice of its own); nothing when
+// the argument did not decode. Every failure is shown in a message box
+// naming its cause; the result is the program's exit code (0 printed or
+// nothing to do, 1 failed).
 int run(const std::optional<JobTree> &job);
+
+// The entry of a Velpa started with a job: hands the plain job to the print
+// server (starting one when none runs) and waits for its end; where no
+// server can be reached, prints it in this process. Failures are shown as
+// run() shows them; the result is the exit code as run() gives it.
+int handOverOrRun(const std::optional<QString> &plainJob);
+
+// Shows a failure in a message box (and on standard error); gives 1.
+int fail(const QString &message);
 
 }  // namespace kz::printhelper

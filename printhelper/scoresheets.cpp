@@ -275,13 +275,20 @@ QString buildScoreSheet(kz::word::Document &doc, const ScoreSheetJob &job)
     return QString();
 }
 
-QString printchengjibiao(const JobTree &tree)
+QString printchengjibiao(const JobTree &tree, const PrintRun &run)
 {
     const ScoreSheetJob job = readScoreSheetJob(tree);
     kz::word::Document doc = openDocument(job.session);
     if (const QString failed = buildScoreSheet(doc, job); !failed.isEmpty())
         return failed;
-    return printDocument(doc, job.session, QStringLiteral("成绩表"));
+    // The combined event's sheet stands on turned pages.
+    return printDocument(doc, job.session, QStringLiteral("成绩表"), run, job.combined);
+}
+
+QString printchengjibiao(const JobTree &job)
+{
+    const LocalRun local;
+    return local.run() ? printchengjibiao(job, *local.run()) : local.failure();
 }
 
 }  // namespace kz::printhelper

@@ -5,7 +5,9 @@
 // The combined-event sheet prints turned, as the turned check-in sheets do:
 // each table stands on a landscape page and is the sheet as it is read (one
 // table row per sheet line, one table column per sheet column), since
-// LibreOffice keeps Chinese characters upright in text turned by direction.
+// LibreOffice keeps Chinese characters upright in text turned by direction;
+// the page is turned a quarter turn clockwise for the paper, so the sheet is
+// read with the paper's right edge at the top.
 // A sheet wider than the page's text width (the portrait page's printable
 // height) continues on the next page, its athletes named again by their
 // running number and name.
@@ -40,6 +42,8 @@ QString finalPointsText(const QString &cell);
 QString buildScoreSheet(kz::word::Document &doc, const ScoreSheetJob &job);
 
 // The builder of the token "dlvZzwMdsT": reads, builds, prints.
+QString printchengjibiao(const JobTree &job, const PrintRun &run);
+// The same in a print run of its own.
 QString printchengjibiao(const JobTree &job);
 
 }  // namespace kz::printhelper

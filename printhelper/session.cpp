@@ -1,12 +1,10 @@
 #include "printhelper/session.h"
 
 #include "platform/print/print.h"
+#include "printhelper/workfolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
-
-#include <cstdio>
 
 namespace kz::printhelper {
 
@@ -53,17 +51,47 @@ kz::word::Document openDocument(const SessionSettings &s)
     return doc;
 }
 
-QString printDocument(kz::word::Document &doc, const SessionSettings &s, const QString &title)
+QString cancelledMessage() { return QStringLiteral("打印任务的发出者已退出，余下的未打印。"); }
+
+struct LocalRun::Impl {
+    std::unique_ptr<WorkFolder> folder;
+    std::unique_ptr<kz::print::Renderer> renderer;
+    PrintRun run;
+};
+
+LocalRun::LocalRun() : d(std::make_unique<Impl>())
+{
+    d->folder = WorkFolder::make();
+    if (!d->folder)
+        return;
+    kz::print::Renderer::Options options;
+    options.workFolder = d->folder->path();
+    d->renderer = std::make_unique<kz::print::Renderer>(options);
+    d->run.renderer = d->renderer.get();
+    d->run.folder = d->folder->path() + QStringLiteral("/job");
+    QDir().mkpath(d->run.folder);
+}
+
+LocalRun::~LocalRun()
+{
+    d->renderer.reset();  // LibreOffice ends before its folder goes
+    d->folder.reset();
+}
+
+const PrintRun *LocalRun::run() const { return d->folder ? &d->run : nullptr; }
+
+QString LocalRun::failure() const { return QStringLiteral("无法建立临时文件夹，未打印。"); }
+
+QString printDocument(kz::word::Document &doc, const SessionSettings &s, const QString &title, const PrintRun &run,
+                      bool turned)
 {
     // Only a printer CUPS lists is used, and a missing one is known before rendering.
     if (const auto failed = kz::print::checkPrinter(s.printer))
         return failed.message;
-
-    // Removed with everything in it when this function leaves, whatever the path.
-    QTemporaryDir work(QDir::temp().absoluteFilePath(QStringLiteral("velpa-XXXXXX")));
-    if (!work.isValid())
-        return QStringLiteral("无法建立临时文件夹，未打印。");
-    const QString docx = work.filePath(QStringLiteral("sheets.docx"));
+    if (run.isCancelled())
+        return cancelledMessage();
+    const QString docx = QDir(run.folder).filePath(QStringLiteral("sheets.docx"));
+    const QString pdf = QDir(run.folder).filePath(QStringLiteral("sheets.pdf"));
     try {
         doc.save(docx);
     } catch (const kz::word::Error &e) {
@@ -71,17 +99,30 @@ QString printDocument(kz::word::Document &doc, const SessionSettings &s, const Q
     }
     QElapsedTimer timer;
     timer.start();
-    QString pdf;
-    if (const auto failed = kz::print::renderPdf(docx, work.path(), work.path(), pdf))
+    if (const auto failed = run.renderer->render(docx, pdf))
         return failed.message;
+    // A sheet laid out on turned pages prints with its top at the paper's
+    // right edge, read after a quarter turn anticlockwise.
+    if (turned) {
+        if (const auto failed = kz::print::turnPagesClockwise(pdf))
+            return failed.message;
+    }
     const qint64 renderMs = timer.restart();
+    if (run.isCancelled())
+        return cancelledMessage();
     int jobId = 0;
     if (const auto failed = kz::print::printPdf(pdf, s.printer, s.copies, title, jobId))
         return failed.message;
-    // The times go to standard error for whoever started us from a terminal.
-    std::fprintf(stderr, "Velpa: render %lld ms, print %lld ms, CUPS job %d\n", static_cast<long long>(renderMs),
-                 static_cast<long long>(timer.elapsed()), jobId);
+    run.note(QStringLiteral("Velpa: render %1 ms, print %2 ms, CUPS job %3").arg(renderMs).arg(timer.elapsed()).arg(jobId));
     return QString();
+}
+
+QString printDocument(kz::word::Document &doc, const SessionSettings &s, const QString &title)
+{
+    const LocalRun local;
+    if (!local.run())
+        return local.failure();
+    return printDocument(doc, s, title, *local.run());
 }
 
 }  // namespace kz::printhelper

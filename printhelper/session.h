@@ -3,6 +3,7 @@
 // header and page number from the job's header, then printing the finished
 // document on the job's printer with its copies.
 
+#include "platform/print/render.h"
 #include "platform/word/word.h"
 #include "printhelper/intake.h"
 
@@ -10,6 +11,8 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <memory>
 
 namespace kz::printhelper {
 
@@ -31,9 +34,51 @@ SessionSettings readSession(const JobTree &job, int first);
 // A new document with the page, header and centred page number set.
 kz::word::Document openDocument(const SessionSettings &s);
 
-// Writes the document into a private temporary folder, renders it to PDF and
-// prints it; the folder goes on every path. Empty when it printed, else the
-// user's words for what failed.
+// What a job prints with: the renderer, a folder of the job's own for its
+// files (the caller empties it), whether to go on, and a log.
+struct PrintRun {
+    kz::print::Renderer *renderer = nullptr;
+    QString folder;
+    // True once the one who sent the job has gone: what is not printed yet
+    // is left unprinted.
+    std::function<bool()> cancelled;
+    // Lines for whoever started the helper from a terminal (may be null).
+    QStringList *log = nullptr;
+
+    bool isCancelled() const { return cancelled && cancelled(); }
+    void note(const QString &line) const
+    {
+        if (log)
+            *log << line;
+    }
+};
+
+// The words for a job left unprinted because its sender went away.
+QString cancelledMessage();
+
+// A print run of this process alone: its own work folder and LibreOffice,
+// both gone when it is destroyed. For printing without the print server.
+class LocalRun {
+public:
+    LocalRun();
+    ~LocalRun();
+    LocalRun(const LocalRun &) = delete;
+    LocalRun &operator=(const LocalRun &) = delete;
+    // Null when no work folder could be made (failure() says so).
+    const PrintRun *run() const;
+    QString failure() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Writes the document into the run's folder, renders it to PDF (turned a
+// quarter turn clockwise for a sheet laid out turned) and prints it. Empty
+// when it printed, else the user's words for what failed.
+QString printDocument(kz::word::Document &doc, const SessionSettings &s, const QString &title, const PrintRun &run,
+                      bool turned = false);
+// The same in a print run of its own; its folder goes on every path.
 QString printDocument(kz::word::Document &doc, const SessionSettings &s, const QString &title);
 
 // The field as a 16-bit integer, as the job's numbers are read (0 when it is

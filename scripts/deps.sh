@@ -6,10 +6,12 @@ set -euo pipefail
 
 want=(g++ cmake ninja-build pkg-config
       qt6-base-dev qt6-translations-l10n libqt6svg6 libsqlite3-dev libzip-dev zlib1g-dev libpugixml-dev libcups2-dev
+      libqpdf-dev
       libgtest-dev libbenchmark-dev
       libboost-dev libcap2-bin
       fontconfig fonts-noto-cjk fonts-wqy-zenhei)
 want+=(libreoffice-writer-nogui)  # Velpa renders what it prints to PDF with it
+want+=(python3-uno)  # and hands each document to the LibreOffice it keeps running through it
 if [[ "${1:-}" == "--test" ]]; then
   want+=(poppler-utils)
   want+=(make)  # the layering check's test builds its fake trees with Unix Makefiles too

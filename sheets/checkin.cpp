@@ -32,7 +32,7 @@ void appendFlowHeading(Document &doc, Layout layout, const HeatHeading &heading,
     // After turned sheets the flowing sheets go back to upright pages.
     if (doc.orientation() != word::Orientation::Portrait)
         doc.setOrientation(word::Orientation::Portrait);
-    doc.lastParagraph().setFontName(songti).setFontSize(16).setBold(true).setAlignment(Align::Center);
+    doc.lastParagraph().setFontName(songti).setFontSize(16).setBold(true).setAlignment(Align::Center).setHyphensToMargin(false);
     if (!heading.title.isEmpty())
         doc.insertAfter(heading.title + crlf);
     doc.lastParagraph().setFontName(songti).setFontSize(12).setBold(false).setAlignment(Align::Distribute);
@@ -45,8 +45,10 @@ void appendFlowFooter(Document &doc, const QString &recorder, int ruleLineEnds)
 {
     doc.lastParagraph().setFontName(songti).setFontSize(12).setBold(false).setAlignment(Align::Justify);
     doc.insertAfter(crlf + recorder + crlf);
-    doc.lastParagraph().setFontName(songti).setFontSize(10.5).setAlignment(Align::Distribute);
-    doc.insertAfter(crlf + QString(41, QLatin1Char('-')) + crlf.repeated(std::max(1, ruleLineEnds)));
+    // The rule spans the line: its hyphens run on in a tab's leader to the
+    // margin (LibreOffice does not spread a run without blanks).
+    doc.lastParagraph().setFontName(songti).setFontSize(10.5).setAlignment(Align::Distribute).setHyphensToMargin();
+    doc.insertAfter(crlf + QString(41, QLatin1Char('-')) + QLatin1Char('\t') + crlf.repeated(std::max(1, ruleLineEnds)));
 }
 
 // What differs between the two turned grids. Their columns are the sheet's
@@ -102,7 +104,7 @@ void appendTurnedTable(Document &doc, const TurnedGrid &grid, int m, const QStri
         doc.setOrientation(word::Orientation::Landscape);
     else if (doc.tableCount() > 0)
         doc.insertPageBreak();
-    doc.lastParagraph().setFontName(songti).setFontSize(10.5).setBold(false).setAlignment(Align::Distribute);
+    doc.lastParagraph().setFontName(songti).setFontSize(10.5).setBold(false).setAlignment(Align::Distribute).setHyphensToMargin(false);
     const int cols = grid.columns;
     const int recorderRow = m + 5;
     word::Table t = doc.addTable(recorderRow, cols, TableBehavior::Word9, AutoFit::Content);

@@ -14,8 +14,10 @@
 //
 // Layouts 3 (trials) and 4 (heights) print turned: each table stands on a
 // landscape page of its own (a section of the document), so the printed
-// portrait sheet is read turned a quarter turn. The table is the sheet as it
-// is read: one table row per sheet line, one table column per sheet column.
+// portrait sheet is read turned a quarter turn (the print helper turns these
+// pages a quarter turn clockwise for the paper: read with its right edge at
+// the top). The table is the sheet as it is read: one table row per sheet
+// line, one table column per sheet column.
 // (A portrait table with text turned downward would do in Word, but
 // LibreOffice, which prints our documents, keeps Chinese characters upright
 // there.) The flowing layouts 1 and 2 go back to portrait pages, on a new page,

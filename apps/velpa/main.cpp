@@ -1,19 +1,27 @@
-// Velpa: the print helper. It takes one scrambled print job on its command
-// line, prints it and ends.
+// Velpa: the print helper. Started with one scrambled print job on its
+// command line, it hands the job to the print server and waits until it is
+// printed; started with the server argument, it is that server.
 #include "platform/ui/translation.h"
 #include "printhelper/intake.h"
-#include "printwire/envelope.h"
+#include "printhelper/server.h"
 #include "printwire/scrambler.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+
+#include <cstring>
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], kz::printhelper::serveArgument) == 0) {
+        // No window, no display: it may outlive the desktop that started it.
+        QCoreApplication app(argc, argv);
+        return kz::printhelper::serve();
+    }
     QApplication app(argc, argv);
     kz::ui::installChineseTranslation();
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return 0;  // nothing to print
-    const auto plain = kz::printwire::descramble(args.join(QLatin1Char(' ')));
-    return kz::printhelper::run(plain ? std::optional(kz::printwire::split(*plain)) : std::nullopt);
+    return kz::printhelper::handOverOrRun(kz::printwire::descramble(args.join(QLatin1Char(' '))));
 }

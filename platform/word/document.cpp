@@ -31,6 +31,7 @@ struct Para {
     RunFmt fmt;
     Align align = Align::Justify;  // the Normal style's alignment
     std::string text;  // cleaned UTF-8; "\t" and "\v" inside
+    int marginTab = 0;  // twips: a right tab with a hyphen leader there; 0 none
     bool pageBreak = false;  // a page break after the text
     bool endsSection = false;  // the last paragraph of a section (its sectPr here)
     bool landscape = false;    // with endsSection: that section's orientation
@@ -146,7 +147,8 @@ void appendRuns(std::string &out, const std::string &text, const RunFmt &f, std:
 
 void appendParagraph(std::string &out, const std::string &text, const RunFmt &f, Align align,
                      const char *style = nullptr, const std::string *extraRuns = nullptr,
-                     std::uint32_t color = 0, bool withColor = false, const std::string *sectPr = nullptr)
+                     std::uint32_t color = 0, bool withColor = false, const std::string *sectPr = nullptr,
+                     int marginTab = 0)
 {
     out += "<w:p><w:pPr>";
     if (style) {
@@ -154,6 +156,8 @@ void appendParagraph(std::string &out, const std::string &text, const RunFmt &f,
         out += style;
         out += "\"/>";
     }
+    if (marginTab > 0)
+        out += "<w:tabs><w:tab w:val=\"right\" w:leader=\"hyphen\" w:pos=\"" + std::to_string(marginTab) + "\"/></w:tabs>";
     if (align != Align::Justify) {
         out += "<w:jc w:val=\"";
         out += jcValue(align);
@@ -203,6 +207,7 @@ struct detail::DocumentData {
         Para n;
         n.fmt = p.fmt;
         n.align = p.align;
+        n.marginTab = p.marginTab;
         paras.push_back(std::move(n));
         body.push_back(Block{false, paras.size() - 1});
     }
@@ -288,6 +293,13 @@ Paragraph &Paragraph::setBold(bool bold)
 Paragraph &Paragraph::setAlignment(Align align)
 {
     live(doc_).paras.at(index_).align = align;
+    return *this;
+}
+
+Paragraph &Paragraph::setHyphensToMargin(bool on)
+{
+    DocumentData &m = live(doc_);
+    m.paras.at(index_).marginTab = on ? m.textWidth() : 0;
     return *this;
 }
 
@@ -430,7 +442,8 @@ std::string detail::DocumentData::documentXml() const
             appendSectPr(sect, p.landscape, !firstSectionWritten);
             firstSectionWritten = true;
         }
-        appendParagraph(out, std::string(), p.fmt, p.align, nullptr, &runs, 0, false, p.endsSection ? &sect : nullptr);
+        appendParagraph(out, std::string(), p.fmt, p.align, nullptr, &runs, 0, false, p.endsSection ? &sect : nullptr,
+                        p.marginTab);
     }
     appendSectPr(out, landscape, !firstSectionWritten);
     out += "</w:body></w:document>";

@@ -136,6 +136,13 @@ public:
     Paragraph &setFontSize(double points);         // whole or half points (10.5)
     Paragraph &setBold(bool bold);
     Paragraph &setAlignment(Align align);
+    // A right-aligned tab stop at the right margin (of the page as set up
+    // now) whose gap is filled with hyphens: a tab in the text runs on as a
+    // dashed line to the margin (Word: TabStops.Add with a dash leader).
+    // Word spreads a distributed line over the width by itself; LibreOffice
+    // spreads only its blanks, so a rule of hyphens needs this to reach the
+    // margin there.
+    Paragraph &setHyphensToMargin(bool on = true);
 
 private:
     friend class Document;

@@ -5,18 +5,25 @@
 #include "printhelper/checkinsheets.h"
 #include "printhelper/intake.h"
 #include "fakecups.h"
+#include "printhelper/server.h"
+#include "printhelper/workfolder.h"
 #include "printwire/envelope.h"
 #include "testenv.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <sys/time.h>
+#include <unistd.h>
 
 using kz::ui::Script;
 using namespace kz::printhelper;
@@ -225,4 +232,61 @@ TEST(VelpaProgram, WithoutAJobItEndsAtOnce)
     ASSERT_TRUE(velpa.waitForFinished(30000));
     EXPECT_EQ(velpa.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(velpa.exitCode(), 0);
+}
+
+// What a new server sweeps from the temporary folder: the folders whose
+// owner has ended (a killed server's), and old ones without an owner (an
+// older helper's); never a running owner's, one being made, a link or
+// another user's.
+TEST(WorkFolders, OnlyFoldersOfEndedOwnersAreSwept)
+{
+    const QString tmp = kz::test::freshDir(QStringLiteral("sweep"));
+    qputenv("TMPDIR", tmp.toUtf8());
+    const auto folders = [&] { return QDir(tmp).entryList({QStringLiteral("velpa-*")}, QDir::AllEntries | QDir::System); };
+
+    // A server killed outright leaves its folder and its lock behind.
+    QProcess server;
+    server.start(kz::test::programDir() + "/Velpa.dat", {QString::fromLatin1(kz::printhelper::serveArgument)});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    const QDeadlineTimer deadline(30000);
+    while (folders().isEmpty() && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_EQ(folders().size(), 1);
+    const QString killed = tmp + "/" + folders().at(0);
+    QThread::msleep(200);
+    server.kill();
+    server.waitForFinished(5000);
+    ASSERT_TRUE(QFileInfo::exists(killed + "/" + kz::printhelper::ownerLockName));
+
+    const auto live = kz::printhelper::WorkFolder::make();
+    ASSERT_TRUE(live);
+    const QString fresh = tmp + "/velpa-fresh1", old = tmp + "/velpa-older1", elsewhere = kz::test::freshDir("elsewhere");
+    for (const QString &dir : {fresh, old})
+        QDir().mkpath(dir + "/lo-profile");
+    timeval times[2]{{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(old).constData(), times), 0);
+    ASSERT_EQ(::utimes(QFile::encodeName(elsewhere).constData(), times), 0);
+    ASSERT_TRUE(QFile::link(elsewhere, tmp + "/velpa-link01"));
+    // Another user's (when the test may give one away).
+    const QString others = tmp + "/velpa-other1";
+    QDir().mkpath(others);
+    ASSERT_EQ(::utimes(QFile::encodeName(others).constData(), times), 0);
+    const bool givenAway = ::chown(QFile::encodeName(others).constData(), 65534, 65534) == 0;
+    if (!givenAway)
+        QDir(others).removeRecursively();
+
+    QStringList swept = kz::printhelper::sweepWorkFolders(tmp);
+    swept.sort();
+    EXPECT_EQ(swept, (QStringList{killed, old}));
+    for (const QString &gone : {killed, old})
+        EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+    for (const QString &kept : {live->path(), fresh, tmp + "/velpa-link01", elsewhere})
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+    EXPECT_EQ(QFileInfo::exists(others), givenAway);
+
+    // Its own folder goes when its owner is done with it.
+    const QString livePath = live->path();
+    live->remove();
+    EXPECT_FALSE(QFileInfo::exists(livePath));
+    qunsetenv("TMPDIR");
 }

@@ -43,5 +43,11 @@ TEST_F(PrintToPdf, TurnedSheetsOfFieldEventsHoldBibsAndNames)
         EXPECT_TRUE(flat.contains(QStringLiteral("田赛检录表"))) << p.printer.toStdString();
         EXPECT_TRUE(flat.contains(QStringLiteral("第一组"))) << p.printer.toStdString();
         expectEveryone(p, athletesOf(event));
+        // Printed turned a quarter turn clockwise: the sheet's top (the page
+        // header) runs down the paper's right edge.
+        EXPECT_TRUE(runsDownTheRightEdge(p.printerPdf, QStringLiteral("测试运动会"))) << event;
+        if (!p.receivedPdf.isEmpty()) {
+            EXPECT_TRUE(runsDownTheRightEdge(p.receivedPdf, QStringLiteral("测试运动会"))) << event;
+        }
     }
 }

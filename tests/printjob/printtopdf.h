@@ -136,6 +136,8 @@ protected:
     struct Printed {
         QString printer;   // the text of the PDF the printer wrote
         QString received;  // of the document the queue received
+        QString printerPdf;   // a copy of the printer's PDF in the test's folder
+        QString receivedPdf;  // the document the queue received (empty when the queue is not ours)
     };
     // Chooses an item of a category in a new competition window.
     static bool choose(cjinput &w, int category, const QString &item)
@@ -187,15 +189,19 @@ protected:
             const QString text = kz::cupspdf::pdfText(pdf, raw);
             if (const QByteArray keep = qgetenv("KZ_KEEP_PRINTED"); !keep.isEmpty())
                 QFile::copy(pdf, QString::fromUtf8(keep) + "/" + QFileInfo(pdf).fileName());
+            const QString copy = folder + QStringLiteral("/printed-%1.pdf").arg(++printedCount);
+            QFile::copy(pdf, copy);
             QFile::remove(pdf);
-            printed.push_back({text, text});
+            printed.push_back({text, text, copy, QString()});
         }
         // The documents the queue received, when it is our own queue: the
         // newest `count` of them, oldest first.
         if (const QStringList sent = queue->received(count); !sent.isEmpty()) {
             EXPECT_EQ(sent.size(), count);
-            for (int k = 0; k < count && k < sent.size(); ++k)
+            for (int k = 0; k < count && k < sent.size(); ++k) {
                 printed[std::size_t(k)].received = kz::cupspdf::pdfText(sent[k], raw);
+                printed[std::size_t(k)].receivedPdf = sent[k];
+            }
         }
         return printed;
     }
@@ -232,7 +238,40 @@ protected:
     }
     static QString squeezed(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s+"))); }
 
+    // Whether a text of the first page of a PDF, as the page is shown (turned
+    // where it is turned), runs down along the page's right edge: where the
+    // top line of a sheet laid out turned stands when the sheet is read after
+    // a quarter turn anticlockwise (its right edge at the top).
+    static bool runsDownTheRightEdge(const QString &pdf, const QString &text)
+    {
+        const QString info = kz::cupspdf::run(QStringLiteral("pdfinfo"), {pdf});
+        const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
+        const auto rot = QRegularExpression(QStringLiteral("Page rot:\\s+(\\d+)")).match(info);
+        if (!size.hasMatch()) {
+            ADD_FAILURE() << pdf.toStdString() << ": " << info.toStdString();
+            return false;
+        }
+        const bool across = rot.captured(1).toInt() % 180 == 90;
+        const double width = (across ? size.captured(2) : size.captured(1)).toDouble();
+        const QString boxes = kz::cupspdf::run(QStringLiteral("pdftotext"),
+                                               {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+        const QRegularExpression word(QStringLiteral(
+            "xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+        for (auto it = word.globalMatch(boxes); it.hasNext();) {
+            const auto m = it.next();
+            if (!m.captured(5).contains(text))
+                continue;
+            const double left = m.captured(1).toDouble(), top = m.captured(2).toDouble();
+            const double right = m.captured(3).toDouble(), bottom = m.captured(4).toDouble();
+            return left > width * 0.75 && bottom - top > 2 * (right - left);
+        }
+        ADD_FAILURE() << "no " << text.toStdString() << " in " << pdf.toStdString() << "\n" << boxes.toStdString();
+        return false;
+    }
+
     int meet = 0;
+    int printedCount = 0;
     static inline std::string skipReason;
     static inline std::string setupFailure;
     static inline bool prepared = false;

@@ -153,8 +153,14 @@ TEST_F(ScoresToPdf, CombinedSheetPrintsTurnedAndItsCertificatesOnTheSecondTempla
     const QString received = squeezed(sheet[0].received);
     for (const char *text : {"7分", "6.5分", "1370"})
         EXPECT_TRUE(received.contains(QString::fromUtf8(text))) << text << "\n" << sheet[0].received.toStdString();
-    // Turned: the queue got a landscape page.
+    // Turned: the queue got a landscape page, turned a quarter turn
+    // clockwise, and it printed with the sheet's top (its page header) down
+    // the paper's right edge.
     EXPECT_TRUE(lastReceivedIsLandscape());
+    EXPECT_TRUE(runsDownTheRightEdge(sheet[0].printerPdf, QStringLiteral("测试运动会")));
+    if (!sheet[0].receivedPdf.isEmpty()) {
+        EXPECT_TRUE(runsDownTheRightEdge(sheet[0].receivedPdf, QStringLiteral("测试运动会")));
+    }
 
     db().exec("UPDATE DAKZ9 SET KZ16 = 2 WHERE KZ0 = 1");
     const auto certificates = press(2, QStringLiteral("初中 男子 三项全能 决赛"), [](cjinput &w) { w.Command11_Click(); }, 2, true);

@@ -142,6 +142,13 @@ TEST(LanesSheet, FormatsOfTheBlocks)
     EXPECT_EQ(fmt(paras[2].node()), "distribute/24");  // heading line
     EXPECT_EQ(fmt(paras[4].node()), "/24");  // recorder: justified, the default
     EXPECT_EQ(fmt(paras[6].node()), "distribute/21");  // rule
+    // The rule runs on to the right margin in a tab's hyphens; no other
+    // block has such a stop.
+    EXPECT_EQ(kz::word::test::attr(paras[6].node(), "w:pPr/w:tabs/w:tab", "w:leader"), "hyphen");
+    EXPECT_EQ(kz::word::test::attr(paras[6].node(), "w:pPr/w:tabs/w:tab", "w:pos"), "8306");  // A4 less Word's margins
+    EXPECT_TRUE(paras[6].node().select_node("w:r/w:tab"));
+    for (int p : {0, 2, 4})
+        EXPECT_FALSE(paras[p].node().select_node("w:pPr/w:tabs")) << p;
     const pugi::xml_node cell = x.select_node("//w:tbl/w:tr/w:tc/w:p").node();
     EXPECT_EQ(fmt(cell), "center/24");
     EXPECT_EQ(kz::word::test::attr(x, "//w:tbl/w:tblPr/w:tblLayout", "w:type"), "fixed");

@@ -37,6 +37,21 @@ std::vector<Entry> athletes(int count)
     return out;
 }
 
+// The left and right ends of the page's rule: the words that are hyphens only
+// (the rule's own and its tab leader's), in points.
+std::pair<double, double> ruleEnds(const QString &pdf, int page)
+{
+    const QString boxes = kz::test::runTool("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+    const QRegularExpression word("xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">-+</word>");
+    double left = 1e9, right = 0;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        left = std::min(left, m.captured(1).toDouble());
+        right = std::max(right, m.captured(2).toDouble());
+    }
+    return {left, right};
+}
+
 }  // namespace
 
 TEST(SheetsLibreOffice, TurnedSheetsPrintTurned)
@@ -108,4 +123,12 @@ TEST(SheetsLibreOffice, TurnedSheetsPrintTurned)
     EXPECT_TRUE(hasLine(lanes, q("号码 1001 1002 1003 1004 1005 1006"))) << lanes.toStdString();
     const QString list = kz::test::pdfLayoutText(pdf, 5);
     EXPECT_TRUE(hasLine(list, q("4 1004 选手4 初一(2)"))) << list.toStdString();
+
+    // Each flowing sheet's rule spans the line, margin to margin (30 mm each
+    // side of 210 mm).
+    for (int page : {1, 5}) {
+        const auto [left, right] = ruleEnds(pdf, page);
+        EXPECT_NEAR(left, 30 / 25.4 * 72, 6) << page;
+        EXPECT_NEAR(right, 180 / 25.4 * 72, 6) << page;
+    }
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -173,6 +174,46 @@ TEST(WordAppend, FormatThenTextThenNextFormat)
     EXPECT_EQ(paraText(ps[4]), "第二行");
     EXPECT_EQ(paraText(ps[5]), "第三行");
     EXPECT_EQ(attr(ps[5], "w:r/w:rPr/w:sz"), "21");
+}
+
+// A rule of hyphens reaches the right margin through a tab: a right tab stop
+// with a hyphen leader at the text width of the page as set up, carried to
+// the paragraphs that follow until it is switched off; a turned section's
+// text width is the paper's height less the top and bottom margins.
+TEST(WordAppend, HyphensToTheMarginOfThePage)
+{
+    Document doc;
+    doc.setPage({210, 297, 20, 30, 25, 15});
+    doc.lastParagraph().setAlignment(Align::Distribute).setHyphensToMargin();
+    doc.insertAfter(QString(41, '-') + "\t\r\n");
+    doc.lastParagraph().setHyphensToMargin(false);
+    doc.insertAfter(q("记录员\r\n"));
+    doc.setOrientation(Orientation::Landscape);
+    doc.lastParagraph().setHyphensToMargin();
+    doc.insertAfter(q("-\t"));
+    const QString path = tempFile("margin-tab.docx");
+    doc.save(path);
+
+    auto ps = bodyParagraphs(part(path));
+    ASSERT_EQ(ps.size(), 4u);
+    const auto tab = [](const pugi::xml_node &p, const char *name) { return attr(p, "w:pPr/w:tabs/w:tab", name); };
+    const auto twips = [](int mm) { return std::lround(mm * 1440 / 25.4); };
+    EXPECT_EQ(paraText(ps[0]), std::string(41, '-'));
+    EXPECT_TRUE(ps[0].select_node("w:r/w:tab"));
+    EXPECT_EQ(tab(ps[0], "w:val"), "right");
+    EXPECT_EQ(tab(ps[0], "w:leader"), "hyphen");
+    EXPECT_EQ(tab(ps[0], "w:pos"), std::to_string(twips(210) - twips(25) - twips(15)));
+    // The stops come before the alignment, as the schema orders them.
+    const std::string order = [&] {
+        std::string names;
+        for (pugi::xml_node n : ps[0].child("w:pPr").children())
+            names += std::string(n.name()) + " ";
+        return names;
+    }();
+    EXPECT_LT(order.find("w:tabs"), order.find("w:jc")) << order;
+    EXPECT_FALSE(ps[1].select_node("w:pPr/w:tabs"));  // switched off
+    EXPECT_FALSE(ps[2].select_node("w:pPr/w:tabs"));
+    EXPECT_EQ(tab(ps[3], "w:pos"), std::to_string(twips(297) - twips(20) - twips(30)));
 }
 
 // Characters XML cannot hold are dropped; markup characters are escaped;

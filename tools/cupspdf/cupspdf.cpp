@@ -239,6 +239,18 @@ QStringList Queue::waitForPdfs(const QSet<QString> &before, int count, int timeo
     return found;
 }
 
+QList<int> Queue::jobIds() const
+{
+    cups_job_t *jobs = nullptr;
+    const QByteArray queue = name_.toUtf8();
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ALL);
+    QList<int> ids;
+    for (int i = 0; i < n; ++i)
+        ids << jobs[i].id;
+    cupsFreeJobs(n, jobs);
+    return ids;
+}
+
 QStringList Queue::received(int count) const
 {
     if (serverDir_.isEmpty())
@@ -255,26 +267,50 @@ void endHelpers(const QString &programFolder, int graceMs)
     if (programFolder.isEmpty())
         return;
     const QByteArray helper = QFile::encodeName(programFolder + QStringLiteral("/Velpa.dat"));
-    QDeadlineTimer deadline(graceMs);
-    for (;;) {
-        std::vector<pid_t> alive;
+    // The helpers of the folder: those with a job, and the print servers
+    // (started with the one argument "--serve").
+    const auto find = [&](std::vector<pid_t> &jobs, std::vector<pid_t> &servers) {
+        jobs.clear();
+        servers.clear();
         for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
             bool number = false;
             const pid_t pid = entry.toInt(&number);
             if (!number)
                 continue;
             QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').value(0) == helper)
-                alive.push_back(pid);
+            if (!cmdline.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> args = cmdline.readAll().split('\0');
+            if (args.value(0) != helper)
+                continue;
+            (args.size() == 3 && args[1] == "--serve" ? servers : jobs).push_back(pid);
         }
-        if (alive.empty())
-            return;
+    };
+    QDeadlineTimer deadline(graceMs);
+    std::vector<pid_t> jobs, servers;
+    for (;;) {
+        find(jobs, servers);
+        if (jobs.empty())
+            break;
         if (deadline.hasExpired()) {
-            for (pid_t pid : alive)
+            for (pid_t pid : jobs)
                 ::kill(pid, SIGKILL);
-            return;
+            break;
         }
         QThread::msleep(200);
+    }
+    // A server waits for the next job a while: asked to end, it ends its
+    // LibreOffice and removes its folder.
+    for (pid_t pid : servers)
+        ::kill(pid, SIGTERM);
+    QDeadlineTimer serversEnd(10000);
+    for (find(jobs, servers); !servers.empty(); find(jobs, servers)) {
+        if (serversEnd.hasExpired()) {
+            for (pid_t pid : servers)
+                ::kill(pid, SIGKILL);
+            break;
+        }
+        QThread::msleep(50);
     }
 }
 

@@ -56,6 +56,9 @@ public:
     // The newest count documents the queue received, oldest first; empty
     // when the server is not ours.
     QStringList received(int count) const;
+    // The ids of every job the queue has (waiting, printing or done), as
+    // its CUPS server lists them: a job is in the queue once listed.
+    QList<int> jobIds() const;
 
 private:
     bool startOwnServer();
@@ -73,8 +76,9 @@ private:
 QString pdfText(const QString &pdf, bool raw = false);
 
 // Ends the helpers still running from a program folder (its Velpa.dat): each
-// gets graceMs to end, then is killed. One stuck on a message box would
-// outlive its caller.
+// with a job gets graceMs to end, then is killed (one stuck on a message box
+// would outlive its caller); then the print servers started from it are
+// asked to end (TERM), and killed when they have not ended within 10 s.
 void endHelpers(const QString &programFolder, int graceMs = 10000);
 
 }  // namespace kz::cupspdf

@@ -1,0 +1,185 @@
+// Print jobs through the real helper (Velpa.dat) to a CUPS queue of the
+// cups-pdf printer, timed from the start of the Velpa that gets the job
+// until its document is listed in the printer's queue:
+//   - the first check-in sheet, which starts the print server and its
+//     LibreOffice (no limit);
+//   - each check-in sheet after it (limit 2000 ms);
+//   - the certificates of a job of six: the first (limit 2000 ms, as a
+//     check-in sheet), and each one after the first, from the one before it
+//     (limit 1000 ms).
+// At the end the printer must have written every document.
+#include "benchmeet.h"
+#include "cupspdf.h"
+#include "printwire/envelope.h"
+#include "printwire/scrambler.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+const QString family = QStringLiteral("赵钱孙李周吴郑王冯陈褚卫蒋沈韩杨");
+
+// A 100 m final of two heats of eight on the lanes sheet.
+QString checkInJob(const QString &printer, int run)
+{
+    kz::printwire::JobWriter job(kz::printwire::checkInKind);
+    const QStringList fields{"1", "8", "2", "1", "初中组 男子 100米 决赛", "秒", "1", printer, "实验中学 秋季运动会",
+                             "0", "0", "0", "0", "0", "0", "0"};
+    for (const QString &f : fields)
+        job.field(f);
+    job.closeHeader();
+    for (int h = 0; h < 2; ++h) {
+        job.record();
+        for (int k = 1; k <= 8; ++k)
+            job.item({QString::number(k), QStringLiteral("初一(%1)班").arg(k % 6 + 1),
+                      QStringLiteral("%1").arg(run * 100 + h * 8 + k, 4, 10, QLatin1Char('0')),
+                      family[(run + h + k) % family.size()] + QStringLiteral("小明")});
+    }
+    return kz::printwire::scramble(job.text()).text;
+}
+
+QString certificateJob(const QString &printer, int count, int templateNumber)
+{
+    kz::printwire::JobWriter job(kz::printwire::certificateKind);
+    for (const QString &f : {QStringLiteral("秋季田径运动会"), QStringLiteral("实验中学"), QStringLiteral("1"), printer,
+                             QString::number(templateNumber), QStringLiteral("1"), QStringLiteral("100米"),
+                             QStringLiteral("男子"), QStringLiteral("初中"), QStringLiteral("0")})
+        job.field(f);
+    job.closeHeader();
+    for (int k = 0; k < count; ++k) {
+        job.record();
+        job.endedCells({QStringLiteral("初一"), QStringLiteral("初一(%1)班").arg(k % 6 + 1),
+                        family[k % family.size()] + QStringLiteral("小明"), QStringLiteral("12.%1秒").arg(k),
+                        QString::number(k + 1), QStringLiteral("男子")});
+    }
+    return kz::printwire::scramble(job.text()).text;
+}
+
+class Bench {
+public:
+    Bench(kz::cupspdf::Queue &queue, const QString &velpa) : queue_(queue), velpa_(velpa)
+    {
+        const QList<int> ids = queue_.jobIds();
+        seen_ = QSet<int>(ids.begin(), ids.end());
+    }
+
+    // Starts a Velpa with the job.
+    void send(const QString &job)
+    {
+        client_ = std::make_unique<QProcess>();
+        client_->start(velpa_, {job});
+        client_->waitForStarted(10000);
+    }
+    // Waits for the next job the queue lists; false when none comes in time.
+    bool nextInQueue(int ms = 300000)
+    {
+        const QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            for (const int id : queue_.jobIds())
+                if (!seen_.contains(id)) {
+                    seen_.insert(id);
+                    ++documents_;
+                    return true;
+                }
+            QThread::msleep(2);
+        }
+        return false;
+    }
+    // The Velpa ended well.
+    bool ended()
+    {
+        if (!client_->waitForFinished(300000) || client_->exitCode() != 0) {
+            std::fprintf(stderr, "Velpa: %s\n", client_->readAllStandardError().constData());
+            return false;
+        }
+        return true;
+    }
+    int documents() const { return documents_; }
+
+private:
+    kz::cupspdf::Queue &queue_;
+    QString velpa_;
+    QSet<int> seen_;
+    std::unique_ptr<QProcess> client_;
+    int documents_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // The Velpas it starts show a box only on a failure; none needs a screen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Folders of our own: the print server of this run is ours alone.
+    QTemporaryDir home;
+    for (const char *sub : {"runtime", "tmp", "program", "fonts"})
+        QDir().mkpath(home.filePath(QString::fromLatin1(sub)));
+    QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", home.filePath("runtime").toUtf8());
+    const QString program = home.filePath("program");
+    QFile::link(QStringLiteral(KZ_PROGRAM_DIR) + "/Velpa.dat", program + "/Velpa.dat");
+
+    kz::cupspdf::Queue queue;
+    if (queue.start(home.filePath("fonts")) != kz::cupspdf::Queue::Started::Ready) {
+        std::printf("check-in sheet, job to the printer's queue: not measured: %s\n", qPrintable(queue.reason()));
+        return 0;
+    }
+    qputenv("TMPDIR", home.filePath("tmp").toUtf8());
+    const QSet<QString> pdfsBefore = queue.pdfs();
+    Bench bench(queue, program + "/Velpa.dat");
+    bool ok = true;
+
+    QElapsedTimer first;
+    first.start();
+    bench.send(checkInJob(queue.name(), 0));
+    ok = bench.nextInQueue() && bench.ended() && ok;
+    std::printf("first check-in sheet, the print server and its LibreOffice started, job to the printer's queue: "
+                "%.0f ms (no limit)\n",
+                kz::bench::msSince(first));
+
+    kz::bench::Timings sheets(QStringLiteral("check-in sheet, job to the printer's queue"), 2000);
+    for (int run = 1; run <= 10 && ok; ++run) {
+        ok = sheets.time([&] {
+                 bench.send(checkInJob(queue.name(), run));
+                 return bench.nextInQueue();
+             }) &&
+             bench.ended();
+    }
+    sheets.report();
+    ok = ok && sheets.withinLimit();
+
+    std::vector<double> firstCertificates, laterCertificates;
+    for (int templateNumber : {1, 2, 1}) {
+        QElapsedTimer t;
+        t.start();
+        bench.send(certificateJob(queue.name(), 6, templateNumber));
+        for (int k = 0; k < 6 && ok; ++k) {
+            ok = bench.nextInQueue();
+            (k == 0 ? firstCertificates : laterCertificates).push_back(kz::bench::msSince(t));
+            t.restart();
+        }
+        ok = ok && bench.ended();
+    }
+    kz::bench::report("first certificate of a job, job to the printer's queue", firstCertificates, 2000);
+    kz::bench::report("certificate after the first, job to the printer's queue", laterCertificates, 1000);
+    ok = ok && kz::bench::median(firstCertificates) < 2000 && kz::bench::median(laterCertificates) < 1000;
+
+    // The printer writes every document it was sent.
+    const int printed = int(queue.waitForPdfs(pdfsBefore, bench.documents(), 300000).size());
+    std::printf("documents in the queue: %d, printed by the printer: %d\n", bench.documents(), printed);
+    ok = ok && printed == bench.documents();
+    kz::cupspdf::endHelpers(program);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// Rendering .docx documents to PDF with one LibreOffice kept running.
+//
+// Starting LibreOffice takes seconds; converting a document in one that runs
+// takes a fraction of one. A Renderer starts LibreOffice (soffice.bin itself,
+// no launcher between) with a profile of its own below its work folder and
+// hands it each document through a small UNO bridge (python3 with Debian's
+// python3-uno), one at a time. Where no python3 with UNO is found, each
+// document is converted by a LibreOffice run of its own instead (slow, but it
+// prints).
+//
+// Every process the Renderer starts dies with the thread that started it,
+// even when the program is killed outright, and keeps its temporary files in
+// the work folder. Use a Renderer from one thread; only processIds() and
+// abandon() may be called from another.
+
+#include "platform/print/print.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QProcess;
+
+namespace kz::print {
+
+class Renderer {
+public:
+    struct Options {
+        QString workFolder;  // the profile and LibreOffice's temporary files go below it
+        int startTimeoutMs = 120000;   // LibreOffice started and answering
+        int renderTimeoutMs = 120000;  // one document
+        // soffice.bin; empty: the one beside the soffice that PATH names.
+        QString office;
+        // Interpreters tried for the bridge, in order; empty: /usr/bin/python3,
+        // then python3 on PATH.
+        QStringList pythons;
+    };
+    explicit Renderer(Options options);
+    ~Renderer();  // stop()
+    Renderer(const Renderer &) = delete;
+    Renderer &operator=(const Renderer &) = delete;
+
+    // Renders docx into the file pdf. Starts LibreOffice when none runs; when
+    // it ends or hangs on the document, it is started afresh and the
+    // document rendered once more (a document it refuses is not tried
+    // again). The failure names the cause in words for the user.
+    Failure render(const QString &docx, const QString &pdf);
+
+    // Ends LibreOffice: asked first, killed when it does not end at once.
+    void stop();
+    // Whether a LibreOffice of ours is running (and answering, as far as known).
+    bool running() const;
+    // Whether documents go through a kept LibreOffice (false: one run each,
+    // as no python3 with UNO was found). Known after the first render.
+    bool kept() const { return !oneShot_; }
+
+    // The running processes (LibreOffice, bridge), for ending them from
+    // another thread. Safe from any thread.
+    std::vector<qint64> processIds() const;
+    // From any thread: kills the processes at once and starts none again;
+    // every later render fails. For a program that is ending on a signal.
+    void abandon();
+
+    // The files a LibreOffice with this work folder leaves outside it when it
+    // is killed (its pipes in /tmp). Remove them once it is surely gone.
+    static QStringList strayFiles(const QString &workFolder);
+
+private:
+    Failure startKept();
+    Failure renderKept(const QString &docx, const QString &pdf);
+    Failure renderOneShot(const QString &docx, const QString &pdf);
+    Failure startOffice(const QStringList &arguments);
+    void killAll();
+    QString findPython();
+    QString profileUrl() const;
+    QString pipeName() const;
+
+    Options options_;
+    QString officePath_;
+    bool oneShot_ = false;
+    bool pythonChecked_ = false;
+    QString python_;
+    std::unique_ptr<QProcess> office_;
+    std::unique_ptr<QProcess> bridge_;
+    std::atomic<qint64> officePid_{0};
+    std::atomic<qint64> bridgePid_{0};
+    std::atomic<bool> abandoned_{false};
+};
+
+// Turns every page of a PDF a quarter turn clockwise (the page's own
+// rotation, so its content stays as it is): a sheet laid out on a landscape
+// page then prints on portrait paper with its top at the paper's right edge.
+Failure turnPagesClockwise(const QString &pdf);
+
+}  // namespace kz::print

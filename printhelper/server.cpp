@@ -1,0 +1,282 @@
+#include "printhelper/server.h"
+
+#include "platform/ipc/handoff.h"
+#include "platform/ipc/instance.h"
+#include "platform/ipc/signals.h"
+#include "platform/print/render.h"
+#include "printhelper/intake.h"
+#include "printhelper/session.h"
+#include "printhelper/workfolder.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace kz::printhelper {
+
+namespace {
+
+// How long a Velpa with a job tries to reach a server before it prints the
+// job itself.
+constexpr int reachServerMs = 30000;
+
+bool processRuns(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
+
+// This program, as it was started (the path the caller gave, so a server is
+// known as the helper of the same program folder), else as the system sees it.
+QString thisProgram()
+{
+    const QString given = QCoreApplication::arguments().value(0);
+    if (QDir::isAbsolutePath(given) && QFileInfo(given).isExecutable())
+        return given;
+    return QCoreApplication::applicationFilePath();
+}
+
+qint64 startServer()
+{
+    QProcess p;
+    p.setProgram(thisProgram());
+    p.setArguments({QString::fromLatin1(serveArgument)});
+    p.setWorkingDirectory(QCoreApplication::applicationDirPath());
+    // It outlives us: it holds none of our caller's pipes.
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    return p.startDetached(&pid) ? pid : 0;
+}
+
+class Server {
+public:
+    int exec();
+
+private:
+    struct Job {
+        quint64 id = 0;
+        QString text;
+        std::shared_ptr<std::atomic<bool>> cancelled;
+    };
+
+    void received(quint64 id, const QString &text);
+    void gone(quint64 id);
+    void finished(quint64 id, const QString &failed, const QStringList &log);
+    void work();
+    void endWhenIdle();
+    [[noreturn]] void endBy(int sig);
+
+    std::unique_ptr<kz::ipc::SingleInstance> lock_;
+    std::unique_ptr<WorkFolder> folder_;
+    std::unique_ptr<kz::print::Renderer> renderer_;
+    std::unique_ptr<kz::ipc::JobReceiver> receiver_;
+    QObject context_;  // the main thread's, for what the worker hands back
+    QTimer idle_;
+    QThread *worker_ = nullptr;
+    std::map<quint64, std::shared_ptr<std::atomic<bool>>> open_;  // jobs taken and not finished
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    bool quit_ = false;
+};
+
+int Server::exec()
+{
+    lock_ = std::make_unique<kz::ipc::SingleInstance>(serverName());
+    if (!lock_->acquired())
+        return 0;  // one runs: the jobs go to it
+    sweepWorkFolders(QDir::tempPath());
+    folder_ = WorkFolder::make();
+    if (!folder_)
+        return 1;
+    kz::print::Renderer::Options options;
+    options.workFolder = folder_->path();
+    renderer_ = std::make_unique<kz::print::Renderer>(options);
+    receiver_ = std::make_unique<kz::ipc::JobReceiver>([this](quint64 id, const QString &job) { received(id, job); },
+                                                       [this](quint64 id) { gone(id); });
+    if (!receiver_->listen(serverSocket()))
+        return 1;
+    const kz::ipc::EndSignals endSignals([this](int sig) { endBy(sig); });
+
+    // LibreOffice dies with the thread that starts it: the worker lives as
+    // long as the server.
+    worker_ = QThread::create([this] { work(); });
+    worker_->start();
+    idle_.setSingleShot(true);
+    idle_.setInterval(idleMilliseconds());
+    QObject::connect(&idle_, &QTimer::timeout, &context_, [this] { endWhenIdle(); });
+    idle_.start();
+    const int code = QCoreApplication::exec();
+
+    receiver_.reset();
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    worker_->wait();  // it ends LibreOffice on its way out
+    delete worker_;
+    renderer_.reset();
+    folder_.reset();
+    lock_.reset();
+    return code;
+}
+
+void Server::received(quint64 id, const QString &text)
+{
+    idle_.stop();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    open_[id] = cancelled;
+    {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        queue_.push_back({id, text, cancelled});
+    }
+    wake_.notify_all();
+}
+
+void Server::gone(quint64 id)
+{
+    if (const auto it = open_.find(id); it != open_.end())
+        it->second->store(true);
+}
+
+void Server::finished(quint64 id, const QString &failed, const QStringList &log)
+{
+    receiver_->finish(id, failed.isEmpty() ? 0 : 1, failed, log.join(QLatin1Char('\n')));
+    open_.erase(id);
+    if (open_.empty())
+        idle_.start();
+}
+
+void Server::work()
+{
+    for (quint64 count = 1;; ++count) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> hold(mutex_);
+            wake_.wait(hold, [this] { return quit_ || !queue_.empty(); });
+            if (quit_)
+                break;
+            job = queue_.front();
+            queue_.pop_front();
+        }
+        QString failed;
+        QStringList log;
+        if (job.cancelled->load()) {
+            failed = cancelledMessage();
+        } else {
+            PrintRun run;
+            run.renderer = renderer_.get();
+            run.folder = folder_->path() + QStringLiteral("/job-%1").arg(count);
+            run.cancelled = [flag = job.cancelled] { return flag->load(); };
+            run.log = &log;
+            QDir().mkpath(run.folder);
+            failed = print(kz::printwire::split(job.text), run);
+            QDir(run.folder).removeRecursively();
+        }
+        QMetaObject::invokeMethod(&context_, [this, id = job.id, failed, log] { finished(id, failed, log); },
+                                  Qt::QueuedConnection);
+    }
+    renderer_->stop();
+}
+
+void Server::endWhenIdle()
+{
+    if (!open_.empty())
+        return;
+    // No new jobs from here on; a sender that came too late finds no
+    // server and starts the next one.
+    receiver_->close();
+    QCoreApplication::quit();
+}
+
+void Server::endBy(int sig)
+{
+    receiver_->close();
+    renderer_->abandon();  // LibreOffice and its bridge, at once
+    const QString path = folder_->path();
+    folder_->remove();
+    for (const QString &stray : kz::print::Renderer::strayFiles(path))
+        QFile::remove(stray);
+    lock_.reset();
+    kz::ipc::EndSignals::endBy(sig);
+}
+
+}  // namespace
+
+QString serverName()
+{
+    // A server prints as the Velpa that started it would have: the same
+    // program folder and the same settings of printing, fonts and files.
+    QByteArray key = QFile::encodeName(QCoreApplication::applicationDirPath());
+    for (const char *name : {"PATH", "HOME", "TMPDIR", "CUPS_SERVER", "CUPS_USER", "CUPS_ENCRYPTION", "FONTCONFIG_FILE",
+                             "FONTCONFIG_PATH", "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"}) {
+        key += '\0';
+        key += name;
+        key += '=';
+        key += qgetenv(name);
+    }
+    return QStringLiteral("Velpa-") +
+           QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(20));
+}
+
+QString serverSocket() { return kz::ipc::runtimeDir() + QLatin1Char('/') + serverName(); }
+
+int idleMilliseconds()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("KZ_VELPA_IDLE_MS", &ok);
+    return ok && ms > 0 ? ms : 5 * 60 * 1000;
+}
+
+Handed handToServer(const QString &plainJob)
+{
+    const QString socket = serverSocket();
+    const QDeadlineTimer deadline(reachServerMs);
+    qint64 started = 0;
+    int starts = 0;
+    for (;;) {
+        const kz::ipc::HandOver h = kz::ipc::handOver(socket, plainJob);
+        Handed handed;
+        handed.message = h.message;
+        handed.log = h.log;
+        switch (h.status) {
+        case kz::ipc::HandOver::Status::Finished:
+            handed.status = h.code == 0 ? Handed::Status::Printed : Handed::Status::Failed;
+            return handed;
+        case kz::ipc::HandOver::Status::Lost:
+            handed.status = Handed::Status::Lost;
+            return handed;
+        case kz::ipc::HandOver::Status::NotTaken:
+            break;
+        }
+        if (deadline.hasExpired())
+            return {};
+        // None answers: start one, or another when ours has gone (it found
+        // one running, which may have ended since).
+        if (!processRuns(started) && starts < 5) {
+            started = startServer();
+            ++starts;
+        }
+        QThread::msleep(20);
+    }
+}
+
+int serve()
+{
+    Server server;
+    return server.exec();
+}
+
+}  // namespace kz::printhelper

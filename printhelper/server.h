@@ -1,0 +1,50 @@
+#pragma once
+// The print server: a Velpa that stays after a job for a while, so that one
+// LibreOffice, kept running, renders every job.
+//
+// A Velpa started with a job hands the job to the server of its program
+// folder and environment over a local socket in the user's runtime folder,
+// starting one (this program with serveArgument) when none runs, and waits
+// for the job's end. The server takes one lock so it runs once; it prints
+// the jobs one after the other, ends after idleMilliseconds() without a job
+// and then ends its LibreOffice. Signalled to end (TERM, INT, HUP) it ends
+// its LibreOffice and removes its work folder first; at its start it sweeps
+// the work folders of earlier servers that no longer run.
+
+#include <QString>
+
+namespace kz::printhelper {
+
+// The argument that makes Velpa the server.
+inline constexpr const char *serveArgument = "--serve";
+
+// The name of the server for this program folder and the environment that
+// printing depends on (its lock and its socket in the runtime folder).
+QString serverName();
+QString serverSocket();
+
+// How long the server waits for another job before it ends:
+// KZ_VELPA_IDLE_MS when set to a positive number, else five minutes.
+int idleMilliseconds();
+
+struct Handed {
+    enum class Status {
+        Printed,   // the server printed it (log: its lines)
+        Failed,    // the server could not print it (message)
+        Lost,      // the server took it and ended before it was done
+        NoServer,  // no server took it: nothing was done with it
+    };
+    Status status = Status::NoServer;
+    QString message;
+    QString log;
+};
+
+// Hands the plain job to the server, starting one when none runs, and waits
+// for its end.
+Handed handToServer(const QString &plainJob);
+
+// Runs the server in this process until it ends; gives the exit code (0 also
+// when another server already runs).
+int serve();
+
+}  // namespace kz::printhelper

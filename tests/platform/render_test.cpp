@@ -1,0 +1,215 @@
+// The renderer: one LibreOffice kept for every document, started afresh when
+// it ends or hangs, ended without a trace; one run per document where no
+// python3 has UNO; pages turned a quarter turn for printing.
+#include "platform/print/render.h"
+
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using kz::print::Renderer;
+
+namespace {
+
+// A landscape document with text: the certificate template of the program folder.
+QString sample() { return kz::test::programDir() + QStringLiteral("/Awards1.docx"); }
+
+// A script that stands in for a program: it runs the shell text given.
+QString script(const QString &dir, const QString &name, const QString &body)
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+bool alive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // A zombie has ended; only its parent has not looked yet.
+    const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
+    return fields.value(0) != "Z";
+}
+
+// The processes whose command line mentions the folder.
+std::vector<qint64> processesOf(const QString &folder)
+{
+    std::vector<qint64> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(QFile::encodeName(folder)) && alive(pid))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+Renderer::Options options(const QString &folder)
+{
+    Renderer::Options o;
+    o.workFolder = folder;
+    return o;
+}
+
+}  // namespace
+
+// One LibreOffice for every document, a document it cannot read among them
+// (named, and no reason to replace it); stopped, nothing of it is left.
+TEST(Renderer, OneLibreOfficeRendersEveryDocumentAndEndsWithoutATrace)
+{
+    const QString dir = kz::test::freshDir(QStringLiteral("kept"));
+    const QString bad = dir + QStringLiteral("/bad.docx");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04 not a document");
+    f.close();
+    std::vector<qint64> first;
+    {
+        Renderer r(options(dir));
+        for (int n = 1; n <= 3; ++n) {
+            const QString pdf = dir + QStringLiteral("/out-%1.pdf").arg(n);
+            ASSERT_EQ(r.render(sample(), pdf).message, QString()) << n;
+            EXPECT_GT(QFileInfo(pdf).size(), 1000) << n;
+            EXPECT_TRUE(kz::test::pdfText(pdf).contains(QStringLiteral("日期"))) << n;
+            if (n == 1) {
+                first = r.processIds();
+                EXPECT_TRUE(r.render(bad, dir + QStringLiteral("/bad.pdf"))
+                                .message.startsWith(QStringLiteral("LibreOffice未能生成打印文档。")));
+            }
+            EXPECT_EQ(r.processIds(), first) << "a LibreOffice of its own for document " << n;
+        }
+        EXPECT_TRUE(r.kept());
+        EXPECT_EQ(first.size(), 2u);  // LibreOffice and its bridge
+    }
+    for (const qint64 pid : first)
+        EXPECT_FALSE(alive(pid)) << pid;
+    EXPECT_EQ(processesOf(dir), std::vector<qint64>{});
+    for (const QString &stray : Renderer::strayFiles(dir))
+        EXPECT_FALSE(QFileInfo::exists(stray)) << stray.toStdString();
+    // Its temporary files stayed in the work folder.
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/lo-tmp")).isDir());
+}
+
+// LibreOffice killed, then stopped so it never answers: each time the next
+// document gets a LibreOffice of its own and is printed all the same.
+TEST(Renderer, ALibreOfficeThatEndedOrHangsIsStartedAfresh)
+{
+    const QString dir = kz::test::freshDir(QStringLiteral("afresh"));
+    Renderer::Options o = options(dir);
+    o.renderTimeoutMs = 40000;  // a fresh LibreOffice's first document on a busy machine fits
+    Renderer r(o);
+    ASSERT_EQ(r.render(sample(), dir + QStringLiteral("/a.pdf")).message, QString());
+    for (const int sig : {SIGKILL, SIGSTOP}) {
+        SCOPED_TRACE(sig);
+        const qint64 office = r.processIds().at(0);
+        ::kill(pid_t(office), sig);
+        const QString pdf = dir + QStringLiteral("/b-%1.pdf").arg(sig);
+        EXPECT_EQ(r.render(sample(), pdf).message, QString());
+        EXPECT_GT(QFileInfo(pdf).size(), 1000);
+        ASSERT_FALSE(r.processIds().empty());
+        EXPECT_NE(r.processIds().at(0), office);
+        EXPECT_FALSE(alive(office));
+    }
+}
+
+// A LibreOffice that never comes up, and one that never converts: each is
+// tried twice, then named, and nothing of them is left running.
+TEST(Renderer, ALibreOfficeThatNeverAnswersIsNamed)
+{
+    const QString bin = kz::test::freshDir(QStringLiteral("fake-office"));
+    const struct {
+        const char *body;
+        const char *message;
+    } cases[] = {
+        {"exec sleep 600", "LibreOffice启动超时，未能生成打印文档。"},
+        {"exit 1", "LibreOffice无法启动，未能生成打印文档。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        const QString dir = kz::test::freshDir(QStringLiteral("never"));
+        Renderer::Options o = options(dir);
+        o.office = script(bin, QStringLiteral("soffice.bin"), QString::fromUtf8(c.body));
+        o.startTimeoutMs = 1500;
+        Renderer r(o);
+        EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/x.pdf")).message, QString::fromUtf8(c.message));
+        EXPECT_TRUE(r.processIds().empty());
+        EXPECT_EQ(processesOf(dir), std::vector<qint64>{});
+    }
+}
+
+TEST(Renderer, WithoutUnoEachDocumentHasALibreOfficeRunOfItsOwn)
+{
+    const QString dir = kz::test::freshDir(QStringLiteral("oneshot"));
+    Renderer::Options o = options(dir);
+    o.pythons = {script(kz::test::freshDir(QStringLiteral("nouno")), QStringLiteral("python3"), QStringLiteral("exit 1"))};
+    Renderer r(o);
+    const QString pdf = dir + QStringLiteral("/named by the caller.pdf");
+    ASSERT_EQ(r.render(sample(), pdf).message, QString());
+    EXPECT_FALSE(r.kept());
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    EXPECT_TRUE(r.processIds().empty());
+    EXPECT_EQ(processesOf(dir), std::vector<qint64>{});
+}
+
+// Where a word stands on the page as it is shown (turned, when it is): its box
+// from pdftotext, in points from the top left corner.
+struct Box {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+Box boxOf(const QString &pdf, const QString &wordStart)
+{
+    const QString boxes = kz::test::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpression word(QStringLiteral("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">") +
+                                  QRegularExpression::escape(wordStart));
+    const QRegularExpressionMatch m = word.match(boxes);
+    EXPECT_TRUE(m.hasMatch()) << boxes.toStdString();
+    return {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()};
+}
+
+// A page laid out landscape is turned a quarter turn clockwise: it stands
+// portrait, read after a quarter turn anticlockwise (its right edge at the
+// top). The template's note runs along the bottom of its landscape page; on
+// the turned page it runs down the left edge.
+TEST(Renderer, PagesTurnAQuarterClockwise)
+{
+    const QString dir = kz::test::freshDir(QStringLiteral("turn"));
+    const QString pdf = dir + QStringLiteral("/page.pdf");
+    {
+        Renderer r(options(dir));
+        ASSERT_EQ(r.render(sample(), pdf).message, QString());
+    }
+    const std::vector<kz::test::PageSize> size = kz::test::pdfPageSizes(pdf);
+    ASSERT_EQ(size.size(), 1u);
+    ASSERT_GT(size[0].width, size[0].height);
+    const QString note = QStringLiteral("说明");
+    const Box before = boxOf(pdf, note);
+    EXPECT_GT(before.top, size[0].height * 0.8);
+    EXPECT_GT(before.right - before.left, size[0].width * 0.6);
+
+    ASSERT_EQ(kz::print::turnPagesClockwise(pdf).message, QString());
+    EXPECT_TRUE(kz::test::runTool(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression("Page rot:\\s+90")));
+    const Box after = boxOf(pdf, note);
+    EXPECT_LT(after.right, size[0].height * 0.2);  // at the left edge
+    EXPECT_GT(after.bottom - after.top, size[0].width * 0.6);  // running down it
+    EXPECT_NEAR(after.top, before.left, 1);  // its start at the top
+
+    EXPECT_FALSE(kz::print::turnPagesClockwise(dir + QStringLiteral("/none.pdf")).message.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/none.pdf.turned")));
+}

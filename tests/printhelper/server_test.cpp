@@ -1,0 +1,305 @@
+// Velpa's print server with a real LibreOffice and a CUPS queue of the
+// cups-pdf printer: jobs handed to one server share its LibreOffice; it ends
+// when idle; signalled to end, it ends its LibreOffice and removes its
+// folder; killed outright, its LibreOffice dies with it and the next server
+// sweeps its folder; a job whose sender was killed is left unprinted.
+#include "cupspdf.h"
+#include "platform/print/render.h"
+#include "printwire/envelope.h"
+#include "printwire/scrambler.h"
+#include "testenv.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+// A check-in job of the trials layout (its sheets print turned) for printer.
+QString checkInJob(const QString &printer, const QString &name)
+{
+    kz::printwire::JobWriter job(kz::printwire::checkInKind);
+    const QStringList fields{"3", "8", "1", "2", "初中组 男子 跳远 决赛", "米", "1", printer, "实验中学 秋季运动会",
+                             "0", "0", "0", "0", "0", "0", "0"};
+    for (const QString &f : fields)
+        job.field(f);
+    job.closeHeader();
+    job.record();
+    job.item({"1", "初一(1)班", "001", name});
+    job.item({"2", "初一(2)班", "002", QStringLiteral("李四")});
+    return kz::printwire::scramble(job.text()).text;
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+QList<QByteArray> commandLine(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> args = f.readAll().split('\0');
+    if (!args.isEmpty() && args.back().isEmpty())
+        args.pop_back();
+    return args;
+}
+
+bool zombie(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.open(QIODevice::ReadOnly) && stat.readAll().split(')').value(1).trimmed().startsWith('Z');
+}
+
+// The live processes whose command line passes `wanted`.
+std::vector<qint64> processes(const std::function<bool(const QList<QByteArray> &)> &wanted)
+{
+    std::vector<qint64> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number && wanted(commandLine(pid)) && !zombie(pid))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+}  // namespace
+
+class VelpaServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        queue = new kz::cupspdf::Queue;
+        switch (queue->start(kz::test::freshDir(QStringLiteral("fonts")))) {
+        case kz::cupspdf::Queue::Started::Ready:
+            break;
+        case kz::cupspdf::Queue::Started::CannotRun:
+            skipReason = queue->reason().toStdString();
+            break;
+        case kz::cupspdf::Queue::Started::Failed:
+            setupFailure = queue->reason().toStdString();
+            break;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete queue;
+        queue = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!skipReason.empty())
+            GTEST_SKIP() << "Skipped: " << skipReason;
+        ASSERT_EQ(setupFailure, "");
+        // A temporary folder of the test's own shows the server's folder, and
+        // makes the server one of this test alone.
+        tmp = kz::test::freshDir(QStringLiteral("tmp"));
+        qputenv("TMPDIR", tmp.toUtf8());
+        qputenv("KZ_VELPA_IDLE_MS", "600000");
+        folder = kz::test::freshDir(QStringLiteral("program"));
+        ASSERT_TRUE(QFile::link(kz::test::programDir() + "/Velpa.dat", folder + "/Velpa.dat"));
+        velpa = folder + "/Velpa.dat";
+    }
+    void TearDown() override
+    {
+        for (auto &c : clients) {
+            c->kill();
+            c->waitForFinished(5000);
+        }
+        clients.clear();
+        kz::cupspdf::endHelpers(folder);
+        qunsetenv("TMPDIR");
+        qunsetenv("KZ_VELPA_IDLE_MS");
+    }
+
+    // Starts Velpa with a job, as the main program does.
+    QProcess &send(const QString &name)
+    {
+        clients.push_back(std::make_unique<QProcess>());
+        QProcess &p = *clients.back();
+        p.start(velpa, {checkInJob(queue->name(), name)});
+        EXPECT_TRUE(p.waitForStarted(10000));
+        return p;
+    }
+    static bool ended(QProcess &p, int ms = 240000)
+    {
+        return p.state() == QProcess::NotRunning || p.waitForFinished(ms);
+    }
+
+    std::vector<qint64> servers() const
+    {
+        const QByteArray program = QFile::encodeName(velpa);
+        return processes([&](const QList<QByteArray> &a) { return a.size() == 2 && a[0] == program && a[1] == "--serve"; });
+    }
+    // The work folders in the test's temporary folder.
+    QStringList workFolders() const
+    {
+        QStringList out;
+        for (const QString &name : QDir(tmp).entryList({QStringLiteral("velpa-*")}, QDir::Dirs | QDir::Hidden))
+            out << tmp + "/" + name;
+        return out;
+    }
+    static std::vector<qint64> officesOf(const QString &workFolder)
+    {
+        const QByteArray mark = QFile::encodeName(workFolder);
+        return processes([&](const QList<QByteArray> &a) {
+            return !a.isEmpty() && a[0].endsWith("soffice.bin") && a.join(' ').contains(mark);
+        });
+    }
+    // Waits for the server's LibreOffice: the job is under way.
+    QString folderWithOffice()
+    {
+        QString found;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                for (const QString &f : workFolders())
+                    if (!officesOf(f).empty())
+                        found = f;
+                return !found.isEmpty();
+            },
+            120000));
+        return found;
+    }
+    // The names printed since `before`, in the text of the printer's PDFs.
+    QString printedSince(const QSet<QString> &before, int count, int ms = 240000)
+    {
+        QString text;
+        for (const QString &pdf : queue->waitForPdfs(before, count, ms)) {
+            text += kz::cupspdf::pdfText(pdf, true);
+            QFile::remove(pdf);
+        }
+        return text;
+    }
+
+    QString tmp, folder, velpa;
+    std::vector<std::unique_ptr<QProcess>> clients;
+    static inline kz::cupspdf::Queue *queue = nullptr;
+    static inline std::string skipReason, setupFailure;
+};
+
+TEST_F(VelpaServer, JobsShareOneLibreOfficeAndTheServerEndsWhenIdle)
+{
+    qputenv("KZ_VELPA_IDLE_MS", "5000");
+    const QSet<QString> before = queue->pdfs();
+    QProcess &first = send(QStringLiteral("张一"));
+    const QString work = folderWithOffice();
+    ASSERT_TRUE(ended(first));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    // (A new profile has LibreOffice start twice: the one that printed counts.)
+    const std::vector<qint64> office = officesOf(work);
+    ASSERT_EQ(office.size(), 1u);
+    const std::vector<qint64> server = servers();
+    ASSERT_EQ(server.size(), 1u);
+
+    // Two more at once: both handed to the same server and its LibreOffice.
+    QProcess &second = send(QStringLiteral("王二"));
+    QProcess &third = send(QStringLiteral("赵三"));
+    ASSERT_TRUE(ended(second) && ended(third));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(third.exitCode(), 0) << third.readAllStandardError().toStdString();
+    EXPECT_EQ(servers(), server);
+    EXPECT_EQ(officesOf(work), office);
+    EXPECT_EQ(workFolders(), QStringList{work});
+    const QString printed = printedSince(before, 3);
+    for (const char *name : {"张一", "王二", "赵三"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(name))) << name;
+
+    // Idle, it ends, and takes its LibreOffice and its folder along.
+    EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 30000));
+    EXPECT_EQ(officesOf(work), std::vector<qint64>{});
+    EXPECT_EQ(workFolders(), QStringList{});
+    for (const QString &f : kz::print::Renderer::strayFiles(work))
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+}
+
+// TERM, INT or HUP while LibreOffice is busy with a job: the server ends
+// LibreOffice, removes its folder and ends; the Velpa that sent the job says
+// it was not printed whole.
+TEST_F(VelpaServer, EndSignalsEndLibreOfficeAndRemoveTheFolder)
+{
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        QProcess &client = send(QStringLiteral("张一"));
+        const QString work = folderWithOffice();
+        const std::vector<qint64> server = servers();
+        ASSERT_EQ(server.size(), 1u);
+        ::kill(pid_t(server[0]), sig);
+        EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 15000));
+        EXPECT_EQ(officesOf(work), std::vector<qint64>{});
+        EXPECT_FALSE(QFileInfo::exists(work));
+        for (const QString &f : kz::print::Renderer::strayFiles(work))
+            EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+        // Its message goes to standard error before its box.
+        QByteArray said;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                client.waitForReadyRead(50);
+                said += client.readAllStandardError();
+                return said.contains("意外结束");
+            },
+            30000))
+            << said.toStdString();
+        client.kill();
+        client.waitForFinished(5000);
+    }
+}
+
+// KILL: nothing can be done on the way out. LibreOffice dies with the server
+// all the same; the folder stays until the next server sweeps it, and that
+// one prints.
+TEST_F(VelpaServer, AKilledServerTakesLibreOfficeAlongAndTheNextSweepsItsFolder)
+{
+    send(QStringLiteral("张一"));
+    const QString work = folderWithOffice();
+    const std::vector<qint64> office = officesOf(work);
+    const std::vector<qint64> server = servers();
+    ASSERT_EQ(server.size(), 1u);
+    ::kill(pid_t(server[0]), SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return officesOf(work).empty(); }, 15000)) << "LibreOffice outlived its server";
+    EXPECT_TRUE(QFileInfo::exists(work));
+
+    const QSet<QString> before = queue->pdfs();
+    QProcess &next = send(QStringLiteral("王二"));
+    ASSERT_TRUE(ended(next));
+    EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work));
+    for (const QString &f : kz::print::Renderer::strayFiles(work))
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_EQ(workFolders().size(), 1);
+    EXPECT_TRUE(printedSince(before, 1).contains(QStringLiteral("王二")));
+}
+
+// The Velpa that sent a job is killed before its job is printed: the server
+// leaves the job unprinted and goes on with the next.
+TEST_F(VelpaServer, AJobWhoseSenderWasKilledIsLeftUnprinted)
+{
+    const QSet<QString> before = queue->pdfs();
+    QProcess &first = send(QStringLiteral("张一"));
+    folderWithOffice();  // LibreOffice is starting: the job is not printed yet
+    first.kill();
+    first.waitForFinished(5000);
+    QProcess &second = send(QStringLiteral("王二"));
+    ASSERT_TRUE(ended(second));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    // Had the first been printed, it would have reached the printer before the second.
+    const QString printed = printedSince(before, 2, 10000);
+    EXPECT_TRUE(printed.contains(QStringLiteral("王二")));
+    EXPECT_FALSE(printed.contains(QStringLiteral("张一")));
+}
