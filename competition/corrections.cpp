@@ -382,18 +382,17 @@ std::vector<int> replacedRounds(Database &d, int meet, const RoundFacts &r)
 ReplaceVerdict checkReplacement(Database &d, int meet, const RoundFacts &r, int oldAthlete, const AthleteFound &n)
 {
     ReplaceVerdict v;
-    const auto old = d.query(QStringLiteral("SELECT KZ56, KZ55, KZ54 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? ORDER BY rowid LIMIT 1"),
-                             {meet, oldAthlete});
-    if (old.empty()) {
+    const auto old = kz::meetdata::athlete(d, meet, oldAthlete);
+    if (!old) {
         v.check = ReplaceCheck::OldMissing;
         return v;
     }
-    const bool sameClass = old[0]["KZ56"].toInt() == n.grade && old[0]["KZ55"].toInt() == n.cls;
+    const bool sameClass = old->grade.id == n.grade && old->classNo == n.cls;
     if (r.entryForm == 3 && !sameClass) {
         v.check = ReplaceCheck::OtherClass;
         return v;
     }
-    if (r.entryForm != 3 && !(sameClass && old[0]["KZ54"].toInt() == n.sex)) {
+    if (r.entryForm != 3 && !(sameClass && old->sex == n.sex)) {
         v.check = ReplaceCheck::OtherGroup;
         return v;
     }

@@ -72,11 +72,11 @@ QString getluqurs(kz::db::Database &d, int meet, const QString &id, const QStrin
     QString unit;
     if (isteamxm(d, meet, id, QStringLiteral("DAKZ16"), problems)) {
         // A team is a class: count the distinct (grade, class) pairs entered.
-        count = d.query(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT DAKZ15.KZ56, DAKZ15.KZ55"
-                                          " FROM DAKZ3 JOIN DAKZ15 ON DAKZ15.KZ57 = DAKZ3.KZ84"
-                                          " AND DAKZ15.KZ53 = ?"
-                                          " WHERE DAKZ3.KZ82 = ? AND DAKZ3.KZ83 = ?)"),
-                        {meet, idv, meet})
+        // Each entrant in the class of the first stored row of his id.
+        count = d.query(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT a.KZ56, a.KZ55 FROM DAKZ3 d") +
+                            kz::meetdata::sql::athleteOf("d.KZ83", "d.KZ84") +
+                            QStringLiteral(" WHERE d.KZ82 = ? AND d.KZ83 = ?)"),
+                        {idv, meet})
                     .scalar()
                     .toInt();
         unit = QStringLiteral("队");

@@ -490,6 +490,18 @@ std::vector<Entry> athleteEntries(Database &d, int meet, qint64 athlete)
                         QStringLiteral("d.KZ83 = ? AND d.KZ84 = ?"), {meet, athlete}, false);
 }
 
+std::optional<Athlete> athlete(Database &d, int meet, qint64 id)
+{
+    const auto rows = d.query(QStringLiteral("SELECT ") + QLatin1String(athleteColumns) + QStringLiteral(" FROM DAKZ15 a") +
+                                  athleteGrade(true) +
+                                  QStringLiteral(" WHERE a.KZ53 = ? AND a.KZ57 = ? ORDER BY a.rowid LIMIT 1"),
+                              {meet, id});
+    if (rows.empty())
+        return std::nullopt;
+    Positions at(rows);
+    return athleteFrom({rows[0], at});
+}
+
 std::vector<HeatRow> roundHeatRows(Database &d, int meet, int round, std::optional<int> heat)
 {
     if (heat)

@@ -232,6 +232,11 @@ struct CombinedResult {
     Athlete athlete;             // KZ126 and his row
 };
 
+// An athlete of the meet, the first stored row of his id, with his grade:
+// its texts empty and its classes 0 when the catalogue lacks it; nothing
+// when the meet has no athlete of the id.
+std::optional<Athlete> athlete(kz::db::Database &d, int meet, qint64 id);
+
 // The heat rows of a round whose athlete and grade are there, by heat, lane
 // and stored order; of one heat only when heat is given.
 std::vector<HeatRow> roundHeatRows(kz::db::Database &d, int meet, int round, std::optional<int> heat = std::nullopt);

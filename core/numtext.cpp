@@ -1,5 +1,7 @@
 #include "core/numtext.h"
 
+#include "platform/text/text.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -154,14 +156,6 @@ QString delfuhao(QString &text)
     return text;
 }
 
-QString cnnum(qint16 n)
-{
-    static const char16_t numerals[] = u"零一二三四五六七八九十";
-    if (n < 0)
-        return QString();
-    if (n <= 10)
-        return QString(QChar(numerals[n]));
-    return QString::number(n);
-}
+QString cnnum(qint16 n) { return kz::text::chineseNumeral(n); }
 
 }  // namespace Module1

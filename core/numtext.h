@@ -52,7 +52,8 @@ qint16 getnumintext(QString &text, kz::Problems &problems);
 // text in place and returns the result.
 QString delfuhao(QString &text);
 
-// "零" to "十" for 0 to 10, the decimal digits above 10, the empty text below 0.
+// "零" to "十" for 0 to 10, the decimal digits above 10, the empty text below 0
+// (kz::text::chineseNumeral, which the print helper's sheets use too).
 QString cnnum(qint16 n);
 
 }  // namespace Module1

@@ -100,14 +100,16 @@ kz::db::Result filtered(Database &d, QString sql, const QString &table, int meet
 kz::db::Result eventRows(Database &d, int meet, Filter filter, const Params &extra)
 {
     // One query over every scored row: the round's competition and meet
-    // event joined as core's readers join them.
+    // event, and the athlete, joined as core's readers join them. The grades
+    // and the catalogue are read once beside it: joined per row, they would
+    // make the ranking half as slow again.
     const QString sql = QStringLiteral("SELECT ") + athleteColumns +
                         QStringLiteral(", h.KZ29, h.KZ30, h.KZ31, h.KZ37, h.KZ38, r.KZ71, r.KZ76, e.KZ43 "
                                        "FROM DAKZ4 h "
                                        "JOIN DAKZ1 r ON r.KZ72 = h.KZ35 AND r.KZ71 = h.KZ34") +
                         kz::meetdata::sql::roundCompetition() + kz::meetdata::sql::competitionEvent() +
-                        QStringLiteral(" JOIN DAKZ15 a ON a.KZ53 = h.KZ35 AND a.KZ57 = h.KZ32"
-                                       " WHERE h.KZ35 = ? AND h.KZ29 > 0 AND IFNULL(c.KZ136, 0) = 0"
+                        kz::meetdata::sql::athleteOf("h.KZ35", "h.KZ32") +
+                        QStringLiteral(" WHERE h.KZ35 = ? AND h.KZ29 > 0 AND IFNULL(c.KZ136, 0) = 0"
                                        " AND e.KZ45 IS NOT NULL");
     return filtered(d, sql, QStringLiteral("h"), meet, filter, extra);
 }
@@ -116,9 +118,9 @@ kz::db::Result combinedRows(Database &d, int meet, Filter filter, const Params &
 {
     const QString sql = QStringLiteral("SELECT ") + athleteColumns +
                         QStringLiteral(", z.KZ129, z.KZ130, z.KZ135, e.KZ43 FROM DAKZ19 z "
-                                       "JOIN DAKZ2 e ON e.KZ44 = z.KZ125 AND e.KZ45 = z.KZ132 "
-                                       "JOIN DAKZ15 a ON a.KZ53 = z.KZ125 AND a.KZ57 = z.KZ126"
-                                       " WHERE z.KZ125 = ? AND z.KZ129 > 0");
+                                       "JOIN DAKZ2 e ON e.KZ44 = z.KZ125 AND e.KZ45 = z.KZ132") +
+                        kz::meetdata::sql::athleteOf("z.KZ125", "z.KZ126") +
+                        QStringLiteral(" WHERE z.KZ125 = ? AND z.KZ129 > 0");
     return filtered(d, sql, QStringLiteral("z"), meet, filter, extra);
 }
 

@@ -100,17 +100,23 @@ void takeAnswer(const Answer &)
 }
 // The answer of a task run inside another, of whichever kind it is.
 void takeAnswer(const std::any &answer);
+// Throws std::logic_error when an answer of a task run inside another is of
+// none of the kinds above: a task run inside that the take-over has not
+// learnt would otherwise have its answer dropped unseen.
+void checkInnerAnswers(const std::vector<std::any> &answers);
 
 // Runs task in context and takes over into the current meet's state what
 // its answers carry: the answers of the tasks it ran inside itself, then its
 // own (takeAnswer). The one way the desktop runs a task, the worker window's
 // and the competition window's busy picture alike, so that no caller can
-// forget the answer. Throws what the task throws; nothing is taken over then.
+// forget the answer. Throws what the task throws, and checkInnerAnswers()'s
+// error; nothing is taken over then.
 template <typename Descriptor>
 kz::task::OutputOf<Descriptor> performTask(const kz::task::Task<Descriptor> &task, kz::task::Context &context,
                                            const typename Descriptor::In &input)
 {
     kz::task::OutputOf<Descriptor> out = task.run(context, input);
+    checkInnerAnswers(out.inner);
     for (const std::any &answer : out.inner)
         takeAnswer(answer);
     if (out.value)

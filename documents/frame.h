@@ -71,13 +71,10 @@ public:
     // format() then append().
     void append(const QString &text, const QString &font, double points, bool bold, kz::word::Align align);
     void pageBreak();
-    // A table over the last paragraph mark; tableCounter() rises by 1.
+    // A table over the last paragraph mark.
     // A size the document cannot hold throws kz::word::Error(BadTable).
     kz::word::Table addTable(int rows, int columns, kz::word::TableBehavior behavior = kz::word::TableBehavior::Word8,
                              kz::word::AutoFit autoFit = kz::word::AutoFit::Fixed);
-    // The ordinal of the next table among the document's tables, from 1
-    // (tables appended straight to document() count too).
-    int tableCounter() const { return doc_.tableCount() + 1; }
 
     // --- progress and Cancel ---------------------------------------------
     void status(const QString &text);

@@ -33,8 +33,6 @@ bool combinedComplete(kz::db::Database &d, int meet, int combined, int group)
     return true;
 }
 
-QString completedText() { return QStringLiteral("当前竞赛已完成,按确定"); }
-
 Check cjfull(kz::db::Database &d, int meet, const RoundParams &round, const kz::Asker &ui)
 {
     if (round.round <= 0)

@@ -42,6 +42,4 @@ int groupOfRound(kz::db::Database &d, int meet, int round);
 // Whether no row is open in any component round of combined for group.
 bool combinedComplete(kz::db::Database &d, int meet, int combined, int group);
 
-QString completedText();  // "当前竞赛已完成,按确定"
-
 }  // namespace kz::ranking

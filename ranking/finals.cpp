@@ -165,11 +165,10 @@ FinalResult makejc(kz::db::Database &d, int meet, const RoundParams &round, cons
     entries.resize(static_cast<std::size_t>(cut.taken));
     if (cut.taken > cut.finalists) {
         QStringList bibs;  // of the candidates, kept beside them while they move
-        for (int k = cut.outright; k < cut.taken; ++k)
-            bibs << d.query("SELECT KZ50 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? ORDER BY rowid LIMIT 1",
-                            {meet, entries[static_cast<std::size_t>(k)].athlete})
-                        .scalar()
-                        .toText();
+        for (int k = cut.outright; k < cut.taken; ++k) {
+            const auto a = kz::meetdata::athlete(d, meet, entries[static_cast<std::size_t>(k)].athlete);
+            bibs << (a ? a->bib : QString());
+        }
         CutAnswer answer;
         while (!answer.accepted) {
             const auto typed = ui.input(cutTitle(), cutPrompt(cut.toChoose, bibs));

@@ -2,6 +2,8 @@
 
 #include "ranking/records.h"
 
+#include "core/meetdata.h"
+
 #include <QStringList>
 
 #include <set>
@@ -170,14 +172,13 @@ RankResult makemingci(kz::db::Database &d, int meet, const RoundParams &round, c
         kz::launch::TieQuestion q;
         q.place = place;
         for (const Entry &e : group) {
-            const auto a = d.query("SELECT KZ50, KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? ORDER BY rowid LIMIT 1",
-                                   {meet, e.athlete});
-            if (a.empty()) {
+            const auto a = kz::meetdata::athlete(d, meet, e.athlete);
+            if (!a) {
                 ui.tell(QStringLiteral("发现错误,错误号:342"));
                 missingAthlete = true;
                 return 0;
             }
-            q.choices << a[0]["KZ50"].toText() + QStringLiteral("  ") + a[0]["KZ51"].toText();
+            q.choices << a->bib + QStringLiteral("  ") + a->name;
         }
         return ui.tieChoice(q);
     };

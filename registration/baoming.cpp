@@ -371,7 +371,6 @@ void baoming::setEventWidths()
 }
 
 int baoming::idCol() const { return MSFlexGrid1->cols() - 4; }
-int baoming::sexCol() const { return MSFlexGrid1->cols() - 3; }
 
 reg::Athlete baoming::athleteOf(int row) const
 {

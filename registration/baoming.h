@@ -109,9 +109,9 @@ private:
     void layoutBars();
     void fillGrid(const kz::registration::Listing &listing);
     void setEventWidths();
-    // Columns of the hidden athlete id, sex, class and grade, from the right.
+    // Column of the hidden athlete id, the first of the hidden ones (id,
+    // sex, class, grade) from the right.
     int idCol() const;
-    int sexCol() const;
     kz::registration::Athlete athleteOf(int row) const;
     const kz::registration::ClassEntry *currentClass() const;
     kz::registration::EventColumn columnOf(int col) const;

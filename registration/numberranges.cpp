@@ -4,6 +4,8 @@
 
 #include "registration/entries.h"
 
+#include "core/meetdata.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -190,11 +192,10 @@ RangeNumbering numberRanges(Database &d, int meet, std::vector<RangeRow> rows, b
     // The athletes no row numbered keep their bibs; one without a bib is
     // reported, one whose bib was just given to another refuses the whole.
     const auto all = d.query(
-        QStringLiteral("SELECT a.rowid AS rid, a.KZ50, a.KZ51, a.KZ55, a.KZ56, a.KZ57, "
-                       "(SELECT g.KZ107 FROM DAKZ13 g WHERE g.KZ109 = a.KZ56 ORDER BY g.rowid LIMIT 1) AS gname, "
-                       "(SELECT g.KZ110 FROM DAKZ13 g WHERE g.KZ109 = a.KZ56 ORDER BY g.rowid LIMIT 1) AS unit, "
-                       "(SELECT g.KZ111 FROM DAKZ13 g WHERE g.KZ109 = a.KZ56 ORDER BY g.rowid LIMIT 1) AS classes "
-                       "FROM DAKZ15 a WHERE a.KZ53 = ? ORDER BY a.KZ56, a.KZ55, a.KZ54, a.KZ57, a.rowid"),
+        QStringLiteral("SELECT a.rowid AS rid, a.KZ50, a.KZ51, a.KZ55, a.KZ56, a.KZ57, gr.KZ107 AS gname, "
+                       "gr.KZ110 AS unit, gr.KZ111 AS classes FROM DAKZ15 a") +
+            kz::meetdata::sql::athleteGrade(true) +
+            QStringLiteral(" WHERE a.KZ53 = ? ORDER BY a.KZ56, a.KZ55, a.KZ54, a.KZ57, a.rowid"),
         {meet});
     if (all.empty()) {
         out.outcome = RangeOutcome::NoAthletes;

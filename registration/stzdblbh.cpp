@@ -252,12 +252,6 @@ void stzdblbh::Command1_Click()
 
 namespace kz::registration {
 
-bool numberByRanges(QWidget *parent)
-{
-    stzdblbh w(parent);
-    return kz::ui::showModal(w) == QDialog::Accepted;
-}
-
 std::optional<RangeNumbering> numberByRangesBeforeFillIn(QWidget *parent)
 {
     stzdblbh w(parent);

@@ -78,10 +78,8 @@ private:
 };
 
 namespace kz::registration {
-// Shows the manual numbering window modally; true when it numbered every
-// athlete of the meet (and set the phase states).
-bool numberByRanges(QWidget *parent);
-// The same as the numbering task shows it, its fill-in following at once:
-// what the window wrote, nothing when it closed without writing.
+// Shows the manual numbering window modally as the numbering task shows it,
+// its fill-in following at once: what the window wrote, nothing when it
+// closed without writing.
 std::optional<RangeNumbering> numberByRangesBeforeFillIn(QWidget *parent);
 }  // namespace kz::registration

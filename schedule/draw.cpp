@@ -143,9 +143,9 @@ std::vector<DrawRound> roundsToDraw(kz::db::Database &d, int meet)
         if (!r["KZ34"].isNull())
             drawn.insert(static_cast<int>(r["KZ34"].toInt()));
     std::set<int> entered;  // competitions with an entrant the meet lists
-    for (const auto r : d.query(QStringLiteral("SELECT DISTINCT a.KZ82 FROM DAKZ3 a"
-                                               " JOIN DAKZ15 s ON s.KZ53 = a.KZ83 AND s.KZ57 = a.KZ84"
-                                               " WHERE a.KZ83 = ? AND a.KZ82 IS NOT NULL"),
+    for (const auto r : d.query(QStringLiteral("SELECT DISTINCT d.KZ82 FROM DAKZ3 d") +
+                                    kz::meetdata::sql::athleteOf("d.KZ83", "d.KZ84") +
+                                    QStringLiteral(" WHERE d.KZ83 = ? AND d.KZ82 IS NOT NULL"),
                                 {meet}))
         entered.insert(static_cast<int>(r["KZ82"].toInt()));
     // Rounds not drawn yet (finals after preliminaries come from the
@@ -171,9 +171,10 @@ std::vector<DrawRound> roundsToDraw(kz::db::Database &d, int meet)
 
 std::vector<DrawEntrant> roundEntrants(kz::db::Database &d, int meet, int competition)
 {
-    const auto rows = d.query(QStringLiteral("SELECT a.KZ84, s.KZ56, s.KZ55 FROM DAKZ3 a"
-                                             " JOIN DAKZ15 s ON s.KZ53 = a.KZ83 AND s.KZ57 = a.KZ84"
-                                             " WHERE a.KZ83 = ? AND a.KZ82 = ? ORDER BY s.KZ56, s.KZ55, a.rowid"),
+    // Each entrant with the first stored row of his id, the class he is drawn for.
+    const auto rows = d.query(QStringLiteral("SELECT d.KZ84, a.KZ56, a.KZ55 FROM DAKZ3 d") +
+                                  kz::meetdata::sql::athleteOf("d.KZ83", "d.KZ84") +
+                                  QStringLiteral(" WHERE d.KZ83 = ? AND d.KZ82 = ? ORDER BY a.KZ56, a.KZ55, d.rowid"),
                               {meet, competition});
     std::vector<DrawEntrant> out;
     out.reserve(rows.size());

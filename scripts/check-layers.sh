@@ -16,6 +16,9 @@
 #     a folder holds one with windows too);
 #   - the symbols of each static library (nm): a call to a function of a
 #     library one may not use, made through a forward declaration alone.
+# Data-free is a property of a library or program (KZ_DATA_FREE): it
+# includes, links (also through its links) and calls no library of the data
+# file (KZ_PLATFORM_DATA), nor SQLite.
 # Window-free is a property of a library (KZ_WINDOWLESS names libraries): such
 # a library uses no desktop and no library with windows of its own folder,
 # and shows no boxes: it includes, links (also through its links) and calls
@@ -127,11 +130,36 @@ function layered(t) { return (t in layer) && (layer[t] in rank) }
 # that shows no boxes.
 function boxless(t) { return layer[t] == "core" || ((t in windowless) && !(t in windowless_boxes)) }
 function boxless_why(t) { return layer[t] == "core" ? "core is Widgets-free" : t " has no windows and shows no boxes" }
+function sqlite(item) { return item ~ /[Ss][Qq][Ll][Ii][Tt][Ee]/ }
+# The way from b through its links to a library of the data file or to
+# SQLite, as a path ("b -> c -> kz_db"), or "" when there is none; one walk
+# per library.
+function data_path(b) {
+  if (!(b in data_paths)) { delete dseen; data_paths[b] = data_reach(b, b) }
+  return data_paths[b]
+}
+function data_reach(b, path,   n, item, j, c, found) {
+  if (b in dseen) return ""
+  dseen[b] = 1
+  if (b in platform_data) return path
+  n = split(links[b], item, ";")
+  for (j = 1; j <= n; j++) {
+    if (item[j] == "" || item[j] ~ /^::@/) continue
+    c = link_target(item[j])
+    if (c == "") { if (sqlite(item[j])) return path " -> " item[j]; continue }
+    found = data_reach(c, path " -> " c)
+    if (found != "") return found
+  }
+  return ""
+}
+function data_why(a, path) { return a " uses no data layer" (path ~ / -> / ? " (" path ")" : "") }
 # Why a may not use b, or "" when it may.
 function why(a, b) {
   if (layer[b] == "outside") return "it lies outside the layers"
   if (layer[b] == "none") return "it belongs to no layer"
   if (boxless(a) && (b in widgets)) return boxless_why(a)
+  # (The folder of a program holds the sources of other programs too: only libraries count.)
+  if ((a in data_free) && a != b && type[b] ~ /LIBRARY$/ && data_path(b) != "") return data_why(a, data_path(b))
   if (layer[b] == "desktop" && (a in windowless)) return a " has no windows and uses no desktop"
   if (layer[b] == "desktop" && (a in desktop_free)) return a " uses no desktop"
   if ((a in windowless) && unit[a] == unit[b] && !(b in windowless) && type[b] ~ /LIBRARY$/)
@@ -212,6 +240,8 @@ FILENAME == ARGV[1] {
   else if ($1 == "windowless_boxes") { n = split($2, w, " "); for (i = 1; i <= n; i++) windowless_boxes[w[i]] = 1 }
   else if ($1 == "desktop_free") { n = split($2, w, " "); for (i = 1; i <= n; i++) desktop_free[w[i]] = 1 }
   else if ($1 == "platform_widgets") { n = split($2, w, " "); for (i = 1; i <= n; i++) widgets[w[i]] = 1 }
+  else if ($1 == "data_free") { n = split($2, w, " "); for (i = 1; i <= n; i++) data_free[w[i]] = 1 }
+  else if ($1 == "platform_data") { n = split($2, w, " "); for (i = 1; i <= n; i++) platform_data[w[i]] = 1 }
   else if ($1 == "alias") alias[$2] = $3
   else if ($1 == "target") {
     t = $2; type[t] = $3; layer[t] = $4; unit[t] = $5; folder[t] = $6; links[t] = $8
@@ -288,6 +318,10 @@ END {
     if (!(a in windowless)) fail("KZ_WINDOWLESS_BOXES names " a ", which is no window-free library (KZ_WINDOWLESS)")
   for (a in desktop_free)
     if (!(a in layer)) fail("KZ_DESKTOP_FREE names " a ", which is no library")
+  for (a in data_free)
+    if (!(a in layer)) fail("KZ_DATA_FREE names " a ", which is no library or program")
+  for (a in platform_data)
+    if (!(a in layer)) fail("KZ_PLATFORM_DATA names " a ", which is no library")
   for (i = 1; i <= ntargets; i++) {
     a = order[i]
     if (layer[a] == "none" && type[a] ~ /LIBRARY$/)
@@ -300,6 +334,8 @@ END {
       if (b == "") {
         if (boxless(a) && qt_widgets(item[j]))
           fail(describe(a) " links " item[j] ": " boxless_why(a))
+        if ((a in data_free) && sqlite(item[j]))
+          fail(describe(a) " links " item[j] ": " data_why(a, item[j]))
         continue
       }
       r = why(a, b)

@@ -19,7 +19,11 @@
 #   KZ_OUTSIDE_LAYERS folders that may use anything (tests, tools, ...);
 #   KZ_PLATFORM_WIDGETS platform libraries that bring in Qt Widgets (core,
 #       Widgets-free, uses neither them nor Qt Widgets; nor does a
-#       window-free library not named in KZ_WINDOWLESS_BOXES).
+#       window-free library not named in KZ_WINDOWLESS_BOXES);
+#   KZ_DATA_FREE     libraries and programs that read no data file: they
+#       include, link (also through their links) and call no
+#       KZ_PLATFORM_DATA library, nor SQLite;
+#   KZ_PLATFORM_DATA platform libraries of the data file.
 # A library found nowhere in these gets the layer of the nearest folder above
 # it that holds a named one (platform/<new>/ is platform), else "none".
 
@@ -127,6 +131,8 @@ function(_kz_layers_write)
   string(JOIN " " windowless_boxes ${KZ_WINDOWLESS_BOXES})
   string(JOIN " " desktop_free ${KZ_DESKTOP_FREE})
   string(JOIN " " widgets ${KZ_PLATFORM_WIDGETS})
+  string(JOIN " " data_free ${KZ_DATA_FREE})
+  string(JOIN " " platform_data ${KZ_PLATFORM_DATA})
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers.txt CONTENT
 "source\t${CMAKE_SOURCE_DIR}
 binary\t${CMAKE_BINARY_DIR}
@@ -136,6 +142,8 @@ windowless\t${windowless}
 windowless_boxes\t${windowless_boxes}
 desktop_free\t${desktop_free}
 platform_widgets\t${widgets}
+data_free\t${data_free}
+platform_data\t${platform_data}
 ${lines}")
 endfunction()
 

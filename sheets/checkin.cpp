@@ -1,6 +1,6 @@
 #include "sheets/checkin.h"
 
-#include "core/numtext.h"
+#include "platform/text/text.h"
 
 #include <algorithm>
 #include <limits>
@@ -173,7 +173,7 @@ int appendTurnedSheets(Document &doc, Layout layout, const TurnedGrid &grid, con
 
 QString numeral(int n)
 {
-    return Module1::cnnum(static_cast<qint16>(std::clamp<int>(n, -1, std::numeric_limits<qint16>::max())));
+    return kz::text::chineseNumeral(static_cast<qint16>(std::clamp<int>(n, -1, std::numeric_limits<qint16>::max())));
 }
 
 SheetParams SheetParams::printHelper()

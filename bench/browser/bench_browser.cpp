@@ -1,6 +1,8 @@
 // Times the class ranking (task 10) of a meet with 120 classes and 3,000
-// scored results, and the meet list of 20 meets filled into the browser's grid.
+// scored results, one class's and one athlete's score rows of the results
+// query, and the meet list of 20 meets filled into the browser's grid.
 #include "benchmeet.h"
+#include "browser/results.h"
 #include "browser/meetlist.h"
 #include "browser/plugin.h"
 #include "browser/view.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr double rankingLimitMs = 100.0;
 constexpr double listLimitMs = 20.0;
+constexpr double queryLimitMs = 20.0;
 
 }  // namespace
 
@@ -54,6 +57,21 @@ int main(int argc, char **argv)
     std::printf("meet: %zu classes, %lld scored results\n", classes,
                 static_cast<long long>(d.query("SELECT COUNT(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ29 > 0", {meet}).scalar().toInt()));
     ranking.report();
+
+    // The class and athlete queries read only what they ask for: every
+    // class and a bib of each in turn.
+    const auto choices = kz::browser::classChoices(d, meet);
+    kz::bench::Timings classQuery("one class's score rows", queryLimitMs);
+    kz::bench::Timings athleteQuery("one athlete's score rows", queryLimitMs);
+    std::size_t classRows = 0, athleteRows = 0;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        classRows += classQuery.time([&] { return kz::browser::classScoreRows(d, meet, choices[i]); }).size();
+        const QString bib = QString("%1").arg(static_cast<int>(i * 6 + 1), 4, 10, QChar('0'));
+        athleteRows += athleteQuery.time([&] { return kz::browser::athleteScoreRows(d, meet, bib); }).size();
+    }
+    std::printf("class rows: %zu, athlete rows: %zu\n", classRows, athleteRows);
+    classQuery.report();
+    athleteQuery.report();
 
     view w(kz::launch::BrowseMode::Meets, meet);
     kz::bench::Timings list("meet list of 20 meets into the grid", listLimitMs);

@@ -201,6 +201,16 @@ QString excerpt(const QString &text, int most)
     return i >= text.size() ? text : text.left(i) + QStringLiteral("……");
 }
 
+QString chineseNumeral(qint16 n)
+{
+    static const char16_t numerals[] = u"零一二三四五六七八九十";
+    if (n < 0)
+        return QString();
+    if (n <= 10)
+        return QString(QChar(numerals[n]));
+    return QString::number(n);
+}
+
 int charCount(const QString &text)
 {
     // VB counts UTF-16 units; the names of this system are BMP Chinese, so

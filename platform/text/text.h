@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 #include <stdexcept>
@@ -57,6 +58,10 @@ qsizetype brokenCharacter(const QString &text);
 // file layer itself.
 QString textProblem(const QString &text);
 QString nameProblem(const QString &name);
+
+// The Chinese numeral of a heat or a place: "零" to "十" for 0 to 10, the
+// decimal digits above 10, the empty text below 0.
+QString chineseNumeral(qint16 n);
 
 // A text that came from outside, as a message quotes it: whole when it has
 // at most `most` characters, else its first `most` and "……", so that a

@@ -154,4 +154,32 @@ TEST_F(ClassScores, AthleteLookUpByBib)
     EXPECT_TRUE(athleteEntries(db(), meet, "输入号码").empty());
 }
 
+TEST_F(ClassScores, AnAthleteStoredTwiceScoresForHisFirstRowOnly)
+{
+    using kz::test::addAthlete;
+    const int a = addAthlete(meet, chuyi, 1, 1, "甲", "001");
+    heatRow(round(comp("跳远")), a, 1, 1, 1, 700);
+    combinedResult(a, 1, 1000);
+    // A second row of his id, in another class with another bib: no
+    // writer stores one, but a file may hold it.
+    db().exec("INSERT INTO DAKZ15(KZ50, KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES('009', '重', ?, 1, 2, ?, ?)",
+              {meet, chuyi, a});
+
+    EXPECT_EQ(classEntries(db(), meet, chuyi, 1).size(), 2u);
+    EXPECT_TRUE(classEntries(db(), meet, chuyi, 2).empty());
+    EXPECT_EQ(athleteEntries(db(), meet, "001").size(), 2u);
+    EXPECT_TRUE(athleteEntries(db(), meet, "009").empty());
+    for (const ClassScore &s : classScores(db(), meet, kz::classlist::listbanji(db(), meet)))
+        EXPECT_EQ(s.written, QString(s.cls.gradeId == chuyi && s.cls.classNo == 1 ? "17" : "0")) << s.cls.classNo;
+
+    // A grade the catalogue has no more still scores, under no grade name.
+    const int b = addAthlete(meet, 99, 1, 1, "乙", "002");
+    heatRow(round(comp("100米")), b, 1, 2, 1, 500);
+    const auto gone = athleteEntries(db(), meet, "002");
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].shortName, "");
+    EXPECT_EQ(gone[0].classCount, 0);
+    EXPECT_EQ(classEntries(db(), meet, 99, 1).size(), 1u);
+}
+
 }  // namespace

@@ -467,4 +467,20 @@ TEST_F(MeetData, HeatRowsAndCombinedResultsWithTheirAthleteAndGrade)
     EXPECT_EQ(left[0]["KZ51"].toText(), "丙");
     EXPECT_TRUE(left[0]["KZ107"].isNull());
     EXPECT_TRUE(left[1]["KZ51"].isNull());
+
+    // One athlete: his first row, with his grade's first row; a grade the
+    // catalogue lacks leaves the grade's texts empty; no row, nothing.
+    const auto one = md::athlete(d, kMeet, 1);
+    ASSERT_TRUE(one);
+    EXPECT_EQ((QStringList{one->bib, one->name, one->grade.name}), (QStringList{"001", "甲", "测试一"}));
+    EXPECT_EQ((std::vector<int>{one->sex, one->classNo, int(one->grade.id), one->grade.classes}),
+              (std::vector<int>{1, 2, 90, 4}));
+    const auto gradeless = md::athlete(d, kMeet, 3);
+    ASSERT_TRUE(gradeless);
+    EXPECT_EQ(gradeless->name, "丙");
+    EXPECT_EQ(gradeless->grade.id, 95);
+    EXPECT_EQ((QStringList{gradeless->grade.name, gradeless->grade.shortName, gradeless->grade.unit}),
+              (QStringList{"", "", ""}));
+    EXPECT_FALSE(md::athlete(d, kMeet, 4));
+    EXPECT_EQ(md::athlete(d, kOther, 1)->name, "别人");
 }

@@ -202,6 +202,11 @@ TEST_F(Entrants, TeamsAreGradeAndClassPairs)
     }
     kz::ui::Script script;
     EXPECT_EQ(Module1::getluqurs("2", "3"), "2队");
+    // An athlete's id stored twice: the first row's class is his team's.
+    addAthlete(kMeet, 104, 1, 1);
+    addAthlete(kMeet, 104, 3, 1);
+    db.exec("INSERT INTO DAKZ3(KZ82, KZ83, KZ84) VALUES(?, ?, 104)", {int(Team), kMeet});
+    EXPECT_EQ(Module1::getluqurs("2", "3"), "2队");
 }
 
 TEST_F(Entrants, QuietFormsCollectTheProblemsOfAnyMeet)

@@ -544,6 +544,27 @@ TEST_F(MeetTest, TheRunnerTakesOverWhatEveryAnswerCarriesForTheMeet)
     kz::task::clearTasks();
 }
 
+TEST_F(MeetTest, AnInnerAnswerOfAKindNotTakenOverFailsTheTask)
+{
+    // A task run inside another whose answer the runner has not learnt to
+    // take over: the task fails with a message, and none of its answers,
+    // the known ones included, is taken over.
+    struct Unheard {};
+    kz::task::Output<kz::task::DrawOutput> answer;
+    answer.value = kz::task::DrawOutput{2};
+    answer.inner = {kz::task::NumberingOutput{2, true}, Unheard{}};
+    Module1::bhzt = 0;
+    Module1::bmjindu = 40;
+    Module1::fzzt = 0;
+    Script s;
+    s << runTimer() << kz::ui::reply(Answer::Ok);
+    answering(answer)();
+    EXPECT_EQ((std::tuple{Module1::bhzt, Module1::bmjindu, Module1::fzzt}), (std::tuple{0, 40, 0}));
+    ASSERT_EQ(s.messages().size(), 1);
+    EXPECT_TRUE(s.messages()[0].startsWith("发现错误：任务内部运行的任务给出的答复")) << s.messages()[0].toStdString();
+    kz::task::clearTasks();
+}
+
 TEST_F(MeetTest, EscapeAndCloseDoNotStopTheWorker)
 {
     using Task2 = TestTask<2>;

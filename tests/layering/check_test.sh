@@ -38,6 +38,8 @@ set(KZ_LAYER_SHELL kz_shell)
 set(KZ_PROGRAMS apps)
 set(KZ_OUTSIDE_LAYERS tests bench tools)
 set(KZ_PLATFORM_WIDGETS kz_ui)
+set(KZ_DATA_FREE kz_printhelper)
+set(KZ_PLATFORM_DATA kz_db)
 include($scripts/layers.cmake)
 
 add_subdirectory(platform)
@@ -69,8 +71,9 @@ EOF
   echo 'int baoming_worker() { return worker(); } // desktop' >> registration/baoming.cpp
   unit settings sysset '#include "core/meet.h"\n#include "platform/ui/ui.h"\n#include "desktop/worker.h" // desktop' 'meet() + ui()'
   unit printjob job '#include "core/meet.h"' 'meet()'
-  # A window-free library named as one that still shows its own boxes.
-  unit printhelper intake '#include "core/meet.h"\n#include "platform/ui/ui.h"' 'meet() + ui()'
+  # A window-free library named as one that still shows its own boxes, and
+  # as one that reads no data file: no core, only the code page.
+  unit printhelper intake '#include "platform/text/text.h"\n#include "platform/ui/ui.h"' 'text() + ui()'
   # Two folders that each hold a window-free library and one with windows
   # around it: the ranking's boxes on the desktop, the web server's manager
   # window off it.
@@ -100,7 +103,7 @@ target_link_libraries(kz_platform INTERFACE kz_text kz_db kz_ui)' > platform/CMa
   lib registration kz_registration 'logic.cpp baoming.cpp' kz_core
   lib settings kz_settings sysset.cpp 'kz_core kz_ui'
   lib printjob kz_printjob job.cpp kz_core
-  lib printhelper kz_printhelper intake.cpp 'kz_core kz_ui'
+  lib printhelper kz_printhelper intake.cpp 'kz_text kz_ui'
   # The boxes first: the folder's headers are still the window-free library's.
   echo 'add_library(kz_rankingboxes STATIC boxui.cpp) # desktop
 target_link_libraries(kz_rankingboxes PUBLIC kz_ranking kz_desktop) # desktop
@@ -252,6 +255,32 @@ case_ "a window-free library with boxes no longer named so" fail \
 case_ "a library with windows named as a window-free one with boxes" fail \
   "KZ_WINDOWLESS_BOXES names kz_settings, which is no window-free library" \
   'sed -i "s/^set(KZ_WINDOWLESS_BOXES /&kz_settings /" CMakeLists.txt'
+
+# What reads no data file includes, links (also through its links) and calls
+# no library of the data file, nor SQLite (the good tree's kz_printhelper).
+case_ "a data-free library linking the data layer" fail \
+  "kz_printhelper (subsystem printhelper) links kz_db (platform): kz_printhelper uses no data layer" \
+  'echo "target_link_libraries(kz_printhelper PUBLIC kz_db)" >> printhelper/CMakeLists.txt'
+case_ "a data-free library reaching the data layer through core" fail \
+  "kz_printhelper (subsystem printhelper) links kz_core (core): kz_printhelper uses no data layer (kz_core -> kz_db)" \
+  'echo "target_link_libraries(kz_printhelper PUBLIC kz_core)" >> printhelper/CMakeLists.txt'
+case_ "a data-free library linking SQLite" fail \
+  "kz_printhelper (subsystem printhelper) links sqlite3: kz_printhelper uses no data layer" \
+  'echo "target_link_libraries(kz_printhelper PUBLIC sqlite3)" >> printhelper/CMakeLists.txt'
+case_ "a data-free library including core" fail \
+  "printhelper/intake.cpp [kz_printhelper (subsystem printhelper)] includes core/meet.h, of kz_core (core): kz_printhelper uses no data layer (kz_core -> kz_db)" \
+  'echo "#include \"core/meet.h\"" >> printhelper/intake.cpp'
+case_ "a data-free library calling the data layer undeclared" fail \
+  "kz_printhelper (subsystem printhelper) (intake.cpp.o) calls db(), defined only in kz_db (platform): kz_printhelper uses no data layer" \
+  'printf "int db();\nint intake_db() { return db(); }\n" >> printhelper/intake.cpp'
+case_ "a data-free program linking the platform bundle" fail \
+  "helper (program) links kz_platform (platform): helper uses no data layer (kz_platform -> kz_db)" \
+  'mkdir apps && echo "int main() { return 0; }" > apps/helper.cpp
+   printf "add_executable(helper helper.cpp)\ntarget_link_libraries(helper PRIVATE kz_printhelper kz_platform)\n" > apps/CMakeLists.txt
+   echo "add_subdirectory(apps)" >> CMakeLists.txt
+   sed -i "s/^set(KZ_DATA_FREE /&helper /" CMakeLists.txt'
+case_ "a data-free name that is no target" fail "KZ_DATA_FREE names Helper.dat, which is no library or program" \
+  'sed -i "s/^set(KZ_DATA_FREE /&Helper.dat /" CMakeLists.txt'
 
 generators=(Ninja "Unix Makefiles")
 

@@ -828,9 +828,15 @@ TEST_F(Ranges, TheNumberingTaskSaysWhatItsFillInGaveTheAthletesTheRangesLeftOut)
     EXPECT_EQ(Module1::bhzt, 0);
 }
 
-TEST_F(Ranges, NumberByRangesTellsWhetherItNumbered)
+TEST_F(Ranges, TheWindowTellsWhetherItNumbered)
 {
     const int a = athlete(chuyi, 2, 1, "一二男", "009");
+    // Shown as the manual numbering's launcher shows it: accepted only when
+    // it numbered.
+    const auto numberByRanges = [] {
+        stzdblbh w(nullptr);
+        return kz::ui::showModal(w) == QDialog::Accepted;
+    };
     const auto drive = [](bool number) {
         return [number](QDialog &d) {
             auto &w = static_cast<stzdblbh &>(d);
@@ -851,7 +857,7 @@ TEST_F(Ranges, NumberByRangesTellsWhetherItNumbered)
     {
         Script s;
         s << kz::ui::modal(drive(false));
-        EXPECT_FALSE(reg::numberByRanges(nullptr));
+        EXPECT_FALSE(numberByRanges());
         ASSERT_EQ(s.log().size(), 1u);
         EXPECT_EQ(s.log()[0].text, "手工编排学生号码");
     }
@@ -862,7 +868,7 @@ TEST_F(Ranges, NumberByRangesTellsWhetherItNumbered)
     Script s;
     s << kz::ui::modal(drive(true));
     okays(s, 1);
-    EXPECT_TRUE(reg::numberByRanges(nullptr));
+    EXPECT_TRUE(numberByRanges());
     EXPECT_EQ(bib(a), "140");
     EXPECT_EQ(Module1::bhzt, 2);
 }

@@ -325,6 +325,21 @@ TEST_F(DrawTask, DrawsEveryPreliminaryAndDirectFinal)
     EXPECT_EQ(count("SELECT MAX(KZ37) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ?", {meet, roundOf(highJump[1], 3)}), 5);
 }
 
+TEST_F(DrawTask, AnEntrantStoredTwiceIsDrawnOnceInHisFirstRowsClass)
+{
+    const auto entrants = [&] {
+        std::vector<std::tuple<int, int, int>> out;
+        for (const DrawEntrant &e : roundEntrants(db(), meet, sprint[1]))
+            out.emplace_back(e.athlete, e.grade, e.cls);
+        return out;
+    };
+    const auto before = entrants();
+    ASSERT_FALSE(before.empty());
+    db().exec("INSERT INTO DAKZ15(KZ50, KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES('', '重', ?, 1, 99, 99, ?)",
+              {meet, std::get<0>(before.front())});
+    EXPECT_EQ(entrants(), before);
+}
+
 TEST_F(DrawTask, LaterDrawsTakeOnlyRoundsWithoutHeats)
 {
     Seeded source(4);
