@@ -131,26 +131,30 @@ function layered(t) { return (t in layer) && (layer[t] in rank) }
 function boxless(t) { return layer[t] == "core" || ((t in windowless) && !(t in windowless_boxes)) }
 function boxless_why(t) { return layer[t] == "core" ? "core is Widgets-free" : t " has no windows and shows no boxes" }
 function sqlite(item) { return item ~ /[Ss][Qq][Ll][Ii][Tt][Ee]/ }
-# The way from b through its links to a library of the data file or to
-# SQLite, as a path ("b -> c -> kz_db"), or "" when there is none; one walk
-# per library.
-function data_path(b) {
-  if (!(b in data_paths)) { delete dseen; data_paths[b] = data_reach(b, b) }
-  return data_paths[b]
-}
-function data_reach(b, path,   n, item, j, c, found) {
-  if (b in dseen) return ""
-  dseen[b] = 1
-  if (b in platform_data) return path
+# The first library of a kind reached from b through its links, or a link
+# item of that kind that is no target, as a path ("b -> c -> kz_db"), or ""
+# when there is none. Kind "data": a library of the data file, or SQLite;
+# kind "widgets": a platform library that brings in Qt Widgets, or Qt Widgets.
+function first_reached(b, kind) { delete seen; return reach(b, b, kind) }
+function reach(b, path, kind,   n, item, j, c, found) {
+  if (b in seen) return ""
+  seen[b] = 1
+  if (kind == "data" ? (b in platform_data) : (b in widgets)) return path
   n = split(links[b], item, ";")
   for (j = 1; j <= n; j++) {
     if (item[j] == "" || item[j] ~ /^::@/) continue
     c = link_target(item[j])
-    if (c == "") { if (sqlite(item[j])) return path " -> " item[j]; continue }
-    found = data_reach(c, path " -> " c)
+    if (c == "") { if (kind == "data" ? sqlite(item[j]) : qt_widgets(item[j])) return path " -> " item[j]; continue }
+    found = reach(c, path " -> " c, kind)
     if (found != "") return found
   }
   return ""
+}
+# The way from b to a library of the data file or to SQLite; one walk per
+# library.
+function data_path(b) {
+  if (!(b in data_paths)) data_paths[b] = first_reached(b, "data")
+  return data_paths[b]
 }
 function data_why(a, path) { return a " uses no data layer" (path ~ / -> / ? " (" path ")" : "") }
 # Why a may not use b, or "" when it may.
@@ -343,7 +347,7 @@ END {
       # Core, or a window-free library, reaching Qt Widgets through a
       # library it may link.
       if (r == "" && boxless(a)) {
-        delete seen; hit = reach(b, b)
+        hit = first_reached(b, "widgets")
         if (hit != "") fail(describe(a) " links " hit ": " boxless_why(a))
       }
     }
@@ -362,21 +366,6 @@ END {
   exit failed
 }
 
-# The first Qt Widgets library reached from b through its links, as a path.
-function reach(b, path,   n, item, j, c, found) {
-  if (b in seen) return ""
-  seen[b] = 1
-  if (b in widgets) return path
-  n = split(links[b], item, ";")
-  for (j = 1; j <= n; j++) {
-    if (item[j] == "" || item[j] ~ /^::@/) continue
-    c = link_target(item[j])
-    if (c == "") { if (qt_widgets(item[j])) return path " -> " item[j]; continue }
-    found = reach(c, path " -> " c)
-    if (found != "") return found
-  }
-  return ""
-}
 ' "$layers" "$work/deps" "$work/syms0" "$work/syms1" | c++filt | sort -u > "$work/out"
 status=${PIPESTATUS[0]}
 cat "$work/out"

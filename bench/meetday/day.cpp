@@ -293,7 +293,6 @@ bool run(Day &day)
         return false;
     }
     checkRanking(day);
-    checkRecords(day);
 
     timer.restart();
     {

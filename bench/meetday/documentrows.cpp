@@ -172,6 +172,9 @@ struct RoundInfo {
         return event + (combined > 0 && !combinedName.isEmpty() ? QLatin1Char('[') + combinedName + QLatin1Char(']') : QString());
     }
     QString roundWord() const { return type == 1 ? QStringLiteral("预赛") : QStringLiteral("决赛"); }
+    // The sex with a blank after it; none for a mixed team (the documents'
+    // own rule: its group is the men's, but the event is no men's event).
+    QString sexWord() const { return form == 3 ? QString() : sex == 1 ? QStringLiteral("男子 ") : QStringLiteral("女子 "); }
 };
 
 // Every round of the meet whose competition, group, meet event and catalogue
@@ -218,7 +221,7 @@ std::map<qint64, RoundInfo> roundsOf(kz::db::Database &d, int meet)
 std::pair<QString, QString> sheetHeading(const RoundInfo &r, qint64 j)
 {
     const QString title = r.kind == 1 ? QStringLiteral("田 赛 检 录 表") : r.kind == 2 ? QStringLiteral("径 赛 检 录 表") : QString();
-    const QString sex = r.form == 3 ? QString() : r.sex == 1 ? QStringLiteral("男子 ") : QStringLiteral("女子 ");
+    const QString sex = r.sexWord();
     const QString blank = QStringLiteral(" "), two = QStringLiteral("  ");
     switch (r.layout) {
     case 1:  // lanes
@@ -240,10 +243,7 @@ std::pair<QString, QString> sheetHeading(const RoundInfo &r, qint64 j)
 // combined event's component), the start time.
 QString roundLine(const RoundInfo &r, int n, bool heatList)
 {
-    // A mixed team carries no sex word (the booklet's own rule: its group is
-    // the men's, but the event is no men's event).
-    QString label = QString::number(n) + QLatin1Char('.') + r.group +
-                    (r.form == 3 ? QString() : r.sex == 1 ? QStringLiteral("男子 ") : QStringLiteral("女子 ")) + r.eventLabel();
+    QString label = QString::number(n) + QLatin1Char('.') + r.group + r.sexWord() + r.eventLabel();
     label += label.size() < 15 ? QString(15 - label.size(), QLatin1Char(' ')) : QStringLiteral(" ");
     QString out = label + (r.type == 1 ? QStringLiteral("预赛  ") : QStringLiteral("决赛  "));
     if (r.combined == 0)
@@ -654,14 +654,16 @@ QStringList teamLists(kz::db::Database &d, int meet, const kz::word::OpenedDocum
     for (const auto a : d.query("SELECT KZ50, KZ51, KZ56, KZ55, KZ54 FROM DAKZ15 WHERE KZ53 = ?", {meet}))
         classes[{a["KZ56"].toInt(), int(a["KZ55"].toInt()), int(a["KZ54"].toInt())}] << a["KZ50"].toText() + a["KZ51"].toText();
     const auto grades = gradesOf(d);
+    // Each class's leaders: its first row.
+    std::map<std::pair<qint64, int>, QString> leadersOf;
+    for (const auto l : d.query("SELECT KZ120, KZ119, KZ115 FROM DAKZ5 WHERE KZ118 = ? AND KZ117 = 1 ORDER BY rowid", {meet}))
+        leadersOf.try_emplace({l["KZ120"].toInt(), int(l["KZ119"].toInt())}, l["KZ115"].toText());
     std::multiset<QString> want, got;
     for (const auto &[key, list] : classes) {
         const auto &[grade, cls, sex] = key;
         const auto g = grades.find(grade);
-        const QString leaders = d.query("SELECT KZ115 FROM DAKZ5 WHERE KZ118 = ? AND KZ117 = 1 AND KZ120 = ? AND KZ119 = ? ORDER BY rowid LIMIT 1",
-                                        {meet, grade, cls})
-                                    .scalar()
-                                    .toText();
+        const auto l = leadersOf.find({grade, cls});
+        const QString leaders = l == leadersOf.end() ? QString() : l->second;
         const QString heading = g == grades.end() ? QString()
                                 : g->second.classes < 2
                                     ? g->second.name + QStringLiteral("     领队：") + leaders
@@ -700,7 +702,7 @@ QStringList eventResults(kz::db::Database &d, int meet, const QStringList &keys,
         const auto g = grades.find(grade);
         if (g == grades.end())
             return QString();
-        return g->second.shortName + (g->second.classes > 1 ? QStringLiteral("(%1)").arg(cls) + g->second.word : QString());
+        return g->second.shortName + reckon::classLabel(g->second.classes, cls, g->second.word);
     };
     const auto mark = [](qint64 flag) { return flag == 1 ? QStringLiteral("平纪录") : flag > 0 ? QStringLiteral("破纪录") : QString(); };
     std::multiset<QString> want, got;
@@ -809,9 +811,7 @@ QStringList totalScores(kz::db::Database &d, int meet, const kz::word::OpenedDoc
         const int r = int(i) + 2;
         const auto [grade, cls] = classes[i];
         const auto g = grades.find(grade);
-        const QString label = g == grades.end() ? QString()
-                              : g->second.classes < 2 ? g->second.name
-                                                      : g->second.name + QStringLiteral("(%1)").arg(cls) + g->second.word;
+        const QString label = g == grades.end() ? QString() : g->second.name + reckon::classLabel(g->second.classes, cls, g->second.word);
         const auto it = reckoned.classes.find(classes[i]);
         const reckon::ClassTotal due = it == reckoned.classes.end() ? reckon::ClassTotal{} : it->second;
         QStringList entries = cell(t, r, 2).split(QStringLiteral("；"), Qt::SkipEmptyParts);

@@ -213,19 +213,13 @@ void writeDocuments(Day &day, const QString &folder)
     {
         const QString forms = folder + QStringLiteral("/forms/");
         QDir().mkpath(forms);
-        QStringList said;
-        kz::Asker asker;
-        asker.onTell = [&](const QString &text, const QString &) { said << text; };
-        asker.onYesNo = [&](const QString &q, kz::DefaultButton) {
-            said << q;
-            return false;
-        };
+        Asked asked;
         kz::task::QuietContext context;
         QElapsedTimer timer;
         timer.start();
-        kz::imports::makedocbm(d, meet, QStringLiteral("校田径运动会"), forms, context, asker);
+        kz::imports::makedocbm(d, meet, QStringLiteral("校田径运动会"), forms, context, asked.asker());
         day.timed(QStringLiteral("registration forms of every class"), kz::bench::msSince(timer), 20000);
-        QStringList rows = said;
+        QStringList rows = asked.told + asked.questions;
         std::map<std::pair<QString, int>, std::pair<qint64, qint64>> limits;  // group, sex → per class, per athlete
         for (const auto g : d.query("SELECT KZ96, KZ105, KZ106, KZ102 FROM DAKZ6 WHERE KZ99 = ?", {meet}))
             limits[{g["KZ96"].toText(), int(g["KZ105"].toInt())}] = {g["KZ106"].toInt(), g["KZ102"].toInt()};
@@ -251,9 +245,7 @@ void writeDocuments(Day &day, const QString &folder)
                     // The class as "(n)" and the grade's class word, empty
                     // for a grade of one class; no leaders yet.
                     const auto word = d.query("SELECT KZ110, KZ111 FROM DAKZ13 WHERE KZ107 = ? ORDER BY rowid LIMIT 1", {grade.name});
-                    const QString classCell = !word.empty() && word[0]["KZ111"].toInt() > 1
-                                                  ? QStringLiteral("(%1)").arg(cls) + word[0]["KZ110"].toText()
-                                                  : QString();
+                    const QString classCell = word.empty() ? QString() : reckon::classLabel(word[0]["KZ111"].toInt(), cls, word[0]["KZ110"].toText());
                     if (t[0].cellText(2, 2).trimmed() != classCell || !t[0].cellText(2, 3).trimmed().isEmpty())
                         rows << QStringLiteral("%1%2: the class table's class \"%3\" and leaders \"%4\", not \"%5\" and none")
                                     .arg(grade.name, label, t[0].cellText(2, 2), t[0].cellText(2, 3), classCell);

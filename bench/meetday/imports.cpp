@@ -38,25 +38,6 @@ QStringList classRows(kz::db::Database &d, int meet, int grade, int cls)
     return out;
 }
 
-struct Asked {
-    QStringList told;
-    QStringList questions;
-    kz::Asker asker()
-    {
-        kz::Asker a;
-        a.onTell = [this](const QString &text, const QString &) { told << text; };
-        a.onYesNo = [this](const QString &q, kz::DefaultButton) {
-            questions << q;
-            return false;
-        };
-        a.onNameCorrection = [this](const kz::launch::NameQuestion &) -> std::optional<kz::launch::NameAnswer> {
-            questions << QStringLiteral("an event name to correct");
-            return std::nullopt;
-        };
-        return a;
-    }
-};
-
 // An imported athlete: name, sex, individual events, team events.
 struct Imported {
     QString name;

@@ -44,11 +44,10 @@ Command readCommand(int argc, const char *const *argv)
         const int n = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]).toInt(&ok) : 0;
         if (!ok || n < 1) {
             c.wrong = QString::fromLocal8Bit(argv[i]) + (i + 1 < argc ? QLatin1Char(' ') + QString::fromLocal8Bit(argv[i + 1]) : QString());
-            return false;
+            return;
         }
         into = n;
         ++i;
-        return true;
     };
     for (int i = 1; i < argc && c.wrong.isEmpty(); ++i) {
         const char *a = argv[i];
@@ -72,18 +71,21 @@ Command readCommand(int argc, const char *const *argv)
 
 QString usage()
 {
+    const Options defaults;
     return QStringLiteral(
                "Usage: meetday [--athletes N] [--teachers T] [--keep] [--print] [--plant KIND]\n"
                "       meetday --help\n"
                "Runs a whole meet day on a fresh copy of the shipped data file and checks it after each step.\n"
-               "  --athletes N   athletes the teachers register (default 3000)\n"
-               "  --teachers T   class teachers registering at once over the web (default 200)\n"
+               "  --athletes N   athletes the teachers register (default %1)\n"
+               "  --teachers T   class teachers registering at once over the web (default %2)\n"
                "  --keep         leave the data file and the documents behind, and name their folders\n"
                "  --print        send one round of every print job through the print helper to a cups-pdf queue\n"
                "  --plant KIND   plant a known fault; the day must fail with the check that catches it.\n"
-               "                 KIND is one of: %1\n"
+               "                 KIND is one of: %3\n"
                "  --help         print this and end\n"
                "Ends with status 0 when every check held, 1 when one failed, 2 on a wrong command line.\n")
+        .arg(defaults.athletes)
+        .arg(defaults.teachers)
         .arg(plantKinds().join(QStringLiteral(", ")));
 }
 

@@ -3,6 +3,7 @@
 
 #include "reckoning.h"
 
+#include "core/asker.h"
 #include "platform/db/db.h"
 
 #include <QString>
@@ -80,9 +81,8 @@ void importClasses(Day &day);
 // results.cpp
 bool enterResults(Day &day);
 void checkRanking(Day &day);
-// records.cpp: last year's records before the results, the broken ones after.
+// records.cpp: last year's records, typed in before the results.
 void typeOldRecords(Day &day);
-void checkRecords(Day &day);
 // documents.cpp
 void writeDocuments(Day &day, const QString &folder);
 // printing.cpp
@@ -93,6 +93,27 @@ bool printJobs(Day &day, const QString &workFolder);
 QStringList plantKinds();
 QString plantStep(const QString &kind);
 bool plant(Day &day, const QString &kind);
+
+// What a step's code tells and asks, kept: every question answered no (an
+// event name to correct left uncorrected). The asker holds this one's address.
+struct Asked {
+    QStringList told;
+    QStringList questions;
+    kz::Asker asker()
+    {
+        kz::Asker a;
+        a.onTell = [this](const QString &text, const QString &) { told << text; };
+        a.onYesNo = [this](const QString &q, kz::DefaultButton) {
+            questions << q;
+            return false;
+        };
+        a.onNameCorrection = [this](const kz::launch::NameQuestion &) -> std::optional<kz::launch::NameAnswer> {
+            questions << QStringLiteral("an event name to correct");
+            return std::nullopt;
+        };
+        return a;
+    }
+};
 
 // The checks every later step repeats: athletes and entries neither lost nor
 // duplicated since the snapshot, every limit kept.

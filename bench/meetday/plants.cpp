@@ -10,7 +10,6 @@
 
 #include <QThread>
 
-#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -187,17 +186,25 @@ QString changedResult(kz::db::Database &d, int meet)
     return QStringLiteral("round %1 athlete %2: result %3 now %4").arg(r[0]["KZ34"].toInt()).arg(r[0]["KZ32"].toInt()).arg(r[0]["KZ36"].toInt()).arg(r[0]["KZ36"].toInt() + 1);
 }
 
+// The first heat row of an individual final (no combined-event component)
+// that also meets `condition`: its id, round, athlete, points and the
+// group's bonus for a broken record.
+kz::db::Result individualFinalRow(kz::db::Database &d, int meet, const char *condition)
+{
+    return d.query(QStringLiteral("SELECT h.rowid AS id, h.KZ34, h.KZ32, h.KZ29, g.KZ104 FROM DAKZ4 h "
+                                  "JOIN DAKZ1 x ON x.KZ71 = h.KZ34 AND x.KZ72 = h.KZ35 JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
+                                  "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                                  "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
+                                  "WHERE h.KZ35 = ? AND x.KZ76 IN (2, 3) AND c.KZ136 = 0 AND k.KZ87 = 1 AND %1 ORDER BY h.rowid LIMIT 1")
+                       .arg(QLatin1String(condition)),
+                   {meet});
+}
+
 // A placed result of an individual final that broke no record marked
 // 破纪录, with the bonus for it: place and points agree with the flag.
 QString falseRecord(kz::db::Database &d, int meet)
 {
-    const auto r = d.query("SELECT h.rowid AS id, h.KZ34, h.KZ32, h.KZ29, g.KZ104 FROM DAKZ4 h "
-                           "JOIN DAKZ1 x ON x.KZ71 = h.KZ34 AND x.KZ72 = h.KZ35 JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
-                           "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                           "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
-                           "WHERE h.KZ35 = ? AND x.KZ76 IN (2, 3) AND c.KZ136 = 0 AND k.KZ87 = 1 AND h.KZ31 > 1 AND h.KZ29 > 0 "
-                           "AND h.KZ38 IS NULL ORDER BY h.rowid LIMIT 1",
-                           {meet});
+    const auto r = individualFinalRow(d, meet, "h.KZ31 > 1 AND h.KZ29 > 0 AND h.KZ38 IS NULL");
     if (r.empty() || reckon::leading(r[0]["KZ104"].toText()) <= 0)
         return {};
     const qint64 points = r[0]["KZ29"].toInt() + reckon::leading(r[0]["KZ104"].toText()) * 100;
@@ -213,13 +220,7 @@ QString falseRecord(kz::db::Database &d, int meet)
 // bonus taken off its points.
 QString unmarkedRecord(kz::db::Database &d, int meet)
 {
-    const auto r = d.query("SELECT h.rowid AS id, h.KZ34, h.KZ32, h.KZ29, g.KZ104 FROM DAKZ4 h "
-                           "JOIN DAKZ1 x ON x.KZ71 = h.KZ34 AND x.KZ72 = h.KZ35 JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
-                           "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                           "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
-                           "WHERE h.KZ35 = ? AND x.KZ76 IN (2, 3) AND c.KZ136 = 0 AND k.KZ87 = 1 AND h.KZ38 = 2 AND h.KZ31 > 0 "
-                           "ORDER BY h.rowid LIMIT 1",
-                           {meet});
+    const auto r = individualFinalRow(d, meet, "h.KZ38 = 2 AND h.KZ31 > 0");
     if (r.empty())
         return {};
     const qint64 points = r[0]["KZ29"].toInt() - reckon::leading(r[0]["KZ104"].toText()) * 100;
@@ -250,7 +251,7 @@ QString runnerUpRecord(kz::db::Database &d, int meet)
                            {meet, meet, meetName});
     if (r.empty())
         return {};
-    const QString cls = r[0]["KZ111"].toInt() > 1 ? QStringLiteral("(%1)").arg(r[0]["KZ55"].toInt()) + r[0]["KZ110"].toText() : QString();
+    const QString cls = reckon::classLabel(r[0]["KZ111"].toInt(), r[0]["KZ55"].toInt(), r[0]["KZ110"].toText());
     d.exec("UPDATE DAKZ12 SET KZ63 = ?, KZ65 = ?, KZ66 = ?, KZ62 = ?, KZ68 = ?, KZ61 = ? WHERE rowid = ?",
            {r[0]["KZ36"].toInt(), r[0]["KZ51"].toText(), r[0]["KZ50"].toText(), r[0]["KZ54"].toInt(), cls, r[0]["KZ107"].toText(),
             r[0]["id"].toInt()});
@@ -301,11 +302,8 @@ QString roundedShare(kz::db::Database &d, int meet)
                                "AND x.KZ72 = ?",
                                {f["KZ71"].toInt(), meet});
         const auto list = reckon::pointsList(d, reckon::leading(c[0]["KZ7"].toText()));
-        const qint64 first = place.scalar().toInt() - 1;
-        qint64 sum = 0;
-        for (qint64 x = first; x < first + 5 && x < qint64(list.size()); ++x)
-            sum += list[std::size_t(x)];
-        const qint64 floored = qint64(std::floor(double(sum) / 5.0 * 100));
+        const qint64 sum = reckon::placesSum(list, place.scalar().toInt() - 1, 5);
+        const qint64 floored = reckon::floatSharedPoints(sum, 5);
         if (floored == reckon::sharedPoints(sum, 5))
             continue;
         const qint64 less = (reckon::sharedPoints(sum, 5) - floored) * reckon::leading(c[0]["KZ2"].toText());
@@ -457,20 +455,36 @@ QString slowNumbering(kz::db::Database &, int)
     return QStringLiteral("the numbering held up 1000 ms");
 }
 
-const std::map<QString, std::function<QString(kz::db::Database &, int)>> &plants()
+// A fault: how to plant it, and where (see plantStep).
+struct Plant {
+    std::function<QString(kz::db::Database &, int)> make;
+    const char *step = "results";
+};
+
+const std::map<QString, Plant> &plants()
 {
-    static const std::map<QString, std::function<QString(kz::db::Database &, int)>> all{
-        {QStringLiteral("non-qualifier"), nonQualifier},     {QStringLiteral("combined-total"), combinedTotal},
-        {QStringLiteral("split-share"), splitShare},         {QStringLiteral("doubled-points"), doubledPoints},
-        {QStringLiteral("unplaced-winner"), unplacedWinner}, {QStringLiteral("over-limit"), overLimit},
-        {QStringLiteral("swapped-names"), swappedNames},     {QStringLiteral("changed-result"), changedResult},
-        {QStringLiteral("slow-numbering"), slowNumbering},   {QStringLiteral("false-record"), falseRecord},
-        {QStringLiteral("unmarked-record"), unmarkedRecord}, {QStringLiteral("runner-up-record"), runnerUpRecord},
-        {QStringLiteral("swapped-results"), swappedResults}, {QStringLiteral("rounded-share"), roundedShare},
-        {QStringLiteral("other-sex-entry"), otherSexEntry},  {QStringLiteral("heat-heading"), heatHeading},
-        {QStringLiteral("round-heading"), roundHeading},     {QStringLiteral("group-heading"), groupHeading},
-        {QStringLiteral("start-time"), startTime},           {QStringLiteral("class-heading"), classHeading},
-        {QStringLiteral("records-heading"), recordsHeading}};
+    static const std::map<QString, Plant> all{
+        {QStringLiteral("non-qualifier"), {nonQualifier}},
+        {QStringLiteral("combined-total"), {combinedTotal}},
+        {QStringLiteral("split-share"), {splitShare}},
+        {QStringLiteral("doubled-points"), {doubledPoints}},
+        {QStringLiteral("unplaced-winner"), {unplacedWinner}},
+        {QStringLiteral("over-limit"), {overLimit}},
+        {QStringLiteral("swapped-names"), {swappedNames, "check-in sheets"}},
+        {QStringLiteral("changed-result"), {changedResult, "single-event results"}},
+        {QStringLiteral("slow-numbering"), {slowNumbering, "numbering"}},
+        {QStringLiteral("false-record"), {falseRecord}},
+        {QStringLiteral("unmarked-record"), {unmarkedRecord}},
+        {QStringLiteral("runner-up-record"), {runnerUpRecord}},
+        {QStringLiteral("swapped-results"), {swappedResults}},
+        {QStringLiteral("rounded-share"), {roundedShare}},
+        {QStringLiteral("other-sex-entry"), {otherSexEntry, "registration"}},
+        {QStringLiteral("heat-heading"), {heatHeading, "check-in sheets"}},
+        {QStringLiteral("round-heading"), {roundHeading, "order booklet"}},
+        {QStringLiteral("group-heading"), {groupHeading, "single-event results"}},
+        {QStringLiteral("start-time"), {startTime, "order booklet"}},
+        {QStringLiteral("class-heading"), {classHeading, "order booklet"}},
+        {QStringLiteral("records-heading"), {recordsHeading, "order booklet"}}};
     return all;
 }
 
@@ -486,28 +500,21 @@ QStringList plantKinds()
 
 QString plantStep(const QString &kind)
 {
-    if (kind == QLatin1String("swapped-names") || kind == QLatin1String("heat-heading"))
-        return QStringLiteral("check-in sheets");
-    if (kind == QLatin1String("changed-result") || kind == QLatin1String("group-heading"))
-        return QStringLiteral("single-event results");
-    if (kind == QLatin1String("round-heading") || kind == QLatin1String("start-time") || kind == QLatin1String("class-heading") ||
-        kind == QLatin1String("records-heading"))
-        return QStringLiteral("order booklet");
-    if (kind == QLatin1String("other-sex-entry"))
-        return QStringLiteral("registration");
-    if (kind == QLatin1String("slow-numbering"))
-        return QStringLiteral("numbering");
-    return QStringLiteral("results");
+    const auto it = plants().find(kind);
+    return QString::fromLatin1(it == plants().end() ? Plant().step : it->second.step);
 }
 
 bool plant(Day &day, const QString &kind)
 {
     const auto it = plants().find(kind);
-    const QString done = it == plants().end() ? QString() : it->second(day.d, day.meet);
+    // A fault of several rows goes in whole or not at all.
+    kz::db::Transaction transaction(day.d);
+    const QString done = it == plants().end() ? QString() : it->second.make(day.d, day.meet);
     if (done.isEmpty())
         return day.check(QStringLiteral("planting"), QStringLiteral("the fault is planted"),
                          {QStringLiteral("%1: %2").arg(kind, it == plants().end() ? QStringLiteral("no such fault; known: ") + plantKinds().join(QStringLiteral(", "))
                                                                                   : QStringLiteral("nothing in the day to plant it in"))});
+    transaction.commit();
     std::printf("  planted %s: %s\n", qPrintable(kind), qPrintable(done));
     return true;
 }

@@ -1,5 +1,6 @@
 // The meet day's own reckoning of places, points, finalists, combined-event
-// scores and class totals, from the stored results and the rules alone.
+// scores, class totals, record flags and this meet's record rows, from the
+// stored results, the records before the meet and the rules alone.
 #include "reckoning.h"
 
 #include <QRegularExpression>
@@ -148,6 +149,21 @@ std::vector<qint64> pointsList(kz::db::Database &d, qint64 n)
 
 qint64 sharedPoints(qint64 sum, qint64 tied) { return tied > 0 ? sum * 100 / tied : 0; }
 
+qint64 floatSharedPoints(qint64 sum, qint64 tied) { return tied > 0 ? qint64(std::floor(double(sum) / double(tied) * 100)) : 0; }
+
+qint64 placesSum(const std::vector<qint64> &list, qint64 first, qint64 count)
+{
+    qint64 sum = 0;
+    for (qint64 x = std::max<qint64>(first, 0); x < first + count && x < qint64(list.size()); ++x)
+        sum += list[std::size_t(x)];
+    return sum;
+}
+
+QString classLabel(qint64 classes, qint64 cls, const QString &word)
+{
+    return classes > 1 ? QStringLiteral("(%1)").arg(cls) + word : QString();
+}
+
 QString Record::text() const
 {
     return QStringList{meet, event, round, group, QString::number(sex), QString::number(value), unit, name, bib, className, grade}.join(
@@ -258,16 +274,6 @@ struct HeatRow {
     std::optional<qint64> place, points;
 };
 
-// Numbers as "1,2,3".
-template <class Numbers>
-QString listed(const Numbers &numbers)
-{
-    QStringList t;
-    for (const qint64 x : numbers)
-        t << QString::number(x);
-    return t.join(QLatin1Char(','));
-}
-
 // A place and its points as written: both 0 for Null.
 using Standing = std::pair<qint64, qint64>;
 
@@ -335,7 +341,13 @@ private:
     // a record when it was typed is the day's order, not a rule).
     std::map<qint64, std::vector<qint64>> flags_;
     std::vector<DueRecord> dueRecords_;
-    std::map<qint64, int> sexes_;  // every athlete's sex
+    // Every athlete of the meet: what a record row names him by, and his class.
+    struct Athlete {
+        int sex = 0;
+        QString name, bib, className, grade;
+        ClassKey cls;
+    };
+    std::map<qint64, Athlete> athletes_;
     std::map<qint64, Round> rounds_;
     std::map<qint64, std::vector<HeatRow>> rows_;  // by round, in stored order
     std::map<qint64, std::vector<qint64>> lists_;  // points lists by scoring system
@@ -349,8 +361,12 @@ private:
     void read()
     {
         meetName_ = d_.query("SELECT KZ22 FROM DAKZ7 WHERE KZ20 = ?", {meet_}).scalar().toText();
-        for (const auto a : d_.query("SELECT KZ57, KZ54 FROM DAKZ15 WHERE KZ53 = ?", {meet_}))
-            sexes_[a["KZ57"].toInt()] = int(a["KZ54"].toInt());
+        for (const auto a : d_.query("SELECT a.KZ57, a.KZ54, a.KZ51, a.KZ50, a.KZ56, a.KZ55, g.KZ107, g.KZ110, g.KZ111 FROM DAKZ15 a "
+                                     "LEFT JOIN DAKZ13 g ON g.KZ109 = a.KZ56 WHERE a.KZ53 = ?",
+                                     {meet_}))
+            athletes_[a["KZ57"].toInt()] = {int(a["KZ54"].toInt()), a["KZ51"].toText(), a["KZ50"].toText(),
+                                            classLabel(a["KZ111"].toInt(), a["KZ55"].toInt(), a["KZ110"].toText()), a["KZ107"].toText(),
+                                            {a["KZ56"].toInt(), int(a["KZ55"].toInt())}};
         for (const auto r : d_.query(
                  "SELECT x.KZ71, x.KZ76, x.KZ73, x.KZ69, c.KZ2, c.KZ5, c.KZ6, c.KZ7, c.KZ136, c.KZ11, e.KZ43, g.KZ96, g.KZ105, "
                  "g.KZ101, g.KZ104, k.KZ88, k.KZ87, k.KZ89, k.KZ85, k.KZ95, k.KZ93, k.KZ139, k.KZ140 FROM DAKZ1 x "
@@ -411,12 +427,13 @@ private:
         return it == flags_.end() || it->second.empty() ? 0 : it->second.front();
     }
 
-    // The current record a result of the round is measured against when
-    // typed: the best of the rows before the meet and the this-meet rows
-    // `extra` of the round's event, group and sex. A preliminary counts no
-    // row of this meet, any other round none whose value one of this meet's
-    // final rows holds.
-    std::optional<qint64> currentRecord(const Round &round, const std::vector<const DueRecord *> &extra) const
+    // The record a result is measured against: the best (the highest for
+    // direction 2, else the lowest) of the rows before the meet and the
+    // this-meet rows `extra` of the event, group and sex. A preliminary
+    // counts no row of this meet, any other round none whose value one of
+    // this meet's final rows holds.
+    std::optional<qint64> recordToBeat(const QString &event, const QString &group, int sex, int direction, bool preliminary,
+                                       const std::vector<const DueRecord *> &extra) const
     {
         struct Row {
             QString meet, text;
@@ -424,7 +441,7 @@ private:
         };
         std::vector<Row> rows;
         for (const Record &r : before_)
-            if (r.event == round.event && r.group == round.groupName && r.sex == round.recordSex())
+            if (r.event == event && r.group == group && r.sex == sex)
                 rows.push_back({r.meet, r.round, r.value});
         for (const DueRecord *e : extra)
             rows.push_back({meetName_, e->round, e->value});
@@ -434,12 +451,17 @@ private:
                 finals.insert(r.value);
         std::optional<qint64> best;
         for (const Row &r : rows) {
-            if (round.type == 1 ? r.meet == meetName_ : finals.count(r.value) > 0)
+            if (preliminary ? r.meet == meetName_ : finals.count(r.value) > 0)
                 continue;
-            if (!best || (round.direction == 2 ? r.value > *best : r.value < *best))
+            if (!best || (direction == 2 ? r.value > *best : r.value < *best))
                 best = r.value;
         }
         return best;
+    }
+    // The current record a result of the round is measured against when typed.
+    std::optional<qint64> currentRecord(const Round &round, const std::vector<const DueRecord *> &extra) const
+    {
+        return recordToBeat(round.event, round.groupName, round.recordSex(), round.direction, round.type == 1, extra);
     }
 
     // This meet's preliminary records of the round's event, group and sex:
@@ -455,12 +477,16 @@ private:
         return {own, others};
     }
 
-    // The sex a due record row is kept under: its holder's.
-    int sexOf(const DueRecord &r) const
+    // An athlete of the meet; one of none for an id the meet lacks.
+    const Athlete &athlete(qint64 id) const
     {
-        const auto it = sexes_.find(r.athletes.empty() ? 0 : r.athletes.front());
-        return it == sexes_.end() ? 0 : it->second;
+        static const Athlete none;
+        const auto it = athletes_.find(id);
+        return it == athletes_.end() ? none : it->second;
     }
+
+    // The sex a due record row is kept under: its holder's.
+    int sexOf(const DueRecord &r) const { return athlete(r.athletes.empty() ? 0 : r.athletes.front()).sex; }
 
     // The preliminaries of the meet's own competitions, measured against the
     // records before the meet; a best entry that beat its record sets this
@@ -545,9 +571,6 @@ private:
                 out_.flagged += flagOf(h) > 0;
                 if (std::find(may.begin(), may.end(), h.flag) != may.end())
                     continue;
-                QStringList texts;
-                for (const qint64 f : may)
-                    texts << QString::number(f);
                 const auto [own, others] = preliminaryRecords(round);
                 const auto record = currentRecord(round, own);
                 out_.flags << QStringLiteral("%1 heat %2 lane %3 athlete %4 (result %5%6): record flag %7, the records give %8 "
@@ -559,7 +582,7 @@ private:
                                   .arg(h.result)
                                   .arg(h.mark.isEmpty() ? QString() : QStringLiteral(", ") + h.mark)
                                   .arg(h.flag)
-                                  .arg(texts.join(QStringLiteral(" or ")), record ? QString::number(*record) : QStringLiteral("none"));
+                                  .arg(listed(may, QStringLiteral(" or ")), record ? QString::number(*record) : QStringLiteral("none"));
             }
     }
 
@@ -587,24 +610,12 @@ private:
             if (after.count(t) > before.count(t))
                 out_.records << QStringLiteral("a record row of another meet appeared: ") + t;
 
-        struct Holder {
-            int sex = 0;
-            QString name, bib, className, grade;
-        };
-        std::map<qint64, Holder> holders;
-        for (const auto a : d_.query("SELECT a.KZ57, a.KZ54, a.KZ51, a.KZ50, a.KZ55, g.KZ107, g.KZ110, g.KZ111 FROM DAKZ15 a "
-                                     "LEFT JOIN DAKZ13 g ON g.KZ109 = a.KZ56 WHERE a.KZ53 = ?",
-                                     {meet_}))
-            holders[a["KZ57"].toInt()] = {int(a["KZ54"].toInt()), a["KZ51"].toText(), a["KZ50"].toText(),
-                                          a["KZ111"].toInt() > 1 ? QStringLiteral("(%1)").arg(a["KZ55"].toInt()) + a["KZ110"].toText()
-                                                                 : QString(),
-                                          a["KZ107"].toText()};
         std::vector<bool> claimed(mine.size(), false);
         for (const DueRecord &due : dueRecords_) {
             std::set<int> sexes;
             QStringList may;
             for (const qint64 a : due.athletes) {
-                const Holder &h = holders[a];
+                const Athlete &h = athlete(a);
                 sexes.insert(h.sex);
                 may << QStringLiteral("%1 %2 %3%4 sex %5").arg(h.bib, h.name, h.grade, h.className).arg(h.sex);
             }
@@ -628,7 +639,7 @@ private:
                 claimed[i] = true;
             bool holds = false;
             for (const qint64 a : due.athletes) {
-                const Holder &h = holders[a];
+                const Athlete &h = athlete(a);
                 holds = holds || (r.sex == h.sex && r.name == h.name && r.bib == h.bib && r.className == h.className && r.grade == h.grade);
             }
             if (!holds || r.value != due.value || r.unit != due.unit)
@@ -750,12 +761,10 @@ private:
             }
             if (round.ties != 3) {
                 // Shared: the mean of the places' points, rounded down.
-                qint64 sum = 0;
-                for (qint64 x = m; x < m + qint64(i) && x < qint64(list.size()); ++x)
-                    sum += list[std::size_t(x)];
+                const qint64 sum = placesSum(list, m, qint64(i));
                 const qint64 shared = sharedPoints(sum, qint64(i));
                 out_.sharedTies += i > 1;
-                out_.fiveWayTies += i == 5 && shared != qint64(std::floor(double(sum) / double(i) * 100));
+                out_.fiveWayTies += i == 5 && shared != floatSharedPoints(sum, qint64(i));
                 for (std::size_t k = w; k <= j; ++k)
                     options[k] = {written(m + 1, shared * m0 + round.bonus(ranked[k]->flag) * 100)};
                 const qint64 given = m + 1;
@@ -1025,7 +1034,6 @@ private:
         for (const auto &[id, r] : rounds_)
             if (r.combined != 0 && r.type == 3)
                 components[{r.combined, r.group}].push_back(&r);
-        const QString meetName = d_.query("SELECT KZ22 FROM DAKZ7 WHERE KZ20 = ?", {meet_}).scalar().toText();
         for (const auto &[key, rounds] : components) {
             ++out_.combinedGroups;
             const auto [ce, group] = key;
@@ -1067,18 +1075,7 @@ private:
             // of the event, group and sex whose value no final record of this
             // meet holds (a combined event is scored once in the day: no
             // record of this meet stood before it).
-            std::optional<qint64> reference;
-            {
-                std::set<qint64> finals;
-                for (const Record &r : before_)
-                    if (r.sex == first.sex && r.event == name && r.group == first.groupName && r.meet == meetName &&
-                        r.round == QStringLiteral("决赛"))
-                        finals.insert(r.value);
-                for (const Record &r : before_)
-                    if (r.sex == first.sex && r.event == name && r.group == first.groupName && !finals.count(r.value) &&
-                        (!reference || r.value > *reference))
-                        reference = r.value;
-            }
+            const std::optional<qint64> reference = recordToBeat(name, first.groupName, first.sex, 2, false, {});
 
             std::map<qint64, Tally *> byAthlete;
             for (Tally &t : tally)
@@ -1205,9 +1202,6 @@ private:
     // performance (round, heat, lane) and per combined-event result.
     void totalClasses()
     {
-        std::map<qint64, ClassKey> classOf;
-        for (const auto a : d_.query("SELECT KZ57, KZ56, KZ55 FROM DAKZ15 WHERE KZ53 = ?", {meet_}))
-            classOf[a["KZ57"].toInt()] = {a["KZ56"].toInt(), int(a["KZ55"].toInt())};
         const auto flagText = [](qint64 flag) {
             return flag == 1 ? QStringLiteral("平记录") : flag > 0 ? QStringLiteral("破记录") : QString();
         };
@@ -1217,10 +1211,10 @@ private:
             std::set<std::tuple<ClassKey, qint64, qint64>> taken;
             for (const HeatRow &r : rows_[id]) {
                 const Standing due = due_[r.id];
-                const auto cls = classOf.find(r.athlete);
-                if (due.second <= 0 || cls == classOf.end() || !taken.insert({cls->second, r.heat, r.lane}).second)
+                const auto cls = athletes_.find(r.athlete);
+                if (due.second <= 0 || cls == athletes_.end() || !taken.insert({cls->second.cls, r.heat, r.lane}).second)
                     continue;
-                ClassTotal &c = out_.classes[cls->second];
+                ClassTotal &c = out_.classes[cls->second.cls];
                 c.entries << round.event +
                                  (round.type == 1 ? QStringLiteral("预赛")
                                                   : QStringLiteral("第%1名").arg(due.first > 0 ? QString::number(due.first) : QString())) +
@@ -1231,10 +1225,10 @@ private:
         for (const auto &[key, dues] : combinedDue_) {
             const QString name = d_.query("SELECT KZ43 FROM DAKZ2 WHERE KZ44 = ? AND KZ45 = ?", {meet_, key.first}).scalar().toText();
             for (const auto &[athlete, due] : dues) {
-                const auto cls = classOf.find(athlete);
-                if (!due.placed || due.points <= 0 || cls == classOf.end())
+                const auto cls = athletes_.find(athlete);
+                if (!due.placed || due.points <= 0 || cls == athletes_.end())
                     continue;
-                ClassTotal &c = out_.classes[cls->second];
+                ClassTotal &c = out_.classes[cls->second.cls];
                 c.entries << name + QStringLiteral("第%1名").arg(due.place) + flagText(due.flag) + QStringLiteral("得") +
                                  pointsText(due.points) + QStringLiteral("分；");
                 c.hundredths += due.points;

@@ -1,7 +1,8 @@
 #pragma once
 // The meet day's own reckoning: places, points, finalists, combined-event
-// scores and class totals worked out again from the stored results and the
-// rules, with none of the system's ranking, scoring or result-text code, so
+// scores, class totals, record flags and this meet's record rows worked out
+// again from the stored results, the records before the meet and the rules,
+// with none of the system's ranking, scoring, record or result-text code, so
 // that the checks hold the data file against the rules and not against the
 // code that wrote it. Where the rules leave a choice to the user (a tie that
 // one place must settle, the finalists at a tied cut), every choice the rules
@@ -36,6 +37,26 @@ std::vector<qint64> pointsList(kz::db::Database &d, qint64 n);
 // rounded down. (Worked out in floating point as sum / tied × 100 it comes
 // out one hundredth short for some five-way ties: 41 / 5 × 100 gives 819.)
 qint64 sharedPoints(qint64 sum, qint64 tied);
+// The same share worked out in floating point, sum / tied × 100 rounded
+// down: the rounding the rules do not use, which the day tells apart.
+qint64 floatSharedPoints(qint64 sum, qint64 tied);
+// The points that `count` entries tied from place `first` + 1 share: the
+// sum of the list's points of their places (a place past the list gives 0).
+qint64 placesSum(const std::vector<qint64> &list, qint64 first, qint64 count);
+
+// Numbers as "1,2,3" (or with another text between them).
+template <class Numbers>
+QString listed(const Numbers &numbers, const QString &between = QStringLiteral(","))
+{
+    QStringList t;
+    for (const auto x : numbers)
+        t << QString::number(x);
+    return t.join(between);
+}
+
+// A class as records, results and forms name it after the grade: "(n)" and
+// the grade's class word, or nothing for a grade of one class.
+QString classLabel(qint64 classes, qint64 cls, const QString &word);
 
 // A school record row (DAKZ12).
 struct Record {

@@ -272,15 +272,6 @@ private:
     std::vector<Competition> all_;
 };
 
-template <class Numbers>
-QString listed(const Numbers &numbers)
-{
-    QStringList t;
-    for (const auto x : numbers)
-        t << QString::number(x);
-    return t.join(QLatin1Char(','));
-}
-
 // Every athlete and entry told stored is there once, and nothing else: each
 // entry in the competition of the athlete's own group.
 QStringList compare(kz::db::Database &d, int meet, const std::vector<Outcome> &outcomes)
@@ -322,8 +313,8 @@ QStringList compare(kz::db::Database &d, int meet, const std::vector<Outcome> &o
         if (f.name != t.name || f.sex != t.sex || f.grade != t.grade || f.cls != t.cls || in != want)
             rows << QStringLiteral("athlete %1: stored as %2 (sex %3, grade %4, class %5, competitions %6), told %7 (sex %8, grade %9, "
                                    "class %10, events %11: competitions %12)")
-                        .arg(id).arg(f.name).arg(f.sex).arg(f.grade).arg(f.cls).arg(listed(in))
-                        .arg(t.name).arg(t.sex).arg(t.grade).arg(t.cls).arg(listed(t.events), listed(want));
+                        .arg(id).arg(f.name).arg(f.sex).arg(f.grade).arg(f.cls).arg(reckon::listed(in))
+                        .arg(t.name).arg(t.sex).arg(t.grade).arg(t.cls).arg(reckon::listed(t.events), reckon::listed(want));
     }
     for (const auto &[id, f] : found)
         if (!told.count(id))
@@ -416,11 +407,8 @@ QStringList lateRegistration(Day &day)
         std::printf("  after the draw the running web server answers a new athlete with %s\n", kz::bench::status(reply).c_str());
         server.stop();
     }
-    QStringList told;
-    kz::Asker asker;
-    asker.onTell = [&](const QString &text, const QString &) { told << text; };
-    asker.onYesNo = [](const QString &, kz::DefaultButton) { return false; };
-    if (kz::imports::meetTakesImports(d, day.meet, asker))
+    Asked asked;
+    if (kz::imports::meetTakesImports(d, day.meet, asked.asker()))
         rows << QStringLiteral("the imports would take a class after the draw");
     // The desktop: a drawn competition takes no entry.
     const auto drawn = d.query("SELECT x.KZ69, a.KZ57, a.KZ56, a.KZ55, a.KZ54, c.KZ8, c.KZ11, c.KZ136, k.KZ87 FROM DAKZ1 x "

@@ -20,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -95,8 +94,8 @@ bool roundingsDiffer(const std::vector<qint64> &list)
 {
     if (list.size() < 5)
         return false;
-    const qint64 sum = list[0] + list[1] + list[2] + list[3] + list[4];
-    return reckon::sharedPoints(sum, 5) != qint64(std::floor(double(sum) / 5.0 * 100));
+    const qint64 sum = reckon::placesSum(list, 0, 5);
+    return reckon::sharedPoints(sum, 5) != reckon::floatSharedPoints(sum, 5);
 }
 
 }  // namespace
@@ -259,12 +258,17 @@ void checkRanking(Day &day)
                     .arg(r["KZ73"].toText());
     day.check(step, QStringLiteral("every preliminary's final built"), rows);
 
-    // Places, points, finalists and combined-event scores as the rules give
-    // them, reckoned again from the stored results.
+    // Places, points, finalists, combined-event scores, record flags and this
+    // meet's record rows as the rules give them, reckoned again from the
+    // stored results and the records before the meet.
     const auto reckoned = reckon::reckon(d, meet, day.recordsBefore);
     day.check(step, QStringLiteral("places and points as the rules give them"), reckoned.places);
     day.check(step, QStringLiteral("record flags as the records before the meet and the results give them"), reckoned.flags);
     day.check(step, QStringLiteral("this meet's records as the results set them, every other record untouched"), reckoned.records);
+    // Last year's records are set for the day's results to break some: with
+    // none broken the check above held nothing to account.
+    day.check(QStringLiteral("records"), QStringLiteral("the day's results break a record"),
+              reckoned.recordRows == 0 ? QStringList{QStringLiteral("no record broken")} : QStringList());
     day.check(step, QStringLiteral("every final after preliminaries holds their qualifiers, in heats and lanes by the heat rule"),
               reckoned.finalists);
     day.check(step, QStringLiteral("combined-event scores as the rules give them"), reckoned.combined);
