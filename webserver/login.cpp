@@ -40,7 +40,7 @@ QString classLabel(Site &site, ClassId cls)
 {
     try {
         for (const auto &e : classList(site.db(), site.meet().id))
-            if (e.cls.grade == cls.grade && e.cls.classNo == cls.classNo)
+            if (e.cls == cls)
                 return e.label;
     } catch (const kz::db::Error &) {
         // the numbers say it too
@@ -108,12 +108,11 @@ Reply loginPage(Call &call, const QString &errorLine, ClassId selected)
         password.clear();
     }
 
-    const bool firstSelected = selected.grade == 0 && selected.classNo == 0;
+    const bool firstSelected = selected == ClassId{};
     QString options;
     for (std::size_t i = 0; i < classes.size(); ++i) {
         const auto &e = classes[i];
-        const bool chosen = firstSelected ? i == 0
-                                          : e.cls.grade == selected.grade && e.cls.classNo == selected.classNo;
+        const bool chosen = firstSelected ? i == 0 : e.cls == selected;
         options += QStringLiteral("<option value=\"%1,%2\"%3>%4</option>\r\n")
                        .arg(e.cls.grade)
                        .arg(e.cls.classNo)
@@ -219,7 +218,8 @@ Reply doLogin(Call &call)
         return serverFailure(QStringLiteral("验证用户名时数据库打开出错。"), e.message());
     }
     // Only a class that has an account is counted: tries at classes that do
-    // not exist would otherwise fill the table and push real locks out.
+    // not exist would otherwise fill the table, and a full table refuses the
+    // log-ins of every address and class it does not hold yet.
     if (!someClass || !known)
         return loginPage(call, wrongPasswordLine(), cls);
     const LoginGuard::Verdict verdict = site.loginGuard().settle(client, cls, found);

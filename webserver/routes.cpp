@@ -42,17 +42,18 @@ bool fits(const Route &row, const std::string &path)
     return false;
 }
 
+// One or more ASCII digits.
+bool isDigits(std::string_view s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // "<digits>-<digits>", the old form of the cookie: well formed, but no
 // session of this server is written so.
 bool isPair(std::string_view v)
 {
     const auto dash = v.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash + 1 == v.size())
-        return false;
-    const auto digits = [](std::string_view s) {
-        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    return digits(v.substr(0, dash)) && digits(v.substr(dash + 1));
+    return dash != std::string_view::npos && isDigits(v.substr(0, dash)) && isDigits(v.substr(dash + 1));
 }
 
 // The host, in lower case, and port that a URL's authority or a Host
@@ -95,7 +96,7 @@ std::optional<Authority> readAuthority(std::string_view text, int defaultPort)
     if (port.empty()) {
         a.port = defaultPort;
     } else {
-        if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (port.size() > 5 || !isDigits(port))
             return std::nullopt;
         a.port = std::stoi(std::string(port));
     }

@@ -51,7 +51,7 @@ std::string SessionTable::add(const std::string &client, ClassId cls)
     const auto t = now();
     std::lock_guard lock(mutex_);
     dropLapsed(t);
-    Holder holder{cls.grade, cls.classNo, client};
+    Holder holder{cls, client};
     if (const auto h = held_.find(holder); h != held_.end() && h->second.size() >= perClassAndAddress)
         erase(entries_.find(h->second.front()));
     do {
@@ -77,15 +77,18 @@ std::optional<ClassId> SessionTable::find(const std::string &token, const std::s
     if (it == entries_.end())
         return std::nullopt;
     Entry &e = it->second;
-    if (t - e.lastUse > idleLimit) {  // behind a live one, where a clock set back left it
+    // dropLapsed stops at the first live token, and a lapsed one can sit
+    // behind it: the clock is read before the lock is taken, so a use read
+    // earlier can be filed later.
+    if (t - e.lastUse > idleLimit) {
         erase(it);
         return std::nullopt;
     }
-    if (std::get<2>(e.holder) != client)
+    if (e.holder.client != client)
         return std::nullopt;
     e.lastUse = t;
     useOrder_.splice(useOrder_.end(), useOrder_, e.inUseOrder);
-    return ClassId{std::get<0>(e.holder), std::get<1>(e.holder)};
+    return e.holder.cls;
 }
 
 void SessionTable::remove(const std::string &token)
@@ -99,8 +102,7 @@ void SessionTable::removeClass(ClassId cls)
 {
     std::lock_guard lock(mutex_);
     // The class's holders sit together in the ordered index.
-    for (auto h = held_.lower_bound(Holder{cls.grade, cls.classNo, std::string()});
-         h != held_.end() && std::get<0>(h->first) == cls.grade && std::get<1>(h->first) == cls.classNo;) {
+    for (auto h = held_.lower_bound(Holder{cls, std::string()}); h != held_.end() && h->first.cls == cls;) {
         const std::deque<std::string> tokens = h->second;
         ++h;  // erasing the holder's last token drops it from the index
         for (const std::string &token : tokens)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <chrono>
+#include <compare>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -18,7 +19,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 
 namespace kz::webserver {
@@ -26,6 +26,7 @@ namespace kz::webserver {
 struct ClassId {
     int grade = 0;
     int classNo = 0;
+    auto operator<=>(const ClassId &) const = default;
 };
 
 class SessionTable {
@@ -54,7 +55,11 @@ public:
 private:
     using Time = std::chrono::steady_clock::time_point;
     // A class and the address its tokens were given to.
-    using Holder = std::tuple<int, int, std::string>;
+    struct Holder {
+        ClassId cls;
+        std::string client;
+        auto operator<=>(const Holder &) const = default;
+    };
     struct Entry {
         Holder holder;
         Time lastUse;

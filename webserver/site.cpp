@@ -167,14 +167,13 @@ std::string Site::fault(kz::http::Fault fault, const std::string &client)
     case Fault::Timeout:
         return finish({{}, QStringLiteral("请求超时") + who});
     case Fault::AddressBusy:
-        return crowded(client, QStringLiteral("同一地址的连接过多，已拒绝，来自 "));
     case Fault::ServerBusy:
-        return crowded(client, QStringLiteral("等待服务的连接过多，已拒绝，来自 "));
+        return crowded(fault, client);
     }
     return {};
 }
 
-std::string Site::crowded(const std::string &client, const QString &why)
+std::string Site::crowded(kz::http::Fault why, const std::string &client)
 {
     const auto t = clock_ ? clock_() : std::chrono::steady_clock::now();
     QString line;
@@ -187,10 +186,12 @@ std::string Site::crowded(const std::string &client, const QString &why)
                 refused_.clear();  // counts of lines not written are lost, no address's first line
         }
         // Each reason keeps its own count.
-        const auto [it, fresh] = refused_.try_emplace(why.toStdString() + client, Refused{t, 0});
+        const auto [it, fresh] = refused_.try_emplace({why, client}, Refused{t, 0});
         Refused &r = it->second;
         if (fresh || t - r.lastLine >= refusalLogGap) {
-            line = why + clientText(client);
+            line = (why == kz::http::Fault::AddressBusy ? QStringLiteral("同一地址的连接过多，已拒绝，来自 ")
+                                                        : QStringLiteral("等待服务的连接过多，已拒绝，来自 ")) +
+                   clientText(client);
             if (r.unwritten > 0)
                 line += QStringLiteral("（此前另有%1次同样的拒绝未逐条记录）").arg(r.unwritten);
             r = {t, 0};

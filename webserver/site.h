@@ -15,11 +15,12 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kz::webserver {
@@ -92,11 +93,11 @@ private:
     std::string finish(Reply reply);
     // The refusal of a connection over its address's share, or of one that
     // found no place to wait its turn. Refusals come as fast as a client can
-    // reconnect: one log line per address and reason within refusalLogGap,
-    // starting with why; the next one says how many were not written.
+    // reconnect: one log line per address and reason within refusalLogGap;
+    // the next one says how many were not written.
     static constexpr std::chrono::seconds refusalLogGap{10};
     static constexpr std::size_t maxRefusedAddresses = 1024;
-    std::string crowded(const std::string &client, const QString &why);
+    std::string crowded(kz::http::Fault why, const std::string &client);
 
     QString dataFile_;
     ServedMeet meet_;
@@ -111,7 +112,7 @@ private:
         int unwritten = 0;
     };
     std::mutex refusedLock_;
-    std::unordered_map<std::string, Refused> refused_;
+    std::map<std::pair<kz::http::Fault, std::string>, Refused> refused_;  // by reason and address
     mutable std::mutex keyLock_;
     QString adminKey_;
 };

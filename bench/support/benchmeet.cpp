@@ -4,9 +4,6 @@
 #include "desktop/globals.h"
 #include "desktop/meet.h"
 
-#include <algorithm>
-#include <cstdio>
-
 namespace kz::bench {
 
 kz::db::Database &useFreshDataFile(const QTemporaryDir &folder)
@@ -16,22 +13,6 @@ kz::db::Database &useFreshDataFile(const QTemporaryDir &folder)
     Module1::binddb();
     return Module1::db();
 }
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-double msSince(const QElapsedTimer &timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
-
-void report(const char *what, const std::vector<double> &times, double limitMs)
-{
-    std::printf("%s: median %.2f ms, worst %.2f ms (limit %.0f ms)\n", what, median(times),
-                *std::max_element(times.begin(), times.end()), limitMs);
-}
-
-void Timings::report() const { kz::bench::report(what_.toUtf8().constData(), times_, limitMs_); }
 
 void addCatalogue(kz::db::Database &d, int groups, int gradesPerGroup, int classes, const QStringList &names)
 {

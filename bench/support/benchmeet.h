@@ -2,63 +2,21 @@
 // What the benchmark programs share: timing figures in the one line form,
 // and the large catalogue and meet they time their work on.
 
+#include "benchtiming.h"
 #include "platform/db/db.h"
 #include "wizard/createmeet.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <type_traits>
-#include <vector>
 
 namespace kz::bench {
 
 // Points the program at a fresh shipped data file in folder and connects
 // to it; the program's connection.
 kz::db::Database &useFreshDataFile(const QTemporaryDir &folder);
-
-double median(std::vector<double> times);
-double msSince(const QElapsedTimer &timer);
-// Prints "<what>: median X ms, worst Y ms (limit Z ms)".
-void report(const char *what, const std::vector<double> &times, double limitMs);
-
-// One figure: the runs of a piece of work, each timed on its own, and their
-// line against the limit. What a run does before or after its timed part
-// stays outside the timing.
-class Timings {
-public:
-    Timings(const QString &what, double limitMs) : what_(what), limitMs_(limitMs) {}
-
-    // Runs work once, timed, and gives what it gives.
-    template <class Work>
-    auto time(Work &&work)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
-            work();
-            times_.push_back(msSince(timer));
-        } else {
-            auto result = work();
-            times_.push_back(msSince(timer));
-            return result;
-        }
-    }
-
-    const std::vector<double> &times() const { return times_; }
-    // The median under the limit.
-    bool withinLimit() const { return median(times_) < limitMs_; }
-    // The line report() prints.
-    void report() const;
-
-private:
-    QString what_;
-    double limitMs_;
-    std::vector<double> times_;
-};
 
 // Grade groups named names (or 组别1, 组别2, … when names is empty), each with
 // gradesPerGroup grades (年级1, 年级2, … with short names G1, G2, …) of

@@ -23,18 +23,17 @@
 // 1 when anything was lost, duplicated or past a limit in either run.
 #include "core/entryrules.h"
 #include "httpclient.h"
-#include "data/datafile.h"
 #include "platform/db/db.h"
 #include "platform/http/http.h"
 #include "platform/text/text.h"
 #include "registration/entries.h"
+#include "webmeet.h"
 #include "webserver/site.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
 
 #include <algorithm>
 #include <atomic>
@@ -53,71 +52,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace rules = kz::entryrules;
-
-constexpr int kMeet = 1;
-constexpr int kClassesPerGrade = 10;
-constexpr int kPerClass = 8, kPerAthlete = 2, kPerEvent = 2, kCombined = 3;
-
-// Events: 1..6 individual, 7 a team, 8 the combined event of 1, 4 and 6.
-struct EventDef {
-    int id;
-    const char *name;
-    int kind;
-    int form;
-};
-const EventDef kEvents[] = {{1, "100米", 2, 1}, {2, "200米", 2, 1}, {3, "400米", 2, 1},  {4, "跳远", 1, 1},
-                            {5, "跳高", 1, 1},  {6, "铅球", 1, 1},  {7, "4x100米接力", 2, 2}, {8, "三项全能", 3, 0}};
-const int kComponents[] = {1, 4, 6};
-
-// Competition ids: group g (1 men, 2 women) has 100 (g - 1) + event for a
-// plain event and 100 (g - 1) + 50 + component for the combined event's.
-int competition(int sex, int event) { return 100 * (sex - 1) + event; }
-std::vector<int> competitionsOf(int sex, int event)
-{
-    if (event == 8) {
-        std::vector<int> out;
-        for (int c : kComponents)
-            out.push_back(100 * (sex - 1) + 50 + c);
-        return out;
-    }
-    return {competition(sex, event)};
-}
-
-void makeMeet(const QString &path, int grades)
-{
-    kz::data::createDataFile(path);
-    auto d = kz::db::Database::open(path);
-    kz::db::Transaction t(d);
-    d.exec("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES('初中', 1, '')");
-    for (int g = 1; g <= grades; ++g)
-        d.exec("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ112, KZ113, KZ121) VALUES(?, 1, ?, '班', ?, '', ?, 1)",
-               {QString("年级%1").arg(g), g, kClassesPerGrade, QString("G%1").arg(g)});
-    d.exec("INSERT INTO DAKZ7(KZ20, KZ21, KZ22, KZ23, KZ25) VALUES(1, '实验中学', '压力测试运动会', 0, '2026-10-11')");
-    for (int sex : {1, 2})
-        d.exec("INSERT INTO DAKZ6(KZ96, KZ97, KZ99, KZ100, KZ102, KZ105, KZ106, KZ138) VALUES('初中', ?, 1, ?, ?, ?, ?, ?)",
-               {kPerEvent, sex, kPerAthlete, sex, kPerClass, kCombined});
-    for (const EventDef &e : kEvents) {
-        d.exec("DELETE FROM DAKZ8 WHERE KZ88 = ?", {e.name});
-        d.exec("INSERT INTO DAKZ8(KZ85, KZ86, KZ87, KZ88, KZ89, KZ91, KZ92, KZ93, KZ94, KZ95) VALUES(1, ?, ?, ?, 1, ?, 1, '秒', 1, 1)",
-               {e.kind, e.form, e.name, 2000 + e.id});
-        d.exec("INSERT INTO DAKZ2(KZ42, KZ43, KZ44, KZ45, KZ137) VALUES('', ?, 1, ?, 0)", {e.name, e.id});
-        for (int sex : {1, 2}) {
-            if (e.id == 8) {
-                for (int c : kComponents)
-                    d.exec("INSERT INTO DAKZ16(KZ3, KZ8, KZ9, KZ11, KZ136) VALUES(1, ?, ?, ?, 8)",
-                           {c, 100 * (sex - 1) + 50 + c, sex});
-            } else {
-                d.exec("INSERT INTO DAKZ16(KZ3, KZ8, KZ9, KZ11, KZ136) VALUES(1, ?, ?, ?, 0)",
-                       {e.id, competition(sex, e.id), sex});
-            }
-        }
-    }
-    for (int g = 1; g <= grades; ++g)
-        for (int c = 1; c <= kClassesPerGrade; ++c)
-            d.exec("INSERT INTO DAKZ5(KZ114, KZ115, KZ116, KZ117, KZ118, KZ119, KZ120) VALUES('', '', '3517', 1, 1, ?, ?)",
-                   {c, g});
-    t.commit();
-}
+using namespace kz::bench::webmeet;
 
 using kz::bench::Http;
 using kz::bench::status;

@@ -5,15 +5,15 @@
 // grain). Ends with status 1 when a figure passes its limit.
 //
 //   bench_weblogin [--sessions N] [--runs R]
-#include "data/datafile.h"
-#include "platform/db/db.h"
+#include "benchtiming.h"
+#include "webmeet.h"
 #include "webserver/site.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,28 +22,9 @@
 
 namespace {
 
-constexpr int kClasses = 10;
-
-// One meet, one grade of ten classes, each with the first password.
-void makeMeet(const QString &path)
-{
-    kz::data::createDataFile(path);
-    auto d = kz::db::Database::open(path);
-    kz::db::Transaction t(d);
-    d.exec("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES('初中', 1, '')");
-    d.exec("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ112, KZ113, KZ121) "
-           "VALUES('初一', 1, 1, '班', ?, '', '初一', 1)",
-           {kClasses});
-    d.exec("INSERT INTO DAKZ7(KZ20, KZ21, KZ22, KZ23, KZ25) VALUES(1, '实验中学', '秋季运动会', 0, '2026-10-11')");
-    for (int sex : {1, 2})
-        d.exec("INSERT INTO DAKZ6(KZ96, KZ97, KZ99, KZ100, KZ102, KZ105, KZ106, KZ138) "
-               "VALUES('初中', 2, 1, ?, 2, ?, 8, 3)",
-               {sex, sex});
-    for (int c = 1; c <= kClasses; ++c)
-        d.exec("INSERT INTO DAKZ5(KZ114, KZ115, KZ116, KZ117, KZ118, KZ119, KZ120) VALUES('', '', '3517', 1, 1, ?, 1)",
-               {c});
-    t.commit();
-}
+using kz::bench::median;
+using kz::bench::msSince;
+using kz::bench::webmeet::kClassesPerGrade;
 
 std::string logInRequest(int cls)
 {
@@ -57,14 +38,6 @@ struct Figures {
     std::vector<double> page;
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double msOf(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
 // Runs log-ins of every class from one address, and log-in pages asked for
 // from another, on a server that holds `held` sessions of other addresses.
 Figures measure(const QString &file, int held, int runs, bool *ok)
@@ -73,25 +46,27 @@ Figures measure(const QString &file, int held, int runs, bool *ok)
     for (int i = 0; i < held; ++i)
         site.sessions().add("10." + std::to_string(i >> 16) + "." + std::to_string((i >> 8) & 255) + "." +
                                 std::to_string(i & 255),
-                            {1, 1 + i % kClasses});
+                            {1, 1 + i % kClassesPerGrade});
     Figures f;
     const std::string page = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     for (int r = 0; r < runs; ++r) {
-        auto start = std::chrono::steady_clock::now();
-        const std::string reply = site.answer(logInRequest(1 + r % kClasses), "192.0.2.1");
-        f.logIn.push_back(msOf(std::chrono::steady_clock::now() - start));
+        QElapsedTimer timer;
+        timer.start();
+        const std::string reply = site.answer(logInRequest(1 + r % kClassesPerGrade), "192.0.2.1");
+        f.logIn.push_back(msSince(timer));
         if (reply.rfind("HTTP/1.1 301", 0) != 0)
             *ok = false;
-        start = std::chrono::steady_clock::now();
+        timer.start();
         const std::string login = site.answer(page, "192.0.2.2");
-        f.page.push_back(msOf(std::chrono::steady_clock::now() - start));
+        f.page.push_back(msSince(timer));
         if (login.rfind("HTTP/1.1 200", 0) != 0)
             *ok = false;
     }
     return f;
 }
 
-// Prints the figure's line; whether its median is under the limit.
+// Prints the figure's line, its limit to a hundredth of a millisecond;
+// whether its median is under the limit.
 bool report(const std::string &what, const std::vector<double> &times, double limitMs)
 {
     std::printf("%s: median %.2f ms, worst %.2f ms (limit %.2f ms)\n", what.c_str(), median(times),
@@ -114,7 +89,7 @@ int main(int argc, char **argv)
     }
     QTemporaryDir dir;
     const QString file = dir.path() + "/KZDT.DAT";
-    makeMeet(file);
+    kz::bench::webmeet::makeMeet(file, 1);
     bool ok = true;
     const Figures none = measure(file, 0, runs, &ok);
     const Figures many = measure(file, sessions, runs, &ok);

@@ -181,7 +181,7 @@ struct Server::Impl {
     std::shared_ptr<Connection> nextInTurn();
     // Under openLock: the latest waiting connection of the address holding
     // the most, taken out of the queue, when that address holds more than
-    // one holding `than`; or nothing.
+    // `than` (what the newcomer's address would hold with it); or nothing.
     std::shared_ptr<Connection> displaceFor(int than);
     // The waiting connections, taken out of the queue as the server stops.
     std::vector<std::shared_ptr<Connection>> takeWaiting();
@@ -350,7 +350,7 @@ void Server::Impl::admit(const std::shared_ptr<Connection> &c)
             ++serving;
             c->served_ = true;
             serveNow = true;
-        } else if (waitingCount >= limits.maxWaiting && !(displaced = displaceFor(mine))) {
+        } else if (waitingCount >= limits.maxWaiting && !(displaced = displaceFor(mine + 1))) {
             refusal = Fault::ServerBusy;
         } else {
             auto &queue = waiting[c->client()];
@@ -397,7 +397,7 @@ std::shared_ptr<Connection> Server::Impl::nextInTurn()
 std::shared_ptr<Connection> Server::Impl::displaceFor(int than)
 {
     auto most = waiting.end();
-    int mostHeld = than + 1;
+    int mostHeld = than;
     for (auto it = waiting.begin(); it != waiting.end(); ++it)
         if (const int h = held.at(it->first); h > mostHeld) {
             most = it;

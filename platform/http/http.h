@@ -56,7 +56,8 @@ struct Limits {
     int perAddress = 8;
     // Waiting at once, from every address. When full, a newcomer takes the
     // place of the latest waiting connection of the address that holds the
-    // most, if that address holds more than its own does; else it is refused.
+    // most, if that address holds more than the newcomer's address would hold
+    // with it; else it is refused.
     int maxWaiting = 512;
 };
 
@@ -67,7 +68,7 @@ enum class Fault {
     Incomplete,  // the peer stopped sending before the request was whole
     Timeout,     // not whole within Limits::timeout
     AddressBusy, // perAddress were open already from the client's address
-    ServerBusy,  // maxWaiting were waiting already, none from an address holding more
+    ServerBusy,  // maxWaiting were waiting already, none it could displace (see maxWaiting)
 };
 const char *faultName(Fault fault);
 

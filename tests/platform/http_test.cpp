@@ -32,6 +32,19 @@ std::string post(const std::string &body)
     return "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// Whether nothing comes from fd for ms milliseconds; then a read waits up to
+// ten seconds again.
+bool silentFor(int fd, int ms)
+{
+    timeval brief{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief);
+    char byte;
+    const bool none = ::recv(fd, &byte, 1, 0) == -1;
+    timeval longer{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &longer, sizeof longer);
+    return none;
+}
+
 // Holds a port as another program would.
 struct Occupied {
     explicit Occupied(int port)
@@ -270,15 +283,10 @@ TEST(HttpServer, ConnectionsOverItsBoundWaitTheirTurn)
     // A fourth is not read while the three are open ...
     const int next = kz::test::connectLoopback(echo.port);
     sendAll(next, "GET /next HTTP/1.1\r\n\r\n");
-    timeval brief{0, 500000};
-    ::setsockopt(next, SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief);
-    char byte;
-    EXPECT_EQ(::recv(next, &byte, 1, 0), -1) << "answered over the bound";
+    EXPECT_TRUE(silentFor(next, 500)) << "answered over the bound";
     // ... and is served once one of them ends.
     ::close(idle.back());
     idle.pop_back();
-    timeval longer{10, 0};
-    ::setsockopt(next, SOL_SOCKET, SO_RCVTIMEO, &longer, sizeof longer);
     EXPECT_NE(readToEnd(next).find("GET /next"), std::string::npos);
     ::close(next);
     for (int fd : idle)
@@ -412,15 +420,6 @@ TEST(HttpServer, AFullWaitingLineMakesRoomForAnAddressThatHoldsLess)
     limits.maxWaiting = 2;
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
-    const auto quiet = [](int fd) {
-        timeval brief{0, 300000};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief);
-        char byte;
-        const bool none = ::recv(fd, &byte, 1, 0) == -1;
-        timeval longer{10, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &longer, sizeof longer);
-        return none;
-    };
     // The one slot is held (by a connection that sends nothing); one
     // address fills the waiting line.
     const int slot = kz::test::connectLoopback(echo.port, "127.0.3.1");
@@ -437,7 +436,7 @@ TEST(HttpServer, AFullWaitingLineMakesRoomForAnAddressThatHoldsLess)
     const int teacher = kz::test::connectLoopback(echo.port, "127.0.3.3");
     sendAll(teacher, "GET /teacher HTTP/1.1\r\n\r\n");
     EXPECT_EQ(readToEnd(many[1]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_TRUE(quiet(teacher)) << "waits its turn";
+    EXPECT_TRUE(silentFor(teacher, 300)) << "waits its turn";
     const int third = kz::test::connectLoopback(echo.port, "127.0.3.4");
     sendAll(third, "GET /third HTTP/1.1\r\n\r\n");
     EXPECT_EQ(readToEnd(third), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");

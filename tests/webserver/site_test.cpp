@@ -74,6 +74,16 @@ bool isLoginPage(const std::string &reply)
            cookieOf(reply) == "0-0";
 }
 
+// The red line of a page (the log-in page's word on a refused try).
+QString redLine(const std::string &reply)
+{
+    static const QRegularExpression line("<font color=\"#FF0000\">([^<]*)</font>");
+    return line.match(split(reply).body).captured(1);
+}
+
+// Made-up client address number i (0, 1, …): 10.1.0.0 on.
+std::string address(std::size_t i) { return "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256); }
+
 class WebSite : public ::testing::Test {
 protected:
     void SetUp() override
@@ -197,10 +207,6 @@ TEST_F(WebSite, GuessingAClassPasswordLocksThatAddressOut)
     const auto tryPassword = [&](const char *password, const std::string &client) {
         return answer(post("/LOGIN", loginForm(1, 2, password)), client);
     };
-    const auto redLine = [](const std::string &reply) {
-        static const QRegularExpression line("<font color=\"#FF0000\">([^<]*)</font>");
-        return line.match(split(reply).body).captured(1);
-    };
     for (const char *wrong : {"0000", "0001", "0002", "0003"})
         EXPECT_EQ(redLine(tryPassword(wrong, guesser)), "密码输入错误，请重输！") << wrong;
     EXPECT_TRUE(logged.isEmpty());
@@ -242,10 +248,6 @@ TEST_F(WebSite, GuessingAClassPasswordLocksThatAddressOut)
 TEST_F(WebSite, GuessingAcrossClassesLocksTheAddressOutOfEveryClass)
 {
     const std::string guesser = "192.0.2.20";
-    const auto redLine = [](const std::string &reply) {
-        static const QRegularExpression line("<font color=\"#FF0000\">([^<]*)</font>");
-        return line.match(split(reply).body).captured(1);
-    };
     // Two wrong at one class, two at another, one at a third: never five at
     // one class, but five from the address.
     const std::pair<int, int> tries[] = {{1, 1}, {1, 1}, {1, 2}, {1, 2}};
@@ -272,7 +274,7 @@ TEST_F(WebSite, AFullLockTableRefusesNewLogInsForAWhileWithALineOfItsOwn)
     // Guessers from as many addresses as the table holds fill it (an address
     // and its class make two entries).
     for (std::size_t i = 0; i < LoginGuard::maxEntries / 2; ++i)
-        site->loginGuard().settle("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), {1, 1}, false);
+        site->loginGuard().settle(address(i), {1, 1}, false);
     now += std::chrono::minutes(1);
     const std::string refused = answer(post("/LOGIN", loginForm(1, 2, "3517")), "192.0.2.30");
     ASSERT_TRUE(isLoginPage(refused)) << "the right password too, and no session";
@@ -319,7 +321,7 @@ protected:
         int full = 0;
         for (int i = 0; i < addresses; ++i) {
             now += std::chrono::milliseconds(1);
-            const std::string client = "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256);
+            const std::string client = address(i);
             for (int k = 0; k < wrong; ++k)
                 full += guard.settle(client, {2, 1 + i % 50}, false).full;
         }
@@ -362,7 +364,7 @@ TEST_F(WebLoginGuard, ManyAddressesKeepTheTableBoundedAndTheLocks)
     // One wrong password each from far more addresses than the table holds.
     for (std::size_t i = 0; i < 3 * LoginGuard::maxEntries; ++i) {
         now += std::chrono::milliseconds(1);
-        guard.settle("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), {1, 1}, false);
+        guard.settle(address(i), {1, 1}, false);
     }
     EXPECT_LE(guard.size(), LoginGuard::maxEntries);
     EXPECT_GT(guard.check("10.0.0.1", {1, 1}).wait.count(), 0) << "the lock outlives the crowd";
@@ -459,7 +461,7 @@ TEST_F(WebLoginGuard, AFullTableRefusesNewAddressesAndClassesForAWhile)
     int started = 0;
     int refused = 0;
     for (int i = 0; i < static_cast<int>(LoginGuard::maxEntries); ++i) {
-        const auto v = guard.settle("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), {2, 1}, false);
+        const auto v = guard.settle(address(i), {2, 1}, false);
         refused += v.full;
         started += v.fullStarted;
         EXPECT_EQ(v.fullStarted, v.full && refused == 1) << i;
@@ -565,7 +567,7 @@ TEST(WebSessionTable, ALogInCostsTheSameHoweverManySessionsThereAre)
     SessionTable many;
     SessionTable few;
     for (int i = 0; i < 20000; ++i)
-        many.add("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), {1 + i % 7, 1});
+        many.add(address(i), {1 + i % 7, 1});
     const auto logIns = [](SessionTable &table) {
         // The best of a few rounds: what the machine does besides weighs least.
         auto best = std::chrono::steady_clock::duration::max();
@@ -582,6 +584,23 @@ TEST(WebSessionTable, ALogInCostsTheSameHoweverManySessionsThereAre)
     EXPECT_LT(withMany, 4 * withFew + std::chrono::milliseconds(2))
         << std::chrono::duration<double, std::milli>(withMany).count() << " ms against "
         << std::chrono::duration<double, std::milli>(withFew).count() << " ms";
+}
+
+TEST(WebSessionTable, ALapsedTokenFiledBehindALiveOneCountsForNothing)
+{
+    using kz::webserver::SessionTable;
+    // Each call reads the clock before it takes the lock: a log-in that read
+    // it first can be filed after one that read it later.
+    const auto start = std::chrono::steady_clock::now();
+    auto now = start + std::chrono::minutes(1);
+    SessionTable table([&now] { return now; });
+    const std::string live = table.add("192.0.2.1", {1, 1});
+    now = start;
+    const std::string lapsed = table.add("192.0.2.2", {1, 2});
+    now = start + SessionTable::idleLimit + std::chrono::seconds(30);
+    EXPECT_FALSE(table.find(lapsed, "192.0.2.2")) << "idle past the limit";
+    EXPECT_EQ(table.size(), 1u);
+    EXPECT_TRUE(table.find(live, "192.0.2.1"));
 }
 
 TEST_F(WebSite, TheLoginPageEndsTheSessionItAnswers)
