@@ -160,13 +160,10 @@ DeleteOutcome deleteCompetition(Database &d, int meet, int competition)
     const auto r = kz::meetdata::competitionFacts(d, meet, competition);
     if (!r)
         return out;  // gone already (deleted with its combined event)
-    const qint64 of = r->competition.combined;
-    std::vector<int> ids;
-    if (of > 0) {
-        ids = kz::meetdata::componentCompetitions(d, meet, r->competition.group, r->competition.combined);
-    } else {
-        ids.push_back(competition);
-    }
+    // A combined event's component goes with the whole combined event.
+    const int of = r->competition.combined;
+    const std::vector<int> ids = of > 0 ? kz::meetdata::componentCompetitions(d, meet, r->competition.group, of)
+                                        : std::vector<int>{competition};
     // Checked inside the transaction that deletes: an entry made meanwhile
     // by the web server cannot slip in between.
     for (int id : ids)
@@ -174,8 +171,10 @@ DeleteOutcome deleteCompetition(Database &d, int meet, int competition)
             out.kind = DeleteOutcome::Kind::HasEntries;
             return out;
         }
-    for (int id : ids)
-        kz::athletewriter::deleteCompetition(d, meet, id);
+    if (of > 0)
+        kz::athletewriter::deleteCombined(d, meet, r->competition.group, of);
+    else
+        kz::athletewriter::deleteCompetition(d, meet, competition);
     t.commit();
     out.deleted = ids;
     return out;

@@ -34,13 +34,6 @@ QString pointsText(qint64 hundredths)
     return QString::number(double(p), 'f', 2) + QStringLiteral("分");
 }
 
-QString classLabel(const QString &shortName, qint64 classes, qint64 cls, const QString &classWord)
-{
-    if (classes > 1)
-        return shortName + QStringLiteral("(%1)").arg(cls) + classWord;
-    return shortName;
-}
-
 namespace {
 
 QString placeText(const kz::db::Value &v)

@@ -3,6 +3,7 @@
 // team event) or a combined event's totals, as the texts of the grid's
 // twelve columns.
 
+#include "core/entryrules.h"
 #include "platform/db/db.h"
 
 #include <QString>
@@ -28,7 +29,7 @@ std::optional<ComponentFormula> componentFormula(kz::db::Database &d, int meet, 
 // "12分", "7.5分", "0.50分"; team rows show a stored 0 as "0.00分".
 QString pointsText(qint64 hundredths);
 // "初一(3)班", or the short name alone for a grade of one class.
-QString classLabel(const QString &shortName, qint64 classes, qint64 cls, const QString &classWord);
+using kz::entryrules::classLabel;
 
 // A heat of a round. entryForm above 1: one row per class, at its first row
 // in lane order. With a formula (a combined-event component), column 9 shows

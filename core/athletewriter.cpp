@@ -317,4 +317,12 @@ void deleteCompetition(Database &d, int meet, int competition)
     t.commit();
 }
 
+void deleteCombined(Database &d, int meet, int group, int combined)
+{
+    kz::db::Transaction t(d);
+    for (const int component : kz::meetdata::componentCompetitions(d, meet, group, combined))
+        deleteCompetition(d, meet, component);
+    t.commit();
+}
+
 }  // namespace kz::athletewriter

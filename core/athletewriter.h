@@ -140,5 +140,8 @@ Removed deleteAthletes(kz::db::Database &d, int meet, const Removal &removal);
 // Deletes a competition with its rounds and their heat rows, and its
 // entries: every stored row of the id.
 void deleteCompetition(kz::db::Database &d, int meet, int competition);
+// Deletes every component competition of a combined event in a group as
+// above, in one transaction.
+void deleteCombined(kz::db::Database &d, int meet, int group, int combined);
 
 }  // namespace kz::athletewriter

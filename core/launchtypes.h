@@ -27,7 +27,7 @@ struct NameQuestion {
 };
 struct NameAnswer {
     int chosen = -1;        // position in candidates
-    bool sameAgain = false; // apply the same answer to the same text again
+    bool sameAgain = false; // the dialog's tick; the imports keep every answer for the rest of the import
 };
 
 // Ranking a round of result entry: what came back.

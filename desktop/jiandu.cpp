@@ -46,36 +46,29 @@ void takeAnswer(const kz::task::PrintJobAnswer &answer)
 }
 
 namespace {
-// Takes over an answer of a task run inside another; false when it is of no
-// kind taken over here (nothing done then).
-bool takeInnerAnswer(const std::any &answer, bool take)
+// Whether an answer of a task run inside another is of a kind takeAnswer()
+// takes over.
+bool takenOver(const std::any &answer)
 {
-    if (const auto *numbering = std::any_cast<kz::task::NumberingOutput>(&answer)) {
-        if (take)
-            takeAnswer(*numbering);
-    } else if (const auto *draw = std::any_cast<kz::task::DrawOutput>(&answer)) {
-        if (take)
-            takeAnswer(*draw);
-    } else if (const auto *job = std::any_cast<kz::task::PrintJobAnswer>(&answer)) {
-        if (take)
-            takeAnswer(*job);
-    } else {
-        return false;
-    }
-    return true;
+    return std::any_cast<kz::task::NumberingOutput>(&answer) || std::any_cast<kz::task::DrawOutput>(&answer) ||
+           std::any_cast<kz::task::PrintJobAnswer>(&answer);
 }
 }  // namespace
 
 void takeAnswer(const std::any &answer)
 {
-    checkInnerAnswers({answer});
-    takeInnerAnswer(answer, true);
+    if (const auto *numbering = std::any_cast<kz::task::NumberingOutput>(&answer))
+        takeAnswer(*numbering);
+    else if (const auto *draw = std::any_cast<kz::task::DrawOutput>(&answer))
+        takeAnswer(*draw);
+    else if (const auto *job = std::any_cast<kz::task::PrintJobAnswer>(&answer))
+        takeAnswer(*job);
 }
 
 void checkInnerAnswers(const std::vector<std::any> &answers)
 {
     for (const std::any &answer : answers)
-        if (!takeInnerAnswer(answer, false))
+        if (!takenOver(answer))
             throw std::logic_error(std::string("任务内部运行的任务给出的答复（") + answer.type().name() +
                                    "）无人接管。");
 }

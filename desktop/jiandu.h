@@ -98,7 +98,9 @@ template <typename Answer>
 void takeAnswer(const Answer &)
 {
 }
-// The answer of a task run inside another, of whichever kind it is.
+// The answer of a task run inside another, of one of the kinds above;
+// checkInnerAnswers() refuses the others first, and this takes nothing of
+// them.
 void takeAnswer(const std::any &answer);
 // Throws std::logic_error when an answer of a task run inside another is of
 // none of the kinds above: a task run inside that the take-over has not

@@ -1,5 +1,6 @@
 // The heat lists: per session and kind every round with its title line and,
 // per heat, a lanes table or running-order tables by the event's heat rule.
+#include "core/entryrules.h"
 #include "core/meetdata.h"
 #include "core/numtext.h"
 #include "documents/booklet.h"
@@ -36,9 +37,7 @@ Heats readHeats(kz::db::Database &d, int meet)
         r.name = a.name;
         // No class unit word here: the short name, and the class when the
         // grade has more than one.
-        r.classLabel = a.grade.shortName;
-        if (a.grade.classes > 1)
-            r.classLabel += QLatin1Char('(') + QString::number(a.classNo) + QLatin1Char(')');
+        r.classLabel = kz::entryrules::classLabel(a.grade.shortName, a.grade.classes, a.classNo, QString());
         out[{row.round, row.heat}].push_back(std::move(r));
     }
     return out;

@@ -33,11 +33,15 @@ QString RecordSource::where() const
     return line > 0 ? file + QStringLiteral("第%1行").arg(line) : file;
 }
 
+QString athleteTableName(int sex)
+{
+    return sex == 0 ? QStringLiteral("男运动员报名表") : QStringLiteral("女运动员报名表");
+}
+
 QString ClassRecord::slotText(int sex, std::size_t slot) const
 {
     if (formRows)  // rows as the table counts them, its heading row first
-        return (sex == 0 ? QStringLiteral("男运动员报名表") : QStringLiteral("女运动员报名表")) +
-               QStringLiteral("第%1行").arg(slot + 2);
+        return athleteTableName(sex) + QStringLiteral("第%1行").arg(slot + 2);
     return (sex == 0 ? QStringLiteral("男子") : QStringLiteral("女子")) + QStringLiteral("第%1个运动员").arg(slot + 1);
 }
 
@@ -164,26 +168,22 @@ EventResolver::Found EventResolver::getbsid(const QString &name, int group, int 
     if (name.isEmpty())
         return {};
 
-    // What the meet knows of the event.
-    const EventFacts fact = facts_.value(name);
-
     const QString key = name + QLatin1Char('|') + QString::number(group) + QLatin1Char('|') + QString::number(kind);
-    if (const auto it = found_.constFind(key); it != found_.constEnd())
-        return {Found::Status::Chosen, *it};
     const auto unanswered = [&] {
         asker_.tell(prefix + QStringLiteral("该年级没有“") + name +
                         (kind == 1 ? QStringLiteral("”这个团体项目比赛！") : QStringLiteral("”这个个人单项比赛！")),
                     QString());
         return Found{Found::Status::NoAnswer, {}};
     };
-    // Asked before in this import: a file that names an unknown event on
-    // every line must not ask on every line.
-    if (const auto it = asked_.constFind(key); it != asked_.constEnd())
+    // Found or asked before in this import: a file that names an unknown
+    // event on every line must not ask on every line.
+    if (const auto it = resolved_.constFind(key); it != resolved_.constEnd())
         return *it ? Found{Found::Status::Chosen, **it} : unanswered();
 
     // The event, when it is of the cell's kind and enters a competition of
     // the group: an individual cell takes individual and combined events, a
     // team cell teams.
+    const EventFacts fact = facts_.value(name);
     std::optional<Choice> named;
     if (fact.id != 0) {
         if (kind == 0 && fact.kind == 3)
@@ -194,7 +194,7 @@ EventResolver::Found EventResolver::getbsid(const QString &name, int group, int 
             named = Choice{fact.form, fact.id};
     }
     if (named && !writer_.competitions(group, *named).empty()) {
-        found_.insert(key, *named);
+        resolved_.insert(key, named);
         return {Found::Status::Chosen, *named};
     }
 
@@ -241,11 +241,11 @@ EventResolver::Found EventResolver::getbsid(const QString &name, int group, int 
 
     const std::optional<kz::launch::NameAnswer> answer = asker_.correctName(question);
     if (!answer || answer->chosen < 0 || answer->chosen >= static_cast<int>(events.size())) {
-        asked_.insert(key, std::nullopt);
+        resolved_.insert(key, std::nullopt);
         return unanswered();
     }
     const Choice chosen = events[static_cast<std::size_t>(answer->chosen)];
-    asked_.insert(key, chosen);
+    resolved_.insert(key, chosen);
     return {Found::Status::Chosen, chosen};
 }
 
@@ -255,22 +255,27 @@ namespace {
 
 QString sexWord(int sex) { return sex == 0 ? QStringLiteral("在男运动员“") : QStringLiteral("在女运动员“"); }
 
-// The athlete a refusal names: "在男运动员“张三”", or a row without a name by
-// its place, "在男运动员报名表第4行（没有填写姓名）".
-QString athleteWords(const ClassRecord &record, int sex, std::size_t slot)
+QString nameOf(const ClassRecord &record, int sex, std::size_t slot)
 {
-    const QString name = record.tables[static_cast<std::size_t>(sex)][slot].value(0);
-    if (!name.isEmpty())
-        return sexWord(sex) + name + QStringLiteral("”");
-    return QStringLiteral("在") + record.slotText(sex, slot) + QStringLiteral("（没有填写姓名）");
+    return record.tables[static_cast<std::size_t>(sex)][slot].value(0);
 }
 
-// The same for the correction dialog and the combined-event limit: "张三",
-// or "男运动员报名表第4行（没有填写姓名）".
+// An athlete as the correction dialog and the combined-event limit name
+// him: "张三", or a row without a name by its place,
+// "男运动员报名表第4行（没有填写姓名）".
 QString athleteName(const ClassRecord &record, int sex, std::size_t slot)
 {
-    const QString name = record.tables[static_cast<std::size_t>(sex)][slot].value(0);
+    const QString name = nameOf(record, sex, slot);
     return name.isEmpty() ? record.slotText(sex, slot) + QStringLiteral("（没有填写姓名）") : name;
+}
+
+// The same as a refusal names him: "在男运动员“张三”",
+// "在男运动员报名表第4行（没有填写姓名）".
+QString athleteWords(const ClassRecord &record, int sex, std::size_t slot)
+{
+    if (nameOf(record, sex, slot).isEmpty())
+        return QStringLiteral("在") + athleteName(record, sex, slot);
+    return sexWord(sex) + nameOf(record, sex, slot) + QStringLiteral("”");
 }
 
 std::pair<int, int> eventKey(const kz::entryrules::Choice &e) { return {e.form, e.event}; }
@@ -295,9 +300,11 @@ bool checkClass(ClassRecord &record, const QString &prefix, EventResolver &resol
             const QStringList &row = table[r];
             // A row without a name is resolved too: its events count in the
             // limits below, though writeClass stores none of them.
-            const QString who = row.value(0).isEmpty()
-                                    ? athleteName(record, sex, r)
-                                    : row.value(0) + (sex == 0 ? QStringLiteral("(男)") : QStringLiteral("(女)"));
+            // The dialog marks a named athlete's sex.
+            const QString who = athleteName(record, sex, r) +
+                                (row.value(0).isEmpty() ? QString()
+                                 : sex == 0             ? QStringLiteral("(男)")
+                                                        : QStringLiteral("(女)"));
             for (int team = 0; team < 2; ++team) {
                 const int from = team == 0 ? 1 : l.perAthlete + 1;
                 const int to = team == 0 ? std::min<int>(l.perAthlete, static_cast<int>(row.size()) - 1)
@@ -366,8 +373,9 @@ bool checkClass(ClassRecord &record, const QString &prefix, EventResolver &resol
 
 // --- storing --------------------------------------------------------------------------------
 
-WriteResult writeClass(Database &d, int meet, ClassRecord &record, ImportRun &run, const Asker &asker)
+WriteResult writeClass(Database &d, int meet, ClassRecord &record, ImportRun &run)
 {
+    const Asker &asker = run.asker;
     namespace writer = kz::athletewriter;
     kz::athletewriter::Writer &store = run.events.writer();
     const ClassInfo &info = record.info;
@@ -399,7 +407,7 @@ WriteResult writeClass(Database &d, int meet, ClassRecord &record, ImportRun &ru
         // The web server registered athletes of the class after the look:
         // nobody agreed to replace them.
         t.rollback();
-        return writeClass(d, meet, record, run, asker);
+        return writeClass(d, meet, record, run);
     }
     writer::deleteAthletes(d, meet, writer::Removal::wholeClass(info.gradeId, info.classNo));
 

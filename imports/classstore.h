@@ -102,6 +102,9 @@ using AthleteTable = std::vector<QStringList>;
 // as the checks found them.
 using ChosenEvents = std::vector<kz::entryrules::Choice>;
 
+// A form's athlete table of a sex (0 men, 1 women) as messages name it.
+QString athleteTableName(int sex);
+
 struct ClassRecord {
     ClassInfo info;
     RecordSource source;
@@ -147,8 +150,6 @@ private:
     kz::db::Database &d_;
     int meet_;
     const Asker &asker_;
-    // The user's answers, for the whole import; nothing: no answer given.
-    QHash<QString, std::optional<kz::entryrules::Choice>> asked_;
     // What the data file said, for the whole import: the catalogue and the
     // meet's competitions do not change while it runs. facts_: the meet's
     // events by name, read when the resolver is made.
@@ -158,7 +159,9 @@ private:
         int id = 0;     // meet-event id
     };
     QHash<QString, EventFacts> facts_;
-    QHash<QString, kz::entryrules::Choice> found_;
+    // The event of each name, group and kind, found or the user's answer,
+    // for the whole import; nothing: the user gave no answer.
+    QHash<QString, std::optional<kz::entryrules::Choice>> resolved_;
     QHash<QString, int> kinds_;
     std::vector<QStringList> combined_;
     kz::athletewriter::Writer writer_;
@@ -168,7 +171,9 @@ private:
 // names resolved and what the user answered, which holds for the rest of the
 // run.
 struct ImportRun {
-    ImportRun(kz::db::Database &d, int meet, const Asker &asker) : events(d, meet, asker) {}
+    ImportRun(kz::db::Database &d, int meet, const Asker &asker) : asker(asker), events(d, meet, asker) {}
+    // Every message and question of the run goes here.
+    const Asker &asker;
     EventResolver events;
     // The answer to the overwrite question, by grade id and class number: a
     // class is asked about once per import.
@@ -190,7 +195,7 @@ bool checkClass(ClassRecord &record, const QString &prefix, EventResolver &resol
 // which rows' events were left out for want of a name; every message and the
 // question name the record's source.
 enum class WriteResult { Stored, Declined };
-WriteResult writeClass(kz::db::Database &d, int meet, ClassRecord &record, ImportRun &run, const Asker &asker);
+WriteResult writeClass(kz::db::Database &d, int meet, ClassRecord &record, ImportRun &run);
 
 // Whether the meet may take imported classes: not closed, no heats drawn.
 // Tells the user why not.

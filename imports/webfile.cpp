@@ -189,8 +189,9 @@ bool readPart(const QString &part, int sex, const ClassInfo &info, const QString
 }  // namespace
 
 bool savewebbm(Database &d, int meet, const QString &line, const RecordSource &source, ImportRun &run,
-               const Asker &asker, QString *storedLabel)
+               QString *storedLabel)
 {
+    const Asker &asker = run.asker;
     const QString where = source.prefix();
     const QStringList parts = line.split(QLatin1Char('$'));
     const QStringList head = parts.value(0).split(QLatin1Char('|'));
@@ -228,7 +229,7 @@ bool savewebbm(Database &d, int meet, const QString &line, const RecordSource &s
             return false;
     if (!checkClass(record, where + record.info.classLabel(), run.events, asker))
         return false;
-    if (writeClass(d, meet, record, run, asker) != WriteResult::Stored)
+    if (writeClass(d, meet, record, run) != WriteResult::Stored)
         return false;
     if (storedLabel)
         *storedLabel = record.info.displayLabel();
@@ -266,7 +267,7 @@ kz::task::RegistrationImportOutput readwebbm(Database &d, int meet, const QStrin
     const auto n = web.records.size();
     for (qsizetype k = 0; k < n; ++k) {
         QString label;
-        if (savewebbm(d, meet, web.records[k], RecordSource{path, web.firstLine + k}, run, asker, &label)) {
+        if (savewebbm(d, meet, web.records[k], RecordSource{path, web.firstLine + k}, run, &label)) {
             out.lastStoredClass = label;
             ++out.storedClasses;
         }

@@ -30,7 +30,7 @@ WebFile parseWebFile(const QByteArray &bytes);
 // Stores one record line through the class store; false when the class was
 // refused (told to the user, naming source) or the overwrite was declined.
 bool savewebbm(kz::db::Database &d, int meet, const QString &line, const RecordSource &source, ImportRun &run,
-               const Asker &asker, QString *storedLabel = nullptr);
+               QString *storedLabel = nullptr);
 
 // Task 16: the file at path, every class in it. progress: 0..1. Every
 // message names the file (and the line it is about).

@@ -262,20 +262,13 @@ QString cellOf(const kz::word::ReadTable &t, int row, int col)
     return t.cellText(row, col);
 }
 
-QString athleteTableName(int sex)
-{
-    return sex == 0 ? QStringLiteral("男运动员报名表") : QStringLiteral("女运动员报名表");
-}
-
 // What stays of a class cell without blanks and brackets, half- and
-// full-width.
+// full-width: the symbols Module1::delfuhao takes, then the rest.
 QString bareClassText(QString text)
 {
+    Module1::delfuhao(text);
     text.removeIf([](QChar c) { return c.isSpace(); });
-    for (const QString &gone : {QStringLiteral("("), QStringLiteral(")"), QStringLiteral("（"), QStringLiteral("）"),
-                                QStringLiteral("["), QStringLiteral("]"), QStringLiteral("【"), QStringLiteral("】"),
-                                QStringLiteral("{"), QStringLiteral("}"), QStringLiteral("|"), QStringLiteral("`"),
-                                QStringLiteral("~")})
+    for (const QString &gone : {QStringLiteral("（"), QStringLiteral("）"), QStringLiteral("【"), QStringLiteral("】")})
         text.remove(gone);
     return text;
 }
@@ -311,7 +304,15 @@ bool checkNames(ClassRecord &record, const QString &prefix, const Asker &asker)
     return true;
 }
 
-}  // namespace
+// The class a form's class cell names, for a grade of classCount classes
+// whose unit word is unitWord (as a rule 班): the first number in it, read as
+// Module1::getnumintext reads it, full-width digits as digits. A cell
+// without a number names a class only in a grade of one class, and only when
+// it holds nothing else but blanks, brackets and the unit word.
+struct ClassCell {
+    int number = 0;         // 1.., or 0: none, or too large to read
+    bool hasDigit = false;  // the cell holds a digit
+};
 
 ClassCell classCell(const QString &text)
 {
@@ -323,21 +324,17 @@ ClassCell classCell(const QString &text)
     QString cleaned = cell;
     kz::Problems tooLarge;
     const int number = Module1::getnumintext(cleaned, tooLarge);
-    for (qsizetype i = 0; i < cleaned.size(); ++i)
-        if (cleaned[i].isDigit() && cleaned[i].unicode() < 0x80) {
-            qsizetype end = i;
-            while (end < cleaned.size() && cleaned[end].unicode() < 0x80 && cleaned[end].isDigit())
-                ++end;
-            out.digits = cleaned.mid(i, end - i);
-            break;
-        }
+    out.hasDigit = std::any_of(cleaned.begin(), cleaned.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; });
     out.number = tooLarge.isEmpty() ? std::max(number, 0) : 0;
     return out;
 }
 
+// Why the cell names no class of the grade, naming the cell's text ("" when
+// it does, or when only the grade's class count refuses the number:
+// findClass says so).
 QString classCellRefusal(const ClassCell &cell, const QString &text, const ClassInfo &grade)
 {
-    if (!cell.digits.isEmpty())
+    if (cell.hasDigit)
         return cell.number < 1 ? noSuchClass(grade.gradeName, kz::text::excerpt(text.trimmed())) : QString();
     // A grade of one class needs no number: its form leaves the cell empty.
     if (grade.classCount == 1 && bareClassText(text).remove(grade.unitWord).isEmpty())
@@ -348,9 +345,11 @@ QString classCellRefusal(const ClassCell &cell, const QString &text, const Class
     return QStringLiteral("报名表的班级栏“") + kz::text::excerpt(text.trimmed()) + QStringLiteral("”中没有班级号") + how;
 }
 
-bool savedocbm(Database &d, int meet, const QString &path, ImportRun &run, const Asker &asker,
-               QString *storedLabel, QString *unreadable)
+}  // namespace
+
+bool savedocbm(Database &d, int meet, const QString &path, ImportRun &run, QString *storedLabel, QString *unreadable)
 {
+    const Asker &asker = run.asker;
     const RecordSource source{path};
     const QString prefix = source.prefix();
     const auto passOver = [unreadable](const QString &why) {
@@ -457,7 +456,7 @@ bool savedocbm(Database &d, int meet, const QString &path, ImportRun &run, const
             asker.tell(path + QStringLiteral("报名表为空！"), QString());
             return false;
         }
-        if (writeClass(d, meet, record, run, asker) != WriteResult::Stored)
+        if (writeClass(d, meet, record, run) != WriteResult::Stored)
             return false;
         if (storedLabel)
             *storedLabel = record.info.displayLabel();
@@ -480,7 +479,7 @@ kz::task::RegistrationImportOutput readdocbm(Database &d, int meet, const QStrin
         context.setProgress(static_cast<double>(i) / static_cast<double>(n));
         QString label;
         QString why;
-        if (savedocbm(d, meet, files[i], run, asker, &label, &why)) {
+        if (savedocbm(d, meet, files[i], run, &label, &why)) {
             out.lastStoredClass = label;
             ++out.storedClasses;
         } else if (!why.isEmpty()) {

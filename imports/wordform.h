@@ -78,28 +78,13 @@ void makedocbm(kz::db::Database &d, int meet, const QString &meetName, const QSt
 // punctuation and the mixed-team mark removed, and white space at its ends.
 QString trimcell(const QString &text);
 
-// The class a form's class cell names, for a grade of classCount classes
-// whose unit word is unitWord (as a rule 班): the first number in it, read as
-// Module1::getnumintext reads it, full-width digits as digits. A cell
-// without a number names a class only in a grade of one class, and only when
-// it holds nothing else but blanks, brackets and the unit word.
-struct ClassCell {
-    int number = 0;  // 1.., or 0: none, or too large to read
-    QString digits;  // the number's digits; "" when the cell holds no digit
-};
-ClassCell classCell(const QString &text);
-// Why the cell names no class of the grade, naming the cell's text ("" when
-// it does, or when only the grade's class count refuses the number:
-// findClass says so).
-QString classCellRefusal(const ClassCell &cell, const QString &text, const ClassInfo &grade);
-
 // Reads, checks and stores one filled-in form; false when it was not stored.
 // Every message names the file. A file that cannot be read as a form (the
 // document layer refuses it, cells merged or deleted, too few columns, no
 // grade) is passed over without a message: unreadable then says why, for the
 // caller to name after the import.
-bool savedocbm(kz::db::Database &d, int meet, const QString &path, ImportRun &run, const Asker &asker,
-               QString *storedLabel = nullptr, QString *unreadable = nullptr);
+bool savedocbm(kz::db::Database &d, int meet, const QString &path, ImportRun &run, QString *storedLabel = nullptr,
+               QString *unreadable = nullptr);
 
 // Task 7.
 kz::task::RegistrationImportOutput readdocbm(kz::db::Database &d, int meet, const QStringList &files,

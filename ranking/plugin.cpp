@@ -1,8 +1,8 @@
 #include "ranking/plugin.h"
 
+#include "desktop/boxasker.h"
 #include "desktop/globals.h"
 #include "desktop/launcher.h"
-#include "ranking/boxasker.h"
 #include "ranking/completion.h"
 #include "ranking/round.h"
 
@@ -19,7 +19,7 @@ kz::launch::RankReply rankRound(QWidget *owner, int roundId, bool again)
     const auto round = roundParams(d, Module1::ydhid, roundId);
     if (!round)
         return reply;
-    const kz::Asker ui = boxAsker(owner);
+    const kz::Asker ui = kz::desktop::boxAsker(owner);
     const Check check = again ? rerank(d, Module1::ydhid, *round, ui) : cjfull(d, Module1::ydhid, *round, ui);
     reply.ranked = true;
     reply.completed = check.completed;

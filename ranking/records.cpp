@@ -8,6 +8,13 @@
 
 namespace kz::ranking {
 
+namespace {
+
+// A text column as it was read: a Null one reads as a null string.
+kz::db::Value nullable(const QString &text) { return text.isNull() ? kz::db::Value() : kz::db::Value(text); }
+
+}  // namespace
+
 RecordTarget recordTargetOfRound(kz::db::Database &d, int meet, int round)
 {
     const auto f = kz::meetdata::roundFacts(d, meet, round);
@@ -19,18 +26,16 @@ RecordTarget recordTargetOfRound(kz::db::Database &d, int meet, int round)
 void updateRecord(kz::db::Database &d, int meet, const RecordTarget &target, int holder, qint64 value,
                   const QString &roundText)
 {
-    const auto h = d.query(QStringLiteral("SELECT a.KZ50, a.KZ51, a.KZ54, a.KZ55, gr.KZ107, gr.KZ110, gr.KZ111 FROM DAKZ15 a") +
-                               kz::meetdata::sql::athleteGrade(true) +
-                               QStringLiteral(" WHERE a.KZ53 = ? AND a.KZ57 = ? ORDER BY a.rowid LIMIT 1"),
-                           {meet, holder});
-    if (h.empty())
+    const auto a = kz::meetdata::athlete(d, meet, holder);
+    if (!a)
         return;
-    const auto a = h[0];
-    const QString classLabel = a["KZ111"].toInt() > 1
-                                   ? "(" + QString::number(a["KZ55"].toInt()) + ")" + a["KZ110"].toText()
-                                   : QString();
+    const QString classLabel =
+        a->grade.classes > 1 ? "(" + QString::number(a->classNo) + ")" + a->grade.unit : QString();
     const QString name = meetName(d, meet);
-    const int sex = static_cast<int>(a["KZ54"].toInt());
+    const int sex = a->sex;
+    // A column Null in his row (a grade the catalogue lacks, no bib yet)
+    // stays Null in the record.
+    const kz::db::Value holderName = nullable(a->name), bib = nullable(a->bib), grade = nullable(a->grade.name);
     kz::db::Transaction t(d);
     const auto existing = d.query("SELECT rowid FROM DAKZ12 WHERE KZ58 = ? AND KZ59 = ? AND KZ60 = ? AND "
                                   "KZ122 = ? AND KZ62 = ? ORDER BY rowid LIMIT 1",
@@ -38,11 +43,11 @@ void updateRecord(kz::db::Database &d, int meet, const RecordTarget &target, int
     if (existing.empty())
         d.exec("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ122, KZ62, KZ63, KZ64, KZ65, KZ66, KZ67, KZ68, KZ61) "
                "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               {name, target.event, roundText, target.group, sex, value, target.unit, a["KZ51"], a["KZ50"],
-                QDate::currentDate().toString("yyyy-MM-dd"), classLabel, a["KZ107"]});
+               {name, target.event, roundText, target.group, sex, value, target.unit, holderName, bib,
+                QDate::currentDate().toString("yyyy-MM-dd"), classLabel, grade});
     else
         d.exec("UPDATE DAKZ12 SET KZ63 = ?, KZ64 = ?, KZ65 = ?, KZ66 = ?, KZ68 = ?, KZ61 = ? WHERE rowid = ?",
-               {value, target.unit, a["KZ51"], a["KZ50"], classLabel, a["KZ107"], existing.scalar()});
+               {value, target.unit, holderName, bib, classLabel, grade, existing.scalar()});
     t.commit();
 }
 

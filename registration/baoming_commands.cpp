@@ -1,6 +1,7 @@
 // The registration window's commands and the web registration switch.
 #include "registration/baoming.h"
 
+#include "desktop/boxasker.h"
 #include "desktop/dialogs.h"
 #include "desktop/globals.h"
 #include "desktop/jiandu.h"
@@ -152,16 +153,11 @@ kz::Asker baoming::importAsker()
 {
     taskMessages_.clear();
     taskMessageCount_ = 0;
-    kz::Asker asker;
+    // Messages are gathered and listed after the import, in one box.
+    kz::Asker asker = kz::desktop::boxAsker(this);
     asker.onTell = [this](const QString &text, const QString &) {
         if (++taskMessageCount_ <= kz::ui::listedMessages)
             taskMessages_ << text;
-    };
-    asker.onYesNo = [](const QString &question, kz::DefaultButton defaultButton) {
-        return kz::ui::askYesNo(question, QString(), defaultButton == kz::DefaultButton::Yes);
-    };
-    asker.onNameCorrection = [this](const kz::launch::NameQuestion &question) {
-        return kz::launch::open(kz::launch::launchers().nameCorrection, this, question);
     };
     return asker;
 }

@@ -1,12 +1,14 @@
 #include "schedule/documentboxes.h"
 
+#include "desktop/boxasker.h"
 #include "platform/ui/ui.h"
 
 namespace kz::schedule {
 
 kz::Asker documentAsker()
 {
-    kz::Asker asker;
+    // The documents' questions show no icon.
+    kz::Asker asker = kz::desktop::boxAsker();
     asker.onYesNo = [](const QString &question, kz::DefaultButton defaultButton) {
         return kz::ui::msgbox(question, kz::ui::Buttons::YesNo, QString(), kz::ui::Icon::None,
                               defaultButton == kz::DefaultButton::Yes ? kz::ui::Answer::Yes : kz::ui::Answer::No) ==

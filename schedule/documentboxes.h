@@ -6,8 +6,9 @@
 
 namespace kz::schedule {
 
-// The asker the page hands the document tasks: a Yes/No box without an
-// icon, with the default button the question gives.
+// The asker the page hands the document tasks: the desktop's box asker
+// (desktop/boxasker.h) with a Yes/No box without an icon, with the default
+// button the question gives.
 kz::Asker documentAsker();
 
 // What a document task gave back, shown in its order: each message in a box

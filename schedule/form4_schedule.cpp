@@ -311,7 +311,7 @@ int Form4::delbc99(const QString &s)
     return 0;
 }
 
-void Form4::delqnbc(int jsz9, int qnnu9) { kz::schedule::deleteCombined(Module1::db(), Module1::ydhid, jsz9, qnnu9); }
+void Form4::delqnbc(int jsz9, int qnnu9) { kz::athletewriter::deleteCombined(Module1::db(), Module1::ydhid, jsz9, qnnu9); }
 
 QString Form4::kstimestr(int sj) { return kz::schedule::sessionStart(Module1::db(), Module1::ydhid, sj); }
 

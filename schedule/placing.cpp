@@ -1,6 +1,5 @@
 #include "schedule/placing.h"
 
-#include "core/athletewriter.h"
 #include "core/meetdata.h"
 #include "core/numtext.h"
 #include "schedule/lists.h"
@@ -116,14 +115,6 @@ QStringList combinedResults(kz::db::Database &d, int meet, int group, int combin
             rounds.push_back(f.round.id);
     std::stable_sort(rounds.begin(), rounds.end());
     return labelsOf(d, meet, rounds);
-}
-
-void deleteCombined(kz::db::Database &d, int meet, int group, int combined)
-{
-    kz::db::Transaction t(d);
-    for (const int component : kz::meetdata::componentCompetitions(d, meet, group, combined))
-        kz::athletewriter::deleteCompetition(d, meet, component);
-    t.commit();
 }
 
 Dropped dropPreliminaries(kz::db::Database &d, int meet, int competition, bool finalWaiting)

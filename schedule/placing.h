@@ -61,10 +61,6 @@ bool combinedHasRound(kz::db::Database &d, int meet, int group, int combined);
 QStringList competitionResults(kz::db::Database &d, int meet, int competition);
 QStringList combinedResults(kz::db::Database &d, int meet, int group, int combined);
 
-// Deletes every component competition of a combined event in a group, with
-// their heat rows, rounds and entries.
-void deleteCombined(kz::db::Database &d, int meet, int group, int combined);
-
 // Drops a competition's preliminaries: it has none and no qualifiers after
 // this. When its final is not waiting and is already placed, that round
 // becomes a direct final.

@@ -164,7 +164,7 @@ QString nameProblem(const QString &name)
             c = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
             ++i;
         }
-        const QString at = QString::number(position + 1);
+        const int at = position + 1;  // the user's count, from 1
         switch (QChar::category(c)) {
         // C0, DEL and C1 controls and the Unicode line and paragraph
         // separators break lines, lists and printed sheets.

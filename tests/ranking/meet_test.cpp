@@ -10,6 +10,7 @@
 #include "ranking/completion.h"
 #include "ranking/finals.h"
 #include "ranking/places.h"
+#include "ranking/records.h"
 #include "schedule/draw.h"
 #include "schedule/lists.h"
 #include "schedule/placing.h"
@@ -434,6 +435,55 @@ TEST_F(RankingMeet, AMixedTeamRecordCountsWhateverSexItWasStoredUnder)
     db().exec("DELETE FROM DAKZ12 WHERE KZ62 = 1");
     p = roundParams(db(), meet, round);
     EXPECT_FALSE(p->currentRecord.has_value());
+}
+
+TEST_F(RankingMeet, ARecordStoresItsHolderAsHisRowHoldsHim)
+{
+    // Name, bib, class label and grade as his row and grade hold them; a
+    // Null column stays Null. Each case is stored once new and once over
+    // another holder's record.
+    const int oneClass = kz::test::gradeId("初二");
+    db().exec("UPDATE DAKZ13 SET KZ111 = 1 WHERE KZ109 = ?", {oneClass});
+    const auto holderOf = [&](int grade, int cls, const kz::db::Value &bib) {
+        const int a = kz::test::addAthlete(meet, grade, cls, 1, QStringLiteral("纪录者"));
+        db().exec("UPDATE DAKZ15 SET KZ50 = ? WHERE KZ53 = ? AND KZ57 = ?", {bib, meet, a});
+        return a;
+    };
+    const auto stored = [&](const QString &roundText) {
+        QStringList out;
+        const auto r = db().query("SELECT KZ65, KZ66, KZ68, KZ61, KZ62 FROM DAKZ12 WHERE KZ60 = ?", {roundText});
+        if (r.size() != 1)
+            return QStringList{QStringLiteral("%1 rows").arg(r.size())};
+        for (const char *c : {"KZ65", "KZ66", "KZ68", "KZ61", "KZ62"})
+            out << (r[0][c].isNull() ? QStringLiteral("<null>") : r[0][c].toText());
+        return out;
+    };
+    struct Case {
+        const char *what;
+        int grade;
+        int cls;
+        kz::db::Value bib;
+        QStringList expected;  // name, bib, class label, grade, sex
+    };
+    const int firstGrade = kz::test::gradeId("初一");
+    const std::vector<Case> cases = {
+        {"a grade of classes", firstGrade, 2, "0107", {"纪录者", "0107", "(2)班", "初一", "1"}},
+        {"a grade of one class", oneClass, 1, "0201", {"纪录者", "0201", "", "初二", "1"}},
+        {"a grade the catalogue lacks", 9999, 3, "0301", {"纪录者", "0301", "", "<null>", "1"}},
+        {"no bib yet", firstGrade, 1, kz::db::Value(), {"纪录者", "<null>", "(1)班", "初一", "1"}},
+        {"an empty bib", firstGrade, 1, "", {"纪录者", "", "(1)班", "初一", "1"}},
+    };
+    const RecordTarget target{QStringLiteral("100米"), QStringLiteral("初中"), QStringLiteral("秒")};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const int holder = holderOf(c.grade, c.cls, c.bib);
+        const QString fresh = QStringLiteral("新%1").arg(i), over = QStringLiteral("改%1").arg(i);
+        updateRecord(db(), meet, target, holder, 1200, fresh);
+        EXPECT_EQ(stored(fresh), c.expected) << c.what;
+        updateRecord(db(), meet, target, men[0], 1300, over);
+        updateRecord(db(), meet, target, holder, 1200, over);
+        EXPECT_EQ(stored(over), c.expected) << c.what << " (over another)";
+    }
 }
 
 TEST_F(RankingMeet, FiveEventCombined)

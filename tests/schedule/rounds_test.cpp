@@ -252,7 +252,7 @@ TEST_F(Rounds, DeletingACombinedEventsComponentsOfOneGroup)
     // A status mark counts as a result that would be lost.
     EXPECT_EQ(combinedResults(db(), meet, group, combined), QStringList{"初中60米[三项全能]男子组决赛"});
 
-    deleteCombined(db(), meet, group, combined);
+    kz::athletewriter::deleteCombined(db(), meet, group, combined);
     for (int c : {dash[1], standing[1], softball[1]}) {
         EXPECT_EQ(count("SELECT count(*) FROM DAKZ16 WHERE KZ3 = ? AND KZ9 = ?", {meet, c}), 0);
         EXPECT_EQ(count("SELECT count(*) FROM DAKZ3 WHERE KZ83 = ? AND KZ82 = ?", {meet, c}), 0);

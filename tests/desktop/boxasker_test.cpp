@@ -1,12 +1,15 @@
-// The ranking's asker as the desktop answers it: each part shows its own box,
-// a question with the default button it is asked with, the input box with
-// its title and prompt in their places, and the tie choice over the window
-// that ranks.
+// The asker as the desktop answers it (the ranking's, and the imports' and
+// documents' with their own parts): each part shows its own box, a question
+// with the default button it is asked with, the input box with its title and
+// prompt in their places, and the tie choice and the name correction over
+// the window that asks.
+#include "desktop/boxasker.h"
 #include "desktop/launcher.h"
 #include "platform/ui/ui.h"
-#include "ranking/boxasker.h"
 
 #include <QWidget>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +18,7 @@ using kz::ui::Shown;
 
 namespace {
 
-TEST(RankingBoxes, EachPartShowsItsBox)
+TEST(BoxAsker, EachPartShowsItsBox)
 {
     QWidget window;
     QWidget *tieOwner = nullptr;
@@ -25,7 +28,14 @@ TEST(RankingBoxes, EachPartShowsItsBox)
         tie = question;
         return 2;
     };
-    const kz::Asker asker = kz::ranking::boxAsker(&window);
+    QWidget *nameOwner = nullptr;
+    kz::launch::NameQuestion name;
+    kz::launch::launchers().nameCorrection = [&](QWidget *owner, const kz::launch::NameQuestion &question) {
+        nameOwner = owner;
+        name = question;
+        return std::optional<kz::launch::NameAnswer>(kz::launch::NameAnswer{1, false});
+    };
+    const kz::Asker asker = kz::desktop::boxAsker(&window);
 
     kz::ui::Script s;
     s << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::No) << kz::ui::reply(Answer::Yes)
@@ -35,6 +45,10 @@ TEST(RankingBoxes, EachPartShowsItsBox)
     EXPECT_TRUE(asker.askYesNo(QStringLiteral("是否删除？"), kz::DefaultButton::No));
     EXPECT_EQ(asker.input(QStringLiteral("选择决赛运动员"), QStringLiteral("请输入号码")), QStringLiteral("003,005"));
     EXPECT_EQ(asker.tieChoice({3, {QStringLiteral("001  张三"), QStringLiteral("002  李四")}}), 2);
+    const auto answer = asker.correctName(
+        {QStringLiteral("初一(1)班"), QStringLiteral("张三(男)"), QStringLiteral("百米"), {"100米", "200米"}, 0});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->chosen, 1);
     EXPECT_EQ(s.pending(), 0u);
 
     const struct {
@@ -62,6 +76,8 @@ TEST(RankingBoxes, EachPartShowsItsBox)
     EXPECT_EQ(tieOwner, &window);
     EXPECT_EQ(tie.place, 3);
     EXPECT_EQ(tie.choices, (QStringList{QStringLiteral("001  张三"), QStringLiteral("002  李四")}));
+    EXPECT_EQ(nameOwner, &window);
+    EXPECT_EQ(name.unknownName, QStringLiteral("百米"));
     kz::launch::launchers() = {};
 }
 

@@ -1,9 +1,9 @@
-#include "ranking/boxasker.h"
+#include "desktop/boxasker.h"
 
 #include "desktop/launcher.h"
 #include "platform/ui/ui.h"
 
-namespace kz::ranking {
+namespace kz::desktop {
 
 kz::Asker boxAsker(QWidget *owner)
 {
@@ -12,11 +12,14 @@ kz::Asker boxAsker(QWidget *owner)
     asker.onYesNo = [](const QString &question, kz::DefaultButton defaultButton) {
         return kz::ui::askYesNo(question, QString(), defaultButton == kz::DefaultButton::Yes);
     };
+    asker.onInput = [](const QString &title, const QString &prompt) { return kz::ui::inputbox(prompt, title); };
     asker.onTieChoice = [owner](const kz::launch::TieQuestion &question) {
         return kz::launch::open(kz::launch::launchers().tieChoice, owner, question);
     };
-    asker.onInput = [](const QString &title, const QString &prompt) { return kz::ui::inputbox(prompt, title); };
+    asker.onNameCorrection = [owner](const kz::launch::NameQuestion &question) {
+        return kz::launch::open(kz::launch::launchers().nameCorrection, owner, question);
+    };
     return asker;
 }
 
-}  // namespace kz::ranking
+}  // namespace kz::desktop
