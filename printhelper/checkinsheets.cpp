@@ -63,10 +63,4 @@ QString printjianlubiao(const JobTree &tree, const PrintRun &run)
     return printDocument(doc, job.session, QStringLiteral("检录表"), run, turned);
 }
 
-QString printjianlubiao(const JobTree &job)
-{
-    const LocalRun local;
-    return local.run() ? printjianlubiao(job, *local.run()) : local.failure();
-}
-
 }  // namespace kz::printhelper

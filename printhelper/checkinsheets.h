@@ -30,7 +30,5 @@ QString buildCheckInSheets(kz::word::Document &doc, const CheckInJob &job);
 // The builder of the token "cvoeirxzmz": reads, builds, prints. Empty when
 // printed, else what failed.
 QString printjianlubiao(const JobTree &job, const PrintRun &run);
-// The same in a print run of its own.
-QString printjianlubiao(const JobTree &job);
 
 }  // namespace kz::printhelper

@@ -14,6 +14,9 @@
 
 namespace kz::printhelper {
 
+namespace {
+
+// Shows a failure in a message box (and on standard error); gives 1.
 int fail(const QString &message)
 {
     // Also on standard error, for whoever started the helper from a terminal.
@@ -22,14 +25,18 @@ int fail(const QString &message)
     return 1;
 }
 
+// The words for a job that did not decode or names no builder.
 QString unknownJobMessage() { return QStringLiteral("打印任务无法识别，未打印。"); }
 
+// Whether the job's kind token names a builder.
 bool known(const JobTree &job)
 {
     const QString kind = headerField(job, 0).left(kz::printwire::kindLength);
     return kind == kz::printwire::checkInKind || kind == kz::printwire::scoreSheetKind ||
            kind == kz::printwire::certificateKind;
 }
+
+}  // namespace
 
 QString print(const JobTree &job, const PrintRun &run)
 {

@@ -19,12 +19,6 @@ using kz::printwire::JobTree;
 
 struct PrintRun;
 
-// Whether the job's kind token names a builder.
-bool known(const JobTree &job);
-
-// The words for a job that did not decode or names no builder.
-QString unknownJobMessage();
-
 // Prints the job with the run's renderer and folder; shows nothing. Empty
 // when printed, else the user's words for what failed.
 QString print(const JobTree &job, const PrintRun &run);
@@ -40,8 +34,5 @@ int run(const std::optional<JobTree> &job);
 // server can be reached, prints it in this process. Failures are shown as
 // run() shows them; the result is the exit code as run() gives it.
 int handOverOrRun(const std::optional<QString> &plainJob);
-
-// Shows a failure in a message box (and on standard error); gives 1.
-int fail(const QString &message);
 
 }  // namespace kz::printhelper

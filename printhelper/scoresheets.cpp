@@ -285,10 +285,4 @@ QString printchengjibiao(const JobTree &tree, const PrintRun &run)
     return printDocument(doc, job.session, QStringLiteral("成绩表"), run, job.combined);
 }
 
-QString printchengjibiao(const JobTree &job)
-{
-    const LocalRun local;
-    return local.run() ? printchengjibiao(job, *local.run()) : local.failure();
-}
-
 }  // namespace kz::printhelper

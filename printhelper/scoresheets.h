@@ -43,7 +43,5 @@ QString buildScoreSheet(kz::word::Document &doc, const ScoreSheetJob &job);
 
 // The builder of the token "dlvZzwMdsT": reads, builds, prints.
 QString printchengjibiao(const JobTree &job, const PrintRun &run);
-// The same in a print run of its own.
-QString printchengjibiao(const JobTree &job);
 
 }  // namespace kz::printhelper

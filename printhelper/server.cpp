@@ -32,6 +32,35 @@ namespace {
 // job itself.
 constexpr int reachServerMs = 30000;
 
+// The name of the server for this program folder and the environment that
+// printing depends on (its lock and its socket in the runtime folder).
+QString serverName()
+{
+    // A server prints as the Velpa that started it would have: the same
+    // program folder and the same settings of printing, fonts and files.
+    QByteArray key = QFile::encodeName(QCoreApplication::applicationDirPath());
+    for (const char *name : {"PATH", "HOME", "TMPDIR", "CUPS_SERVER", "CUPS_USER", "CUPS_ENCRYPTION", "FONTCONFIG_FILE",
+                             "FONTCONFIG_PATH", "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"}) {
+        key += '\0';
+        key += name;
+        key += '=';
+        key += qgetenv(name);
+    }
+    return QStringLiteral("Velpa-") +
+           QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(20));
+}
+
+QString serverSocket() { return kz::ipc::runtimeDir() + QLatin1Char('/') + serverName(); }
+
+// How long the server waits for another job before it ends:
+// KZ_VELPA_IDLE_MS when set to a positive number, else five minutes.
+int idleMilliseconds()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("KZ_VELPA_IDLE_MS", &ok);
+    return ok && ms > 0 ? ms : 5 * 60 * 1000;
+}
+
 bool processRuns(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
 
 // This program, as it was started (the path the caller gave, so a server is
@@ -214,31 +243,6 @@ void Server::endBy(int sig)
 }
 
 }  // namespace
-
-QString serverName()
-{
-    // A server prints as the Velpa that started it would have: the same
-    // program folder and the same settings of printing, fonts and files.
-    QByteArray key = QFile::encodeName(QCoreApplication::applicationDirPath());
-    for (const char *name : {"PATH", "HOME", "TMPDIR", "CUPS_SERVER", "CUPS_USER", "CUPS_ENCRYPTION", "FONTCONFIG_FILE",
-                             "FONTCONFIG_PATH", "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"}) {
-        key += '\0';
-        key += name;
-        key += '=';
-        key += qgetenv(name);
-    }
-    return QStringLiteral("Velpa-") +
-           QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(20));
-}
-
-QString serverSocket() { return kz::ipc::runtimeDir() + QLatin1Char('/') + serverName(); }
-
-int idleMilliseconds()
-{
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("KZ_VELPA_IDLE_MS", &ok);
-    return ok && ms > 0 ? ms : 5 * 60 * 1000;
-}
 
 Handed handToServer(const QString &plainJob)
 {

@@ -6,10 +6,11 @@
 // folder and environment over a local socket in the user's runtime folder,
 // starting one (this program with serveArgument) when none runs, and waits
 // for the job's end. The server takes one lock so it runs once; it prints
-// the jobs one after the other, ends after idleMilliseconds() without a job
-// and then ends its LibreOffice. Signalled to end (TERM, INT, HUP) it ends
-// its LibreOffice and removes its work folder first; at its start it sweeps
-// the work folders of earlier servers that no longer run.
+// the jobs one after the other, ends after five minutes without a job
+// (KZ_VELPA_IDLE_MS: another number of milliseconds) and then ends its
+// LibreOffice. Signalled to end (TERM, INT, HUP) it ends its LibreOffice and
+// removes its work folder first; at its start it sweeps the work folders of
+// earlier servers that no longer run.
 
 #include <QString>
 
@@ -17,15 +18,6 @@ namespace kz::printhelper {
 
 // The argument that makes Velpa the server.
 inline constexpr const char *serveArgument = "--serve";
-
-// The name of the server for this program folder and the environment that
-// printing depends on (its lock and its socket in the runtime folder).
-QString serverName();
-QString serverSocket();
-
-// How long the server waits for another job before it ends:
-// KZ_VELPA_IDLE_MS when set to a positive number, else five minutes.
-int idleMilliseconds();
 
 struct Handed {
     enum class Status {

@@ -41,39 +41,39 @@ bool combinedRecords(kz::db::Database &d, const kz::task::CertificateJobInput &i
     job.field(in.previousPid);
     job.closeHeader();
 
-    const QString sql = QStringLiteral("SELECT t.KZ130, t.KZ134, a.KZ51, a.KZ55, gr.KZ107, gr.KZ113, gr.KZ111, gr.KZ110"
-                                       " FROM DAKZ19 t") +
-                        kz::meetdata::sql::athleteOf("t.KZ125", "t.KZ126") + kz::meetdata::sql::athleteGrade() +
-                        QStringLiteral(" WHERE t.KZ125 = ? AND t.KZ131 = ? AND t.KZ132 = ? AND t.KZ130 IS NOT NULL");
-    std::vector<kz::db::Result> found;
+    // The group's placed results, most points first; a ticked athlete's own
+    // is his first stored one.
+    std::vector<kz::meetdata::CombinedResult> placed;
+    for (auto &r : kz::meetdata::combinedResults(d, in.meet, in.roundId, in.combinedId))
+        if (!r.place.isNull())
+            placed.push_back(std::move(r));
+    std::vector<const kz::meetdata::CombinedResult *> found;
     if (!in.ticked.empty()) {
         for (int athlete : in.ticked) {
-            auto rows = d.query(sql + QStringLiteral(" AND t.KZ126 = ? ORDER BY t.rowid LIMIT 1"),
-                                {in.meet, in.roundId, in.combinedId, athlete});
-            if (rows.empty()) {
+            const kz::meetdata::CombinedResult *first = nullptr;
+            for (const auto &r : placed)
+                if (r.athlete.id == athlete && (!first || r.row < first->row))
+                    first = &r;
+            if (!first) {
                 out.messages << QStringLiteral("未找到该名运动员的获奖信息！");
                 return false;
             }
-            found.push_back(std::move(rows));
+            found.push_back(first);
         }
     } else {
-        auto rows = d.query(sql + QStringLiteral(" ORDER BY t.KZ129 DESC, t.rowid"),
-                            {in.meet, in.roundId, in.combinedId});
-        if (rows.empty()) {
+        if (placed.empty()) {
             out.messages << QStringLiteral("该项全能比赛还未完成，无法打印奖状！");
             return false;
         }
-        found.push_back(std::move(rows));
+        for (const auto &r : placed)
+            found.push_back(&r);
     }
-    for (const kz::db::Result &rows : found)
-        for (const auto r : rows) {
-            const QString label = kz::entryrules::classLabel(r["KZ113"].toText(), int(r["KZ111"].toInt()),
-                                                         int(r["KZ55"].toInt()), r["KZ110"].toText());
-            job.record();
-            job.endedCells({r["KZ107"].toText(), label, r["KZ51"].toText(), r["KZ134"].toText(),
-                            r["KZ130"].toText(), sex});
-            ++out.certificates;
-        }
+    for (const kz::meetdata::CombinedResult *r : found) {
+        const kz::meetdata::Athlete &a = r->athlete;
+        job.record();
+        job.endedCells({a.grade.name, classLabel(a), a.name, r->total.toText(), r->place.toText(), sex});
+        ++out.certificates;
+    }
     return true;
 }
 
@@ -95,8 +95,7 @@ BuiltCertificates buildCertificateJob(kz::task::Context &ctx, const kz::task::Ce
     job.field(1);
     const QStringList printers = printerNames(in.printers);
     if (printers.isEmpty())
-        return refuse(in.printersFailure.isEmpty() ? QStringLiteral("本电脑未发现联机的打印机，无法打印奖状。")
-                                                   : in.printersFailure);
+        return refuse(noPrintersMessage(in.printersFailure, QStringLiteral("奖状")));
     const auto printRow = kz::settingsrows::readPrintRow(d);
     job.field(printerByNumber(printers, printRow ? printRow->certificatePrinter : std::nullopt));
     job.field(printRow && printRow->certificateTemplate ? *printRow->certificateTemplate : 1);

@@ -1,6 +1,5 @@
 #include "printjob/checkin.h"
 
-#include "core/entryrules.h"
 #include "core/meetdata.h"
 #include "core/numtext.h"
 #include "core/settingsrows.h"
@@ -13,15 +12,6 @@
 #include <algorithm>
 
 namespace kz::printjob {
-
-namespace {
-
-QString classLabel(const kz::meetdata::Athlete &a)
-{
-    return kz::entryrules::classLabel(a.grade.shortName, a.grade.classes, a.classNo, a.grade.unit);
-}
-
-}  // namespace
 
 BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJobInput &in, int &steps)
 {
@@ -60,8 +50,7 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
     // The printers are read before any heat.
     const QStringList printers = printerNames(in.printers);
     if (printers.isEmpty())
-        return refuse(in.printersFailure.isEmpty() ? QStringLiteral("本电脑未发现联机的打印机，无法打印检录表。")
-                                                   : in.printersFailure);
+        return refuse(noPrintersMessage(in.printersFailure, QStringLiteral("检录表")));
     const auto printRow = kz::settingsrows::readPrintRow(d);
     job.field(printRow && printRow->checkInCopies ? *printRow->checkInCopies : 1);
     job.field(printerByNumber(printers, printRow ? printRow->checkInPrinter : std::nullopt));
@@ -97,24 +86,29 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
     const bool individual = in.entryForm == 1;
     // What the sheets will hold, to find a runner they would leave out.
     std::vector<std::vector<kz::sheets::Entry>> sheets;
+    // One read for the round, by heat, lane and stored order; each heat is its span.
+    const auto rows = kz::meetdata::roundHeatRows(d, in.meet, int(roundId));
+    const auto byHeat = [](const kz::meetdata::HeatRow &r, qint64 heat) { return r.heat < heat; };
+    auto from = rows.begin();
     for (qint64 heat = 1; heat <= heats; ++heat) {
         auto &entries = sheets.emplace_back();
         job.record();
-        const auto rows = kz::meetdata::roundHeatRows(d, in.meet, int(roundId), int(heat));
+        from = std::lower_bound(from, rows.end(), heat, byHeat);
+        const auto to = std::find_if(from, rows.end(), [heat](const auto &r) { return r.heat != heat; });
         // A gap in the heats would print a short set of sheets: say so.
-        if (rows.empty())
+        if (from == to)
             return refuse(QStringLiteral("第%1组没有运动员，无法打印检录表。").arg(heat));
-        for (std::size_t i = 0; i < rows.size();) {
-            const auto &first = rows[i];
+        for (auto i = from; i != to;) {
+            const auto &first = *i;
             const qint64 lane = first.lane.toInt();
             QStringList bibs{first.athlete.bib};
             QStringList names{first.athlete.name};
-            std::size_t next = i + 1;
+            auto next = i + 1;
             if (!individual) {
                 // A team: the consecutive rows of one lane.
-                for (; next < rows.size() && rows[next].lane.toInt() == lane; ++next) {
-                    bibs << rows[next].athlete.bib;
-                    names << rows[next].athlete.name;
+                for (; next != to && next->lane.toInt() == lane; ++next) {
+                    bibs << next->athlete.bib;
+                    names << next->athlete.name;
                 }
             }
             // Members one per line; a line break inside a text stays.
@@ -123,6 +117,7 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
             entries.push_back({int(lane), QString(), QString(), QString()});
             i = next;
         }
+        from = to;
         stepDone(ctx, steps);
     }
     // A lanes sheet has no column for a lane beyond its count: the helper

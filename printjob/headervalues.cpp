@@ -1,5 +1,7 @@
 #include "printjob/headervalues.h"
 
+#include "core/entryrules.h"
+#include "core/meetdata.h"
 #include "core/settingsrows.h"
 
 namespace kz::printjob {
@@ -28,6 +30,11 @@ std::array<qint64, 6> pageFields(kz::db::Database &d)
 QString pageHeaderText(const QString &organiser, const QString &meetName)
 {
     return organiser + QLatin1Char(' ') + meetName;
+}
+
+QString classLabel(const kz::meetdata::Athlete &a)
+{
+    return kz::entryrules::classLabel(a.grade.shortName, a.grade.classes, a.classNo, a.grade.unit);
 }
 
 }  // namespace kz::printjob

@@ -1,5 +1,5 @@
 #pragma once
-// Header values that every kind of print job computes the same way.
+// Values that every kind of print job computes the same way.
 
 #include "platform/db/db.h"
 
@@ -8,6 +8,10 @@
 
 #include <array>
 #include <optional>
+
+namespace kz::meetdata {
+struct Athlete;
+}
 
 namespace kz::printjob {
 
@@ -22,5 +26,9 @@ std::array<qint64, 6> pageFields(kz::db::Database &d);
 
 // The page header: organiser, one blank, meet name.
 QString pageHeaderText(const QString &organiser, const QString &meetName);
+
+// An athlete's class label: his grade's short name, with the class and its
+// unit word where the grade has more than one class.
+QString classLabel(const kz::meetdata::Athlete &a);
 
 }  // namespace kz::printjob

@@ -1,7 +1,6 @@
 #include "printjob/scoresheet.h"
 
 #include "core/resultvalue.h"
-#include "core/entryrules.h"
 #include "core/meetdata.h"
 #include "core/settingsrows.h"
 #include "platform/db/db.h"
@@ -90,8 +89,7 @@ BuiltScoreSheet buildScoreSheetJob(kz::task::Context &ctx, const kz::task::Score
 
     const QStringList printers = printerNames(in.printers);
     if (printers.isEmpty())
-        return refuse(in.printersFailure.isEmpty() ? QStringLiteral("本电脑未发现联机的打印机，无法打印成绩表。")
-                                                   : in.printersFailure);
+        return refuse(noPrintersMessage(in.printersFailure, QStringLiteral("成绩表")));
     const auto printRow = kz::settingsrows::readPrintRow(d);
     job.field(printerByNumber(printers, printRow ? printRow->resultPrinter : std::nullopt));
     stepDone(ctx, steps);
@@ -115,8 +113,7 @@ BuiltScoreSheet buildScoreSheetJob(kz::task::Context &ctx, const kz::task::Score
         job.record();
         for (const auto &r : rows) {
             const kz::meetdata::Athlete &a = r.athlete;
-            const QString label = kz::entryrules::classLabel(a.grade.shortName, a.grade.classes, a.classNo, a.grade.unit);
-            job.item({a.bib, a.name, label, QString::number(a.sex), r.details.toText(), r.total.toText(),
+            job.item({a.bib, a.name, classLabel(a), QString::number(a.sex), r.details.toText(), r.total.toText(),
                       r.place.toText(), r.points.isNull() ? QString() : combinedPointsText(r.points.toInt()),
                       r.recordFlag.toText()});
         }
@@ -172,6 +169,7 @@ BuiltScoreSheet buildScoreSheetJob(kz::task::Context &ctx, const kz::task::Score
             row.bib = r.athlete.bib;
             row.name = r.athlete.name;
         }
+        // Always with the class, even in a grade of one class (unlike classLabel).
         row.classLabel = r.athlete.grade.shortName + QLatin1Char('(') + QString::number(r.athlete.classNo) +
                          QLatin1Char(')') + r.athlete.grade.unit;
         row.result = qint32(r.result.toInt());

@@ -55,6 +55,13 @@ QStringList printerNames(const QString &list)
     return names;
 }
 
+QString noPrintersMessage(const QString &printersFailure, const QString &document)
+{
+    if (!printersFailure.isEmpty())
+        return printersFailure;
+    return QStringLiteral("本电脑未发现联机的打印机，无法打印") + document + QStringLiteral("。");
+}
+
 kz::task::PrintJobAnswer sendBuilt(kz::task::Context &ctx, int &steps, const QString &programDir,
                                    const BuiltJob &built, const SendTexts &texts)
 {

@@ -44,6 +44,11 @@ void stepDone(kz::task::Context &ctx, int &steps);
 // The names of the window's printer list, in which each name is followed by ",".
 QStringList printerNames(const QString &list);
 
+// Why a job of the document named cannot print with an empty printer list:
+// the print service's failure when it could not be asked, else that the
+// computer has no printer.
+QString noPrintersMessage(const QString &printersFailure, const QString &document);
+
 // A job task's answer: the build's messages; unless the build was refused
 // (text empty), the job sent, with its failure as the last message or the
 // helper's process id and a last step done.

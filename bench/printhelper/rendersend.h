@@ -1,12 +1,16 @@
 // The print helper benches' last step: one written .docx rendered to PDF by
-// LibreOffice and, when KZ_BENCH_PRINTER names a CUPS queue, the PDF sent to
-// it; each timed once and reported without a limit.
+// LibreOffice as Velpa renders it (a Renderer, started for it: the time
+// includes LibreOffice's start) and, when KZ_BENCH_PRINTER names a CUPS
+// queue, the PDF sent to it; each timed once and reported without a limit.
 #pragma once
 
 #include "benchmeet.h"
 #include "platform/print/print.h"
+#include "platform/print/render.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdio>
@@ -18,10 +22,13 @@ namespace kz::bench {
 inline void renderAndSend(const QString &docx, const QString &dir, const char *render, const char *done,
                           const char *send)
 {
+    const QString pdf = QDir(dir).absoluteFilePath(QFileInfo(docx).completeBaseName() + QStringLiteral(".pdf"));
+    kz::print::Renderer::Options options;
+    options.workFolder = QDir(dir).absoluteFilePath(QStringLiteral("renderer"));
+    kz::print::Renderer renderer(options);
     QElapsedTimer t;
     t.start();
-    QString pdf;
-    if (const auto failed = kz::print::renderPdf(docx, dir, dir, pdf)) {
+    if (const auto failed = renderer.render(docx, pdf)) {
         std::printf("%s: failed: %s\n", render, qPrintable(failed.message));
         return;
     }

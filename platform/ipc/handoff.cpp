@@ -44,8 +44,7 @@ bool takeText(QByteArray &buffer, qsizetype &at, QString &out)
     return true;
 }
 
-}  // namespace
-
+// Whether the peer of a connected local socket runs as our own user.
 bool peerIsUs(qintptr socketDescriptor)
 {
     ucred cred{};
@@ -54,6 +53,8 @@ bool peerIsUs(qintptr socketDescriptor)
         return false;
     return cred.uid == ::geteuid();
 }
+
+}  // namespace
 
 struct JobReceiver::Connection {
     QLocalSocket *socket = nullptr;  // owned by the server's object tree until dropped

@@ -19,9 +19,6 @@ class QLocalSocket;
 
 namespace kz::ipc {
 
-// Whether the peer of a connected local socket runs as our own user.
-bool peerIsUs(qintptr socketDescriptor);
-
 // The receiving end, on the event loop of the thread that made it.
 class JobReceiver {
 public:

@@ -1,26 +1,12 @@
 #include "platform/print/print.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QUrl>
+#include <QFile>
 
 #include <cups/cups.h>
 
 namespace kz::print {
 
 namespace {
-
-QString sofficePath()
-{
-    QString path = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
-    if (path.isEmpty() && QFileInfo(QStringLiteral("/usr/lib/libreoffice/program/soffice")).isExecutable())
-        path = QStringLiteral("/usr/lib/libreoffice/program/soffice");
-    return path;
-}
 
 Failure noSuchPrinter(const QString &printer)
 {
@@ -173,33 +159,6 @@ Failure checkPrinter(const QString &printer)
     }
     // The default printer is the server's to name: ask it.
     return withDestination(printer, [](Server &, const cups_dest_t &) { return Failure{}; });
-}
-
-Failure renderPdf(const QString &docx, const QString &outDir, const QString &workDir, QString &pdf)
-{
-    const QString soffice = sofficePath();
-    if (soffice.isEmpty())
-        return {QStringLiteral("未找到LibreOffice，无法生成打印文档。请安装LibreOffice。")};
-    const QString profile = QDir(workDir).absoluteFilePath(QStringLiteral("lo-profile"));
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
-                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
-                      QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir, docx});
-    if (!p.waitForStarted(30000))
-        return {QStringLiteral("LibreOffice无法启动，未能生成打印文档。")};
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return {QStringLiteral("LibreOffice生成打印文档超时。")};
-    }
-    pdf = QDir(outDir).absoluteFilePath(QFileInfo(docx).completeBaseName() + QStringLiteral(".pdf"));
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !QFileInfo(pdf).isFile() ||
-        QFileInfo(pdf).size() == 0) {
-        const QString said = QString::fromLocal8Bit(p.readAll()).trimmed();
-        return {QStringLiteral("LibreOffice未能生成打印文档。") + (said.isEmpty() ? QString() : QLatin1Char('\n') + said)};
-    }
-    return {};
 }
 
 Failure printPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId)

@@ -1,6 +1,6 @@
 #pragma once
-// Printers through CUPS, and printing a .docx: LibreOffice renders it to PDF,
-// CUPS prints the PDF. No shell is involved: processes get argument arrays.
+// Printers through CUPS, and printing a PDF on one (a .docx becomes a PDF
+// through render.h's Renderer).
 
 #include <QString>
 #include <QStringList>
@@ -32,11 +32,6 @@ QStringList printers();
 // when the print service cannot be asked. For the check before the work of
 // printing starts.
 Failure checkPrinter(const QString &printer);
-
-// Renders docx to a PDF file in outDir with LibreOffice headless, using a
-// profile folder of its own below workDir (so several renders may run at
-// once). pdf receives the PDF's path.
-Failure renderPdf(const QString &docx, const QString &outDir, const QString &workDir, QString &pdf);
 
 // Sends a PDF to a printer that CUPS lists (empty name: the CUPS default
 // printer) with the number of copies. jobId receives the CUPS job id.

@@ -273,7 +273,7 @@ void Renderer::stop()
     killAll();
 }
 
-Failure Renderer::startKept()
+Failure Renderer::findTools()
 {
     if (officePath_.isEmpty())
         officePath_ = options_.office.isEmpty() ? findOffice() : options_.office;
@@ -284,6 +284,11 @@ Failure Renderer::startKept()
         python_ = findPython();
         oneShot_ = python_.isEmpty();
     }
+    return {};
+}
+
+Failure Renderer::startKept()
+{
     if (oneShot_)
         return {};
     killAll();
@@ -349,8 +354,11 @@ Failure Renderer::render(const QString &docx, const QString &pdf)
         if (abandoned_)
             return cannotStart();
         if (!oneShot_ && !running()) {
+            // Without LibreOffice another try fails the same way.
+            if (const Failure f = findTools())
+                return f;
             const Failure f = startKept();
-            if (f && (attempt == 1 || f.message == notFound().message))
+            if (f && attempt == 1)
                 return f;
             if (f)
                 continue;  // once more from the start

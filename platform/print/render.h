@@ -52,8 +52,6 @@ public:
 
     // Ends LibreOffice: asked first, killed when it does not end at once.
     void stop();
-    // Whether a LibreOffice of ours is running (and answering, as far as known).
-    bool running() const;
     // Whether documents go through a kept LibreOffice (false: one run each,
     // as no python3 with UNO was found). Known after the first render.
     bool kept() const { return !oneShot_; }
@@ -70,8 +68,12 @@ public:
     static QStringList strayFiles(const QString &workFolder);
 
 private:
+    // Finds LibreOffice (the failure when there is none) and, once, a python3
+    // with UNO for the bridge (none: oneShot_).
+    Failure findTools();
     Failure startKept();
-    Failure renderKept(const QString &docx, const QString &pdf);
+    // Whether a LibreOffice of ours is running (and answering, as far as known).
+    bool running() const;
     Failure renderOneShot(const QString &docx, const QString &pdf);
     Failure startOffice(const QStringList &arguments);
     void killAll();

@@ -3,9 +3,9 @@
 // python3 has UNO; pages turned a quarter turn for printing.
 #include "platform/print/render.h"
 
+#include "cupspdf.h"
 #include "testenv.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 using kz::print::Renderer;
@@ -35,30 +36,15 @@ QString script(const QString &dir, const QString &name, const QString &body)
     return path;
 }
 
-bool alive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    // A zombie has ended; only its parent has not looked yet.
-    const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
-    return fields.value(0) != "Z";
-}
+using kz::cupspdf::alive;
 
 // The processes whose command line mentions the folder.
 std::vector<qint64> processesOf(const QString &folder)
 {
-    std::vector<qint64> found;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(QFile::encodeName(folder)) && alive(pid))
-            found.push_back(pid);
-    }
-    return found;
+    const QByteArray mark = QFile::encodeName(folder);
+    return kz::cupspdf::processes([&](const QList<QByteArray> &args) {
+        return std::any_of(args.begin(), args.end(), [&](const QByteArray &arg) { return arg.contains(mark); });
+    });
 }
 
 Renderer::Options options(const QString &folder)
@@ -168,19 +154,16 @@ TEST(Renderer, WithoutUnoEachDocumentHasALibreOfficeRunOfItsOwn)
     EXPECT_EQ(processesOf(dir), std::vector<qint64>{});
 }
 
-// Where a word stands on the page as it is shown (turned, when it is): its box
-// from pdftotext, in points from the top left corner.
-struct Box {
-    double left = 0, top = 0, right = 0, bottom = 0;
-};
-Box boxOf(const QString &pdf, const QString &wordStart)
+// Where the first word that starts with wordStart stands on the page as it
+// is shown (turned, when it is), in points from the top left corner.
+kz::test::WordBox boxOf(const QString &pdf, const QString &wordStart)
 {
-    const QString boxes = kz::test::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    const QRegularExpression word(QStringLiteral("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">") +
-                                  QRegularExpression::escape(wordStart));
-    const QRegularExpressionMatch m = word.match(boxes);
-    EXPECT_TRUE(m.hasMatch()) << boxes.toStdString();
-    return {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()};
+    const kz::test::PageWords page = kz::test::pdfWordBoxes(pdf, 1);
+    for (const kz::test::WordBox &word : page.words)
+        if (word.text.startsWith(wordStart))
+            return word;
+    ADD_FAILURE() << "no " << wordStart.toStdString() << " in " << pdf.toStdString();
+    return {};
 }
 
 // A page laid out landscape is turned a quarter turn clockwise: it stands
@@ -199,13 +182,13 @@ TEST(Renderer, PagesTurnAQuarterClockwise)
     ASSERT_EQ(size.size(), 1u);
     ASSERT_GT(size[0].width, size[0].height);
     const QString note = QStringLiteral("说明");
-    const Box before = boxOf(pdf, note);
+    const kz::test::WordBox before = boxOf(pdf, note);
     EXPECT_GT(before.top, size[0].height * 0.8);
     EXPECT_GT(before.right - before.left, size[0].width * 0.6);
 
     ASSERT_EQ(kz::print::turnPagesClockwise(pdf).message, QString());
     EXPECT_TRUE(kz::test::runTool(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression("Page rot:\\s+90")));
-    const Box after = boxOf(pdf, note);
+    const kz::test::WordBox after = boxOf(pdf, note);
     EXPECT_LT(after.right, size[0].height * 0.2);  // at the left edge
     EXPECT_GT(after.bottom - after.top, size[0].width * 0.6);  // running down it
     EXPECT_NEAR(after.top, before.left, 1);  // its start at the top

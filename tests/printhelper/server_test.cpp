@@ -49,35 +49,7 @@ bool waitUntil(const std::function<bool()> &done, int ms)
     return true;
 }
 
-QList<QByteArray> commandLine(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> args = f.readAll().split('\0');
-    if (!args.isEmpty() && args.back().isEmpty())
-        args.pop_back();
-    return args;
-}
-
-bool zombie(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    return stat.open(QIODevice::ReadOnly) && stat.readAll().split(')').value(1).trimmed().startsWith('Z');
-}
-
-// The live processes whose command line passes `wanted`.
-std::vector<qint64> processes(const std::function<bool(const QList<QByteArray> &)> &wanted)
-{
-    std::vector<qint64> found;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (number && wanted(commandLine(pid)) && !zombie(pid))
-            found.push_back(pid);
-    }
-    return found;
-}
+using kz::cupspdf::processes;
 
 }  // namespace
 
@@ -86,16 +58,9 @@ protected:
     static void SetUpTestSuite()
     {
         queue = new kz::cupspdf::Queue;
-        switch (queue->start(kz::test::freshDir(QStringLiteral("fonts")))) {
-        case kz::cupspdf::Queue::Started::Ready:
-            break;
-        case kz::cupspdf::Queue::Started::CannotRun:
-            skipReason = queue->reason().toStdString();
-            break;
-        case kz::cupspdf::Queue::Started::Failed:
-            setupFailure = queue->reason().toStdString();
-            break;
-        }
+        const kz::cupspdf::TestStart started = kz::cupspdf::startForTests(*queue, kz::test::freshDir(QStringLiteral("fonts")));
+        skipReason = started.skipReason;
+        setupFailure = started.setupFailure;
     }
     static void TearDownTestSuite()
     {

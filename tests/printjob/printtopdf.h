@@ -17,6 +17,7 @@
 #include "platform/print/print.h"
 #include "platform/ui/ui.h"
 #include "printjob/plugin.h"
+#include "testenv.h"
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,19 +40,10 @@ protected:
         if (prepared)
             return;
         prepared = true;
-        skipReason.clear();
-        setupFailure.clear();
         queue = new kz::cupspdf::Queue;
-        switch (queue->start(kz::test::freshDir(QStringLiteral("fonts")))) {
-        case kz::cupspdf::Queue::Started::Ready:
-            break;
-        case kz::cupspdf::Queue::Started::CannotRun:
-            skipReason = queue->reason().toStdString();
-            break;
-        case kz::cupspdf::Queue::Started::Failed:
-            setupFailure = queue->reason().toStdString();
-            break;
-        }
+        const kz::cupspdf::TestStart started = kz::cupspdf::startForTests(*queue, kz::test::freshDir(QStringLiteral("fonts")));
+        skipReason = started.skipReason;
+        setupFailure = started.setupFailure;
     }
 
 public:
@@ -244,29 +236,19 @@ protected:
     // a quarter turn anticlockwise (its right edge at the top).
     static bool runsDownTheRightEdge(const QString &pdf, const QString &text)
     {
-        const QString info = kz::cupspdf::run(QStringLiteral("pdfinfo"), {pdf});
-        const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
-        const auto rot = QRegularExpression(QStringLiteral("Page rot:\\s+(\\d+)")).match(info);
-        if (!size.hasMatch()) {
-            ADD_FAILURE() << pdf.toStdString() << ": " << info.toStdString();
+        const kz::test::PageWords page = kz::test::pdfWordBoxes(pdf, 1);
+        if (page.width <= 0) {
+            ADD_FAILURE() << pdf.toStdString() << ": no page size";
             return false;
         }
-        const bool across = rot.captured(1).toInt() % 180 == 90;
-        const double width = (across ? size.captured(2) : size.captured(1)).toDouble();
-        const QString boxes = kz::cupspdf::run(QStringLiteral("pdftotext"),
-                                               {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                                QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
-        const QRegularExpression word(QStringLiteral(
-            "xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-        for (auto it = word.globalMatch(boxes); it.hasNext();) {
-            const auto m = it.next();
-            if (!m.captured(5).contains(text))
-                continue;
-            const double left = m.captured(1).toDouble(), top = m.captured(2).toDouble();
-            const double right = m.captured(3).toDouble(), bottom = m.captured(4).toDouble();
-            return left > width * 0.75 && bottom - top > 2 * (right - left);
-        }
-        ADD_FAILURE() << "no " << text.toStdString() << " in " << pdf.toStdString() << "\n" << boxes.toStdString();
+        for (const kz::test::WordBox &word : page.words)
+            if (word.text.contains(text))
+                return word.left > page.width * 0.75 && word.bottom - word.top > 2 * (word.right - word.left);
+        QStringList words;
+        for (const kz::test::WordBox &word : page.words)
+            words << word.text;
+        ADD_FAILURE() << "no " << text.toStdString() << " in " << pdf.toStdString() << "\n"
+                      << words.join(' ').toStdString();
         return false;
     }
 

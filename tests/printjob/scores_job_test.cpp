@@ -410,6 +410,21 @@ TEST_F(ScoresJob, CombinedCertificatesFromTheResults)
     EXPECT_EQ(list[1][4], "2");
     in.ticked = {m.men[0], m.men[5]};  // the second has no place
     EXPECT_EQ(certificates(in).messages, QStringList{"未找到该名运动员的获奖信息！"});
+
+    // Ticked ones print in the order ticked, each from his first stored
+    // result, even where a later one has more points.
+    db().exec("INSERT INTO DAKZ19 (KZ125, KZ126, KZ127, KZ128, KZ129, KZ130, KZ131, KZ132, KZ133, KZ134, KZ135)"
+              " VALUES (?, ?, '', '', 900, 1, ?, ?, '', '1200', '')",
+              {m.meet, m.men[0], group, combinedId});
+    in.ticked = {m.men[0], m.men[1]};
+    const QList<QStringList> ticked = records(certificates(in).text);
+    ASSERT_EQ(ticked.size(), 2);
+    EXPECT_EQ(ticked[0].mid(2, 3), (QStringList{"初一1班男1", "980", "2"}));
+    EXPECT_EQ(ticked[1].mid(2, 3), (QStringList{"初一1班男2", "1090", "1"}));
+    in.ticked.clear();
+    const QList<QStringList> all = records(certificates(in).text);
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[0].mid(2, 3), (QStringList{"初一1班男1", "1200", "1"}));
 }
 
 namespace {

@@ -197,4 +197,30 @@ std::vector<PageSize> pdfPageSizes(const QString &pdf)
     return out;
 }
 
+PageWords pdfWordBoxes(const QString &pdf, int page)
+{
+    PageWords out;
+    // pdfinfo gives the page's size as stored and its turn; pdftotext's word
+    // boxes stand on the page as shown.
+    const QString info = runTool("pdfinfo", {"-f", QString::number(page), "-l", QString::number(page), pdf});
+    const auto size = QRegularExpression("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+)").match(info);
+    const auto rot = QRegularExpression("Page\\s+\\d+ rot:\\s+(\\d+)").match(info);
+    if (!size.hasMatch())
+        return out;
+    const bool across = rot.captured(1).toInt() % 180 == 90;
+    out.width = size.captured(across ? 2 : 1).toDouble();
+    out.height = size.captured(across ? 1 : 2).toDouble();
+    const QString boxes = runTool("pdftotext", QStringList{"-bbox"} + pageRange(page) + QStringList{pdf, "-"});
+    const QRegularExpression word(
+        "xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString text = m.captured(5);
+        text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&apos;", "'").replace("&amp;", "&");
+        out.words.push_back({text, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                             m.captured(4).toDouble()});
+    }
+    return out;
+}
+
 }  // namespace kz::test

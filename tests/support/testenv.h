@@ -65,4 +65,17 @@ struct PageSize {
 };
 std::vector<PageSize> pdfPageSizes(const QString &pdf);
 
+// One page of a PDF (from 1) as it is shown, turned where it is turned: its
+// size and the box of every word on it, in points from the top left corner.
+struct WordBox {
+    QString text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+struct PageWords {
+    double width = 0;
+    double height = 0;
+    std::vector<WordBox> words;
+};
+PageWords pdfWordBoxes(const QString &pdf, int page);
+
 }  // namespace kz::test

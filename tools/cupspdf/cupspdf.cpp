@@ -1,5 +1,7 @@
 #include "cupspdf.h"
 
+#include "printhelper/server.h"
+
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -262,52 +264,80 @@ QStringList Queue::received(int count) const
     return out;
 }
 
+TestStart startForTests(Queue &queue, const QString &workFolder)
+{
+    TestStart out;
+    switch (queue.start(workFolder)) {
+    case Queue::Started::Ready:
+        break;
+    case Queue::Started::CannotRun:
+        out.skipReason = queue.reason().toStdString();
+        break;
+    case Queue::Started::Failed:
+        out.setupFailure = queue.reason().toStdString();
+        break;
+    }
+    return out;
+}
+
+bool alive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // The state follows the program's name in parentheses.
+    return !stat.readAll().split(')').value(1).trimmed().startsWith('Z');
+}
+
+std::vector<qint64> processes(const std::function<bool(const QList<QByteArray> &args)> &wanted)
+{
+    std::vector<qint64> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        // Each argument ends with a zero byte: the piece after the last is none.
+        QList<QByteArray> args = cmdline.readAll().split('\0');
+        if (!args.isEmpty() && args.back().isEmpty())
+            args.pop_back();
+        if (wanted(args) && alive(pid))
+            found.push_back(pid);
+    }
+    return found;
+}
+
 void endHelpers(const QString &programFolder, int graceMs)
 {
     if (programFolder.isEmpty())
         return;
     const QByteArray helper = QFile::encodeName(programFolder + QStringLiteral("/Velpa.dat"));
     // The helpers of the folder: those with a job, and the print servers
-    // (started with the one argument "--serve").
-    const auto find = [&](std::vector<pid_t> &jobs, std::vector<pid_t> &servers) {
-        jobs.clear();
-        servers.clear();
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            bool number = false;
-            const pid_t pid = entry.toInt(&number);
-            if (!number)
-                continue;
-            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (!cmdline.open(QIODevice::ReadOnly))
-                continue;
-            const QList<QByteArray> args = cmdline.readAll().split('\0');
-            if (args.value(0) != helper)
-                continue;
-            (args.size() == 3 && args[1] == "--serve" ? servers : jobs).push_back(pid);
-        }
-    };
+    // (started with the one argument serveArgument).
+    const QList<QByteArray> server{helper, QByteArray(kz::printhelper::serveArgument)};
+    const auto isJob = [&](const QList<QByteArray> &a) { return a.value(0) == helper && a != server; };
+    const auto isServer = [&](const QList<QByteArray> &a) { return a == server; };
     QDeadlineTimer deadline(graceMs);
-    std::vector<pid_t> jobs, servers;
-    for (;;) {
-        find(jobs, servers);
-        if (jobs.empty())
-            break;
+    for (std::vector<qint64> jobs = processes(isJob); !jobs.empty(); jobs = processes(isJob)) {
         if (deadline.hasExpired()) {
-            for (pid_t pid : jobs)
-                ::kill(pid, SIGKILL);
+            for (qint64 pid : jobs)
+                ::kill(pid_t(pid), SIGKILL);
             break;
         }
         QThread::msleep(200);
     }
     // A server waits for the next job a while: asked to end, it ends its
     // LibreOffice and removes its folder.
-    for (pid_t pid : servers)
-        ::kill(pid, SIGTERM);
+    for (qint64 pid : processes(isServer))
+        ::kill(pid_t(pid), SIGTERM);
     QDeadlineTimer serversEnd(10000);
-    for (find(jobs, servers); !servers.empty(); find(jobs, servers)) {
+    for (std::vector<qint64> servers = processes(isServer); !servers.empty(); servers = processes(isServer)) {
         if (serversEnd.hasExpired()) {
-            for (pid_t pid : servers)
-                ::kill(pid, SIGKILL);
+            for (qint64 pid : servers)
+                ::kill(pid_t(pid), SIGKILL);
             break;
         }
         QThread::msleep(50);

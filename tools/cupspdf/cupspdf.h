@@ -15,9 +15,15 @@
 // glyphs), so with a cupsd of our own, which keeps the files it was sent,
 // bibs are read from the document the queue received.
 
+#include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 class QLockFile;
 class QProcess;
@@ -72,8 +78,25 @@ private:
     bool queueAdded_ = false;
 };
 
+// The queue started for a program of tests: why its tests skip (no cupsd
+// can run here) or fail (something that should be there is not); both
+// empty when it is ready.
+struct TestStart {
+    std::string skipReason;
+    std::string setupFailure;
+};
+TestStart startForTests(Queue &queue, const QString &workFolder);
+
 // pdftotext of a file: laid out, or raw (in the order it was written).
 QString pdfText(const QString &pdf, bool raw = false);
+
+// Whether the process runs: there and no zombie (a zombie has ended; only
+// its parent has not looked yet).
+bool alive(qint64 pid);
+
+// The running processes whose arguments (their command line, the program
+// first) pass wanted.
+std::vector<qint64> processes(const std::function<bool(const QList<QByteArray> &args)> &wanted);
 
 // Ends the helpers still running from a program folder (its Velpa.dat): each
 // with a job gets graceMs to end, then is killed (one stuck on a message box
