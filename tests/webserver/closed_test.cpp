@@ -20,19 +20,7 @@ class WebClosed : public ::testing::Test {
 protected:
     WebClosed() : meet(kz::test::freshDir("webclosed")) {}
     void addRound() { meet.db().exec("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ76) VALUES(1, 1, 2, 3)"); }
-    // What a class could change: athletes and entries, leaders, passwords.
-    QString state()
-    {
-        auto d = meet.db();
-        QString s;
-        for (const char *sql : {"SELECT KZ57, KZ51, KZ53 FROM DAKZ15 ORDER BY rowid",
-                                "SELECT KZ82, KZ83, KZ84 FROM DAKZ3 ORDER BY rowid",
-                                "SELECT KZ115, KZ116 FROM DAKZ5 ORDER BY rowid"})
-            for (const auto row : d.query(sql))
-                for (int i = 0; i < row.columnCount(); ++i)
-                    s += row.at(i).toText() + '|';
-        return s;
-    }
+    QString state() const { return meet.writableState(); }
     ServedMeet meet;
 };
 

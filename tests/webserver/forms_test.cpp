@@ -341,18 +341,7 @@ TEST_F(WebForms, WritesPostedFromAPageOfAnotherSiteAreRefusedAndStoreNothing)
 {
     const std::string token = meet.logIn(1, 1, "3517");
     ASSERT_FALSE(token.empty());
-    // What a class could change: athletes and entries, leaders, passwords.
-    const auto state = [this] {
-        auto d = meet.db();
-        QString s;
-        for (const char *sql : {"SELECT KZ57, KZ51, KZ53 FROM DAKZ15 ORDER BY rowid",
-                                "SELECT KZ82, KZ83, KZ84 FROM DAKZ3 ORDER BY rowid",
-                                "SELECT KZ115, KZ116 FROM DAKZ5 ORDER BY rowid"})
-            for (const auto row : d.query(sql))
-                for (int i = 0; i < row.columnCount(); ++i)
-                    s += row.at(i).toText() + '|';
-        return s;
-    };
+    const auto state = [this] { return meet.writableState(); };
     // The request with a field after its request line, as a browser adds it.
     const auto from = [](std::string bytes, const std::string &field) {
         return bytes.insert(bytes.find("\r\n") + 2, field + "\r\n");

@@ -86,6 +86,20 @@ struct ServedMeet {
         return reply.rfind("HTTP/1.1 301", 0) == 0 ? cookieOf(reply) : std::string();
     }
     kz::db::Database db() const { return kz::db::Database::open(file); }
+    // What a class could change: athletes and entries, leaders, passwords;
+    // equal before and after a refused write.
+    QString writableState() const
+    {
+        auto d = db();
+        QString s;
+        for (const char *sql : {"SELECT KZ57, KZ51, KZ53 FROM DAKZ15 ORDER BY rowid",
+                                "SELECT KZ82, KZ83, KZ84 FROM DAKZ3 ORDER BY rowid",
+                                "SELECT KZ115, KZ116 FROM DAKZ5 ORDER BY rowid"})
+            for (const auto row : d.query(sql))
+                for (int i = 0; i < row.columnCount(); ++i)
+                    s += row.at(i).toText() + '|';
+        return s;
+    }
 
     QString file;
     std::unique_ptr<kz::webserver::Site> site;
