@@ -56,7 +56,7 @@ bool sdzhen(const QString &text)
     if (text.isEmpty() || !text.contains(QLatin1Char('-')))
         return false;
     const QStringList parts = text.split(QLatin1Char('-'));
-    return parts.size() == 2 && kz::sessions::sessionMinutes(parts[0]) && kz::sessions::sessionMinutes(parts[1]);
+    return parts.size() == 2 && kz::sessions::timeOfDay(parts[0]) && kz::sessions::timeOfDay(parts[1]);
 }
 
 QString editPrompt(MeetColumn column)

@@ -292,8 +292,7 @@ Removed deleteAthletes(Database &d, int meet, const Removal &removal)
     kz::db::Transaction t(d);
     if (removal.scope == Removal::Scope::ClassAthlete && !isClassAthlete(d, meet, a))
         return Removed::NotThere;
-    if (removal.keepResults &&
-        !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ36 IS NOT NULL AND KZ32 IN ") + ids +
+    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ36 IS NOT NULL AND KZ32 IN ") + ids +
                      QStringLiteral(" LIMIT 1"),
                  named)
              .empty())

@@ -121,20 +121,20 @@ struct Removal {
     enum class Scope { Athlete, ClassAthlete, WholeClass };
     Scope scope = Scope::Athlete;
     Athlete which;
-    // An athlete with a result stored in a heat row stays, and with him
-    // every other athlete of the removal.
-    bool keepResults = false;
 };
 
 enum class Removed {
     Done,       // deleted (also when nothing was there to delete)
     NotThere,   // classAthlete: no such athlete in the class and sex
-    HasResult,  // keepResults: one of them has a result; nothing deleted
+    HasResult,  // one of them has a result; nothing deleted
 };
 
 // Deletes athletes with everything that names them by id: their entries
 // and their heat rows (a heat row of nobody would be drawn, printed and
-// ranked, and taken over by the next new athlete of the id).
+// ranked, and taken over by the next new athlete of the id). A result is
+// never deleted with them: an athlete with a result stored in a heat row
+// stays, and with him every other athlete of the removal (HasResult), for
+// every caller alike.
 Removed deleteAthletes(kz::db::Database &d, int meet, const Removal &removal);
 
 // Deletes a competition with its rounds and their heat rows, and its

@@ -34,10 +34,10 @@ std::optional<QDate> parseStartDate(const QString &text)
     return date;
 }
 
-std::optional<int> sessionMinutes(const QString &text)
+std::optional<int> timeOfDay(const QString &text)
 {
     static const QRegularExpression form(QStringLiteral("^(\\d{1,2}):(\\d{1,2})$"));
-    const auto m = form.match(text);
+    const auto m = form.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
     const int h = m.captured(1).toInt();

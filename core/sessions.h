@@ -22,9 +22,13 @@ std::optional<QDate> readStartDate(const QString &text);
 // mm-dd-yyyy.
 std::optional<QDate> parseStartDate(const QString &text);
 
-// A session time "hh:mm": one or two digits, ":", one or two digits, the
-// hour below 24 and the minute below 60. Gives the minutes after midnight.
-std::optional<int> sessionMinutes(const QString &text);
+// The one reading of a time of day, wherever one is read: the session hours
+// the wizard and the meet list take, the session starts and the round starts
+// of the schedule. "h:m", one or two digits each ("9:5" is 09:05), blanks
+// around it ignored; the hour below 24 (24:00 is no time of day: a session
+// starting then would put its first round at 00:00) and the minute below 60.
+// Gives the minutes after midnight; nothing for any other text.
+std::optional<int> timeOfDay(const QString &text);
 
 // The number of sessions of a meet lasting `days` (halves allowed): twice the
 // days, rounded half to even; 0 when it is no number or gives no session or

@@ -136,11 +136,10 @@ SectionEnd heatLists(kz::db::Database &d, int meet, kz::word::Document &doc, Boo
                 QString sizeText = r.heatSize;
                 const int lanes = r.heatRule == 1 ? Module1::headnum(sizeText, steps.notices) : 0;
                 const bool individual = r.entryForm == 1;
-                // Heats 1, 2, … up to the first without rows.
-                for (qint64 h = 1;; ++h) {
-                    const auto it = heats.find({r.id, h});
-                    if (it == heats.end())
-                        break;
+                // Every heat from 1 up that has rows, under its own number:
+                // the heats after an emptied one are listed too.
+                for (auto it = heats.lower_bound({r.id, 1}); it != heats.end() && it->first.first == r.id; ++it) {
+                    const qint64 h = it->first.second;
                     if (r.heatRule == 1)
                         lanesTable(doc, h, lanes, individual, it->second, steps);
                     else

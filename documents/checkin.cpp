@@ -81,12 +81,12 @@ std::vector<HeatEntries> heatsOf(const std::vector<HeatRow> &rows, int entryForm
     std::vector<HeatEntries> heats;
     const bool teams = entryForm == 2 || entryForm == 3;
     std::size_t i = 0;
-    // Heats 1, 2, … while each has rows: a heat after a gap is never reached.
-    for (int j = 1;; ++j) {
-        while (i < rows.size() && rows[i].heat < j)
-            ++i;
-        if (i >= rows.size() || rows[i].heat != j)
-            break;
+    // Every heat that has rows, under its own number: a heat emptied by the
+    // competition window leaves a gap, and the heats after it still run.
+    while (i < rows.size() && rows[i].heat < 1)
+        ++i;
+    while (i < rows.size()) {
+        const int j = rows[i].heat;
         HeatEntries heat;
         heat.heat = j;
         while (i < rows.size() && rows[i].heat == j) {

@@ -62,8 +62,9 @@ struct HeatRow {
 // Every heat row of the round, by heat, then lane or order.
 std::vector<HeatRow> readHeatRows(kz::db::Database &db, int meet, int roundId);
 
-// The heats of a round as the sheets take them: heat 1, 2, … up to the first
-// heat number without rows; each heat's entries by order, a team's members
+// The heats of a round as the sheets take them: every heat from 1 up that
+// has rows, under its stored number (an emptied heat leaves its number
+// unused); each heat's entries by order, a team's members
 // (consecutive rows of one order) joined into one entry, one line each.
 struct HeatEntries {
     int heat = 0;

@@ -409,7 +409,16 @@ WriteResult writeClass(Database &d, int meet, ClassRecord &record, ImportRun &ru
         t.rollback();
         return writeClass(d, meet, record, run);
     }
-    writer::deleteAthletes(d, meet, writer::Removal::wholeClass(info.gradeId, info.classNo));
+    // The writer keeps a class of which an athlete has a result: the
+    // record cannot replace it.
+    if (writer::deleteAthletes(d, meet, writer::Removal::wholeClass(info.gradeId, info.classNo)) ==
+        writer::Removed::HasResult) {
+        t.rollback();
+        asker.tell(record.source.prefix() + info.displayLabel() +
+                       QStringLiteral("已有运动员取得比赛成绩，不允许覆盖本班报名信息！"),
+                   info.displayLabel() + QStringLiteral("报名失败！"));
+        return WriteResult::Declined;
+    }
 
     // Each named athlete with his events. The limits count a class's own
     // athletes only, and the record replaces them all: checkClass held it

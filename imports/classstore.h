@@ -191,7 +191,9 @@ bool checkClass(ClassRecord &record, const QString &prefix, EventResolver &resol
 // transaction, after asking before an overwrite (default No) — the class's
 // first overwrite in the run only: the answer holds for its later records —
 // each athlete with his chosen events through core's athlete writer (new ids
-// are taken inside the transaction). Tells the user the class is stored, and
+// are taken inside the transaction). A class of which an athlete has a
+// result stored in a heat row is not replaced: the user is told, and nothing
+// of the record is stored. Tells the user the class is stored, and
 // which rows' events were left out for want of a name; every message and the
 // question name the record's source.
 enum class WriteResult { Stored, Declined };

@@ -13,6 +13,13 @@
 
 namespace kz::printjob {
 
+namespace {
+
+// More heats than any round of a school meet has.
+constexpr qint64 highestPrintedHeat = 999;
+
+}  // namespace
+
 BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJobInput &in, int &steps)
 {
     BuiltJob out;
@@ -80,7 +87,8 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
         return refuse(QStringLiteral("当前未生成") + heading + QStringLiteral("检录表，无法打印。"));
     const qint64 roundId = last[0]["KZ71"].toInt();
     const qint64 heats = last[0]["KZ30"].toInt();
-    if (roundId == 0 || heats <= 0)
+    // A heat number no draw gives would only send empty records.
+    if (roundId == 0 || heats <= 0 || heats > highestPrintedHeat)
         return refuse(QStringLiteral("发现错误，错误号9834，无法打印。"));
 
     const bool individual = in.entryForm == 1;
@@ -90,14 +98,14 @@ BuiltJob buildCheckInJob(kz::task::Context &ctx, const kz::task::CheckInSheetJob
     const auto rows = kz::meetdata::roundHeatRows(d, in.meet, int(roundId));
     const auto byHeat = [](const kz::meetdata::HeatRow &r, qint64 heat) { return r.heat < heat; };
     auto from = rows.begin();
+    // One record per heat number: the helper numbers the sheets by record.
+    // A heat emptied in the competition window stays an empty record, which
+    // prints no sheet, so the heats after it keep their own numbers.
     for (qint64 heat = 1; heat <= heats; ++heat) {
         auto &entries = sheets.emplace_back();
         job.record();
         from = std::lower_bound(from, rows.end(), heat, byHeat);
         const auto to = std::find_if(from, rows.end(), [heat](const auto &r) { return r.heat != heat; });
-        // A gap in the heats would print a short set of sheets: say so.
-        if (from == to)
-            return refuse(QStringLiteral("第%1组没有运动员，无法打印检录表。").arg(heat));
         for (auto i = from; i != to;) {
             const auto &first = *i;
             const qint64 lane = first.lane.toInt();

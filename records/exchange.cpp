@@ -49,15 +49,100 @@ QString cellOf(const kz::word::ReadTable &t, int row, int col)
 
 bool isValueChar(QChar c) { return (c >= u'0' && c <= u'9') || c == QLatin1Char('.'); }
 
-// The unit word of a result cell, read after its last digit or point ("秒" of
-// "12.34秒", "秒abc" of "12秒abc"); the cell's own unit sets the scale of its
-// value. Empty for a bare number.
-QString unitWordOf(const QString &cell)
+// The unit words of one stored scale, largest first: a hand notation names
+// them in this order ("2分35秒12" is 2.35.12分, "5米31" is 5.31米).
+const QStringList timeWords{QStringLiteral("时"), QStringLiteral("分"), QStringLiteral("秒")};
+const QStringList lengthWords{QStringLiteral("米"), QStringLiteral("厘米")};
+
+bool isScaleWord(const QString &word) { return timeWords.contains(word) || lengthWords.contains(word); }
+
+const QString missingUnit = QStringLiteral("成绩缺少单位，单位应紧接在数值后面。");
+
+// A result cell as read: the value in its dotted form and the unit word it
+// counts in, or why it cannot be read; skip: nothing filled in.
+struct CellValue {
+    bool skip = false;
+    QString problem;
+    QString number;  // digits and points
+    QString unit;
+};
+
+// Reads a result cell: a value with the unit word after it ("12.34秒"), or
+// a hand notation of numbers each followed by the next smaller unit word of
+// one scale ("12秒34", "2分35秒12", "5米31厘米"), read as its dotted form. A
+// cell that is no value, the unit alone as the writer leaves it, or a bare
+// number is skipped. Anything else that the unit words do not say exactly
+// (one twice, one out of its order, one apart from its number, none at the
+// end) is refused by name: never a value the cell does not say.
+CellValue readResultCell(const QString &cell, const EventInfo &e)
 {
-    qsizetype end = cell.size();
-    while (end > 0 && !isValueChar(cell[end - 1]))
-        --end;
-    return cell.mid(end);
+    CellValue v;
+    if (cell.isEmpty() || !isValueChar(cell[0])) {
+        v.skip = true;
+        return v;
+    }
+    // Runs of value characters, each with the word after it.
+    QStringList numbers, words;
+    for (qsizetype i = 0; i < cell.size();) {
+        qsizetype j = i;
+        while (j < cell.size() && isValueChar(cell[j]))
+            ++j;
+        numbers << cell.mid(i, j - i);
+        i = j;
+        while (j < cell.size() && !isValueChar(cell[j]))
+            ++j;
+        words << cell.mid(i, j - i);
+        i = j;
+    }
+    const QString &last = words.last();
+    if (numbers.size() == 1 && last.isEmpty()) {
+        v.skip = true;  // a bare number
+        return v;
+    }
+    bool hand = numbers.size() > 1;
+    for (qsizetype k = 0; hand && k + 1 < words.size(); ++k)
+        hand = isScaleWord(words[k]);
+    if (!hand) {
+        // One value with its unit word after its last digit or point.
+        if (last.isEmpty() || last[0].isSpace()) {
+            v.problem = missingUnit;
+            return v;
+        }
+        v.problem = unitWordProblem(last, e);
+        v.number = cell.chopped(last.size());
+        v.unit = last;
+        return v;
+    }
+    QStringList units = words;
+    if (last.isEmpty()) {
+        units.removeLast();  // the last number is the next smaller part
+    } else if (last[0].isSpace()) {
+        v.problem = missingUnit;
+        return v;
+    }
+    for (const QString &u : units) {
+        v.problem = unitWordProblem(u, e);
+        if (!v.problem.isEmpty())
+            return v;
+    }
+    if (e.combined()) {
+        v.problem = QStringLiteral("全能比赛的成绩是得分，只能写成类似“345分”这样的格式。");
+        return v;
+    }
+    const QStringList &scale = timeWords.contains(units[0]) ? timeWords : lengthWords;
+    for (qsizetype k = 1; k < units.size(); ++k) {
+        if (units[k] == units[k - 1]) {
+            v.problem = QStringLiteral("成绩中有两个单位“%1”，无法确定成绩。").arg(units[k]);
+            return v;
+        }
+        if (scale.indexOf(units[k]) != scale.indexOf(units[k - 1]) + 1) {
+            v.problem = QStringLiteral("成绩中的单位“%1”不能写在“%2”后面。").arg(units[k], units[k - 1]);
+            return v;
+        }
+    }
+    v.number = numbers.join(QLatin1Char('.'));
+    v.unit = units[0];
+    return v;
 }
 
 }  // namespace
@@ -202,8 +287,8 @@ ImportResult importExchangeTable(kz::db::Database &d, const QString &path, kz::t
                     continue;
                 // Nothing filled in is skipped: no value, the unit alone as
                 // the writer leaves it, a number without its unit.
-                const QString unitWord = unitWordOf(cell);
-                if (cell.isEmpty() || !isValueChar(cell[0]) || unitWord.isEmpty())
+                const CellValue read = readResultCell(cell, e);
+                if (read.skip)
                     continue;
                 // The record named in a refusal: its table, row, event and side.
                 const QString where = QStringLiteral("（") + group + QStringLiteral(" 第%1行 ").arg(r) + e.name +
@@ -213,12 +298,12 @@ ImportResult importExchangeTable(kz::db::Database &d, const QString &path, kz::t
                     result.messages << problem + where + QStringLiteral("）");
                     continue;
                 }
-                if (const QString problem = unitWordProblem(unitWord, e); !problem.isEmpty()) {
-                    result.messages << problem + valueWhere;
+                if (!read.problem.isEmpty()) {
+                    result.messages << read.problem + valueWhere;
                     continue;
                 }
                 // The adding dialog's check, in the cell's own unit.
-                const ValueCheck checked = checkValue(cell, unitWord, e.combined());
+                const ValueCheck checked = checkValue(read.number, read.unit, e.combined());
                 if (!checked.accepted) {
                     if (!checked.messages.isEmpty())
                         result.messages << checked.messages.join(QLatin1Char('\n')) + valueWhere;

@@ -167,8 +167,10 @@ ValueCheck checkValue(const QString &answer, const QString &unit, bool combined)
     ValueCheck c;
     QString text = answer;
     text.remove(QLatin1Char(' '));
-    if (!unit.isEmpty())
-        text.remove(unit);
+    // The unit word comes off the end, once: one inside the value ("12秒3秒")
+    // is a character that is no digit, not a part to drop.
+    if (!unit.isEmpty() && text.endsWith(unit))
+        text.chop(unit.size());
     c.valueText = text;
     bool failed = false;
     if (charCount(text) > 10) {

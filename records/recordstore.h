@@ -66,7 +66,9 @@ struct ValueCheck {
     QStringList messages;  // to show, in order (none for a silent refusal)
 };
 // Checks an answer to the value box of an event in unit (combined events
-// hold whole points). A refused answer is asked for again.
+// hold whole points): its blanks and the unit after it are taken off; a
+// unit word anywhere else counts as a character that is no digit. A refused
+// answer is asked for again.
 ValueCheck checkValue(const QString &answer, const QString &unit, bool combined);
 
 // Why a value written with the unit word after it ("12.34秒", as the exchange

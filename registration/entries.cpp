@@ -264,8 +264,7 @@ Added addAthlete(Database &d, int meet, qint64 gradeId, int classNo, int sex, co
 
 DeleteResult deleteAthlete(Database &d, int meet, qint64 athleteId)
 {
-    auto removal = kz::athletewriter::Removal::athlete(athleteId);
-    removal.keepResults = true;
+    const auto removal = kz::athletewriter::Removal::athlete(athleteId);
     return kz::athletewriter::deleteAthletes(d, meet, removal) == kz::athletewriter::Removed::HasResult
                ? DeleteResult::HasResult
                : DeleteResult::Done;

@@ -3,7 +3,6 @@
 #include "core/meetdata.h"
 #include "core/numtext.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 #include <utility>
@@ -11,6 +10,8 @@
 namespace kz::schedule {
 
 namespace {
+
+using kz::sessions::timeOfDay;
 
 constexpr int day = 24 * 60;
 
@@ -28,19 +29,6 @@ struct Keyword {
 };
 
 }  // namespace
-
-std::optional<int> timeOfDay(const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,2}):(\\d{2})$"));
-    const auto m = form.match(text.trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    const int h = m.captured(1).toInt();
-    const int min = m.captured(2).toInt();
-    if (h > 23 || min > 59)
-        return std::nullopt;
-    return h * 60 + min;
-}
 
 QString timeText(int minutes)
 {

@@ -3,6 +3,7 @@
 // already placed there on its field venue (field events) or on the track
 // (track events), after the minutes that earlier round takes.
 
+#include "core/sessions.h"
 #include "platform/db/db.h"
 
 #include <QString>
@@ -11,9 +12,8 @@
 
 namespace kz::schedule {
 
-// Minutes after midnight of a time text "h:mm" or "hh:mm" (hour below 24,
-// minute below 60); nothing for any other text.
-std::optional<int> timeOfDay(const QString &text);
+// Times of day (session starts, round starts) are read by the one rule the
+// wizard and the meet list take them with: kz::sessions::timeOfDay.
 // hh:mm on the 24-hour clock, two digits each; wraps past midnight.
 QString timeText(int minutes);
 

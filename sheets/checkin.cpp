@@ -425,6 +425,14 @@ int appendHeightsSheets(Document &doc, const HeatHeading &heading, const std::ve
 bool appendSheet(Document &doc, int layout, const HeatHeading &heading, const std::vector<Entry> &entries,
                  int laneCount, const SheetParams &params, LanesOutcome *lanes)
 {
+    // A heat without entries (one emptied in the competition window, sent
+    // as an empty record so that the heats after it keep their numbers) has
+    // no sheet.
+    if (entries.empty()) {
+        if (lanes)
+            *lanes = LanesOutcome{LanesOutcome::Status::Written, std::max(0, laneCount), 0};
+        return true;
+    }
     switch (layout) {
     case static_cast<int>(Layout::Lanes): {
         const LanesOutcome out = appendLanesSheet(doc, heading, entries, laneCount, params);

@@ -207,7 +207,8 @@ int appendTrialsSheets(word::Document &doc, const HeatHeading &heading,
 int appendHeightsSheets(word::Document &doc, const HeatHeading &heading,
                         const std::vector<Entry> &entries, const SheetParams &params);
 
-// The layout by number; any other layout number adds nothing.
+// The layout by number; any other layout number, and a heat without
+// entries, adds nothing.
 // Returns false (nothing appended) for a lanes sheet whose outcome is not
 // Written; `lanes` (may be null) receives the lanes outcome.
 bool appendSheet(word::Document &doc, int layout, const HeatHeading &heading,

@@ -404,7 +404,7 @@ QString dateText(const QDate &date) { return date.toString(QStringLiteral("yyyy-
 
 QString todayText() { return dateText(QDate::currentDate()); }
 
-std::optional<int> sessionMinutes(const QString &text) { return kz::sessions::sessionMinutes(text); }
+std::optional<int> sessionMinutes(const QString &text) { return kz::sessions::timeOfDay(text); }
 
 bool sessionOk(const QString &from, const QString &to)
 {

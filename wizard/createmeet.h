@@ -149,8 +149,8 @@ std::optional<QDate> parseStartDate(const QString &text);
 QString dateText(const QDate &date);  // yyyy-mm-dd
 QString todayText();
 
-// A session time "hh:mm": one or two digits, ":", one or two digits, the
-// hour below 24 and the minute below 60. Gives the minutes after midnight.
+// A session time, as every time of day is read (kz::sessions::timeOfDay):
+// the minutes after midnight.
 std::optional<int> sessionMinutes(const QString &text);
 // A session whose both times are valid and which ends after it starts.
 bool sessionOk(const QString &from, const QString &to);

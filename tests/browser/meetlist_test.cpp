@@ -24,10 +24,10 @@ namespace {
 
 TEST(SessionText, Check)
 {
-    for (const char *good : {"8:00-11:00", "13:00-17:00", "0:0-23:59", "17:00-8:00"})
+    for (const char *good : {"8:00-11:00", "13:00-17:00", "0:0-23:59", "17:00-8:00", "9:5-11:30"})
         EXPECT_TRUE(kz::browser::sdzhen(QString::fromUtf8(good))) << good;
     for (const char *bad : {"", "8:00-11", "8:00:00-11:00", "800-1100", "25:00-26:00", "8:00-11:00-12:00",
-                            "8:60-9:00", "008:00-9:00", "a:00-9:00", "8:-9:00"})
+                            "8:60-9:00", "008:00-9:00", "a:00-9:00", "8:-9:00", "8:00-24:00"})
         EXPECT_FALSE(kz::browser::sdzhen(QString::fromUtf8(bad))) << bad;
 }
 

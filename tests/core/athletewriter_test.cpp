@@ -246,14 +246,10 @@ protected:
     std::set<int> heatIds(int meet = kMeet) { return ids("DAKZ4", "KZ35", "KZ32", meet); }
 };
 
-TEST_F(Deleting, AnAthleteGoesWithHisEntriesAndHeatRows)
+TEST_F(Deleting, AnAthleteGoesWithHisEntriesAndHeatRowsUnlessOneHasAResult)
 {
     using W = writer::Removal;
     using R = writer::Removed;
-    const auto keeping = [](W w) {
-        w.keepResults = true;
-        return w;
-    };
     const struct {
         const char *what;
         W removal;
@@ -261,18 +257,19 @@ TEST_F(Deleting, AnAthleteGoesWithHisEntriesAndHeatRows)
         std::set<int> athletes, entered, inHeats;  // what stays
     } cases[] = {
         {"by id", W::athlete(1), R::Done, {2, 3}, {2, 3, 9}, {2, 3, 9}},
-        {"by id, with a result", W::athlete(2), R::Done, {1, 3}, {1, 3, 9}, {1, 3, 9}},
+        {"by id, with a result: kept", W::athlete(2), R::HasResult, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
         {"an id whose athlete is gone", W::athlete(9), R::Done, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}},
         {"one of the class and sex", W::classAthlete({1, kGrade, 1, 1}), R::Done, {2, 3}, {2, 3, 9}, {2, 3, 9}},
         {"not of that class", W::classAthlete({1, kGrade, 2, 1}), R::NotThere, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
         {"not of that sex", W::classAthlete({1, kGrade, 1, 2}), R::NotThere, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
         {"not of that grade", W::classAthlete({1, kLoose, 1, 1}), R::NotThere, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
-        {"a whole class", W::wholeClass(kGrade, 1), R::Done, {3}, {3, 9}, {3, 9}},
+        {"a whole class", W::wholeClass(kGrade, 2), R::Done, {1, 2}, {1, 2, 9}, {1, 2, 9}},
         {"a class with nobody", W::wholeClass(kGrade, 4), R::Done, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
-        {"kept for his result", keeping(W::athlete(2)), R::HasResult, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
-        {"kept with a classmate's result", keeping(W::wholeClass(kGrade, 1)), R::HasResult, {1, 2, 3}, {1, 2, 3, 9},
+        {"one of the class and sex, with a result: kept", W::classAthlete({2, kGrade, 1, 2}), R::HasResult,
+         {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
+        {"kept with a classmate's result", W::wholeClass(kGrade, 1), R::HasResult, {1, 2, 3}, {1, 2, 3, 9},
          {1, 2, 3, 9}},
-        {"no result of his own", keeping(W::athlete(1)), R::Done, {2, 3}, {2, 3, 9}, {2, 3, 9}},
+        {"a result in another meet keeps nobody here", W::athlete(1), R::Done, {2, 3}, {2, 3, 9}, {2, 3, 9}},
     };
     for (const auto &x : cases) {
         kz::db::Transaction t(d);  // each case on the same rows

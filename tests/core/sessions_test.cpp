@@ -53,11 +53,14 @@ TEST(Sessions, NoSessionsFromWhatCannotBeRead)
 
 TEST(Sessions, SessionTimes)
 {
-    const std::pair<const char *, int> times[] = {{"8:00", 480}, {"08:5", 485}, {"0:0", 0}, {"23:59", 1439},
-                                                  {"24:00", -1}, {"8:60", -1},  {"008:00", -1}, {"8:", -1},
-                                                  {"８:00", -1}, {"8:00-9:00", -1}};
+    // One rule for every time of day: one-digit minutes are minutes ("9:5"
+    // is 09:05), blanks around it do not count, 24:00 is no time of day.
+    const std::pair<const char *, int> times[] = {{"8:00", 480},   {"08:5", 485},  {"9:5", 545},     {"0:0", 0},
+                                                  {"23:59", 1439}, {" 07:05 ", 425}, {"24:00", -1},  {"8:60", -1},
+                                                  {"008:00", -1},  {"8:", -1},     {"８:00", -1},    {"8:00-9:00", -1},
+                                                  {"8:0:0", -1},   {"-1:00", -1},  {"", -1}};
     for (const auto &[text, minutes] : times)
-        EXPECT_EQ(sessionMinutes(QString::fromUtf8(text)).value_or(-1), minutes) << text;
+        EXPECT_EQ(timeOfDay(QString::fromUtf8(text)).value_or(-1), minutes) << text;
 }
 
 }  // namespace

@@ -285,7 +285,8 @@ TEST_F(BookletRounds, HeatListTitlesAndTables)
         return athlete(g, cls, sex, q(name), QString::fromUtf8(bib));
     };
     // 100米 men, round 1: heat 1 in lanes 1, 3 and 11, one row in lane 13
-    // (beyond 12 lanes) and one without a lane; heat 2; heat 4 after a gap.
+    // (beyond 12 lanes) and one without a lane; heat 2; heat 4 after a gap
+    // (heat 3 emptied), listed under its own number.
     const int r100 = 1;
     heatRow(r100, 1, a(grade1, 3, 1, "张一", "101"), 3);
     heatRow(r100, 1, a(grade2, 1, 1, "王二", "102"), 1);
@@ -320,6 +321,7 @@ TEST_F(BookletRounds, HeatListTitlesAndTables)
                                   "<table 4x7>",
                                   "<table 4x7>",
                                   q("3.初中男子 100米    预赛  24人/3组    取8人决赛    10:00"),
+                                  "<table 4x13>",
                                   "<table 4x13>",
                                   "<table 4x13>",
                                   day1am,
@@ -358,6 +360,8 @@ TEST_F(BookletRounds, HeatListTitlesAndTables)
     EXPECT_EQ(t[4]->cellText(3, 12), q("李三"));
     EXPECT_EQ(t[5]->cellText(3, 1), "2");
     EXPECT_EQ(t[5]->cellText(3, 3), q("孙六"));
+    EXPECT_EQ(t[6]->cellText(3, 1), "4");
+    EXPECT_EQ(t[6]->cellText(3, 2), q("周七"));
     // The rows beyond the lanes and without a lane, each said once.
     EXPECT_EQ(notices, (QStringList{q("出错"), q("出错")}));
 

@@ -7,6 +7,7 @@
 #include "core/numtext.h"
 
 #include "../schedule/scheduletest.h"
+#include "booklet_testutil.h"
 #include "documentstest.h"
 #include "heatsfixture.h"
 #include "schedule/outputtrees.h"
@@ -63,22 +64,26 @@ TEST(CheckinTexts, RoundTexts)
     }
 }
 
-TEST(CheckinTexts, HeatsStopAtTheFirstGapAndTeamsAreOneEntry)
+TEST(CheckinTexts, HeatsAfterAGapKeepTheirNumbersAndTeamsAreOneEntry)
 {
     auto row = [](int heat, int order, const char *bib) {
         return HeatRow{heat, QString::fromUtf8(bib), QStringLiteral("名") + QString::fromUtf8(bib),
                        QStringLiteral("班") + QString::fromUtf8(bib), order};
     };
-    const std::vector<HeatRow> rows = {row(1, 1, "1"), row(1, 3, "2"), row(1, 3, "3"), row(2, 2, "4"),
-                                       row(4, 1, "5")};
+    const std::vector<HeatRow> rows = {row(0, 1, "0"), row(1, 1, "1"), row(1, 3, "2"), row(1, 3, "3"),
+                                       row(2, 2, "4"), row(4, 1, "5"),  row(4, 2, "6")};
     const auto single = kz::documents::heatsOf(rows, 1);
-    ASSERT_EQ(single.size(), 2u);  // heat 4 lies after the gap
+    ASSERT_EQ(single.size(), 3u);  // heat 4 after the gap, under its own number; no heat 0
+    EXPECT_EQ(single[0].heat, 1);
     EXPECT_EQ(single[0].entries.size(), 3u);
     EXPECT_EQ(single[1].heat, 2);
+    EXPECT_EQ(single[2].heat, 4);
+    ASSERT_EQ(single[2].entries.size(), 2u);
+    EXPECT_EQ(single[2].entries[1].bib, QStringLiteral("6"));
 
     for (int form : {2, 3}) {
         const auto teams = kz::documents::heatsOf(rows, form);
-        ASSERT_EQ(teams.size(), 2u);
+        ASSERT_EQ(teams.size(), 3u);
         ASSERT_EQ(teams[0].entries.size(), 2u);
         const auto &team = teams[0].entries[1];
         EXPECT_EQ(team.order, 3);
@@ -86,7 +91,9 @@ TEST(CheckinTexts, HeatsStopAtTheFirstGapAndTeamsAreOneEntry)
         EXPECT_EQ(team.name, QStringLiteral("名2\r\n名3"));
         EXPECT_EQ(team.classLabel, QStringLiteral("班3"));  // of the member read last
     }
-    EXPECT_TRUE(kz::documents::heatsOf({row(2, 1, "1")}, 1).empty());
+    const auto later = kz::documents::heatsOf({row(2, 1, "1")}, 1);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].heat, 2);
 }
 
 class CheckinTest : public scheduletest::ScheduleTest {
@@ -215,6 +222,35 @@ TEST_F(CheckinTest, EveryLayoutOfTheMeetIsWritten)
                                      {meet}))
         EXPECT_TRUE(cells.contains(row.at(0).toText())) << row.at(0).toText().toStdString();
     EXPECT_TRUE(cells.contains(QStringLiteral("号码")));
+}
+
+// Every athlete of a heat deleted, as the competition window's 删除 leaves
+// it: the heats after it are written too, each under its own number.
+TEST_F(CheckinTest, AnEmptiedHeatLeavesTheHeatsAfterItUnderTheirNumbers)
+{
+    const auto heats = heatsOfFinal(sprint[1]);
+    ASSERT_GE(heats.size(), 3u);
+    const qint64 round = db().query(QStringLiteral("SELECT KZ71 FROM DAKZ1 WHERE KZ72 = ? AND KZ69 = ? AND KZ76 <> 2"),
+                                    {meet, sprint[1]})
+                             .scalar()
+                             .toInt();
+    db().exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = 2"), {meet, round});
+
+    Script script;
+    script << kz::ui::shell();
+    const QString path = run(input([](const QString &label) { return label == QStringLiteral("初中男子组100米预赛"); }));
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join("|").toStdString();
+    const auto back = kz::test::booklet::readBack(path);
+    const auto tables = back.tables();
+    ASSERT_EQ(tables.size(), heats.size() - 1);
+    const QString headings = back.texts().join(QLatin1Char('\n'));
+    EXPECT_TRUE(headings.contains(QStringLiteral("第 一 组"))) << headings.toStdString();
+    EXPECT_FALSE(headings.contains(QStringLiteral("第 二 组"))) << headings.toStdString();
+    EXPECT_TRUE(headings.contains(QStringLiteral("第 三 组"))) << headings.toStdString();
+    // Heat 3's runners, each in its lane's column of the second sheet.
+    for (const auto &[lane, name] : heats.at(3))
+        EXPECT_EQ(tables[1]->cellText(3, lane + 1), name) << lane;
 }
 
 // Each failure names what failed, and leaves no document and no opening.

@@ -17,6 +17,8 @@ kz::Asker Recorder::asker()
     };
     a.onYesNo = [this](const QString &question, kz::DefaultButton button) {
         asked << question;
+        if (whileAsked)
+            whileAsked();
         // The imports ask only whether to overwrite a class, which loses its
         // entries: Enter answers No.
         EXPECT_EQ(button, kz::DefaultButton::No) << question.toStdString();

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct Recorder {
     QStringList titles;
     std::deque<bool> yes;  // answers to Yes/No questions
     QStringList asked;
+    std::function<void()> whileAsked;  // runs while a Yes/No question is open
     std::deque<std::optional<kz::launch::NameAnswer>> corrections;
     std::vector<kz::launch::NameQuestion> questions;
 

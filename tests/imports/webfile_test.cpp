@@ -279,6 +279,30 @@ TEST_F(WebImport, TheOverwriteQuestionDefaultsToKeepingTheClass)
     EXPECT_EQ(db().query("SELECT KZ57 FROM DAKZ15 WHERE KZ51 = '李四'").scalar().toInt(), 1);
 }
 
+// A result stored for one of the class's athletes while the overwrite
+// question was open (the meet had no heats when the import began): the
+// writer keeps the class, result and all, and the user is told.
+TEST_F(WebImport, AClassWithAResultIsNotOverwritten)
+{
+    Recorder first;
+    import(QStringList{"DAKZ3 start", "初一|1|王老师$张三|100米;%$$"}, first);
+    const auto before = athletes("初一", 1);
+    const qint64 id = db().query("SELECT KZ57 FROM DAKZ15 WHERE KZ51 = '张三'").scalar().toInt();
+    Recorder r;
+    r.yes = {true};
+    r.whileAsked = [&] {
+        db().exec("INSERT INTO DAKZ4(KZ35, KZ34, KZ30, KZ32, KZ36, KZ37) VALUES(?, 1, 1, ?, 12340, 1)", {meet, id});
+    };
+    const auto out = import(QStringList{"DAKZ3 start", "初一|1|李老师$李四|跳远;%$$"}, r);
+    EXPECT_EQ(out.storedClasses, 0);
+    EXPECT_EQ(r.told, QStringList{at(2) + "初一(1)班已有运动员取得比赛成绩，不允许覆盖本班报名信息！"});
+    EXPECT_EQ(r.titles, QStringList{"初一(1)班报名失败！"});
+    EXPECT_EQ(athletes("初一", 1), before);
+    EXPECT_EQ(entries("张三"), QStringList{"100米"});
+    EXPECT_EQ(leaders("初一", 1), "王老师");
+    EXPECT_EQ(count("DAKZ4"), 1);
+}
+
 TEST_F(WebImport, AFailureWhileStoringLeavesTheClassAsItWas)
 {
     Recorder first;

@@ -1,6 +1,7 @@
 // The check-in sheet job of a round: its header, heat records and team items,
 // its refusals, and the competition window's button around it.
 #include "competition/cjinput.h"
+#include "competition/corrections.h"
 #include "desktop/globals.h"
 #include "jobfixture.h"
 #include "desktop/meet.h"
@@ -163,12 +164,44 @@ TEST_F(CheckInJob, RefusalsSayWhy)
     prelim.preliminary = true;
     EXPECT_EQ(build(prelim).messages, QStringList{"当前未生成初中 男子 100米 预赛检录表，无法打印。"});
 
-    // A gap in the heat numbers is told, not passed over.
-    const int last = int(db().query("SELECT MAX(KZ30) FROM DAKZ4 WHERE KZ34 = ?", {roundOf(m.sprint)}).scalar().toInt());
-    ASSERT_GE(last, 2);
-    db().exec("UPDATE DAKZ4 SET KZ30 = ? WHERE KZ34 = ? AND KZ30 = 1", {last + 1, roundOf(m.sprint)});
+    // A heat number no draw gives.
+    db().exec("UPDATE DAKZ4 SET KZ30 = 1000 WHERE KZ34 = ?", {roundOf(m.sprint)});
     EXPECT_EQ(build(input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒")).messages,
-              QStringList{"第1组没有运动员，无法打印检录表。"});
+              QStringList{"发现错误，错误号9834，无法打印。"});
+}
+
+// Every athlete of a heat deleted in the competition window: the heat stays
+// an empty record, which the helper prints no sheet for, so every heat after
+// it is sent, under its own number (the helper numbers sheets by record).
+TEST_F(CheckInJob, AnEmptiedHeatKeepsTheNumbersOfTheHeatsAfterIt)
+{
+    const int round = roundOf(m.sprint);
+    const auto heatRows = [&](int heat) {
+        QStringList bibs;
+        for (const auto r : db().query("SELECT DAKZ15.KZ50 FROM DAKZ4 JOIN DAKZ15 ON DAKZ15.KZ57 = DAKZ4.KZ32 AND"
+                                       " DAKZ15.KZ53 = DAKZ4.KZ35 WHERE DAKZ4.KZ34 = ? AND DAKZ4.KZ35 = ? AND"
+                                       " DAKZ4.KZ30 = ? ORDER BY DAKZ4.KZ37, DAKZ4.rowid",
+                                       {round, m.meet, heat}))
+            bibs << r.at(0).toText();
+        return bibs;
+    };
+    const QStringList second = heatRows(2);
+    ASSERT_FALSE(second.isEmpty());
+    kz::competition::Deletion all;
+    for (const auto r : db().query("SELECT KZ37 FROM DAKZ4 WHERE KZ34 = ? AND KZ35 = ? AND KZ30 = 1", {round, m.meet}))
+        all.lanes.push_back(int(r.at(0).toInt()));
+    ASSERT_FALSE(all.lanes.empty());
+    ASSERT_EQ(kz::competition::deleteAthletes(db(), m.meet, round, 1, 0, all), int(all.lanes.size()));
+    ASSERT_TRUE(heatRows(1).isEmpty());
+
+    const BuiltJob job = build(input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒"));
+    EXPECT_EQ(job.messages, QStringList{});
+    const JobTree tree = split(job.text);
+    ASSERT_EQ(tree.size(), 3);
+    EXPECT_EQ(tree[1].size(), 1);  // no item, only the empty rest
+    ASSERT_EQ(tree[2].size(), second.size() + 1);
+    for (qsizetype k = 0; k < second.size(); ++k)
+        EXPECT_EQ(tree[2][k][2], second[k]);
 }
 
 // A lanes sheet has no column for a lane beyond its count; the print helper

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <tuple>
+
 using namespace kz::records;
 using recordstest::RecordsTest;
 
@@ -276,6 +278,49 @@ TEST_F(ExchangeTest, ValuesAndHoldersPassTheAddingDialogsChecks)
     EXPECT_EQ(rows[4]["KZ63"].toInt(), 2050);  // 2.05 m, kept in 厘米
     EXPECT_EQ(rows[4]["KZ64"].toText(), "厘米");
     EXPECT_EQ(rows[5]["KZ63"].toInt(), 35);
+}
+
+// Results written by hand with a unit word between the parts are read as
+// their dotted forms, through the same checks; a unit word twice, out of its
+// order or apart from its number is refused by name, never read as another
+// value.
+TEST_F(ExchangeTest, HandNotationsAreReadAsTheirDottedFormsOrRefusedByName)
+{
+    kz::word::Document doc;
+    writeTable(doc, "小学",
+               {{"100米", "甲", "12秒34", "乙", "12秒3秒"},
+                {"800米", "丙", "2分35秒12", "丁", "35秒2分"},
+                {"跳远", "戊", "5米31", "己", "5米3米"},
+                {"200米", "庚", "12.34\u3000秒", "辛", "25秒4"},   // a full-width blank; one hundredths digit
+                {"立定跳远", "壬", "2米05厘米", "癸", "12abc34"},  // no unit at the end
+                {"三项全能", "二年级(2)班", "3分45", "", "分"},    // points are whole
+                {"400米", "子", "1时5秒", "丑", "1分05秒3米"}});  // a part left out; a length in a time
+    doc.save(dir + "/hand.docx");
+    const ImportResult r = importFrom(dir + "/hand.docx");
+    const QString times = "该项目的纪录成绩只能以“秒”、“分”或“时”为单位填写。";
+    const QString missing = "成绩缺少单位，单位应紧接在数值后面。";
+    EXPECT_EQ(r.messages,
+              (QStringList{"成绩中有两个单位“秒”，无法确定成绩。（小学 第4行 100米 女子组 12秒3秒）",
+                           "成绩中的单位“分”不能写在“秒”后面。（小学 第5行 800米 女子组 35秒2分）",
+                           "成绩中有两个单位“米”，无法确定成绩。（小学 第6行 跳远 女子组 5米3米）",
+                           missing + "（小学 第7行 200米 男子组 12.34\u3000秒）",
+                           "输入成绩格式非法!\n\n请以“25.04”或者“25.40”这样的格式输入成绩。（小学 第7行 200米 女子组 25秒4）",
+                           missing + "（小学 第8行 立定跳远 女子组 12abc34）",
+                           "全能比赛的成绩是得分，只能写成类似“345分”这样的格式。（小学 第9行 三项全能 男子组 3分45）",
+                           "成绩中的单位“秒”不能写在“时”后面。（小学 第10行 400米 男子组 1时5秒）",
+                           times + "（小学 第10行 400米 女子组 1分05秒3米）"}));
+    EXPECT_EQ(r.added, 4);
+    const auto rows = db().query("SELECT KZ59, KZ65, KZ63, KZ64 FROM DAKZ12 WHERE KZ122 = '小学' ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 4u);
+    const std::vector<std::tuple<QString, QString, qint64, QString>> stored = {
+        {"100米", "甲", 12034, "秒"}, {"800米", "丙", 155012, "分"}, {"跳远", "戊", 5310, "米"}, {"立定跳远", "壬", 2050, "厘米"}};
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const auto &[event, holder, value, unit] = stored[i];
+        EXPECT_EQ(rows[i]["KZ59"].toText(), event);
+        EXPECT_EQ(rows[i]["KZ65"].toText(), holder);
+        EXPECT_EQ(rows[i]["KZ63"].toInt(), value) << event.toStdString();
+        EXPECT_EQ(rows[i]["KZ64"].toText(), unit);
+    }
 }
 
 TEST_F(ExchangeTest, RefusedFilesAndTablesSaySo)

@@ -53,6 +53,11 @@ TEST(CheckValue, AnswersWithTheirSuggestionsAndLimits)
         {"12a", "秒", false, false, 0, {onlyDigits}},
         {"a1b2", "秒", false, false, 0, {onlyDigits}},  // said once
         {"-5", "秒", false, false, 0, {onlyDigits}},
+        // Only the unit after the value comes off: never a value the answer does not say.
+        {"12秒3秒", "秒", false, false, 0, {onlyDigits}},
+        {"5米3米", "米", false, false, 0, {onlyDigits}},
+        {"12秒34", "秒", false, false, 0, {onlyDigits}},
+        {"秒12.34", "秒", false, false, 0, {onlyDigits}},
         {"abcdefghijk", "秒", false, false, 0, {tooLarge, onlyDigits}},
         // Values the stored integer cannot hold are refused, not stored as 0.
         {"35792", "分", false, false, 0, {tooLarge}},

@@ -68,18 +68,25 @@ TEST(StartTime, FirstRoundStartsWithTheSession)
         const char *fallback;
         const char *expected;
     };
+    // Session starts are read as the wizard and the meet list take them:
+    // "9:5" is 09:05, not the session's default.
     const Case cases[] = {{"08:00", "08:00", "08:00"}, {"7:30", "08:00", "07:30"}, {"13:00", "13:00", "13:00"},
-                          {"", "13:00", "13:00"},      {"8点", "08:00", "08:00"},  {"25:00", "08:00", "08:00"}};
+                          {"", "13:00", "13:00"},      {"8点", "08:00", "08:00"},  {"25:00", "08:00", "08:00"},
+                          {"9:5", "08:00", "09:05"},   {"08:5", "08:00", "08:05"}, {"14:5", "13:00", "14:05"},
+                          {"24:00", "13:00", "13:00"}};
     for (const Case &c : cases)
         EXPECT_EQ(startTime(fieldThree(), std::nullopt, c.session, c.fallback), c.expected) << c.session;
 }
 
 TEST(StartTime, ClockTexts)
 {
+    // The schedule reads times of day by core's one rule.
+    using kz::sessions::timeOfDay;
     EXPECT_EQ(timeOfDay("8:00"), 480);
     EXPECT_EQ(timeOfDay("23:59"), 23 * 60 + 59);
     EXPECT_EQ(timeOfDay(" 07:05 "), 425);
-    for (const char *bad : {"24:00", "8:60", "8:5", "800", "", "a:bc", "-1:00"})
+    EXPECT_EQ(timeOfDay("8:5"), 485);
+    for (const char *bad : {"24:00", "8:60", "800", "", "a:bc", "-1:00"})
         EXPECT_FALSE(timeOfDay(bad)) << bad;
     EXPECT_EQ(timeText(0), "00:00");
     EXPECT_EQ(timeText(24 * 60 + 10), "00:10");
@@ -168,6 +175,19 @@ TEST_F(StartTimeData, SessionHoursAndFailures)
     // A stored start that is no time of day is passed over.
     addRound(middle, 1, "下午", "16人/2组");
     EXPECT_EQ(next(sprintWomen, 1), "08:06");
+}
+
+// Hours the wizard and the meet list take with one-digit minutes, stored as
+// typed: the session starts at them, and its later rounds count on from there.
+TEST_F(StartTimeData, OneDigitMinutesOfAStoredMeet)
+{
+    db().exec("UPDATE DAKZ7 SET KZ28 = '9:5-11:30', KZ26 = '13:5-17:00' WHERE KZ20 = ?", {meet});
+    EXPECT_EQ(next(sprintMen, 1), "09:05");
+    EXPECT_EQ(next(longJumpMen, 1), "09:05");
+    EXPECT_EQ(next(sprintMen, 2), "13:05");
+    EXPECT_EQ(next(sprintMen, 4), "13:05");
+    addRound(sprintMen, 1, next(sprintMen, 1), "16人/2组", 1);
+    EXPECT_EQ(next(middle, 1), "09:11");
 }
 
 }  // namespace

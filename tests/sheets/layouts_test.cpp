@@ -371,6 +371,16 @@ TEST(SheetPages, AppendSheetByLayoutNumber)
     EXPECT_TRUE(appendSheet(doc, 0, heading(), athletes(2), 8, SheetParams::document()));
     EXPECT_TRUE(appendSheet(doc, 5, heading(), athletes(2), 8, SheetParams::document()));
     EXPECT_EQ(doc.tableCount(), 0);
+    // A heat without entries (an emptied one, kept in the print job for the
+    // numbers of the heats after it) has no sheet in any layout, and keeps
+    // the lane count for the next heat.
+    for (int layout = 1; layout <= 4; ++layout) {
+        LanesOutcome empty;
+        EXPECT_TRUE(appendSheet(doc, layout, heading(), {}, 8, SheetParams::printHelper(), &empty)) << layout;
+        EXPECT_EQ(empty.status, LanesOutcome::Status::Written);
+        EXPECT_EQ(empty.laneCount, 8);
+    }
+    EXPECT_EQ(doc.tableCount(), 0);
     LanesOutcome out;
     EXPECT_FALSE(appendSheet(doc, 1, heading(), {athlete(9)}, 8, SheetParams::document(), &out));
     EXPECT_EQ(out.status, LanesOutcome::Status::LaneOutside);
