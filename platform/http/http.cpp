@@ -159,8 +159,8 @@ struct Server::Impl {
         void push(const std::shared_ptr<Connection> &c, const std::string &client);
         std::shared_ptr<Connection> pop();
     };
-    // Everything below, and each connection's held_, reading_ and displaced_,
-    // under openLock.
+    // From here to `stopping`, and each connection's held_, reading_ and
+    // displaced_: under openLock.
     std::mutex openLock;
     int open = 0;
     std::unordered_map<std::string, Address> addresses;
