@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -472,6 +473,11 @@ TEST(HttpServer, ATeacherIsServedWhileManyAddressesHoldHalfSentBodies)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.addresses) + " addresses x " + std::to_string(c.each));
         kz::http::Limits limits;  // as the server runs
+        // Both ends of every connection are in this process.
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 2 * static_cast<rlim_t>(limits.maxConnections) + 256 + 2 * 800)
+            GTEST_SKIP() << "this machine allows a process too few open files";
         EchoServer echo(limits);
         ASSERT_GT(echo.port, 0);
         const long before = residentKiB();
