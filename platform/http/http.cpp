@@ -145,25 +145,37 @@ class Connection;
 struct Server::Impl {
     Handlers handlers;
     Limits limits;
-    // The connections served, those held by each client address (served and
-    // waiting), the waiting ones by address, and the addresses with waiting
-    // connections in the order their turns come. All under openLock.
+    // What each client address holds open: how many, and which (to find its
+    // oldest still being read).
+    struct Address {
+        int held = 0;
+        std::vector<std::weak_ptr<Connection>> open;
+    };
+    // Whole requests waiting for a thread of one pool, by address, and the
+    // addresses in the order their turns come.
+    struct Turns {
+        std::unordered_map<std::string, std::deque<std::shared_ptr<Connection>>> byAddress;
+        std::deque<std::string> order;
+        void push(const std::shared_ptr<Connection> &c, const std::string &client);
+        std::shared_ptr<Connection> pop();
+    };
+    // From here to `stopping`, and each connection's held_, reading_ and
+    // displaced_: under openLock.
     std::mutex openLock;
-    int serving = 0;
-    std::unordered_map<std::string, int> held;
-    std::unordered_map<std::string, std::deque<std::shared_ptr<Connection>>> waiting;
-    std::deque<std::string> turns;
-    int waitingCount = 0;
+    int open = 0;
+    std::unordered_map<std::string, Address> addresses;
+    Turns quick;
+    Turns slow;
     bool stopping = false;
     std::atomic<int> port{0};
     // Declared after what a connection touches as it ends: the contexts end
-    // the connections still waiting in them when they go, the slow one first
-    // (its connections' sockets belong to the other).
-    asio::io_context io;
-    asio::io_context slowIo;
+    // the connections still in them when they go, the pools' first (the
+    // connections' sockets belong to io).
+    asio::io_context io;      // reads and writes every connection
+    asio::io_context workIo;  // answers whole requests
+    asio::io_context slowIo;  // answers those Handlers::slow picks
     using Work = asio::executor_work_guard<asio::io_context::executor_type>;
-    std::optional<Work> work;
-    std::optional<Work> slowWork;
+    std::vector<Work> works;
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> acceptPause;
     std::vector<std::thread> pool;
@@ -171,19 +183,21 @@ struct Server::Impl {
     // Accepts connections as they come, whatever the bounds: the bounds are
     // kept by answering them, not by leaving them in the system's queue.
     void accept();
-    // A new connection: served, queued for its turn, or refused.
+    // A new connection: read, or refused; it may displace another.
     void admit(const std::shared_ptr<Connection> &c);
-    // A connection that was admitted ends; a served one's slot goes to the
-    // next address in turn.
-    void release(const std::string &client, bool served);
-    // Under openLock: the next waiting connection in turn, now served; or
-    // nothing.
-    std::shared_ptr<Connection> nextInTurn();
-    // Under openLock: the latest waiting connection of the address holding
-    // the most, taken out of the queue, when that address holds more than
-    // `than` (what the newcomer's address would hold with it); or nothing.
+    // Under openLock: the oldest connection still being read of the address
+    // that holds the most, when that address holds more than `than` (what
+    // the newcomer's address would hold with it), counted out; or nothing.
     std::shared_ptr<Connection> displaceFor(int than);
-    // The waiting connections, taken out of the queue as the server stops.
+    // A connection's reading ended; false when it was displaced meanwhile
+    // (its refusal is on its way).
+    bool readingEnds(Connection &c);
+    // A whole request: waits its turn for a thread of its pool. False when
+    // the connection was displaced meanwhile.
+    bool whole(const std::shared_ptr<Connection> &c, bool slowOne);
+    // A held connection ends.
+    void release(const std::string &client);
+    // The connections waiting for a thread, taken out as the server stops.
     std::vector<std::shared_ptr<Connection>> takeWaiting();
 };
 
@@ -204,14 +218,17 @@ public:
     ~Connection()
     {
         if (held_)
-            server_.release(client_, served_);
+            server_.release(client_);
     }
 
     const std::string &client() const { return client_; }
+    std::chrono::steady_clock::time_point admitted() const { return admitted_; }
     // Set by the server under its openLock: the connection counts for its
-    // address, and has a slot.
+    // address; its request is still being read; it was displaced by a
+    // newcomer.
     bool held_ = false;
-    bool served_ = false;
+    bool reading_ = false;
+    bool displaced_ = false;
 
     // Begins reading the request, on the connection's strand.
     void serve()
@@ -221,7 +238,31 @@ public:
     // Answers the connection with the fault's reply, on its strand.
     void refuse(Fault fault)
     {
-        asio::dispatch(stream_.get_executor(), [self = shared_from_this(), fault] { self->fail(fault); });
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this(), fault] { self->reply(fault); });
+    }
+    // Stops reading the displaced connection and refuses it, on its strand.
+    void evict()
+    {
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+            self->evicted_ = true;
+            self->stream_.cancel();  // the read ends aborted, and does nothing more
+            self->reply(Fault::ServerBusy);
+        });
+    }
+
+    // Runs on either pool; the reply is sent from the connection's strand.
+    void answer()
+    {
+        std::string reply;
+        try {
+            reply = server_.handlers.request(request_);
+        } catch (...) {
+            reply.clear();  // the handler reports its own faults; nothing half-made is sent
+        }
+        request_ = {};
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this(), reply = std::move(reply)]() mutable {
+            self->send(std::move(reply));
+        });
     }
 
 private:
@@ -239,6 +280,8 @@ private:
 
     void onHeader(beast::error_code ec, std::size_t headBytes)
     {
+        if (evicted_)
+            return;
         if (ec)
             return fail(faultOf(ec));
         if (!headFits(*parser_, headBytes, server_.limits.maxBytes))
@@ -253,56 +296,54 @@ private:
 
     void onBody(beast::error_code ec)
     {
+        if (evicted_)
+            return;
         if (ec)
             return fail(faultOf(ec));
         if (headBytes_ + parser_->get().body().size() > server_.limits.maxBytes)
             return fail(Fault::TooLarge);
-        auto request = std::make_shared<Request>(requestOf(*parser_));
-        request->client = client_;
-        request->loopback = loopback_;
+        request_ = requestOf(*parser_);
+        request_.client = client_;
+        request_.loopback = loopback_;
+        // What was read is the request's now; the connection keeps no buffer.
+        parser_.reset();
+        buffer_ = {};
         bool slow = false;
         try {
-            slow = server_.handlers.slow && server_.handlers.slow(*request);
+            slow = server_.handlers.slow && server_.handlers.slow(request_);
         } catch (...) {
             slow = true;  // when in doubt, away from the threads the others need
         }
-        if (!slow)
-            return answer(*request);
-        asio::post(server_.slowIo, [self = shared_from_this(), request] { self->answer(*request); });
+        if (!server_.whole(shared_from_this(), slow))
+            request_ = {};  // displaced: its refusal is on its way
     }
 
-    // Runs on either pool; the reply is sent from the connection's strand.
-    void answer(const Request &request)
-    {
-        std::string reply;
-        try {
-            reply = server_.handlers.request(request);
-        } catch (...) {
-            reply.clear();  // the handler reports its own faults; nothing half-made is sent
-        }
-        asio::dispatch(stream_.get_executor(), [self = shared_from_this(), reply = std::move(reply)]() mutable {
-            self->send(std::move(reply));
-        });
-    }
-
+    // A read that went wrong, unless the connection was displaced meanwhile.
     void fail(Fault fault)
     {
+        if (!server_.readingEnds(*this))
+            return;
         // A browser opens connections ahead of need and may close them, or
         // let them lapse, unused: nothing was asked, so nothing went wrong.
         const bool unused = parser_ && !parser_->got_some() && buffer_.size() == 0;
         if (unused && (fault == Fault::Incomplete || fault == Fault::Timeout))
             return close();
-        std::string reply;
+        reply(fault);
+    }
+
+    void reply(Fault fault)
+    {
+        std::string bytes;
         try {
             if (server_.handlers.fault)
-                reply = server_.handlers.fault(fault, client_);
+                bytes = server_.handlers.fault(fault, client_);
         } catch (...) {
-            reply.clear();
+            bytes.clear();
         }
         // A peer that has gone or stalled gets nothing more.
         if (fault == Fault::Incomplete)
-            reply.clear();
-        send(std::move(reply));
+            bytes.clear();
+        send(std::move(bytes));
     }
 
     void send(std::string reply)
@@ -328,125 +369,148 @@ private:
     beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
     std::size_t headBytes_ = 0;
+    Request request_;
     std::string reply_;
     std::string client_;
     bool loopback_ = false;
+    bool evicted_ = false;  // on the strand: displaced, its refusal under way
+    const std::chrono::steady_clock::time_point admitted_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point started_;
 };
+
+void Server::Impl::Turns::push(const std::shared_ptr<Connection> &c, const std::string &client)
+{
+    auto &queue = byAddress[client];
+    if (queue.empty())
+        order.push_back(client);
+    queue.push_back(c);
+}
+
+std::shared_ptr<Connection> Server::Impl::Turns::pop()
+{
+    if (order.empty())
+        return nullptr;
+    const std::string client = order.front();
+    order.pop_front();
+    const auto it = byAddress.find(client);
+    std::shared_ptr<Connection> c = std::move(it->second.front());
+    it->second.pop_front();
+    if (it->second.empty())
+        byAddress.erase(it);
+    else
+        order.push_back(client);
+    return c;
+}
 
 void Server::Impl::admit(const std::shared_ptr<Connection> &c)
 {
     std::optional<Fault> refusal;
     std::shared_ptr<Connection> displaced;
-    bool serveNow = false;
     {
         std::lock_guard lock(openLock);
-        int &mine = held[c->client()];
-        if (stopping) {
+        const int mine = addresses.count(c->client()) ? addresses.at(c->client()).held : 0;
+        if (stopping)
             refusal = Fault::ServerBusy;
-        } else if (mine >= limits.perAddress) {
+        else if (mine >= limits.perAddress)
             refusal = Fault::AddressBusy;
-        } else if (serving < limits.maxConnections && waitingCount == 0) {
-            ++serving;
-            c->served_ = true;
-            serveNow = true;
-        } else if (waitingCount >= limits.maxWaiting && !(displaced = displaceFor(mine + 1))) {
+        else if (open >= limits.maxConnections && !(displaced = displaceFor(mine + 1)))
             refusal = Fault::ServerBusy;
-        } else {
-            auto &queue = waiting[c->client()];
-            if (queue.empty())
-                turns.push_back(c->client());
-            queue.push_back(c);
-            ++waitingCount;
-        }
-        if (refusal) {
-            if (mine == 0)
-                held.erase(c->client());
-        } else {
-            ++mine;
-            c->held_ = true;
+        if (!refusal) {
+            Address &a = addresses[c->client()];
+            ++a.held;
+            a.open.push_back(c);
+            ++open;
+            c->held_ = c->reading_ = true;
         }
     }
     if (displaced)
-        displaced->refuse(Fault::ServerBusy);
+        displaced->evict();
     if (refusal)
         c->refuse(*refusal);
-    else if (serveNow)
-        c->serve();
-}
-
-std::shared_ptr<Connection> Server::Impl::nextInTurn()
-{
-    if (turns.empty())
-        return nullptr;
-    const std::string client = turns.front();
-    turns.pop_front();
-    const auto it = waiting.find(client);
-    std::shared_ptr<Connection> c = std::move(it->second.front());
-    it->second.pop_front();
-    if (it->second.empty())
-        waiting.erase(it);
     else
-        turns.push_back(client);
-    --waitingCount;
-    ++serving;
-    c->served_ = true;
-    return c;
+        c->serve();
 }
 
 std::shared_ptr<Connection> Server::Impl::displaceFor(int than)
 {
-    auto most = waiting.end();
-    int mostHeld = than;
-    for (auto it = waiting.begin(); it != waiting.end(); ++it)
-        if (const int h = held.at(it->first); h > mostHeld) {
-            most = it;
-            mostHeld = h;
+    Address *most = nullptr;
+    std::shared_ptr<Connection> oldest;
+    for (auto &[client, a] : addresses) {
+        if (a.held <= than || (most && a.held <= most->held))
+            continue;
+        // Only one still being read can go: one being answered is nearly done.
+        std::shared_ptr<Connection> first;
+        for (const auto &weak : a.open)
+            if (auto c = weak.lock(); c && c->reading_ && (!first || c->admitted() < first->admitted()))
+                first = std::move(c);
+        if (first) {
+            most = &a;
+            oldest = std::move(first);
         }
-    if (most == waiting.end())
-        return nullptr;
-    const std::string client = most->first;
-    std::shared_ptr<Connection> c = std::move(most->second.back());
-    most->second.pop_back();
-    if (most->second.empty()) {
-        waiting.erase(most);
-        turns.erase(std::find(turns.begin(), turns.end(), client));
     }
-    --waitingCount;
-    if (--held[client] <= 0)
-        held.erase(client);
-    c->held_ = false;
-    return c;
+    if (!oldest)
+        return nullptr;
+    --most->held;
+    --open;
+    std::erase_if(most->open, [&](const std::weak_ptr<Connection> &w) { return w.expired() || w.lock() == oldest; });
+    oldest->held_ = oldest->reading_ = false;
+    oldest->displaced_ = true;
+    return oldest;
+}
+
+bool Server::Impl::readingEnds(Connection &c)
+{
+    std::lock_guard lock(openLock);
+    c.reading_ = false;
+    return !c.displaced_;
+}
+
+bool Server::Impl::whole(const std::shared_ptr<Connection> &c, bool slowOne)
+{
+    {
+        std::lock_guard lock(openLock);
+        if (c->displaced_)
+            return false;
+        c->reading_ = false;
+        (slowOne ? slow : quick).push(c, c->client());
+    }
+    // One turn on the pool for each request waiting: it answers whichever
+    // comes next, address by address.
+    auto &turns = slowOne ? slow : quick;
+    asio::post(slowOne ? slowIo : workIo, [this, &turns] {
+        std::shared_ptr<Connection> next;
+        {
+            std::lock_guard lock(openLock);
+            next = turns.pop();
+        }
+        if (next)
+            next->answer();
+    });
+    return true;
 }
 
 std::vector<std::shared_ptr<Connection>> Server::Impl::takeWaiting()
 {
     std::vector<std::shared_ptr<Connection>> out;
     std::lock_guard lock(openLock);
-    for (auto &[client, queue] : waiting)
-        for (auto &c : queue)
+    for (Turns *turns : {&quick, &slow}) {
+        while (auto c = turns->pop())
             out.push_back(std::move(c));
-    waiting.clear();
-    turns.clear();
-    waitingCount = 0;
+    }
     return out;
 }
 
-void Server::Impl::release(const std::string &client, bool served)
+void Server::Impl::release(const std::string &client)
 {
-    std::shared_ptr<Connection> next;
-    {
-        std::lock_guard lock(openLock);
-        if (const auto it = held.find(client); it != held.end() && --it->second <= 0)
-            held.erase(it);
-        if (served) {
-            --serving;
-            if (!stopping)
-                next = nextInTurn();
-        }
-    }
-    if (next)
-        next->serve();
+    std::lock_guard lock(openLock);
+    --open;
+    const auto it = addresses.find(client);
+    if (it == addresses.end())
+        return;
+    if (--it->second.held <= 0)
+        addresses.erase(it);
+    else
+        std::erase_if(it->second.open, [](const std::weak_ptr<Connection> &w) { return w.expired(); });
 }
 
 void Server::Impl::accept()
@@ -481,24 +545,39 @@ Server::Server(Handlers handlers, Limits limits) : impl_(std::make_unique<Impl>(
     l.slowThreads = std::max(l.slowThreads, 1);
     l.maxConnections = std::max(l.maxConnections, 1);
     l.perAddress = std::max(l.perAddress, 1);
-    l.maxWaiting = std::max(l.maxWaiting, 0);
 }
 
 Server::~Server() { stop(); }
 
 namespace {
 
+// Threads that read and write the connections: the work there is small, and
+// a second one keeps it going while the first runs a fault's handler.
+constexpr int kNetworkThreads = 2;
+// Descriptors kept for the data file, the log and the rest.
+constexpr rlim_t kSpareDescriptors = 256;
+
 // Every connection held takes a descriptor, and so does each one answered
 // on its way out: the process may open at least that many, with room for
-// its data file and the rest.
-void allowDescriptors(const Limits &limits)
+// its data file and the rest. Where the system allows fewer, fewer
+// connections are held.
+void allowDescriptors(Limits &limits)
 {
-    const rlim_t wanted = static_cast<rlim_t>(2 * (limits.maxConnections + limits.maxWaiting) + 256);
+    const auto needed = [](int connections) { return 2 * static_cast<rlim_t>(connections) + kSpareDescriptors; };
     rlimit r{};
-    if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY || r.rlim_cur >= wanted)
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY)
         return;
-    r.rlim_cur = r.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, r.rlim_max);
-    ::setrlimit(RLIMIT_NOFILE, &r);
+    if (r.rlim_cur < needed(limits.maxConnections)) {
+        const rlim_t raised = r.rlim_max == RLIM_INFINITY ? needed(limits.maxConnections)
+                                                          : std::min(needed(limits.maxConnections), r.rlim_max);
+        rlimit wanted = r;
+        wanted.rlim_cur = std::max(raised, r.rlim_cur);
+        if (::setrlimit(RLIMIT_NOFILE, &wanted) == 0)
+            r = wanted;
+    }
+    if (r.rlim_cur < needed(limits.maxConnections))
+        limits.maxConnections =
+            r.rlim_cur > kSpareDescriptors + 2 ? static_cast<int>((r.rlim_cur - kSpareDescriptors) / 2) : 1;
 }
 
 }  // namespace
@@ -523,19 +602,24 @@ int Server::start(int first, int last, bool loopbackOnly)
         acceptor.listen(asio::socket_base::max_listen_connections, ec);
         if (ec)
             continue;
+        const auto bound = acceptor.local_endpoint(ec);
+        if (ec)
+            continue;
         impl_->acceptor.emplace(std::move(acceptor));
-        impl_->port = p;
+        impl_->port = bound.port();
         break;
     }
     if (!impl_->acceptor)
         return 0;
     allowDescriptors(impl_->limits);
     impl_->acceptPause.emplace(impl_->io);
-    impl_->work.emplace(impl_->io.get_executor());
-    impl_->slowWork.emplace(impl_->slowIo.get_executor());
+    for (asio::io_context *context : {&impl_->io, &impl_->workIo, &impl_->slowIo})
+        impl_->works.emplace_back(context->get_executor());
     impl_->accept();
-    for (int i = 0; i < impl_->limits.threads; ++i)
+    for (int i = 0; i < kNetworkThreads; ++i)
         impl_->pool.emplace_back([this] { impl_->io.run(); });
+    for (int i = 0; i < impl_->limits.threads; ++i)
+        impl_->pool.emplace_back([this] { impl_->workIo.run(); });
     for (int i = 0; i < impl_->limits.slowThreads; ++i)
         impl_->pool.emplace_back([this] { impl_->slowIo.run(); });
     return impl_->port;
@@ -556,10 +640,9 @@ void Server::stop()
         impl_->acceptor->close(ec);
         impl_->acceptPause->cancel();
     });
-    impl_->work.reset();
-    impl_->slowWork.reset();
-    impl_->io.stop();
-    impl_->slowIo.stop();
+    impl_->works.clear();
+    for (asio::io_context *context : {&impl_->io, &impl_->workIo, &impl_->slowIo})
+        context->stop();
     for (auto &t : impl_->pool)
         t.join();
     impl_->pool.clear();

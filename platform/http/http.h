@@ -1,11 +1,12 @@
 #pragma once
-// The web server's HTTP: whole requests read with limits, a bounded pool of
-// threads (and a small one of its own for requests that may wait long),
-// connections bounded in all (more wait their turn, address by address) and
-// per client address, replies written byte
-// for byte as the caller built them, and every connection closed after its
-// reply. Callers get a request struct and give back the reply's bytes; no
-// socket is seen above this layer.
+// The web server's HTTP: whole requests read with limits, each connection
+// read without a thread of its own (a slow sender holds its socket and a
+// small buffer, no thread), a bounded pool of threads that answers whole
+// requests address by address (and a small one of its own for requests that
+// may wait long), connections bounded in all and per client address, replies
+// written byte for byte as the caller built them, and every connection closed
+// after its reply. Callers get a request struct and give back the reply's
+// bytes; no socket is seen above this layer.
 
 #include <chrono>
 #include <cstddef>
@@ -40,25 +41,25 @@ struct Limits {
     // To read a request's head: a browser sends it at once, so a connection
     // that has not is let go long before the whole time-out.
     std::chrono::milliseconds headTimeout{3000};
-    int threads = 4;         // the pool that runs every connection
+    // The pool that answers whole requests; a request is handed to it only
+    // once it has been read, and the whole requests waiting for it are taken
+    // address by address.
+    int threads = 4;
     // The pool of the requests Handlers::slow picks. One: the writes they
     // stand for take turns at the data file anyway, and back-to-back writes
     // would leave the desktop program no gap to write in.
     int slowThreads = 1;
-    // Served at once; more are accepted and wait their turn, unread, in a
-    // queue per client address, and a slot that frees goes to the next
-    // address in turn: an address that keeps many connections coming waits
-    // no less, and no other one longer, than one with a single connection.
-    int maxConnections = 64;
-    // Held at once from one client address, served and waiting; more from
-    // it are refused at once, so one client cannot take the slots every
-    // other one needs.
+    // Open at once, from every address: read, waiting for a thread, answered.
+    // Fewer when the open-files limit does not allow this many (each takes a
+    // descriptor, and each refused one too for the moment its answer takes).
+    // When full, a newcomer takes the place of the oldest connection still
+    // being read of the address that holds the most, if that address holds
+    // more than the newcomer's address would hold with it; else it is
+    // refused. Each holds at most maxBytes of its request meanwhile.
+    int maxConnections = 1024;
+    // Open at once from one client address; more from it are refused at
+    // once, so one client cannot take the connections every other one needs.
     int perAddress = 8;
-    // Waiting at once, from every address. When full, a newcomer takes the
-    // place of the latest waiting connection of the address that holds the
-    // most, if that address holds more than the newcomer's address would hold
-    // with it; else it is refused.
-    int maxWaiting = 512;
 };
 
 // Why a request got no ordinary answer.
@@ -68,7 +69,8 @@ enum class Fault {
     Incomplete,  // the peer stopped sending before the request was whole
     Timeout,     // not whole within Limits::timeout
     AddressBusy, // perAddress were open already from the client's address
-    ServerBusy,  // maxWaiting were waiting already, none it could displace (see maxWaiting)
+    ServerBusy,  // maxConnections were open already, none it could displace (see
+                 // maxConnections), or it was displaced
 };
 const char *faultName(Fault fault);
 
@@ -85,7 +87,8 @@ struct Handlers {
     // nothing. Runs on a thread of the pool; may block it.
     std::function<std::string(const Request &)> request;
     // The reply to a request that went wrong (may be empty); client is the
-    // peer's address. Also where the fault is reported. Runs on the pool.
+    // peer's address. Also where the fault is reported. Runs on a thread of
+    // the server that reads and writes the connections: keep it short.
     std::function<std::string(Fault, const std::string &client)> fault;
     // Whether a whole request may block its thread for long (a write that
     // waits for another program's lock). Such requests run in turn on a
@@ -103,7 +106,8 @@ public:
 
     // Binds the first port of first..last that is free, on every IPv4
     // address of the machine (or the loopback address alone), and serves on
-    // it. Returns the port, or 0 when none could be bound.
+    // it; first 0 takes a port the system picks. Returns the port, or 0 when
+    // none could be bound.
     int start(int first, int last, bool loopbackOnly = false);
     int port() const;
     // Stops listening and closes every connection; waits for the pool.

@@ -6,21 +6,26 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 using kz::http::Fault;
 using kz::http::parse;
-using kz::test::freePort;
 using kz::test::readToEnd;
 using kz::test::roundTrip;
 using kz::test::sendAll;
@@ -45,20 +50,59 @@ bool silentFor(int fd, int ms)
     return none;
 }
 
-// Holds a port as another program would.
+// The descriptors this process holds of the server's side of its
+// connections (and its listening socket): sockets whose local port is the
+// server's.
+int serverDescriptors(int port)
+{
+    std::set<std::string> inodes;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the column names
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (std::stoi(local.substr(local.find(':') + 1), nullptr, 16) == port)
+            inodes.insert("socket:[" + inode + "]");
+    }
+    int count = 0;
+    for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        count += inodes.count(std::filesystem::read_symlink(fd.path(), ec).string()) > 0;
+    }
+    return count;
+}
+
+// What this process holds in memory, in KiB.
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Holds a port as another program would: one the system picks, so that it
+// is this test's own.
 struct Occupied {
-    explicit Occupied(int port)
+    Occupied()
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
         a.sin_addr.s_addr = htonl(INADDR_ANY);
-        ok = ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0;
+        socklen_t size = sizeof a;
+        ok = ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0 &&
+             ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size) == 0;
+        port = ntohs(a.sin_port);
     }
     ~Occupied() { ::close(fd); }
     int fd;
     bool ok;
+    int port = 0;
 };
 
 // A server whose reply names the request, and which counts the faults.
@@ -86,7 +130,7 @@ struct EchoServer {
                   [](const kz::http::Request &r) { return r.target == "/wait"; }},
                  limits)
     {
-        port = server.start(freePort(), 65535, true);
+        port = server.start(0, 0, true);
     }
     void wait()
     {
@@ -198,9 +242,9 @@ TEST(HttpParse, WholeRequestsAndWhatIsNotOne)
 
 TEST(HttpServer, TakesTheFirstFreePortOfItsRange)
 {
-    const int first = freePort();
-    Occupied taken(first);
+    Occupied taken;
     ASSERT_TRUE(taken.ok);
+    const int first = taken.port;
     kz::http::Server server({[](const kz::http::Request &) { return std::string(); }, {}, {}});
     const int port = server.start(first, first + 20, true);
     EXPECT_GT(port, first);
@@ -269,30 +313,35 @@ TEST(HttpServer, SlowAndCutShortRequestsAreDroppedUnanswered)
     EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::Timeout, Fault::Timeout, Fault::Incomplete}));
 }
 
-TEST(HttpServer, ConnectionsOverItsBoundWaitTheirTurn)
+TEST(HttpServer, ConnectionsBeingReadHoldNoThreadAndThosePastTheBoundAreRefused)
 {
     kz::http::Limits limits;
     limits.maxConnections = 3;
-    limits.threads = 2;
+    limits.threads = 1;
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
+    // Three addresses hold a connection each, half a request line sent.
     std::vector<int> idle;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         idle.push_back(kz::test::connectLoopback(echo.port, ("127.0.0." + std::to_string(10 + i)).c_str()));
+        sendAll(idle.back(), "GET /VI");
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // A fourth is not read while the three are open ...
-    const int next = kz::test::connectLoopback(echo.port);
-    sendAll(next, "GET /next HTTP/1.1\r\n\r\n");
-    EXPECT_TRUE(silentFor(next, 500)) << "answered over the bound";
-    // ... and is served once one of them ends.
+    // A fourth, from an address that holds none, is past the whole bound
+    // with no address holding more than it would: refused at once ...
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n"), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // ... and served once one of them ends, by the one thread, while the
+    // other two are still being read.
     ::close(idle.back());
     idle.pop_back();
-    EXPECT_NE(readToEnd(next).find("GET /next"), std::string::npos);
-    ::close(next);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n").find("GET /next"), std::string::npos);
+    echo.server.stop();
     for (int fd : idle)
         ::close(fd);
-    echo.server.stop();
-    EXPECT_TRUE(echo.faults.empty()) << "nothing was refused";
+    EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::ServerBusy, Fault::Incomplete}));
 }
 
 TEST(HttpServer, ServesManyClientsAtOnce)
@@ -371,80 +420,133 @@ TEST(HttpServer, OneAddressGetsOnlyItsShareOfTheConnections)
     EXPECT_EQ(served, 20);
 }
 
-TEST(HttpServer, ATeacherIsServedWhileEightAddressesHoldEverySlotAndQueueMore)
+TEST(HttpServer, ATeacherIsServedWhileEightAddressesHoldEveryConnectionAndOpenMore)
 {
-    // The server's bounds made small, so that a few hundred connections
-    // stand for the thousands of a real attack.
+    // The whole bound made small, so that a few hundred connections stand
+    // for the thousands of a real attack.
     kz::http::Limits limits;
-    limits.maxConnections = 8;
-    limits.perAddress = 1;
+    limits.maxConnections = 16;
     limits.timeout = std::chrono::milliseconds(1500);
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
-    // Eight addresses hold their slot each with a body sent half-way, all
-    // eight, and keep 60 more connections each coming.
+    // Eight addresses hold every connection with bodies sent half-way, and
+    // keep 60 more each coming.
     const std::string half = "POST /x HTTP/1.1\r\nContent-Length: 100\r\n\r\nD1=";
     std::atomic<bool> stop{false};
     std::vector<std::thread> hogs;
     for (int a = 0; a < 8; ++a)
-        hogs.emplace_back(hog, echo.port, "127.0.1." + std::to_string(a + 1), 1 + 60, std::cref(half), std::cref(stop));
+        hogs.emplace_back(hog, echo.port, "127.0.1." + std::to_string(a + 1), limits.perAddress + 60, std::cref(half),
+                          std::cref(stop));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    // A connection over its address's share is answered at once, though no
-    // slot is free ...
+    // A connection past the whole bound, from an address that holds as much
+    // as any, is answered at once ...
     const int over = kz::test::connectLoopback(echo.port, "127.0.1.1");
     sendAll(over, half);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(readToEnd(over), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     ::close(over);
-    // ... and a teacher at an address that holds none is served within the
-    // body time-out, each time: the next free slot is the teacher's turn.
+    // ... and a teacher at an address that holds none is served well within
+    // the body time-out, each time: it takes the place of the slowest of an
+    // address that holds more.
     for (int i = 0; i < 6; ++i) {
         start = std::chrono::steady_clock::now();
         const std::string reply = roundTrip(echo.port, "GET /ok HTTP/1.1\r\n\r\n", "127.0.2.1");
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_NE(reply.find("GET /ok 127.0.2.1"), std::string::npos) << i << ": " << reply;
-        EXPECT_LT(took, limits.timeout + std::chrono::milliseconds(750)) << i;
+        EXPECT_LT(took, limits.timeout / 2) << i;
     }
+    // The server holds no more than its bound (and the refusals on their
+    // way out).
+    EXPECT_LE(serverDescriptors(echo.port), limits.maxConnections + 16);
     stop = true;
     for (auto &t : hogs)
         t.join();
 }
 
-TEST(HttpServer, AFullWaitingLineMakesRoomForAnAddressThatHoldsLess)
+TEST(HttpServer, ATeacherIsServedWhileManyAddressesHoldHalfSentBodies)
+{
+    const struct {
+        int addresses, each;
+    } cases[] = {{100, 8}, {600, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.addresses) + " addresses x " + std::to_string(c.each));
+        kz::http::Limits limits;  // as the server runs
+        // Both ends of every connection are in this process.
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 2 * static_cast<rlim_t>(limits.maxConnections) + 256 + 2 * 800)
+            GTEST_SKIP() << "this machine allows a process too few open files";
+        EchoServer echo(limits);
+        ASSERT_GT(echo.port, 0);
+        const long before = residentKiB();
+        // Each address holds its connections with a body sent half-way: they
+        // stay until the body time-out.
+        std::vector<int> held;
+        for (int a = 0; a < c.addresses; ++a) {
+            const std::string from = "127.1." + std::to_string(a / 200) + "." + std::to_string(a % 200 + 1);
+            for (int i = 0; i < c.each; ++i) {
+                held.push_back(kz::test::connectLoopback(echo.port, from.c_str()));
+                sendAll(held.back(), "POST /x HTTP/1.1\r\nContent-Length: 100\r\n\r\nD1=");
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // A teacher at another address gets each page long before any of
+        // them is let go.
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const std::string reply = roundTrip(echo.port, "GET /page HTTP/1.1\r\n\r\n", "127.2.0.1");
+            const auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_NE(reply.find("GET /page 127.2.0.1"), std::string::npos) << i << ": " << reply;
+            EXPECT_LT(took, limits.timeout / 2) << i;
+        }
+        // Each holds a descriptor and a little memory, nothing more.
+        const int descriptors = serverDescriptors(echo.port);
+        EXPECT_LE(descriptors, static_cast<int>(held.size()) + 8);
+        const long grown = residentKiB() - before;
+        EXPECT_LT(grown, static_cast<long>(held.size()) * 16) << grown << " KiB";
+        for (int fd : held)
+            ::close(fd);
+        echo.server.stop();
+        // None was refused or let go: each ended as its sender closed it.
+        EXPECT_EQ(std::count(echo.faults.begin(), echo.faults.end(), Fault::Incomplete),
+                  static_cast<long>(echo.faults.size()));
+    }
+}
+
+TEST(HttpServer, AFullServerMakesRoomForAnAddressThatHoldsLess)
 {
     kz::http::Limits limits;
-    limits.maxConnections = 1;
+    limits.maxConnections = 3;
     limits.perAddress = 3;
-    limits.maxWaiting = 2;
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
-    // The one slot is held (by a connection that sends nothing); one
-    // address fills the waiting line.
-    const int slot = kz::test::connectLoopback(echo.port, "127.0.3.1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::vector<int> many;
+    // One address holds a connection, another two: every one of them is
+    // still being read.
+    const int one = kz::test::connectLoopback(echo.port, "127.0.3.1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<int> two;
     for (int i = 0; i < 2; ++i) {
-        many.push_back(kz::test::connectLoopback(echo.port, "127.0.3.2"));
-        sendAll(many.back(), "GET /many" + std::to_string(i) + " HTTP/1.1\r\n\r\n");
+        two.push_back(kz::test::connectLoopback(echo.port, "127.0.3.2"));
+        sendAll(two.back(), "GET /two" + std::to_string(i) + " HTTP/1.1\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // A newcomer from an address holding nothing takes the place of that
-    // address's latest; one more from there holds as much as the rest now and
-    // is refused.
+    // A newcomer from an address holding nothing takes the place of the
+    // oldest of the address that holds the most; one more from elsewhere
+    // would hold as much as each of the rest then, and is refused.
     const int teacher = kz::test::connectLoopback(echo.port, "127.0.3.3");
-    sendAll(teacher, "GET /teacher HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(readToEnd(many[1]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_TRUE(silentFor(teacher, 300)) << "waits its turn";
-    const int third = kz::test::connectLoopback(echo.port, "127.0.3.4");
-    sendAll(third, "GET /third HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(readToEnd(third), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    // The slot freed, the waiting ones are served in their turns.
-    ::close(slot);
-    EXPECT_NE(readToEnd(many[0]).find("GET /many0 127.0.3.2"), std::string::npos);
+    sendAll(teacher, "GET /teacher HTTP/1.1\r\n");
+    EXPECT_EQ(readToEnd(two[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(silentFor(two[1], 200)) << "the other one is still read";
+    EXPECT_EQ(roundTrip(echo.port, "GET /third HTTP/1.1\r\n\r\n", "127.0.3.4"),
+              "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    // Those that stay are served as their requests become whole.
+    sendAll(teacher, "\r\n");
+    sendAll(two[1], "\r\n");
     EXPECT_NE(readToEnd(teacher).find("GET /teacher 127.0.3.3"), std::string::npos);
-    for (int fd : {many[0], many[1], teacher, third})
+    EXPECT_NE(readToEnd(two[1]).find("GET /two1 127.0.3.2"), std::string::npos);
+    for (int fd : {one, two[0], two[1], teacher})
         ::close(fd);
     echo.server.stop();
     EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::ServerBusy, Fault::ServerBusy}));
