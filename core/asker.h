@@ -24,6 +24,10 @@ struct Asker {
     // std::bad_function_call); a choice whose part is unset is cancelled.
     // A message with an OK button; an empty title is the program's own.
     std::function<void(const QString &text, const QString &title)> onTell;
+    // A message on what was done (a class stored), told apart from the
+    // refusals so that a long list can show those first. Unset, it is told
+    // as any message is.
+    std::function<void(const QString &text)> onDone;
     // A Yes/No question with its default button; true for Yes.
     std::function<bool(const QString &question, DefaultButton defaultButton)> onYesNo;
     // The correction of an unrecognised event name; nothing when cancelled.
@@ -34,6 +38,7 @@ struct Asker {
     std::function<std::optional<QString>(const QString &title, const QString &prompt)> onInput;
 
     void tell(const QString &text, const QString &title = QString()) const { onTell(text, title); }
+    void tellDone(const QString &text) const { onDone ? onDone(text) : onTell(text, QString()); }
     bool askYesNo(const QString &question, DefaultButton defaultButton) const
     {
         return onYesNo(question, defaultButton);

@@ -10,6 +10,19 @@
 
 namespace printmod {
 
+namespace {
+
+Printers printersOf(const kz::print::PrinterList &found)
+{
+    Printers out;
+    for (const QString &name : found.names)
+        out.list += name + ',';
+    out.failure = found.failure.message;
+    return out;
+}
+
+}  // namespace
+
 QString listprinters() { return readPrinters().list; }
 
 Printers readPrinters()
@@ -27,11 +40,20 @@ Printers readPrinters()
         waiting.exec(QEventLoop::ExcludeUserInputEvents);
         asking->wait();
     }
-    Printers out;
-    for (const QString &name : found.names)
-        out.list += name + ',';
-    out.failure = found.failure.message;
-    return out;
+    return printersOf(found);
+}
+
+void readPrintersLater(QObject *context, std::function<void(const Printers &)> done)
+{
+    const auto found = std::make_shared<kz::print::PrinterList>();
+    QThread *asking = QThread::create([found] { *found = kz::print::listPrinters(); });
+    // finished comes from the reading thread and is queued to context's; a
+    // context destroyed meanwhile drops it. The thread object goes when its
+    // thread has ended, also when nobody takes the answer.
+    QObject::connect(asking, &QThread::finished, context,
+                     [found, done = std::move(done)] { done(printersOf(*found)); });
+    QObject::connect(asking, &QThread::finished, asking, &QObject::deleteLater);
+    asking->start();
 }
 
 }  // namespace printmod

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace printmod {
 
 // The installed printers' names, each followed by ",": "A,B," for two
@@ -19,5 +23,11 @@ struct Printers {
 // slow to answer leaves the windows painting and their timers running
 // meanwhile; the user's input waits until the answer is in.
 Printers readPrinters();
+
+// Reads the printers on a thread of their own and returns at once; done gets
+// them on context's thread when the answer is in, a few seconds at most, and
+// not at all when context is gone by then. For a window that opens without
+// waiting for the print service.
+void readPrintersLater(QObject *context, std::function<void(const Printers &)> done);
 
 }  // namespace printmod

@@ -453,10 +453,14 @@ WriteResult writeClass(Database &d, int meet, ClassRecord &record, ImportRun &ru
     kz::entryrules::saveLeaders(d, meet, info.gradeId, info.classNo, record.leaders, !record.leaders.isEmpty());
     t.commit();
     QString told = record.source.prefix() + info.displayLabel() + QStringLiteral("报名成功！");
-    if (!record.namelessRows.isEmpty())
+    if (record.namelessRows.isEmpty()) {
+        asker.tellDone(told);
+    } else {
+        // Rows left out are news however many classes were stored.
         told += QStringLiteral("\r\n以下各行没有填写姓名，所报项目未导入：") + record.namelessRows.join(QStringLiteral("、")) +
                 QStringLiteral("。");
-    asker.tell(told, QString());
+        asker.tell(told, QString());
+    }
     return WriteResult::Stored;
 }
 

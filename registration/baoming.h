@@ -8,6 +8,7 @@
 // baoming_commands.cpp the command buttons and the web switch.
 
 #include "core/tasks/registration.h"
+#include "platform/ui/ui.h"
 #include "registration/entries.h"
 
 #include <QDialog>
@@ -125,11 +126,10 @@ private:
     void loadwebbm();
     // How the imports and the form writer ask the user: questions in boxes,
     // the name correction through the launcher table; their messages are
-    // gathered (the first kz::ui::listedMessages of them kept) for one box after the
-    // task, however many a file gives.
+    // gathered for one box after the task, however many a file gives, the
+    // refusals before the stored classes.
     kz::Asker importAsker();
-    QStringList taskMessages_;
-    qsizetype taskMessageCount_ = 0;
+    kz::ui::TaskMessages taskMessages_;
     void showTaskMessages();
     // After an import: its messages, the phase states, and the class stored
     // last selected.

@@ -151,22 +151,15 @@ void baoming::deleteTicked()
 
 kz::Asker baoming::importAsker()
 {
-    taskMessages_.clear();
-    taskMessageCount_ = 0;
+    taskMessages_ = {};
     // Messages are gathered and listed after the import, in one box.
     kz::Asker asker = kz::desktop::boxAsker(this);
-    asker.onTell = [this](const QString &text, const QString &) {
-        if (++taskMessageCount_ <= kz::ui::listedMessages)
-            taskMessages_ << text;
-    };
+    asker.onTell = [this](const QString &text, const QString &) { taskMessages_.add(text); };
+    asker.onDone = [this](const QString &text) { taskMessages_.addDone(text); };
     return asker;
 }
 
-void baoming::showTaskMessages()
-{
-    const QStringList messages = std::exchange(taskMessages_, {});
-    kz::ui::messageList(messages, std::exchange(taskMessageCount_, 0));
-}
+void baoming::showTaskMessages() { taskMessages_.show(); }
 
 void baoming::afterImport(const kz::task::Output<kz::task::RegistrationImportOutput> &out)
 {

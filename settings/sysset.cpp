@@ -6,7 +6,6 @@
 
 #include "desktop/guard.h"
 #include "desktop/jiandu.h"
-#include "desktop/printmod.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/fonts.h"
@@ -270,20 +269,6 @@ QString sysset::aboutText() const
         QStringLiteral("客服QQ：") + Module1::qqnumber,
     };
     return lines.join(QLatin1Char('\n'));
-}
-
-void sysset::loadPrinters()
-{
-    const QString list = printmod::listprinters();
-    if (list.isEmpty()) {
-        printerlist = QStringList{QString()};
-        printercount = 0;
-    } else {
-        // The empty piece after the last comma stays, so the highest index
-        // is the number of printers.
-        printerlist = list.split(QLatin1Char(','));
-        printercount = static_cast<int>(printerlist.size()) - 1;
-    }
 }
 
 bool sysset::eventFilter(QObject *watched, QEvent *event)

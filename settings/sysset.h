@@ -86,6 +86,17 @@ public:
     // Installed printers: first printer at index 0; printercount names.
     QStringList printerlist;
     int printercount = 0;
+    // They are read off the window's thread when it opens, so the window
+    // opens at once whatever the print service does. Until they are in, and
+    // when the print service could not be asked (printerfailure says why),
+    // the print page shows the stored printer choices by number and keeps
+    // them: its printer rows do not step.
+    bool printersread = false;
+    QString printerfailure;
+    // Takes the printers as read: printmod::listprinters' text and why it is
+    // empty when the print service could not be asked. A print page on show
+    // rewrites its printer cells.
+    void takePrinters(const QString &list, const QString &failure);
 
     // --- procedures ----------------------------------------------------------
     // Shows the bar or panel of page n and the grid for pages 1 to 8.
@@ -158,6 +169,7 @@ private:
     void buildButtonColumn(QWidget *box, std::initializer_list<ExplainedButton> rows, int y, int width,
                            int labelHeight, int step);
     QString aboutText() const;
+    // Starts reading the printers; takePrinters takes them when they are in.
     void loadPrinters();
     // What the shared grid showed before a refill of its page: the top row,
     // the sideways scroll and the current cell, put back (as far as the new
@@ -198,6 +210,8 @@ private:
     void stepClassCount(int row, int step);
     void stepVenueSize(int row, int step);
     void stepPrint(int row, int step);
+    // The print page's printer cells (rows 2 to 4) from settings row 1.
+    void showPrinterCells();
     void stepPaper(int row, int step);
     void openTemplate();
 };

@@ -1,10 +1,13 @@
 // The print and paper pages of the settings window: settings rows 1, 2 and 3
 // shown as captions with their values; the values change through the
-// spinner only (sysset_spin.cpp).
+// spinner only (sysset_spin.cpp). The installed printers are read off the
+// window's thread and taken when they are in.
 #include "settings/sysset.h"
 
 #include "core/settingsrows.h"
 #include "desktop/globals.h"
+#include "desktop/guard.h"
+#include "desktop/printmod.h"
 #include "platform/ui/flexgrid.h"
 #include "settings/settingtexts.h"
 
@@ -44,6 +47,53 @@ QString printerText(const QStringList &printers, int count, qint64 index)
 
 using namespace kz::settings;
 
+void sysset::loadPrinters()
+{
+    // A print service that keeps the request waiting holds up nothing: the
+    // answer is taken when it is in, unless printers were taken meanwhile.
+    printmod::readPrintersLater(this, [this](const printmod::Printers &read) {
+        if (!printersread)
+            kz::desktop::runGuarded([&] { takePrinters(read.list, read.failure); });
+    });
+}
+
+void sysset::takePrinters(const QString &list, const QString &failure)
+{
+    if (list.isEmpty()) {
+        printerlist = QStringList{QString()};
+        printercount = 0;
+    } else {
+        // The empty piece after the last comma stays, so the highest index
+        // is the number of printers.
+        printerlist = list.split(QLatin1Char(','));
+        printercount = static_cast<int>(printerlist.size()) - 1;
+    }
+    printerfailure = failure;
+    printersread = true;
+    if (page() == PagePrint)
+        showPrinterCells();
+}
+
+void sysset::showPrinterCells()
+{
+    kz::ui::FlexGrid *g = MSFlexGrid1;
+    const auto row = kz::settingsrows::readPrintRow(Module1::db());
+    if (!row || g->rows() < 5)
+        return;
+    const auto text = [this](qint64 index) {
+        if (printersread && printerfailure.isEmpty())
+            return printerText(printerlist, printercount, index);
+        // No list to name it by: the stored choice by its number, kept.
+        if (index <= 0)
+            return QStringLiteral("默认打印机");
+        return QStringLiteral("第%1台打印机").arg(index) +
+               (printersread ? QStringLiteral("（无法读取打印机列表）") : QStringLiteral("（正在读取打印机列表）"));
+    };
+    g->setTextMatrix(2, 1, text(row->checkInPrinter.value_or(0)));
+    g->setTextMatrix(3, 1, text(row->resultPrinter.value_or(0)));
+    g->setTextMatrix(4, 1, text(row->certificatePrinter.value_or(0)));
+}
+
 void sysset::show6()
 {
     kz::ui::FlexGrid *g = MSFlexGrid1;
@@ -65,9 +115,7 @@ void sysset::show6()
     for (int r = 1; r <= 8; ++r)
         g->setTextMatrix(r, 0, QString::fromUtf8(captions[r - 1]));
     g->setTextMatrix(1, 1, row->checkInCopies ? QString::number(*row->checkInCopies) + QStringLiteral("份") : QString());
-    g->setTextMatrix(2, 1, printerText(printerlist, printercount, row->checkInPrinter.value_or(0)));
-    g->setTextMatrix(3, 1, printerText(printerlist, printercount, row->resultPrinter.value_or(0)));
-    g->setTextMatrix(4, 1, printerText(printerlist, printercount, row->certificatePrinter.value_or(0)));
+    showPrinterCells();
     g->setTextMatrix(5, 1, templateText(row->certificateTemplate.value_or(0)));
     g->setTextMatrix(6, 1, QStringLiteral("点此编辑，编辑后保存。"));
     g->setCellForeColor(6, 1, Qt::blue);

@@ -27,6 +27,19 @@ int cellNumber(const QString &cell)
     return Module1::headnum(copy);
 }
 
+// Why the printer rows do not step: the print service's failure, said of
+// the list rather than of a print ("…，未打印。").
+QString unlistedPrinters(const QString &failure)
+{
+    QString cause = failure;
+    for (const QString &tail : {QStringLiteral("，未打印。"), QStringLiteral("。")})
+        if (cause.endsWith(tail)) {
+            cause.chop(tail.size());
+            break;
+        }
+    return cause + QStringLiteral("，无法读取打印机列表，打印机设置未更改。");
+}
+
 // Goes round within 0..count-1.
 int wrap(int value, int count)
 {
@@ -162,6 +175,16 @@ void sysset::stepPrint(int row, int step)
     case 2:
     case 3:
     case 4: {
+        // Without the list a step would store the default printer over the
+        // stored choice: the choice stays, and the user learns why.
+        if (!printersread) {
+            kz::ui::message(QStringLiteral("正在读取打印机列表，请稍候再设置打印机。"));
+            return;
+        }
+        if (!printerfailure.isEmpty()) {
+            kz::ui::message(unlistedPrinters(printerfailure));
+            return;
+        }
         // The later of two equal names counts; no match is the default printer.
         int k = 0;
         for (int i = 1; i <= printercount; ++i)

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kz::ui {
 
@@ -431,6 +432,26 @@ void messageList(const QStringList &messages, qsizetype total)
     if (count > listed)
         text += QStringLiteral("\n……（共%1条消息，只列出了前%2条）").arg(count).arg(listed);
     message(text);
+}
+
+void TaskMessages::add(const QString &text)
+{
+    ++count_;
+    if (refused_.size() < listedMessages)
+        refused_ << text;
+}
+
+void TaskMessages::addDone(const QString &text)
+{
+    ++count_;
+    if (done_.size() < listedMessages)
+        done_ << text;
+}
+
+void TaskMessages::show()
+{
+    const QStringList listed = std::exchange(refused_, {}) + std::exchange(done_, {});
+    messageList(listed, std::exchange(count_, 0));
 }
 
 bool askYesNo(const QString &text, const QString &title, bool defaultYes)

@@ -35,6 +35,24 @@ constexpr qsizetype listedMessages = 50;
 // the caller kept only the first ones (-1: messages holds them all). Nothing
 // is shown for no messages.
 void messageList(const QStringList &messages, qsizetype total = -1);
+// The messages of a task gathered for its one box. What was refused or not
+// done is listed before what was done (a stored class): however many classes
+// an import stores, a refusal among them is in the box. Each kind keeps only
+// as many as the box lists; the rest are counted.
+class TaskMessages {
+public:
+    // A refusal or a notice of something not done.
+    void add(const QString &text);
+    // What was done.
+    void addDone(const QString &text);
+    // Shows them with messageList, refusals first, and starts afresh.
+    void show();
+
+private:
+    QStringList refused_;
+    QStringList done_;
+    qsizetype count_ = 0;
+};
 // A Yes/No question. Yes is the default button unless told otherwise.
 bool askYesNo(const QString &text, const QString &title = QString(), bool defaultYes = true);
 // An input box; nullopt when the user cancels.

@@ -3,6 +3,8 @@
 // question with no one to show it to fails loudly rather than vanish.
 #include "core/asker.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,6 +21,23 @@ TEST(Asker, AChoiceWithoutItsPartIsCancelled)
     EXPECT_FALSE(none.input(QStringLiteral("选择决赛运动员"), QStringLiteral("请输入号码")).has_value());
     EXPECT_THROW(none.tell(QStringLiteral("报名成功！")), std::bad_function_call);
     EXPECT_THROW(none.askYesNo(QStringLiteral("是否覆盖？"), kz::DefaultButton::No), std::bad_function_call);
+}
+
+// What was done is a message like any other to a caller that does not tell
+// it apart, and its own part to one that does.
+TEST(Asker, WhatWasDoneIsToldAsAMessageUnlessItHasItsPart)
+{
+    QStringList told;
+    QStringList done;
+    kz::Asker asker;
+    asker.onTell = [&](const QString &text, const QString &title) { told << text + "|" + title; };
+    asker.tellDone(QStringLiteral("初一(1)班报名成功！"));
+    EXPECT_EQ(told, QStringList{QStringLiteral("初一(1)班报名成功！|")});
+    asker.onDone = [&](const QString &text) { done << text; };
+    asker.tellDone(QStringLiteral("初一(2)班报名成功！"));
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(done, QStringList{QStringLiteral("初一(2)班报名成功！")});
+    EXPECT_THROW(kz::Asker().tellDone(QStringLiteral("报名成功！")), std::bad_function_call);
 }
 
 }  // namespace

@@ -15,6 +15,11 @@ kz::Asker Recorder::asker()
         told << text;
         titles << title;
     };
+    a.onDone = [this](const QString &text) {
+        told << text;
+        titles << QString();
+        done << text;
+    };
     a.onYesNo = [this](const QString &question, kz::DefaultButton button) {
         asked << question;
         if (whileAsked)

@@ -16,8 +16,11 @@
 namespace kz::test {
 
 struct Recorder {
+    // Every message in order, those on what was done among them.
     QStringList told;
     QStringList titles;
+    // The messages told as done (a class stored), in order.
+    QStringList done;
     std::deque<bool> yes;  // answers to Yes/No questions
     QStringList asked;
     std::function<void()> whileAsked;  // runs while a Yes/No question is open

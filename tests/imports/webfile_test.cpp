@@ -60,6 +60,8 @@ TEST_F(WebImport, AFileOfSeveralClassesIsStoredClassByClass)
             "DAKZ3 end", "初一|3|不读$周八|100米;%$$"},
         r);
     EXPECT_EQ(r.told, QStringList({at(5) + "初一(1)班报名成功！", at(6) + "初一(2)班报名成功！", at(7) + "初二报名成功！"}));
+    // Told as done, so that a long list shows any refusal before them.
+    EXPECT_EQ(r.done, r.told);
     EXPECT_EQ(out.storedClasses, 3);
     EXPECT_EQ(out.lastStoredClass, "初二");  // as the class list names a grade of one class
 

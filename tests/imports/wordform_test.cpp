@@ -417,6 +417,8 @@ TEST_F(WordForms, ANamelessRowsEventsCountButAreNeverStored)
         r.corrections = k.corrections;
         importForms({path}, r);
         EXPECT_EQ(r.told, k.told);
+        // A class stored without its nameless rows is news, not a plain success.
+        EXPECT_TRUE(r.done.isEmpty());
         EXPECT_EQ(r.questions.size(), k.corrections.size());
         EXPECT_EQ(athletes("初一", 1), k.stored);
         // Only named athletes' entries: 张三's two and 王芳's one.
@@ -559,6 +561,9 @@ TEST_F(WordForms, UnreadableFormsAreNamedAfterTheImport)
                                        damaged.arg(QFileInfo(nul).fileName()) + "\r\n" + half +
                                        damaged.arg(QFileInfo(half).fileName()) + "\r\n" + gradelessPath +
                                        "：报名表中没有填写年级。"}));
+    // The stored class is told as done, the files not read as a refusal: a
+    // long list shows the refusal first.
+    EXPECT_EQ(r.done, QStringList{good + "\r\n初一(1)班报名成功！"});
     EXPECT_EQ(athletes("初一", 1), QStringList{"张三/1"});
     EXPECT_TRUE(athletes("初一", 2).isEmpty());
     EXPECT_TRUE(athletes("初一", 3).isEmpty());

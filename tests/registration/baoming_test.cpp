@@ -983,7 +983,8 @@ void registerImport(ImportRun run)
 
 // However many messages an import gives (a file of a million bad lines gives
 // a million), they are one box after the task: the first ones listed, the
-// rest counted.
+// rest counted. What was refused comes before the stored classes, so a
+// refusal among many classes is never left out.
 TEST_F(Registration, AnImportsMessagesAreOneListAfterTheTask)
 {
     auto w = open();
@@ -991,17 +992,31 @@ TEST_F(Registration, AnImportsMessagesAreOneListAfterTheTask)
         const char *what;
         void (*registerAs)(ImportRun);
         int button;
-        int told;
-        QString shown;  // "" no box
+        int stored;  // classes told as done, before the refusals
+        int told;    // refusals
+        QString shown;  // the whole box when short; "" no box
+        // A long box: its first and its 50th line, and the count after them.
+        QString first, fiftieth, tail;
     } cases[] = {
-        {"web file, three messages", registerImport<kz::task::WebRegistrationImport>, 3, 3, "第1条\n第2条\n第3条"},
-        {"forms, none", registerImport<kz::task::RegistrationFormsImport>, 2, 0, ""},
-        {"web file, a thousand", registerImport<kz::task::WebRegistrationImport>, 3, 1000, ""},
+        {"web file, three messages", registerImport<kz::task::WebRegistrationImport>, 3, 0, 3, "第1条\n第2条\n第3条", {}, {}, {}},
+        {"forms, none", registerImport<kz::task::RegistrationFormsImport>, 2, 0, 0, "", {}, {}, {}},
+        {"web file, a thousand", registerImport<kz::task::WebRegistrationImport>, 3, 0, 1000, "", "第1条", "第50条",
+         "……（共1000条消息，只列出了前50条）"},
+        {"web file, two stored and one refused", registerImport<kz::task::WebRegistrationImport>, 3, 2, 1,
+         "第1条\n第1班报名成功！\n第2班报名成功！", {}, {}, {}},
+        {"forms, sixty stored and one refused", registerImport<kz::task::RegistrationFormsImport>, 2, 60, 1, "",
+         "第1条", "第49班报名成功！", "……（共61条消息，只列出了前50条）"},
+        {"web file, sixty stored and one refused", registerImport<kz::task::WebRegistrationImport>, 3, 60, 1, "",
+         "第1条", "第49班报名成功！", "……（共61条消息，只列出了前50条）"},
+        {"web file, sixty of each", registerImport<kz::task::WebRegistrationImport>, 3, 60, 60, "", "第1条",
+         "第50条", "……（共120条消息，只列出了前50条）"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         int ran = 0;
         c.registerAs([&](kz::task::Context &, const kz::task::RegistrationImportInput &in) {
+                                            for (int i = 1; i <= c.stored; ++i)
+                                                in.asker.tellDone(QStringLiteral("第%1班报名成功！").arg(i));
                                             for (int i = 1; i <= c.told; ++i)
                                                 in.asker.tell(QStringLiteral("第%1条").arg(i), QStringLiteral("标题"));
                                             ++ran;
@@ -1017,21 +1032,23 @@ TEST_F(Registration, AnImportsMessagesAreOneListAfterTheTask)
             static_cast<jiandu &>(d).Timer1_Timer();
             return 0;
         });
-        if (c.told > 0)
+        const int all = c.stored + c.told;
+        if (all > 0)
             s << kz::ui::reply(Answer::Ok);
         w->Command1_Click(c.button);
         EXPECT_EQ(ran, 1);
         EXPECT_EQ(s.pending(), 0u);
-        if (c.told == 0) {
+        if (all == 0) {
             EXPECT_TRUE(s.messages().isEmpty());
-        } else if (c.told <= 50) {
+        } else if (all <= 50) {
             EXPECT_EQ(s.messages(), QStringList{c.shown});
         } else {
             ASSERT_EQ(s.messages().size(), 1);
             const QStringList lines = s.messages()[0].split('\n');
             ASSERT_EQ(lines.size(), 51);
-            EXPECT_EQ(lines[49], "第50条");
-            EXPECT_EQ(lines[50], "……（共1000条消息，只列出了前50条）");
+            EXPECT_EQ(lines[0], c.first);
+            EXPECT_EQ(lines[49], c.fiftieth);
+            EXPECT_EQ(lines[50], c.tail);
         }
     }
 }

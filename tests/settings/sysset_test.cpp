@@ -7,9 +7,11 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "settings/settingtexts.h"
+#include "fakecups.h"
 #include "settings_fixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -26,9 +28,7 @@ protected:
     std::unique_ptr<sysset> open(int page = sysset::PageGroups, QStringList printers = {})
     {
         auto w = std::make_unique<sysset>();
-        printers << QString();
-        w->printerlist = printers;
-        w->printercount = static_cast<int>(printers.size()) - 1;
+        w->takePrinters(printers.isEmpty() ? QString() : printers.join(',') + ',', QString());
         w->List1->setCurrentRow(page);
         return w;
     }
@@ -317,6 +317,83 @@ TEST_F(SyssetTest, WithoutPrintersThePrinterStaysTheDefault)
         EXPECT_EQ(w->MSFlexGrid1->textMatrix(3, 1), "默认打印机");
         EXPECT_EQ(setting(1, "KZ14"), 0);
     }
+}
+
+// The printers are read off the window's thread: a print service that keeps
+// the request waiting (five seconds before it counts as silent) holds up
+// neither the opening nor the page. Until they are in, the stored choices
+// show by number and the printer rows keep them.
+TEST_F(SyssetTest, ThePrintersAreReadWithoutHoldingUpTheWindow)
+{
+    const kz::test::FakeCups cups(kz::test::FakeCups::Behaviour::Silent);
+    cups.use();
+    db().exec("UPDATE DAKZ9 SET KZ13 = 1, KZ14 = 0 WHERE KZ0 = 1");
+    QElapsedTimer took;
+    took.start();
+    sysset w;
+    w.List1->setCurrentRow(sysset::PagePrint);
+    EXPECT_LT(took.elapsed(), 2000);
+    EXPECT_FALSE(w.printersread);
+    EXPECT_EQ(w.MSFlexGrid1->textMatrix(2, 1), "第1台打印机（正在读取打印机列表）");
+    EXPECT_EQ(w.MSFlexGrid1->textMatrix(3, 1), "默认打印机");
+    Script s;
+    s << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::Ok);
+    clickRow(w, 2)->clickUp();
+    clickRow(w, 3)->clickDown();
+    EXPECT_EQ(s.messages(), QStringList(2, "正在读取打印机列表，请稍候再设置打印机。"));
+    EXPECT_EQ(setting(1, "KZ13"), 1);
+    EXPECT_EQ(setting(1, "KZ14"), 0);
+    EXPECT_EQ(w.MSFlexGrid1->textMatrix(2, 1), "第1台打印机（正在读取打印机列表）");
+    qunsetenv("CUPS_SERVER");
+}
+
+// A print service that cannot be asked lists no printer, yet the printers
+// chosen before stay chosen: shown by number, not stepped, and a step says
+// why, as the competition window does when it cannot print.
+TEST_F(SyssetTest, APrintServiceThatCannotBeAskedKeepsTheStoredPrinters)
+{
+    using kz::test::FakeCups;
+    const QString cannotConnect = "无法连接打印服务（CUPS），无法读取打印机列表，打印机设置未更改。";
+    const struct {
+        const char *what;
+        FakeCups::Behaviour behaviour;
+        QString said;
+    } cases[] = {
+        {"refuses the connection", FakeCups::Behaviour::Refuses, cannotConnect},
+        {"hangs up", FakeCups::Behaviour::HangsUp, cannotConnect},
+    };
+    db().exec("UPDATE DAKZ9 SET KZ13 = 1, KZ14 = 0, KZ15 = 2 WHERE KZ0 = 1");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const FakeCups cups(c.behaviour);
+        cups.use();
+        sysset w;
+        w.List1->setCurrentRow(sysset::PagePrint);
+        QElapsedTimer waited;
+        waited.start();
+        while (!w.printersread && waited.elapsed() < 8000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(w.printersread);
+        EXPECT_EQ(column(w.MSFlexGrid1, 1).mid(1, 3),
+                  (QStringList{"第1台打印机（无法读取打印机列表）", "默认打印机", "第2台打印机（无法读取打印机列表）"}));
+        Script s;
+        s << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::Ok);
+        clickRow(w, 2)->clickUp();
+        clickRow(w, 2)->clickDown();
+        clickRow(w, 3)->clickUp();
+        EXPECT_EQ(s.messages(), QStringList(3, c.said));
+        EXPECT_EQ(setting(1, "KZ13"), 1);
+        EXPECT_EQ(setting(1, "KZ14"), 0);
+        EXPECT_EQ(setting(1, "KZ15"), 2);
+        EXPECT_EQ(w.MSFlexGrid1->textMatrix(2, 1), "第1台打印机（无法读取打印机列表）");
+        // Once printers are listed, the page names them again and steps.
+        w.takePrinters("甲,乙,", QString());
+        EXPECT_EQ(column(w.MSFlexGrid1, 1).mid(1, 3), (QStringList{"甲", "默认打印机", "乙"}));
+        clickRow(w, 2)->clickUp();
+        EXPECT_EQ(setting(1, "KZ13"), 2);
+        db().exec("UPDATE DAKZ9 SET KZ13 = 1 WHERE KZ0 = 1");
+    }
+    qunsetenv("CUPS_SERVER");
 }
 
 TEST_F(SyssetTest, TemplateAndChoiceRowsCycle)
