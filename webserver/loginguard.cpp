@@ -93,7 +93,7 @@ LoginGuard::Verdict LoginGuard::refusal(const std::string &pairKey, const std::s
             toldFull_ = true;
         }
     } else if (overflowing_ && t - *lastNews_ >= newsGap && judged_ + refused_ > 0) {
-        note({toldFull_ ? News::StillFull : News::Full, 0, 0, {}, {}}, t);
+        note({News::StillFull, 0, 0, {}, {}}, t);
         toldFull_ = true;
     }
 

@@ -120,7 +120,7 @@ private:
     Time sharedDue_;
     // A full table's news.
     bool overflowing_ = false;  // since a try found no room
-    bool toldFull_ = false;     // the log has heard of this time full
+    bool toldFull_ = false;     // the log has heard of this time full (a Room line is due)
     std::optional<Time> lastNews_;
     int judged_ = 0;
     int refused_ = 0;

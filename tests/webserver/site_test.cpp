@@ -596,6 +596,15 @@ TEST_F(WebLoginGuard, AFullTableJudgesTheAddressesItDoesNotHoldUnderOneSharedAll
     EXPECT_EQ(news[0].kind, LoginGuard::News::Room);
     EXPECT_TRUE(guard.settle("10.9.9.8", {1, 1}, true).in);
     EXPECT_TRUE(guard.takeNews().empty());
+    // Full again soon after: the log hears of it at the next while, not at once.
+    for (int i = 0; i < static_cast<int>(LoginGuard::maxEntries); ++i)
+        guard.settle(address(i), {2, 1}, false);
+    EXPECT_TRUE(guard.takeNews().empty());
+    now += LoginGuard::newsGap;
+    guard.check("10.9.9.7", {1, 1});
+    news = guard.takeNews();
+    ASSERT_EQ(news.size(), 1u);
+    EXPECT_EQ(news[0].kind, LoginGuard::News::StillFull);
 }
 
 TEST_F(WebSite, SessionsHoldOnlyForTheirAddressAndLapse)
