@@ -64,12 +64,21 @@ QString fullLine(std::chrono::seconds wait)
     return QStringLiteral("登录尝试过多，服务器暂不受理新的登录，请%1分钟后再试！").arg(wholeMinutes(wait));
 }
 
+// The address is paused for wrong passwords at other classes (a staff room
+// behind one router): the one asking did not type wrong.
+QString othersLine(std::chrono::seconds wait)
+{
+    return QStringLiteral("同一网络地址上其他班级的密码输错次数过多，该地址的登录暂停，请%1分钟后再试！")
+        .arg(wholeMinutes(wait));
+}
+
 // The page of a refused try, with the log line of what it started.
 Reply refusedPage(Call &call, ClassId cls, const LoginGuard::Verdict &v)
 {
     Site &site = call.site;
     const std::string &client = call.request.client;
-    Reply r = loginPage(call, v.full ? fullLine(v.wait) : lockedLine(v.wait), cls);
+    const QString line = v.full ? fullLine(v.wait) : v.othersTries ? othersLine(v.wait) : lockedLine(v.wait);
+    Reply r = loginPage(call, line, cls);
     QStringList lines;
     if (v.lockStarted)
         lines << QStringLiteral("%1的密码多次输错，来自 %2 的该班登录暂停%3分钟")
@@ -79,14 +88,32 @@ Reply refusedPage(Call &call, ClassId cls, const LoginGuard::Verdict &v)
         lines << QStringLiteral("来自 %1 的密码多次输错，该地址的登录暂停%2分钟")
                      .arg(clientText(client))
                      .arg(wholeMinutes(v.wait));
-    if (v.fullStarted)
-        lines << QStringLiteral("输错密码的记录已满，%1分钟内不受理新地址或新班级的登录（首个被拒绝的来自 %2）")
-                     .arg(wholeMinutes(v.wait))
-                     .arg(clientText(client));
     if (!r.log.isEmpty())
         lines.prepend(r.log);
     r.log = lines.join(QStringLiteral("；"));
     return r;
+}
+
+// What the log hears of a full lock table.
+QString newsLine(const LoginGuard::News &n)
+{
+    static_assert(LoginGuard::sharedRefill == std::chrono::minutes(1), "the line says a minute");
+    const QString counts = QStringLiteral("%1分钟内不在记录中的地址受理登录%2次、拒绝%3次")
+                               .arg(n.over.count())
+                               .arg(n.judged)
+                               .arg(n.refused);
+    switch (n.kind) {
+    case LoginGuard::News::Full:
+        return QStringLiteral("输错密码的记录已满（%1条），不在记录中的地址改为共用限额：每分钟受理1次输错，"
+                              "用完时登录请稍候再试（首个来自 %2）")
+            .arg(LoginGuard::maxEntries)
+            .arg(clientText(n.first));
+    case LoginGuard::News::StillFull:
+        return QStringLiteral("输错密码的记录仍满：") + counts;
+    case LoginGuard::News::Room:
+        return QStringLiteral("输错密码的记录已有空位，各地址恢复分别计数（此前") + counts + QStringLiteral("）");
+    }
+    return {};
 }
 
 }  // namespace
@@ -185,7 +212,9 @@ std::vector<qint64> accountsWithPassword(kz::db::Database &d, int meet, ClassId 
     return out;
 }
 
-Reply doLogin(Call &call)
+namespace {
+
+Reply judgeLogin(Call &call)
 {
     const std::string &body = call.request.body;
     // The form is small; anything larger is no log-in of ours (the four
@@ -228,6 +257,20 @@ Reply doLogin(Call &call)
     call.token = site.sessions().add(call.request.client, cls);
     call.session = cls;
     return {redirectReply(call.token), {}};
+}
+
+}  // namespace
+
+Reply doLogin(Call &call)
+{
+    Reply r = judgeLogin(call);
+    QStringList lines;
+    if (!r.log.isEmpty())
+        lines << r.log;
+    for (const auto &n : call.site.loginGuard().takeNews())
+        lines << newsLine(n);
+    r.log = lines.join(QStringLiteral("；"));
+    return r;
 }
 
 Reply loginRoute(Call &call) { return loginPage(call); }

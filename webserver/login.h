@@ -30,10 +30,12 @@ std::vector<ClassEntry> classList(kz::db::Database &d, int meet);
 Reply loginPage(Call &call, const QString &errorLine = {}, ClassId selected = {});
 // POST /LOGIN: the redirect to the class page with a new session, or the
 // page again with the error line. An address that typed a wrong password
-// for the class, or for any classes, too often in a row gets the page with
-// the lock line, the right password included, until its lock ends; while
-// the guard's table is full, a try it would have to make room for gets a
-// line of its own (LoginGuard).
+// for the class too often in a row, or for any classes more than its
+// allowance, gets the page with the lock line, the right password included,
+// until its lock ends; one paused for wrong passwords at other classes only
+// is told so. While the guard's table is full and the allowance the
+// addresses outside it share is used up, a try from outside it gets a line
+// of its own (LoginGuard); the log hears of a full table, seldom.
 Reply doLogin(Call &call);
 
 // Whether two passwords are equal, in a time that depends on their lengths

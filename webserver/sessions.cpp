@@ -54,6 +54,8 @@ std::string SessionTable::add(const std::string &client, ClassId cls)
     Holder holder{cls, client};
     if (const auto h = held_.find(holder); h != held_.end() && h->second.size() >= perClassAndAddress)
         erase(entries_.find(h->second.front()));
+    if (entries_.size() >= maxSessions)
+        erase(entries_.find(useOrder_.front()));
     do {
         quint32 words[4];
         QRandomGenerator::system()->fillRange(words);
@@ -103,7 +105,7 @@ void SessionTable::removeClass(ClassId cls)
     std::lock_guard lock(mutex_);
     // The class's holders sit together in the ordered index.
     for (auto h = held_.lower_bound(Holder{cls, std::string()}); h != held_.end() && h->first.cls == cls;) {
-        const std::deque<std::string> tokens = h->second;
+        const std::vector<std::string> tokens = h->second;
         ++h;  // erasing the holder's last token drops it from the index
         for (const std::string &token : tokens)
             erase(entries_.find(token));

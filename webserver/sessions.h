@@ -3,8 +3,11 @@
 // token (the browser's session cookie) that stands for the client address,
 // grade and class it was given to. A token counts only from that address and
 // lapses after a long idle time. One class holds only a few tokens from one
-// address: a new log-in lets the oldest of them lapse. Nothing here walks the
-// whole table, so a log-in costs the same however many sessions there are.
+// address: a new log-in lets the oldest of them lapse. The whole table is
+// bounded too: at its size, a new log-in lets the least recently used token
+// lapse, so memory stays bounded whatever the number of addresses. Nothing
+// here walks the whole table, so a log-in costs the same however many
+// sessions there are.
 // Shared by every connection thread.
 
 #include <QString>
@@ -12,7 +15,7 @@
 #include <chrono>
 #include <compare>
 #include <cstddef>
-#include <deque>
+#include <vector>
 #include <functional>
 #include <list>
 #include <map>
@@ -36,6 +39,9 @@ public:
     // Tokens of one class from one address at once (a teacher's browsers,
     // or a few teachers of the class behind one address).
     static constexpr std::size_t perClassAndAddress = 4;
+    // Tokens in all: far more than a school's teachers hold, a few tens of
+    // MB at most (bench_weblogin measures a token's memory).
+    static constexpr std::size_t maxSessions = 65536;
 
     explicit SessionTable(Clock clock = {});
 
@@ -77,7 +83,8 @@ private:
     mutable std::mutex mutex_;
     Entries entries_;
     std::list<std::string> useOrder_;                 // tokens, least recently used first
-    std::map<Holder, std::deque<std::string>> held_;  // a holder's tokens, oldest log-in first
+    // A holder's tokens, oldest log-in first (a few: a vector takes least room).
+    std::map<Holder, std::vector<std::string>> held_;
 };
 
 }  // namespace kz::webserver

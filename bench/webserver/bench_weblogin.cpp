@@ -2,9 +2,12 @@
 // and another teacher's log-in page, cost what they cost with none. Each
 // figure is printed with its limit; the ones with sessions held are held to
 // twice the figure without (and a fifth of a millisecond for the clock's
-// grain). Ends with status 1 when a figure passes its limit.
+// grain). Then the memory the session table takes when many addresses log
+// every class in a few times: it is bounded whatever the number of
+// addresses, and a token's share of it is printed. Ends with status 1 when a
+// figure passes its limit.
 //
-//   bench_weblogin [--sessions N] [--runs R]
+//   bench_weblogin [--sessions N] [--runs R] [--addresses A]
 #include "benchtiming.h"
 #include "webmeet.h"
 #include "webserver/site.h"
@@ -12,6 +15,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,13 +45,14 @@ struct Figures {
 
 // Runs log-ins of every class from one address, and log-in pages asked for
 // from another, on a server that holds `held` sessions of other addresses.
-Figures measure(const QString &file, int held, int runs, bool *ok)
+Figures measure(const QString &file, int held, int runs, bool *ok, std::size_t *kept)
 {
     kz::webserver::Site site(file, {1, QStringLiteral("实验中学"), QStringLiteral("秋季运动会")}, {});
     for (int i = 0; i < held; ++i)
         site.sessions().add("10." + std::to_string(i >> 16) + "." + std::to_string((i >> 8) & 255) + "." +
                                 std::to_string(i & 255),
                             {1, 1 + i % kClassesPerGrade});
+    *kept = site.sessions().size();
     Figures f;
     const std::string page = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     for (int r = 0; r < runs; ++r) {
@@ -67,6 +73,39 @@ Figures measure(const QString &file, int held, int runs, bool *ok)
 
 // Prints the figure's line, its limit to a hundredth of a millisecond;
 // whether its median is under the limit.
+// Bytes the heap hands out now.
+std::size_t heapInUse() { return mallinfo2().uordblks; }
+
+// Log-ins of `addresses` addresses at `classes` classes each, each `times`
+// times (what a school's teachers could do with the printed password, or a
+// whole network's addresses once each); whether the table's memory stays
+// under the limit.
+bool sessionMemory(int addresses, int classes, int times)
+{
+    constexpr double limitMb = 40;
+    const std::size_t before = heapInUse();
+    std::size_t held = 0;
+    std::size_t grown = 0;
+    {
+        kz::webserver::SessionTable table;
+        for (int a = 0; a < addresses; ++a) {
+            const std::string client = "10." + std::to_string(a >> 16) + "." + std::to_string((a >> 8) & 255) + "." +
+                                       std::to_string(a & 255);
+            for (int c = 0; c < classes; ++c)
+                for (int k = 0; k < times; ++k)
+                    table.add(client, {1 + c / 10, 1 + c % 10});
+        }
+        held = table.size();
+        grown = heapInUse() - before;
+    }
+    const double mb = static_cast<double>(grown) / (1024 * 1024);
+    std::printf("web sessions, %d addresses x %d classes x %d log-ins: %zu held, %.0f bytes each, %.1f MB in all "
+                "(limit %.0f MB)\n",
+                addresses, classes, times, held,
+                static_cast<double>(grown) / static_cast<double>(std::max<std::size_t>(1, held)), mb, limitMb);
+    return mb < limitMb;
+}
+
 bool report(const std::string &what, const std::vector<double> &times, double limitMs)
 {
     std::printf("%s: median %.2f ms, worst %.2f ms (limit %.2f ms)\n", what.c_str(), median(times),
@@ -81,23 +120,29 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int sessions = 100000;
     int runs = 2000;
+    int addresses = 1000;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--sessions") == 0)
             sessions = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--addresses") == 0)
+            addresses = std::max(1, std::atoi(argv[i + 1]));
     }
     QTemporaryDir dir;
     const QString file = dir.path() + "/KZDT.DAT";
     kz::bench::webmeet::makeMeet(file, 1);
     bool ok = true;
-    const Figures none = measure(file, 0, runs, &ok);
-    const Figures many = measure(file, sessions, runs, &ok);
+    std::size_t kept = 0;
+    const Figures none = measure(file, 0, runs, &ok, &kept);
+    const Figures many = measure(file, sessions, runs, &ok, &kept);
     bool within = report("web log-in, no session held", none.logIn, 5);
     within &= report("web log-in page, no session held", none.page, 5);
-    const std::string held = std::to_string(sessions) + " sessions held";
+    const std::string held = std::to_string(kept) + " sessions held";
     within &= report("web log-in, " + held, many.logIn, 2 * median(none.logIn) + 0.2);
     within &= report("web log-in page, " + held, many.page, 2 * median(none.page) + 0.2);
+    within &= sessionMemory(addresses, 120, 4);
+    within &= sessionMemory(std::max(addresses, 1) * 100, 1, 1);
     if (!ok)
         std::printf("PROBLEM a log-in or a log-in page was not answered as it should be\n");
     return ok && within ? 0 : 1;

@@ -45,13 +45,13 @@ def main():
             print("FAIL guessing: no lock line:", body)
         if len(sys.argv) > 2:
             driver.save_screenshot(sys.argv[2].replace(".png", "_locked.png"))
-        # Its wrong passwords, at whatever classes, lock the address out of
-        # every class: the right password of another class waits too.
+        # The lock is the class's: another class's teacher behind the same
+        # address (a staff room) is let in while the address's own
+        # allowance of wrong passwords lasts.
         log_in(driver, base, "初一(2)班", "3517", TITLE)
-        body = driver.find_element(By.TAG_NAME, "body").text
-        if "密码输入错误次数过多，请" not in body or driver.current_url.endswith("/VIEW"):
+        if not driver.current_url.endswith("/VIEW"):
             failures += 1
-            print("FAIL guessing: another class let in:", body)
+            print("FAIL guessing: another class kept out:", driver.find_element(By.TAG_NAME, "body").text)
         server.stdin.write("later 2\n")
         server.stdin.flush()
         server.stdout.readline()

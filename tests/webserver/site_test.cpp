@@ -222,11 +222,11 @@ TEST_F(WebSite, GuessingAClassPasswordLocksThatAddressOut)
     now += std::chrono::seconds(30);
     EXPECT_EQ(redLine(tryPassword("3517", guesser)), "密码输入错误次数过多，请1分钟后再试！");
     EXPECT_EQ(logged.size(), 1);
-    // Other addresses log in; other classes from the same address wait as
-    // well: five wrong passwords from it, whatever the classes, lock it.
+    // Other addresses log in, and the address at other classes: its own
+    // count, over every class, has room for a few more.
     EXPECT_FALSE(logIn(1, 2, "3517", "192.0.2.8").empty());
-    EXPECT_TRUE(logIn(1, 3, "3517", guesser).empty());
-    EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(1, 3, "0000")), guesser)), "密码输入错误次数过多，请1分钟后再试！");
+    EXPECT_FALSE(logIn(1, 3, "3517", guesser).empty());
+    EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(1, 3, "0000")), guesser)), "密码输入错误，请重输！");
 
     // Guessing on after a lock: each wrong password locks again, twice as
     // long, up to a quarter of an hour.
@@ -236,61 +236,134 @@ TEST_F(WebSite, GuessingAClassPasswordLocksThatAddressOut)
     }
     // The right password once the lock is over: in, and the class's count
     // starts afresh; the address's does not, or a known password would buy
-    // endless tries at the other classes.
+    // endless tries: its allowance, half used, pauses it a quarter of an
+    // hour at the fifth.
     now += kz::webserver::LoginGuard::longestLock;
     EXPECT_FALSE(logIn(1, 2, "3517", guesser).empty());
-    EXPECT_EQ(redLine(tryPassword("0006", guesser)), "密码输入错误次数过多，请15分钟后再试！");
-    // Quiet for an hour, the address starts afresh as well.
+    for (const char *wrong : {"0006", "0007", "0008", "0009"})
+        EXPECT_EQ(redLine(tryPassword(wrong, guesser)), "密码输入错误，请重输！") << wrong;
+    EXPECT_EQ(redLine(tryPassword("0010", guesser)), "密码输入错误次数过多，请15分钟后再试！");
+    // Quiet for an hour, the class starts afresh.
     now += kz::webserver::LoginGuard::forgetAfter;
-    EXPECT_EQ(redLine(tryPassword("0007", guesser)), "密码输入错误，请重输！");
+    EXPECT_EQ(redLine(tryPassword("0011", guesser)), "密码输入错误，请重输！");
 }
 
 TEST_F(WebSite, GuessingAcrossClassesLocksTheAddressOutOfEveryClass)
 {
+    using kz::webserver::LoginGuard;
     const std::string guesser = "192.0.2.20";
-    // Two wrong at one class, two at another, one at a third: never five at
-    // one class, but five from the address.
-    const std::pair<int, int> tries[] = {{1, 1}, {1, 1}, {1, 2}, {1, 2}};
-    for (const auto &[grade, cls] : tries)
-        EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(grade, cls, "0000")), guesser)), "密码输入错误，请重输！");
+    // Wrong passwords spread over five classes, never five at one: the
+    // address's allowance, all but one.
+    const std::pair<int, int> classes[] = {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {3, 1}};
+    for (int i = 0; i + 1 < LoginGuard::addressAllowance; ++i) {
+        const auto [grade, cls] = classes[i % 5];
+        EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(grade, cls, "0000")), guesser)), "密码输入错误，请重输！") << i;
+    }
     EXPECT_TRUE(logged.isEmpty());
     const std::string locked = answer(post("/LOGIN", loginForm(1, 3, "0000")), guesser);
-    EXPECT_EQ(redLine(locked), "密码输入错误次数过多，请1分钟后再试！");
+    EXPECT_EQ(redLine(locked), "密码输入错误次数过多，请15分钟后再试！");
     EXPECT_TRUE(split(locked).body.contains("value=\"1,3\" selected>"));
     ASSERT_EQ(logged.size(), 1);
-    EXPECT_EQ(logged[0], "来自 192.0.2.20 的密码多次输错，该地址的登录暂停1分钟");
-    // Every class is shut to it, an untried one with its right password too;
-    // not to another address.
+    EXPECT_EQ(logged[0], "来自 192.0.2.20 的密码多次输错，该地址的登录暂停15分钟");
+    // Every class is shut to it, an untried one with its right password too
+    // (told it is others' wrong passwords); not to another address.
     EXPECT_TRUE(logIn(3, 2, "", guesser).empty());
-    EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(3, 2, "")), guesser)), "密码输入错误次数过多，请1分钟后再试！");
+    EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(3, 2, "")), guesser)),
+              "同一网络地址上其他班级的密码输错次数过多，该地址的登录暂停，请15分钟后再试！");
     EXPECT_FALSE(logIn(3, 2, "", "192.0.2.21").empty());
-    now += kz::webserver::LoginGuard::firstLock;
+    now += LoginGuard::addressRefill;
     EXPECT_FALSE(logIn(3, 2, "", guesser).empty());
 }
 
-TEST_F(WebSite, AFullLockTableRefusesNewLogInsForAWhileWithALineOfItsOwn)
+TEST_F(WebSite, AStaffRoomBehindOneRouterWorksOnAndIsToldWhyItWaits)
 {
     using kz::webserver::LoginGuard;
-    // Guessers from as many addresses as the table holds fill it (an address
-    // and its class make two entries).
-    for (std::size_t i = 0; i < LoginGuard::maxEntries / 2; ++i)
-        site->loginGuard().settle(address(i), {1, 1}, false);
-    now += std::chrono::minutes(1);
+    const std::string room = "192.0.2.40";
+    // Five teachers at five classes each mistype once, then type it right;
+    // a sixth, who never typed wrong, logs in too.
+    for (const auto &[grade, cls] : {std::pair{1, 1}, {1, 2}, {1, 3}, {2, 1}, {3, 1}}) {
+        EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(grade, cls, "351")), room)), "密码输入错误，请重输！");
+        if (grade != 2) {  // 初二(1)班 has no password to type
+            EXPECT_FALSE(logIn(grade, cls, "3517", room).empty()) << grade << "," << cls;
+        }
+    }
+    EXPECT_FALSE(logIn(3, 2, "", room).empty());
+    EXPECT_TRUE(logged.isEmpty());
+
+    // Typos go on until the address's allowance is used up (the later ones
+    // at 初一(1)班 and (2)班, whose teachers give up in between).
+    for (int i = 5; i + 1 < LoginGuard::addressAllowance; ++i)
+        EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(1, 1 + i % 2, "351")), room)), "密码输入错误，请重输！") << i;
+    EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(1, 1, "351")), room)), "密码输入错误次数过多，请15分钟后再试！");
+    // The room waits: a teacher with a wrong password on record is told he
+    // typed wrong too often, one whose tries were right that it is others'.
+    const struct {
+        int grade, cls;
+        const char *password;
+        QString line;
+    } waiting[] = {
+        {1, 1, "3517", "密码输入错误次数过多，请15分钟后再试！"},
+        {1, 2, "3517", "密码输入错误次数过多，请15分钟后再试！"},
+        {1, 3, "3517", "同一网络地址上其他班级的密码输错次数过多，该地址的登录暂停，请15分钟后再试！"},
+        {3, 2, "", "同一网络地址上其他班级的密码输错次数过多，该地址的登录暂停，请15分钟后再试！"},
+    };
+    for (const auto &w : waiting)
+        EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(w.grade, w.cls, w.password)), room)), w.line)
+            << w.grade << "," << w.cls;
+    // A quarter of an hour on, one wrong password is given back: the room
+    // is in again, and the next typo pauses it again for as long, not twice.
+    now += LoginGuard::addressRefill;
+    EXPECT_FALSE(logIn(1, 3, "3517", room).empty());
+    EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(1, 3, "351")), room)), "密码输入错误次数过多，请15分钟后再试！");
+    now += 2 * LoginGuard::addressRefill;
+    EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(1, 3, "351")), room)), "密码输入错误，请重输！");
+    EXPECT_FALSE(logIn(3, 2, "", room).empty());
+}
+
+TEST_F(WebSite, AFullLockTableLetsATeacherInWithinAMinuteWithLinesOfItsOwn)
+{
+    using kz::webserver::LoginGuard;
+    // 700 addresses try five wrong passwords each, at five classes, in 12
+    // seconds: more than the table holds.
+    for (std::size_t i = 0; i < 700; ++i) {
+        now += std::chrono::milliseconds(17);
+        for (int cls = 1; cls <= 5; ++cls)
+            site->loginGuard().settle(address(i), {2, cls}, false);
+    }
+    ASSERT_EQ(site->loginGuard().size(), LoginGuard::maxEntries);
+    // A teacher at an address the table does not hold, at once: the
+    // allowance the table's outsiders share is used up, the right password
+    // is refused for a minute at most.
     const std::string refused = answer(post("/LOGIN", loginForm(1, 2, "3517")), "192.0.2.30");
-    ASSERT_TRUE(isLoginPage(refused)) << "the right password too, and no session";
+    ASSERT_TRUE(isLoginPage(refused)) << "no session";
     const QString body = split(refused).body;
-    EXPECT_TRUE(body.contains("<font color=\"#FF0000\">登录尝试过多，服务器暂不受理新的登录，请59分钟后再试！</font>"))
+    EXPECT_TRUE(body.contains("<font color=\"#FF0000\">登录尝试过多，服务器暂不受理新的登录，请1分钟后再试！</font>"))
         << body.toStdString();
     EXPECT_TRUE(body.contains("value=\"1,2\" selected>"));
     ASSERT_EQ(logged.size(), 1);
-    EXPECT_EQ(logged[0], "输错密码的记录已满，59分钟内不受理新地址或新班级的登录（首个被拒绝的来自 192.0.2.30）");
+    const std::size_t firstOutside = (LoginGuard::maxEntries + 5) / 6;  // an address and its five classes each
+    EXPECT_EQ(logged[0], QString("输错密码的记录已满（4096条），不在记录中的地址改为共用限额：每分钟受理1次输错，"
+                                 "用完时登录请稍候再试（首个来自 %1）")
+                             .arg(QString::fromStdString(address(firstOutside))));
     // Said once, not at every refusal.
     EXPECT_TRUE(logIn(1, 2, "3517", "192.0.2.31").empty());
     EXPECT_EQ(logged.size(), 1);
     EXPECT_EQ(site->sessions().size(), 0u);
-    // The hour over, the first guessers' entries are gone: in.
-    now += std::chrono::minutes(59);
+    // A minute on: in.
+    now += LoginGuard::sharedRefill;
     EXPECT_FALSE(logIn(1, 2, "3517", "192.0.2.30").empty());
+    // Still full ten minutes on: the log hears the counts.
+    now += LoginGuard::newsGap;
+    EXPECT_FALSE(logIn(1, 3, "3517", "192.0.2.32").empty());
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged[1].startsWith("输错密码的记录仍满：")) << logged[1].toStdString();
+    // The crowd's entries start afresh an hour on: room again, said once.
+    now += LoginGuard::forgetAfter;
+    EXPECT_FALSE(logIn(1, 3, "3517", "192.0.2.33").empty());
+    ASSERT_EQ(logged.size(), 3);
+    EXPECT_TRUE(logged[2].startsWith("输错密码的记录已有空位，各地址恢复分别计数")) << logged[2].toStdString();
+    EXPECT_FALSE(logIn(1, 3, "3517", "192.0.2.34").empty());
+    EXPECT_EQ(logged.size(), 3);
 }
 
 TEST_F(WebSite, OnlyClassesWithAnAccountAreCountedForLocks)
@@ -369,8 +442,8 @@ TEST_F(WebLoginGuard, ManyAddressesKeepTheTableBoundedAndTheLocks)
     EXPECT_LE(guard.size(), LoginGuard::maxEntries);
     EXPECT_GT(guard.check("10.0.0.1", {1, 1}).wait.count(), 0) << "the lock outlives the crowd";
     // Quiet entries are let go when room is needed (an address and its
-    // class make two).
-    now += LoginGuard::forgetAfter + std::chrono::minutes(1);
+    // class make two); the longest kept is an address's whole allowance.
+    now += LoginGuard::addressAllowance * LoginGuard::addressRefill + std::chrono::minutes(1);
     guard.settle("10.2.0.1", {1, 1}, false);
     EXPECT_EQ(guard.size(), 2u);
 }
@@ -411,7 +484,7 @@ TEST_F(WebLoginGuard, GuessingAcrossClassesIsSlowedAsGuessingOneClass)
 {
     // The passwords an address gets looked at in an hour, trying again the
     // moment it may: all at one class, or four at each class in turn, never
-    // enough at one class to lock it.
+    // enough at one class to lock it, or one at each.
     const auto lookedAt = [this](int perClass) {
         LoginGuard g(clock());
         const auto end = now + std::chrono::hours(1);
@@ -427,70 +500,111 @@ TEST_F(WebLoginGuard, GuessingAcrossClassesIsSlowedAsGuessingOneClass)
     };
     const int oneClass = lookedAt(1 << 30);
     EXPECT_LT(oneClass, 20);
-    EXPECT_LE(lookedAt(LoginGuard::failuresBeforeLock - 1), oneClass);
-    EXPECT_LE(lookedAt(1), oneClass);
+    // Across classes: the address's allowance, then one a quarter of an hour.
+    const int acrossClasses = LoginGuard::addressAllowance + 3;
+    EXPECT_LE(lookedAt(LoginGuard::failuresBeforeLock - 1), acrossClasses);
+    EXPECT_LE(lookedAt(1), acrossClasses);
 }
 
 TEST_F(WebLoginGuard, AnAddressLockedOutOfEveryClassTouchesNoOtherAddress)
 {
-    // Wrong passwords at five classes: the address is out of every class,
-    // the right password too, for the first lock's time; no other address is.
-    for (int cls = 1; cls < LoginGuard::failuresBeforeLock; ++cls)
+    // Wrong passwords at as many classes as the address's allowance: it is
+    // out of every class, the right password too, until one is given back;
+    // no other address is.
+    for (int cls = 1; cls < LoginGuard::addressAllowance; ++cls)
         EXPECT_EQ(guard.settle("10.0.0.1", {1, cls}, false).wait.count(), 0) << cls;
     const auto locking = guard.settle("10.0.0.1", {2, 1}, false);
     EXPECT_TRUE(locking.addressLockStarted);
     EXPECT_FALSE(locking.lockStarted) << "no class had five";
-    EXPECT_EQ(locking.wait, LoginGuard::firstLock);
-    for (const kz::webserver::ClassId cls : {ClassId{1, 1}, ClassId{3, 3}}) {
-        EXPECT_EQ(guard.check("10.0.0.1", cls).wait, LoginGuard::firstLock);
-        const auto right = guard.settle("10.0.0.1", cls, true);
+    EXPECT_EQ(locking.wait, LoginGuard::addressRefill);
+    const struct {
+        ClassId cls;
+        bool others;  // no wrong password of the address at it
+    } classes[] = {{{1, 1}, false}, {{3, 3}, true}};
+    for (const auto &c : classes) {
+        EXPECT_EQ(guard.check("10.0.0.1", c.cls).wait, LoginGuard::addressRefill);
+        const auto right = guard.settle("10.0.0.1", c.cls, true);
         EXPECT_FALSE(right.in);
         EXPECT_FALSE(right.full);
+        EXPECT_EQ(right.othersTries, c.others);
     }
     EXPECT_TRUE(guard.settle("10.0.0.2", {1, 1}, true).in);
-    // Over, a right password is in; the next wrong one locks again, twice as long.
-    now += LoginGuard::firstLock;
+    // One given back, a right password is in; the next wrong one pauses
+    // again as long (a rate, not a doubling).
+    now += LoginGuard::addressRefill;
     EXPECT_TRUE(guard.settle("10.0.0.1", {3, 3}, true).in);
-    EXPECT_EQ(guard.settle("10.0.0.1", {3, 3}, false).wait, 2 * LoginGuard::firstLock);
+    EXPECT_EQ(guard.settle("10.0.0.1", {3, 3}, false).wait, LoginGuard::addressRefill);
+    now += LoginGuard::addressRefill;
+    EXPECT_EQ(guard.settle("10.0.0.1", {3, 3}, false).wait, LoginGuard::addressRefill);
 }
 
-TEST_F(WebLoginGuard, AFullTableRefusesNewAddressesAndClassesForAWhile)
+TEST_F(WebLoginGuard, AFullTableJudgesTheAddressesItDoesNotHoldUnderOneSharedAllowance)
 {
     guard.settle("10.0.0.1", {1, 1}, false);
-    // The crowd fills the table; the first refusal for room says it started.
-    int started = 0;
+    // The crowd fills the table (an address and its class make two); the
+    // addresses it cannot hold share one allowance, then are refused.
     int refused = 0;
     for (int i = 0; i < static_cast<int>(LoginGuard::maxEntries); ++i) {
         const auto v = guard.settle(address(i), {2, 1}, false);
         refused += v.full;
-        started += v.fullStarted;
-        EXPECT_EQ(v.fullStarted, v.full && refused == 1) << i;
+        EXPECT_EQ(v.full, v.wait.count() > 0) << i;
     }
     EXPECT_EQ(guard.size(), LoginGuard::maxEntries);
-    EXPECT_EQ(started, 1);
-    EXPECT_EQ(refused, static_cast<int>(LoginGuard::maxEntries / 2) + 1);
+    const int held = static_cast<int>(LoginGuard::maxEntries / 2) - 1;
+    EXPECT_EQ(refused, static_cast<int>(LoginGuard::maxEntries) - held - LoginGuard::sharedAllowance);
+    auto news = guard.takeNews();
+    ASSERT_EQ(news.size(), 1u);
+    EXPECT_EQ(news[0].kind, LoginGuard::News::Full);
+    EXPECT_EQ(news[0].first, address(static_cast<std::size_t>(held)));
 
-    // A new address, or a known address at a new class, is refused, the
-    // right password too, until the first entries start afresh by themselves.
-    now += std::chrono::minutes(10);
-    for (const auto &[client, cls] : {std::pair{"10.9.9.9", ClassId{1, 1}}, std::pair{"10.0.0.1", ClassId{1, 2}}}) {
-        SCOPED_TRACE(client);
-        const auto ahead = guard.check(client, cls);
-        EXPECT_TRUE(ahead.full);
-        EXPECT_EQ(ahead.wait, std::chrono::minutes(50));
-        const auto right = guard.settle(client, cls, true);
-        EXPECT_FALSE(right.in);
-        EXPECT_TRUE(right.full);
-        EXPECT_FALSE(right.fullStarted) << "said once";
-    }
-    // What the table holds goes on as before.
-    EXPECT_EQ(guard.check("10.0.0.1", {1, 1}).wait.count(), 0);
+    // A new address waits a minute at most, then its right password is in.
+    const auto ahead = guard.check("10.9.9.9", {1, 1});
+    EXPECT_TRUE(ahead.full);
+    EXPECT_GT(ahead.wait.count(), 0);
+    EXPECT_LE(ahead.wait, LoginGuard::sharedRefill);
+    EXPECT_FALSE(guard.settle("10.9.9.9", {1, 1}, true).in);
+    now += LoginGuard::sharedRefill;
+    EXPECT_TRUE(guard.settle("10.9.9.9", {1, 1}, true).in);
+    // A held address at a new class is judged under its own allowance;
+    // what the table holds goes on as before.
+    EXPECT_TRUE(guard.settle("10.0.0.1", {1, 2}, true).in);
+    EXPECT_EQ(guard.settle("10.0.0.1", {1, 2}, false).wait.count(), 0);
     EXPECT_EQ(guard.settle("10.1.0.0", {2, 1}, false).wait.count(), 0);
     EXPECT_EQ(guard.size(), LoginGuard::maxEntries);
-    // Fifty minutes on, the first entries are gone and new tries are taken.
-    now += std::chrono::minutes(50);
-    EXPECT_FALSE(guard.check("10.9.9.9", {1, 1}).full);
-    EXPECT_TRUE(guard.settle("10.9.9.9", {1, 1}, true).in);
+
+    // New addresses guessing every second while the table is full: one
+    // wrong password a minute is looked at, however many they are.
+    int judged = 0;
+    const auto end = now + LoginGuard::newsGap;
+    for (int i = 0; now < end; ++i, now += std::chrono::seconds(1))
+        judged += guard.settle("10.8." + std::to_string(i / 256) + "." + std::to_string(i % 256), {1, 1}, false)
+                      .wait.count() == 0;
+    const int minutes = static_cast<int>(LoginGuard::newsGap / LoginGuard::sharedRefill);
+    EXPECT_LE(judged, minutes + 1);
+    EXPECT_GE(judged, minutes - 1);
+    // The log hears of it once in a while, with counts, and of room again.
+    news = guard.takeNews();
+    ASSERT_EQ(news.size(), 1u);
+    EXPECT_EQ(news[0].kind, LoginGuard::News::StillFull);
+    EXPECT_GE(news[0].judged, judged - 1);
+    EXPECT_GT(news[0].refused, 0);
+    EXPECT_EQ(news[0].over, LoginGuard::newsGap);
+    now += LoginGuard::forgetAfter;
+    EXPECT_FALSE(guard.check("10.9.9.8", {1, 1}).full);
+    news = guard.takeNews();
+    ASSERT_EQ(news.size(), 1u);
+    EXPECT_EQ(news[0].kind, LoginGuard::News::Room);
+    EXPECT_TRUE(guard.settle("10.9.9.8", {1, 1}, true).in);
+    EXPECT_TRUE(guard.takeNews().empty());
+    // Full again soon after: the log hears of it at the next while, not at once.
+    for (int i = 0; i < static_cast<int>(LoginGuard::maxEntries); ++i)
+        guard.settle(address(i), {2, 1}, false);
+    EXPECT_TRUE(guard.takeNews().empty());
+    now += LoginGuard::newsGap;
+    guard.check("10.9.9.7", {1, 1});
+    news = guard.takeNews();
+    ASSERT_EQ(news.size(), 1u);
+    EXPECT_EQ(news[0].kind, LoginGuard::News::StillFull);
 }
 
 TEST_F(WebSite, SessionsHoldOnlyForTheirAddressAndLapse)
@@ -601,6 +715,40 @@ TEST(WebSessionTable, ALapsedTokenFiledBehindALiveOneCountsForNothing)
     EXPECT_FALSE(table.find(lapsed, "192.0.2.2")) << "idle past the limit";
     EXPECT_EQ(table.size(), 1u);
     EXPECT_TRUE(table.find(live, "192.0.2.1"));
+}
+
+TEST(WebSessionTable, TheWholeTableIsBoundedTheLeastRecentlyUsedLapsingFirst)
+{
+    using kz::webserver::SessionTable;
+    auto now = std::chrono::steady_clock::now();
+    SessionTable table([&now] { return now; });
+    const std::string used = table.add("192.0.2.1", {1, 1});
+    const std::string idle = table.add("192.0.2.2", {1, 1});
+    // Log-ins from as many addresses as the table holds, later.
+    now += std::chrono::minutes(1);
+    std::vector<std::string> crowd;
+    for (std::size_t i = 0; i + 2 < SessionTable::maxSessions; ++i)
+        crowd.push_back(table.add(address(i), {1 + static_cast<int>(i % 7), 1}));
+    EXPECT_EQ(table.size(), SessionTable::maxSessions);
+    // The oldest log-in is used once more; each new one lets the least
+    // recently used lapse.
+    EXPECT_TRUE(table.find(used, "192.0.2.1"));
+    const struct {
+        const char *what;
+        std::string token;
+        std::string client;
+        bool kept;
+    } after[] = {
+        {"the idle one, the least recently used", idle, "192.0.2.2", false},
+        {"the first of the crowd", crowd[0], address(0), false},
+        {"the second of the crowd", crowd[1], address(1), true},
+        {"the oldest log-in, used since", used, "192.0.2.1", true},
+    };
+    table.add("192.0.2.3", {1, 1});
+    table.add("192.0.2.4", {1, 1});
+    EXPECT_EQ(table.size(), SessionTable::maxSessions);
+    for (const auto &a : after)
+        EXPECT_EQ(table.find(a.token, a.client).has_value(), a.kept) << a.what;
 }
 
 TEST_F(WebSite, TheLoginPageEndsTheSessionItAnswers)
