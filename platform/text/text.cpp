@@ -262,6 +262,7 @@ QString nameProblem(const QString &name)
     const qsizetype end = broken < 0 ? name.size() : broken;
     int position = 0;  // characters before i, as the user counts them
     bool visible = false;
+    bool blank = true;  // nothing but white space so far
     for (qsizetype i = 0; i < end; ++i, ++position) {
         char32_t c = name.at(i).unicode();
         if (name.at(i).isHighSurrogate()) {  // whole before `end`
@@ -302,8 +303,10 @@ QString nameProblem(const QString &name)
         if (c == 0x2800)
             return QStringLiteral("文字中的第%1个字符是空白的盲文符号，看起来像空格，无法保存。").arg(at);
         visible = visible || isVisible(c);
+        blank = blank && QChar::isSpace(c);
     }
-    if (broken < 0 && !name.isEmpty() && !visible)
+    // Blanks alone are an empty text, which each caller has its own rule for.
+    if (broken < 0 && !blank && !visible)
         return QStringLiteral("文字中没有看得见的字符，只有空格、附加符号之类，无法保存。");
     return textProblem(name);
 }

@@ -66,10 +66,12 @@ qsizetype brokenCharacter(const QString &text);
 // default ignorable character (Hangul fillers, variation selectors, the
 // grapheme joiner, …), a private use character, the replacement mark
 // U+FFFD, the noncharacters, a code point Unicode (as this Qt knows it) has
-// not assigned, the blank braille pattern U+2800, and a text that is not
-// empty yet holds no visible character: no letter, digit, punctuation or
-// symbol, only blanks and marks. Used where a text is typed or imported
-// and, for broken characters, by the data file layer itself.
+// not assigned, the blank braille pattern U+2800, and a text of more than
+// white space that holds no visible character (no letter, digit,
+// punctuation or symbol: only blanks and marks). White space alone passes:
+// trimmed, it is the empty text each caller has its own rule for. Used
+// where a text is typed or imported and, for broken characters, by the data
+// file layer itself.
 QString textProblem(const QString &text);
 QString nameProblem(const QString &name);
 

@@ -236,9 +236,9 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
         // Names that show nothing, or show as another: the default ignorable
         // characters (fillers, variation selectors, the grapheme joiner, tag
         // characters), what Unicode has not assigned, the blank braille
-        // pattern, and a name without a letter, digit, mark of punctuation
-        // or symbol to see. The default ignorable format characters keep
-        // the format message.
+        // pattern, and a name of more than blanks without a letter, digit,
+        // punctuation or symbol to see. The default ignorable format
+        // characters keep the format message.
         {"Hangul filler", QString(QChar(0x3164)), 1, 0, ignorable},
         {"halfwidth Hangul filler", QString(QChar(0xFFA0)), 1, 0, ignorable},
         {"Hangul choseong filler", QString(QChar(0x115F)), 1, 0, ignorable},
@@ -259,10 +259,11 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
         {"unassigned of a supplementary plane", "a" + QString::fromUcs4(U"\U0002FFFD"), 2, 0, unassigned},
         {"blank braille pattern", QString(QChar(0x2800)), 1, 0, braille},
         {"张三 and a blank braille pattern", "张三" + QString(QChar(0x2800)), 3, 0, braille},
-        {"only blanks", "   ", whole, 0, blank},
-        {"only an ideographic blank", "　", whole, 0, blank},
         {"only a combining mark", QString(QChar(0x0301)), whole, 0, blank},
         {"blanks and marks", " " + QString(QChar(0x20DD)) + "　", whole, 0, blank},
+        // Blanks alone are an empty name, which each caller has its rule for.
+        {"only blanks", "   ", 0, 0},
+        {"only an ideographic blank", "　", 0, 0},
         // Real names pass: the middle dot of Uyghur names, a character of
         // extension C, one of GBK's FE row.
         {"买买提·艾力", "买买提·艾力", 0, 0},
