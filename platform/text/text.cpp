@@ -177,7 +177,8 @@ QString fromGb18030(const QByteArray &bytes)
         }
         if (b > 0x80 && b < 0xFF)
             step = i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9' ? 4 : 2;
-        gb += bytes.mid(i, step);
+        step = std::min(step, bytes.size() - i);  // a code cut short: iconv names it
+        gb.append(bytes.constData() + i, step);
         i += step;
     }
     QByteArray out;
