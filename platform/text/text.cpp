@@ -76,12 +76,9 @@ bool isDefaultIgnorable(char32_t c)
 }
 
 // What one sees of a character on its own: a letter, a digit, punctuation
-// or a symbol. Blanks, and marks, which need a letter to sit on, are not;
-// nor is the blank braille pattern, a symbol drawn as a blank.
+// or a symbol. Blanks, and marks, which need a letter to sit on, are not.
 bool isVisible(char32_t c)
 {
-    if (c == 0x2800)
-        return false;
     switch (QChar::category(c)) {
     case QChar::Letter_Uppercase:
     case QChar::Letter_Lowercase:
@@ -298,9 +295,11 @@ QString nameProblem(const QString &name)
         // one of them after it shows as a second 张三.
         if (isDefaultIgnorable(c))
             return QStringLiteral("文字中的第%1个字符是变体选择符、韩文填充符之类显示不出来的字符，无法保存。").arg(at);
+        // As this Qt's Unicode tables know it: what is newer is refused too.
         if (QChar::category(c) == QChar::Other_NotAssigned)
             return QStringLiteral("文字中的第%1个字符是Unicode尚未分配的编码，没有对应的文字，无法保存。").arg(at);
-        // A blank that trimming leaves: "张三" and it looks like 张三.
+        // A symbol drawn as a blank, which trimming leaves: "张三" with it
+        // after shows as 张三.
         if (c == 0x2800)
             return QStringLiteral("文字中的第%1个字符是空白的盲文符号，看起来像空格，无法保存。").arg(at);
         visible = visible || isVisible(c);
