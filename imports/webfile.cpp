@@ -16,8 +16,8 @@ namespace {
 
 QString formatError(int check) { return QStringLiteral("报名文件发现错误，请重新下载报名文件。") + QString::number(check); }
 
-// Lines end with CR LF or a lone CR. A CR is never the second byte of a
-// CP936 character, so the bytes split before they are decoded.
+// Lines end with CR LF or a lone CR. A CR is never a later byte of a GBK
+// or GB18030 character, so the bytes split before they are decoded.
 std::vector<QByteArray> splitLines(const QByteArray &bytes)
 {
     std::vector<QByteArray> lines;
@@ -77,7 +77,9 @@ WebFile parseWebFile(const QByteArray &bytes)
     }
     out.firstLine = static_cast<qsizetype>(first) + 2;
     for (std::size_t i = first + 1; i < stop; ++i) {
-        const auto text = kz::text::tryFromGbk(lines[i]);
+        // Written by the site's GB2312 pages from what browsers posted: GBK
+        // as browsers write it, which GB18030 holds (CP936 lacks some of it).
+        const auto text = kz::text::tryFromGb18030(lines[i]);
         if (!text) {
             out.records.clear();
             out.refusal = QStringLiteral("报名文件第%1行含有不能识别的字符，请重新下载报名文件。").arg(i + 1);

@@ -1,5 +1,6 @@
 #pragma once
-// The web registration file: CP936 text, one line per class between
+// The web registration file: GBK text (read as GB18030, which holds what
+// browsers write for GB2312 pages), one line per class between
 // "DAKZ3 start" and "DAKZ3 end", each line
 //   grade|class|leaders$name|event;event;%…$name|…%…$…
 // (men, then women). The whole file is checked before any class is stored.

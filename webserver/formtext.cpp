@@ -43,17 +43,20 @@ std::string urlDecode(std::string_view text)
 
 std::optional<QString> formText(const std::string &bytes)
 {
-    // A value shortened by the form reader may end inside a two-byte character.
+    // A value shortened by the form reader may end inside a character: a
+    // lead byte with one byte after it, a digit there starting a four-byte one.
     std::size_t whole = 0;
     for (std::size_t i = 0; i < bytes.size();) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        const std::size_t step = b >= 0x81 && b <= 0xfe ? 2 : 1;
+        std::size_t step = 1;
+        if (b >= 0x81 && b <= 0xfe)
+            step = i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9' ? 4 : 2;
         if (i + step > bytes.size())
             break;
         i += step;
         whole = i;
     }
-    const auto text = kz::text::tryFromGbk(QByteArray(bytes.data(), static_cast<qsizetype>(whole)));
+    const auto text = kz::text::tryFromGb18030(QByteArray(bytes.data(), static_cast<qsizetype>(whole)));
     if (!text)
         return std::nullopt;
     static const QRegularExpression reference(QStringLiteral("&#(?:([0-9]{1,7})|[xX]([0-9a-fA-F]{1,6}));"));
@@ -68,8 +71,14 @@ std::optional<QString> formText(const std::string &bytes)
         if (!ok || code == 0 || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
             continue;
         out += text->mid(last, m.capturedStart() - last);
-        const char32_t c = code;
-        out += QString::fromUcs4(&c, 1);
+        // Not QString::fromUcs4: it drops a byte order mark, which the name
+        // rule must see.
+        if (QChar::requiresSurrogates(code)) {
+            out += QChar(QChar::highSurrogate(code));
+            out += QChar(QChar::lowSurrogate(code));
+        } else {
+            out += QChar(static_cast<char16_t>(code));
+        }
         last = m.capturedEnd();
     }
     out += text->mid(last);

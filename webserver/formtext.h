@@ -1,7 +1,9 @@
 #pragma once
-// Typed text as a browser posts it from the server's CP936 pages: percent
-// escapes and "+" for blanks, CP936 bytes, and, for a character CP936
-// lacks, the HTML numeric reference the browser writes in its place.
+// Typed text as a browser posts it from the server's GB2312 pages: percent
+// escapes and "+" for blanks, GBK bytes as browsers write them (read as
+// GB18030: more than the CP936 the pages are written in), and, for a
+// character GBK lacks, the HTML numeric reference the browser writes in its
+// place.
 
 #include <QString>
 
@@ -17,10 +19,10 @@ namespace kz::webserver {
 // it is dropped with them. Never reads past the end.
 std::string urlDecode(std::string_view text);
 
-// The text of decoded form bytes: CP936 read (a character cut in half at
+// The text of decoded form bytes: GB18030 read (a character cut short at
 // the end of a shortened value is dropped), then numeric references
-// (&#NNNN; and &#xHHHH;) of real characters turned back into them. Nothing
-// when the bytes are no CP936.
+// (&#NNNN; and &#xHHHH;) of real characters turned back into them, a byte
+// order mark too. Nothing when the bytes are no such text.
 std::optional<QString> formText(const std::string &bytes);
 
 }  // namespace kz::webserver

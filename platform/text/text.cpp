@@ -1,7 +1,12 @@
 #include "platform/text/text.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
+#include <iterator>
+#include <vector>
 
 namespace kz::text {
 
@@ -51,6 +56,55 @@ qsizetype utf16Index(const QString &text, qsizetype utf8Offset)
     return QString::fromUtf8(text.toUtf8().left(utf8Offset)).size();
 }
 
+// Unicode's Default_Ignorable_Code_Point: what a text shows nothing of,
+// assigned or not, beside the format characters.
+bool isDefaultIgnorable(char32_t c)
+{
+    static const struct {
+        char32_t first, last;
+    } ranges[] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},
+        {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+        {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+        {0xE0000, 0xE0FFF},
+    };
+    for (const auto &r : ranges)
+        if (c >= r.first && c <= r.last)
+            return true;
+    return false;
+}
+
+// What one sees of a character on its own: a letter, a digit, punctuation
+// or a symbol. Blanks, and marks, which need a letter to sit on, are not.
+bool isVisible(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+    case QChar::Symbol_Math:
+    case QChar::Symbol_Currency:
+    case QChar::Symbol_Modifier:
+    case QChar::Symbol_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
 [[noreturn]] void throwBroken(const QString &text, qsizetype i)
 {
     throw EncodingError(
@@ -95,6 +149,53 @@ std::optional<QByteArray> tryToGbk(const QString &text)
 {
     try {
         return toGbk(text);
+    } catch (const EncodingError &) {
+        return std::nullopt;
+    }
+}
+
+QString fromGb18030(const QByteArray &bytes)
+{
+    // Browsers write "€" as the single byte 0x80, which GB18030 holds as
+    // A2 E3: where 0x80 stands for a character (not as a second byte), it
+    // becomes that. The byte after a lead byte always belongs to it; a digit
+    // there starts a four-byte code.
+    QByteArray gb;
+    gb.reserve(bytes.size());
+    std::vector<qsizetype> euros;  // where in gb a 0x80 became A2 E3
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        qsizetype step = 1;
+        if (b == 0x80) {
+            euros.push_back(gb.size());
+            gb += "\xA2\xE3";
+            ++i;
+            continue;
+        }
+        if (b > 0x80 && b < 0xFF)
+            step = i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9' ? 4 : 2;
+        step = std::min(step, bytes.size() - i);  // a code cut short: iconv names it
+        gb.append(bytes.constData() + i, step);
+        i += step;
+    }
+    QByteArray out;
+    qsizetype at = 0;
+    if (!convert("UTF-8", "GB18030", gb, out, at)) {
+        // Back to the offset in the bytes as they came: each euro before it
+        // grew by one byte.
+        at -= std::distance(euros.begin(), std::lower_bound(euros.begin(), euros.end(), at));
+        throw EncodingError(QStringLiteral("文字不是有效的GBK编码（第%1字节）。").arg(at + 1), at);
+    }
+    // QString::fromUtf8 would drop a byte order mark at the start: it is a
+    // character here, which the name rule refuses with its own message.
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decode.decode(out);
+}
+
+std::optional<QString> tryFromGb18030(const QByteArray &bytes)
+{
+    try {
+        return fromGb18030(bytes);
     } catch (const EncodingError &) {
         return std::nullopt;
     }
@@ -158,6 +259,8 @@ QString nameProblem(const QString &name)
     const qsizetype broken = brokenCharacter(name);
     const qsizetype end = broken < 0 ? name.size() : broken;
     int position = 0;  // characters before i, as the user counts them
+    bool visible = false;
+    bool blank = true;  // nothing but white space so far
     for (qsizetype i = 0; i < end; ++i, ++position) {
         char32_t c = name.at(i).unicode();
         if (name.at(i).isHighSurrogate()) {  // whole before `end`
@@ -188,7 +291,23 @@ QString nameProblem(const QString &name)
             return QStringLiteral("文字中的第%1个字符是替换符“\uFFFD”，原来的字符已经丢失，无法保存。").arg(at);
         if (QChar::isNonCharacter(c))
             return QStringLiteral("文字中的第%1个字符不是有效的字符，无法保存。").arg(at);
+        // Fillers, variation selectors, the grapheme joiner: "张三" with
+        // one of them after it shows as a second 张三.
+        if (isDefaultIgnorable(c))
+            return QStringLiteral("文字中的第%1个字符是变体选择符、韩文填充符之类显示不出来的字符，无法保存。").arg(at);
+        // As this Qt's Unicode tables know it: what is newer is refused too.
+        if (QChar::category(c) == QChar::Other_NotAssigned)
+            return QStringLiteral("文字中的第%1个字符是Unicode尚未分配的编码，没有对应的文字，无法保存。").arg(at);
+        // A symbol drawn as a blank, which trimming leaves: "张三" with it
+        // after shows as 张三.
+        if (c == 0x2800)
+            return QStringLiteral("文字中的第%1个字符是空白的盲文符号，看起来像空格，无法保存。").arg(at);
+        visible = visible || isVisible(c);
+        blank = blank && QChar::isSpace(c);
     }
+    // Blanks alone are an empty text, which each caller has its own rule for.
+    if (broken < 0 && !blank && !visible)
+        return QStringLiteral("文字中没有看得见的字符，只有空格、附加符号之类，无法保存。");
     return textProblem(name);
 }
 

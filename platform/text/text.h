@@ -35,6 +35,16 @@ QString fromGbk(const QByteArray &bytes);
 std::optional<QByteArray> tryToGbk(const QString &text);
 std::optional<QString> tryFromGbk(const QByteArray &bytes);
 
+// Bytes from outside written for GB2312/GBK (what a browser posts from our
+// pages, a web registration file) → text. Read as GB18030, which holds all
+// of GBK as browsers write it: the row FE50–FEA0 that CP936 lacks (䶮, 㑳),
+// the user-defined areas as private use characters, and the single byte
+// 0x80 as "€"; and four-byte codes for every other character. A byte order
+// mark is kept as a character. Throws EncodingError (the byte offset) on
+// bytes that are no such text.
+QString fromGb18030(const QByteArray &bytes);
+std::optional<QString> tryFromGb18030(const QByteArray &bytes);
+
 // For web pages: characters CP936 cannot hold become HTML numeric references
 // (&#NNNNN;, the code point in decimal) instead of being lost. A broken
 // character (half of a surrogate pair) is still an EncodingError.
@@ -52,8 +62,14 @@ qsizetype brokenCharacter(const QString &text);
 // which no conversion keeps. nameProblem: that, and what no one-line entry
 // such as a name can show or print as the user meant it: a control
 // character (NUL, a line break, a tab, …), a format character (zero-width
-// space, word joiner, direction override, byte order mark, …), a private
-// use character, the replacement mark U+FFFD and the noncharacters. Used
+// space, word joiner, direction override, byte order mark, …), any other
+// default ignorable character (Hangul fillers, variation selectors, the
+// grapheme joiner, …), a private use character, the replacement mark
+// U+FFFD, the noncharacters, a code point Unicode (as this Qt knows it) has
+// not assigned, the blank braille pattern U+2800, and a text of more than
+// white space that holds no visible character (no letter, digit,
+// punctuation or symbol: only blanks and marks). White space alone passes:
+// trimmed, it is the empty text each caller has its own rule for. Used
 // where a text is typed or imported and, for broken characters, by the data
 // file layer itself.
 QString textProblem(const QString &text);

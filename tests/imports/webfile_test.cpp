@@ -7,6 +7,7 @@
 #include "imports/classstore.h"
 #include "imports/plugin.h"
 #include "imports/webfile.h"
+#include "platform/text/text.h"
 
 #include <QFile>
 
@@ -210,6 +211,25 @@ TEST_F(WebImport, ImportedNamesAndLeadersPassTheTypedRule)
         db().exec("DELETE FROM DAKZ3");
         db().exec("DELETE FROM DAKZ5");
     }
+}
+
+// The site's pages are GB2312, so the file holds GBK as browsers post it:
+// names of the row CP936 lacks are read; a user-defined code is a private
+// use character, which the name rule refuses.
+TEST_F(WebImport, NamesAsBrowsersPostThemForGbkPagesAreRead)
+{
+    const QByteArray liuYan("\xC1\xF5\xFE\x9F");  // 刘䶮
+    const QByteArray gbkLine = kz::text::toGbk("初一|1|王老师") + "\xFE\x55$" + liuYan + kz::text::toGbk("|100米;%$$");
+    const QByteArray userDefined = kz::text::toGbk("初一|2|$张") + "\xAA\xA1" + kz::text::toGbk("|100米;%$$");
+    Recorder r;
+    const auto out = import(webFile({"DAKZ3 start"}) + gbkLine + "\r\n" + userDefined + "\r\n", r);
+    EXPECT_EQ(r.told, QStringList({at(2) + "初一(1)班报名成功！",
+                                   at(3) + "初一(2)班男子第1个运动员的姓名：文字中的第2个字符是自造字（私用区字符），"
+                                           "别的电脑上显示不出来，无法保存。"}));
+    EXPECT_EQ(out.storedClasses, 1);
+    EXPECT_EQ(athletes("初一", 1), QStringList({"刘" + QString(QChar(0x4DAE)) + "/1"}));
+    EXPECT_EQ(leaders("初一", 1), "王老师" + QString(QChar(0x3473)));
+    EXPECT_TRUE(athletes("初一", 2).isEmpty());
 }
 
 // A file far beyond any school's is refused before it is read, and says the

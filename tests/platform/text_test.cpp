@@ -45,6 +45,56 @@ TEST(Gbk, CharCount)
     EXPECT_EQ(charCount(""), 0);
 }
 
+// What a browser posts from a GB2312 page, and what a web registration file
+// holds, is GBK as browsers write it: the rows CP936 lacks (FE50–FEA0, with
+// 䶮 and 㑳), the user-defined areas (private use characters, for the name
+// rule to refuse), the single byte 0x80 for "€", and GB18030's four-byte
+// codes for everything else.
+TEST(Gbk, WhatBrowsersSendDecodesAsGb18030)
+{
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"刘䶮", "\xC1\xF5\xFE\x9F", "刘䶮"},
+        {"㑳", "\xFE\x55", QString(QChar(0x3473))},
+        {"a GBK user-defined code", "a\xAA\xA1", "a" + QString(QChar(0xE000))},
+        {"0x80 as browsers write the euro sign", "\x80" "5", "€5"},
+        {"the euro sign of GB18030", "\xA2\xE3", "€"},
+        {"0x80 as a second byte", "\x81\x80", QString(QChar(0x4E90))},
+        {"a four-byte code for a rare character", "\xCD\xF5\x98\x38\xF5\x37", "王" + QString::fromUcs4(U"\U0002B5AF")},
+        {"a byte order mark stays", "\x84\x31\x95\x33\xD5\xC5", QString(QChar(0xFEFF)) + "张"},
+        {"plain GB2312", "\xC2\xF2\xC2\xF2\xCC\xE1\xA1\xA4\xB0\xAC\xC1\xA6", "买买提·艾力"},
+        {"empty", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(fromGb18030(c.bytes), c.text);
+        EXPECT_EQ(tryFromGb18030(c.bytes), c.text);
+    }
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        qsizetype position;
+    } bad[] = {
+        {"a lone lead byte", "ab\xD6", 2},
+        {"0xFF", "\xD5\xC5\xFF", 2},
+        {"a four-byte code cut short", "\x98\x38", 0},
+        {"a bad byte after a euro sign", "\x80\x80\xFF", 2},
+    };
+    for (const auto &c : bad) {
+        SCOPED_TRACE(c.what);
+        try {
+            fromGb18030(c.bytes);
+            ADD_FAILURE() << "no error";
+        } catch (const EncodingError &e) {
+            EXPECT_EQ(e.position(), c.position);
+        }
+        EXPECT_FALSE(tryFromGb18030(c.bytes).has_value());
+    }
+}
+
 namespace {
 // Half of a surrogate pair, as a text can carry after careless cutting.
 const QChar hi(0xD842), lo(0xDFB7);  // together: U+20BB7 𠮷
@@ -135,11 +185,13 @@ TEST(Gbk, HtmlFormRefersToWholeCodePoints)
 TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
 {
     const QString control = "控制字符", format = "格式字符", privateUse = "自造字", lost = "替换符",
-                  none = "不是有效的字符";
+                  none = "不是有效的字符", ignorable = "变体选择符", unassigned = "尚未分配",
+                  braille = "盲文", blank = "看得见的字符";
+    const int whole = -1;  // refused as a whole: no character's place is named
     const struct {
         const char *what;
         QString text;
-        int name;  // 0 accepted, else the character named in nameProblem
+        int name;  // 0 accepted, else the character named in nameProblem (whole: none)
         int text_;  // the same for textProblem
         QString kind = QString();  // a word of nameProblem's message, when it is given
     } cases[] = {
@@ -181,6 +233,45 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
         {"just after the private area", "张" + QString(QChar(0xF900)), 0, 0},
         {"ideographic blank", "张　三", 0, 0},
         {"emoji", "张😀", 0, 0},
+        // Names that show nothing, or show as another: the default ignorable
+        // characters (fillers, variation selectors, the grapheme joiner, tag
+        // characters), what Unicode has not assigned, the blank braille
+        // pattern, and a name of more than blanks without a letter, digit,
+        // punctuation or symbol to see. The default ignorable format
+        // characters keep the format message.
+        {"Hangul filler", QString(QChar(0x3164)), 1, 0, ignorable},
+        {"halfwidth Hangul filler", QString(QChar(0xFFA0)), 1, 0, ignorable},
+        {"Hangul choseong filler", QString(QChar(0x115F)), 1, 0, ignorable},
+        {"Hangul jungseong filler in a name", "张" + QString(QChar(0x1160)) + "三", 2, 0, ignorable},
+        {"张三 and an emoji variation selector", "张三" + QString(QChar(0xFE0F)), 3, 0, ignorable},
+        {"张三 and the grapheme joiner", "张三" + QString(QChar(0x034F)), 3, 0, ignorable},
+        {"张三 and an ideographic variation selector", "张三" + QString::fromUcs4(U"\U000E0100"), 3, 0, ignorable},
+        {"a variation selector after a rare character", "𠮷" + QString::fromUcs4(U"\U000E01EF") + "a", 2, 0, ignorable},
+        {"Khmer inherent vowel", "a" + QString(QChar(0x17B4)), 2, 0, ignorable},
+        {"Mongolian free variation selector four", "a" + QString(QChar(0x180F)), 2, 0, ignorable},
+        {"an unassigned ignorable", "a" + QString(QChar(0x2065)), 2, 0, ignorable},
+        {"an ignorable before the specials", "a" + QString(QChar(0xFFF0)), 2, 0, ignorable},
+        {"an unassigned tag", QString::fromUcs4(U"\U000E0000") + "a", 1, 0, ignorable},
+        {"a tag character", "a" + QString::fromUcs4(U"\U000E0041"), 2, 0, format},
+        {"Mongolian vowel separator", "a" + QString(QChar(0x180E)), 2, 0, format},
+        {"unassigned U+0378", QString(QChar(0x0378)), 1, 0, unassigned},
+        {"unassigned in a name", "张" + QString(QChar(0x0378)) + "三", 2, 0, unassigned},
+        {"unassigned of a supplementary plane", "a" + QString::fromUcs4(U"\U0002FFFD"), 2, 0, unassigned},
+        {"blank braille pattern", QString(QChar(0x2800)), 1, 0, braille},
+        {"张三 and a blank braille pattern", "张三" + QString(QChar(0x2800)), 3, 0, braille},
+        {"only a combining mark", QString(QChar(0x0301)), whole, 0, blank},
+        {"blanks and marks", " " + QString(QChar(0x20DD)) + "　", whole, 0, blank},
+        // Blanks alone are an empty name, which each caller has its rule for.
+        {"only blanks", "   ", 0, 0},
+        {"only an ideographic blank", "　", 0, 0},
+        // Real names pass: the middle dot of Uyghur names, a character of
+        // extension C, one of GBK's FE row.
+        {"买买提·艾力", "买买提·艾力", 0, 0},
+        {"王𫖯", "王" + QString::fromUcs4(U"\U0002B5AF"), 0, 0},
+        {"刘䶮", "刘" + QString(QChar(0x4DAE)), 0, 0},
+        {"a letter with a combining mark", "a" + QString(QChar(0x0301)), 0, 0},
+        {"a braille pattern with dots", "a" + QString(QChar(0x2801)), 0, 0},
+        {"a vertical comma after the selectors", "张" + QString(QChar(0xFE10)), 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,8 +279,10 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
         const QString asText = textProblem(c.text);
         EXPECT_EQ(asName.isEmpty(), c.name == 0) << asName.toStdString();
         EXPECT_EQ(asText.isEmpty(), c.text_ == 0) << asText.toStdString();
-        if (c.name) {
+        if (c.name > 0) {
             EXPECT_TRUE(asName.contains(QStringLiteral("第%1个字符").arg(c.name))) << asName.toStdString();
+        }
+        if (c.name) {
             EXPECT_TRUE(asName.contains(c.kind)) << asName.toStdString();
         }
         if (c.text_) {

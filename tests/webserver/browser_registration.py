@@ -5,10 +5,11 @@
 
 REGDEMO serves the test meet with its events on a loopback port (it prints
 "port N" and "delete yes|no"). The teacher adds an athlete whose name needs
-escaping and a character CP936 lacks, edits him, is stopped by the page's
-script when a box breaks the limit, is refused by the server when the script
-is taken out of the way, and deletes the athlete when the server has the
-delete forms' routes.
+escaping and a character CP936 lacks, renames him 刘䶮 (䶮: GBK bytes the
+browser sends, which CP936 lacks), is stopped by the page's script when a
+box breaks the limit, is refused by the server when the script is taken out
+of the way, and deletes the athlete when the server has the delete forms'
+routes.
 """
 import os
 import sys
@@ -22,6 +23,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser besi
 from kzbrowser import log_in, session  # noqa: E402
 
 NAME = '张<三>&"한'
+# 䶮 is in GBK's row FE50-FEA0, which CP936 lacks: Chromium sends FE 9F.
+EDITED = "刘䶮"
 failures = []
 
 
@@ -103,13 +106,13 @@ def main():
         ticked = sorted(k for k, v in b.items() if v.is_selected())
         check(ticked == sorted(["100米", "跳远", "4x100米接力-团体赛"]), "ticked on editing: %r" % ticked)
         field.clear()
-        field.send_keys("李四")
+        field.send_keys(EDITED)
         b["100米"].click()  # off
         b["三项全能"].click()
         driver.find_element(By.NAME, "B1").click()
         WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
         rows = athlete_rows(driver)
-        check(rows == [("李四", "跳远 4x100米接力 三项全能 (未报满)")], "after editing: %r" % rows)
+        check(rows == [(EDITED, "跳远 4x100米接力 三项全能 (未报满)")], "after editing: %r" % rows)
 
         # Past the script: a forged choice of three individual events.
         driver.get(base + "/BAOMING1?id=1")
@@ -123,7 +126,7 @@ def main():
         check("超出每人限报" in body, "the server's refusal: %r" % body)
         driver.get(base + "/VIEW")
         rows = athlete_rows(driver)
-        check(rows == [("李四", "跳远 4x100米接力 三项全能 (未报满)")], "the refusal stored nothing: %r" % rows)
+        check(rows == [(EDITED, "跳远 4x100米接力 三项全能 (未报满)")], "the refusal stored nothing: %r" % rows)
 
         if can_delete:
             driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value='1']").click()

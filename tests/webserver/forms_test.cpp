@@ -155,7 +155,7 @@ TEST_F(WebForms, NothingIsDeletedOnceTheMeetHasARound)
 TEST_F(WebForms, LeaderNamesAreDecodedTrimmedAndCut)
 {
     const std::string token = meet.logIn(1, 1, "3517");
-    const std::string x46(46, 'x'), x48(48, 'x');
+    const std::string x44(44, 'x'), x46(46, 'x'), x48(48, 'x');
     const struct {
         std::string value;  // as the browser sends TL
         QString stored;
@@ -167,6 +167,8 @@ TEST_F(WebForms, LeaderNamesAreDecodedTrimmedAndCut)
         {std::string(60, 'y'), QString(50, 'y')},       // form values stop at 50 bytes
         {x48 + "%CD%F5", QString(48, 'x')},              // cut inside an escape
         {x46 + "%CD%F5", QString(46, 'x')},              // cut inside a character
+        {x44 + "%98%38%F5%37", QString(44, 'x')},        // cut inside a four-byte one
+        {"%C1%F5%FE%9F", "刘" + QString(QChar(0x4DAE))},  // GBK's row that CP936 lacks
         {"", ""},                                        // clears the names
     };
     for (const auto &c : cases) {
@@ -198,6 +200,8 @@ TEST_F(WebForms, LeaderNamesWithControlCharactersAreRefusedAsAthleteNamesAre)
     ASSERT_TRUE(isRedirect(meet.answer(post("/ADDLINGDUI", "TL=%CD%F5%C0%CF%CA%A6", token), teacher)));
     const QString control = "文字中的第%1个字符是换行符、制表符之类的控制字符，无法保存。";
     const QString format = "文字中的第%1个字符是零宽空格、文字方向符之类看不见的格式字符，无法保存。";
+    const QString ignorable = "文字中的第%1个字符是变体选择符、韩文填充符之类显示不出来的字符，无法保存。";
+    const QString privateUse = "文字中的第%1个字符是自造字（私用区字符），别的电脑上显示不出来，无法保存。";
     const struct {
         const char *value;  // as the browser sends TL
         int position;       // of the first refused character, after trimming
@@ -212,6 +216,12 @@ TEST_F(WebForms, LeaderNamesWithControlCharactersAreRefusedAsAthleteNamesAre)
         // zero-width space after the name, a right-to-left override.
         {"%CD%F5%C0%CF%CA%A6%26%238203%3B", 4, &format},
         {"%26%23x202E%3B%CD%F5", 1, &format},
+        // A byte order mark alone is no empty name; a variation selector
+        // after it makes a second 王老师; GBK's user-defined AA A1 is a
+        // private use character.
+        {"%26%2365279%3B", 1, &format},
+        {"%CD%F5%C0%CF%CA%A6%26%2365039%3B", 4, &ignorable},
+        {"%CD%F5%AA%A1", 2, &privateUse},
     };
     for (const auto &c : cases) {
         meet.logged.clear();

@@ -493,6 +493,12 @@ TEST_F(RegPages, AddRefusesBadFormsBeforeStoringAnything)
         {"combined and three individual", "xb=1&T1=a&KZ57=0&C1=6&C1=1&C1=2&C1=3", "超出全能限报"},
         {"a line break in the name", "xb=1&T1=a%0Ab&KZ57=0&C1=1", ""},
         {"a zero-width space after the name", "xb=1&T1=a%26%238203%3B&KZ57=0&C1=1", "文字中的第2个字符是零宽空格"},
+        // A byte order mark as a reference is a character, not nothing.
+        {"a byte order mark alone", "xb=1&T1=%26%2365279%3B&KZ57=0&C1=1", "文字中的第1个字符是零宽空格"},
+        {"a byte order mark before the name", "xb=1&T1=%26%2365279%3Ba&KZ57=0&C1=1", "文字中的第1个字符是零宽空格"},
+        {"张三 and a variation selector", "xb=1&T1=%D5%C5%C8%FD%26%2365039%3B&KZ57=0&C1=1", "文字中的第3个字符是变体选择符"},
+        // GBK's user-defined code AA A1, as Chromium sends a private use character.
+        {"a private use character", "xb=1&T1=a%AA%A1&KZ57=0&C1=1", "文字中的第2个字符是自造字"},
     };
     for (const auto &c : cases) {
         logged.clear();
@@ -557,6 +563,22 @@ TEST_F(RegPages, NamesRoundTripThroughTheForm)
                   std::string::npos)
             << name.toStdString();
     }
+    // What browsers send for characters of GBK that CP936 lacks (its row
+    // FE50–FEA0) and a four-byte GB18030 code: stored as typed.
+    const struct {
+        std::string sent;
+        QString name;
+    } beyond[] = {
+        {"%C1%F5%FE%9F", "刘" + QString(QChar(0x4DAE))},
+        {"%FE%55", QString(QChar(0x3473))},
+        {"%CD%F5%98%38%F5%37", "王" + QString::fromUcs4(U"\U0002B5AF")},
+    };
+    for (const auto &c : beyond) {
+        d.exec("DELETE FROM DAKZ3");
+        d.exec("DELETE FROM DAKZ15");
+        ASSERT_TRUE(isRedirect(answer(post("/ADD", "xb=1&T1=" + c.sent + "&KZ57=0&C1=1", token)))) << c.sent;
+        EXPECT_EQ(nameOf(1), c.name) << c.sent;
+    }
     // The decoder: escapes cut short, bad digits, references of no character.
     using kz::webserver::urlDecode;
     EXPECT_EQ(urlDecode("a%4"), "a");
@@ -564,6 +586,8 @@ TEST_F(RegPages, NamesRoundTripThroughTheForm)
     EXPECT_EQ(urlDecode("%4g"), std::string(1, char(0xff))) << "a bad second digit counts 255";
     EXPECT_EQ(urlDecode("%g4"), std::string(1, char(0xf4))) << "a bad first digit sets the upper bits";
     EXPECT_EQ(kz::webserver::formText(urlDecode("%D5%C5%C8")), QString("张")) << "half a character at the end";
+    EXPECT_EQ(kz::webserver::formText(urlDecode("%D5%C5%98%38%F5")), QString("张")) << "a four-byte one cut short";
+    EXPECT_EQ(kz::webserver::formText("&#65279;"), QString(QChar(0xFEFF)));
     EXPECT_EQ(kz::webserver::formText("&#0;&#55296;&#1114112;x"), QString("&#0;&#55296;&#1114112;x"));
 }
 
