@@ -12,6 +12,7 @@
 #include "printwire/scrambler.h"
 #include "testenv.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -368,4 +369,53 @@ TEST_F(VelpaServer, ACertificateJobThatStopsPartWaySaysHowFarItCame)
     QList<int> sent = queue->jobIds();
     sent.removeIf([&](int id) { return jobsBefore.contains(id); });
     EXPECT_EQ(sent.size(), 3);
+}
+
+// Held warm by a Velpa whose parent stands in for Kavora: the server starts
+// its LibreOffice before any job, prints with it, and outlasts its idle time
+// while held; the parent killed, the holder goes with it, and the server
+// ends when idle and takes LibreOffice and its folder along. A holder whose
+// server is killed ends too.
+TEST_F(VelpaServer, AWarmHolderKeepsTheServerAndItsLibreOfficeWhileItsParentRuns)
+{
+    qputenv("KZ_VELPA_IDLE_MS", "2000");
+    const QByteArray program = QFile::encodeName(velpa);
+    const auto holders = [&] {
+        return processes([&](const QList<QByteArray> &a) { return a.size() == 3 && a[0] == program && a[1] == "--warm"; });
+    };
+    // The parent: a shell that starts the holder with its own process id.
+    QProcess parent;
+    parent.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("\"$0\" --warm $$ & wait"), velpa});
+    ASSERT_TRUE(parent.waitForStarted(10000));
+    const QString work = folderWithOffice();  // no job sent yet
+    const std::vector<qint64> server = servers();
+    ASSERT_EQ(server.size(), 1u);
+    ASSERT_EQ(holders().size(), 1u);
+
+    const QSet<QString> before = queue->pdfs();
+    QProcess &job = send(QStringLiteral("张一"));
+    ASSERT_TRUE(ended(job));
+    EXPECT_EQ(job.exitCode(), 0) << job.readAllStandardError().toStdString();
+    const QString printed = printedSince(before, 1);
+    EXPECT_TRUE(printed.contains(QStringLiteral("张一"))) << printed.toStdString();
+    // (A new profile has LibreOffice start twice: the one that printed counts.)
+    const std::vector<qint64> office = officesOf(work);
+    ASSERT_EQ(office.size(), 1u);
+    QThread::msleep(3000);  // more than its idle time
+    EXPECT_EQ(servers(), server);
+    EXPECT_EQ(officesOf(work), office);
+
+    ::kill(pid_t(parent.processId()), SIGKILL);
+    parent.waitForFinished(5000);
+    EXPECT_TRUE(waitUntil([&] { return holders().empty(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 30000));
+    EXPECT_EQ(officesOf(work), std::vector<qint64>{});
+    EXPECT_EQ(workFolders(), QStringList{});
+
+    QProcess holder;
+    holder.start(velpa, {kz::printwire::warmArgument, QString::number(QCoreApplication::applicationPid())});
+    folderWithOffice();  // held: its server starts LibreOffice
+    ASSERT_EQ(servers().size(), 1u);
+    ::kill(pid_t(servers().at(0)), SIGKILL);
+    EXPECT_TRUE(holder.waitForFinished(15000));
 }
