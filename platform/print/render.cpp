@@ -408,6 +408,8 @@ Failure Renderer::start()
 
 Failure Renderer::render(const QString &docx, const QString &pdf)
 {
+    const int timeoutMs = int(std::clamp<qint64>(QFileInfo(docx).size() / 5, options_.renderTimeoutMs,
+                                                 qint64(options_.renderTimeoutMs) + 600000));
     enum class Outcome { Hung, Ended } outcome = Outcome::Hung;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (abandoned_)
@@ -429,7 +431,7 @@ Failure Renderer::render(const QString &docx, const QString &pdf)
         const QJsonObject request{{QStringLiteral("in"), QFileInfo(docx).absoluteFilePath()},
                                   {QStringLiteral("out"), QFileInfo(pdf).absoluteFilePath()}};
         bridge_->write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-        const QDeadlineTimer deadline(options_.renderTimeoutMs);
+        const QDeadlineTimer deadline(timeoutMs);
         outcome = Outcome::Hung;
         while (!abandoned_) {
             if (bridge_->canReadLine()) {
@@ -456,7 +458,7 @@ Failure Renderer::render(const QString &docx, const QString &pdf)
         killAll();
     }
     if (outcome == Outcome::Hung)
-        return hungMessage(options_.renderTimeoutMs);
+        return hungMessage(timeoutMs);
     return {QStringLiteral("LibreOffice在生成打印文档时意外结束（已重新启动LibreOffice再试一次），未打印。")};
 }
 

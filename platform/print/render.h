@@ -34,9 +34,11 @@ public:
         // LibreOffice started, what a first document needs loaded, and
         // answering: its first start, which makes its profile, takes long.
         int startTimeoutMs = 120000;
-        // One document in a LibreOffice so started, which renders one in
-        // well under a second: one taking longer has hung, and the
-        // printing behind it should not wait minutes for it.
+        // One document in a LibreOffice so started, which renders a sheet
+        // in well under a second: one taking longer has hung, and the
+        // printing behind it should not wait minutes for it. A long
+        // document is given 1 s per 5 KB of its file when that is more (a
+        // 40-heat check-in job of 87 KB renders in about 4 s).
         int renderTimeoutMs = 10000;
         // soffice.bin; empty: the one beside the soffice that PATH names.
         QString office;
