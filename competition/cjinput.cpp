@@ -236,6 +236,7 @@ void cjinput::Form_Load()
 
     if (const auto copies = kz::competition::scoreSheetCopies(Module1::db()))
         Label6->setText(QString::number(*copies) + QStringLiteral("份"));
+    keepPrintServerWarm();
 }
 
 void cjinput::Form_QueryUnload()

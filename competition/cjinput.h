@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -30,6 +31,9 @@ class QScrollBar;
 
 namespace kz::ui {
 class FlexGrid;
+}
+namespace kz::task {
+class PrintServerHold;
 }
 
 class cjinput : public QDialog {
@@ -166,4 +170,8 @@ private:
     bool ticked(int row) const;
     bool correctable() const;
     bool committing_ = false;
+    // The print helper's server kept warm while the window is open (task
+    // 20); started again by a print button when its holder has ended.
+    void keepPrintServerWarm();
+    std::shared_ptr<kz::task::PrintServerHold> printServer_;
 };

@@ -85,6 +85,20 @@ void runPrintJob(cjinput &w, typename Job::In input, bool keepCheckInOff)
 
 }  // namespace
 
+void cjinput::keepPrintServerWarm()
+{
+    if (printServer_ && printServer_->holds())
+        return;
+    printServer_.reset();
+    const auto task = kz::task::findTask<kz::task::PrintServerWarm>();
+    if (!task)
+        return;
+    kz::task::QuietContext quiet;
+    const auto out = Module1::performTask(*task, quiet, kz::task::PrintServerWarmInput{Module1::apppath});
+    if (out.value)
+        printServer_ = out.value->hold;
+}
+
 void cjinput::Enau2()
 {
     Picture1->hide();
@@ -102,6 +116,7 @@ void cjinput::Enau1()
 void cjinput::Command9_Click()
 {
     Command9->setEnabled(false);
+    keepPrintServerWarm();
     const int i = chosen();
     if (i < 0) {
         Enau1();
@@ -128,6 +143,7 @@ void cjinput::Command9_Click()
 void cjinput::Command10_Click()
 {
     Command10->setEnabled(false);
+    keepPrintServerWarm();
     const int i = chosen();
     if (i < 0) {
         Enau1();
@@ -159,6 +175,7 @@ void cjinput::Command10_Click()
 
 void cjinput::Command11_Click()
 {
+    keepPrintServerWarm();
     const int i = chosen();
     if (i < 0) {
         Enau1();

@@ -173,6 +173,34 @@ void CertificateFiller::fill(const CertificateJob &job, const QStringList &cells
     }
 }
 
+namespace {
+
+// For a job of several certificates that ended at certificate `stopped`
+// (0-based) after `printed` were printed: how many were printed and from
+// which certificate (and athlete) on the rest were not, so that only those
+// are printed again; empty for a job of one.
+QString stoppedAt(const CertificateJob &job, std::size_t stopped, int printed)
+{
+    const std::size_t total = job.records.size();
+    if (total < 2 || stopped >= total)
+        return QString();
+    if (printed == 0)
+        return QStringLiteral("共%1张奖状，都未打印。").arg(total);
+    // The athlete (a mixed team: the class) the teacher ticks again from.
+    QString who;
+    if (const auto &cells = job.records[stopped])
+        who = job.mixedTeam ? cells->value(1) : cells->value(1) + QLatin1Char(' ') + cells->value(2);
+    const std::size_t rest = total - stopped;
+    return QStringLiteral("共%1张奖状，已打印%2张；从第%3张%4起的%5张未打印，只需重新打印这%5张。")
+        .arg(total)
+        .arg(printed)
+        .arg(stopped + 1)
+        .arg(who.trimmed().isEmpty() ? QString() : QStringLiteral("（%1）").arg(who.trimmed()))
+        .arg(rest);
+}
+
+}  // namespace
+
 QString printjiangzhuang(const JobTree &tree, const QString &programDir, const QDate &today, const PrintRun &run)
 {
     const CertificateJob job = readCertificateJob(tree);
@@ -194,36 +222,46 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
     if (!QFile::copy(source, copy))
         return QStringLiteral("无法复制奖状模板，未打印。");
     QStringList problems;
+    std::size_t r = 0;
+    int printed = 0;
+    // The job ends at certificate r: the cause, then what was printed.
+    const auto stop = [&](const QString &cause) {
+        problems << cause;
+        if (const QString where = stoppedAt(job, r, printed); !where.isEmpty())
+            problems << where;
+        return problems.join(QLatin1Char('\n'));
+    };
     try {
         kz::word::OpenedDocument doc = kz::word::OpenedDocument::open(copy);
         CertificateFiller filler;
         if (const QString failed = filler.prepare(doc); !failed.isEmpty())
             return failed;
-        for (std::size_t r = 0; r < job.records.size(); ++r) {
+        for (; r < job.records.size(); ++r) {
             if (!job.records[r]) {
                 problems << QStringLiteral("第%1张奖状的数据不全，未打印。").arg(r + 1);
                 continue;
             }
             if (run.isCancelled())
-                return (problems << cancelledMessage()).join(QLatin1Char('\n'));
+                return stop(cancelledMessage());
             filler.fill(job, *job.records[r], today);
             const QString docx = work.filePath(QStringLiteral("certificate-%1.docx").arg(r + 1));
             const QString pdf = work.filePath(QStringLiteral("certificate-%1.pdf").arg(r + 1));
             doc.saveAs(docx);
             if (const auto failed = run.renderer->render(docx, pdf))
-                return (problems << failed.message).join(QLatin1Char('\n'));
+                return stop(failed.message);
             if (run.isCancelled())
-                return (problems << cancelledMessage()).join(QLatin1Char('\n'));
+                return stop(cancelledMessage());
             int jobId = 0;
             if (const auto failed = kz::print::printPdf(pdf, job.printer, 1, QStringLiteral("奖状%1").arg(r + 1), jobId))
-                return (problems << failed.message).join(QLatin1Char('\n'));
+                return stop(failed.message);
+            ++printed;
             run.note(QStringLiteral("Velpa: certificate %1, CUPS job %2").arg(r + 1).arg(jobId));
             // Done with: a long job keeps only what it still needs.
             QFile::remove(docx);
             QFile::remove(pdf);
         }
     } catch (const kz::word::Error &e) {
-        problems << e.message();
+        return stop(e.message());
     }
     return problems.join(QLatin1Char('\n'));
 }

@@ -56,7 +56,9 @@ private:
 // The date as certificates show it: 2009年1月5日.
 QString certificateDate(const QDate &date);
 
-// The builder of the token "RKLAqxJJNW". programDir holds the templates.
+// The builder of the token "RKLAqxJJNW". programDir holds the templates; a
+// job of several that fails part-way says how many were printed and from
+// which certificate and athlete on the rest were not.
 QString printjiangzhuang(const JobTree &job, const QString &programDir, const QDate &today, const PrintRun &run);
 // The same in a print run of its own.
 QString printjiangzhuang(const JobTree &job, const QString &programDir, const QDate &today);

@@ -23,6 +23,9 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace kz::printhelper {
 
@@ -31,6 +34,11 @@ namespace {
 // How long a Velpa with a job tries to reach a server before it prints the
 // job itself.
 constexpr int reachServerMs = 30000;
+
+// What a warm holder hands over in place of a job (a job starts with its
+// kind token). The server takes it and never finishes it: the holder's
+// connection is the hold.
+const QString warmRequest = QStringLiteral("\u0001warm");
 
 // The name of the server for this program folder and the environment that
 // printing depends on (its lock and its socket in the runtime folder).
@@ -96,12 +104,14 @@ private:
         quint64 id = 0;
         QString text;
         std::shared_ptr<std::atomic<bool>> cancelled;
+        bool warm = false;  // no job: LibreOffice is to be started
     };
 
     void received(quint64 id, const QString &text);
     void gone(quint64 id);
     void finished(quint64 id, const QString &failed, const QStringList &log);
     void work();
+    void idleWhenFree();
     void endWhenIdle();
     [[noreturn]] void endBy(int sig);
 
@@ -113,6 +123,8 @@ private:
     QTimer idle_;
     QThread *worker_ = nullptr;
     std::map<quint64, std::shared_ptr<std::atomic<bool>>> open_;  // jobs taken and not finished
+    std::set<quint64> holds_;  // warm holders connected
+    std::atomic<bool> held_{false};  // holds_ not empty, for the worker
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -165,6 +177,16 @@ int Server::exec()
 void Server::received(quint64 id, const QString &text)
 {
     idle_.stop();
+    if (text == warmRequest) {
+        holds_.insert(id);
+        held_ = true;
+        {
+            const std::lock_guard<std::mutex> hold(mutex_);
+            queue_.push_back({id, QString(), nullptr, true});
+        }
+        wake_.notify_all();
+        return;
+    }
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     open_[id] = cancelled;
     {
@@ -176,6 +198,11 @@ void Server::received(quint64 id, const QString &text)
 
 void Server::gone(quint64 id)
 {
+    if (holds_.erase(id)) {
+        held_ = !holds_.empty();
+        idleWhenFree();
+        return;
+    }
     if (const auto it = open_.find(id); it != open_.end())
         it->second->store(true);
 }
@@ -184,7 +211,12 @@ void Server::finished(quint64 id, const QString &failed, const QStringList &log)
 {
     receiver_->finish(id, failed.isEmpty() ? 0 : 1, failed, log.join(QLatin1Char('\n')));
     open_.erase(id);
-    if (open_.empty())
+    idleWhenFree();
+}
+
+void Server::idleWhenFree()
+{
+    if (open_.empty() && holds_.empty())
         idle_.start();
 }
 
@@ -199,6 +231,11 @@ void Server::work()
                 break;
             job = queue_.front();
             queue_.pop_front();
+        }
+        if (job.warm) {
+            // A failure is the next job's to tell.
+            renderer_->start();
+            continue;
         }
         QString failed;
         QStringList log;
@@ -216,13 +253,17 @@ void Server::work()
         }
         QMetaObject::invokeMethod(&context_, [this, id = job.id, failed, log] { finished(id, failed, log); },
                                   Qt::QueuedConnection);
+        // Held warm: a LibreOffice the job ended is replaced now, not at the
+        // next job.
+        if (held_)
+            renderer_->start();
     }
     renderer_->stop();
 }
 
 void Server::endWhenIdle()
 {
-    if (!open_.empty())
+    if (!open_.empty() || !holds_.empty())
         return;
     // No new jobs from here on; a sender that came too late finds no
     // server and starts the next one.
@@ -281,6 +322,18 @@ int serve()
 {
     Server server;
     return server.exec();
+}
+
+int keepWarm(qint64 parent)
+{
+    // Killed with its parent, even one killed outright; a parent already
+    // gone by then is caught by the second check.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (parent <= 0 || ::getppid() != pid_t(parent))
+        return 0;
+    // Returns when the server has ended (or none could be started).
+    handToServer(warmRequest);
+    return 0;
 }
 
 }  // namespace kz::printhelper

@@ -11,6 +11,12 @@
 // LibreOffice. Signalled to end (TERM, INT, HUP) it ends its LibreOffice and
 // removes its work folder first; at its start it sweeps the work folders of
 // earlier servers that no longer run.
+//
+// While Kavora's competition window is open, a Velpa started with the warm
+// argument holds the server: it starts one when none runs, the server starts
+// its LibreOffice at once and does not end for idleness while a holder is
+// connected. The holder ends with the program that started it (killed with
+// it too) and when the server ends.
 
 #include <QString>
 
@@ -38,5 +44,10 @@ Handed handToServer(const QString &plainJob);
 // Runs the server in this process until it ends; gives the exit code (0 also
 // when another server already runs).
 int serve();
+
+// Holds the server warm (starting one when none runs) for as long as this
+// process and its parent, whose process id is given, run, and the server
+// does; gives the exit code.
+int keepWarm(qint64 parent);
 
 }  // namespace kz::printhelper

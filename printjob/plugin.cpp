@@ -3,6 +3,7 @@
 #include "printjob/certificate.h"
 #include "printjob/checkin.h"
 #include "printjob/scoresheet.h"
+#include "printjob/sending.h"
 
 namespace kz::printjob {
 
@@ -26,6 +27,10 @@ void plugIn()
     registerJob<kz::task::CheckInSheetJob>(checkInCaption, &printCheckInSheets);
     registerJob<kz::task::ScoreSheetJob>(scoreSheetCaption, &printScoreSheet);
     registerJob<kz::task::CertificateJob>(certificateCaption, &printCertificates);
+    kz::task::registerTask<kz::task::PrintServerWarm>(
+        {false, QString(), [](kz::task::Context &, const kz::task::PrintServerWarmInput &input) {
+             return kz::task::OutputOf<kz::task::PrintServerWarm>{{}, kz::task::PrintServerWarmAnswer{keepServerWarm(input.programDir)}};
+         }});
 }
 
 }  // namespace kz::printjob

@@ -1,6 +1,9 @@
 #include "printjob/sending.h"
 
+#include "printwire/envelope.h"
 #include "printwire/scrambler.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +43,43 @@ SendResult send(const QString &programDir, const QString &plain, const SendTexts
     r.outcome = SendResult::Outcome::Started;
     r.pid = pid;
     return r;
+}
+
+namespace {
+
+// The warm helper, running while the hold lives.
+class WarmHelper : public kz::task::PrintServerHold {
+public:
+    explicit WarmHelper(std::unique_ptr<QProcess> helper) : helper_(std::move(helper)) {}
+    ~WarmHelper() override
+    {
+        helper_->kill();
+        helper_->waitForFinished(2000);
+    }
+    bool holds() override { return helper_->state() != QProcess::NotRunning && !helper_->waitForFinished(0); }
+
+private:
+    std::unique_ptr<QProcess> helper_;
+};
+
+}  // namespace
+
+std::shared_ptr<kz::task::PrintServerHold> keepServerWarm(const QString &programDir)
+{
+    const QString helper = QDir(programDir).absoluteFilePath(helperFile);
+    if (!QFileInfo(helper).isFile())
+        return nullptr;
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(helper);
+    p->setArguments({kz::printwire::warmArgument, QString::number(QCoreApplication::applicationPid())});
+    p->setWorkingDirectory(programDir);
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    p->start();
+    if (!p->waitForStarted(10000))
+        return nullptr;
+    return std::make_shared<WarmHelper>(std::move(p));
 }
 
 void stepDone(kz::task::Context &ctx, int &steps)

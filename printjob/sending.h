@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace kz::printjob {
 
 // The helper's file name in the program folder.
@@ -31,6 +33,12 @@ struct SendResult {
 // maxScrambledLength) and starts the helper detached from the program folder
 // with the scrambled job as its one argument.
 SendResult send(const QString &programDir, const QString &plain, const SendTexts &texts);
+
+// Starts the helper of the program folder with the warm argument and this
+// program's process id: it keeps the print server and its LibreOffice
+// started while the hold lives (the helper is ended with it, and dies with
+// this program). Null when there is no helper or it cannot start.
+std::shared_ptr<kz::task::PrintServerHold> keepServerWarm(const QString &programDir);
 
 // A job task's built job: its text, or empty with the messages that refuse it.
 struct BuiltJob {

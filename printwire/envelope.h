@@ -27,6 +27,11 @@ inline const QString scoreSheetKind = QStringLiteral("dlvZzwMdsT");
 inline const QString certificateKind = QStringLiteral("RKLAqxJJNW");
 inline constexpr int kindLength = 10;
 
+// Velpa's argument, in place of a job, that Kavora's competition window
+// starts it with, followed by Kavora's process id: Velpa then keeps the
+// print server with its LibreOffice started until Kavora ends it (or ends).
+inline const QString warmArgument = QStringLiteral("--warm");
+
 // The text with the three separator characters removed.
 QString cleanText(QString text);
 

@@ -1,9 +1,12 @@
 // Velpa: the print helper. Started with one scrambled print job on its
 // command line, it hands the job to the print server and waits until it is
-// printed; started with the server argument, it is that server.
+// printed; started with the server argument, it is that server; started
+// with the warm argument and its parent's process id, it keeps the server
+// warm while its parent runs.
 #include "platform/ui/translation.h"
 #include "printhelper/intake.h"
 #include "printhelper/server.h"
+#include "printwire/envelope.h"
 #include "printwire/scrambler.h"
 
 #include <QApplication>
@@ -17,6 +20,10 @@ int main(int argc, char **argv)
         // No window, no display: it may outlive the desktop that started it.
         QCoreApplication app(argc, argv);
         return kz::printhelper::serve();
+    }
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == kz::printwire::warmArgument) {
+        QCoreApplication app(argc, argv);
+        return kz::printhelper::keepWarm(QByteArray(argv[2]).toLongLong());
     }
     QApplication app(argc, argv);
     kz::ui::installChineseTranslation();

@@ -3,6 +3,11 @@
 // until its document is listed in the printer's queue:
 //   - the first check-in sheet, which starts the print server and its
 //     LibreOffice (no limit);
+//   - with the server ended and then held warm as Kavora's competition
+//     window holds it (Velpa.dat --warm): the first check-in sheet once its
+//     LibreOffice has settled (limit 2000 ms), and one after a pause longer
+//     than the server's idle time (limit 2000 ms); and what the warm server
+//     takes in memory (its processes' proportional share, no limit);
 //   - each check-in sheet after it (limit 2000 ms);
 //   - the certificates of a job of six: the first (limit 2000 ms, as a
 //     check-in sheet), and each one after the first, from the one before it
@@ -63,6 +68,71 @@ QString certificateJob(const QString &printer, int count, int templateNumber)
                         QString::number(k + 1), QStringLiteral("男子")});
     }
     return kz::printwire::scramble(job.text()).text;
+}
+
+// The processes of the print server with the work folders in tmp: the
+// server, its LibreOffice and the bridge to it.
+std::vector<qint64> serverProcesses(const QString &velpa, const QString &tmp)
+{
+    const QByteArray program = QFile::encodeName(velpa), folders = QFile::encodeName(tmp);
+    return kz::cupspdf::processes([&](const QList<QByteArray> &a) {
+        return (a.size() == 2 && a[0] == program && a[1] == "--serve") || a.join(' ').contains(folders);
+    });
+}
+
+// CPU time of a process in clock ticks (-1 when it is gone).
+long cpuTicks(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
+}
+
+// Waits until the server's LibreOffice runs and has settled (under 30 ms of
+// CPU in a second): what a teacher finds who opens the window and then prints.
+bool waitForSettledOffice(const QString &tmp, int ms)
+{
+    const QByteArray folders = QFile::encodeName(tmp);
+    const QDeadlineTimer deadline(ms);
+    qint64 pid = 0;
+    long ticks = -1;
+    QElapsedTimer still;
+    still.start();
+    while (!deadline.hasExpired()) {
+        const std::vector<qint64> offices = kz::cupspdf::processes([&](const QList<QByteArray> &a) {
+            return !a.isEmpty() && a[0].endsWith("soffice.bin") && a.join(' ').contains(folders);
+        });
+        if (offices.size() == 1) {
+            const long now = cpuTicks(offices[0]);
+            if (offices[0] != pid || now - ticks > 3) {
+                pid = offices[0];
+                ticks = now;
+                still.restart();
+            } else if (still.elapsed() >= 1000) {
+                return true;
+            }
+        }
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// The proportional share of memory (PSS) of the processes, in MiB.
+double pssMiB(const std::vector<qint64> &pids)
+{
+    double kib = 0;
+    for (const qint64 pid : pids) {
+        QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("Pss:"))
+                kib += line.mid(4).trimmed().split(' ').value(0).toDouble();
+    }
+    return kib / 1024;
 }
 
 class Bench {
@@ -149,6 +219,48 @@ int main(int argc, char **argv)
                 "%.0f ms (no limit)\n",
                 kz::bench::msSince(first));
 
+    // Kavora's competition window opens: the server is held warm from then
+    // on. Its first sheet, and one after a pause longer than its idle time.
+    kz::cupspdf::endHelpers(program);
+    qputenv("KZ_VELPA_IDLE_MS", "3000");
+    QProcess holder;
+    holder.start(program + "/Velpa.dat", {kz::printwire::warmArgument, QString::number(QCoreApplication::applicationPid())});
+    ok = holder.waitForStarted(10000) && waitForSettledOffice(home.filePath("tmp"), 300000) && ok;
+    const std::vector<qint64> warmProcesses = serverProcesses(program + "/Velpa.dat", home.filePath("tmp"));
+    std::printf("print server kept warm: %.0f MiB in %d processes (proportional share; server, LibreOffice, bridge; "
+                "no limit), holder %.0f MiB\n",
+                pssMiB(warmProcesses), int(warmProcesses.size()), pssMiB({holder.processId()}));
+    kz::bench::Timings warmFirst(QStringLiteral("first check-in sheet of the day, server kept warm, job to the printer's queue"),
+                                 2000);
+    kz::bench::Timings afterPause(
+        QStringLiteral("check-in sheet after a pause longer than the server's idle time, kept warm, job to the printer's queue"),
+        2000);
+    for (int run = 0; run < 3 && ok; ++run) {
+        if (run > 0) {
+            // Another day: the server ended, the window opened again.
+            holder.kill();
+            holder.waitForFinished(5000);
+            kz::cupspdf::endHelpers(program);
+            holder.start(program + "/Velpa.dat",
+                         {kz::printwire::warmArgument, QString::number(QCoreApplication::applicationPid())});
+            ok = holder.waitForStarted(10000) && waitForSettledOffice(home.filePath("tmp"), 300000);
+        }
+        ok = ok && warmFirst.time([&] {
+                       bench.send(checkInJob(queue.name(), 20 + run));
+                       return bench.nextInQueue();
+                   }) &&
+             bench.ended();
+        QThread::msleep(4000);
+        ok = ok && afterPause.time([&] {
+                       bench.send(checkInJob(queue.name(), 30 + run));
+                       return bench.nextInQueue();
+                   }) &&
+             bench.ended();
+    }
+    warmFirst.report();
+    afterPause.report();
+    ok = ok && warmFirst.withinLimit() && afterPause.withinLimit();
+
     kz::bench::Timings sheets(QStringLiteral("check-in sheet, job to the printer's queue"), 2000);
     for (int run = 1; run <= 10 && ok; ++run) {
         ok = sheets.time([&] {
@@ -180,6 +292,8 @@ int main(int argc, char **argv)
     const int printed = int(queue.waitForPdfs(pdfsBefore, bench.documents(), 300000).size());
     std::printf("documents in the queue: %d, printed by the printer: %d\n", bench.documents(), printed);
     ok = ok && printed == bench.documents();
+    holder.kill();
+    holder.waitForFinished(5000);
     kz::cupspdf::endHelpers(program);
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The print jobs: the check-in sheets (17), the score sheet (18) and the
-// certificates (19) of the chosen item, built and sent to the print helper.
+// certificates (19) of the chosen item, built and sent to the print helper;
+// and the print helper's server kept warm (20).
 // Not worker-window tasks: the competition window runs them itself, its busy
 // picture being the context (setProgress: completed steps / printJobSteps,
 // at most the full bar).
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <memory>
 #include <vector>
 
 namespace kz::task {
@@ -86,8 +88,27 @@ struct PrintJobAnswer {
     qint64 pid = 0;
 };
 
+// The print server kept warm (20): while the hold lives, the print helper's
+// server and its LibreOffice stay started, so that every job prints at once,
+// the first of the day too. The competition window keeps one while it is
+// open.
+class PrintServerHold {
+public:
+    virtual ~PrintServerHold() = default;
+    // False once the helper that holds the server has ended (the server
+    // ended, or it was ended): it holds nothing then.
+    virtual bool holds() = 0;
+};
+struct PrintServerWarmInput {
+    QString programDir;  // where Velpa.dat is
+};
+struct PrintServerWarmAnswer {
+    std::shared_ptr<PrintServerHold> hold;  // null: no helper was started
+};
+
 struct CheckInSheetJob : TaskTypes<17, CheckInSheetJobInput, PrintJobAnswer> {};
 struct ScoreSheetJob : TaskTypes<18, ScoreSheetJobInput, PrintJobAnswer> {};
 struct CertificateJob : TaskTypes<19, CertificateJobInput, PrintJobAnswer> {};
+struct PrintServerWarm : TaskTypes<20, PrintServerWarmInput, PrintServerWarmAnswer> {};
 
 }  // namespace kz::task

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -21,12 +22,13 @@ namespace {
 
 // The bridge: connects to the LibreOffice that listens on the pipe named by
 // its first argument (retrying until the seconds of its second have passed),
-// says {"ready": true}, then converts each {"in", "out"} line it reads into a
+// renders a small document of its own in the folder of its third, says
+// {"ready": true}, then converts each {"in", "out"} line it reads into a
 // PDF and answers {"ok": true} or {"error": "..."}; {"quit": true} ends
 // LibreOffice and the bridge. Exit code 3: no UNO for this python; 4:
 // LibreOffice never answered.
 const char *const bridgeScript = R"PY(
-import json, sys, time
+import json, os, sys, time
 try:
     import uno
     from com.sun.star.beans import PropertyValue
@@ -55,6 +57,43 @@ while True:
             sys.exit(4)
         time.sleep(0.05)
 desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+
+def warm(folder):
+    # A Chinese document with a table, written as .docx and read back into a
+    # PDF: Writer, both filters and the fonts are loaded now, so that the
+    # first document renders as fast as the ones after it.
+    made = [folder + "/warm.docx", folder + "/warm.pdf"]
+    doc = None
+    try:
+        doc = desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, (prop("Hidden", True),))
+        text = doc.getText()
+        cursor = text.createTextCursor()
+        cursor.setPropertyValue("CharFontName", "\u5b8b\u4f53")  # SimSun, as the sheets name it
+        cursor.setPropertyValue("CharFontNameAsian", "\u5b8b\u4f53")
+        text.insertString(cursor, "\u68c0\u5f55\u8868 \u6210\u7ee9 0123456789", False)
+        table = doc.createInstance("com.sun.star.text.TextTable")
+        table.initialize(2, 2)
+        text.insertTextContent(cursor, table, False)
+        doc.storeToURL(uno.systemPathToFileUrl(made[0]), (prop("FilterName", "MS Word 2007 XML"),))
+        doc.close(True)
+        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(made[0]), "_blank", 0,
+                                           (prop("Hidden", True), prop("ReadOnly", True)))
+        doc.storeToURL(uno.systemPathToFileUrl(made[1]), (prop("FilterName", "writer_pdf_Export"),))
+    except Exception:
+        pass
+    finally:
+        if doc is not None:
+            try:
+                doc.close(True)
+            except Exception:
+                pass
+        for f in made:
+            try:
+                os.remove(f)
+            except Exception:
+                pass
+
+warm(sys.argv[3])
 answer(ready=True)
 for line in sys.stdin:
     job = json.loads(line)
@@ -124,6 +163,14 @@ QString findOffice()
 
 Failure notFound() { return {QStringLiteral("未找到LibreOffice，无法生成打印文档。请安装LibreOffice。")}; }
 Failure cannotStart() { return {QStringLiteral("LibreOffice无法启动，未能生成打印文档。")}; }
+
+// A document not rendered within ms, twice: the second time by a
+// LibreOffice started afresh.
+Failure hungMessage(int ms)
+{
+    return {QStringLiteral("LibreOffice生成打印文档超过%1秒仍未完成（已重新启动LibreOffice再试一次），未打印。")
+                .arg(std::max(1, (ms + 999) / 1000))};
+}
 
 QString profileUrlOf(const QString &workFolder)
 {
@@ -299,7 +346,8 @@ Failure Renderer::startKept()
     bridge_ = std::make_unique<QProcess>();
     bridge_->setChildProcessModifier(diesWithParent());
     const int seconds = options_.startTimeoutMs / 1000 + 5;
-    bridge_->start(python_, {QStringLiteral("-c"), QString::fromUtf8(bridgeScript), pipeName(), QString::number(seconds)});
+    bridge_->start(python_, {QStringLiteral("-c"), QString::fromUtf8(bridgeScript), pipeName(), QString::number(seconds),
+                             options_.workFolder + QStringLiteral("/lo-tmp")});
     if (!bridge_->waitForStarted(30000)) {
         killAll();
         return cannotStart();
@@ -347,8 +395,21 @@ Failure Renderer::startKept()
     }
 }
 
+Failure Renderer::start()
+{
+    if (abandoned_)
+        return cannotStart();
+    if (const Failure f = findTools())
+        return f;
+    if (oneShot_ || running())
+        return {};
+    return startKept();
+}
+
 Failure Renderer::render(const QString &docx, const QString &pdf)
 {
+    const int timeoutMs = int(std::clamp<qint64>(QFileInfo(docx).size() / 5, options_.renderTimeoutMs,
+                                                 qint64(options_.renderTimeoutMs) + 600000));
     enum class Outcome { Hung, Ended } outcome = Outcome::Hung;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (abandoned_)
@@ -370,7 +431,7 @@ Failure Renderer::render(const QString &docx, const QString &pdf)
         const QJsonObject request{{QStringLiteral("in"), QFileInfo(docx).absoluteFilePath()},
                                   {QStringLiteral("out"), QFileInfo(pdf).absoluteFilePath()}};
         bridge_->write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-        const QDeadlineTimer deadline(options_.renderTimeoutMs);
+        const QDeadlineTimer deadline(timeoutMs);
         outcome = Outcome::Hung;
         while (!abandoned_) {
             if (bridge_->canReadLine()) {
@@ -397,7 +458,7 @@ Failure Renderer::render(const QString &docx, const QString &pdf)
         killAll();
     }
     if (outcome == Outcome::Hung)
-        return {QStringLiteral("LibreOffice生成打印文档超时（已重新启动LibreOffice再试一次），未打印。")};
+        return hungMessage(timeoutMs);
     return {QStringLiteral("LibreOffice在生成打印文档时意外结束（已重新启动LibreOffice再试一次），未打印。")};
 }
 
@@ -438,7 +499,7 @@ Failure Renderer::renderOneShot(const QString &docx, const QString &pdf)
         }
     }
     if (hung)
-        return {QStringLiteral("LibreOffice生成打印文档超时（已重新启动LibreOffice再试一次），未打印。")};
+        return hungMessage(options_.startTimeoutMs + options_.renderTimeoutMs);
     return {QStringLiteral("LibreOffice未能生成打印文档。")};
 }
 

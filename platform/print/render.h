@@ -31,8 +31,15 @@ class Renderer {
 public:
     struct Options {
         QString workFolder;  // the profile and LibreOffice's temporary files go below it
-        int startTimeoutMs = 120000;   // LibreOffice started and answering
-        int renderTimeoutMs = 120000;  // one document
+        // LibreOffice started, what a first document needs loaded, and
+        // answering: its first start, which makes its profile, takes long.
+        int startTimeoutMs = 120000;
+        // One document in a LibreOffice so started, which renders a sheet
+        // in well under a second: one taking longer has hung, and the
+        // printing behind it should not wait minutes for it. A long
+        // document is given 1 s per 5 KB of its file when that is more (a
+        // 40-heat check-in job of 87 KB renders in about 4 s).
+        int renderTimeoutMs = 10000;
         // soffice.bin; empty: the one beside the soffice that PATH names.
         QString office;
         // Interpreters tried for the bridge, in order; empty: /usr/bin/python3,
@@ -45,10 +52,14 @@ public:
     Renderer &operator=(const Renderer &) = delete;
 
     // Renders docx into the file pdf. Starts LibreOffice when none runs; when
-    // it ends or hangs on the document, it is started afresh and the
-    // document rendered once more (a document it refuses is not tried
-    // again). The failure names the cause in words for the user.
+    // it ends or hangs on the document (renderTimeoutMs), it is started
+    // afresh and the document rendered once more (a document it refuses is
+    // not tried again). The failure names the cause in words for the user.
     Failure render(const QString &docx, const QString &pdf);
+
+    // Starts LibreOffice now when none of ours runs, so that the next
+    // document does not wait for its start.
+    Failure start();
 
     // Ends LibreOffice: asked first, killed when it does not end at once.
     void stop();

@@ -7,6 +7,7 @@
 #include "testenv.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -98,9 +99,9 @@ TEST(Renderer, OneLibreOfficeRendersEveryDocumentAndEndsWithoutATrace)
 TEST(Renderer, ALibreOfficeThatEndedOrHangsIsStartedAfresh)
 {
     const QString dir = kz::test::freshDir(QStringLiteral("afresh"));
-    Renderer::Options o = options(dir);
-    o.renderTimeoutMs = 40000;  // a fresh LibreOffice's first document on a busy machine fits
-    Renderer r(o);
+    // The default time for a document: a LibreOffice started afresh renders
+    // its first as fast as the next.
+    Renderer r(options(dir));
     ASSERT_EQ(r.render(sample(), dir + QStringLiteral("/a.pdf")).message, QString());
     for (const int sig : {SIGKILL, SIGSTOP}) {
         SCOPED_TRACE(sig);
@@ -115,26 +116,50 @@ TEST(Renderer, ALibreOfficeThatEndedOrHangsIsStartedAfresh)
     }
 }
 
-// A LibreOffice that never comes up, and one that never converts: each is
-// tried twice, then named, and nothing of them is left running.
+// A LibreOffice that never comes up, one that never converts, and one that
+// comes up and then hangs on every document: each is tried twice, then
+// named, and nothing of them is left running. A hung document is given up
+// within seconds (the default time), not the minutes of a first start.
 TEST(Renderer, ALibreOfficeThatNeverAnswersIsNamed)
 {
     const QString bin = kz::test::freshDir(QStringLiteral("fake-office"));
+    // A bridge that says it is ready and then answers nothing; each start
+    // leaves a line in its log.
+    const QString starts = bin + QStringLiteral("/starts");
+    const QString silentBridge = script(bin, QStringLiteral("python3"),
+                                        QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\n"
+                                                       "echo start >> '%1'\n"
+                                                       "echo '{\"ready\": true}'\n"
+                                                       "exec sleep 600")
+                                            .arg(starts));
     const struct {
         const char *body;
+        QString bridge;  // empty: python3 with UNO
         const char *message;
+        int withinMs;
+        int bridgeStarts;
     } cases[] = {
-        {"exec sleep 600", "LibreOffice启动超时，未能生成打印文档。"},
-        {"exit 1", "LibreOffice无法启动，未能生成打印文档。"},
+        {"exec sleep 600", QString(), "LibreOffice启动超时，未能生成打印文档。", 30000, -1},
+        {"exit 1", QString(), "LibreOffice无法启动，未能生成打印文档。", 30000, -1},
+        {"exec sleep 600", silentBridge,
+         "LibreOffice生成打印文档超过10秒仍未完成（已重新启动LibreOffice再试一次），未打印。", 25000, 2},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.body);
+        SCOPED_TRACE(c.body + (" " + c.bridge.toStdString()));
         const QString dir = kz::test::freshDir(QStringLiteral("never"));
         Renderer::Options o = options(dir);
         o.office = script(bin, QStringLiteral("soffice.bin"), QString::fromUtf8(c.body));
         o.startTimeoutMs = 1500;
+        if (!c.bridge.isEmpty())
+            o.pythons = {c.bridge};
         Renderer r(o);
+        QElapsedTimer took;
+        took.start();
         EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/x.pdf")).message, QString::fromUtf8(c.message));
+        EXPECT_LT(took.elapsed(), c.withinMs);
+        if (c.bridgeStarts >= 0) {
+            EXPECT_EQ(kz::test::readAll(starts).count("start"), c.bridgeStarts);
+        }
         EXPECT_TRUE(r.processIds().empty());
         EXPECT_EQ(processesOf(dir), std::vector<qint64>{});
     }

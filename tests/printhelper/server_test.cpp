@@ -2,13 +2,17 @@
 // cups-pdf printer: jobs handed to one server share its LibreOffice; it ends
 // when idle; signalled to end, it ends its LibreOffice and removes its
 // folder; killed outright, its LibreOffice dies with it and the next server
-// sweeps its folder; a job whose sender was killed is left unprinted.
+// sweeps its folder; a job whose sender was killed is left unprinted. And a
+// certificate job that stops part-way on this queue says how far it came.
 #include "cupspdf.h"
+#include "fakecups.h"
 #include "platform/print/render.h"
+#include "printhelper/certificates.h"
 #include "printwire/envelope.h"
 #include "printwire/scrambler.h"
 #include "testenv.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -16,6 +20,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -50,6 +55,38 @@ bool waitUntil(const std::function<bool()> &done, int ms)
 }
 
 using kz::cupspdf::processes;
+
+// A stand-in program: a shell script that runs the text given.
+QString script(const QString &path, const QString &body)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+// A PDF of one empty A4 page.
+QByteArray emptyPagePdf()
+{
+    const QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << >> >>"};
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype at : offsets)
+        pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
 
 }  // namespace
 
@@ -267,4 +304,118 @@ TEST_F(VelpaServer, AJobWhoseSenderWasKilledIsLeftUnprinted)
     const QString printed = printedSince(before, 2, 10000);
     EXPECT_TRUE(printed.contains(QStringLiteral("王二")));
     EXPECT_FALSE(printed.contains(QStringLiteral("张一")));
+}
+
+// Five certificates; the print service stops answering when the fourth is
+// to be sent. The teacher is told that three of five were printed and from
+// which certificate and athlete on the rest were not. (LibreOffice stands in
+// as a bridge that gives an empty page for each document.)
+TEST_F(VelpaServer, ACertificateJobThatStopsPartWaySaysHowFarItCame)
+{
+    using namespace kz::printhelper;
+    const QString bin = kz::test::freshDir(QStringLiteral("fake-office"));
+    QFile page(bin + "/page.pdf");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(emptyPagePdf());
+    page.close();
+    kz::print::Renderer::Options o;
+    o.workFolder = kz::test::freshDir(QStringLiteral("renderer"));
+    o.office = script(bin + "/soffice.bin", QStringLiteral("exec sleep 600"));
+    o.pythons = {script(bin + "/python3", QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\n"
+                                                          "echo '{\"ready\": true}'\n"
+                                                          "while read -r line; do\n"
+                                                          "  out=$(printf '%s' \"$line\" | sed -n 's/.*\"out\":\"\\([^\"]*\\)\".*/\\1/p')\n"
+                                                          "  cp '%1' \"$out\"\n"
+                                                          "  echo '{\"ok\": true}'\n"
+                                                          "done")
+                                               .arg(bin + "/page.pdf"))};
+    kz::print::Renderer renderer(o);
+
+    kz::printwire::JobWriter writer(kz::printwire::certificateKind);
+    for (const QString &f : {QStringLiteral("秋季运动会"), QStringLiteral("实验中学"), QStringLiteral("1"), queue->name(),
+                             QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("100米"), QStringLiteral("男子"),
+                             QStringLiteral("初中"), QStringLiteral("0")})
+        writer.field(f);
+    writer.closeHeader();
+    const QString names = QStringLiteral("张王李赵孙");
+    for (int k = 1; k <= 5; ++k) {
+        writer.record();
+        writer.endedCells({QStringLiteral("初一"), QStringLiteral("初一(%1)班").arg(k), names[k - 1] + QStringLiteral("同学"),
+                           QStringLiteral("12.3%1秒").arg(k), QString::number(k), QStringLiteral("男子")});
+    }
+
+    const kz::test::FakeCups silent(kz::test::FakeCups::Behaviour::Silent);
+    const QByteArray cupsServer = qgetenv("CUPS_SERVER");
+    const bool cupsServerSet = qEnvironmentVariableIsSet("CUPS_SERVER");
+    PrintRun run;
+    run.renderer = &renderer;
+    run.folder = kz::test::freshDir(QStringLiteral("certificates"));
+    // Asked between each certificate's render and its sending: the fourth
+    // one rendered, the print service falls silent.
+    run.cancelled = [&] {
+        if (QFileInfo::exists(run.folder + "/certificate-4.pdf"))
+            silent.use();
+        return false;
+    };
+    const QList<int> jobsBefore = queue->jobIds();
+    const QString said = printjiangzhuang(kz::printwire::split(writer.text()), kz::test::programDir(), QDate(2026, 5, 1), run);
+    if (cupsServerSet)
+        qputenv("CUPS_SERVER", cupsServer);
+    else
+        qunsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);  // libcups reads it afresh
+    EXPECT_EQ(said, QStringLiteral("打印服务（CUPS）没有应答，未打印。\n"
+                                   "共5张奖状，已打印3张；从第4张（初一(4)班 赵同学）起的2张未打印，只需重新打印这2张。"));
+    QList<int> sent = queue->jobIds();
+    sent.removeIf([&](int id) { return jobsBefore.contains(id); });
+    EXPECT_EQ(sent.size(), 3);
+}
+
+// Held warm by a Velpa whose parent stands in for Kavora: the server starts
+// its LibreOffice before any job, prints with it, and outlasts its idle time
+// while held; the parent killed, the holder goes with it, and the server
+// ends when idle and takes LibreOffice and its folder along. A holder whose
+// server is killed ends too.
+TEST_F(VelpaServer, AWarmHolderKeepsTheServerAndItsLibreOfficeWhileItsParentRuns)
+{
+    qputenv("KZ_VELPA_IDLE_MS", "2000");
+    const QByteArray program = QFile::encodeName(velpa);
+    const auto holders = [&] {
+        return processes([&](const QList<QByteArray> &a) { return a.size() == 3 && a[0] == program && a[1] == "--warm"; });
+    };
+    // The parent: a shell that starts the holder with its own process id.
+    QProcess parent;
+    parent.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("\"$0\" --warm $$ & wait"), velpa});
+    ASSERT_TRUE(parent.waitForStarted(10000));
+    const QString work = folderWithOffice();  // no job sent yet
+    const std::vector<qint64> server = servers();
+    ASSERT_EQ(server.size(), 1u);
+    ASSERT_EQ(holders().size(), 1u);
+
+    const QSet<QString> before = queue->pdfs();
+    QProcess &job = send(QStringLiteral("张一"));
+    ASSERT_TRUE(ended(job));
+    EXPECT_EQ(job.exitCode(), 0) << job.readAllStandardError().toStdString();
+    const QString printed = printedSince(before, 1);
+    EXPECT_TRUE(printed.contains(QStringLiteral("张一"))) << printed.toStdString();
+    // (A new profile has LibreOffice start twice: the one that printed counts.)
+    const std::vector<qint64> office = officesOf(work);
+    ASSERT_EQ(office.size(), 1u);
+    QThread::msleep(3000);  // more than its idle time
+    EXPECT_EQ(servers(), server);
+    EXPECT_EQ(officesOf(work), office);
+
+    ::kill(pid_t(parent.processId()), SIGKILL);
+    parent.waitForFinished(5000);
+    EXPECT_TRUE(waitUntil([&] { return holders().empty(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 30000));
+    EXPECT_EQ(officesOf(work), std::vector<qint64>{});
+    EXPECT_EQ(workFolders(), QStringList{});
+
+    QProcess holder;
+    holder.start(velpa, {kz::printwire::warmArgument, QString::number(QCoreApplication::applicationPid())});
+    folderWithOffice();  // held: its server starts LibreOffice
+    ASSERT_EQ(servers().size(), 1u);
+    ::kill(pid_t(servers().at(0)), SIGKILL);
+    EXPECT_TRUE(holder.waitForFinished(15000));
 }

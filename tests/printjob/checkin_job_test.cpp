@@ -1,5 +1,6 @@
 // The check-in sheet job of a round: its header, heat records and team items,
-// its refusals, and the competition window's button around it.
+// its refusals, and the competition window's button around it, with the
+// print server kept warm while the window is open.
 #include "competition/cjinput.h"
 #include "competition/corrections.h"
 #include "desktop/globals.h"
@@ -11,13 +12,20 @@
 #include "printjob/checkin.h"
 #include "printwire/envelope.h"
 #include "printjob/plugin.h"
+#include "testenv.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using kz::ui::Script;
 using namespace kz::printjob;
@@ -304,4 +312,61 @@ TEST_F(CheckInButton, WithoutAPrinterItRefusesAndEndsTheJob)
     EXPECT_TRUE(w.Picture1->isHidden());
     EXPECT_EQ(w.Image1->width(), kz::ui::FlexGrid::twipsToPixels(cjinput::printBarRest));
     EXPECT_EQ(Module1::printpid, 0);
+}
+
+// While the window is open, a helper started with the warm argument and this
+// program's process id keeps the print server warm; a print button starts
+// one again when it has ended, and none is left when the window closes.
+TEST_F(CheckInButton, WhileTheWindowIsOpenAHelperKeepsThePrintServerWarm)
+{
+    // A stand-in helper: notes its process id and arguments, then waits.
+    QFile helper(folder + "/Velpa.dat");
+    ASSERT_TRUE(helper.open(QIODevice::WriteOnly));
+    helper.write("#!/bin/sh\necho \"$$ $*\" >> \"$(dirname \"$0\")/started\"\nexec sleep 600\n");
+    helper.close();
+    helper.setPermissions(helper.permissions() | QFile::ExeOwner);
+    // The helpers started so far: process id, then the arguments.
+    const auto started = [&](qsizetype atLeast) {
+        const QDeadlineTimer deadline(10000);
+        for (;;) {
+            QList<QByteArray> lines = kz::test::readAll(folder + "/started").split('\n');
+            lines.removeAll(QByteArray());
+            if (lines.size() >= atLeast || deadline.hasExpired())
+                return lines;
+            QThread::msleep(20);
+        }
+    };
+    // Running: there and no zombie.
+    const auto runs = [](qint64 pid) {
+        const QByteArray stat = kz::test::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        return !stat.isEmpty() && !stat.mid(stat.lastIndexOf(')') + 2, 1).contains('Z');
+    };
+    const QByteArray arguments = " --warm " + QByteArray::number(QCoreApplication::applicationPid());
+    Script script;
+    std::vector<qint64> pids;
+    {
+        cjinput w;
+        w.Form_Load();
+        QList<QByteArray> lines = started(1);
+        ASSERT_EQ(lines.size(), 1);
+        ASSERT_TRUE(lines[0].endsWith(arguments)) << lines[0].toStdString();
+        pids.push_back(lines[0].split(' ')[0].toLongLong());
+        EXPECT_TRUE(runs(pids[0]));
+
+        w.Combo3->setCurrentIndex(-1);
+        w.Command9_Click();  // held: none more
+        ::kill(pid_t(pids[0]), SIGKILL);
+        const QDeadlineTimer deadline(10000);
+        while (runs(pids[0]) && !deadline.hasExpired())
+            QThread::msleep(20);
+        w.Command9_Click();  // its holder gone: another
+        lines = started(2);
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines[1].endsWith(arguments)) << lines[1].toStdString();
+        pids.push_back(lines[1].split(' ')[0].toLongLong());
+        EXPECT_TRUE(runs(pids[1]));
+    }
+    EXPECT_FALSE(runs(pids[1]));
+    EXPECT_EQ(started(2).size(), 2);
+    EXPECT_EQ(script.messages(), QStringList{});
 }
