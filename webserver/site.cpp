@@ -190,7 +190,7 @@ std::string Site::crowded(kz::http::Fault why, const std::string &client)
         Refused &r = it->second;
         if (fresh || t - r.lastLine >= refusalLogGap) {
             line = (why == kz::http::Fault::AddressBusy ? QStringLiteral("同一地址的连接过多，已拒绝，来自 ")
-                                                        : QStringLiteral("等待服务的连接过多，已拒绝，来自 ")) +
+                                                        : QStringLiteral("服务器的连接已满，已拒绝，来自 ")) +
                    clientText(client);
             if (r.unwritten > 0)
                 line += QStringLiteral("（此前另有%1次同样的拒绝未逐条记录）").arg(r.unwritten);

@@ -878,14 +878,14 @@ TEST_F(WebSite, RefusedConnectionsGetAShortPageAndALogLinePerAddressAndWhile)
     site->fault(Fault::AddressBusy, "192.0.2.9");
     site->fault(Fault::AddressBusy, "192.0.2.9");
     EXPECT_EQ(logged, QStringList({"同一地址的连接过多，已拒绝，来自 192.0.2.9（此前另有49次同样的拒绝未逐条记录）"}));
-    // No place left to wait a turn: the same page, a line of its own reason,
+    // The server full (or the connection displaced): the same page, a line of its own reason,
     // counted apart.
     logged.clear();
     const std::string r = site->fault(Fault::ServerBusy, "192.0.2.9");
     EXPECT_EQ(r.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u);
     EXPECT_TRUE(split(r).body.contains("服务器忙，请稍后再试。"));
     site->fault(Fault::ServerBusy, "192.0.2.9");
-    EXPECT_EQ(logged, QStringList({"等待服务的连接过多，已拒绝，来自 192.0.2.9"}));
+    EXPECT_EQ(logged, QStringList({"服务器的连接已满，已拒绝，来自 192.0.2.9"}));
 }
 
 TEST_F(WebSite, DataFileFailureIsAPageAndALogLineNotAHang)
