@@ -61,8 +61,15 @@ Command readCommand(int argc, const char *const *argv)
             c.options.keep = true;
         else if (!std::strcmp(a, "--print"))
             c.options.print = true;
-        else if (!std::strcmp(a, "--plant") && i + 1 < argc)
-            c.options.plant = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(a, "--plant") && i + 1 < argc) {
+            // A fault it does not know is refused before the day starts.
+            const QString kind = QString::fromLocal8Bit(argv[i + 1]);
+            if (plantKinds().contains(kind))
+                c.options.plant = kind;
+            else
+                c.wrong = QString::fromLocal8Bit(a) + QLatin1Char(' ') + kind;
+            ++i;
+        }
         else
             c.wrong = QString::fromLocal8Bit(a);
     }
@@ -115,7 +122,7 @@ int main(int argc, char **argv)
     home.setAutoRemove(!options.keep);
     if (options.keep)
         std::printf("data file in %s, documents under %s\n", qPrintable(dir.path()), qPrintable(home.path()));
-    meetday::Day day{kz::bench::useFreshDataFile(dir), 0, options, {}, Module1::dbpath, {}, {}};
+    meetday::Day day{kz::bench::useFreshDataFile(dir), 0, options, {}, Module1::dbpath, {}, {}, {}};
     const bool ran = meetday::run(day);
     for (const meetday::Failure &f : day.failures) {
         std::printf("FAILED %s: %s\n", qPrintable(f.step), qPrintable(f.check));
