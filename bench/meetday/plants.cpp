@@ -474,8 +474,8 @@ QString changedLimit(kz::db::Database &d, int meet)
 // hold.
 QString changedScoring(kz::db::Database &d, int meet)
 {
-    const auto r = d.query("SELECT c.rowid AS id, c.KZ9, c.KZ7 FROM DAKZ16 c JOIN DAKZ1 x ON x.KZ69 = c.KZ9 AND x.KZ72 = c.KZ3 "
-                           "WHERE c.KZ3 = ? AND c.KZ136 = 0 AND x.KZ76 = 3 ORDER BY c.KZ9 LIMIT 1",
+    const auto r = d.query("SELECT c.rowid AS id, c.KZ9, c.KZ7 FROM DAKZ16 c WHERE c.KZ3 = ? AND c.KZ136 = 0 "
+                           "AND EXISTS(SELECT 1 FROM DAKZ3 x WHERE x.KZ82 = c.KZ9 AND x.KZ83 = c.KZ3) ORDER BY c.KZ9 LIMIT 1",
                            {meet});
     if (r.empty())
         return {};
@@ -484,7 +484,7 @@ QString changedScoring(kz::db::Database &d, int meet)
     return QStringLiteral("competition %1: scored by %2, not %3").arg(r[0]["KZ9"].toInt()).arg(changed, r[0]["KZ7"].toText());
 }
 
-// The first round placed in a session starting five minutes after the
+// The first round placed in a session starting ten minutes after the
 // session does.
 QString sessionStart(kz::db::Database &d, int meet)
 {
