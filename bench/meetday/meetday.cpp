@@ -12,8 +12,10 @@
 // helper to a cups-pdf queue (as root, on a cupsd of its own) and reads the
 // PDFs; printing is timed on its own line, apart from the day.
 // --plant KIND plants a known fault (plants.cpp) in the day's data file, a
-// fresh copy of the shipped one as always, right after the results, and runs
-// the results' checks alone: the run must fail with the check that caught it.
+// fresh copy of the shipped one as always, or in a document it wrote, at the
+// step the fault belongs to (most right after the results, whose checks then
+// run alone): the run must fail with the check that caught it. A fault it
+// does not know is refused as a wrong command line.
 // --keep leaves the data file and the documents in their folders (named at
 // the end) for a look afterwards.
 //
