@@ -1390,8 +1390,9 @@ QStringList startTimes(kz::db::Database &d, int meet)
                        .arg(what, stored, dueText,
                             earlier ? QStringLiteral(" (after %1 at %2, %3)").arg(earlier->event, timeText(earlier->start), earlier->entrants)
                                     : QStringLiteral(" (the session's start)"));
-        // What follows goes by the rule's time, so one wrong start is one row.
-        placed.push_back({due.value_or(0), kind, venue, r["KZ43"].toText(), r["KZ75"].toText()});
+        // What follows goes by the rule's time, so one wrong start is one row;
+        // a time past midnight has wrapped, and the latest is by time of day.
+        placed.push_back({due ? ((*due % 1440) + 1440) % 1440 : 0, kind, venue, r["KZ43"].toText(), r["KZ75"].toText()});
     }
     return out;
 }

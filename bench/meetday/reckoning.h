@@ -74,8 +74,9 @@ QStringList firstRounds(kz::db::Database &d, int meet);
 // order they were placed: the first of its session on its field venue, or
 // the first track round of its session, starts when the session starts;
 // every other follows the latest placed before it there, by the minutes per
-// athlete or heat of that round's event (the table of the rule). A session's
-// start is read as a time of day ("9:5" is 09:05); times are hh:mm.
+// athlete or heat of that round's event (the table of the rule), past
+// midnight wrapped, the latest taken by time of day. A session's start is
+// read as a time of day ("9:5" is 09:05); times are hh:mm.
 QStringList startTimes(kz::db::Database &d, int meet);
 
 // A school record row (DAKZ12).
