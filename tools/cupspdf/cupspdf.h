@@ -49,8 +49,7 @@ public:
 
     enum class Started { Ready, CannotRun, Failed };
     // Starts the server when it is ours, adds the queue and writes the font
-    // configuration into
-    // workFolder; sets FONTCONFIG_FILE, CUPS_USER and (own server)
+    // configuration into workFolder; sets FONTCONFIG_FILE, CUPS_USER and (own server)
     // CUPS_SERVER for what this process starts. CannotRun: no cupsd can run
     // here (reason()); Failed: something that should be there is not.
     Started start(const QString &workFolder);
@@ -76,7 +75,8 @@ public:
     // when the server is not ours.
     QStringList received(int count) const;
     // The ids of every job the queue has (waiting, printing or done), as
-    // its CUPS server lists them: a job is in the queue once listed.
+    // its CUPS server lists them, in the order they came: a job is in the
+    // queue once listed.
     QList<int> jobIds() const;
 
 private:
