@@ -120,7 +120,7 @@ bool enterResults(Day &day)
     // qualifies gets them all tied at one result: the cut falls in a tie.
     int cutRound = 0;
     // One final whose ties are settled place by place gets its first two
-    // entries tied.
+    // entries tied at its best result.
     int settleRound = 0, settled = 0;
     // Rounds with open rows, again after each pass: finals get their rows
     // when their preliminaries are complete.
@@ -177,7 +177,7 @@ bool enterResults(Day &day)
                     if (round == cutRound) {
                         b = 20;
                     } else if (round == settleRound && settled < 2) {
-                        b = 20;
+                        b = best;  // at the first place, which every final gives
                         ++settled;
                     } else if (round == tieRound && tied < 5) {
                         b = best;
