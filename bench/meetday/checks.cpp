@@ -139,4 +139,101 @@ void checkLimits(Day &day, const QString &step)
     day.check(step, QStringLiteral("athletes of a class in an event within 每项限报"), eventRows);
 }
 
+void checkPlanned(Day &day, const QString &step)
+{
+    auto &d = day.d;
+    const wizard::MeetPlan &plan = day.plan;
+    QStringList rows;
+    const auto differs = [&](const QString &what, const QString &field, const QString &stored, const QString &planned) {
+        if (stored != planned)
+            rows << QStringLiteral("%1: %2 \"%3\", the plan gives \"%4\"").arg(what, field, stored, planned);
+    };
+    const auto meet = d.query("SELECT KZ22, KZ24, KZ28, KZ26 FROM DAKZ7 WHERE KZ20 = ?", {day.meet});
+    if (meet.empty()) {
+        day.check(step, QStringLiteral("the meet as planned, field by field"), {QStringLiteral("no meet row")});
+        return;
+    }
+    differs(QStringLiteral("the meet"), QStringLiteral("name"), meet[0]["KZ22"].toText(), plan.name.trimmed());
+    differs(QStringLiteral("the meet"), QStringLiteral("days"), meet[0]["KZ24"].toText(), plan.days.trimmed());
+    differs(QStringLiteral("the meet"), QStringLiteral("morning session"), meet[0]["KZ28"].toText(), plan.morningFrom + QLatin1Char('-') + plan.morningTo);
+    differs(QStringLiteral("the meet"), QStringLiteral("afternoon session"), meet[0]["KZ26"].toText(),
+            plan.afternoonFrom + QLatin1Char('-') + plan.afternoonTo);
+
+    // Competition groups: each ticked grade group once per sex it takes.
+    bool anyCombined = false;
+    for (const auto &e : plan.events)
+        anyCombined = anyCombined || (e.ticked && e.kind == wizard::kindCombined());
+    std::map<std::pair<QString, int>, kz::db::Row> stored;  // rows of groupRows
+    const auto groupRows =
+        d.query("SELECT KZ96, KZ105, KZ106, KZ102, KZ97, KZ138, KZ101, KZ104, KZ100 FROM DAKZ6 WHERE KZ99 = ? ORDER BY KZ100", {day.meet});
+    for (const auto g : groupRows)
+        if (!stored.try_emplace({g["KZ96"].toText(), int(g["KZ105"].toInt())}, g).second)
+            rows << QStringLiteral("group %1 sex %2 stored twice").arg(g["KZ96"].toText()).arg(g["KZ105"].toInt());
+    std::map<qint64, QString> labels;  // group id → its label as the plan's competitions name it
+    std::size_t planned = 0;
+    for (const auto &g : plan.groups) {
+        if (!g.ticked)
+            continue;
+        for (const int sex : {1, 2}) {
+            if ((sex == 1 && !g.men) || (sex == 2 && !g.women))
+                continue;
+            ++planned;
+            const QString what = QStringLiteral("group %1 %2").arg(g.name, sex == 1 ? QStringLiteral("男子") : QStringLiteral("女子"));
+            const auto it = stored.find({g.name, sex});
+            if (it == stored.end()) {
+                rows << what + QStringLiteral(": not stored");
+                continue;
+            }
+            const kz::db::Row &r = it->second;
+            labels[r["KZ100"].toInt()] = g.name + (sex == 1 ? wizard::menSuffix() : wizard::womenSuffix());
+            const auto number = [&](const char *column) { return QString::number(r[column].toInt()); };
+            const auto lead = [](const QString &text) { return QString::number(reckon::leading(text)); };
+            differs(what, QStringLiteral("每组限报"), number("KZ106"), lead(g.perClass));
+            differs(what, QStringLiteral("每人限报"), number("KZ102"), lead(g.perAthlete));
+            differs(what, QStringLiteral("每项限报"), number("KZ97"), lead(g.perEvent));
+            differs(what, QStringLiteral("全能限报"), number("KZ138"), anyCombined ? lead(g.combined) : QStringLiteral("0"));
+            differs(what, QStringLiteral("平纪录加分"), number("KZ101"), lead(g.equalBonus));
+            differs(what, QStringLiteral("破纪录加分"), number("KZ104"), lead(g.breakBonus));
+        }
+    }
+    if (stored.size() != planned)
+        rows << QStringLiteral("%1 competition groups stored, %2 planned").arg(stored.size()).arg(planned);
+
+    // Competitions: the plan's rows in order, numbered from 1.
+    std::map<qint64, kz::db::Row> competitions;  // rows of competitionRows
+    const auto competitionRows = d.query("SELECT c.KZ9, c.KZ11, c.KZ1, c.KZ10, c.KZ4, c.KZ5, c.KZ6, c.KZ7, c.KZ2, e.KZ43 FROM DAKZ16 c "
+                                         "LEFT JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 WHERE c.KZ3 = ? ORDER BY c.KZ9",
+                                         {day.meet});
+    for (const auto c : competitionRows)
+        competitions.emplace(c["KZ9"].toInt(), c);
+    for (std::size_t k = 0; k < plan.competitions.size(); ++k) {
+        const auto &col = plan.competitions[k].col;
+        const qint64 number = qint64(k) + 1;
+        const QString what = QStringLiteral("competition %1 (%2 %3)").arg(number).arg(col[0], col[1]);
+        const auto it = competitions.find(number);
+        if (it == competitions.end()) {
+            rows << what + QStringLiteral(": not stored");
+            continue;
+        }
+        const kz::db::Row &c = it->second;
+        differs(what, QStringLiteral("event"), c["KZ43"].toText(), col[0].section(QLatin1Char('-'), 0, 0));
+        // A mixed team's competition names its grade group alone and is kept
+        // under the group's men.
+        const auto label = labels.find(c["KZ11"].toInt());
+        const QString group = label == labels.end() ? QString::number(c["KZ11"].toInt()) : label->second;
+        if (group != col[1] && group != col[1] + wizard::menSuffix())
+            differs(what, QStringLiteral("group"), group, col[1]);
+        differs(what, QStringLiteral("允许预决"), c["KZ1"].toText(), col[2]);
+        differs(what, QStringLiteral("预赛取人数"), c["KZ10"].toText(), col[3]);
+        differs(what, QStringLiteral("决赛取名次"), c["KZ4"].toText(), col[4]);
+        differs(what, QStringLiteral("减一录取"), c["KZ5"].toText(), col[5]);
+        differs(what, QStringLiteral("heat size"), c["KZ6"].toText(), col[6]);
+        differs(what, QStringLiteral("分制"), c["KZ7"].toText(), col[7]);
+        differs(what, QStringLiteral("分值倍数"), c["KZ2"].toText(), col[8]);
+    }
+    if (competitions.size() != plan.competitions.size())
+        rows << QStringLiteral("%1 competitions stored, %2 planned").arg(competitions.size()).arg(plan.competitions.size());
+    day.check(step, QStringLiteral("the meet as planned, field by field"), rows);
+}
+
 }  // namespace meetday

@@ -68,17 +68,25 @@ bool createMeet(Day &day)
         g.equalBonus = QStringLiteral("1分");
         g.breakBonus = QStringLiteral("2分");
     }
-    for (auto &c : plan.competitions)
+    for (auto &c : plan.competitions) {
         if (c.col[1].startsWith(QStringLiteral("小学高年级")))
             c.col[7] = QStringLiteral("7分制");
         else if (c.col[1].startsWith(QStringLiteral("高中")))
             c.col[7] = QStringLiteral("11分制");
+        // Six lanes for the eight finalists of the youngest's 100米: a final
+        // dealt into two heats.
+        if (c.col[0] == QStringLiteral("100米") && c.col[1].startsWith(QStringLiteral("小学高年级")))
+            c.col[6] = QStringLiteral("6道在直道");
+    }
     try {
         day.meet = wizard::storeMeet(plan);
     } catch (const std::exception &e) {
         day.check(step, QStringLiteral("the meet is stored"), {QString::fromUtf8(e.what())});
         return false;
     }
+    day.plan = plan;
+    if (plantStep(day.options.plant) == QLatin1String("meet"))
+        plant(day, day.options.plant);
     Module1::loadydh();
     QStringList rows;
     const auto count = [&](const char *sql) { return day.d.query(sql, {day.meet}).scalar().toInt(); };
@@ -95,6 +103,7 @@ bool createMeet(Day &day)
     if (catalogue.size() != 24)
         rows << QStringLiteral("%1 catalogue events, not 24").arg(catalogue.size());
     std::printf("  %zu events, %zu competitions\n", catalogue.size(), plan.competitions.size());
+    checkPlanned(day, step);
     return day.check(step, QStringLiteral("the meet as planned"), rows);
 }
 
@@ -182,6 +191,8 @@ bool numberScheduleDraw(Day &day)
         command.commit();
     }
     day.timed("place every round in the schedule", kz::bench::msSince(timer), 2000);
+    if (plantStep(day.options.plant) == QLatin1String("schedule"))
+        plant(day, day.options.plant);
     {
         const QString step = QStringLiteral("the schedule");
         QStringList rows;
@@ -194,6 +205,7 @@ bool numberScheduleDraw(Day &day)
                                     {meet}))
             rows << QStringLiteral("competition %1 has entrants and no round").arg(r["KZ9"].toInt());
         day.check(step, QStringLiteral("every round placed"), rows);
+        day.check(step, QStringLiteral("every round's start time by the schedule's rule"), reckon::startTimes(d, meet));
         checkUnchanged(day, step, before);
     }
 
@@ -202,6 +214,8 @@ bool numberScheduleDraw(Day &day)
     kz::task::QuietContext context;
     const auto report = kz::schedule::drawHeats(d, meet, context);
     day.timed("draw heats and lanes", kz::bench::msSince(timer), 2000);
+    if (plantStep(day.options.plant) == QLatin1String("draw"))
+        plant(day, day.options.plant);
     {
         const QString step = QStringLiteral("the draw");
         QStringList rows;
@@ -234,6 +248,10 @@ bool numberScheduleDraw(Day &day)
                                     {meet}))
             rows << QStringLiteral("round %1: athlete %2 without heat or lane").arg(r["KZ34"].toInt()).arg(r["KZ32"].toInt());
         day.check(step, QStringLiteral("no two athletes on one lane"), rows);
+        day.check(step,
+                  QStringLiteral("every first round's heats by the rules: sizes from the heat size, numbered from 1 without a gap, "
+                                 "lanes or running orders by the heat rule"),
+                  reckon::firstRounds(d, meet));
         day.check(step, QStringLiteral("registration over everywhere once drawn"), lateRegistration(day));
         Module1::calcydhzt();
         if (Module1::fzzt != 2 || Module1::rczt != 2)
@@ -265,6 +283,10 @@ bool run(Day &day)
     if (!createMeet(day))
         return false;
     day.timed("1. the meet through the wizard's store", kz::bench::msSince(timer), 2000);
+    // A fault planted in the meet, the schedule or the draw has been held
+    // against that step's checks.
+    if (plantStep(day.options.plant) == QLatin1String("meet"))
+        return false;
 
     timer.restart();
     if (!registerAthletes(day))
@@ -278,6 +300,8 @@ bool run(Day &day)
     if (!numberScheduleDraw(day))
         return false;
     day.timed("3. numbering, schedule and draw", kz::bench::msSince(timer), 5000);
+    if (plantStep(day.options.plant) == QLatin1String("schedule") || plantStep(day.options.plant) == QLatin1String("draw"))
+        return false;
 
     typeOldRecords(day);
     day.recordsBefore = reckon::readRecords(day.d);

@@ -802,11 +802,9 @@ QStringList totalScores(kz::db::Database &d, int meet, const kz::word::OpenedDoc
             classes.push_back({g["KZ109"].toInt(), c});
     if (t.rows() - 1 != int(classes.size()))
         out << QStringLiteral("%1 class rows, the meet has %2 classes").arg(t.rows() - 1).arg(classes.size());
-    // Dense ranks of the totals as written: equal totals one rank.
-    std::set<double, std::greater<>> totals;
-    for (int r = 2; r <= t.rows(); ++r)
-        if (cell(t, r, 3) != QLatin1String("0"))
-            totals.insert(cell(t, r, 3).toDouble());
+    // Ranks as the rules' totals give them, not the document's own: one
+    // wrong total is one wrong row, not a shift of every rank below it.
+    const auto ranks = reckon::classRanks(reckoned.classes);
     for (std::size_t i = 0; i < classes.size() && int(i) + 2 <= t.rows(); ++i) {
         const int r = int(i) + 2;
         const auto [grade, cls] = classes[i];
@@ -821,9 +819,8 @@ QStringList totalScores(kz::db::Database &d, int meet, const kz::word::OpenedDoc
         QStringList dueEntries = due.entries;
         dueEntries.sort();
         const QString total = cell(t, r, 3);
-        const QString rank = total == QLatin1String("0")
-                                 ? QString()
-                                 : QString::number(std::distance(totals.begin(), totals.find(total.toDouble())) + 1);
+        const auto ranked = ranks.find(classes[i]);
+        const QString rank = ranked == ranks.end() ? QString() : QString::number(ranked->second);
         if (cell(t, r, 1) != label || entries != dueEntries || !reckon::totalHolds(total, due.hundredths) || cell(t, r, 4) != rank)
             out << QStringLiteral("row %1: \"%2\" \"%3\" total %4 rank %5; the data file gives \"%6\" \"%7\" total %8 rank %9")
                        .arg(r)

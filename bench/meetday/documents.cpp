@@ -180,6 +180,8 @@ void writeDocuments(Day &day, const QString &folder)
             kz::task::QuietContext context;
             return kz::documents::makezongfen(context, in);
         });
+        if (!path.isEmpty() && plantStep(day.options.plant) == QLatin1String("total-score document"))
+            plant(day, day.options.plant, path);
         if (!path.isEmpty())
             day.check(step, QStringLiteral("total scores: every class's label, entries, total and rank"),
                       docrows::totalScores(d, meet, kz::word::OpenedDocument::open(path), day.recordsBefore));

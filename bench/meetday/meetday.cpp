@@ -12,8 +12,10 @@
 // helper to a cups-pdf queue (as root, on a cupsd of its own) and reads the
 // PDFs; printing is timed on its own line, apart from the day.
 // --plant KIND plants a known fault (plants.cpp) in the day's data file, a
-// fresh copy of the shipped one as always, right after the results, and runs
-// the results' checks alone: the run must fail with the check that caught it.
+// fresh copy of the shipped one as always, or in a document it wrote, at the
+// step the fault belongs to (most right after the results, whose checks then
+// run alone): the run must fail with the check that caught it. A fault it
+// does not know is refused as a wrong command line.
 // --keep leaves the data file and the documents in their folders (named at
 // the end) for a look afterwards.
 //
@@ -61,8 +63,15 @@ Command readCommand(int argc, const char *const *argv)
             c.options.keep = true;
         else if (!std::strcmp(a, "--print"))
             c.options.print = true;
-        else if (!std::strcmp(a, "--plant") && i + 1 < argc)
-            c.options.plant = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(a, "--plant") && i + 1 < argc) {
+            // A fault it does not know is refused before the day starts.
+            const QString kind = QString::fromLocal8Bit(argv[i + 1]);
+            if (plantKinds().contains(kind))
+                c.options.plant = kind;
+            else
+                c.wrong = QString::fromLocal8Bit(a) + QLatin1Char(' ') + kind;
+            ++i;
+        }
         else
             c.wrong = QString::fromLocal8Bit(a);
     }
@@ -115,7 +124,7 @@ int main(int argc, char **argv)
     home.setAutoRemove(!options.keep);
     if (options.keep)
         std::printf("data file in %s, documents under %s\n", qPrintable(dir.path()), qPrintable(home.path()));
-    meetday::Day day{kz::bench::useFreshDataFile(dir), 0, options, {}, Module1::dbpath, {}, {}};
+    meetday::Day day{kz::bench::useFreshDataFile(dir), 0, options, {}, Module1::dbpath, {}, {}, {}};
     const bool ran = meetday::run(day);
     for (const meetday::Failure &f : day.failures) {
         std::printf("FAILED %s: %s\n", qPrintable(f.step), qPrintable(f.check));

@@ -5,6 +5,7 @@
 
 #include "core/asker.h"
 #include "platform/db/db.h"
+#include "wizard/createmeet.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,9 @@ struct Day {
     // What the day typed, by round and athlete: "result N" or "mark TEXT"
     // (for a team, every member's row).
     std::map<std::pair<qint64, qint64>, QString> typed;
+    // The meet as the day planned it: what the stored groups, competitions
+    // and sessions are held against.
+    wizard::MeetPlan plan;
 
     // Prints a figure of the day in the benchmark form. A figure past its
     // limit fails the day: every limit printed is one the day holds.
@@ -88,11 +92,13 @@ void writeDocuments(Day &day, const QString &folder);
 // printing.cpp
 bool printJobs(Day &day, const QString &workFolder);
 // plants.cpp: the faults --plant knows; where each is planted: "results",
-// or the document after whose writing it goes in; and planting one (false
-// when it could not be planted, with the failure recorded).
+// a step of the day ("meet", "registration", "numbering", "schedule",
+// "draw"), or the document after whose writing it goes in; and planting one
+// (false when it could not be planted, with the failure recorded). A fault
+// of a written document is planted in that document, at `document`.
 QStringList plantKinds();
 QString plantStep(const QString &kind);
-bool plant(Day &day, const QString &kind);
+bool plant(Day &day, const QString &kind, const QString &document = QString());
 
 // What a step's code tells and asks, kept: every question answered no (an
 // event name to correct left uncorrected). The asker holds this one's address.
@@ -124,5 +130,9 @@ struct Snapshot {
 Snapshot snapshot(kz::db::Database &d, int meet);
 void checkUnchanged(Day &day, const QString &step, const Snapshot &before);
 void checkLimits(Day &day, const QString &step);
+// The meet's sessions, competition groups (limits, bonuses) and competitions
+// (qualifiers, places, heat size, scoring system, multiplier) as stored,
+// field by field against the day's plan.
+void checkPlanned(Day &day, const QString &step);
 
 }  // namespace meetday

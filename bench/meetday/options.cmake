@@ -11,6 +11,7 @@ set(cases
   "--athletes,abc|2|meetday: --athletes abc: unknown option or wrong value"
   "--teachers,0|2|meetday: --teachers 0: unknown option or wrong value"
   "--plant|2|meetday: --plant: unknown option"
+  "--plant,bogus|2|meetday: --plant bogus: unknown option or wrong value"
   "--help,--bogus|2|Usage: meetday")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")

@@ -1,13 +1,19 @@
 // Known faults planted in the day's data file, so that a run shows its
 // checks catching each: `meetday --plant KIND` fails with the check that
 // caught it. Most are planted after the results (the results' checks and the
-// limits run, nothing after them); one once the teachers have registered
-// (the registration's checks run, nothing after them); some once a document
-// is written, before it is read back, and one holds up a timed step (the day
-// then runs on through the documents).
+// limits run, nothing after them); some once the meet is stored, the
+// teachers have registered, the rounds are placed or the heats drawn (that
+// step's checks run, nothing after them); some once a document is written,
+// before it is read back (one in the document itself); and two during the
+// numbering, after which the day runs on: one holds up the timed step, one
+// changes what the day then scores by.
 #include "meetday.h"
 #include "reckoning.h"
 
+#include "platform/word/package.h"
+#include "platform/word/word.h"
+
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cstdio>
@@ -448,6 +454,127 @@ QString startTime(kz::db::Database &d, int meet)
     return QStringLiteral("round %1 starts at %2, not %3").arg(r[0]["KZ71"].toInt()).arg(moved, old);
 }
 
+// A competition group's 每人限报 raised by one as the meet is stored: the
+// limits checked later are the stored ones, the plan's no longer.
+QString changedLimit(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT rowid AS id, KZ96, KZ105, KZ102 FROM DAKZ6 WHERE KZ99 = ? ORDER BY KZ100 LIMIT 1", {meet});
+    if (r.empty())
+        return {};
+    d.exec("UPDATE DAKZ6 SET KZ102 = KZ102 + 1 WHERE rowid = ?", {r[0]["id"].toInt()});
+    return QStringLiteral("group %1 sex %2: 每人限报 %3 now %4")
+        .arg(r[0]["KZ96"].toText())
+        .arg(r[0]["KZ105"].toInt())
+        .arg(r[0]["KZ102"].toInt())
+        .arg(r[0]["KZ102"].toInt() + 1);
+}
+
+// A competition's scoring system changed before its results: its points are
+// given, and reckoned again, by the changed system, which the plan does not
+// hold.
+QString changedScoring(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT c.rowid AS id, c.KZ9, c.KZ7 FROM DAKZ16 c WHERE c.KZ3 = ? AND c.KZ136 = 0 "
+                           "AND EXISTS(SELECT 1 FROM DAKZ3 x WHERE x.KZ82 = c.KZ9 AND x.KZ83 = c.KZ3) ORDER BY c.KZ9 LIMIT 1",
+                           {meet});
+    if (r.empty())
+        return {};
+    const QString changed = QStringLiteral("%1分制").arg(reckon::leading(r[0]["KZ7"].toText()) + 2);
+    d.exec("UPDATE DAKZ16 SET KZ7 = ? WHERE rowid = ?", {changed, r[0]["id"].toInt()});
+    return QStringLiteral("competition %1: scored by %2, not %3").arg(r[0]["KZ9"].toInt()).arg(changed, r[0]["KZ7"].toText());
+}
+
+// The first round placed in a session starting ten minutes after the
+// session does.
+QString sessionStart(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT KZ71, KZ70, KZ74 FROM DAKZ1 WHERE KZ72 = ? AND KZ70 GLOB '[0-2][0-9]:[0-4][0-9]' ORDER BY KZ71 LIMIT 1",
+                           {meet});
+    if (r.empty())
+        return {};
+    const QString old = r[0]["KZ70"].toText();
+    const QString moved = old.left(3) + QString::number(old.mid(3, 1).toInt() + 1) + old.mid(4);
+    d.exec("UPDATE DAKZ1 SET KZ70 = ? WHERE KZ72 = ? AND KZ71 = ?", {moved, meet, r[0]["KZ71"].toInt()});
+    return QStringLiteral("round %1, the first of session %2: starts at %3, not %4").arg(r[0]["KZ71"].toInt()).arg(r[0]["KZ74"].toInt()).arg(moved, old);
+}
+
+// The last heat of a drawn round renumbered one up: heats 1, …, n − 1, n + 1.
+QString heatGap(kz::db::Database &d, int meet)
+{
+    const auto r = d.query("SELECT KZ34, max(KZ30) AS last FROM DAKZ4 WHERE KZ35 = ? GROUP BY KZ34 HAVING max(KZ30) >= 2 ORDER BY KZ34 LIMIT 1",
+                           {meet});
+    if (r.empty())
+        return {};
+    const qint64 last = r[0]["last"].toInt();
+    d.exec("UPDATE DAKZ4 SET KZ30 = ? WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ?", {last + 1, meet, r[0]["KZ34"].toInt(), last});
+    return QStringLiteral("round %1: heat %2 renumbered %3").arg(r[0]["KZ34"].toInt()).arg(last).arg(last + 1);
+}
+
+// An entrant of an individual round's smallest heat moved to its largest,
+// on the lane after its last: two heats whose sizes differ by two or more.
+QString heatSize(kz::db::Database &d, int meet)
+{
+    for (const auto round : d.query("SELECT h.KZ34 FROM DAKZ4 h JOIN DAKZ1 x ON x.KZ71 = h.KZ34 AND x.KZ72 = h.KZ35 "
+                                    "JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                                    "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
+                                    "WHERE h.KZ35 = ? AND k.KZ87 = 1 GROUP BY h.KZ34 HAVING count(DISTINCT h.KZ30) >= 2 ORDER BY h.KZ34",
+                                    {meet})) {
+        const qint64 id = round["KZ34"].toInt();
+        const auto heats = d.query("SELECT KZ30, count(*) AS n, max(KZ37) AS lane FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? GROUP BY KZ30 "
+                                   "ORDER BY n, KZ30 DESC",
+                                   {meet, id});
+        const auto from = heats[0], to = heats[heats.size() - 1];
+        if (from["n"].toInt() < 2)
+            continue;
+        const auto row = d.query("SELECT rowid AS id, KZ32 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? ORDER BY KZ37 LIMIT 1",
+                                 {meet, id, from["KZ30"].toInt()});
+        d.exec("UPDATE DAKZ4 SET KZ30 = ?, KZ37 = ? WHERE rowid = ?", {to["KZ30"].toInt(), to["lane"].toInt() + 1, row[0]["id"].toInt()});
+        return QStringLiteral("round %1: athlete %2 moved from heat %3 of %4 to heat %5 of %6")
+            .arg(id)
+            .arg(row[0]["KZ32"].toInt())
+            .arg(from["KZ30"].toInt())
+            .arg(from["n"].toInt())
+            .arg(to["KZ30"].toInt())
+            .arg(to["n"].toInt());
+    }
+    return {};
+}
+
+// The best class's total in the written total-score document turned into
+// 0.5: one wrong total, every rank as it was.
+QString classTotal(const QString &document)
+{
+    namespace detail = kz::word::detail;
+    QString total;
+    try {
+        const auto doc = kz::word::OpenedDocument::open(document);
+        if (doc.tables().empty())
+            return {};
+        const auto &t = doc.tables().front();
+        for (int r = 2; r <= t.rows() && total.isEmpty(); ++r)
+            if (t.hasCell(r, 4) && t.cellText(r, 4).trimmed() == QLatin1String("1"))
+                total = t.cellText(r, 3).trimmed();
+        if (total.isEmpty())
+            return {};
+        auto entries = detail::readPackage(document);
+        for (auto &e : entries) {
+            if (detail::partKey(e.name) != "word/document.xml")
+                continue;
+            QString xml = QString::fromStdString(e.data);
+            const QRegularExpression cell(QStringLiteral("(<w:t(?:\\s[^>]*)?>)") + QRegularExpression::escape(total) + QStringLiteral("(</w:t>)"));
+            const QRegularExpressionMatch m = cell.match(xml);
+            if (!m.hasMatch())
+                return {};
+            xml.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + QStringLiteral("0.5") + m.captured(2));
+            e.data = xml.toStdString();
+            detail::writePackage(document, entries);
+            return QStringLiteral("the total %1 of a class ranked 1 written 0.5").arg(total);
+        }
+    } catch (const kz::word::Error &) {
+    }
+    return {};
+}
+
 // The numbering held up past its limit: the figure's line must fail the day.
 QString slowNumbering(kz::db::Database &, int)
 {
@@ -455,10 +582,12 @@ QString slowNumbering(kz::db::Database &, int)
     return QStringLiteral("the numbering held up 1000 ms");
 }
 
-// A fault: how to plant it, and where (see plantStep).
+// A fault: how to plant it, and where (see plantStep); a fault of a written
+// document is planted in its file.
 struct Plant {
     std::function<QString(kz::db::Database &, int)> make;
     const char *step = "results";
+    std::function<QString(const QString &document)> edit = {};
 };
 
 const std::map<QString, Plant> &plants()
@@ -484,7 +613,13 @@ const std::map<QString, Plant> &plants()
         {QStringLiteral("group-heading"), {groupHeading, "single-event results"}},
         {QStringLiteral("start-time"), {startTime, "order booklet"}},
         {QStringLiteral("class-heading"), {classHeading, "order booklet"}},
-        {QStringLiteral("records-heading"), {recordsHeading, "order booklet"}}};
+        {QStringLiteral("records-heading"), {recordsHeading, "order booklet"}},
+        {QStringLiteral("changed-limit"), {changedLimit, "meet"}},
+        {QStringLiteral("changed-scoring"), {changedScoring, "numbering"}},
+        {QStringLiteral("session-start"), {sessionStart, "schedule"}},
+        {QStringLiteral("heat-gap"), {heatGap, "draw"}},
+        {QStringLiteral("heat-size"), {heatSize, "draw"}},
+        {QStringLiteral("class-total"), {{}, "total-score document", classTotal}}};
     return all;
 }
 
@@ -504,12 +639,14 @@ QString plantStep(const QString &kind)
     return QString::fromLatin1(it == plants().end() ? Plant().step : it->second.step);
 }
 
-bool plant(Day &day, const QString &kind)
+bool plant(Day &day, const QString &kind, const QString &document)
 {
     const auto it = plants().find(kind);
     // A fault of several rows goes in whole or not at all.
     kz::db::Transaction transaction(day.d);
-    const QString done = it == plants().end() ? QString() : it->second.make(day.d, day.meet);
+    const QString done = it == plants().end() ? QString()
+                         : it->second.edit    ? it->second.edit(document)
+                                              : it->second.make(day.d, day.meet);
     if (done.isEmpty())
         return day.check(QStringLiteral("planting"), QStringLiteral("the fault is planted"),
                          {QStringLiteral("%1: %2").arg(kind, it == plants().end() ? QStringLiteral("no such fault; known: ") + plantKinds().join(QStringLiteral(", "))

@@ -121,7 +121,7 @@ public:
             const QString text = kz::cupspdf::pdfText(pdf, true);
             printed.push_back({text, text});
             pages.push_back(pageCount(pdf));
-            QFile::remove(pdf);  // the machine's folder, not ours
+            QFile::remove(pdf);  // ours, in the machine's folder
         }
         // The printer's pages are the pages the queue got.
         const QStringList sent = queue_.received(count);

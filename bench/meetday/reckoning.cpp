@@ -218,6 +218,54 @@ std::map<ClassKey, int> classRanks(const std::map<ClassKey, ClassTotal> &classes
     return out;
 }
 
+QStringList heatsByRule(const QString &what, std::map<qint64, std::vector<qint64>> lanes, qint64 units, qint64 size, int heatRule,
+                        const QString &unitsWord)
+{
+    QStringList out;
+    if (units == 0 && lanes.empty())
+        return out;
+    // More units than a heat holds: the fewest heats of at most `size`,
+    // dealt in turn, so their sizes differ by one at most; else one heat.
+    const qint64 heats = size > 0 && units > size ? (units + size - 1) / size : 1;
+    std::multiset<qint64> sizes, dueSizes;
+    for (qint64 h = 0; h < heats; ++h)
+        dueSizes.insert(units / heats + (h < units % heats ? 1 : 0));
+    std::vector<qint64> numbers;
+    for (auto &[heat, l] : lanes) {
+        numbers.push_back(heat);
+        sizes.insert(qint64(l.size()));
+        std::sort(l.begin(), l.end());
+        const qint64 m = qint64(l.size());
+        // Lanes in the middle of the heat's lanes, or running orders from 1.
+        if (heatRule == 1 && size <= 0)
+            continue;
+        const qint64 low = heatRule == 1 ? (size - m) / 2 + 1 : 1;
+        std::vector<qint64> due;
+        for (qint64 x = low; x < low + m; ++x)
+            due.push_back(x);
+        if (l != due)
+            out << QStringLiteral("%1 heat %2: %3 %4, the heat rule gives %5")
+                       .arg(what)
+                       .arg(heat)
+                       .arg(heatRule == 1 ? QStringLiteral("lanes") : QStringLiteral("running orders"), listed(l))
+                       .arg(QStringLiteral("%1..%2").arg(low).arg(low + m - 1));
+    }
+    // Heats numbered 1, 2, … without a gap.
+    std::vector<qint64> dueNumbers;
+    for (qint64 h = 1; h <= heats; ++h)
+        dueNumbers.push_back(h);
+    if (numbers != dueNumbers)
+        out << QStringLiteral("%1: heats %2, the rules number them %3").arg(what, listed(numbers), QStringLiteral("1..%1").arg(heats));
+    if (sizes != dueSizes)
+        out << QStringLiteral("%1: heats of %2 %3, the rules deal %4 %3 in heats of %5 into %6 heats of %7")
+                   .arg(what, listed(sizes), unitsWord)
+                   .arg(units)
+                   .arg(size)
+                   .arg(heats)
+                   .arg(listed(dueSizes));
+    return out;
+}
+
 namespace {
 
 // A round with what its competition, group and event give it.
@@ -901,6 +949,7 @@ private:
         for (const Entry *e : taken)
             tied += !taken.empty() && e->result == taken.back()->result;
         const qint64 outright = n > q ? n - tied : n;
+        out_.cutTies += n > q;
 
         // The final's entries, each traced to the preliminary entry of its athletes.
         std::map<qint64, const Entry *> prelimOf;  // athlete → preliminary entry
@@ -942,42 +991,11 @@ private:
                        .arg(wanted)
                        .arg(n);
 
-        // Heats of the competition's size, dealt in turn: sizes differ by at
-        // most one; lanes from the middle, or running orders from 1.
-        const qint64 size = final.heatSize;
-        if (size <= 0 || q == 0 || finalists.empty())
-            return;
-        const qint64 heats = q > size ? (q + size - 1) / size : 1;
         std::map<qint64, std::vector<qint64>> lanes;  // heat → lanes
         for (const Entry &f : finalists)
             lanes[f.heat].push_back(f.lane);
-        std::multiset<qint64> sizes, dueSizes;
-        for (qint64 h = 0; h < heats; ++h)
-            dueSizes.insert(q / heats + (h < q % heats ? 1 : 0));
-        for (auto &[heat, l] : lanes) {
-            sizes.insert(qint64(l.size()));
-            if (heat < 1 || heat > heats)
-                out << QStringLiteral("%1: heat %2 of %3 heats").arg(final.what()).arg(heat).arg(heats);
-            std::sort(l.begin(), l.end());
-            const qint64 m = qint64(l.size());
-            const qint64 low = final.heatRule == 1 ? (size - m) / 2 + 1 : 1;
-            std::vector<qint64> due;
-            for (qint64 x = low; x < low + m; ++x)
-                due.push_back(x);
-            if (l != due)
-                out << QStringLiteral("%1 heat %2: %3 %4, the heat rule gives %5")
-                           .arg(final.what())
-                           .arg(heat)
-                           .arg(final.heatRule == 1 ? QStringLiteral("lanes") : QStringLiteral("running orders"), listed(l))
-                           .arg(QStringLiteral("%1..%2").arg(low).arg(low + m - 1));
-        }
-        if (sizes != dueSizes)
-            out << QStringLiteral("%1: %2 heats for %3 finalists in heats of %4, not %5 heats of sizes differing by one at most")
-                       .arg(final.what())
-                       .arg(lanes.size())
-                       .arg(q)
-                       .arg(size)
-                       .arg(heats);
+        out << heatsByRule(final.what(), lanes, q, final.heatSize, final.heatRule, QStringLiteral("finalists"));
+        out_.multiHeatFinals += lanes.size() > 1;
     }
 
     struct Tally {
@@ -1238,6 +1256,146 @@ private:
 };
 
 }  // namespace
+
+
+QStringList firstRounds(kz::db::Database &d, int meet)
+{
+    QStringList out;
+    for (const auto r : d.query("SELECT x.KZ71, x.KZ69, x.KZ76, c.KZ6, e.KZ43, g.KZ96, g.KZ105, k.KZ95, k.KZ87 FROM DAKZ1 x "
+                                "JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                                "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
+                                "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
+                                "WHERE x.KZ72 = ? AND x.KZ76 IN (1, 3) ORDER BY x.KZ71",
+                                {meet})) {
+        const qint64 round = r["KZ71"].toInt();
+        const int form = int(r["KZ87"].toInt());
+        const QString what = QStringLiteral("round %1 (%2%3%4 %5)")
+                                 .arg(round)
+                                 .arg(r["KZ96"].toText(),
+                                      form == 3 ? QStringLiteral(" 男女混合 ") : r["KZ105"].toInt() == 1 ? QStringLiteral(" 男子 ") : QStringLiteral(" 女子 "),
+                                      r["KZ43"].toText(), r["KZ76"].toInt() == 1 ? QStringLiteral("预赛") : QStringLiteral("决赛"));
+        // The units: each entrant, or each class of a team event's entrants.
+        const qint64 units =
+            d.query(form == 1 ? "SELECT count(DISTINCT x.KZ84) FROM DAKZ3 x WHERE x.KZ82 = ? AND x.KZ83 = ?"
+                              : "SELECT count(DISTINCT a.KZ56 * 1000 + a.KZ55) FROM DAKZ3 x JOIN DAKZ15 a ON a.KZ57 = x.KZ84 "
+                                "AND a.KZ53 = x.KZ83 WHERE x.KZ82 = ? AND x.KZ83 = ?",
+                    {r["KZ69"].toInt(), meet})
+                .scalar()
+                .toInt();
+        std::map<qint64, std::vector<qint64>> lanes;
+        for (const auto h : d.query("SELECT DISTINCT KZ30, KZ37 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? ORDER BY KZ30, KZ37", {meet, round}))
+            lanes[h["KZ30"].toInt()].push_back(h["KZ37"].toInt());
+        out << heatsByRule(what, lanes, units, leading(r["KZ6"].toText()), int(r["KZ95"].toInt()),
+                           form == 1 ? QStringLiteral("entrants") : QStringLiteral("class teams"));
+    }
+    return out;
+}
+
+namespace {
+
+// A time of day "h:m" in minutes; nothing for a text that is none.
+std::optional<int> minutesOf(const QString &text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    bool okH = false, okM = false;
+    const int h = parts.size() == 2 ? parts[0].trimmed().toInt(&okH) : 0;
+    const int m = parts.size() == 2 ? parts[1].trimmed().toInt(&okM) : 0;
+    if (!okH || !okM || h < 0 || h > 24 || m < 0 || m > 59)
+        return std::nullopt;
+    return h * 60 + m;
+}
+
+QString timeText(int minutes)
+{
+    const int t = ((minutes % 1440) + 1440) % 1440;
+    return QStringLiteral("%1:%2").arg(t / 60, 2, 10, QLatin1Char('0')).arg(t % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The minutes a round of `earlierEvent` takes per athlete (field) or heat
+// (track) before the next at its place, for a new round of `layout` and
+// entry form `form`; nothing for a layout outside the table.
+std::optional<int> minutesPerUnit(int layout, int form, const QString &earlierEvent)
+{
+    std::vector<std::pair<const char *, int>> keywords;
+    int value = 0;
+    if (layout == 3) {
+        value = 4;
+        keywords = {{"铅球", 8}, {"手榴弹", 8}, {"垒球", 5}};
+    } else if (layout == 4) {
+        value = 8;
+    } else if ((layout == 1 || layout == 2) && form == 1) {
+        value = 10;
+        keywords = {{"60", 3}, {"100", 3}, {"200", 4}, {"400", 6}, {"800", 8}, {"1500", 10}, {"3000", 20}};
+    } else if (layout == 1 || layout == 2) {
+        value = 10;
+        keywords = {{"60", 8}, {"100", 10}, {"200", 15}, {"400", 20}};
+    } else {
+        return std::nullopt;
+    }
+    // The last keyword found decides.
+    for (const auto &[word, minutes] : keywords)
+        if (earlierEvent.contains(QString::fromUtf8(word)))
+            value = minutes;
+    return value;
+}
+
+}  // namespace
+
+QStringList startTimes(kz::db::Database &d, int meet)
+{
+    QStringList out;
+    const auto row = d.query("SELECT KZ28, KZ26 FROM DAKZ7 WHERE KZ20 = ?", {meet});
+    if (row.empty())
+        return {QStringLiteral("no meet row")};
+    struct Placed {
+        int start = 0, kind = 0;
+        qint64 venue = 0;
+        QString event, entrants;
+    };
+    std::map<qint64, std::vector<Placed>> sessions;  // session → its rounds placed so far
+    for (const auto r : d.query("SELECT x.KZ71, x.KZ70, x.KZ74, x.KZ75, e.KZ43, k.KZ86, k.KZ92, k.KZ94, k.KZ87 FROM DAKZ1 x "
+                                "JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
+                                "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
+                                "WHERE x.KZ72 = ? ORDER BY x.KZ71",
+                                {meet})) {
+        const qint64 session = r["KZ74"].toInt();
+        const int kind = int(r["KZ86"].toInt());
+        const qint64 venue = r["KZ92"].toInt();
+        const QString stored = r["KZ70"].toText();
+        const QString what = QStringLiteral("round %1 (%2, session %3)").arg(r["KZ71"].toInt()).arg(r["KZ43"].toText()).arg(session);
+        auto &placed = sessions[session];
+        // The latest round placed before it in its place: a field venue, or the track.
+        const Placed *earlier = nullptr;
+        for (const Placed &p : placed)
+            if (p.kind == kind && (kind != 1 || p.venue == venue) && (!earlier || p.start > earlier->start))
+                earlier = &p;
+        std::optional<int> due;
+        QString dueText;
+        if (!earlier) {
+            const QString hours = row[0][session % 2 == 1 ? "KZ28" : "KZ26"].toText().section(QLatin1Char('-'), 0, 0);
+            due = minutesOf(hours);
+            if (!due)
+                out << QStringLiteral("%1: the session's start \"%2\" is no time of day").arg(what, hours);
+        } else if (const auto per = minutesPerUnit(int(r["KZ94"].toInt()), int(r["KZ87"].toInt()), earlier->event)) {
+            const QString part = earlier->entrants.contains(QLatin1Char('/'))
+                                     ? earlier->entrants.section(QLatin1Char('/'), kind == 1 ? 0 : 1, kind == 1 ? 0 : 1)
+                                     : QString();
+            const qint64 count = leading(part);
+            due = earlier->start + *per * int(count > 0 ? count : 1);
+        }
+        if (due)
+            dueText = timeText(*due);
+        if (stored != dueText)
+            out << QStringLiteral("%1: starts \"%2\", the schedule's rule gives \"%3\"%4")
+                       .arg(what, stored, dueText,
+                            earlier ? QStringLiteral(" (after %1 at %2, %3)").arg(earlier->event, timeText(earlier->start), earlier->entrants)
+                                    : QStringLiteral(" (the session's start)"));
+        // What follows goes by the rule's time, so one wrong start is one row;
+        // a time past midnight has wrapped, and the latest is by time of day.
+        placed.push_back({due ? ((*due % 1440) + 1440) % 1440 : 0, kind, venue, r["KZ43"].toText(), r["KZ75"].toText()});
+    }
+    return out;
+}
 
 Reckoning reckon(kz::db::Database &d, int meet, const std::vector<Record> &before) { return Reckoner(d, meet, before).run(); }
 

@@ -58,6 +58,27 @@ QString listed(const Numbers &numbers, const QString &between = QStringLiteral("
 // the grade's class word, or nothing for a grade of one class.
 QString classLabel(qint64 classes, qint64 cls, const QString &word);
 
+// The heats of a round (heat → the lanes or running orders of its entries)
+// against the draw's rules: `units` entries dealt into the fewest heats of
+// at most `size` (one heat when they fit or no size is set), sizes
+// differing by one at most, numbered 1, 2, … without a gap; in each heat of
+// m entries lanes (heat rule 1) the m in the middle of `size`, else running
+// orders 1..m. The rows that break them, each starting with `what`.
+QStringList heatsByRule(const QString &what, std::map<qint64, std::vector<qint64>> lanes, qint64 units, qint64 size, int heatRule,
+                        const QString &unitsWord);
+// Every first round (preliminary or direct final) of the meet held to
+// heatsByRule: its units are its competition's entrants, or for a team event
+// their classes.
+QStringList firstRounds(kz::db::Database &d, int meet);
+// Every round's start time against the schedule's rule, rounds taken in the
+// order they were placed: the first of its session on its field venue, or
+// the first track round of its session, starts when the session starts;
+// every other follows the latest placed before it there, by the minutes per
+// athlete or heat of that round's event (the table of the rule), past
+// midnight wrapped, the latest taken by time of day. A session's start is
+// read as a time of day ("9:5" is 09:05); times are hh:mm.
+QStringList startTimes(kz::db::Database &d, int meet);
+
 // A school record row (DAKZ12).
 struct Record {
     QString meet, event, round, group, grade, className, name, bib, unit;
@@ -92,6 +113,8 @@ struct Reckoning {
     std::map<ClassKey, ClassTotal> classes;  // every class with points
     int finals = 0;         // finals ranked
     int lineUps = 0;        // finals after preliminaries held against their qualifiers
+    int multiHeatFinals = 0;  // of those, dealt into more than one heat
+    int cutTies = 0;          // of those, with entries tied at the qualifying cut
     int combinedGroups = 0;
     int sharedTies = 0;   // ties at a place reached, shared
     int settledTies = 0;  // ties at a place reached, settled one place each

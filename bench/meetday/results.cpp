@@ -3,8 +3,10 @@
 // the store, then the completion check the window runs after each store),
 // which ranks finals, builds finals from complete preliminaries and scores
 // combined events. A few status marks; results drawn from a small set of
-// values per round, so ties fall at places and at the cut, and five entries
-// of one final sharing its first place.
+// values per round, so ties fall at places; and made to happen: five entries
+// of one final sharing its first place, two entries of a final whose ties
+// are settled place by place tied, every entrant of one preliminary tied at
+// its cut.
 #include "meetday.h"
 #include "reckoning.h"
 
@@ -114,6 +116,12 @@ bool enterResults(Day &day)
     // the shared points' roundings differ, gets five entries tied at its
     // best result, to share the first place.
     int tieRound = 0;
+    // One preliminary of an individual event with more entrants than it
+    // qualifies gets them all tied at one result: the cut falls in a tie.
+    int cutRound = 0;
+    // One final whose ties are settled place by place gets its first two
+    // entries tied at its best result.
+    int settleRound = 0, settled = 0;
     // Rounds with open rows, again after each pass: finals get their rows
     // when their preliminaries are complete.
     for (int pass = 0; pass < 4; ++pass) {
@@ -144,6 +152,12 @@ bool enterResults(Day &day)
             if (tieRound == 0 && params->type > 1 && params->combined == 0 && params->entryForm == 1 && params->tieRule != 3 &&
                 roundingsDiffer(reckon::pointsList(d, params->scoring)) && unmarked > 5)
                 tieRound = round;
+            if (cutRound == 0 && params->type == 1 && params->combined == 0 && params->entryForm == 1 && unmarked > params->places &&
+                params->places > 0)
+                cutRound = round;
+            if (settleRound == 0 && params->type > 1 && params->combined == 0 && params->tieRule == 3 && unmarked >= 2 &&
+                d.query("SELECT count(DISTINCT KZ30 * 1000 + KZ37) FROM DAKZ4 WHERE KZ34 = ? AND KZ35 = ?", {round, meet}).scalar().toInt() > 2)
+                settleRound = round;
             for (const auto row : rows) {
                 const qint64 athlete = row["KZ32"].toInt();
                 // A team mate's store filled the row already.
@@ -160,7 +174,12 @@ bool enterResults(Day &day)
                     ++marked;
                 } else {
                     int b = drawn(round, athlete);
-                    if (round == tieRound && tied < 5) {
+                    if (round == cutRound) {
+                        b = 20;
+                    } else if (round == settleRound && settled < 2) {
+                        b = best;  // at the first place, which every final gives
+                        ++settled;
+                    } else if (round == tieRound && tied < 5) {
                         b = best;
                         ++tied;
                     } else if (round == tieRound && b == best) {
@@ -335,10 +354,23 @@ void checkRanking(Day &day)
             rows << QStringLiteral("grade %1 class %2 scores %3 and is not listed").arg(key.first).arg(key.second).arg(c.written());
     day.check(step, QStringLiteral("class totals as the rules' points sum"), rows);
     std::printf("  %d finals ranked (%d ties shared, %d settled place by place, %d five-way where the roundings part), %d line-ups "
-                "of finals, %d combined-event groups, %zu classes with %s points in all, %d results flagged against the records, "
-                "%d records set\n",
-                reckoned.finals, reckoned.sharedTies, reckoned.settledTies, reckoned.fiveWayTies, reckoned.lineUps, reckoned.combinedGroups,
-                scores.size(), qPrintable(reckon::pointsText(scored)), reckoned.flagged, reckoned.recordRows);
+                "of finals (%d tied at the cut, %d in several heats), %d combined-event groups, %zu classes with %s points in all, "
+                "%d results flagged against the records, %d records set\n",
+                reckoned.finals, reckoned.sharedTies, reckoned.settledTies, reckoned.fiveWayTies, reckoned.lineUps, reckoned.cutTies,
+                reckoned.multiHeatFinals, reckoned.combinedGroups, scores.size(), qPrintable(reckon::pointsText(scored)), reckoned.flagged,
+                reckoned.recordRows);
+    // The cases the rules treat apart, each of which the day makes happen:
+    // without one, the checks above held nothing of it.
+    rows.clear();
+    for (const auto &[n, what] : {std::pair{reckoned.fiveWayTies, "five entries sharing a place where the shared points' roundings part"},
+                                  std::pair{reckoned.settledTies, "a tie settled place by place"},
+                                  std::pair{reckoned.cutTies, "a tie at a preliminary's qualifying cut"},
+                                  std::pair{reckoned.multiHeatFinals, "a final after preliminaries dealt into several heats"}})
+        if (n == 0)
+            rows << QStringLiteral("no ") + QString::fromUtf8(what);
+    day.check(step, QStringLiteral("the day holds every case the rules treat apart"), rows);
+    // The meet as planned, still.
+    checkPlanned(day, step);
 }
 
 }  // namespace meetday

@@ -293,6 +293,7 @@ TEST_F(VelpaServer, AKilledServerTakesLibreOfficeAlongAndTheNextSweepsItsFolder)
 TEST_F(VelpaServer, AJobWhoseSenderWasKilledIsLeftUnprinted)
 {
     const QSet<QString> before = queue->pdfs();
+    const qsizetype jobsBefore = queue->jobIds().size();
     QProcess &first = send(QStringLiteral("张一"));
     folderWithOffice();  // LibreOffice is starting: the job is not printed yet
     first.kill();
@@ -300,8 +301,18 @@ TEST_F(VelpaServer, AJobWhoseSenderWasKilledIsLeftUnprinted)
     QProcess &second = send(QStringLiteral("王二"));
     ASSERT_TRUE(ended(second));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    // Had the first been printed, it would have reached the printer before the second.
-    const QString printed = printedSince(before, 2, 10000);
+    // The second's PDF, with the usual time. Had the first been printed, it
+    // would have reached the queue before the second: none other came.
+    const QStringList pdfs = queue->waitForPdfs(before, 1, 240000);
+    ASSERT_EQ(pdfs.size(), 1);
+    const QStringList all = queue->waitForPdfs(before, 2, 0);
+    QString printed;
+    for (const QString &pdf : all) {
+        printed += kz::cupspdf::pdfText(pdf, true);
+        QFile::remove(pdf);
+    }
+    EXPECT_EQ(all.size(), 1) << printed.toStdString();
+    EXPECT_EQ(queue->jobIds().size(), jobsBefore + 1);
     EXPECT_TRUE(printed.contains(QStringLiteral("王二")));
     EXPECT_FALSE(printed.contains(QStringLiteral("张一")));
 }

@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -78,15 +78,6 @@ Queue::~Queue() { stop(); }
 Queue::Started Queue::start(const QString &workFolder)
 {
     reason_.clear();
-    if (!lock_) {
-        lock_ = new QLockFile(QDir::temp().absoluteFilePath(QStringLiteral("kz-print-test.lock")));
-        if (!lock_->tryLock(30 * 60 * 1000)) {
-            reason_ = QStringLiteral("another run kept the print lock for 30 minutes");
-            delete lock_;
-            lock_ = nullptr;
-            return Started::Failed;
-        }
-    }
     if (::geteuid() != 0 && !serverAnswers()) {
         // cups-pdf runs as root under cupsd; a cupsd of our own cannot give it that.
         reason_ = QStringLiteral("no CUPS server answers and, not being root, this program cannot run cupsd with "
@@ -146,6 +137,10 @@ bool Queue::startOwnServer()
                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     QFile::setPermissions(serverDir_ + "/tmp", QFile::permissions(serverDir_) | QFile::WriteGroup | QFile::WriteOther);
     const QString socket = serverDir_ + "/cups.sock";
+    // Its jobs are numbered from a range of this process's own: cups-pdf
+    // names the files of every server's jobs in one folder by job id, and a
+    // server numbering from 1 would write another run's names.
+    const qint64 firstJob = qint64(::getpid() % 200000) * 10000 + 1;
     const bool written =
         writeFile(serverDir_ + "/cupsd.conf",
                   ("Listen " + socket + "\nWebInterface No\nBrowsing No\nLogLevel info\nPreserveJobFiles Yes\n"
@@ -155,7 +150,8 @@ bool Queue::startOwnServer()
                   ("ServerRoot " + serverDir_ + "\nRequestRoot " + serverDir_ + "/spool\nCacheDir " + serverDir_ +
                    "/cache\nStateDir " + serverDir_ + "/state\nTempDir " + serverDir_ + "/tmp\nAccessLog " + serverDir_ +
                    "/log/access_log\nErrorLog " + serverDir_ + "/log/error_log\nPageLog " + serverDir_ + "/log/page_log\n")
-                      .toUtf8());
+                      .toUtf8()) &&
+        writeFile(serverDir_ + "/cache/job.cache", QStringLiteral("NextJobId %1\n").arg(firstJob).toUtf8());
     if (!written) {
         reason_ = QStringLiteral("cannot write the server configuration in ") + serverDir_;
         return false;
@@ -200,56 +196,98 @@ void Queue::stopOwnServer()
 
 void Queue::stop()
 {
-    if (queueAdded_)
+    if (queueAdded_) {
+        // Ours left untaken (a test that failed half-way); nobody else's.
+        for (const QString &pdf : ownPdfs(false))
+            QFile::remove(pdf);
         run(QStringLiteral("lpadmin"), {"-x", name_});
+    }
     queueAdded_ = false;
     stopOwnServer();
-    delete lock_;  // unlocks
-    lock_ = nullptr;
+}
+
+QString Queue::folder() { return anonymousFolder(); }
+
+int Queue::jobOf(const QString &fileName)
+{
+    // cups-pdf labels a file with its job after the title or before it.
+    static const QRegularExpression label(QStringLiteral("(?:-job_(\\d+)\\.pdf$|^job_(\\d+)-)"));
+    const QRegularExpressionMatch m = label.match(fileName);
+    if (!m.hasMatch())
+        return 0;
+    return (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toInt();
+}
+
+Queue::Jobs Queue::jobs() const
+{
+    Jobs out;
+    if (!queueAdded_)
+        return out;
+    cups_job_t *jobs = nullptr;
+    const QByteArray queue = name_.toUtf8();
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ALL);
+    for (int i = 0; i < n; ++i) {
+        out.all.insert(jobs[i].id);
+        if (jobs[i].state == IPP_JSTATE_COMPLETED)
+            out.done.insert(jobs[i].id);
+    }
+    cupsFreeJobs(n, jobs);
+    return out;
+}
+
+QStringList Queue::ownPdfs(bool doneOnly) const
+{
+    const Jobs mine = jobs();
+    const QSet<int> &wanted = doneOnly ? mine.done : mine.all;
+    QStringList out;
+    if (wanted.isEmpty())
+        return out;
+    const QString dir = anonymousFolder();
+    for (const QString &name : QDir(dir).entryList({QStringLiteral("*.pdf")}, QDir::Files))
+        if (wanted.contains(jobOf(name)))
+            out << dir + QLatin1Char('/') + name;
+    return out;
 }
 
 QSet<QString> Queue::pdfs() const
 {
-    // cups-pdf names a file by the job's title and number, and a server of
-    // our own numbers from 1 again: a file left by an earlier run is written
-    // again, so it counts as new with its new time.
+    // A server of our own may number a job as an earlier run's did: a file
+    // left by that run and written again counts as new with its new time.
     QSet<QString> out;
-    for (const QFileInfo &f : QDir(anonymousFolder()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+    for (const QString &pdf : ownPdfs(false)) {
+        const QFileInfo f(pdf);
         out.insert(f.fileName() + QLatin1Char('\t') + QString::number(f.lastModified().toMSecsSinceEpoch()));
+    }
     return out;
 }
 
 QStringList Queue::waitForPdfs(const QSet<QString> &before, int count, int timeoutMs) const
 {
-    const QString out = anonymousFolder();
     QStringList found;
     QDeadlineTimer deadline(timeoutMs);
-    while (found.size() < count && !deadline.hasExpired()) {
-        QThread::msleep(200);
+    for (;;) {
         found.clear();
-        for (const QString &entry : pdfs() - before) {
-            const QString path = out + "/" + entry.section(QLatin1Char('\t'), 0, 0);
-            if (QFileInfo(path).size() > 0)
-                found << path;
+        // A job done has its file written whole.
+        for (const QString &pdf : ownPdfs(true)) {
+            const QFileInfo f(pdf);
+            if (f.size() > 0 && !before.contains(f.fileName() + QLatin1Char('\t') + QString::number(f.lastModified().toMSecsSinceEpoch())))
+                found << pdf;
         }
+        if (found.size() >= count || deadline.hasExpired())
+            break;
+        QThread::msleep(200);
     }
-    if (found.size() >= count)
-        QThread::msleep(500);  // the backend finishes writing
+    // Jobs are numbered in the order they were sent.
     std::sort(found.begin(), found.end(), [](const QString &a, const QString &b) {
-        return QFileInfo(a).lastModified() < QFileInfo(b).lastModified();
+        return jobOf(QFileInfo(a).fileName()) < jobOf(QFileInfo(b).fileName());
     });
     return found;
 }
 
 QList<int> Queue::jobIds() const
 {
-    cups_job_t *jobs = nullptr;
-    const QByteArray queue = name_.toUtf8();
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ALL);
-    QList<int> ids;
-    for (int i = 0; i < n; ++i)
-        ids << jobs[i].id;
-    cupsFreeJobs(n, jobs);
+    QList<int> ids = jobs().all.values();
+    std::sort(ids.begin(), ids.end());
     return ids;
 }
 

@@ -14,6 +14,14 @@
 // shapes without text (cairo's PostScript on that way does that to some Latin
 // glyphs), so with a cupsd of our own, which keeps the files it was sent,
 // bibs are read from the document the queue received.
+//
+// cups-pdf writes every run's files into one folder of the machine, each
+// named after its job's title and id ("…-job_N.pdf"). A run takes only the
+// PDFs of its own queue's jobs, by their ids, and removes only those: runs
+// side by side (two test commands, meetday beside the tests) leave each
+// other's files alone, with no lock between them. A cupsd of our own numbers
+// its jobs from a range of its own (by process id), so that two of them
+// never write the same name.
 
 #include <QByteArray>
 #include <QList>
@@ -25,7 +33,6 @@
 #include <string>
 #include <vector>
 
-class QLockFile;
 class QProcess;
 
 namespace kz::cupspdf {
@@ -41,29 +48,35 @@ public:
     Queue &operator=(const Queue &) = delete;
 
     enum class Started { Ready, CannotRun, Failed };
-    // Takes the machine's print lock (cups-pdf writes every run's files into
-    // one folder, so one run prints at a time), starts the server when it is
-    // ours, adds the queue and writes the font configuration into
-    // workFolder; sets FONTCONFIG_FILE, CUPS_USER and (own server)
+    // Starts the server when it is ours, adds the queue and writes the font
+    // configuration into workFolder; sets FONTCONFIG_FILE, CUPS_USER and (own server)
     // CUPS_SERVER for what this process starts. CannotRun: no cupsd can run
     // here (reason()); Failed: something that should be there is not.
     Started start(const QString &workFolder);
-    // Removes the queue, stops our server, lets go of the lock.
+    // Removes the PDFs of the queue's jobs still in the folder (and no
+    // other), removes the queue, stops our server.
     void stop();
     QString reason() const { return reason_; }
 
     QString name() const { return name_; }
-    // The PDFs in the folder cups-pdf writes to, each with its time of
+    // The folder cups-pdf writes to: the machine's, shared by every run.
+    static QString folder();
+    // The PDFs of this queue's jobs in that folder, each with its time of
     // change (a file written again is a new one).
     QSet<QString> pdfs() const;
-    // Waits until count new non-empty PDFs (not in before) are there; their
-    // paths, oldest first, or fewer when the time ran out.
+    // Waits until count new PDFs of this queue's jobs (not in before) are
+    // written whole (their jobs done); their paths, oldest first, or fewer
+    // when the time ran out. A PDF of another queue's job is never among
+    // them. Looks at least once, also with no time.
     QStringList waitForPdfs(const QSet<QString> &before, int count, int timeoutMs) const;
+    // The job a PDF of the folder was printed by, from its name; 0 for none.
+    static int jobOf(const QString &fileName);
     // The newest count documents the queue received, oldest first; empty
     // when the server is not ours.
     QStringList received(int count) const;
     // The ids of every job the queue has (waiting, printing or done), as
-    // its CUPS server lists them: a job is in the queue once listed.
+    // its CUPS server lists them, in the order they came: a job is in the
+    // queue once listed.
     QList<int> jobIds() const;
 
 private:
@@ -74,8 +87,13 @@ private:
     QString reason_;
     QString serverDir_;
     QProcess *server_ = nullptr;
-    QLockFile *lock_ = nullptr;
     bool queueAdded_ = false;
+    // This queue's jobs: every one, and those done (whose PDF is whole).
+    struct Jobs {
+        QSet<int> all, done;
+    };
+    Jobs jobs() const;
+    QStringList ownPdfs(bool doneOnly) const;
 };
 
 // The queue started for a program of tests: why its tests skip (no cupsd
