@@ -275,9 +275,11 @@ TEST(WorkFolders, OnlyFoldersOfEndedOwnersAreSwept)
     if (!givenAway)
         QDir(others).removeRecursively();
 
-    QStringList swept = kz::printhelper::sweepWorkFolders(tmp);
+    // Compared as sets: the killed server's folder has a random name.
+    QStringList swept = kz::printhelper::sweepWorkFolders(tmp), expected{killed, old};
     swept.sort();
-    EXPECT_EQ(swept, (QStringList{killed, old}));
+    expected.sort();
+    EXPECT_EQ(swept, expected);
     for (const QString &gone : {killed, old})
         EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
     for (const QString &kept : {live->path(), fresh, tmp + "/velpa-link01", elsewhere})
