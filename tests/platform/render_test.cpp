@@ -28,13 +28,7 @@ QString sample() { return kz::test::programDir() + QStringLiteral("/Awards1.docx
 // A script that stands in for a program: it runs the shell text given.
 QString script(const QString &dir, const QString &name, const QString &body)
 {
-    const QString path = dir + QLatin1Char('/') + name;
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
-    f.close();
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
+    return kz::test::shellScript(dir + QLatin1Char('/') + name, body);
 }
 
 using kz::cupspdf::alive;

@@ -56,16 +56,7 @@ bool waitUntil(const std::function<bool()> &done, int ms)
 
 using kz::cupspdf::processes;
 
-// A stand-in program: a shell script that runs the text given.
-QString script(const QString &path, const QString &body)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
-    f.close();
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
-}
+using kz::test::shellScript;
 
 // A PDF of one empty A4 page.
 QByteArray emptyPagePdf()
@@ -331,8 +322,8 @@ TEST_F(VelpaServer, ACertificateJobThatStopsPartWaySaysHowFarItCame)
     page.close();
     kz::print::Renderer::Options o;
     o.workFolder = kz::test::freshDir(QStringLiteral("renderer"));
-    o.office = script(bin + "/soffice.bin", QStringLiteral("exec sleep 600"));
-    o.pythons = {script(bin + "/python3", QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\n"
+    o.office = shellScript(bin + "/soffice.bin", QStringLiteral("exec sleep 600"));
+    o.pythons = {shellScript(bin + "/python3", QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\n"
                                                           "echo '{\"ready\": true}'\n"
                                                           "while read -r line; do\n"
                                                           "  out=$(printf '%s' \"$line\" | sed -n 's/.*\"out\":\"\\([^\"]*\\)\".*/\\1/p')\n"

@@ -116,6 +116,16 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QString shellScript(const QString &path, const QString &body)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
 std::vector<std::pair<std::uint32_t, QString>> inotifyEvents(int fd)
 {
     std::vector<std::pair<std::uint32_t, QString>> events;

@@ -36,6 +36,9 @@ std::string readToEnd(int fd);
 std::string roundTrip(int port, const std::string &bytes, const char *from = "127.0.0.1");
 // A file's bytes; empty when it cannot be read.
 QByteArray readAll(const QString &path);
+// A stand-in program at path: a shell script, executable by its owner, that
+// runs the text given. Returns the path.
+QString shellScript(const QString &path, const QString &body);
 // What a non-blocking inotify descriptor has gathered so far, in order: each
 // event's mask and the name of the entry it concerns.
 std::vector<std::pair<std::uint32_t, QString>> inotifyEvents(int fd);
