@@ -154,7 +154,8 @@ TEST(WordAppend, FormatThenTextThenNextFormat)
     const QString path = tempFile("append.docx");
     doc.save(path);
 
-    auto ps = bodyParagraphs(part(path));
+    const pugi::xml_document x = part(path);  // kept: the paragraphs point into it
+    auto ps = bodyParagraphs(x);
     ASSERT_EQ(ps.size(), 6u);
     EXPECT_EQ(paraText(ps[0]), "决 赛 成 绩 表");
     EXPECT_EQ(attr(ps[0], "w:pPr/w:jc"), "center");
@@ -194,7 +195,8 @@ TEST(WordAppend, HyphensToTheMarginOfThePage)
     const QString path = tempFile("margin-tab.docx");
     doc.save(path);
 
-    auto ps = bodyParagraphs(part(path));
+    const pugi::xml_document x = part(path);  // kept: the paragraphs point into it
+    auto ps = bodyParagraphs(x);
     ASSERT_EQ(ps.size(), 4u);
     const auto tab = [](const pugi::xml_node &p, const char *name) { return attr(p, "w:pPr/w:tabs/w:tab", name); };
     const auto twips = [](int mm) { return std::lround(mm * 1440 / 25.4); };
