@@ -91,10 +91,10 @@ public:
 
 private:
     std::string finish(Reply reply);
-    // The refusal of a connection over its address's share, or of one that
-    // found no place to wait its turn. Refusals come as fast as a client can
-    // reconnect: one log line per address and reason within refusalLogGap;
-    // the next one says how many were not written.
+    // The refusal of a connection over its address's share, or of one the
+    // full server had no place for (or displaced). Refusals come as fast as
+    // a client can reconnect: one log line per address and reason within
+    // refusalLogGap; the next one says how many were not written.
     static constexpr std::chrono::seconds refusalLogGap{10};
     static constexpr std::size_t maxRefusedAddresses = 1024;
     std::string crowded(kz::http::Fault why, const std::string &client);

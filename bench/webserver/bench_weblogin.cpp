@@ -71,8 +71,6 @@ Figures measure(const QString &file, int held, int runs, bool *ok, std::size_t *
     return f;
 }
 
-// Prints the figure's line, its limit to a hundredth of a millisecond;
-// whether its median is under the limit.
 // Bytes the heap hands out now.
 std::size_t heapInUse() { return mallinfo2().uordblks; }
 
@@ -106,6 +104,8 @@ bool sessionMemory(int addresses, int classes, int times)
     return mb < limitMb;
 }
 
+// Prints the figure's line, its limit to a hundredth of a millisecond;
+// whether its median is under the limit.
 bool report(const std::string &what, const std::vector<double> &times, double limitMs)
 {
     std::printf("%s: median %.2f ms, worst %.2f ms (limit %.2f ms)\n", what.c_str(), median(times),

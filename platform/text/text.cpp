@@ -4,22 +4,52 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <iconv.h>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace kz::text {
 
 namespace {
 
+// A conversion opened once per thread and kept: opening one per call takes
+// the C library's lock, and when two code pages take turns (the pages in
+// CP936, the forms read as GB18030) it unloads and reloads their modules
+// again and again, each time stalling every thread of the process.
+struct Conversion {
+    Conversion(const char *to, const char *from) : to(to), from(from), cd(iconv_open(to, from)) {}
+    ~Conversion()
+    {
+        if (cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cd);
+    }
+    Conversion(const Conversion &) = delete;
+    Conversion &operator=(const Conversion &) = delete;
+    std::string to, from;
+    iconv_t cd;
+};
+
+iconv_t conversion(const char *to, const char *from)
+{
+    thread_local std::deque<Conversion> open;  // a deque never moves what it holds
+    for (const Conversion &c : open)
+        if (c.to == to && c.from == from)
+            return c.cd;
+    return open.emplace_back(to, from).cd;
+}
+
 // One iconv conversion; returns the byte offset in `in` where it failed.
 bool convert(const char *to, const char *from, const QByteArray &in, QByteArray &out, qsizetype &failAt)
 {
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = conversion(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         failAt = 0;
         return false;
     }
+    // From the initial state, whatever an earlier call that failed left.
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     out.clear();
     out.resize(in.size() * 2 + 16);
     char *src = const_cast<char *>(in.constData());
@@ -46,7 +76,6 @@ bool convert(const char *to, const char *from, const QByteArray &in, QByteArray 
         iconv(cd, nullptr, nullptr, &dst, &dstLeft);
         out.resize(dst - out.data());
     }
-    iconv_close(cd);
     return ok;
 }
 
