@@ -26,6 +26,9 @@ class SpinBar;
 namespace kz::ui {
 class FlexGrid;
 }
+namespace kz::settingsrows {
+struct PrintRow;
+}
 
 class sysset : public QDialog {
     Q_OBJECT
@@ -211,7 +214,7 @@ private:
     void stepVenueSize(int row, int step);
     void stepPrint(int row, int step);
     // The print page's printer cells (rows 2 to 4) from settings row 1.
-    void showPrinterCells();
+    void showPrinterCells(const kz::settingsrows::PrintRow &row);
     void stepPaper(int row, int step);
     void openTemplate();
 };

@@ -70,15 +70,16 @@ void sysset::takePrinters(const QString &list, const QString &failure)
     }
     printerfailure = failure;
     printersread = true;
-    if (page() == PagePrint)
-        showPrinterCells();
+    if (page() != PagePrint)
+        return;
+    if (const auto row = kz::settingsrows::readPrintRow(Module1::db()))
+        showPrinterCells(*row);
 }
 
-void sysset::showPrinterCells()
+void sysset::showPrinterCells(const kz::settingsrows::PrintRow &row)
 {
     kz::ui::FlexGrid *g = MSFlexGrid1;
-    const auto row = kz::settingsrows::readPrintRow(Module1::db());
-    if (!row || g->rows() < 5)
+    if (g->rows() < 5)
         return;
     const auto text = [this](qint64 index) {
         if (printersread && printerfailure.isEmpty())
@@ -89,9 +90,9 @@ void sysset::showPrinterCells()
         return QStringLiteral("第%1台打印机").arg(index) +
                (printersread ? QStringLiteral("（无法读取打印机列表）") : QStringLiteral("（正在读取打印机列表）"));
     };
-    g->setTextMatrix(2, 1, text(row->checkInPrinter.value_or(0)));
-    g->setTextMatrix(3, 1, text(row->resultPrinter.value_or(0)));
-    g->setTextMatrix(4, 1, text(row->certificatePrinter.value_or(0)));
+    g->setTextMatrix(2, 1, text(row.checkInPrinter.value_or(0)));
+    g->setTextMatrix(3, 1, text(row.resultPrinter.value_or(0)));
+    g->setTextMatrix(4, 1, text(row.certificatePrinter.value_or(0)));
 }
 
 void sysset::show6()
@@ -115,7 +116,7 @@ void sysset::show6()
     for (int r = 1; r <= 8; ++r)
         g->setTextMatrix(r, 0, QString::fromUtf8(captions[r - 1]));
     g->setTextMatrix(1, 1, row->checkInCopies ? QString::number(*row->checkInCopies) + QStringLiteral("份") : QString());
-    showPrinterCells();
+    showPrinterCells(*row);
     g->setTextMatrix(5, 1, templateText(row->certificateTemplate.value_or(0)));
     g->setTextMatrix(6, 1, QStringLiteral("点此编辑，编辑后保存。"));
     g->setCellForeColor(6, 1, Qt::blue);

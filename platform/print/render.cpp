@@ -58,6 +58,26 @@ while True:
         time.sleep(0.05)
 desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
 
+def close(doc):
+    # Closed whatever went wrong with it.
+    if doc is not None:
+        try:
+            doc.close(True)
+        except Exception:
+            pass
+
+def convert(source, pdf):
+    doc = None
+    try:
+        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(source), "_blank", 0,
+                                           (prop("Hidden", True), prop("ReadOnly", True),
+                                            prop("MacroExecutionMode", 0)))
+        if doc is None:
+            raise RuntimeError("the document could not be opened")
+        doc.storeToURL(uno.systemPathToFileUrl(pdf), (prop("FilterName", "writer_pdf_Export"),))
+    finally:
+        close(doc)
+
 def warm(folder):
     # A Chinese document with a table, written as .docx and read back into a
     # PDF: Writer, both filters and the fonts are loaded now, so that the
@@ -75,18 +95,13 @@ def warm(folder):
         table.initialize(2, 2)
         text.insertTextContent(cursor, table, False)
         doc.storeToURL(uno.systemPathToFileUrl(made[0]), (prop("FilterName", "MS Word 2007 XML"),))
-        doc.close(True)
-        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(made[0]), "_blank", 0,
-                                           (prop("Hidden", True), prop("ReadOnly", True)))
-        doc.storeToURL(uno.systemPathToFileUrl(made[1]), (prop("FilterName", "writer_pdf_Export"),))
+        close(doc)
+        doc = None
+        convert(made[0], made[1])
     except Exception:
         pass
     finally:
-        if doc is not None:
-            try:
-                doc.close(True)
-            except Exception:
-                pass
+        close(doc)
         for f in made:
             try:
                 os.remove(f)
@@ -103,23 +118,11 @@ for line in sys.stdin:
         except Exception:
             pass
         break
-    doc = None
     try:
-        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(job["in"]), "_blank", 0,
-                                           (prop("Hidden", True), prop("ReadOnly", True),
-                                            prop("MacroExecutionMode", 0)))
-        if doc is None:
-            raise RuntimeError("the document could not be opened")
-        doc.storeToURL(uno.systemPathToFileUrl(job["out"]), (prop("FilterName", "writer_pdf_Export"),))
+        convert(job["in"], job["out"])
         answer(ok=True)
     except Exception as e:
         answer(error=str(e))
-    finally:
-        if doc is not None:
-            try:
-                doc.close(True)
-            except Exception:
-                pass
 )PY";
 
 // soffice.bin exits with this code after making a new profile, asking to be

@@ -17,7 +17,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -320,11 +320,9 @@ TEST_F(CheckInButton, WithoutAPrinterItRefusesAndEndsTheJob)
 TEST_F(CheckInButton, WhileTheWindowIsOpenAHelperKeepsThePrintServerWarm)
 {
     // A stand-in helper: notes its process id and arguments, then waits.
-    QFile helper(folder + "/Velpa.dat");
-    ASSERT_TRUE(helper.open(QIODevice::WriteOnly));
-    helper.write("#!/bin/sh\necho \"$$ $*\" >> \"$(dirname \"$0\")/started\"\nexec sleep 600\n");
-    helper.close();
-    helper.setPermissions(helper.permissions() | QFile::ExeOwner);
+    ASSERT_TRUE(QFileInfo(kz::test::shellScript(folder + "/Velpa.dat",
+                                                "echo \"$$ $*\" >> \"$(dirname \"$0\")/started\"\nexec sleep 600"))
+                    .isExecutable());
     // The helpers started so far: process id, then the arguments.
     const auto started = [&](qsizetype atLeast) {
         const QDeadlineTimer deadline(10000);

@@ -357,10 +357,9 @@ TEST_F(SyssetTest, APrintServiceThatCannotBeAskedKeepsTheStoredPrinters)
     const struct {
         const char *what;
         FakeCups::Behaviour behaviour;
-        QString said;
     } cases[] = {
-        {"refuses the connection", FakeCups::Behaviour::Refuses, cannotConnect},
-        {"hangs up", FakeCups::Behaviour::HangsUp, cannotConnect},
+        {"refuses the connection", FakeCups::Behaviour::Refuses},
+        {"hangs up", FakeCups::Behaviour::HangsUp},
     };
     db().exec("UPDATE DAKZ9 SET KZ13 = 1, KZ14 = 0, KZ15 = 2 WHERE KZ0 = 1");
     for (const auto &c : cases) {
@@ -381,7 +380,7 @@ TEST_F(SyssetTest, APrintServiceThatCannotBeAskedKeepsTheStoredPrinters)
         clickRow(w, 2)->clickUp();
         clickRow(w, 2)->clickDown();
         clickRow(w, 3)->clickUp();
-        EXPECT_EQ(s.messages(), QStringList(3, c.said));
+        EXPECT_EQ(s.messages(), QStringList(3, cannotConnect));
         EXPECT_EQ(setting(1, "KZ13"), 1);
         EXPECT_EQ(setting(1, "KZ14"), 0);
         EXPECT_EQ(setting(1, "KZ15"), 2);

@@ -47,6 +47,12 @@ QString anonymousFolder()
     return QStringLiteral("/var/spool/cups-pdf/ANONYMOUS");
 }
 
+// A PDF as pdfs() lists it: its name with its time of change.
+QString stamped(const QFileInfo &f)
+{
+    return f.fileName() + QLatin1Char('\t') + QString::number(f.lastModified().toMSecsSinceEpoch());
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -254,10 +260,8 @@ QSet<QString> Queue::pdfs() const
     // A server of our own may number a job as an earlier run's did: a file
     // left by that run and written again counts as new with its new time.
     QSet<QString> out;
-    for (const QString &pdf : ownPdfs(false)) {
-        const QFileInfo f(pdf);
-        out.insert(f.fileName() + QLatin1Char('\t') + QString::number(f.lastModified().toMSecsSinceEpoch()));
-    }
+    for (const QString &pdf : ownPdfs(false))
+        out.insert(stamped(QFileInfo(pdf)));
     return out;
 }
 
@@ -270,7 +274,7 @@ QStringList Queue::waitForPdfs(const QSet<QString> &before, int count, int timeo
         // A job done has its file written whole.
         for (const QString &pdf : ownPdfs(true)) {
             const QFileInfo f(pdf);
-            if (f.size() > 0 && !before.contains(f.fileName() + QLatin1Char('\t') + QString::number(f.lastModified().toMSecsSinceEpoch())))
+            if (f.size() > 0 && !before.contains(stamped(f)))
                 found << pdf;
         }
         if (found.size() >= count || deadline.hasExpired())
