@@ -2,6 +2,7 @@
 
 #include "core/meetdata.h"
 #include "core/numtext.h"
+#include "core/sessions.h"
 #include "core/settingsrows.h"
 
 #include <algorithm>
@@ -17,19 +18,6 @@ std::vector<CombinedEvent> combinedEvents(kz::db::Database &d, int meet)
     for (const kz::meetdata::Event &e : kz::meetdata::combinedEvents(d, meet))
         out.push_back({e.name, e.id});
     return out;
-}
-
-std::optional<int> startMinutes(const QString &time)
-{
-    const QStringList parts = time.trimmed().split(QLatin1Char(':'));
-    if (parts.size() < 2)
-        return std::nullopt;
-    bool okH = false, okM = false;
-    const int h = parts[0].toInt(&okH);
-    const int m = parts[1].toInt(&okM);
-    if (!okH || !okM || h < 0 || h > 23 || m < 0 || m > 59)
-        return std::nullopt;
-    return h * 60 + m;
 }
 
 namespace {
@@ -114,9 +102,12 @@ CompetitionList competitionList(kz::db::Database &d, int meet, int session, int 
             return rows[a].event->id < rows[b].event->id;
         });
     } else {
-        // Start times are texts such as "9:00" and "10:30": read as times,
-        // not compared as texts. A time that cannot be read goes last.
-        const auto minutes = [&rows](std::size_t i) { return startMinutes(rows[i].facts->round.start).value_or(INT_MAX); };
+        // Start times are texts such as "9:00" and "10:30": read as times
+        // (by the one time-of-day rule), not compared as texts. A time that
+        // cannot be read goes last.
+        const auto minutes = [&rows](std::size_t i) {
+            return kz::sessions::timeOfDay(rows[i].facts->round.start).value_or(INT_MAX);
+        };
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             if (category == 1) {
                 const int ea = rows[a].event->id, eb = rows[b].event->id;

@@ -55,9 +55,6 @@ struct CompetitionList {
 CompetitionList competitionList(kz::db::Database &d, int meet, int session, int category,
                                 const std::vector<CombinedEvent> &combined, kz::Problems &problems);
 
-// Minutes after midnight of a start time text "9:05"; nothing when it is none.
-std::optional<int> startMinutes(const QString &time);
-
 // The highest heat number of a round; 0 when it has no heat rows.
 int heatCount(kz::db::Database &d, int meet, int round);
 // "第1组/共3组", ...

@@ -1,8 +1,7 @@
 #include "documents/booklet_rounds.h"
 
 #include "core/meetdata.h"
-
-#include <QTime>
+#include "core/sessions.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,16 +9,7 @@
 
 namespace kz::documents::booklet {
 
-int minutesOfDay(const QString &time)
-{
-    const QString t = time.trimmed();
-    for (const char *form : {"H:mm", "H:m", "H:mm:ss", "H:m:s"}) {
-        const QTime read = QTime::fromString(t, QLatin1String(form));
-        if (read.isValid())
-            return read.hour() * 60 + read.minute();
-    }
-    return INT_MAX;
-}
+int minutesOfDay(const QString &time) { return kz::sessions::timeOfDay(time).value_or(INT_MAX); }
 
 namespace {
 

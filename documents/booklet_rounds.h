@@ -55,7 +55,8 @@ QString roundLabel(int number, const Round &round);
 // blanks before "取") and the start time.
 QString roundLine(int number, const Round &round, int blanksBeforeTake);
 
-// The start time as minutes of the day; times that cannot be read sort last.
+// The start time as minutes of the day, read by the one time-of-day rule
+// (kz::sessions::timeOfDay); times that cannot be read sort last.
 int minutesOfDay(const QString &time);
 
 }  // namespace kz::documents::booklet

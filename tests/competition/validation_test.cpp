@@ -2,6 +2,7 @@
 // flags, component points and the grid's number texts.
 #include "competition/choosers.h"
 #include "core/combinedpoints.h"
+#include "core/sessions.h"
 #include "competition/heatgrid.h"
 #include "competition/validation.h"
 
@@ -137,11 +138,12 @@ TEST(GridTexts, PointsClassLabelsHeatsAndTimes)
     EXPECT_EQ(heatItems(3), (QStringList{"第1组/共3组", "第2组/共3组", "第3组/共3组"}));
     EXPECT_TRUE(heatItems(0).isEmpty());
 
-    // Track rounds run by time of day: 9:00 before 10:30.
-    EXPECT_LT(*startMinutes("9:00"), *startMinutes("10:30"));
-    EXPECT_EQ(startMinutes("14:05"), 14 * 60 + 5);
-    EXPECT_FALSE(startMinutes("").has_value());
-    EXPECT_FALSE(startMinutes("上午").has_value());
+    // Track rounds run by time of day, read by core's one rule: 9:00 before 10:30.
+    using kz::sessions::timeOfDay;
+    EXPECT_LT(*timeOfDay("9:00"), *timeOfDay("10:30"));
+    EXPECT_EQ(timeOfDay("14:05"), 14 * 60 + 5);
+    EXPECT_FALSE(timeOfDay("").has_value());
+    EXPECT_FALSE(timeOfDay("上午").has_value());
 }
 
 }  // namespace
