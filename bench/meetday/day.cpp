@@ -235,11 +235,12 @@ bool numberScheduleDraw(Day &day)
         // No two athletes on one lane: in a team round, no two classes.
         rows.clear();
         for (const auto r : d.query(
-                 "SELECT h.KZ34, h.KZ30, h.KZ37, count(DISTINCT CASE WHEN (SELECT k.KZ87 FROM DAKZ16 c JOIN DAKZ2 e ON e.KZ45 = c.KZ8 "
-                 "AND e.KZ44 = c.KZ3 JOIN DAKZ8 k ON k.KZ88 = e.KZ43 WHERE c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72 LIMIT 1) IN (2, 3) "
-                 "THEN a.KZ56 * 1000 + a.KZ55 ELSE a.KZ57 END) AS units "
-                 "FROM DAKZ4 h JOIN DAKZ1 r ON r.KZ71 = h.KZ34 AND r.KZ72 = h.KZ35 JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
-                 "WHERE h.KZ35 = ? GROUP BY h.KZ34, h.KZ30, h.KZ37 HAVING units > 1 ORDER BY h.KZ34, h.KZ30, h.KZ37",
+                 QStringLiteral("SELECT h.KZ34, h.KZ30, h.KZ37, count(DISTINCT CASE WHEN (SELECT k.KZ87 FROM DAKZ16 c") +
+                     reckon::sql::competitionEvent +
+                     " WHERE c.KZ9 = r.KZ69 AND c.KZ3 = r.KZ72 LIMIT 1) IN (2, 3) "
+                     "THEN a.KZ56 * 1000 + a.KZ55 ELSE a.KZ57 END) AS units "
+                     "FROM DAKZ4 h JOIN DAKZ1 r ON r.KZ71 = h.KZ34 AND r.KZ72 = h.KZ35 JOIN DAKZ15 a ON a.KZ57 = h.KZ32 AND a.KZ53 = h.KZ35 "
+                     "WHERE h.KZ35 = ? GROUP BY h.KZ34, h.KZ30, h.KZ37 HAVING units > 1 ORDER BY h.KZ34, h.KZ30, h.KZ37",
                  {meet}))
             rows << QStringLiteral("round %1 heat %2 lane %3: %4 athletes or teams")
                         .arg(r["KZ34"].toInt()).arg(r["KZ30"].toInt()).arg(r["KZ37"].toInt()).arg(r["units"].toInt());

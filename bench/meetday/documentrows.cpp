@@ -183,13 +183,11 @@ std::map<qint64, RoundInfo> roundsOf(kz::db::Database &d, int meet)
 {
     static const QRegularExpression time(QStringLiteral("^(\\d{1,2}):(\\d{2})$"));
     std::map<qint64, RoundInfo> out;
-    for (const auto r : d.query("SELECT x.KZ71, x.KZ76, x.KZ70, x.KZ73, x.KZ74, x.KZ75, c.KZ136, c.KZ8, g.KZ96, g.KZ105, e.KZ43, "
-                                "k.KZ86, k.KZ87, k.KZ93, k.KZ94, k.KZ95, (SELECT n.KZ43 FROM DAKZ2 n WHERE n.KZ44 = x.KZ72 "
-                                "AND n.KZ45 = c.KZ136) AS combinedName FROM DAKZ1 x "
-                                "JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = x.KZ72 "
-                                "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = x.KZ72 "
-                                "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
-                                "WHERE x.KZ72 = ? ORDER BY x.KZ71",
+    for (const auto r : d.query(QStringLiteral("SELECT x.KZ71, x.KZ76, x.KZ70, x.KZ73, x.KZ74, x.KZ75, c.KZ136, c.KZ8, g.KZ96, g.KZ105, "
+                                               "e.KZ43, k.KZ86, k.KZ87, k.KZ93, k.KZ94, k.KZ95, (SELECT n.KZ43 FROM DAKZ2 n "
+                                               "WHERE n.KZ44 = x.KZ72 AND n.KZ45 = c.KZ136) AS combinedName FROM DAKZ1 x") +
+                                    reckon::sql::roundCompetition + reckon::sql::competitionGroup + reckon::sql::competitionEvent +
+                                    " WHERE x.KZ72 = ? ORDER BY x.KZ71",
                                 {meet})) {
         RoundInfo i;
         i.id = r["KZ71"].toInt();

@@ -26,16 +26,17 @@ namespace {
 
 // The finals of the meet's own competitions (no combined-event component),
 // with entry form and sort direction of their event.
-const char *kFinals = "SELECT x.KZ71, x.KZ69, x.KZ76, k.KZ87, k.KZ85 FROM DAKZ1 x JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
-                      "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                      "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
-                      "WHERE x.KZ72 = ? AND x.KZ76 IN (2, 3) AND c.KZ136 = 0 ORDER BY x.KZ71";
+QString finals()
+{
+    return QStringLiteral("SELECT x.KZ71, x.KZ69, x.KZ76, k.KZ87, k.KZ85 FROM DAKZ1 x") + reckon::sql::roundCompetition +
+           reckon::sql::competitionEvent + " WHERE x.KZ72 = ? AND x.KZ76 IN (2, 3) AND c.KZ136 = 0 ORDER BY x.KZ71";
+}
 
 // A final after preliminaries holding one athlete the preliminary did not
 // qualify: the worst of those left out takes a finalist's row.
 QString nonQualifier(kz::db::Database &d, int meet)
 {
-    for (const auto f : d.query(kFinals, {meet})) {
+    for (const auto f : d.query(finals(), {meet})) {
         if (f["KZ76"].toInt() != 2 || f["KZ87"].toInt() != 1)
             continue;
         const int final = int(f["KZ71"].toInt());
@@ -80,7 +81,7 @@ QString combinedTotal(kz::db::Database &d, int meet)
 // Of two entries sharing a place, the second moved one place down.
 QString splitShare(kz::db::Database &d, int meet)
 {
-    for (const auto f : d.query(kFinals, {meet})) {
+    for (const auto f : d.query(finals(), {meet})) {
         const auto tied = d.query("SELECT KZ31, KZ30, KZ37 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ31 IS NOT NULL AND KZ31 IN "
                                   "(SELECT KZ31 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ31 IS NOT NULL GROUP BY KZ31 "
                                   "HAVING count(DISTINCT KZ30 * 1000 + KZ37) > 1) ORDER BY KZ31, KZ30 DESC, KZ37 DESC LIMIT 1",
@@ -101,7 +102,7 @@ QString splitShare(kz::db::Database &d, int meet)
 
 QString doubledPoints(kz::db::Database &d, int meet)
 {
-    for (const auto f : d.query(kFinals, {meet}))
+    for (const auto f : d.query(finals(), {meet}))
         if (d.query("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ29 > 0", {meet, f["KZ71"].toInt()}).size()) {
             d.exec("UPDATE DAKZ4 SET KZ29 = KZ29 * 2 WHERE KZ35 = ? AND KZ34 = ? AND KZ29 IS NOT NULL", {meet, f["KZ71"].toInt()});
             return QStringLiteral("final %1: every point doubled").arg(f["KZ71"].toInt());
@@ -114,7 +115,7 @@ QString doubledPoints(kz::db::Database &d, int meet)
 QString unplacedWinner(kz::db::Database &d, int meet)
 {
     qint64 best = 0, units = 0;
-    for (const auto f : d.query(kFinals, {meet})) {
+    for (const auto f : d.query(finals(), {meet})) {
         const qint64 n = d.query("SELECT count(DISTINCT KZ30 * 1000 + KZ37) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ?", {meet, f["KZ71"].toInt()})
                              .scalar()
                              .toInt();
@@ -141,14 +142,12 @@ QString overLimit(kz::db::Database &d, int meet)
                            {meet});
     if (a.empty())
         return {};
-    const auto c = d.query("SELECT c.KZ9 FROM DAKZ16 c JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                           "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
-                           "WHERE c.KZ3 = ? AND c.KZ11 = ? AND c.KZ136 = 0 AND k.KZ87 = 1 AND NOT EXISTS(SELECT 1 FROM DAKZ3 x "
-                           "WHERE x.KZ83 = c.KZ3 AND x.KZ82 = c.KZ9 AND x.KZ84 = ?) ORDER BY c.KZ9",
+    const auto c = d.query(QStringLiteral("SELECT c.KZ9 FROM DAKZ16 c") + reckon::sql::competitionEvent +
+                               " WHERE c.KZ3 = ? AND c.KZ11 = ? AND c.KZ136 = 0 AND k.KZ87 = 1 AND NOT EXISTS(SELECT 1 FROM DAKZ3 x "
+                               "WHERE x.KZ83 = c.KZ3 AND x.KZ82 = c.KZ9 AND x.KZ84 = ?) ORDER BY c.KZ9",
                            {meet, a[0]["KZ100"].toInt(), a[0]["KZ57"].toInt()});
-    const qint64 has = d.query("SELECT count(*) FROM DAKZ3 x JOIN DAKZ16 c ON c.KZ9 = x.KZ82 AND c.KZ3 = x.KZ83 JOIN DAKZ2 e "
-                               "ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 "
-                               "WHERE KZ88 = e.KZ43) WHERE x.KZ83 = ? AND x.KZ84 = ? AND k.KZ87 = 1",
+    const qint64 has = d.query(QStringLiteral("SELECT count(*) FROM DAKZ3 x JOIN DAKZ16 c ON c.KZ9 = x.KZ82 AND c.KZ3 = x.KZ83") +
+                                   reckon::sql::competitionEvent + " WHERE x.KZ83 = ? AND x.KZ84 = ? AND k.KZ87 = 1",
                                {meet, a[0]["KZ57"].toInt()})
                            .scalar()
                            .toInt();
@@ -198,11 +197,10 @@ QString changedResult(kz::db::Database &d, int meet)
 kz::db::Result individualFinalRow(kz::db::Database &d, int meet, const char *condition)
 {
     return d.query(QStringLiteral("SELECT h.rowid AS id, h.KZ34, h.KZ32, h.KZ29, g.KZ104 FROM DAKZ4 h "
-                                  "JOIN DAKZ1 x ON x.KZ71 = h.KZ34 AND x.KZ72 = h.KZ35 JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
-                                  "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                                  "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
-                                  "WHERE h.KZ35 = ? AND x.KZ76 IN (2, 3) AND c.KZ136 = 0 AND k.KZ87 = 1 AND %1 ORDER BY h.rowid LIMIT 1")
-                       .arg(QLatin1String(condition)),
+                                  "JOIN DAKZ1 x ON x.KZ71 = h.KZ34 AND x.KZ72 = h.KZ35") +
+                       reckon::sql::roundCompetition + reckon::sql::competitionGroup + reckon::sql::competitionEvent +
+                       QStringLiteral(" WHERE h.KZ35 = ? AND x.KZ76 IN (2, 3) AND c.KZ136 = 0 AND k.KZ87 = 1 AND %1 ORDER BY h.rowid LIMIT 1")
+                           .arg(QLatin1String(condition)),
                    {meet});
 }
 
@@ -270,7 +268,7 @@ QString runnerUpRecord(kz::db::Database &d, int meet)
 // ranks as the rules give it, on results nobody typed.
 QString swappedResults(kz::db::Database &d, int meet)
 {
-    for (const auto f : d.query(kFinals, {meet})) {
+    for (const auto f : d.query(finals(), {meet})) {
         if (f["KZ87"].toInt() != 1)
             continue;
         const auto two = d.query("SELECT rowid AS id, KZ32, KZ36, KZ31, KZ29, KZ38 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ31 IN (2, 3) "
@@ -298,7 +296,7 @@ QString swappedResults(kz::db::Database &d, int meet)
 // gives one hundredth more.
 QString roundedShare(kz::db::Database &d, int meet)
 {
-    for (const auto f : d.query(kFinals, {meet})) {
+    for (const auto f : d.query(finals(), {meet})) {
         const auto place = d.query("SELECT KZ31 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ31 IS NOT NULL GROUP BY KZ31 "
                                    "HAVING count(DISTINCT KZ30 * 1000 + KZ37) = 5 ORDER BY KZ31 LIMIT 1",
                                    {meet, f["KZ71"].toInt()});
@@ -328,14 +326,13 @@ QString roundedShare(kz::db::Database &d, int meet)
 // registered, to the same event's competition of the other sex's group.
 QString otherSexEntry(kz::db::Database &d, int meet)
 {
-    const auto r = d.query("SELECT x.rowid AS id, x.KZ84, x.KZ82, o.KZ9 AS other FROM DAKZ3 x "
-                           "JOIN DAKZ16 c ON c.KZ9 = x.KZ82 AND c.KZ3 = x.KZ83 JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
-                           "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                           "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
-                           "JOIN DAKZ6 h ON h.KZ99 = g.KZ99 AND h.KZ96 = g.KZ96 AND h.KZ105 <> g.KZ105 "
-                           "JOIN DAKZ16 o ON o.KZ3 = c.KZ3 AND o.KZ8 = c.KZ8 AND o.KZ11 = h.KZ100 AND o.KZ136 = 0 "
-                           "WHERE x.KZ83 = ? AND c.KZ136 = 0 AND k.KZ87 = 1 AND NOT EXISTS(SELECT 1 FROM DAKZ3 y WHERE y.KZ83 = x.KZ83 "
-                           "AND y.KZ84 = x.KZ84 AND y.KZ82 = o.KZ9) ORDER BY x.rowid LIMIT 1",
+    const auto r = d.query(QStringLiteral("SELECT x.rowid AS id, x.KZ84, x.KZ82, o.KZ9 AS other FROM DAKZ3 x "
+                                          "JOIN DAKZ16 c ON c.KZ9 = x.KZ82 AND c.KZ3 = x.KZ83") +
+                               reckon::sql::competitionGroup + reckon::sql::competitionEvent +
+                               " JOIN DAKZ6 h ON h.KZ99 = g.KZ99 AND h.KZ96 = g.KZ96 AND h.KZ105 <> g.KZ105 "
+                               "JOIN DAKZ16 o ON o.KZ3 = c.KZ3 AND o.KZ8 = c.KZ8 AND o.KZ11 = h.KZ100 AND o.KZ136 = 0 "
+                               "WHERE x.KZ83 = ? AND c.KZ136 = 0 AND k.KZ87 = 1 AND NOT EXISTS(SELECT 1 FROM DAKZ3 y WHERE y.KZ83 = x.KZ83 "
+                               "AND y.KZ84 = x.KZ84 AND y.KZ82 = o.KZ9) ORDER BY x.rowid LIMIT 1",
                            {meet});
     if (r.empty())
         return {};
@@ -514,10 +511,9 @@ QString heatGap(kz::db::Database &d, int meet)
 // on the lane after its last: two heats whose sizes differ by two or more.
 QString heatSize(kz::db::Database &d, int meet)
 {
-    for (const auto round : d.query("SELECT h.KZ34 FROM DAKZ4 h JOIN DAKZ1 x ON x.KZ71 = h.KZ34 AND x.KZ72 = h.KZ35 "
-                                    "JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                                    "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
-                                    "WHERE h.KZ35 = ? AND k.KZ87 = 1 GROUP BY h.KZ34 HAVING count(DISTINCT h.KZ30) >= 2 ORDER BY h.KZ34",
+    for (const auto round : d.query(QStringLiteral("SELECT h.KZ34 FROM DAKZ4 h JOIN DAKZ1 x ON x.KZ71 = h.KZ34 AND x.KZ72 = h.KZ35") +
+                                        reckon::sql::roundCompetition + reckon::sql::competitionEvent +
+                                        " WHERE h.KZ35 = ? AND k.KZ87 = 1 GROUP BY h.KZ34 HAVING count(DISTINCT h.KZ30) >= 2 ORDER BY h.KZ34",
                                     {meet})) {
         const qint64 id = round["KZ34"].toInt();
         const auto heats = d.query("SELECT KZ30, count(*) AS n, max(KZ37) AS lane FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? GROUP BY KZ30 "
@@ -641,16 +637,14 @@ QString plantStep(const QString &kind)
 
 bool plant(Day &day, const QString &kind, const QString &document)
 {
-    const auto it = plants().find(kind);
+    // The command line takes known faults alone.
+    const Plant &p = plants().at(kind);
     // A fault of several rows goes in whole or not at all.
     kz::db::Transaction transaction(day.d);
-    const QString done = it == plants().end() ? QString()
-                         : it->second.edit    ? it->second.edit(document)
-                                              : it->second.make(day.d, day.meet);
+    const QString done = p.edit ? p.edit(document) : p.make(day.d, day.meet);
     if (done.isEmpty())
         return day.check(QStringLiteral("planting"), QStringLiteral("the fault is planted"),
-                         {QStringLiteral("%1: %2").arg(kind, it == plants().end() ? QStringLiteral("no such fault; known: ") + plantKinds().join(QStringLiteral(", "))
-                                                                                  : QStringLiteral("nothing in the day to plant it in"))});
+                         {QStringLiteral("%1: nothing in the day to plant it in").arg(kind)});
     transaction.commit();
     std::printf("  planted %s: %s\n", qPrintable(kind), qPrintable(done));
     return true;

@@ -149,9 +149,9 @@ public:
     {
         if (const auto it = facts_.find(round); it != facts_.end())
             return it->second;
-        const auto r = d_.query("SELECT k.KZ94, k.KZ87, x.KZ69, (SELECT count(*) FROM DAKZ4 h WHERE h.KZ34 = x.KZ71 AND h.KZ35 = x.KZ72) "
-                                "AS n FROM DAKZ1 x JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 JOIN DAKZ2 e ON e.KZ45 = c.KZ8 "
-                                "AND e.KZ44 = c.KZ3 JOIN DAKZ8 k ON k.KZ88 = e.KZ43 WHERE x.KZ71 = ? AND x.KZ72 = ? LIMIT 1",
+        const auto r = d_.query(QStringLiteral("SELECT k.KZ94, k.KZ87, x.KZ69, (SELECT count(*) FROM DAKZ4 h WHERE h.KZ34 = x.KZ71 "
+                                               "AND h.KZ35 = x.KZ72) AS n FROM DAKZ1 x") +
+                                    reckon::sql::roundCompetition + reckon::sql::competitionEvent + " WHERE x.KZ71 = ? AND x.KZ72 = ?",
                                 {round, day_.meet});
         RoundFacts f;
         if (!r.empty())

@@ -1261,11 +1261,9 @@ private:
 QStringList firstRounds(kz::db::Database &d, int meet)
 {
     QStringList out;
-    for (const auto r : d.query("SELECT x.KZ71, x.KZ69, x.KZ76, c.KZ6, e.KZ43, g.KZ96, g.KZ105, k.KZ95, k.KZ87 FROM DAKZ1 x "
-                                "JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                                "JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3 "
-                                "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
-                                "WHERE x.KZ72 = ? AND x.KZ76 IN (1, 3) ORDER BY x.KZ71",
+    for (const auto r : d.query(QStringLiteral("SELECT x.KZ71, x.KZ69, x.KZ76, c.KZ6, e.KZ43, g.KZ96, g.KZ105, k.KZ95, k.KZ87 FROM DAKZ1 x") +
+                                    sql::roundCompetition + sql::competitionEvent + sql::competitionGroup +
+                                    " WHERE x.KZ72 = ? AND x.KZ76 IN (1, 3) ORDER BY x.KZ71",
                                 {meet})) {
         const qint64 round = r["KZ71"].toInt();
         const int form = int(r["KZ87"].toInt());
@@ -1353,10 +1351,8 @@ QStringList startTimes(kz::db::Database &d, int meet)
         QString event, entrants;
     };
     std::map<qint64, std::vector<Placed>> sessions;  // session → its rounds placed so far
-    for (const auto r : d.query("SELECT x.KZ71, x.KZ70, x.KZ74, x.KZ75, e.KZ43, k.KZ86, k.KZ92, k.KZ94, k.KZ87 FROM DAKZ1 x "
-                                "JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 "
-                                "JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
-                                "WHERE x.KZ72 = ? ORDER BY x.KZ71",
+    for (const auto r : d.query(QStringLiteral("SELECT x.KZ71, x.KZ70, x.KZ74, x.KZ75, e.KZ43, k.KZ86, k.KZ92, k.KZ94, k.KZ87 FROM DAKZ1 x") +
+                                    sql::roundCompetition + sql::competitionEvent + " WHERE x.KZ72 = ? ORDER BY x.KZ71",
                                 {meet})) {
         const qint64 session = r["KZ74"].toInt();
         const int kind = int(r["KZ86"].toInt());

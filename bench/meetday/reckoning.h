@@ -19,6 +19,19 @@
 
 namespace meetday::reckon {
 
+// The joins the day's own queries read rounds and competitions by, each
+// written once: a round x (DAKZ1) to its competition c (DAKZ16); c to its
+// meet event e (DAKZ2) and the catalogue event k of e's name (DAKZ8, the
+// first stored of the name); c to its group g (DAKZ6). Inner joins: a row
+// missing a link drops out. The day's own SQL, not core's readers: it reads
+// the data file apart from the code it checks.
+namespace sql {
+inline constexpr char roundCompetition[] = " JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72";
+inline constexpr char competitionEvent[] = " JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3"
+                                           " JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43)";
+inline constexpr char competitionGroup[] = " JOIN DAKZ6 g ON g.KZ100 = c.KZ11 AND g.KZ99 = c.KZ3";
+}  // namespace sql
+
 // The leading whole number of a text ("6名" gives 6, "8分制" 8), 0 when none.
 qint64 leading(const QString &text);
 // A result integer as it is shown for its unit ("12.34", "1.05.23", "5.02");

@@ -411,11 +411,10 @@ QStringList lateRegistration(Day &day)
     if (kz::imports::meetTakesImports(d, day.meet, asked.asker()))
         rows << QStringLiteral("the imports would take a class after the draw");
     // The desktop: a drawn competition takes no entry.
-    const auto drawn = d.query("SELECT x.KZ69, a.KZ57, a.KZ56, a.KZ55, a.KZ54, c.KZ8, c.KZ11, c.KZ136, k.KZ87 FROM DAKZ1 x "
-                               "JOIN DAKZ4 h ON h.KZ34 = x.KZ71 AND h.KZ35 = x.KZ72 "
-                               "JOIN DAKZ16 c ON c.KZ9 = x.KZ69 AND c.KZ3 = x.KZ72 "
-                               "JOIN DAKZ2 e ON e.KZ45 = c.KZ8 AND e.KZ44 = c.KZ3 JOIN DAKZ8 k ON k.KZ88 = e.KZ43 "
-                               "JOIN DAKZ15 a ON a.KZ53 = x.KZ72 AND a.KZ57 <> h.KZ32 WHERE x.KZ72 = ? AND x.KZ76 IN (1, 3) LIMIT 1",
+    const auto drawn = d.query(QStringLiteral("SELECT x.KZ69, a.KZ57, a.KZ56, a.KZ55, a.KZ54, c.KZ8, c.KZ11, c.KZ136, k.KZ87 FROM DAKZ1 x "
+                                              "JOIN DAKZ4 h ON h.KZ34 = x.KZ71 AND h.KZ35 = x.KZ72") +
+                                   reckon::sql::roundCompetition + reckon::sql::competitionEvent +
+                                   " JOIN DAKZ15 a ON a.KZ53 = x.KZ72 AND a.KZ57 <> h.KZ32 WHERE x.KZ72 = ? AND x.KZ76 IN (1, 3) LIMIT 1",
                                {day.meet});
     if (drawn.empty())
         rows << QStringLiteral("no drawn competition to try an entry in");
