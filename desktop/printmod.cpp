@@ -18,6 +18,7 @@ Printers printersOf(const kz::print::PrinterList &found)
     for (const QString &name : found.names)
         out.list += name + ',';
     out.failure = found.failure.message;
+    out.cause = found.failure.cause.isEmpty() ? found.failure.message : found.failure.cause;
     return out;
 }
 

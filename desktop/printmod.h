@@ -14,10 +14,11 @@ namespace printmod {
 QString listprinters();
 
 // listprinters' text, and why it is empty when the print service could not
-// be asked (empty when it answered).
+// be asked (empty when it answered): as said of a print, and the cause alone.
 struct Printers {
     QString list;
     QString failure;
+    QString cause;
 };
 // Both read the printers off the calling thread: a print service that is
 // slow to answer leaves the windows painting and their timers running

@@ -91,15 +91,16 @@ public:
     int printercount = 0;
     // They are read off the window's thread when it opens, so the window
     // opens at once whatever the print service does. Until they are in, and
-    // when the print service could not be asked (printerfailure says why),
+    // when the print service could not be asked (printerfailure says why, the
+    // cause alone: "无法连接打印服务（CUPS）"),
     // the print page shows the stored printer choices by number and keeps
     // them: its printer rows do not step.
     bool printersread = false;
     QString printerfailure;
-    // Takes the printers as read: printmod::listprinters' text and why it is
-    // empty when the print service could not be asked. A print page on show
-    // rewrites its printer cells.
-    void takePrinters(const QString &list, const QString &failure);
+    // Takes the printers as read by printmod::readPrintersLater: their list
+    // ("A,B,") and the cause when the print service could not be asked. A
+    // print page on show rewrites its printer cells.
+    void takePrinters(const QString &list, const QString &cause);
 
     // --- procedures ----------------------------------------------------------
     // Shows the bar or panel of page n and the grid for pages 1 to 8.

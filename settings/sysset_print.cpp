@@ -53,11 +53,11 @@ void sysset::loadPrinters()
     // answer is taken when it is in, unless printers were taken meanwhile.
     printmod::readPrintersLater(this, [this](const printmod::Printers &read) {
         if (!printersread)
-            kz::desktop::runGuarded([&] { takePrinters(read.list, read.failure); });
+            kz::desktop::runGuarded([&] { takePrinters(read.list, read.cause); });
     });
 }
 
-void sysset::takePrinters(const QString &list, const QString &failure)
+void sysset::takePrinters(const QString &list, const QString &cause)
 {
     if (list.isEmpty()) {
         printerlist = QStringList{QString()};
@@ -68,7 +68,7 @@ void sysset::takePrinters(const QString &list, const QString &failure)
         printerlist = list.split(QLatin1Char(','));
         printercount = static_cast<int>(printerlist.size()) - 1;
     }
-    printerfailure = failure;
+    printerfailure = cause;
     printersread = true;
     if (page() != PagePrint)
         return;

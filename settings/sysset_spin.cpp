@@ -28,15 +28,9 @@ int cellNumber(const QString &cell)
 }
 
 // Why the printer rows do not step: the print service's failure, said of
-// the list rather than of a print ("…，未打印。").
-QString unlistedPrinters(const QString &failure)
+// the list rather than of a print.
+QString unlistedPrinters(const QString &cause)
 {
-    QString cause = failure;
-    for (const QString &tail : {QStringLiteral("，未打印。"), QStringLiteral("。")})
-        if (cause.endsWith(tail)) {
-            cause.chop(tail.size());
-            break;
-        }
     return cause + QStringLiteral("，无法读取打印机列表，打印机设置未更改。");
 }
 

@@ -13,8 +13,9 @@ Failure noSuchPrinter(const QString &printer)
     return {QStringLiteral("本电脑没有名为“%1”的打印机，未打印。").arg(printer)};
 }
 
-Failure cannotConnect() { return {QStringLiteral("无法连接打印服务（CUPS），未打印。")}; }
-Failure noAnswer() { return {QStringLiteral("打印服务（CUPS）没有应答，未打印。")}; }
+Failure serviceFailure(const QString &cause) { return {cause + QStringLiteral("，未打印。"), cause}; }
+Failure cannotConnect() { return serviceFailure(QStringLiteral("无法连接打印服务（CUPS）")); }
+Failure noAnswer() { return serviceFailure(QStringLiteral("打印服务（CUPS）没有应答")); }
 
 // How long a connection may take, and how long the server may keep a request
 // waiting: a local or school-network CUPS answers in far less. Left to

@@ -10,6 +10,10 @@ namespace kz::print {
 // What went wrong, in words for the user; empty when the step worked.
 struct Failure {
     QString message;
+    // Why the print service could not be asked, without what that meant for
+    // a print ("…，未打印。"), for a caller that says what it meant in words
+    // of its own; empty for the other failures.
+    QString cause{};
     explicit operator bool() const { return !message.isEmpty(); }
 };
 

@@ -65,7 +65,8 @@ public:
     // change (a file written again is a new one).
     QSet<QString> pdfs() const;
     // Waits until count new PDFs of this queue's jobs (not in before) are
-    // written whole (their jobs done); their paths, oldest first, or fewer
+    // written whole (their jobs done); their paths in the order their jobs
+    // were sent, or fewer
     // when the time ran out. A PDF of another queue's job is never among
     // them. Looks at least once, also with no time.
     QStringList waitForPdfs(const QSet<QString> &before, int count, int timeoutMs) const;
