@@ -301,10 +301,17 @@ void CWebBmDlg::OnLine(const QByteArray &line)
 
 void CWebBmDlg::quit()
 {
+    SetAutoStart(1);
+    endServing();
+}
+
+void CWebBmDlg::endBySignal() { endServing(); }
+
+void CWebBmDlg::endServing()
+{
     if (tray_)
         tray_->hide();
     quitting_ = true;
-    SetAutoStart(1);
     timer_->stop();
     if (server_)
         server_->stop();

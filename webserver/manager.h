@@ -58,6 +58,10 @@ public:
     void OnLine(const QByteArray &line);
     // The tray icon was clicked.
     void OnTrayClick();
+    // A log-out or shut-down (TERM, HUP, INT): the server ends as the quit
+    // ends it but keeps its autostart entry, so that it starts again at the
+    // next log-in.
+    void endBySignal();
 
     int listeningPort() const;
     bool quitting() const { return quitting_; }
@@ -87,6 +91,7 @@ protected:
 
 private:
     void quit();
+    void endServing();
     void openAdmin(const char *query);
     void appendLog(const QString &line);
 

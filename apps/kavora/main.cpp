@@ -2,6 +2,7 @@
 #include "desktop/globals.h"
 #include "desktop/guard.h"
 #include "desktop/meet.h"
+#include "platform/ipc/signals.h"
 #include "platform/ui/translation.h"
 #include "platform/ui/ui.h"
 #include "shell/welcome.h"
@@ -39,6 +40,11 @@ int main(int argc, char **argv)
     kz::ui::installChineseTranslation();
     Module1::setAppPath(QCoreApplication::applicationDirPath());
     kz::shell::wire();
+
+    // A log-out or shut-down (TERM, HUP, INT) ends the program as its own
+    // end does, without asking: the data file is closed and nothing is left
+    // beside it for a file copied in later to take.
+    const kz::ipc::EndSignals endSignals([](int) { kz::desktop::endFromHandler(0); });
 
     welcome w;
     try {

@@ -1,5 +1,6 @@
 // Sorvel: the web registration server.
 #include "platform/ipc/instance.h"
+#include "platform/ipc/signals.h"
 #include "platform/ui/translation.h"
 #include "platform/ui/ui.h"
 #include "webserver/manager.h"
@@ -25,6 +26,9 @@ int main(int argc, char **argv)
     options.program = QCoreApplication::applicationFilePath();
     kz::webserver::CWebBmDlg window(options);
     QObject::connect(&window, &kz::webserver::CWebBmDlg::ended, &app, &QCoreApplication::quit);
+    // A log-out or shut-down (TERM, HUP, INT) ends the server with the data
+    // file closed and nothing left beside it.
+    const kz::ipc::EndSignals endSignals([&window](int) { window.endBySignal(); });
     try {
         if (!window.OnInitDialog())
             return 0;

@@ -1,6 +1,7 @@
 #include "platform/db/db.h"
 
 #include "platform/db/files.h"
+#include "platform/db/settle.h"
 #include "platform/text/text.h"
 
 #include <QFile>
@@ -294,6 +295,7 @@ void Database::close()
 {
     statements_.reset();  // finalized before the connection closes
     if (db_) {
+        settle::closing(db_);
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
@@ -396,6 +398,7 @@ Database Database::open(const QString &path, bool create)
             }
         }
         d.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        settle::opened(d.db_);
         return d;
     } catch (const Error &) {
         // The connection is closed by now.

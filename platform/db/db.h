@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -174,6 +176,11 @@ FileCheck::Verdict verdictOf(const Error &e);
 // Words for the user on a file that e kept from being read: what stood in the
 // way when it was the disk, else e's own message.
 QString unreadableText(const Error &e);
+
+// How long after a program's last write to a data file its write-ahead log
+// is folded into the file and emptied (2 s unless set; tests shorten it), so
+// that the file alone holds everything while the program is at rest.
+void setSettleDelay(std::chrono::milliseconds delay);
 
 // How thoroughly check() reads a file: quick looks at every page's structure,
 // full also matches every index to its table.

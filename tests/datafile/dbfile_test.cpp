@@ -8,12 +8,19 @@
 #include "printers.h"
 #include "testenv.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +147,94 @@ TEST(DbImage, CopyHoldsCommittedLogAndEqualsTheSettledFile)
     EXPECT_FALSE(QFile::exists(path + "-wal"));
     EXPECT_EQ(image, readAll(path));
     EXPECT_EQ(readAll(dir + "/copy.dat"), readAll(path));
+}
+
+qint64 logSize(const QString &path) { return QFileInfo(path + "-wal").size(); }
+
+bool waitFor(const std::function<bool()> &done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Soon after the last write the file alone holds everything, while the
+// connection stays open: a copy of the file itself misses nothing. A reader
+// that still looks at an older state holds the log until it is done.
+TEST(DbSettle, TheLogIsFoldedIntoTheFileSoonAfterTheLastWrite)
+{
+    kz::db::setSettleDelay(std::chrono::milliseconds(100));
+    const QString dir = kz::test::freshDir("settle");
+    const QString path = makeFile(dir);
+    Database d = Database::open(path);
+    d.exec("INSERT INTO T VALUES(3, '三')");
+    ASSERT_GT(logSize(path), 0);
+    ASSERT_TRUE(waitFor([&] { return logSize(path) == 0; })) << logSize(path);
+    ASSERT_TRUE(QFile::copy(path, dir + "/copy.dat"));
+    EXPECT_EQ(Database::openReadOnly(dir + "/copy.dat").query("SELECT group_concat(b, '') FROM T").scalar().toText(),
+              "一二三");
+
+    Database older = Database::open(path);
+    older.query("BEGIN");
+    older.query("SELECT count(*) FROM T");
+    d.exec("INSERT INTO T VALUES(4, '四')");
+    QThread::msleep(600);
+    EXPECT_GT(logSize(path), 0);  // not folded under the reader's feet
+    EXPECT_EQ(older.query("SELECT count(*) FROM T").scalar().toInt(), 3);
+    older.query("COMMIT");
+    EXPECT_TRUE(waitFor([&] { return logSize(path) == 0; })) << logSize(path);
+    EXPECT_EQ(d.query("SELECT group_concat(b, '') FROM T").scalar().toText(), "一二三四");
+    kz::db::setSettleDelay(std::chrono::milliseconds(2000));
+}
+
+// The writer of the test below, run as a program of its own so that it can
+// be killed: it writes six rows, says so, and waits to be killed.
+TEST(DbSettle, DISABLED_WriterThatIsKilled)
+{
+    kz::db::setSettleDelay(std::chrono::milliseconds(100));
+    Database d = Database::open(qEnvironmentVariable("KZ_TEST_WRITER_FILE"));
+    for (int i = 0; i < 6; ++i)
+        d.exec("INSERT INTO T VALUES(?, '网上报名')", {10 + i});
+    std::printf("written\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+// A program killed at rest, a clean data file copied in its place, and the
+// next start: the copied file holds what it held, nothing of the killed
+// program's writes.
+TEST(DbSettle, AProgramKilledAtRestLeavesNoLogACopiedFileTakes)
+{
+    const QString dir = kz::test::freshDir("killed");
+    const QString clean = makeFile(dir);
+    const QByteArray cleanBytes = readAll(clean);
+    const QString data = dir + "/KZDT.DAT";
+    writeFile(data, cleanBytes);
+
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KZ_TEST_WRITER_FILE", data);
+    writer.setProcessEnvironment(env);
+    writer.start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_also_run_disabled_tests", "--gtest_filter=DbSettle.DISABLED_WriterThatIsKilled"});
+    ASSERT_TRUE(waitFor([&] {
+        writer.waitForReadyRead(50);
+        return writer.readAllStandardOutput().contains("written") || writer.state() == QProcess::NotRunning;
+    }));
+    ASSERT_EQ(writer.state(), QProcess::Running);
+    waitFor([&] { return logSize(data) == 0; });
+    writer.kill();
+    ASSERT_TRUE(writer.waitForFinished(10000));
+
+    writeFile(data, cleanBytes);
+    Database next = Database::open(data);
+    EXPECT_EQ(next.query("SELECT count(*) FROM T").scalar().toInt(), 2);
 }
 
 TEST(DbCheck, TellsNewerDamagedAndForeignFilesApart)

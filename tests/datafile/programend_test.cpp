@@ -1,0 +1,140 @@
+// The two programs that keep the data file open, ended as a desktop ends them
+// at log-out or shut-down (TERM, HUP) or a terminal does (INT): each closes
+// the data file, so that what another connection wrote is in the file and
+// no log or shared-memory file is left beside it for a file copied in later.
+#include "platform/db/db.h"
+#include "testenv.h"
+#include "webfixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using kz::db::Database;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// A program folder of the test's own with the program and a data file that
+// holds a meet open for registration.
+QString programFolder(const QString &program)
+{
+    const QString dir = kz::test::freshDir("programs");
+    const QString from = kz::test::programDir() + "/" + program;
+    const QString to = dir + "/" + program;
+    // A hard link where the folders share a disk, else a copy: the program
+    // finds its folder from its own path, so a symbolic link would not do.
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        QFile::copy(from, to);
+    kz::test::makeWebDataFile(dir + "/KZDT.DAT");
+    return dir;
+}
+
+bool besideTheFile(const QString &data)
+{
+    return QFileInfo::exists(data + "-wal") || QFileInfo::exists(data + "-shm");
+}
+
+// Another connection commits a row while the program holds the file: the
+// row stays in the log, as the program's own last writes would.
+void writeWhileHeld(const QString &data)
+{
+    Database other = Database::open(data);
+    other.exec("INSERT INTO DAKZ7(KZ20, KZ22, KZ23) VALUES(900, '关机前写入的运动会', 0)");
+    other.close();
+    ASSERT_GT(QFileInfo(data + "-wal").size(), 0) << "the program does not hold the file";
+}
+
+void expectClosedCleanly(QProcess &p, const QString &data)
+{
+    ASSERT_TRUE(p.waitForFinished(20000)) << "still running";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal, not by itself";
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(besideTheFile(data)) << "a log or shared-memory file is left beside the data file";
+    // The file alone holds the row.
+    const Database after = Database::openReadOnly(data);
+    EXPECT_EQ(after.query("SELECT KZ22 FROM DAKZ7 WHERE KZ20 = 900").scalar().toText(), "关机前写入的运动会");
+}
+
+const int endSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+}  // namespace
+
+TEST(ProgramEnd, KavoraClosesTheDataFileOnEachEndSignal)
+{
+    for (const int sig : endSignals) {
+        SCOPED_TRACE(sig);
+        const QString dir = programFolder("Kavora");
+        const QString data = dir + "/KZDT.DAT";
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(dir + "/Kavora", {});
+        ASSERT_TRUE(p.waitForStarted());
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(data + "-shm"); })) << "it never opened the data file";
+        QThread::msleep(300);
+        writeWhileHeld(data);
+        ::kill(pid_t(p.processId()), sig);
+        expectClosedCleanly(p, data);
+    }
+}
+
+// Sorvel takes the first free port from 80: in a network of the test's own
+// it takes nothing of the machine's. Needs the right to make one (root).
+TEST(ProgramEnd, SorvelClosesTheDataFileOnEachEndSignal)
+{
+    if (::unshare(CLONE_NEWNET) != 0)
+        GTEST_SKIP() << "no network namespace of our own (needs root)";
+    {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        ifreq lo{};
+        std::snprintf(lo.ifr_name, sizeof lo.ifr_name, "lo");
+        ASSERT_EQ(::ioctl(fd, SIOCGIFFLAGS, &lo), 0);
+        lo.ifr_flags = short(lo.ifr_flags | IFF_UP);
+        ASSERT_EQ(::ioctl(fd, SIOCSIFFLAGS, &lo), 0);
+        ::close(fd);
+    }
+    for (const int sig : endSignals) {
+        SCOPED_TRACE(sig);
+        const QString dir = programFolder("Sorvel");
+        const QString data = dir + "/KZDT.DAT";
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(dir + "/Sorvel", {});
+        ASSERT_TRUE(p.waitForStarted());
+        // The log-in page: a connection thread opens the data file and keeps it.
+        std::string page;
+        ASSERT_TRUE(waitFor([&] {
+            page = kz::test::roundTrip(80, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+            return page.rfind("HTTP/1.1 200", 0) == 0;
+        })) << page;
+        writeWhileHeld(data);
+        ::kill(pid_t(p.processId()), sig);
+        expectClosedCleanly(p, data);
+        // A log-out is not the quit button: the server starts again at the next log-in.
+        EXPECT_TRUE(QFileInfo::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart/KzWebBm.desktop"));
+    }
+}
