@@ -286,6 +286,12 @@ Reply doLogin(Call &call)
     return r;
 }
 
+Reply endedSessionPage(Call &call, bool sent)
+{
+    return loginPage(call, sent ? QStringLiteral("登录已失效，刚才提交的内容没有保存，请重新登录后再提交。")
+                                : QStringLiteral("登录已失效，请重新登录。"));
+}
+
 Reply loginRoute(Call &call) { return loginPage(call); }
 Reply loginPostRoute(Call &call) { return doLogin(call); }
 

@@ -39,6 +39,12 @@ Reply loginPage(Call &call, const QString &errorLine = {}, ClassId selected = {}
 // of log-ins the full session table refuses (SessionTable).
 Reply doLogin(Call &call);
 
+// The log-in page for a request whose session has ended (idle too long,
+// given way to newer log-ins, or the cookie of another address): its red
+// line says so and, when the request sent a form, that nothing of it was
+// stored.
+Reply endedSessionPage(Call &call, bool sent);
+
 // Whether two passwords are equal, in a time that depends on their lengths
 // alone.
 bool samePassword(const std::string &a, const std::string &b);

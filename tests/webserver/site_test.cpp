@@ -727,6 +727,51 @@ TEST_F(WebSite, AFullTableRefusingNewcomersSaysSo)
     EXPECT_FALSE(logIn(1, 3, "3517", address(7)).empty());
 }
 
+TEST_F(WebSite, ARequestWhoseSessionHasEndedIsToldSo)
+{
+    using kz::webserver::SessionTable;
+    const QString ended = "登录已失效，请重新登录。";
+    // Sessions ended each way: idle past the limit, given way to newer
+    // log-ins of the class from the address, used from another address.
+    const std::string idle = logIn(1, 1, "3517");
+    now += SessionTable::idleLimit + std::chrono::minutes(1);
+    const std::string displaced = logIn(1, 2, "3517");
+    for (std::size_t i = 0; i < SessionTable::perClassAndAddress; ++i)
+        logIn(1, 2, "3517");
+    const std::string elsewhere = logIn(1, 3, "3517", "192.0.2.80");
+    const std::string live = logIn(3, 1, "3517");
+
+    const struct {
+        const char *what;
+        std::string bytes;
+        QString line;  // the red line ("" none), on the log-in page
+    } cases[] = {
+        {"the class page, idle", get("/VIEW", "session=" + idle), ended},
+        {"the class page, given way", get("/VIEW", "session=" + displaced), ended},
+        {"the class page, another address", get("/VIEW", "session=" + elsewhere), ended},
+        {"the athlete form", get("/BAOMING1", "session=" + idle), ended},
+        {"the password page", get("/PASS", "session=" + displaced), ended},
+        {"with other cookies after", get("/VIEW", "session=" + idle + "; theme=blue"), ended},
+        {"a token this server never gave", get("/VIEW", "session=0123456789abcdef0123456789abcdef"), ended},
+        // A first visit, a browser the log-in page has answered, the old
+        // form, and the log-in page itself carry no line.
+        {"no cookie", get("/VIEW"), ""},
+        {"the log-in page's cookie", get("/VIEW", "session=0-0"), ""},
+        {"the old pair form", get("/VIEW", "session=1-1"), ""},
+        {"the log-in page asked for", get("/", "session=" + idle), ""},
+        {"a path that fits no route", get("/nothing", "session=" + idle), ""},
+        {"a method no route has", post("/VIEW", "", "session=" + idle), ""},
+    };
+    for (const auto &c : cases) {
+        const std::string r = answer(c.bytes);
+        EXPECT_TRUE(isLoginPage(r)) << c.what;
+        EXPECT_EQ(redLine(r), c.line) << c.what;
+    }
+    EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
+    // A session that holds is served as before.
+    EXPECT_EQ(cookieOf(answer(get("/VIEW", "session=" + live))), live);
+}
+
 TEST(WebSessionTable, ALogInCostsTheSameHoweverManySessionsThereAre)
 {
     using kz::webserver::SessionTable;
