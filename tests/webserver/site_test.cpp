@@ -85,6 +85,19 @@ QString redLine(const std::string &reply)
 // Made-up client address number i (0, 1, …): 10.1.0.0 on.
 std::string address(std::size_t i) { return "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256); }
 
+// Whether the table still holds each token, used from its address.
+struct Held {
+    const char *what;
+    std::string token;
+    std::string client;
+    bool kept;
+};
+void expectHeld(kz::webserver::SessionTable &table, const std::vector<Held> &tokens)
+{
+    for (const auto &h : tokens)
+        EXPECT_EQ(table.find(h.token, h.client).has_value(), h.kept) << h.what;
+}
+
 class WebSite : public ::testing::Test {
 protected:
     void SetUp() override
@@ -834,12 +847,7 @@ TEST(WebSessionTable, OneAddressHoldsAFewTensOverAllClasses)
     const std::string late = table.add("192.0.2.8", {9, 1});
     const std::string later = table.add("192.0.2.8", {9, 2});
     EXPECT_EQ(table.size(), SessionTable::perAddress + 1);
-    const struct {
-        const char *what;
-        std::string token;
-        std::string client;
-        bool kept;
-    } after[] = {
+    expectHeld(table, {
         {"the first, used since", room[0], "192.0.2.8", true},
         {"the second, the least recently used", room[1], "192.0.2.8", false},
         {"the third", room[2], "192.0.2.8", false},
@@ -847,9 +855,7 @@ TEST(WebSessionTable, OneAddressHoldsAFewTensOverAllClasses)
         {"the newest", later, "192.0.2.8", true},
         {"the one before", late, "192.0.2.8", true},
         {"another address's", elsewhere, "192.0.2.9", true},
-    };
-    for (const auto &a : after)
-        EXPECT_EQ(table.find(a.token, a.client).has_value(), a.kept) << a.what;
+    });
 }
 
 TEST(WebSessionTable, AFullTableTakesFromTheAddressesHoldingTheMost)
@@ -878,12 +884,7 @@ TEST(WebSessionTable, AFullTableTakesFromTheAddressesHoldingTheMost)
         table.add(address(n), {1 + static_cast<int>(i % 12), 1 + static_cast<int>(i / 12 % 10)});
     }
     EXPECT_EQ(table.size(), SessionTable::maxSessions);
-    const struct {
-        const char *what;
-        std::string token;
-        std::string client;
-        bool kept;
-    } after[] = {
+    expectHeld(table, {
         {"the teacher's", teacher, "192.0.2.1", true},
         {"the idle one", idle, "192.0.2.2", true},
         {"the staff room's first", room[0], "192.0.2.4", true},
@@ -892,9 +893,7 @@ TEST(WebSessionTable, AFullTableTakesFromTheAddressesHoldingTheMost)
         // gave way first, then this one took its share.
         {"the busy address's first", busy[0], "192.0.2.31", false},
         {"the busy address's last", busy.back(), "192.0.2.31", true},
-    };
-    for (const auto &a : after)
-        EXPECT_EQ(table.find(a.token, a.client).has_value(), a.kept) << a.what;
+    });
 
     // A new teacher at a fresh address is let in, from the flood's share.
     const std::string fresh = table.add("192.0.2.50", {1, 1});
