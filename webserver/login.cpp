@@ -72,6 +72,9 @@ QString othersLine(std::chrono::seconds wait)
         .arg(wholeMinutes(wait));
 }
 
+// The log-in table is full and every address in it holds one session.
+QString tableFullLine() { return QStringLiteral("登录的用户过多，服务器暂不受理新的登录，请稍后再试！"); }
+
 // The page of a refused try, with the log line of what it started.
 Reply refusedPage(Call &call, ClassId cls, const LoginGuard::Verdict &v)
 {
@@ -254,7 +257,17 @@ Reply judgeLogin(Call &call)
     const LoginGuard::Verdict verdict = site.loginGuard().settle(client, cls, found);
     if (!verdict.in)
         return verdict.wait.count() == 0 ? loginPage(call, wrongPasswordLine(), cls) : refusedPage(call, cls, verdict);
-    call.token = site.sessions().add(call.request.client, cls);
+    const std::string token = site.sessions().add(call.request.client, cls);
+    if (token.empty()) {
+        Reply r = loginPage(call, tableFullLine(), cls);
+        if (const std::size_t refused = site.sessions().takeRefused(); refused > 0)
+            r.log = QStringLiteral("登录已满（%1个会话，每个地址各一个），新的登录已拒绝%2次，最近一次来自 %3")
+                        .arg(SessionTable::maxSessions)
+                        .arg(refused)
+                        .arg(clientText(client));
+        return r;
+    }
+    call.token = token;
     call.session = cls;
     return {redirectReply(call.token), {}};
 }
@@ -271,6 +284,12 @@ Reply doLogin(Call &call)
         lines << newsLine(n);
     r.log = lines.join(QStringLiteral("；"));
     return r;
+}
+
+Reply endedSessionPage(Call &call, bool sent)
+{
+    return loginPage(call, sent ? QStringLiteral("登录已失效，刚才提交的内容没有保存，请重新登录后再提交。")
+                                : QStringLiteral("登录已失效，请重新登录。"));
 }
 
 Reply loginRoute(Call &call) { return loginPage(call); }

@@ -35,8 +35,15 @@ Reply loginPage(Call &call, const QString &errorLine = {}, ClassId selected = {}
 // until its lock ends; one paused for wrong passwords at other classes only
 // is told so. While the guard's table is full and the allowance the
 // addresses outside it share is used up, a try from outside it gets a line
-// of its own (LoginGuard); the log hears of a full table, seldom.
+// of its own (LoginGuard); the log hears of a full table, seldom. So it does
+// of log-ins the full session table refuses (SessionTable).
 Reply doLogin(Call &call);
+
+// The log-in page for a request whose session has ended (idle too long,
+// given way to newer log-ins, or the cookie of another address): its red
+// line says so and, when the request sent a form, that nothing of it was
+// stored.
+Reply endedSessionPage(Call &call, bool sent);
 
 // Whether two passwords are equal, in a time that depends on their lengths
 // alone.

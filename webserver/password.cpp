@@ -148,6 +148,10 @@ Reply changePassword(Call &call)
     // this browser goes on with a new token.
     site.sessions().removeClass(cls);
     call.token = site.sessions().add(call.request.client, cls);
+    // The removal made room; only a full table's flood taking it meanwhile
+    // leaves the browser logged out.
+    if (call.token.empty())
+        call.session.reset();
     return passwordPage(call, PasswordState::Changed);
 }
 

@@ -122,7 +122,7 @@ std::optional<Authority> urlAuthority(std::string_view url)
     return readAuthority(rest.substr(0, rest.find_first_of("/?#")), defaultPort);
 }
 
-enum class Cookie { None, Session, Malformed };
+enum class Cookie { None, Session, Ended, Malformed };
 
 // The session cookie, read only when it comes first in the Cookie field.
 Cookie readCookie(Call &call)
@@ -140,7 +140,7 @@ Cookie readCookie(Call &call)
         call.session = call.site.sessions().find(text, call.request.client);
         if (call.session)
             call.token = text;
-        return call.session ? Cookie::Session : Cookie::None;
+        return call.session ? Cookie::Session : Cookie::Ended;
     }
     return isPair(value) ? Cookie::None : Cookie::Malformed;
 }
@@ -201,7 +201,8 @@ std::optional<std::string> crossSiteSource(const kz::http::Request &request)
 
 const Route *route(Call &call)
 {
-    if (readCookie(call) == Cookie::Malformed)
+    const Cookie cookie = readCookie(call);
+    if (cookie == Cookie::Malformed)
         return nullptr;
     const auto &table = routes();
     if (call.session && registrationClosed(call.site.db(), call.site.meet().id)) {
@@ -214,8 +215,13 @@ const Route *route(Call &call)
         for (const auto &row : table) {
             if (row.number == routeClosed || method != row.method || !fits(row, call.path))
                 continue;
-            if (row.number == routeLogin || (row.needsSession && !call.session))
+            if (row.number == routeLogin)
                 break;
+            if (row.needsSession && !call.session) {
+                if (cookie == Cookie::Ended)
+                    call.ended = &row;
+                break;
+            }
             return &row;
         }
     }

@@ -14,6 +14,7 @@
 namespace kz::webserver {
 
 class Site;
+struct Route;
 
 // One request as the routes see it.
 struct Call {
@@ -22,6 +23,9 @@ struct Call {
     std::string path;                // the request target
     std::optional<ClassId> session;  // the logged-in class, when there is one
     std::string token;               // its cookie value (a token), when there is one
+    // The row a request asked for with a token that no longer holds (lapsed,
+    // given way, from another address): no session, the log-in page says so.
+    const Route *ended = nullptr;
     // The cookie value the reply sets: the token, or noSessionCookie.
     std::string cookie() const { return session ? token : std::string(noSessionCookie); }
 };
@@ -55,8 +59,10 @@ inline constexpr int routeClosed = 18;  // any request of a class once registrat
 const std::vector<Route> &routes();
 
 // The route of a request: its row, or nothing for the log-in page. Sets the
-// call's session (ended when the path is "/" or nothing fits). Whether
-// registration has closed is read only for a request with a session.
+// call's session (ended when the path is "/" or nothing fits), and the row
+// it ended when a request for a class's page or form brings a token that no
+// longer holds. Whether registration has closed is read only for a request
+// with a session.
 const Route *route(Call &call);
 
 // Whether the request line is one the server reads at all (80 bytes at most).

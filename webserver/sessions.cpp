@@ -3,10 +3,13 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <utility>
 
 namespace kz::webserver {
 
 SessionTable::SessionTable(Clock clock) : clock_(std::move(clock)) {}
+
+SessionTable::~SessionTable() = default;
 
 SessionTable::Time SessionTable::now() const { return clock_ ? clock_() : std::chrono::steady_clock::now(); }
 
@@ -20,102 +23,201 @@ bool SessionTable::looksLikeToken(const std::string &value)
     return true;
 }
 
-void SessionTable::erase(Entries::iterator it)
+std::optional<SessionTable::Token> SessionTable::parse(const std::string &text)
 {
-    useOrder_.erase(it->second.inUseOrder);
-    if (const auto h = held_.find(it->second.holder); h != held_.end()) {
-        auto &tokens = h->second;
-        tokens.erase(std::remove(tokens.begin(), tokens.end(), it->first), tokens.end());
-        if (tokens.empty())
-            held_.erase(h);
+    if (!looksLikeToken(text))
+        return std::nullopt;
+    Token t;
+    for (std::size_t i = 0; i < 32; ++i) {
+        const char c = text[i];
+        std::uint64_t &half = i < 16 ? t.high : t.low;
+        half = half << 4 | static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
     }
-    entries_.erase(it);
+    return t;
+}
+
+std::string SessionTable::text(const Token &t)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out(32, '0');
+    for (std::size_t i = 0; i < 16; ++i) {
+        out[15 - i] = hex[(t.high >> (4 * i)) & 15];
+        out[31 - i] = hex[(t.low >> (4 * i)) & 15];
+    }
+    return out;
+}
+
+void SessionTable::setCount(Address *a, std::size_t count)
+{
+    if (a->count > 0)
+        ranks_[a->count].unlink(a);
+    a->count = count;
+    if (count > 0) {
+        ranks_[count].pushBack(a);
+        top_ = std::max(top_, count);
+    }
+    while (top_ > 0 && ranks_[top_].empty())
+        --top_;
+}
+
+void SessionTable::erase(Session *s)
+{
+    useOrder_.unlink(s);
+    const auto c = classes_.find(s->cls);
+    c->second.unlink(s);
+    if (c->second.empty())
+        classes_.erase(c);
+    Address *a = s->address;
+    a->sessions.unlink(s);
+    setCount(a, a->count - 1);
+    if (a->count == 0)
+        addresses_.erase(addresses_.find(*a->client));
+    sessions_.erase(sessions_.find(*s->token));
 }
 
 void SessionTable::dropLapsed(Time t)
 {
-    while (!useOrder_.empty()) {
-        const auto it = entries_.find(useOrder_.front());
-        if (t - it->second.lastUse <= idleLimit)
-            break;
-        erase(it);
+    while (useOrder_.first && t - useOrder_.first->lastUse > idleLimit)
+        erase(useOrder_.first);
+}
+
+SessionTable::Session *SessionTable::givesWay(const std::string &client, ClassId cls, bool *refused)
+{
+    *refused = false;
+    const auto found = addresses_.find(client);
+    Address *own = found == addresses_.end() ? nullptr : &found->second;
+    const std::size_t held = own ? own->count : 0;
+    if (own) {
+        // The class's least recently used token from this address, when the
+        // class holds all it may here.
+        Session *oldest = nullptr;
+        std::size_t ofClass = 0;
+        for (Session *s = own->sessions.last; s; s = s->prevAtAddress) {
+            if (s->cls == cls) {
+                oldest = s;
+                ++ofClass;
+            }
+        }
+        if (ofClass >= perClassAndAddress)
+            return oldest;
+        if (held >= perAddress)
+            return own->sessions.first;
     }
+    if (sessions_.size() < maxSessions)
+        return nullptr;
+    // Full: the address holding the most gives way when it would still hold
+    // as many as the newcomer's after; else the newcomer's own. Two
+    // addresses holding one apart never take turns at each other's tokens.
+    if (top_ >= held + 2)
+        return ranks_[top_].first->sessions.first;
+    if (own)
+        return own->sessions.first;
+    *refused = true;
+    return nullptr;
 }
 
 std::string SessionTable::add(const std::string &client, ClassId cls)
 {
+    const auto t = now();
+    std::lock_guard lock(mutex_);
+    dropLapsed(t);
+    bool refused = false;
+    if (Session *s = givesWay(client, cls, &refused))
+        erase(s);
+    if (refused) {
+        ++refused_;
+        return {};
+    }
     // The system's cryptographic source: a token cannot be guessed from
     // others seen before.
-    std::string token;
-    static const char hex[] = "0123456789abcdef";
-    const auto t = now();
-    std::lock_guard lock(mutex_);
-    dropLapsed(t);
-    Holder holder{cls, client};
-    if (const auto h = held_.find(holder); h != held_.end() && h->second.size() >= perClassAndAddress)
-        erase(entries_.find(h->second.front()));
-    if (entries_.size() >= maxSessions)
-        erase(entries_.find(useOrder_.front()));
+    Token token;
     do {
-        quint32 words[4];
+        quint64 words[2];
         QRandomGenerator::system()->fillRange(words);
-        token.clear();
-        for (quint32 w : words)
-            for (int i = 0; i < 8; ++i, w >>= 4)
-                token += hex[w & 15];
-    } while (entries_.count(token));
-    useOrder_.push_back(token);
-    held_[holder].push_back(token);
-    entries_.emplace(token, Entry{std::move(holder), t, std::prev(useOrder_.end())});
-    return token;
+        token = {words[0], words[1]};
+    } while (sessions_.count(token));
+    const auto [it, made] = sessions_.try_emplace(token);
+    Session &s = it->second;
+    s.token = &it->first;
+    s.lastUse = t;
+    s.cls = cls;
+    const auto [at, fresh] = addresses_.try_emplace(client);
+    Address &a = at->second;
+    if (fresh)
+        a.client = &at->first;
+    s.address = &a;
+    useOrder_.pushBack(&s);
+    a.sessions.pushBack(&s);
+    classes_[cls].pushBack(&s);
+    setCount(&a, a.count + 1);
+    return text(token);
 }
 
-std::optional<ClassId> SessionTable::find(const std::string &token, const std::string &client)
+std::optional<ClassId> SessionTable::find(const std::string &tokenText, const std::string &client)
 {
+    const auto token = parse(tokenText);
+    if (!token)
+        return std::nullopt;
     const auto t = now();
     std::lock_guard lock(mutex_);
     dropLapsed(t);
-    const auto it = entries_.find(token);
-    if (it == entries_.end())
+    const auto it = sessions_.find(*token);
+    if (it == sessions_.end())
         return std::nullopt;
-    Entry &e = it->second;
+    Session &s = it->second;
     // dropLapsed stops at the first live token, and a lapsed one can sit
     // behind it: the clock is read before the lock is taken, so a use read
     // earlier can be filed later.
-    if (t - e.lastUse > idleLimit) {
-        erase(it);
+    if (t - s.lastUse > idleLimit) {
+        erase(&s);
         return std::nullopt;
     }
-    if (e.holder.client != client)
+    Address *a = s.address;
+    if (*a->client != client)
         return std::nullopt;
-    e.lastUse = t;
-    useOrder_.splice(useOrder_.end(), useOrder_, e.inUseOrder);
-    return e.holder.cls;
+    s.lastUse = t;
+    useOrder_.toBack(&s);
+    a->sessions.toBack(&s);
+    ranks_[a->count].toBack(a);
+    return s.cls;
 }
 
-void SessionTable::remove(const std::string &token)
+void SessionTable::remove(const std::string &tokenText)
 {
+    const auto token = parse(tokenText);
+    if (!token)
+        return;
     std::lock_guard lock(mutex_);
-    if (const auto it = entries_.find(token); it != entries_.end())
-        erase(it);
+    if (const auto it = sessions_.find(*token); it != sessions_.end())
+        erase(&it->second);
 }
 
 void SessionTable::removeClass(ClassId cls)
 {
     std::lock_guard lock(mutex_);
-    // The class's holders sit together in the ordered index.
-    for (auto h = held_.lower_bound(Holder{cls, std::string()}); h != held_.end() && h->first.cls == cls;) {
-        const std::vector<std::string> tokens = h->second;
-        ++h;  // erasing the holder's last token drops it from the index
-        for (const std::string &token : tokens)
-            erase(entries_.find(token));
-    }
+    const auto c = classes_.find(cls);
+    if (c == classes_.end())
+        return;
+    // Erasing the class's last token drops its chain: stop before that.
+    while (c->second.first != c->second.last)
+        erase(c->second.first);
+    erase(c->second.first);
 }
 
 std::size_t SessionTable::size() const
 {
     std::lock_guard lock(mutex_);
-    return entries_.size();
+    return sessions_.size();
+}
+
+std::size_t SessionTable::takeRefused()
+{
+    const auto t = now();
+    std::lock_guard lock(mutex_);
+    if (refused_ == 0 || (lastReport_ && t - *lastReport_ < refusalReportGap))
+        return 0;
+    lastReport_ = t;
+    return std::exchange(refused_, 0);
 }
 
 }  // namespace kz::webserver

@@ -141,7 +141,7 @@ std::string Site::handle(const kz::http::Request &request)
                 if (call.session)
                     sessions_.remove(call.token);
                 call.session.reset();
-                reply = loginPage(call);
+                reply = call.ended ? endedSessionPage(call, call.ended->writes) : loginPage(call);
             }
         }
     } catch (const kz::db::Error &e) {

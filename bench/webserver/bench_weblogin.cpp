@@ -44,14 +44,18 @@ struct Figures {
 };
 
 // Runs log-ins of every class from one address, and log-in pages asked for
-// from another, on a server that holds `held` sessions of other addresses.
+// from another, on a server that holds `held` sessions of other addresses,
+// each address as many as it may (a flood: when the table is full, each
+// log-in takes the place of one of theirs).
 Figures measure(const QString &file, int held, int runs, bool *ok, std::size_t *kept)
 {
     kz::webserver::Site site(file, {1, QStringLiteral("实验中学"), QStringLiteral("秋季运动会")}, {});
-    for (int i = 0; i < held; ++i)
-        site.sessions().add("10." + std::to_string(i >> 16) + "." + std::to_string((i >> 8) & 255) + "." +
-                                std::to_string(i & 255),
-                            {1, 1 + i % kClassesPerGrade});
+    for (int i = 0; i < held; ++i) {
+        const int a = i / static_cast<int>(kz::webserver::SessionTable::perAddress);
+        site.sessions().add("10." + std::to_string(a >> 16) + "." + std::to_string((a >> 8) & 255) + "." +
+                                std::to_string(a & 255),
+                            {1 + i % 12, 1 + i / 12 % kClassesPerGrade});
+    }
     *kept = site.sessions().size();
     Figures f;
     const std::string page = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";

@@ -9,8 +9,11 @@ escaping and a character CP936 lacks, renames him 刘䶮 (䶮: GBK bytes the
 browser sends, which CP936 lacks), is stopped by the page's script when a
 box breaks the limit, is refused by the server when the script is taken out
 of the way, and deletes the athlete when the server has the delete forms'
-routes.
+routes. When newer log-ins of the class end the session while the teacher
+fills a form in, the add is answered with the log-in page saying that it was
+not stored.
 """
+import http.client
 import os
 import sys
 
@@ -63,6 +66,19 @@ def athlete_rows(driver):
         cells = row.find_elements(By.TAG_NAME, "td")
         rows.append((cells[1].text, cells[2].text.strip()))
     return rows
+
+
+def log_in_elsewhere(base, value, times):
+    """TIMES log-ins of the class VALUE ("1%2C1") from this address, as
+    another browser behind it would send them."""
+    host, port = base[len("http://"):].split(":")
+    form = "D1=%s&TP=3517&PS=1&B1=%%CC%%E1%%BD%%BB" % value
+    for _ in range(times):
+        connection = http.client.HTTPConnection(host, int(port), timeout=10)
+        connection.request("POST", "/LOGIN", form, {"Content-Type": "application/x-www-form-urlencoded"})
+        status = connection.getresponse().status
+        connection.close()
+        check(status == 301, "a log-in from elsewhere: %d" % status)
 
 
 def main():
@@ -135,6 +151,37 @@ def main():
             check(athlete_rows(driver) == [], "after deleting: %r" % athlete_rows(driver))
         else:
             print("delete: the server has no /DEL1 route on this branch; adding and editing tested")
+        # The session ends while the teacher fills a form in (newer log-ins
+        # of the class from this address): the add is answered with the
+        # log-in page saying that nothing was stored, and nothing is.
+        before = athlete_rows(driver)
+        driver.find_element(By.NAME, "B3").click()
+        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1" in d.current_url)
+        driver.find_element(By.NAME, "T1").send_keys("王五")
+        boxes(driver)["跳远"].click()
+        log_in_elsewhere(base, "1%2C1", 4)
+        driver.find_element(By.NAME, "B1").click()
+        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/ADD"))
+        body = driver.find_element(By.TAG_NAME, "body").text
+        check("用户登陆" in body and "登录已失效，刚才提交的内容没有保存，请重新登录后再提交。" in body,
+              "the lapsed add's page: %r" % body)
+        red = driver.find_elements(By.CSS_SELECTOR, "font[color='#FF0000']")
+        check(len(red) == 1 and red[0].value_of_css_property("color") == "rgba(255, 0, 0, 1)",
+              "the lapsed add's line is red")
+        if shots:
+            driver.save_screenshot(shots + "_ended.png")
+        log_in(driver, base, "初一(1)班", "3517")
+        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+        check(athlete_rows(driver) == before, "the lapsed add stored nothing: %r" % athlete_rows(driver))
+        # A page asked for after the session ended says only that it has.
+        log_in_elsewhere(base, "1%2C1", 4)
+        driver.get(base + "/VIEW")
+        body = driver.find_element(By.TAG_NAME, "body").text
+        check("登录已失效，请重新登录。" in body and "没有保存" not in body, "the lapsed page: %r" % body)
+        # The log-in page it answered with ended the cookie: no line again.
+        driver.get(base + "/VIEW")
+        body = driver.find_element(By.TAG_NAME, "body").text
+        check("用户登陆" in body and "登录已失效" not in body, "after the lapsed page: %r" % body)
     print("browser registration: %d failed" % len(failures))
     return 1 if failures else 0
 

@@ -397,6 +397,43 @@ TEST_F(WebForms, WritesPostedFromAPageOfAnotherSiteAreRefusedAndStoreNothing)
     EXPECT_EQ(athletes(), (std::vector<int>{2, 3, 4, 5, 6}));
 }
 
+TEST_F(WebForms, WritesWithAnEndedSessionStoreNothingAndSaySo)
+{
+    // The class's session gives way to newer log-ins of the class from the
+    // same address while its teacher fills a form in.
+    const std::string ended = meet.logIn(1, 1, "3517");
+    ASSERT_FALSE(ended.empty());
+    for (std::size_t i = 0; i < kz::webserver::SessionTable::perClassAndAddress; ++i)
+        meet.logIn(1, 1, "3517");
+    const struct {
+        const char *what;
+        std::string path;
+        std::string body;
+    } writes[] = {
+        {"storing an athlete", "/ADD", "xb=1&T1=%CD%F5&KZ57=0&C1=3&DAKZ3=1"},
+        {"editing an athlete", "/ADD", "xb=1&T1=%CD%F5&KZ57=1&C1=3"},
+        {"deleting men", "/DEL1", "manc1=1&manc1=2"},
+        {"deleting women", "/DEL2", "mmc1=4"},
+        {"the leader names", "/ADDLINGDUI", "TL=%CD%F5&LD=1"},
+        {"the password", "/PASS", "pold=3517&pnew1=abcd&pnew2=abcd"},
+    };
+    const QString before = meet.writableState();
+    for (const auto &w : writes) {
+        // Told that nothing was stored; without a cookie, a first visit's
+        // plain log-in page.
+        const std::string told = meet.answer(post(w.path, w.body, ended));
+        EXPECT_TRUE(isLoginPage(told)) << w.what;
+        EXPECT_TRUE(bodyOf(told).contains("<font color=\"#FF0000\">登录已失效，刚才提交的内容没有保存，"
+                                          "请重新登录后再提交。</font>"))
+            << w.what;
+        const std::string plain = meet.answer(post(w.path, w.body));
+        EXPECT_TRUE(isLoginPage(plain)) << w.what;
+        EXPECT_FALSE(bodyOf(plain).contains("#FF0000")) << w.what;
+    }
+    EXPECT_EQ(meet.writableState(), before);
+    EXPECT_TRUE(meet.logged.isEmpty()) << meet.logged.join('\n').toStdString();
+}
+
 TEST(WebFormValues, PostedIds)
 {
     using kz::webserver::postedIds;

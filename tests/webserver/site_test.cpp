@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <set>
 
 using kz::webserver::Site;
 
@@ -83,6 +84,19 @@ QString redLine(const std::string &reply)
 
 // Made-up client address number i (0, 1, …): 10.1.0.0 on.
 std::string address(std::size_t i) { return "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256); }
+
+// Whether the table still holds each token, used from its address.
+struct Held {
+    const char *what;
+    std::string token;
+    std::string client;
+    bool kept;
+};
+void expectHeld(kz::webserver::SessionTable &table, const std::vector<Held> &tokens)
+{
+    for (const auto &h : tokens)
+        EXPECT_EQ(table.find(h.token, h.client).has_value(), h.kept) << h.what;
+}
 
 class WebSite : public ::testing::Test {
 protected:
@@ -674,6 +688,103 @@ TEST_F(WebSite, OneClassFromOneAddressHoldsOnlyAFewSessions)
     EXPECT_EQ(site->sessions().size(), 1u);
 }
 
+TEST_F(WebSite, AFloodOfLogInsFromOtherAddressesEndsNoTeachersSession)
+{
+    using kz::webserver::SessionTable;
+    // A teacher logs in and takes his time over a form, while a flood logs
+    // in with the printed password: every class four times from each of
+    // ever more addresses, 120 classes of a school.
+    const std::string teacher = logIn(1, 2, "3517");
+    ASSERT_FALSE(teacher.empty());
+    now += std::chrono::seconds(20);
+    const auto flood = [this](std::size_t addresses, std::size_t each) {
+        for (std::size_t i = 0; i < addresses * each; ++i) {
+            const int cls = static_cast<int>(i / 4 % 120);
+            const std::size_t a = i / each;
+            site->sessions().add("10.2." + std::to_string(a / 256) + "." + std::to_string(a % 256),
+                                 {1 + cls / 10, 1 + cls % 10});
+        }
+    };
+    flood(160, 480);
+    EXPECT_EQ(cookieOf(answer(get("/VIEW", "session=" + teacher))), teacher) << "160 addresses";
+    // Past what one address may hold, from as many addresses as fill the
+    // table twice over.
+    flood(4096, 40);
+    EXPECT_EQ(site->sessions().size(), SessionTable::maxSessions);
+    EXPECT_EQ(cookieOf(answer(get("/VIEW", "session=" + teacher))), teacher) << "4,096 addresses";
+    // A teacher at a fresh address is let in meanwhile.
+    const std::string other = logIn(1, 3, "3517", "192.0.2.60");
+    EXPECT_FALSE(other.empty());
+    EXPECT_EQ(cookieOf(answer(get("/VIEW", "session=" + other), "192.0.2.60")), other);
+    EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
+}
+
+TEST_F(WebSite, AFullTableRefusingNewcomersSaysSo)
+{
+    using kz::webserver::SessionTable;
+    // Every address in the table holds one session: a log-in from a fresh
+    // address gets the page with its line, and the log hears of it.
+    for (std::size_t i = 0; i < SessionTable::maxSessions; ++i)
+        site->sessions().add(address(i), {1, 1});
+    const std::string r = answer(post("/LOGIN", loginForm(1, 3, "3517")), "192.0.2.70");
+    EXPECT_TRUE(isLoginPage(r));
+    EXPECT_EQ(redLine(r), "登录的用户过多，服务器暂不受理新的登录，请稍后再试！");
+    EXPECT_TRUE(split(r).body.contains("<option value=\"1,3\" selected>")) << "the class stays chosen";
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0], "登录已满（65536个会话，每个地址各一个），新的登录已拒绝1次，最近一次来自 192.0.2.70");
+    // The next within the minute adds no line.
+    EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(1, 3, "3517")), "192.0.2.71")),
+              "登录的用户过多，服务器暂不受理新的登录，请稍后再试！");
+    EXPECT_EQ(logged.size(), 1);
+    // An address in the table logs in, giving way its own session.
+    EXPECT_FALSE(logIn(1, 3, "3517", address(7)).empty());
+}
+
+TEST_F(WebSite, ARequestWhoseSessionHasEndedIsToldSo)
+{
+    using kz::webserver::SessionTable;
+    const QString ended = "登录已失效，请重新登录。";
+    // Sessions ended each way: idle past the limit, given way to newer
+    // log-ins of the class from the address, used from another address.
+    const std::string idle = logIn(1, 1, "3517");
+    now += SessionTable::idleLimit + std::chrono::minutes(1);
+    const std::string displaced = logIn(1, 2, "3517");
+    for (std::size_t i = 0; i < SessionTable::perClassAndAddress; ++i)
+        logIn(1, 2, "3517");
+    const std::string elsewhere = logIn(1, 3, "3517", "192.0.2.80");
+    const std::string live = logIn(3, 1, "3517");
+
+    const struct {
+        const char *what;
+        std::string bytes;
+        QString line;  // the red line ("" none), on the log-in page
+    } cases[] = {
+        {"the class page, idle", get("/VIEW", "session=" + idle), ended},
+        {"the class page, given way", get("/VIEW", "session=" + displaced), ended},
+        {"the class page, another address", get("/VIEW", "session=" + elsewhere), ended},
+        {"the athlete form", get("/BAOMING1", "session=" + idle), ended},
+        {"the password page", get("/PASS", "session=" + displaced), ended},
+        {"with other cookies after", get("/VIEW", "session=" + idle + "; theme=blue"), ended},
+        {"a token this server never gave", get("/VIEW", "session=0123456789abcdef0123456789abcdef"), ended},
+        // A first visit, a browser the log-in page has answered, the old
+        // form, and the log-in page itself carry no line.
+        {"no cookie", get("/VIEW"), ""},
+        {"the log-in page's cookie", get("/VIEW", "session=0-0"), ""},
+        {"the old pair form", get("/VIEW", "session=1-1"), ""},
+        {"the log-in page asked for", get("/", "session=" + idle), ""},
+        {"a path that fits no route", get("/nothing", "session=" + idle), ""},
+        {"a method no route has", post("/VIEW", "", "session=" + idle), ""},
+    };
+    for (const auto &c : cases) {
+        const std::string r = answer(c.bytes);
+        EXPECT_TRUE(isLoginPage(r)) << c.what;
+        EXPECT_EQ(redLine(r), c.line) << c.what;
+    }
+    EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
+    // A session that holds is served as before.
+    EXPECT_EQ(cookieOf(answer(get("/VIEW", "session=" + live))), live);
+}
+
 TEST(WebSessionTable, ALogInCostsTheSameHoweverManySessionsThereAre)
 {
     using kz::webserver::SessionTable;
@@ -717,38 +828,133 @@ TEST(WebSessionTable, ALapsedTokenFiledBehindALiveOneCountsForNothing)
     EXPECT_TRUE(table.find(live, "192.0.2.1"));
 }
 
-TEST(WebSessionTable, TheWholeTableIsBoundedTheLeastRecentlyUsedLapsingFirst)
+TEST(WebSessionTable, OneAddressHoldsAFewTensOverAllClasses)
 {
     using kz::webserver::SessionTable;
     auto now = std::chrono::steady_clock::now();
     SessionTable table([&now] { return now; });
-    const std::string used = table.add("192.0.2.1", {1, 1});
-    const std::string idle = table.add("192.0.2.2", {1, 1});
-    // Log-ins from as many addresses as the table holds, later.
+    // A staff room behind one router logs in every class of the school, one
+    // browser each; the first is used since.
+    std::vector<std::string> room;
+    for (std::size_t i = 0; i < SessionTable::perAddress; ++i) {
+        room.push_back(table.add("192.0.2.8", {1 + static_cast<int>(i / 10), 1 + static_cast<int>(i % 10)}));
+        now += std::chrono::seconds(1);
+    }
+    const std::string elsewhere = table.add("192.0.2.9", {1, 1});
+    ASSERT_TRUE(table.find(room[0], "192.0.2.8"));
+    // Past its bound, the address's least recently used tokens lapse, one
+    // for each new log-in; no other address's.
+    const std::string late = table.add("192.0.2.8", {9, 1});
+    const std::string later = table.add("192.0.2.8", {9, 2});
+    EXPECT_EQ(table.size(), SessionTable::perAddress + 1);
+    expectHeld(table, {
+        {"the first, used since", room[0], "192.0.2.8", true},
+        {"the second, the least recently used", room[1], "192.0.2.8", false},
+        {"the third", room[2], "192.0.2.8", false},
+        {"the fourth", room[3], "192.0.2.8", true},
+        {"the newest", later, "192.0.2.8", true},
+        {"the one before", late, "192.0.2.8", true},
+        {"another address's", elsewhere, "192.0.2.9", true},
+    });
+}
+
+TEST(WebSessionTable, AFullTableTakesFromTheAddressesHoldingTheMost)
+{
+    using kz::webserver::SessionTable;
+    auto now = std::chrono::steady_clock::now();
+    SessionTable table([&now] { return now; });
+    // A teacher with one browser, one idle since he logged in, a staff room
+    // of four teachers with a browser each, and an address one short of the
+    // bound.
+    const std::string teacher = table.add("192.0.2.1", {1, 1});
+    const std::string idle = table.add("192.0.2.2", {1, 2});
+    std::vector<std::string> room;
+    for (int c = 1; c <= 4; ++c)
+        room.push_back(table.add("192.0.2.4", {2, c}));
+    std::vector<std::string> busy;
+    for (std::size_t i = 0; i + 1 < SessionTable::perAddress; ++i)
+        busy.push_back(table.add("192.0.2.31", {3, 1 + static_cast<int>(i % 4)}));
+    // A flood fills the table, each address to the bound, and goes on from
+    // ever more addresses for as long again: 4,096 addresses in the end.
     now += std::chrono::minutes(1);
-    std::vector<std::string> crowd;
-    for (std::size_t i = 0; i + 2 < SessionTable::maxSessions; ++i)
-        crowd.push_back(table.add(address(i), {1 + static_cast<int>(i % 7), 1}));
+    const std::size_t floodAddresses = 4096;
+    for (std::size_t i = 0; i < 2 * SessionTable::maxSessions; ++i) {
+        const std::size_t n = i < SessionTable::maxSessions ? i / SessionTable::perAddress
+                                                            : i % floodAddresses;
+        table.add(address(n), {1 + static_cast<int>(i % 12), 1 + static_cast<int>(i / 12 % 10)});
+    }
     EXPECT_EQ(table.size(), SessionTable::maxSessions);
-    // The oldest log-in is used once more; each new one lets the least
-    // recently used lapse.
-    EXPECT_TRUE(table.find(used, "192.0.2.1"));
-    const struct {
-        const char *what;
-        std::string token;
-        std::string client;
-        bool kept;
-    } after[] = {
-        {"the idle one, the least recently used", idle, "192.0.2.2", false},
-        {"the first of the crowd", crowd[0], address(0), false},
-        {"the second of the crowd", crowd[1], address(1), true},
-        {"the oldest log-in, used since", used, "192.0.2.1", true},
-    };
-    table.add("192.0.2.3", {1, 1});
-    table.add("192.0.2.4", {1, 1});
+    expectHeld(table, {
+        {"the teacher's", teacher, "192.0.2.1", true},
+        {"the idle one", idle, "192.0.2.2", true},
+        {"the staff room's first", room[0], "192.0.2.4", true},
+        {"the staff room's last", room[3], "192.0.2.4", true},
+        // 65,536 over 4,097 addresses is 16 each: the flood's own addresses
+        // gave way first, then this one took its share.
+        {"the busy address's first", busy[0], "192.0.2.31", false},
+        {"the busy address's last", busy.back(), "192.0.2.31", true},
+    });
+
+    // A new teacher at a fresh address is let in, from the flood's share.
+    const std::string fresh = table.add("192.0.2.50", {1, 1});
+    EXPECT_TRUE(table.find(fresh, "192.0.2.50"));
+    EXPECT_TRUE(table.find(teacher, "192.0.2.1"));
+    EXPECT_EQ(table.takeRefused(), 0u);
+}
+
+TEST(WebSessionTable, AFullTableOfAddressesHoldingOneRefusesNewcomers)
+{
+    using kz::webserver::SessionTable;
+    const auto start = std::chrono::steady_clock::now();
+    auto now = start;
+    SessionTable table([&now] { return now; });
+    const std::string teacher = table.add("192.0.2.1", {1, 1});
+    for (std::size_t i = 0; i + 1 < SessionTable::maxSessions; ++i)
+        table.add(address(i), {1, 1});
+    ASSERT_EQ(table.size(), SessionTable::maxSessions);
+    // Every address holds one: a fresh address takes nobody's, an address
+    // in the table gives way its own, and two apart never take turns at
+    // each other's.
+    EXPECT_EQ(table.add("192.0.2.50", {1, 1}), "");
+    EXPECT_EQ(table.add("192.0.2.51", {1, 1}), "");
+    const std::string again = table.add(address(5), {1, 2});
+    EXPECT_FALSE(again.empty());
+    EXPECT_TRUE(table.find(again, address(5)));
+    EXPECT_TRUE(table.find(teacher, "192.0.2.1"));
     EXPECT_EQ(table.size(), SessionTable::maxSessions);
-    for (const auto &a : after)
-        EXPECT_EQ(table.find(a.token, a.client).has_value(), a.kept) << a.what;
+    // The log hears of the refusals at once, then once a minute at most.
+    EXPECT_EQ(table.takeRefused(), 2u);
+    EXPECT_EQ(table.add("192.0.2.52", {1, 1}), "");
+    EXPECT_EQ(table.takeRefused(), 0u);
+    now += SessionTable::refusalReportGap;
+    EXPECT_EQ(table.takeRefused(), 1u);
+    EXPECT_EQ(table.takeRefused(), 0u);
+    // Once tokens lapse, newcomers are let in again.
+    now = start + SessionTable::idleLimit;
+    EXPECT_TRUE(table.find(teacher, "192.0.2.1"));
+    now += std::chrono::minutes(2);
+    EXPECT_FALSE(table.add("192.0.2.50", {1, 1}).empty());
+    EXPECT_EQ(table.size(), 2u);
+}
+
+TEST(WebSessionTable, TokensAreReadAsTheyAreWritten)
+{
+    using kz::webserver::SessionTable;
+    SessionTable table;
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        const std::string token = table.add(address(static_cast<std::size_t>(i)), {1, 1});
+        ASSERT_TRUE(SessionTable::looksLikeToken(token)) << token;
+        seen.insert(token);
+        EXPECT_TRUE(table.find(token, address(static_cast<std::size_t>(i)))) << token;
+        // One digit changed is another token.
+        std::string other = token;
+        other[i % 32] = other[i % 32] == '0' ? '1' : '0';
+        EXPECT_FALSE(table.find(other, address(static_cast<std::size_t>(i)))) << other;
+    }
+    EXPECT_EQ(seen.size(), 200u);
+    table.remove(*seen.begin());
+    EXPECT_EQ(table.size(), 199u);
 }
 
 TEST_F(WebSite, TheLoginPageEndsTheSessionItAnswers)
