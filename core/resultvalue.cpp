@@ -4,19 +4,13 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
-namespace Module1 {
+namespace kz::resultvalue {
 
-namespace {
-
-constexpr qint64 kMax32 = std::numeric_limits<qint32>::max();
-
-bool isPartDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
-// The weights of the dotted parts, from the left; empty for the count units.
-const std::vector<qint64> &weightsOf(const QString &unit)
+const std::vector<qint64> &unitWeights(const QString &unit)
 {
     static const std::vector<qint64> metre{1000, 10, 1};
     static const std::vector<qint64> centimetre{10, 1};
@@ -39,6 +33,133 @@ const std::vector<qint64> &weightsOf(const QString &unit)
         return kilogram;
     return none;
 }
+
+const QStringList &unitScale(const QString &unit)
+{
+    static const QStringList time{QStringLiteral("时"), QStringLiteral("分"), QStringLiteral("秒")};
+    static const QStringList length{QStringLiteral("米"), QStringLiteral("厘米")};
+    static const QStringList none;
+    if (time.contains(unit))
+        return time;
+    if (length.contains(unit))
+        return length;
+    return none;
+}
+
+namespace {
+
+bool isValueChar(QChar c) { return (c >= u'0' && c <= u'9') || c == QLatin1Char('.'); }
+
+// The full-width forms of ASCII (U+FF01 to U+FF5E) as their half-width
+// characters: "１２．３４" is 12.34.
+QString halfWidth(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+            c = QChar(char16_t(c.unicode() - 0xFF01 + 0x21));
+    return out;
+}
+
+const QString missingUnit = QStringLiteral("成绩缺少单位，单位应紧接在数值后面。");
+
+UnitText refused(const QString &problem)
+{
+    UnitText t;
+    t.form = UnitText::Form::Refused;
+    t.problem = problem;
+    return t;
+}
+
+}  // namespace
+
+UnitText readUnitText(const QString &text, bool combined, const std::function<QString(const QString &)> &unitProblem)
+{
+    UnitText v;
+    const QString cell = halfWidth(text);
+    if (cell.isEmpty())
+        return v;
+    if (std::none_of(cell.begin(), cell.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        v.form = UnitText::Form::NoNumber;
+        v.unit = cell;
+        return v;
+    }
+    if (!isValueChar(cell[0])) {
+        if (cell[0] == QLatin1Char('-'))
+            return refused(QStringLiteral("成绩不能是负数。"));
+        return refused(QStringLiteral("成绩应以数字开头，数字前面不能有其他文字或符号。"));
+    }
+    // Runs of value characters, each with the word after it.
+    QStringList numbers, words;
+    for (qsizetype i = 0; i < cell.size();) {
+        qsizetype j = i;
+        while (j < cell.size() && isValueChar(cell[j]))
+            ++j;
+        numbers << cell.mid(i, j - i);
+        i = j;
+        while (j < cell.size() && !isValueChar(cell[j]))
+            ++j;
+        words << cell.mid(i, j - i);
+        i = j;
+    }
+    const QString &last = words.last();
+    const QString combinedForm = QStringLiteral("全能比赛的成绩是得分，只能写成类似“345分”这样的格式。");
+    if (numbers.size() == 1 && last.isEmpty()) {
+        if (combined)
+            return refused(combinedForm);
+        v.form = UnitText::Form::Bare;
+        v.number = numbers[0];
+        return v;
+    }
+    const auto problemOf = [&](const QString &word) { return unitProblem ? unitProblem(word) : QString(); };
+    bool hand = numbers.size() > 1;
+    for (qsizetype k = 0; hand && k + 1 < words.size(); ++k)
+        hand = !unitScale(words[k]).isEmpty();
+    if (!hand) {
+        // One value with its unit word after its last digit or point.
+        if (last.isEmpty() || last[0].isSpace())
+            return refused(missingUnit);
+        if (const QString problem = problemOf(last); !problem.isEmpty())
+            return refused(problem);
+        v.form = UnitText::Form::Value;
+        v.number = cell.chopped(last.size());
+        v.unit = last;
+        return v;
+    }
+    QStringList units = words;
+    if (last.isEmpty())
+        units.removeLast();  // the last number is the next smaller part
+    else if (last[0].isSpace())
+        return refused(missingUnit);
+    for (const QString &u : units)
+        if (const QString problem = problemOf(u); !problem.isEmpty())
+            return refused(problem);
+    if (combined)
+        return refused(combinedForm);
+    const QStringList &scale = unitScale(units[0]);
+    for (qsizetype k = 1; k < units.size(); ++k) {
+        if (units[k] == units[k - 1])
+            return refused(QStringLiteral("成绩中有两个单位“%1”，无法确定成绩。").arg(units[k]));
+        if (scale.indexOf(units[k]) != scale.indexOf(units[k - 1]) + 1)
+            return refused(QStringLiteral("成绩中的单位“%1”不能写在“%2”后面。").arg(units[k], units[k - 1]));
+    }
+    v.form = UnitText::Form::Value;
+    v.number = numbers.join(QLatin1Char('.'));
+    v.unit = units[0];
+    return v;
+}
+
+}  // namespace kz::resultvalue
+
+namespace Module1 {
+
+using kz::resultvalue::unitWeights;
+
+namespace {
+
+constexpr qint64 kMax32 = std::numeric_limits<qint32>::max();
+
+bool isPartDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // One part: an optional sign and the digits after it. Sets tooBig when its
 // magnitude leaves the qint32 range, so the arithmetic below cannot overflow.
@@ -121,7 +242,7 @@ qint32 cjtoint(const QString &text, const QString &unit, kz::Problems &problems)
     if (text.isEmpty())
         return 0;
     const QStringList parts = text.split(QLatin1Char('.'));
-    const std::vector<qint64> &weights = weightsOf(unit);
+    const std::vector<qint64> &weights = unitWeights(unit);
     bool tooBig = false;
     qint64 total = 0;
     if (!weights.empty()) {
@@ -150,18 +271,12 @@ QString inttocj(qint32 value, const QString &unit)
 
 qint32 strtocj(QString &text, qint16 kind, kz::Problems &problems)
 {
+    using kz::resultvalue::UnitText;
     text.remove(QLatin1Char(' '));
-    if (text.isEmpty() || isNumericText(text))
+    const UnitText read = kz::resultvalue::readUnitText(text, kind == 3);
+    if (read.form != UnitText::Form::Value)
         return 0;
-    if (!isPartDigit(text[0]) && text[0] != QLatin1Char('.'))
-        return 0;
-    qsizetype lead = 0;
-    while (lead < text.size() && (isPartDigit(text[lead]) || text[lead] == QLatin1Char('.')))
-        ++lead;
-    QString number = text.left(lead);
-    const QString unit = text.mid(lead);
-    if (unit.isEmpty())
-        return 0;
+    QString number = read.number;
     if (number.startsWith(QLatin1Char('.')))
         number.prepend(QLatin1Char('0'));
     if (number.endsWith(QLatin1Char('.')))
@@ -171,7 +286,7 @@ qint32 strtocj(QString &text, qint16 kind, kz::Problems &problems)
             return 0;  // more than one point
         return roundEven32(numericValue(number)).value_or(0);
     }
-    return cjtoint(number, unit, problems);
+    return cjtoint(number, read.unit, problems);
 }
 
 }  // namespace Module1

@@ -8,7 +8,11 @@
 #include "core/problems.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include <functional>
+#include <vector>
 
 namespace Module1 {
 
@@ -29,12 +33,59 @@ qint32 cjtoint(const QString &text, const QString &unit, kz::Problems &problems)
 // A negative value (never stored) shows "-" and the text of its magnitude.
 QString inttocj(qint32 value, const QString &unit);
 
-// A text that carries its own unit ("12.34秒", as found in imported tables)
-// to the result integer. Removes every blank from text in place. Gives 0 for
-// an empty text, a bare number, a text that does not start with a digit or
-// ".", and a text without a unit. Kind 3 (combined event, points) rounds the
-// number half to even and ignores the unit; a number with more than one
-// point, or beyond qint32, then gives 0.
+// A text that carries its own unit ("12.34秒", "12秒34", as found in
+// imported tables) to the result integer, as kz::resultvalue::readUnitText()
+// reads it. Removes every blank from text in place. Gives 0 for what that
+// reader gives no value and unit for: an empty text, a bare number, a text
+// that does not start with a digit or ".", a text without a unit, a hand
+// notation it refuses. Kind 3 (combined event, points) rounds the number half
+// to even and ignores the unit; a number with more than one point, or beyond
+// qint32, then gives 0.
 qint32 strtocj(QString &text, qint16 kind, kz::Problems &problems);
 
 }  // namespace Module1
+
+namespace kz::resultvalue {
+
+// The weights of a dotted value's parts in unit, from the left, as the
+// result integer counts them; empty for the counts ("个", "次") and any unit
+// outside the table, which take the first part alone.
+const std::vector<qint64> &unitWeights(const QString &unit);
+
+// The unit words of the stored scale unit belongs to, largest first: "时",
+// "分", "秒" for a time, "米", "厘米" for a length; empty for any other unit.
+// A value counts the same in every word of its scale (1.05分 is 65 seconds).
+const QStringList &unitScale(const QString &unit);
+
+// A result written with its unit word, read.
+struct UnitText {
+    enum class Form {
+        Empty,     // nothing at all
+        NoNumber,  // no digit: unit holds the text (the unit alone, or other words)
+        Bare,      // a number without a unit word: number holds it
+        Value,     // number (dotted) and the unit word it counts in
+        Refused,   // problem says why, naming what is wrong
+    };
+    Form form = Form::Empty;
+    QString number;  // digits and points
+    QString unit;
+    QString problem;
+};
+
+// Reads a result written with the unit word after it ("12.34秒") or in hand
+// notation, numbers each followed by the next smaller unit word of one scale
+// ("12秒34", "2分35秒12", "5米31厘米"), read as its dotted form. Full-width
+// digits, point and signs count as their half-width forms ("１２．３４秒"),
+// as an input method in full-width mode types them. Blanks are the caller's:
+// any white space left in text stands between a number and its word.
+// unitProblem, when given, says why a unit word cannot be taken (empty when
+// it can); it is asked of each word before the scale's order is checked.
+// A combined event's points are one number with its word ("345分"): a bare
+// number or a hand notation is refused there.
+// Whatever the words do not say exactly (one twice, one out of its order,
+// one apart from its number, none at the end, a sign or text before the
+// number) is refused by name: never a value the text does not say.
+UnitText readUnitText(const QString &text, bool combined,
+                      const std::function<QString(const QString &)> &unitProblem = {});
+
+}  // namespace kz::resultvalue

@@ -1,5 +1,6 @@
 #include "records/exchange.h"
 
+#include "core/resultvalue.h"
 #include "core/task.h"
 #include "platform/text/text.h"
 #include "platform/word/word.h"
@@ -47,101 +48,64 @@ QString cellOf(const kz::word::ReadTable &t, int row, int col)
     return s.trimmed();
 }
 
-bool isValueChar(QChar c) { return (c >= u'0' && c <= u'9') || c == QLatin1Char('.'); }
-
-// The unit words of one stored scale, largest first: a hand notation names
-// them in this order ("2分35秒12" is 2.35.12分, "5米31" is 5.31米).
-const QStringList timeWords{QStringLiteral("时"), QStringLiteral("分"), QStringLiteral("秒")};
-const QStringList lengthWords{QStringLiteral("米"), QStringLiteral("厘米")};
-
-bool isScaleWord(const QString &word) { return timeWords.contains(word) || lengthWords.contains(word); }
-
-const QString missingUnit = QStringLiteral("成绩缺少单位，单位应紧接在数值后面。");
+using kz::resultvalue::UnitText;
 
 // A result cell as read: the value in its dotted form and the unit word it
-// counts in, or why it cannot be read; skip: nothing filled in.
+// counts in, or why it cannot be read; blank: nothing filled in (an empty
+// cell, or the unit alone as the writer leaves a cell without a record).
 struct CellValue {
-    bool skip = false;
+    bool blank = false;
     QString problem;
     QString number;  // digits and points
     QString unit;
 };
 
-// Reads a result cell: a value with the unit word after it ("12.34秒"), or
-// a hand notation of numbers each followed by the next smaller unit word of
-// one scale ("12秒34", "2分35秒12", "5米31厘米"), read as its dotted form. A
-// cell that is no value, the unit alone as the writer leaves it, or a bare
-// number is skipped. Anything else that the unit words do not say exactly
-// (one twice, one out of its order, one apart from its number, none at the
-// end) is refused by name: never a value the cell does not say.
+// Reads a result cell: a value with its unit word, a hand notation ("12秒34"),
+// full-width forms as their half-width ones, and a bare number in the event's
+// own unit. Anything else filled in is refused by name, and so is a number
+// with more parts than its unit holds: the parts beyond would be dropped
+// ("2.36.00" in a 秒 event is no time at all).
 CellValue readResultCell(const QString &cell, const EventInfo &e)
 {
     CellValue v;
-    if (cell.isEmpty() || !isValueChar(cell[0])) {
-        v.skip = true;
+    const UnitText read =
+        kz::resultvalue::readUnitText(cell, e.combined(), [&](const QString &word) { return unitWordProblem(word, e); });
+    switch (read.form) {
+    case UnitText::Form::Empty:
+        v.blank = true;
         return v;
-    }
-    // Runs of value characters, each with the word after it.
-    QStringList numbers, words;
-    for (qsizetype i = 0; i < cell.size();) {
-        qsizetype j = i;
-        while (j < cell.size() && isValueChar(cell[j]))
-            ++j;
-        numbers << cell.mid(i, j - i);
-        i = j;
-        while (j < cell.size() && !isValueChar(cell[j]))
-            ++j;
-        words << cell.mid(i, j - i);
-        i = j;
-    }
-    const QString &last = words.last();
-    if (numbers.size() == 1 && last.isEmpty()) {
-        v.skip = true;  // a bare number
+    case UnitText::Form::NoNumber:
+        if (unitWordProblem(read.unit, e).isEmpty())
+            v.blank = true;
+        else
+            v.problem = QStringLiteral("成绩中没有数字，无法确定成绩。");
         return v;
-    }
-    bool hand = numbers.size() > 1;
-    for (qsizetype k = 0; hand && k + 1 < words.size(); ++k)
-        hand = isScaleWord(words[k]);
-    if (!hand) {
-        // One value with its unit word after its last digit or point.
-        if (last.isEmpty() || last[0].isSpace()) {
-            v.problem = missingUnit;
-            return v;
-        }
-        v.problem = unitWordProblem(last, e);
-        v.number = cell.chopped(last.size());
-        v.unit = last;
+    case UnitText::Form::Refused:
+        v.problem = read.problem;
         return v;
+    case UnitText::Form::Bare:
+        v.problem = unitWordProblem(e.unit, e);
+        v.number = read.number;
+        v.unit = e.unit;
+        break;
+    case UnitText::Form::Value:
+        v.number = read.number;
+        v.unit = read.unit;
+        break;
     }
-    QStringList units = words;
-    if (last.isEmpty()) {
-        units.removeLast();  // the last number is the next smaller part
-    } else if (last[0].isSpace()) {
-        v.problem = missingUnit;
+    if (!v.problem.isEmpty())
         return v;
-    }
-    for (const QString &u : units) {
-        v.problem = unitWordProblem(u, e);
-        if (!v.problem.isEmpty())
-            return v;
-    }
+    const qsizetype points = v.number.count(QLatin1Char('.'));
     if (e.combined()) {
-        v.problem = QStringLiteral("全能比赛的成绩是得分，只能写成类似“345分”这样的格式。");
-        return v;
+        if (points > 1)
+            v.problem = QStringLiteral("全能比赛的成绩是得分，最多只能有1个分隔符“.”。");
+    } else if (const auto &weights = kz::resultvalue::unitWeights(v.unit); !weights.empty()) {
+        if (points >= qsizetype(weights.size()))
+            v.problem = QStringLiteral("以“%1”为单位的成绩最多只能有%2个分隔符“.”，无法确定成绩。")
+                            .arg(v.unit, QString::number(weights.size() - 1));
+    } else if (points > 0 && (v.unit == QStringLiteral("个") || v.unit == QStringLiteral("次"))) {
+        v.problem = QStringLiteral("以“%1”为单位的成绩只能是整数。").arg(v.unit);
     }
-    const QStringList &scale = timeWords.contains(units[0]) ? timeWords : lengthWords;
-    for (qsizetype k = 1; k < units.size(); ++k) {
-        if (units[k] == units[k - 1]) {
-            v.problem = QStringLiteral("成绩中有两个单位“%1”，无法确定成绩。").arg(units[k]);
-            return v;
-        }
-        if (scale.indexOf(units[k]) != scale.indexOf(units[k - 1]) + 1) {
-            v.problem = QStringLiteral("成绩中的单位“%1”不能写在“%2”后面。").arg(units[k], units[k - 1]);
-            return v;
-        }
-    }
-    v.number = numbers.join(QLatin1Char('.'));
-    v.unit = units[0];
     return v;
 }
 
@@ -283,17 +247,23 @@ ImportResult importExchangeTable(kz::db::Database &d, const QString &path, kz::t
             for (int side = 0; side < 2; ++side) {
                 const QString holder = cellOf(t, r, 2 + 2 * side);
                 const QString cell = cellOf(t, r, 3 + 2 * side);
-                if (holder.isEmpty())
-                    continue;
-                // Nothing filled in is skipped: no value, the unit alone as
-                // the writer leaves it, a number without its unit.
                 const CellValue read = readResultCell(cell, e);
-                if (read.skip)
+                if (read.blank && holder.isEmpty())
                     continue;
-                // The record named in a refusal: its table, row, event and side.
+                // The record named in a refusal: its table, row, event and
+                // side, and the result cell as written when it holds anything.
                 const QString where = QStringLiteral("（") + group + QStringLiteral(" 第%1行 ").arg(r) + e.name +
                                       (side == 0 ? QStringLiteral(" 男子组") : QStringLiteral(" 女子组"));
-                const QString valueWhere = where + QLatin1Char(' ') + kz::text::excerpt(cell) + QStringLiteral("）");
+                const QString valueWhere =
+                    where + (cell.isEmpty() ? QString() : QLatin1Char(' ') + kz::text::excerpt(cell)) + QStringLiteral("）");
+                if (read.blank) {
+                    result.messages << QStringLiteral("填写了纪录保持者，但没有填写成绩。") + valueWhere;
+                    continue;
+                }
+                if (holder.isEmpty()) {
+                    result.messages << QStringLiteral("填写了成绩，但没有填写纪录保持者。") + valueWhere;
+                    continue;
+                }
                 if (const QString problem = holderProblem(holder, e.individual()); !problem.isEmpty()) {
                     result.messages << problem + where + QStringLiteral("）");
                     continue;
@@ -304,17 +274,19 @@ ImportResult importExchangeTable(kz::db::Database &d, const QString &path, kz::t
                 }
                 // The adding dialog's check, in the cell's own unit.
                 const ValueCheck checked = checkValue(read.number, read.unit, e.combined());
-                if (!checked.accepted) {
-                    if (!checked.messages.isEmpty())
-                        result.messages << checked.messages.join(QLatin1Char('\n')) + valueWhere;
+                if (!checked.accepted && !checked.messages.isEmpty()) {
+                    result.messages << checked.messages.join(QLatin1Char('\n')) + valueWhere;
+                    continue;
+                }
+                // A value of nothing ("0.00秒", points that round to 0) is no record.
+                if (!checked.accepted || checked.value == 0) {
+                    result.messages << QStringLiteral("成绩为0，不能作为纪录成绩。") + valueWhere;
                     continue;
                 }
                 // What the check says of a value it takes (a part dropped) names it too.
                 for (const QString &m : checked.messages)
                     result.messages << m + valueWhere;
                 const qint32 value = checked.value;
-                if (value == 0)
-                    continue;
                 const int sex = side == 0 ? 1 : storedSex(e, 2);
                 // The holder is a name for an individual event, else the grade
                 // and class as one text (as the writer wrote them).

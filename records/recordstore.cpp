@@ -17,23 +17,6 @@ bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 int charCount(const QString &text) { return static_cast<int>(text.toUcs4().size()); }
 
-// The weights of a dotted value's parts in a unit (as the stored integer
-// counts them); empty for units that take the first part alone.
-std::vector<qint64> weightsIn(const QString &unit)
-{
-    if (unit == QStringLiteral("米"))
-        return {1000, 10, 1};
-    if (unit == QStringLiteral("厘米"))
-        return {10, 1};
-    if (unit == QStringLiteral("秒") || unit == QStringLiteral("千克"))
-        return {1000, 1};
-    if (unit == QStringLiteral("分"))
-        return {60000, 1000, 1};
-    if (unit == QStringLiteral("时"))
-        return {3600000, 60000, 1000, 1};
-    return {};
-}
-
 // Points typed for a combined event: the number the text begins with (up to
 // a second point), rounded half to even; nothing when it does not fit.
 std::optional<qint32> wholePoints(const QString &text)
@@ -53,7 +36,7 @@ bool beyondStoredRange(const QString &number, const QString &unit, bool combined
         return !whole.isEmpty() && whole != QStringLiteral(".") && !Module1::roundEven32(Module1::numericValue(whole));
     }
     const QStringList parts = number.split(QLatin1Char('.'));
-    std::vector<qint64> weights = weightsIn(unit);
+    std::vector<qint64> weights = kz::resultvalue::unitWeights(unit);
     if (weights.empty())
         weights = {1};
     qint64 total = 0;
@@ -241,15 +224,15 @@ ValueCheck checkValue(const QString &answer, const QString &unit, bool combined)
 
 QString unitWordProblem(const QString &word, const EventInfo &event)
 {
-    static const QStringList times{QStringLiteral("秒"), QStringLiteral("分"), QStringLiteral("时")};
-    static const QStringList lengths{QStringLiteral("米"), QStringLiteral("厘米")};
     QStringList taken{event.unit};
-    if (event.combined())
+    if (event.combined()) {
         taken << QStringLiteral("分");
-    else if (times.contains(event.unit))
-        taken << times;
-    else if (lengths.contains(event.unit))
-        taken << lengths;
+    } else {
+        // The event's own unit first, then its scale from the smallest word.
+        const QStringList &scale = kz::resultvalue::unitScale(event.unit);
+        for (auto w = scale.crbegin(); w != scale.crend(); ++w)
+            taken << *w;
+    }
     taken.removeDuplicates();
     taken.removeAll(QString());
     if (taken.isEmpty())

@@ -136,6 +136,34 @@ TEST(Inttocj, EveryDisplayTextReadsBackToTheSameInteger)
     EXPECT_TRUE(problems.isEmpty()) << problems.join(' ').toStdString();
 }
 
+// A value may be written in any word of its scale: each word's first part
+// is a whole number of the next smaller word's first part.
+TEST(UnitScale, EveryWordOfAScaleCountsInOneStoredScale)
+{
+    kz::Problems problems;
+    for (const char *unit : {"时", "米"}) {
+        const QStringList &scale = kz::resultvalue::unitScale(QString::fromUtf8(unit));
+        ASSERT_GE(scale.size(), 2) << unit;
+        for (qsizetype k = 0; k < scale.size(); ++k) {
+            EXPECT_EQ(kz::resultvalue::unitScale(scale[k]), scale);
+            EXPECT_EQ(Module1::cjtoint("1", scale[k], problems), kz::resultvalue::unitWeights(scale[k]).front());
+        }
+        for (qsizetype k = 0; k + 1 < scale.size(); ++k) {
+            const qint32 larger = Module1::cjtoint("1", scale[k], problems);
+            const qint32 smaller = Module1::cjtoint("1", scale[k + 1], problems);
+            EXPECT_EQ(larger % smaller, 0) << scale[k].toStdString();
+            EXPECT_EQ(Module1::cjtoint(QString::number(larger / smaller), scale[k + 1], problems), larger);
+        }
+    }
+    EXPECT_EQ(kz::resultvalue::unitScale("秒").first(), "时");
+    EXPECT_EQ(kz::resultvalue::unitScale("厘米").first(), "米");
+    for (const char *unit : {"千克", "个", "次", "圈", ""})
+        EXPECT_TRUE(kz::resultvalue::unitScale(QString::fromUtf8(unit)).isEmpty()) << unit;
+    for (const char *unit : {"个", "次", "圈"})
+        EXPECT_TRUE(kz::resultvalue::unitWeights(QString::fromUtf8(unit)).empty()) << unit;
+    EXPECT_TRUE(problems.isEmpty());
+}
+
 TEST(Strtocj, TextsThatCarryTheirOwnUnit)
 {
     struct Row {
@@ -170,6 +198,16 @@ TEST(Strtocj, TextsThatCarryTheirOwnUnit)
         {"12.秒", 3, 12, "12.秒"},  // the unit is not looked at
         {"1.2.3分", 3, 0, "1.2.3分"},  // more than one point
         {"99999999999分", 3, 0, "99999999999分"},
+        // Hand notations and full-width forms, read as the exchange table reads them.
+        {"12秒34", 2, 12034, "12秒34"},
+        {"2分35秒12", 2, 155012, "2分35秒12"},
+        {"5米31厘米", 1, 5310, "5米31厘米"},
+        {"１２．３４秒", 2, 12034, "１２．３４秒"},
+        {"１２秒３４", 2, 12034, "１２秒３４"},
+        {"12秒3秒", 2, 0, "12秒3秒"},  // a unit word twice
+        {"35秒2分", 2, 0, "35秒2分"},  // out of its order
+        {"12abc34", 2, 0, "12abc34"},  // no unit at the end
+        {"3分45", 3, 0, "3分45"},      // points are one number
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.text) + " kind " + std::to_string(r.kind));

@@ -191,8 +191,8 @@ TEST_F(ExchangeTest, FilledInByHand)
     addRecord("跳高", "初中", 1, 1500, "米", "周八");  // the same record in another group
     kz::word::Document doc;
     writeTable(doc, "小 学",
-               {{"100米", "吴 九", "12.34秒", "郑十", "12.34"},  // a number without a unit is skipped
-                {"200米", "王一", "1.05分", "", "30秒"},          // own unit word; no holder: skipped
+               {{"100米", "吴 九", "12.34秒", "郑十", "12.34"},  // a number without a unit: in the event's unit
+                {"200米", "王一", "1.05分", "", "30秒"},          // own unit word; no holder: said
                 {"迎面接力", "", "秒", "一年级(1)班", "40.50秒"},  // women's side of a mixed team
                 {"三项全能", "二年级(2)班", "345分", "", "分"},
                 {"跳高", "周八", "1.50米", "", "米"},
@@ -201,23 +201,29 @@ TEST_F(ExchangeTest, FilledInByHand)
                 {"跳远", "冯十一", "秒", "陈十二", "abc"}});
     doc.save(dir + "/hand.docx");
     const ImportResult r = importFrom(dir + "/hand.docx");
-    EXPECT_EQ(r.messages, (QStringList{"没有“跳绳”这个比赛！", "成绩太大，请仔细检查。（小学 第10行 400米 男子组 99999999秒）"}));
-    EXPECT_EQ(r.added, 5);
+    EXPECT_EQ(r.messages, (QStringList{"填写了成绩，但没有填写纪录保持者。（小学 第5行 200米 女子组 30秒）",
+                                       "没有“跳绳”这个比赛！", "成绩太大，请仔细检查。（小学 第10行 400米 男子组 99999999秒）",
+                                       "成绩中没有数字，无法确定成绩。（小学 第11行 跳远 男子组 秒）",
+                                       "成绩中没有数字，无法确定成绩。（小学 第11行 跳远 女子组 abc）"}));
+    EXPECT_EQ(r.added, 6);
     const auto rows = db().query("SELECT * FROM DAKZ12 WHERE KZ122 = '小学' ORDER BY rowid");
-    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0]["KZ65"].toText(), "吴九");
     EXPECT_EQ(rows[0]["KZ63"].toInt(), 12034);
     EXPECT_EQ(rows[0]["KZ60"].toText(), "决赛");
     EXPECT_EQ(rows[0]["KZ67"].toText(), QDate::currentDate().toString("yyyy-MM-dd"));
     EXPECT_EQ(rows[0]["KZ58"].toText(), "");
     EXPECT_FALSE(rows[0]["KZ58"].isNull());
-    EXPECT_EQ(rows[1]["KZ63"].toInt(), 65000);  // 1.05分 in a 秒 event
+    EXPECT_EQ(rows[1]["KZ65"].toText(), "郑十");
+    EXPECT_EQ(rows[1]["KZ63"].toInt(), 12034);
     EXPECT_EQ(rows[1]["KZ64"].toText(), "秒");
-    EXPECT_EQ(rows[2]["KZ62"].toInt(), 1);
-    EXPECT_EQ(rows[2]["KZ61"].toText(), "一年级(1)班");
-    EXPECT_EQ(rows[3]["KZ63"].toInt(), 345);
+    EXPECT_EQ(rows[2]["KZ63"].toInt(), 65000);  // 1.05分 in a 秒 event
+    EXPECT_EQ(rows[2]["KZ64"].toText(), "秒");
+    EXPECT_EQ(rows[3]["KZ62"].toInt(), 1);
+    EXPECT_EQ(rows[3]["KZ61"].toText(), "一年级(1)班");
+    EXPECT_EQ(rows[4]["KZ63"].toInt(), 345);
     // Not taken over from 初中: a record of its own.
-    EXPECT_EQ(rows[4]["KZ59"].toText(), "跳高");
+    EXPECT_EQ(rows[5]["KZ59"].toText(), "跳高");
     EXPECT_EQ(count("SELECT COUNT(*) FROM DAKZ12 WHERE KZ59 = '跳高' AND KZ122 = '初中'"), 1);
 }
 
@@ -259,6 +265,7 @@ TEST_F(ExchangeTest, ValuesAndHoldersPassTheAddingDialogsChecks)
                            control + "（小学 第6行 跳远 男子组）", "名字太长。（小学 第7行 跳高 男子组）",
                            "年级名太长。（小学 第8行 迎面接力 男子组）",
                            "输入成绩格式非法!\n\n请以“61.02”或者“61.20”这样的格式输入成绩。（小学 第10行 400米 女子组 61.2秒）",
+                           "成绩为0，不能作为纪录成绩。（小学 第11行 60米 女子组 0.00秒）",
                            times + "（小学 第13行 100米 男子组 12秒abc）", times + "（小学 第13行 100米 女子组 12.34xyz）",
                            times + "（小学 第14行 100米 男子组 5.31米）", times + "（小学 第14行 100米 女子组 12.34个）",
                            "该项目的纪录成绩只能以“米”或“厘米”为单位填写。（小学 第15行 跳远 男子组 12.34秒）",
@@ -317,6 +324,65 @@ TEST_F(ExchangeTest, HandNotationsAreReadAsTheirDottedFormsOrRefusedByName)
     for (std::size_t i = 0; i < stored.size(); ++i) {
         const auto &[event, holder, value, unit] = stored[i];
         EXPECT_EQ(rows[i]["KZ59"].toText(), event);
+        EXPECT_EQ(rows[i]["KZ65"].toText(), holder);
+        EXPECT_EQ(rows[i]["KZ63"].toInt(), value) << event.toStdString();
+        EXPECT_EQ(rows[i]["KZ64"].toText(), unit);
+    }
+}
+
+// A filled cell is read or refused by name, never passed over: full-width
+// digits and point as their half-width forms, a number without its unit in
+// the event's own unit; a sign or words before the number, a value without a
+// holder or a holder without a value, a value of nothing and parts the unit
+// cannot hold are named. Only an empty pair, and the unit alone where no
+// holder is written, are silent.
+TEST_F(ExchangeTest, EveryFilledCellIsReadOrRefusedByName)
+{
+    db().exec("UPDATE DAKZ8 SET KZ93 = '次' WHERE KZ88 = '掷手榴弹'");
+    kz::word::Document doc;
+    writeTable(doc, "小学",
+               {{"100米", "甲", "１２．３４秒", "乙", "１２秒３４"},  // full-width, as typed in full-width mode
+                {"跳远", "丙", "-5米", "丁", "－5米"},
+                {"200米", "戊", "约12.34秒", "己", "12.34"},
+                {"800米", "庚", "2.35.12", "", "30秒"},                // a bare number in 分; no holder
+                {"400米", "辛", "2.36.00", "壬", "61.20.5秒"},         // parts beyond the unit's
+                {"三项全能", "二年级(2)班", "345", "三年级(1)班", "1.2.3分"},
+                {"60米", "癸", "", "子", "秒"},                        // a holder without a value
+                {"100米栏", "", "秒", "", "分"},                        // the unit alone, or another of its scale
+                {"跳高", "丑", "无", "", "abc"},
+                {"立定跳远", "寅", "0.00厘米", "卯", "185.05"},
+                {"掷手榴弹", "辰", "100.5次", "巳", "35次"},
+                {"五项全能", "初一(1)班", "0.40分", "", "分"},
+                {"60米", "", "", "", ""}});
+    doc.save(dir + "/filled.docx");
+    const ImportResult r = importFrom(dir + "/filled.docx");
+    const QString negative = "成绩不能是负数。";
+    const QString seconds = "以“秒”为单位的成绩最多只能有1个分隔符“.”，无法确定成绩。";
+    const QString noValue = "填写了纪录保持者，但没有填写成绩。";
+    const QString noHolder = "填写了成绩，但没有填写纪录保持者。";
+    const QString zero = "成绩为0，不能作为纪录成绩。";
+    EXPECT_EQ(r.messages,
+              (QStringList{negative + "（小学 第5行 跳远 男子组 -5米）", negative + "（小学 第5行 跳远 女子组 －5米）",
+                           "成绩应以数字开头，数字前面不能有其他文字或符号。（小学 第6行 200米 男子组 约12.34秒）",
+                           noHolder + "（小学 第7行 800米 女子组 30秒）", seconds + "（小学 第8行 400米 男子组 2.36.00）",
+                           seconds + "（小学 第8行 400米 女子组 61.20.5秒）",
+                           "全能比赛的成绩是得分，只能写成类似“345分”这样的格式。（小学 第9行 三项全能 男子组 345）",
+                           "全能比赛的成绩是得分，最多只能有1个分隔符“.”。（小学 第9行 三项全能 女子组 1.2.3分）",
+                           noValue + "（小学 第10行 60米 男子组）", noValue + "（小学 第10行 60米 女子组 秒）",
+                           "成绩中没有数字，无法确定成绩。（小学 第12行 跳高 男子组 无）",
+                           noHolder + "（小学 第12行 跳高 女子组 abc）", zero + "（小学 第13行 立定跳远 男子组 0.00厘米）",
+                           "以“次”为单位的成绩只能是整数。（小学 第14行 掷手榴弹 男子组 100.5次）",
+                           zero + "（小学 第15行 五项全能 男子组 0.40分）"}));
+    EXPECT_EQ(r.added, 6);
+    const auto rows = db().query("SELECT KZ59, KZ62, KZ65, KZ63, KZ64 FROM DAKZ12 ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 6u);
+    const std::vector<std::tuple<QString, int, QString, qint64, QString>> stored = {
+        {"100米", 1, "甲", 12034, "秒"}, {"100米", 2, "乙", 12034, "秒"},       {"200米", 2, "己", 12034, "秒"},
+        {"800米", 1, "庚", 155012, "分"}, {"立定跳远", 2, "卯", 1855, "厘米"}, {"掷手榴弹", 2, "巳", 35, "次"}};
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const auto &[event, sex, holder, value, unit] = stored[i];
+        EXPECT_EQ(rows[i]["KZ59"].toText(), event);
+        EXPECT_EQ(rows[i]["KZ62"].toInt(), sex) << event.toStdString();
         EXPECT_EQ(rows[i]["KZ65"].toText(), holder);
         EXPECT_EQ(rows[i]["KZ63"].toInt(), value) << event.toStdString();
         EXPECT_EQ(rows[i]["KZ64"].toText(), unit);
