@@ -9,12 +9,14 @@ namespace kz::ranking {
 
 bool roundComplete(kz::db::Database &d, int meet, int round)
 {
-    return d.query("SELECT COUNT(*) FROM DAKZ4 a WHERE a.KZ35 = ? AND a.KZ34 = ? AND a.KZ36 IS NULL AND NOT EXISTS "
+    // Asked after every stored result, so it stops at the first open row and
+    // looks for a mark of the athlete elsewhere in the round only for a row
+    // without one of its own: one pass over the round, not one per open row.
+    return d.query("SELECT 1 FROM DAKZ4 a WHERE a.KZ35 = ? AND a.KZ34 = ? AND a.KZ36 IS NULL AND a.KZ33 IS NULL AND NOT EXISTS "
                    "(SELECT 1 FROM DAKZ4 b WHERE b.KZ35 = a.KZ35 AND b.KZ34 = a.KZ34 AND b.KZ32 = a.KZ32 "
-                   "AND b.KZ33 IS NOT NULL)",
+                   "AND b.KZ33 IS NOT NULL) LIMIT 1",
                    {meet, round})
-               .scalar()
-               .toInt() == 0;
+        .empty();
 }
 
 int groupOfRound(kz::db::Database &d, int meet, int round)

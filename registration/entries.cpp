@@ -108,8 +108,10 @@ Listing listClass(Database &d, int meet, const ClassEntry &cls, int sex, const s
         sex == 0 ? d.query(QStringLiteral("SELECT KZ57, KZ50, KZ51, KZ54 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? "
                                           "AND KZ55 = ? ORDER BY KZ54, KZ57, rowid"),
                            {meet, cls.gradeId, cls.classNo})
+                 // "+KZ57": the class's index finds its athletes; ordered by
+                 // the bare id, SQLite would walk every athlete of the meet.
                  : d.query(QStringLiteral("SELECT KZ57, KZ50, KZ51, KZ54 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? "
-                                          "AND KZ55 = ? AND KZ54 = ? ORDER BY KZ57, rowid"),
+                                          "AND KZ55 = ? AND KZ54 = ? ORDER BY +KZ57, rowid"),
                            {meet, cls.gradeId, cls.classNo, sex});
     std::map<qint64, std::size_t> rowOf;
     for (const auto a : athletes) {

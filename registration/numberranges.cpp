@@ -44,8 +44,10 @@ kz::db::Result athletesOf(Database &d, int meet, const RangeRow &row, int sex)
         return d.query(QStringLiteral("SELECT rowid AS rid FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? "
                                       "AND KZ54 IN (1, 2) ORDER BY KZ54, KZ57, rowid"),
                        {meet, row.gradeId, row.classNo});
+    // "+KZ57": the class's index finds its athletes; ordered by the bare id,
+    // SQLite would walk every athlete of the meet.
     return d.query(QStringLiteral("SELECT rowid AS rid FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? "
-                                  "ORDER BY KZ57, rowid"),
+                                  "ORDER BY +KZ57, rowid"),
                    {meet, row.gradeId, row.classNo, sex});
 }
 

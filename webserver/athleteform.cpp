@@ -107,13 +107,15 @@ Entries classEntries(Site &site, ClassId cls, int sex, int athlete, kz::entryrul
     namespace sql = kz::meetdata::sql;
     Entries out;
     bool named = false;
+    // "+a.KZ57": the class's index finds its athletes; ordered by the bare
+    // id, SQLite would walk every athlete of the meet on every form.
     const auto rows = site.db().query(QStringLiteral("SELECT e.KZ45, c.KZ136, k.KZ87, a.KZ57, a.KZ51, g.KZ106, g.KZ102, "
                                                      "g.KZ97, g.KZ138 FROM DAKZ15 a") +
                                           sql::entriesOfAthletes() + sql::competitionGroup() + sql::competitionEvent() +
                                           sql::eventCatalogue() +
                                           QStringLiteral(" WHERE a.KZ53 = ? AND a.KZ54 = ? AND a.KZ56 = ? AND a.KZ55 = ? "
                                                          "AND g.rowid IS NOT NULL AND k.rowid IS NOT NULL "
-                                                         "ORDER BY a.KZ57, d.rowid"),
+                                                         "ORDER BY +a.KZ57, d.rowid"),
                                       {site.meet().id, sex, cls.grade, cls.classNo});
     std::set<std::pair<qint64, int>> shown;  // (athlete, combined event) counted
     for (const auto row : rows) {

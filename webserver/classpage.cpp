@@ -171,12 +171,14 @@ std::vector<ClassAthlete> classAthletes(Site &site, ClassId cls, int sex, const 
 {
     namespace sql = kz::meetdata::sql;
     // The class's entries of the sex whose event and catalogue event are
-    // there, in one query.
+    // there, in one query. "+a.KZ57": the class's index finds its athletes;
+    // ordered by the bare id, SQLite would walk every athlete of the meet on
+    // every view of the page.
     const auto rows = site.db().query(
         QStringLiteral("SELECT a.KZ57, a.KZ51, e.KZ43, c.KZ136, k.KZ87, k.KZ86 FROM DAKZ15 a") + sql::entriesOfAthletes() +
             sql::competitionEvent() + sql::eventCatalogue() +
             QStringLiteral(" WHERE a.KZ53 = ? AND a.KZ56 = ? AND a.KZ55 = ? AND a.KZ54 = ? AND k.rowid IS NOT NULL "
-                           "ORDER BY a.KZ57, c.KZ136, k.KZ87, k.KZ86, e.KZ45, d.rowid"),
+                           "ORDER BY +a.KZ57, c.KZ136, k.KZ87, k.KZ86, e.KZ45, d.rowid"),
         {site.meet().id, cls.grade, cls.classNo, sex});
     std::vector<ClassAthlete> out;
     int individual = 0;

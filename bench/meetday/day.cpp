@@ -32,8 +32,11 @@ namespace {
 bool createMeet(Day &day)
 {
     const QString step = QStringLiteral("the meet through the wizard's store");
-    // Three grade groups of two grades of 20 classes: 6 grades, 120 classes.
-    kz::bench::addCatalogue(day.d, 3, 2, 20, {QStringLiteral("初中"), QStringLiteral("高中"), QStringLiteral("小学高年级")});
+    // Three grade groups of two grades, each of as many classes as the
+    // athletes fill: 6 grades, 120 classes for 3,000 athletes.
+    const School school = schoolFor(day.options);
+    const int classes = 6 * school.classesPerGrade;
+    kz::bench::addCatalogue(day.d, 3, 2, school.classesPerGrade, {QStringLiteral("初中"), QStringLiteral("高中"), QStringLiteral("小学高年级")});
     // Two events added to the catalogue as the event editor stores them, then
     // every catalogue event: 24, with the relays (the class team events), the
     // mixed-team event and two combined events. The catalogue's events ask
@@ -58,7 +61,7 @@ bool createMeet(Day &day)
         }
     }
     const auto catalogue = wizard::catalogueEvents();
-    auto plan = kz::bench::plan(QStringLiteral("校田径运动会"), {QStringLiteral("20人"), QStringLiteral("2项"), QStringLiteral("6人"),
+    auto plan = kz::bench::plan(QStringLiteral("校田径运动会"), {QStringLiteral("%1人").arg(school.perClass), QStringLiteral("2项"), QStringLiteral("6人"),
                                                             QStringLiteral("3项")},
                                 {});
     // Record bonuses, and two grade groups scored by systems without a
@@ -92,8 +95,8 @@ bool createMeet(Day &day)
     const auto count = [&](const char *sql) { return day.d.query(sql, {day.meet}).scalar().toInt(); };
     if (const auto n = count("SELECT count(*) FROM DAKZ2 WHERE KZ44 = ? AND KZ137 = 0"); n != qint64(catalogue.size()))
         rows << QStringLiteral("%1 meet events, not %2").arg(n).arg(catalogue.size());
-    if (const auto n = count("SELECT count(*) FROM DAKZ5 WHERE KZ118 = ? AND KZ117 = 1"); n != 120)
-        rows << QStringLiteral("%1 class accounts, not 120").arg(n);
+    if (const auto n = count("SELECT count(*) FROM DAKZ5 WHERE KZ118 = ? AND KZ117 = 1"); n != classes)
+        rows << QStringLiteral("%1 class accounts, not %2").arg(n).arg(classes);
     if (const auto n = count("SELECT count(*) FROM DAKZ6 WHERE KZ99 = ?"); n != 6)
         rows << QStringLiteral("%1 competition groups, not 6").arg(n);
     if (const auto n = count("SELECT count(*) FROM DAKZ16 WHERE KZ3 = ?"); n != qint64(plan.competitions.size()))
@@ -281,6 +284,7 @@ bool run(Day &day)
     whole.start();
     QElapsedTimer timer;
     timer.start();
+    day.step = QStringLiteral("the meet through the wizard's store");
     if (!createMeet(day))
         return false;
     day.timed("1. the meet through the wizard's store", kz::bench::msSince(timer), 2000);
@@ -290,6 +294,7 @@ bool run(Day &day)
         return false;
 
     timer.restart();
+    day.step = QStringLiteral("registration over the web");
     if (!registerAthletes(day))
         return false;
     day.timed("2. registration: teachers over HTTP with the desktop alongside", kz::bench::msSince(timer), 30000);
@@ -298,12 +303,14 @@ bool run(Day &day)
         return false;
 
     timer.restart();
+    day.step = QStringLiteral("numbering, schedule and draw");
     if (!numberScheduleDraw(day))
         return false;
     day.timed("3. numbering, schedule and draw", kz::bench::msSince(timer), 5000);
     if (plantStep(day.options.plant) == QLatin1String("schedule") || plantStep(day.options.plant) == QLatin1String("draw"))
         return false;
 
+    day.step = QStringLiteral("results and ranking");
     typeOldRecords(day);
     day.recordsBefore = reckon::readRecords(day.d);
     timer.restart();
@@ -320,6 +327,7 @@ bool run(Day &day)
     checkRanking(day);
 
     timer.restart();
+    day.step = QStringLiteral("documents");
     {
         QTemporaryDir folder(QDir::homePath() + QStringLiteral("/meetday-XXXXXX"));
         folder.setAutoRemove(!day.options.keep);
@@ -332,11 +340,23 @@ bool run(Day &day)
 
     if (day.options.print && day.options.plant.isEmpty()) {
         timer.restart();
+        day.step = QStringLiteral("printing");
         if (!printJobs(day, QDir::homePath() + QStringLiteral("/print")))
             return false;
         day.timed("6. print jobs of one round of every kind, to paper", kz::bench::msSince(timer), 600000);
     }
     return true;
+}
+
+bool runCaught(Day &day)
+{
+    try {
+        return run(day);
+    } catch (const std::exception &e) {
+        // Our layers' messages are UTF-8 (a document's Chinese sentence).
+        day.check(day.step, QStringLiteral("the step runs to its end"), {QString::fromUtf8(e.what())});
+    }
+    return false;
 }
 
 }  // namespace meetday

@@ -384,10 +384,21 @@ QStringList bestRecords(kz::db::Database &d, const QString &event, const QString
 
 }  // namespace
 
+kz::word::ReadLimits ownDocuments()
+{
+    kz::word::ReadLimits limits;
+    limits.partBytes = std::size_t(2) << 30;
+    limits.packageBytes = std::size_t(8) << 30;
+    limits.tableCells = 50'000'000;
+    return limits;
+}
+
+kz::word::OpenedDocument openOwn(const QString &path) { return kz::word::OpenedDocument::open(path, ownDocuments()); }
+
 std::vector<BodyItem> bodyOf(const QString &path)
 {
     std::string xml;
-    for (const auto &e : kz::word::detail::readPackage(path))
+    for (const auto &e : kz::word::detail::readPackage(path, ownDocuments()))
         if (kz::word::detail::partKey(e.name) == "word/document.xml")
             xml = e.data;
     std::vector<BodyItem> out;

@@ -20,6 +20,13 @@
 
 namespace meetday::docrows {
 
+// The bound the day reads its own documents back within: a part or a package
+// far larger than any it writes (the reader's defaults are for documents from
+// outside, and the day's check-in sheets outgrow them past some 4,000
+// athletes).
+kz::word::ReadLimits ownDocuments();
+kz::word::OpenedDocument openOwn(const QString &path);
+
 // A document's body in order: a paragraph with its text (line breaks as
 // "\v", tabs as "\t"), or a top-level table by its index in
 // OpenedDocument::tables().

@@ -93,7 +93,7 @@ void writeDocuments(Day &day, const QString &folder)
             plant(day, day.options.plant);
         if (!path.isEmpty())
             day.check(step, QStringLiteral("check-in sheets: every heat's entries, lane or order, bibs, names and class, under its title and heading"),
-                      docrows::checkinSheets(d, meet, rounds, kz::word::OpenedDocument::open(path), docrows::bodyOf(path)));
+                      docrows::checkinSheets(d, meet, rounds, docrows::openOwn(path), docrows::bodyOf(path)));
     }
 
     // The order booklet, all four sections, each held against the data file
@@ -116,7 +116,7 @@ void writeDocuments(Day &day, const QString &folder)
             section(d, meet, doc, steps);
             const QString path = folder + QLatin1Char('/') + name;
             doc.save(path);
-            return kz::word::OpenedDocument::open(path);
+            return docrows::openOwn(path);
         };
         // Team lists: a cell per athlete, the bib with the name after it.
         std::map<QString, int> want, got;
@@ -139,7 +139,7 @@ void writeDocuments(Day &day, const QString &folder)
         // The booklet itself, section by section: the team lists, the
         // schedule, the heat lists, a records table per grade group.
         if (!booklet.isEmpty()) {
-            const auto whole = kz::word::OpenedDocument::open(booklet);
+            const auto whole = docrows::openOwn(booklet);
             const auto sections = docrows::bookletSections(docrows::bodyOf(booklet));
             day.check(step, QStringLiteral("booklet team lists: a table per class and sex holding its athletes, under its class and sex"),
                       sections.missing.at(0) + docrows::teamLists(d, meet, whole, sections.teams));
@@ -169,7 +169,7 @@ void writeDocuments(Day &day, const QString &folder)
             plant(day, day.options.plant);
         if (!path.isEmpty())
             day.check(step, QStringLiteral("single-event results: every placed athlete or team, field by field, under its competition's heading"),
-                      docrows::eventResults(d, meet, keys, kz::word::OpenedDocument::open(path), docrows::bodyOf(path)));
+                      docrows::eventResults(d, meet, keys, docrows::openOwn(path), docrows::bodyOf(path)));
     }
 
     // Total scores of every class: label, score entries, total and rank as
@@ -184,7 +184,7 @@ void writeDocuments(Day &day, const QString &folder)
             plant(day, day.options.plant, path);
         if (!path.isEmpty())
             day.check(step, QStringLiteral("total scores: every class's label, entries, total and rank"),
-                      docrows::totalScores(d, meet, kz::word::OpenedDocument::open(path), day.recordsBefore));
+                      docrows::totalScores(d, meet, docrows::openOwn(path), day.recordsBefore));
     }
 
     // The records exchange table: one table per grade group, and reading it
@@ -200,7 +200,7 @@ void writeDocuments(Day &day, const QString &folder)
         if (!written.saved)
             rows << QStringLiteral("not saved: ") + written.problem;
         else {
-            rows << docrows::recordsTable(d, kz::word::OpenedDocument::open(path));
+            rows << docrows::recordsTable(d, docrows::openOwn(path));
             const auto records = d.query("SELECT count(*) FROM DAKZ12").scalar().toInt();
             const auto back = kz::records::importExchangeTable(d, path, context);
             if (back.added != 0 || d.query("SELECT count(*) FROM DAKZ12").scalar().toInt() != records)
@@ -236,7 +236,7 @@ void writeDocuments(Day &day, const QString &folder)
                     }
                     if (cls > 1)
                         continue;  // the first class of each grade read back
-                    const auto doc = kz::word::OpenedDocument::open(path);
+                    const auto doc = docrows::openOwn(path);
                     const auto &t = doc.tables();
                     if (t.size() != 3) {
                         rows << QStringLiteral("%1%2: %3 tables").arg(grade.name, label).arg(t.size());

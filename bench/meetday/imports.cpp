@@ -68,19 +68,20 @@ std::vector<Imported> classAthletes(const QString &tag)
 
 }  // namespace
 
-// Classes 17 to 19 of grade 6 by the web registration file, class 20 by its
-// Word form.
+// The last four classes of grade 6, which no teacher registered: the first
+// three by the web registration file, the last by its Word form.
 void importClasses(Day &day)
 {
     auto &d = day.d;
     const QString step = QStringLiteral("registration imports");
     const QString gradeName = d.query("SELECT KZ107 FROM DAKZ13 WHERE KZ109 = 6").scalar().toText();
     QTemporaryDir dir;
+    const int last = schoolFor(day.options).classesPerGrade;
 
     // The web registration file.
     QStringList lines{QStringLiteral("网上报名数据"), QStringLiteral("DAKZ3 start")};
     std::map<int, std::vector<Imported>> expected;
-    for (int cls = 17; cls <= 19; ++cls) {
+    for (int cls = last - 3; cls <= last - 1; ++cls) {
         expected[cls] = classAthletes(QStringLiteral("网%1").arg(cls));
         QString men, women;
         for (const auto &a : expected[cls])
@@ -102,9 +103,9 @@ void importClasses(Day &day)
                   ? QStringList()
                   : QStringList{QStringLiteral("%1 classes stored").arg(webOut.storedClasses)} + web.questions + web.told);
 
-    // The Word form of class 20: as task 6 lays it out, filled in as a
+    // The Word form of the last class: as task 6 lays it out, filled in as a
     // teacher would, read back by task 7's code.
-    expected[20] = classAthletes(QStringLiteral("表"));
+    expected[last] = classAthletes(QStringLiteral("表"));
     const auto groups = kz::imports::formGroups(d, day.meet);
     const kz::imports::FormGroup *group = nullptr;
     const kz::imports::FormGrade *grade = nullptr;
@@ -115,10 +116,10 @@ void importClasses(Day &day)
     if (!day.check(step, QStringLiteral("the Word form's grade group"), group ? QStringList() : QStringList{gradeName}))
         return;
     auto form = kz::imports::buildForm(QStringLiteral("校田径运动会"), *group, gradeName,
-                                       kz::imports::formClassLabel(*grade, 20), kz::imports::formPage(d));
+                                       kz::imports::formClassLabel(*grade, last), kz::imports::formPage(d));
     form.tables[0].cell(2, 3).setText(QStringLiteral("李老师"));
     int rowOf[2] = {2, 2};
-    for (const auto &a : expected[20]) {
+    for (const auto &a : expected[last]) {
         const int t = a.sex;  // tables[1] men, tables[2] women
         const int p = group->limits[std::size_t(a.sex - 1)].perAthlete;
         const int row = rowOf[a.sex - 1]++;
@@ -128,7 +129,7 @@ void importClasses(Day &day)
         for (int k = 0; k < a.team.size(); ++k)
             form.tables[std::size_t(t)].cell(row, 2 + p + k).setText(a.team[k]);
     }
-    const QString formPath = kz::imports::formPath(dir.path() + '/', gradeName, kz::imports::formClassLabel(*grade, 20));
+    const QString formPath = kz::imports::formPath(dir.path() + '/', gradeName, kz::imports::formClassLabel(*grade, last));
     form.document.save(formPath);
     Asked word;
     const auto wordOut = kz::imports::readdocbm(d, day.meet, {formPath}, context, word.asker());

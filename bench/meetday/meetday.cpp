@@ -86,15 +86,14 @@ QString usage()
                "       meetday --help\n"
                "Runs a whole meet day on a fresh copy of the shipped data file and checks it after each step.\n"
                "  --athletes N   athletes the teachers register (default %1)\n"
-               "  --teachers T   class teachers registering at once over the web (default %2)\n"
+               "  --teachers T   class teachers registering at once over the web (default one for every 15 athletes)\n"
                "  --keep         leave the data file and the documents behind, and name their folders\n"
                "  --print        send one round of every print job through the print helper to a cups-pdf queue\n"
                "  --plant KIND   plant a known fault; the day must fail with the check that catches it.\n"
-               "                 KIND is one of: %3\n"
+               "                 KIND is one of: %2\n"
                "  --help         print this and end\n"
                "Ends with status 0 when every check held, 1 when one failed, 2 on a wrong command line.\n")
         .arg(defaults.athletes)
-        .arg(defaults.teachers)
         .arg(plantKinds().join(QStringLiteral(", ")));
 }
 
@@ -102,6 +101,8 @@ QString usage()
 
 int main(int argc, char **argv)
 {
+    // A line at a time: every figure printed stays printed whatever ends the day.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const meetday::Command command = meetday::readCommand(argc, argv);
     if (!command.wrong.isEmpty()) {
         std::fprintf(stderr, "meetday: %s: unknown option or wrong value\n%s", qPrintable(command.wrong), qPrintable(meetday::usage()));
@@ -124,8 +125,8 @@ int main(int argc, char **argv)
     home.setAutoRemove(!options.keep);
     if (options.keep)
         std::printf("data file in %s, documents under %s\n", qPrintable(dir.path()), qPrintable(home.path()));
-    meetday::Day day{kz::bench::useFreshDataFile(dir), 0, options, {}, Module1::dbpath, {}, {}, {}};
-    const bool ran = meetday::run(day);
+    meetday::Day day{kz::bench::useFreshDataFile(dir), 0, options, {}, Module1::dbpath, {}, {}, {}, {}};
+    const bool ran = meetday::runCaught(day);
     for (const meetday::Failure &f : day.failures) {
         std::printf("FAILED %s: %s\n", qPrintable(f.step), qPrintable(f.check));
         for (int i = 0; i < f.rows.size() && i < 10; ++i)

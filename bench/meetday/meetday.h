@@ -18,11 +18,26 @@ namespace meetday {
 
 struct Options {
     int athletes = 3000;
-    int teachers = 200;
+    int teachers = 0;     // 0: one for every 15 athletes (teachersOf)
     bool keep = false;  // leave the folders behind
     bool print = false;  // the print jobs too, through a cups-pdf queue
     QString plant;       // a known fault planted in the day (see plants.cpp)
 };
+
+// Class teachers registering at once: as the options give them, or one for
+// every 15 athletes (200 for 3,000).
+int teachersOf(const Options &options);
+
+// The school the day is held at, sized for its athletes (registration.cpp):
+// six grades of 20 classes, each sending some 25 athletes, up to 3,000
+// athletes; more athletes fill more classes, up to the 30 a grade may have;
+// past that the classes send more each. 每组限报 leaves a quarter more room
+// than the busiest class and sex needs, and is never below 20.
+struct School {
+    int classesPerGrade = 20;  // of six grades
+    int perClass = 20;         // 每组限报: athletes a class may enter of a sex
+};
+School schoolFor(const Options &options);
 
 // The command line read into options; what to tell the user when it is not
 // one the day runs by (empty when it is).
@@ -56,6 +71,8 @@ struct Day {
     // The meet as the day planned it: what the stored groups, competitions
     // and sessions are held against.
     wizard::MeetPlan plan;
+    // The step under way: what a failure thrown out of it is told under.
+    QString step;
 
     // Prints a figure of the day in the benchmark form. A figure past its
     // limit fails the day: every limit printed is one the day holds.
@@ -73,6 +90,10 @@ struct Day {
 // The whole day, step by step, each step's line printed; false when a step
 // could not go on.
 bool run(Day &day);
+// The day as main runs it: an exception out of a step (a document the day
+// cannot read back, a query that fails) ends it as that step's failure, with
+// the exception's message; false then, as when a step could not go on.
+bool runCaught(Day &day);
 
 // The parts of the steps kept in files of their own; each bool one is false
 // when the day cannot go on, each check records its failures in the day.

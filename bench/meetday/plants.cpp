@@ -13,6 +13,7 @@
 #include "platform/word/package.h"
 #include "platform/word/word.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -571,6 +572,18 @@ QString classTotal(const QString &document)
     return {};
 }
 
+// The written total-score document cut to its first half, as a full disk
+// leaves a file: reading it back throws, and the day must end as a failed
+// check of its step, never an abort.
+QString cutDocument(const QString &document)
+{
+    QFile file(document);
+    const qint64 size = file.size();
+    if (size < 2 || !file.resize(size / 2))
+        return {};
+    return QStringLiteral("the total-score document cut from %1 to %2 bytes").arg(size).arg(size / 2);
+}
+
 // The numbering held up past its limit: the figure's line must fail the day.
 QString slowNumbering(kz::db::Database &, int)
 {
@@ -615,7 +628,8 @@ const std::map<QString, Plant> &plants()
         {QStringLiteral("session-start"), {sessionStart, "schedule"}},
         {QStringLiteral("heat-gap"), {heatGap, "draw"}},
         {QStringLiteral("heat-size"), {heatSize, "draw"}},
-        {QStringLiteral("class-total"), {{}, "total-score document", classTotal}}};
+        {QStringLiteral("class-total"), {{}, "total-score document", classTotal}},
+        {QStringLiteral("cut-document"), {{}, "total-score document", cutDocument}}};
     return all;
 }
 

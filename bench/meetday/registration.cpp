@@ -15,6 +15,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -28,7 +29,23 @@ namespace {
 
 namespace rules = kz::entryrules;
 
-constexpr int kGradesAndClasses[] = {6, 20};
+constexpr int kGrades = 6;
+
+// The class a teacher registers for (grade, class): the teachers spread over
+// the classes but the last four of the last grade (the imports'), a few to a
+// class when they outnumber the classes.
+std::pair<int, int> classOf(int teacher, int classesPerGrade)
+{
+    const int slot = (teacher * 7) % (kGrades * classesPerGrade - 4);
+    return {1 + slot / classesPerGrade, 1 + slot % classesPerGrade};
+}
+
+// How many athletes teacher t registers.
+int countOf(const Options &options, int t)
+{
+    const int teachers = teachersOf(options);
+    return options.athletes / teachers + (t < options.athletes % teachers ? 1 : 0);
+}
 
 // What a writer was told is stored.
 struct Told {
@@ -173,13 +190,13 @@ void teacher(int index, int grade, int cls, int count, int port, const std::stri
 // The desktop program's registration window at work on a few classes: an
 // athlete added, then entered in events one click at a time, each as the
 // window takes it (check and write in one transaction).
-void desktop(const QString &file, int meet, int athletes, Outcome &out)
+void desktop(const QString &file, int meet, int athletes, int classesPerGrade, Outcome &out)
 {
     auto d = kz::db::Database::open(file);
     std::mt19937 random(4242);
     for (int k = 0; k < athletes; ++k) {
-        const int grade = 1 + k % (kGradesAndClasses[0] - 1);
-        const int cls = kGradesAndClasses[1] - k % 3;  // the last classes of each grade
+        const int grade = 1 + k % (kGrades - 1);
+        const int cls = classesPerGrade - k % 3;  // the last classes of each grade
         const int sex = 1 + k % 2;
         const rules::Limits limits = rules::classLimits(d, meet, grade, sex);
         const QString name = personName(QStringLiteral("欧"), k / 20, k);
@@ -324,6 +341,27 @@ QStringList compare(kz::db::Database &d, int meet, const std::vector<Outcome> &o
 
 }  // namespace
 
+int teachersOf(const Options &options) { return options.teachers > 0 ? options.teachers : std::max(1, options.athletes / 15); }
+
+School schoolFor(const Options &options)
+{
+    School school;
+    school.classesPerGrade = std::clamp((options.athletes + 149) / 150, 20, 30);
+    // The teachers' stride must reach every class: 24 would skip some.
+    if ((kGrades * school.classesPerGrade - 4) % 7 == 0)
+        ++school.classesPerGrade;
+    std::map<std::pair<std::pair<int, int>, int>, int> load;  // class, sex → athletes
+    for (int t = 0; t < teachersOf(options); ++t) {
+        // The sexes alternate, starting with the men for an even teacher.
+        const int count = countOf(options, t);
+        load[{classOf(t, school.classesPerGrade), 1}] += t % 2 == 0 ? (count + 1) / 2 : count / 2;
+        load[{classOf(t, school.classesPerGrade), 2}] += t % 2 == 0 ? count / 2 : (count + 1) / 2;
+    }
+    for (const auto &[cls, n] : load)
+        school.perClass = std::max(school.perClass, (n * 5 + 3) / 4);
+    return school;
+}
+
 bool webRegistration(Day &day)
 {
     const QString step = QStringLiteral("registration over the web");
@@ -339,21 +377,27 @@ bool webRegistration(Day &day)
     if (!day.check(step, QStringLiteral("the web server listens"), port ? QStringList() : QStringList{"no free port"}))
         return false;
 
-    const int teachers = day.options.teachers;
-    const int classes = kGradesAndClasses[0] * kGradesAndClasses[1];
+    const int teachers = teachersOf(day.options);
+    const int classesPerGrade = schoolFor(day.options).classesPerGrade;
     std::vector<Outcome> outcomes(std::size_t(teachers) + 1);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < teachers; ++t) {
-        // Teachers spread over the classes but the last four of the last
-        // grade (the imports'); past 116, two share a class.
-        const int slot = (t * 7) % (classes - 4);
-        const int count = day.options.athletes / teachers + (t < day.options.athletes % teachers ? 1 : 0);
-        threads.emplace_back(teacher, t, 1 + slot / kGradesAndClasses[1], 1 + slot % kGradesAndClasses[1], count, port,
-                             password, std::ref(outcomes[std::size_t(t)]));
+    {
+        // A writer's exception is one of its problems; a thread that cannot
+        // start ends the step, the others joined first.
+        const auto caught = [](Outcome &out, auto &&write) {
+            try {
+                write();
+            } catch (const std::exception &e) {
+                out.problems << QString::fromUtf8(e.what());
+            }
+        };
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < teachers; ++t) {
+            const auto [grade, cls] = classOf(t, classesPerGrade);
+            Outcome &out = outcomes[std::size_t(t)];
+            threads.emplace_back([&, t, grade, cls] { caught(out, [&] { teacher(t, grade, cls, countOf(day.options, t), port, password, out); }); });
+        }
+        threads.emplace_back([&] { caught(outcomes.back(), [&] { desktop(day.dataFile, day.meet, 24, classesPerGrade, outcomes.back()); }); });
     }
-    threads.emplace_back(desktop, day.dataFile, day.meet, 24, std::ref(outcomes.back()));
-    for (auto &t : threads)
-        t.join();
     server.stop();
     if (plantStep(day.options.plant) == QLatin1String("registration"))
         plant(day, day.options.plant);

@@ -1,11 +1,14 @@
 // Times the ranking of a direct final of 200 entries (places, points, rows,
-// record) and the scoring of a five-event combined event of 200 athletes.
+// record), the scoring of a five-event combined event of 200 athletes, and the
+// completion check the competition window runs after each stored result, over
+// a round of 600 entries filled one by one.
 // The meet is written straight into a fresh data file.
 #include "benchmeet.h"
 #include "desktop/globals.h"
 #include "desktop/meet.h"
 #include "platform/db/db.h"
 #include "ranking/combined.h"
+#include "ranking/completion.h"
 #include "ranking/places.h"
 
 #include <QApplication>
@@ -19,6 +22,7 @@ namespace {
 
 constexpr double rankLimitMs = 10.0;
 constexpr double combinedLimitMs = 50.0;
+constexpr double completionLimitMs = 250.0;
 constexpr int athletes = 200;
 
 kz::Asker silentAsker()
@@ -107,7 +111,35 @@ int main(int argc, char **argv)
         std::printf("wrong number of combined-event rows\n");
         return 1;
     }
+
+    // Round 9: 600 entries, 75 heats of 8, results stored one at a time as
+    // the window stores them (in a transaction rolled back after each run,
+    // so no run waits on the disk), each followed by the check.
+    constexpr int bigRound = 9, entries = 600;
+    {
+        kz::db::Transaction t(d);
+        for (int a = 1; a <= entries; ++a)
+            d.exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(?, ?, ?, 1, ?)", {1 + (a - 1) / 8, a, bigRound, 1 + (a - 1) % 8});
+        t.commit();
+    }
+    kz::bench::Timings completion("store each result of a round of 600 entries and check the round complete", completionLimitMs);
+    for (int run = 0; run < 5; ++run) {
+        kz::db::Transaction t(d);
+        const int wrong = completion.time([&] {
+            int wrong = 0;
+            for (int a = 1; a <= entries; ++a) {
+                d.exec("UPDATE DAKZ4 SET KZ36 = ? WHERE KZ35 = 1 AND KZ34 = ? AND KZ32 = ?", {11000 + a, bigRound, a});
+                wrong += kz::ranking::roundComplete(d, 1, bigRound) != (a == entries);
+            }
+            return wrong;
+        });
+        if (wrong) {
+            std::printf("the round's completion was told wrong %d times\n", wrong);
+            return 1;
+        }
+    }
     rank.report();
     combined.report();
-    return rank.withinLimit() && combined.withinLimit() ? 0 : 1;
+    completion.report();
+    return rank.withinLimit() && combined.withinLimit() && completion.withinLimit() ? 0 : 1;
 }

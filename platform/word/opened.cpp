@@ -449,6 +449,7 @@ struct TextBox::Impl {
 
 struct OpenedDocument::Impl {
     QString path;
+    ReadLimits limits;
     std::vector<detail::ZipEntry> entries;
     std::size_t mainIndex = 0;
     pugi::xml_document doc;
@@ -474,11 +475,11 @@ void OpenedDocument::Impl::readTables()
     // count against one budget.
     std::size_t used = 0;
     auto spend = [&] {
-        if (++used > detail::kMaxTableCells)
+        if (++used > limits.tableCells)
             throw Error(Error::Kind::TooLarge,
                         QStringLiteral("文档“%1”中的表格太大（超过%2个单元格），无法读取。")
                             .arg(detail::fileName(path))
-                            .arg(detail::kMaxTableCells));
+                            .arg(limits.tableCells));
     };
     pugi::xml_node body = doc.child("w:document").child("w:body");
     forChildren(body, "w:tbl", [&](pugi::xml_node tbl) {
@@ -610,12 +611,13 @@ OpenedDocument::~OpenedDocument() = default;
 OpenedDocument::OpenedDocument(OpenedDocument &&) noexcept = default;
 OpenedDocument &OpenedDocument::operator=(OpenedDocument &&) noexcept = default;
 
-OpenedDocument OpenedDocument::open(const QString &path)
+OpenedDocument OpenedDocument::open(const QString &path, const ReadLimits &limits)
 {
     OpenedDocument od;
     Impl &m = *od.d;
     m.path = path;
-    m.entries = detail::readPackage(path);
+    m.limits = limits;
+    m.entries = detail::readPackage(path, limits);
     const QString name = detail::fileName(path);
     auto missing = [&] {
         return Error(Error::Kind::MissingPart,

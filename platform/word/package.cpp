@@ -81,7 +81,7 @@ struct ZipCloser {
 
 }  // namespace
 
-std::vector<ZipEntry> readPackage(const QString &path)
+std::vector<ZipEntry> readPackage(const QString &path, const ReadLimits &limits)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile())
@@ -101,8 +101,8 @@ std::vector<ZipEntry> readPackage(const QString &path)
                     QStringLiteral("“%1”不是Word文档（.docx）。").arg(fileName(path)));
     // Compressed parts are no larger than inflated ones, so a bigger file
     // cannot hold a package we would read; libzip need not load its directory.
-    if (fileSize < 0 || static_cast<std::uint64_t>(fileSize) > kMaxPackageBytes)
-        throw tooLarge(path, QStringLiteral("文件超过%1 MB").arg(kMaxPackageBytes >> 20));
+    if (fileSize < 0 || static_cast<std::uint64_t>(fileSize) > limits.packageBytes)
+        throw tooLarge(path, QStringLiteral("文件超过%1 MB").arg(limits.packageBytes >> 20));
 
     int err = 0;
     const QByteArray native = QFile::encodeName(path);
@@ -112,8 +112,8 @@ std::vector<ZipEntry> readPackage(const QString &path)
     const zip_int64_t count = zip_get_num_entries(zc.z, 0);
     if (count < 0)
         throw damaged(path);
-    if (static_cast<std::uint64_t>(count) > kMaxEntries)
-        throw tooLarge(path, QStringLiteral("包含超过%1个部分").arg(kMaxEntries));
+    if (static_cast<std::uint64_t>(count) > limits.entries)
+        throw tooLarge(path, QStringLiteral("包含超过%1个部分").arg(limits.entries));
 
     // Names and claimed sizes first: nothing is inflated for a package that
     // claims too much or names one part twice (a saved copy keeps only one of
@@ -136,11 +136,11 @@ std::vector<ZipEntry> readPackage(const QString &path)
             continue;  // a folder entry
         if (!(st.valid & ZIP_STAT_SIZE))
             throw damaged(path);
-        if (st.size > kMaxPartBytes)
-            throw tooLarge(path, QStringLiteral("其中一个部分解压后超过%1 MB").arg(kMaxPartBytes >> 20));
+        if (st.size > limits.partBytes)
+            throw tooLarge(path, QStringLiteral("其中一个部分解压后超过%1 MB").arg(limits.partBytes >> 20));
         total += st.size;
-        if (total > kMaxPackageBytes)
-            throw tooLarge(path, QStringLiteral("解压后超过%1 MB").arg(kMaxPackageBytes >> 20));
+        if (total > limits.packageBytes)
+            throw tooLarge(path, QStringLiteral("解压后超过%1 MB").arg(limits.packageBytes >> 20));
         if (!keys.insert(partKey(name)).second)
             throw Error(Error::Kind::Damaged,
                         QStringLiteral("文档“%1”已损坏（其中有重名的部分），无法读取。").arg(fileName(path)));

@@ -17,26 +17,21 @@ struct ZipEntry {
     std::string data;
 };
 
-// What the reader takes in. Documents come from outside (registration forms,
-// records tables), so each limit sits far above any real form and far below
-// what would exhaust memory or the stack: a 3,000-row table of ten columns is
-// about 4 MB of XML, and Word's parts nest a few dozen elements deep.
-inline constexpr std::size_t kMaxPartBytes = std::size_t(32) << 20;      // one part, inflated
-inline constexpr std::size_t kMaxPackageBytes = std::size_t(128) << 20;  // all parts, and the file
-inline constexpr std::size_t kMaxEntries = 10000;                       // entries of the zip
-inline constexpr int kMaxDepth = 512;                                    // element nesting of a part
-// Cells of all top-level tables of a document, each table and row counting
-// as one more: some six times our own largest document (an order booklet of
-// 2,000 tables and 70,000 cells), or Word's widest table (63 columns) at
-// 7,000 rows.
-inline constexpr std::size_t kMaxTableCells = 500000;
+// What the reader takes in by default (ReadLimits, word.h), and how deep a
+// part may nest: Word's parts nest a few dozen elements deep, and the limit
+// keeps the reader far from exhausting the stack whatever the caller allows.
+inline constexpr std::size_t kMaxPartBytes = ReadLimits{}.partBytes;
+inline constexpr std::size_t kMaxPackageBytes = ReadLimits{}.packageBytes;
+inline constexpr std::size_t kMaxEntries = ReadLimits{}.entries;
+inline constexpr int kMaxDepth = 512;  // element nesting of a part
+inline constexpr std::size_t kMaxTableCells = ReadLimits{}.tableCells;
 // Runs and paragraphs of one text box that formatting may touch.
 inline constexpr std::size_t kMaxBoxParts = 20000;
 
-// Reads every entry of the package at `path`. Throws Error (NotFound,
-// OldFormat, NotDocx, Damaged, TooLarge) with a message naming the file.
-// Entry names are unique by partKey.
-std::vector<ZipEntry> readPackage(const QString &path);
+// Reads every entry of the package at `path` within `limits`. Throws Error
+// (NotFound, OldFormat, NotDocx, Damaged, TooLarge) with a message naming the
+// file. Entry names are unique by partKey.
+std::vector<ZipEntry> readPackage(const QString &path, const ReadLimits &limits = {});
 // Writes the entries as a new zip at `path` (replacing a file there), through
 // saveFile. Throws Error(Write) naming the file and, where the system told
 // it, the cause.

@@ -53,6 +53,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -381,6 +382,22 @@ private:
     Impl *d;
 };
 
+// How much the reader takes in. Documents come from outside (registration
+// forms, records tables), so the defaults sit far above any real form and far
+// below what would exhaust memory: a 3,000-row table of ten columns is about
+// 4 MB of XML. A program reading back a large document it wrote itself passes
+// wider limits of its own.
+struct ReadLimits {
+    std::size_t partBytes = std::size_t(32) << 20;      // one part, inflated
+    std::size_t packageBytes = std::size_t(128) << 20;  // all parts, and the file
+    std::size_t entries = 10000;                        // entries of the zip
+    // Cells of all top-level tables, each table and row counting as one
+    // more: some six times our own largest document (an order booklet of
+    // 2,000 tables and 70,000 cells), or Word's widest table (63 columns) at
+    // 7,000 rows.
+    std::size_t tableCells = 500000;
+};
+
 // An existing .docx (Word: Documents.Open). Nothing is written back to the
 // opened file; saveAs writes a copy.
 class OpenedDocument {
@@ -389,7 +406,7 @@ public:
     // a package naming a part twice or holding two main parts), MissingPart
     // or TooLarge (a file, part, table or nesting beyond the reader's limits),
     // each with a message naming the file.
-    static OpenedDocument open(const QString &path);
+    static OpenedDocument open(const QString &path, const ReadLimits &limits = {});
     ~OpenedDocument();
     OpenedDocument(OpenedDocument &&) noexcept;
     OpenedDocument &operator=(OpenedDocument &&) noexcept;

@@ -378,6 +378,28 @@ TEST_F(RankingMeet, PreliminaryWithNoQualifiersOrNoFinalRoundBuildsNoFinal)
     EXPECT_FALSE(ui.log.contains(QStringLiteral("未完成该比赛决赛安排，请使用本界面“重新排名”，重新生成决赛安排！")));
 }
 
+// A round is complete when no row lacks both a result and a mark of its
+// athlete in the round, whichever row of the athlete holds the mark.
+TEST_F(RankingMeet, ARoundIsCompleteWhenEveryRowHasAResultOrItsAthletesMark)
+{
+    const int prelim = roundOf(sprint, 1);
+    ASSERT_GT(prelim, 0);
+    const auto runners = athletesOf(prelim);
+    ASSERT_GE(runners.size(), 3u);
+    const int last = runners.back(), other = runners.front();
+    for (int a : runners)
+        if (a != last)
+            setResult(prelim, a, 12000 + a);
+    EXPECT_FALSE(roundComplete(db(), meet, prelim)) << "one row open";
+    // A second row of an athlete with a result, open itself: his result
+    // does not close it, a mark of his would.
+    db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(99, ?, ?, ?, 1)", {other, prelim, meet});
+    setStatus(prelim, last, QStringLiteral("弃权"));
+    EXPECT_FALSE(roundComplete(db(), meet, prelim)) << "a second row of an athlete with a result";
+    db().exec("UPDATE DAKZ4 SET KZ33 = '犯规' WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ? AND KZ30 <> 99", {meet, prelim, other});
+    EXPECT_TRUE(roundComplete(db(), meet, prelim)) << "the athlete's mark on his other row";
+}
+
 TEST_F(RankingMeet, TheFirstRankingLeavesMarkedRowsAlone)
 {
     const int round = roundOf(jump, 3);

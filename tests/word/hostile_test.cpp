@@ -310,6 +310,38 @@ TEST(WordHostile, TableBudget)
         expectRefused(writeDocx(c.body, "table.docx"), Error::Kind::TooLarge, "表格", c.what);
 }
 
+// A program reading back a large document of its own passes limits of its
+// own: it reads what the defaults refuse, and the defaults stay as they were.
+TEST(WordHostile, CallersOwnLimits)
+{
+    const QString bigPart = writeParts({{"[Content_Types].xml", kContentTypes},
+                                        {"word/document.xml", documentXml("<w:p><w:r><w:t>正文</w:t></w:r></w:p>")},
+                                        {"word/media/a.bin", std::string(detail::kMaxPartBytes + 1, '\0')}},
+                                       "ownpart.docx");
+    const QString longTable =
+        writeDocx("<w:tbl>" + repeat("<w:tr>" + repeat("<w:tc><w:p/></w:tc>", 63) + "</w:tr>", 8000) + "</w:tbl>", "owntable.docx");
+    ReadLimits own;
+    own.partBytes = detail::kMaxPartBytes * 4;
+    own.packageBytes = detail::kMaxPackageBytes * 4;
+    own.tableCells = detail::kMaxTableCells * 4;
+
+    struct Case {
+        const char *what;
+        QString path;
+        std::size_t tables;
+    } cases[] = {{"a part over the default", bigPart, 0}, {"a table over the default", longTable, 1}};
+    for (const Case &c : cases) {
+        expectRefused(c.path, Error::Kind::TooLarge, "太大", c.what);
+        try {
+            const OpenedDocument doc = OpenedDocument::open(c.path, own);
+            EXPECT_EQ(doc.tables().size(), c.tables) << c.what;
+            EXPECT_EQ(detail::readPackage(c.path, own).size(), c.tables ? 2u : 3u) << c.what;
+        } catch (const Error &e) {
+            ADD_FAILURE() << c.what << ": " << e.message().toStdString();
+        }
+    }
+}
+
 // A saved copy carries the changes in the part we read; a package with a
 // second main part would keep them where Word does not look.
 TEST(WordHostile, TwoMainPartsAreRefused)
