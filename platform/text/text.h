@@ -58,22 +58,10 @@ int charCount(const QString &text);
 qsizetype brokenCharacter(const QString &text);
 
 // Why a text cannot be stored as it came in, in words for the user; empty
-// when it can. textProblem: a broken character (half of a surrogate pair),
-// which no conversion keeps. nameProblem: that, and what no one-line entry
-// such as a name can show or print as the user meant it: a control
-// character (NUL, a line break, a tab, …), a format character (zero-width
-// space, word joiner, direction override, byte order mark, …), any other
-// default ignorable character (Hangul fillers, variation selectors, the
-// grapheme joiner, …), a private use character, the replacement mark
-// U+FFFD, the noncharacters, a code point Unicode (as this Qt knows it) has
-// not assigned, the blank braille pattern U+2800, and a text of more than
-// white space that holds no visible character (no letter, digit,
-// punctuation or symbol: only blanks and marks). White space alone passes:
-// trimmed, it is the empty text each caller has its own rule for. Used
-// where a text is typed or imported and, for broken characters, by the data
-// file layer itself.
+// when it can: a broken character (half of a surrogate pair), which no
+// conversion keeps. Used where a text is typed or imported and by the data
+// file layer itself. The stricter rule for names is in namerule.h.
 QString textProblem(const QString &text);
-QString nameProblem(const QString &name);
 
 // The Chinese numeral of a heat or a place: "零" to "十" for 0 to 10, the
 // decimal digits above 10, the empty text below 0.

@@ -1,4 +1,5 @@
 // CP936 conversions: round trips, and texts the code page cannot hold.
+#include "platform/text/namerule.h"
 #include "platform/text/text.h"
 
 #include <QStringList>
@@ -65,6 +66,8 @@ TEST(Gbk, WhatBrowsersSendDecodesAsGb18030)
         {"0x80 as a second byte", "\x81\x80", QString(QChar(0x4E90))},
         {"a four-byte code for a rare character", "\xCD\xF5\x98\x38\xF5\x37", "王" + QString::fromUcs4(U"\U0002B5AF")},
         {"a byte order mark stays", "\x84\x31\x95\x33\xD5\xC5", QString(QChar(0xFEFF)) + "张"},
+        {"extension H", "\xCD\xF5\x9A\x37\xF8\x36", "王" + QString::fromUcs4(U"\U00031350")},
+        {"extension I", "\x99\x39\xF8\x36", QString::fromUcs4(U"\U0002EBF0")},
         {"plain GB2312", "\xC2\xF2\xC2\xF2\xCC\xE1\xA1\xA4\xB0\xAC\xC1\xA6", "买买提·艾力"},
         {"empty", "", ""},
     };
@@ -226,6 +229,8 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
         {"noncharacter U+FFFE", "张" + QString(QChar(0xFFFE)), 2, 0, none},
         {"noncharacter U+FDD0", QString(QChar(0xFDD0)), 1, 0, none},
         {"a plane's last noncharacter", "a" + QString::fromUcs4(U"\U0001FFFF"), 2, 0, none},
+        {"plane 2's noncharacter", "王" + QString::fromUcs4(U"\U0002FFFE"), 2, 0, none},
+        {"plane 3's last noncharacter", QString::fromUcs4(U"\U0003FFFF"), 1, 0, none},
         {"format before broken", QString(QChar(0x200B)) + QString(lo), 1, 2, format},
         {"broken before format", QString(lo) + QString(QChar(0x200B)), 1, 1},
         // What stays: visible letters beside them, the ideographic blank,
@@ -256,7 +261,8 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
         {"Mongolian vowel separator", "a" + QString(QChar(0x180E)), 2, 0, format},
         {"unassigned U+0378", QString(QChar(0x0378)), 1, 0, unassigned},
         {"unassigned in a name", "张" + QString(QChar(0x0378)) + "三", 2, 0, unassigned},
-        {"unassigned of a supplementary plane", "a" + QString::fromUcs4(U"\U0002FFFD"), 2, 0, unassigned},
+        {"unassigned of plane 1", "a" + QString::fromUcs4(U"\U0001FFFD"), 2, 0, unassigned},
+        {"unassigned of plane 4", "a" + QString::fromUcs4(U"\U00040000"), 2, 0, unassigned},
         {"blank braille pattern", QString(QChar(0x2800)), 1, 0, braille},
         {"张三 and a blank braille pattern", "张三" + QString(QChar(0x2800)), 3, 0, braille},
         {"only a combining mark", QString(QChar(0x0301)), whole, 0, blank},
@@ -269,6 +275,17 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
         {"买买提·艾力", "买买提·艾力", 0, 0},
         {"王𫖯", "王" + QString::fromUcs4(U"\U0002B5AF"), 0, 0},
         {"刘䶮", "刘" + QString(QChar(0x4DAE)), 0, 0},
+        // Planes 2 and 3 hold CJK ideographs only: the extensions newer
+        // than this Qt's tables are letters all the same (H of Unicode 15, I
+        // of 15.1, for real-name certification, J of 17), and so is what is
+        // still free there.
+        {"extension H's first", "王" + QString::fromUcs4(U"\U00031350"), 0, 0},
+        {"extension H's last alone", QString::fromUcs4(U"\U000323AF"), 0, 0},
+        {"extension I's first", "张" + QString::fromUcs4(U"\U0002EBF0"), 0, 0},
+        {"extension I's last", QString::fromUcs4(U"\U0002EE5D") + "三", 0, 0},
+        {"extension J", "李" + QString::fromUcs4(U"\U000323B0"), 0, 0},
+        {"free in plane 2", "a" + QString::fromUcs4(U"\U0002FFFD"), 0, 0},
+        {"free in plane 3", "a" + QString::fromUcs4(U"\U0003FFFD"), 0, 0},
         {"a letter with a combining mark", "a" + QString(QChar(0x0301)), 0, 0},
         {"a braille pattern with dots", "a" + QString(QChar(0x2801)), 0, 0},
         {"a vertical comma after the selectors", "张" + QString(QChar(0xFE10)), 0, 0},
@@ -292,6 +309,47 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
     }
     EXPECT_EQ(brokenCharacter("𠮷" + QString(lo)), 2);
     EXPECT_EQ(brokenCharacter("𠮷"), -1);
+}
+
+// A name's white space, the same on every path: every kind at the ends
+// (a full-width blank typed after it, a no-break space pasted with it, a
+// line break after it in a cell), and every blank inside, of any width, so
+// that "Anna Lee" and "AnnaLee" are one name to the duplicate check. A line
+// break or tab inside stays for the rule to refuse.
+TEST(TypedText, ANamesBlanksGoAtItsEndsAndInside)
+{
+    const struct {
+        const char *what;
+        QString typed;
+        QString name;
+    } cases[] = {
+        {"plain", "张三", "张三"},
+        {"spaces at the ends", "  张三 ", "张三"},
+        {"a full-width blank after", "张三\u3000", "张三"},
+        {"a full-width blank before", "\u3000张三", "张三"},
+        {"a no-break space after", "张三\u00A0", "张三"},
+        {"an em space before", "\u2003张三", "张三"},
+        {"line breaks and tabs at the ends", "\t张三\r\n", "张三"},
+        {"a space inside", "Anna Lee", "AnnaLee"},
+        {"a full-width blank inside", "张\u3000三", "张三"},
+        {"a no-break space inside", "Anna\u00A0Lee", "AnnaLee"},
+        {"typographic spaces inside",
+         "a\u1680b\u2000c\u2001d\u2002e\u2004f\u2005g\u2006h\u2007i\u2008j\u2009k\u200Al\u202Fm\u205Fn",
+         "abcdefghijklmn"},
+        {"blanks alone", " \u3000\u00A0 ", ""},
+        {"a tab inside stays", "张\t三", "张\t三"},
+        {"a line break inside stays", " 张\n三 ", "张\n三"},
+        {"a zero-width space stays", "张三\u200B", "张三\u200B"},
+        {"a middle dot stays", " 买买提·艾力 ", "买买提·艾力"},
+        {"a rare character", "\u3000王" + QString::fromUcs4(U"\U00031350") + " ", "王" + QString::fromUcs4(U"\U00031350")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(nameText(c.typed), c.name);
+        EXPECT_EQ(nameText(nameText(c.typed)), c.name);
+    }
+    EXPECT_TRUE(nameProblem(nameText("张\t三")).contains("控制字符"));
+    EXPECT_TRUE(nameProblem(nameText("\t张三\u3000")).isEmpty());
 }
 
 // A text from a file as a message quotes it: short ones whole, long ones cut
