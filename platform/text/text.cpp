@@ -79,6 +79,18 @@ bool convert(const char *to, const char *from, const QByteArray &in, QByteArray 
     return ok;
 }
 
+// The bytes of the GB18030 character that starts at i, by the grammar
+// alone: a byte 0x81 to 0xFE leads a character of two bytes, or of four when
+// the byte after it is a digit; any other byte stands alone. May reach past
+// the end of a text cut short.
+qsizetype gb18030Step(const QByteArray &bytes, qsizetype i)
+{
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x81 || b == 0xFF)
+        return 1;
+    return i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9' ? 4 : 2;
+}
+
 // UTF-16 index of the character that starts at a UTF-8 byte offset.
 qsizetype utf16Index(const QString &text, qsizetype utf8Offset)
 {
@@ -144,17 +156,14 @@ QString fromGb18030(const QByteArray &bytes)
     gb.reserve(bytes.size());
     std::vector<qsizetype> euros;  // where in gb a 0x80 became A2 E3
     for (qsizetype i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        qsizetype step = 1;
-        if (b == 0x80) {
+        if (static_cast<unsigned char>(bytes[i]) == 0x80) {
             euros.push_back(gb.size());
             gb += "\xA2\xE3";
             ++i;
             continue;
         }
-        if (b > 0x80 && b < 0xFF)
-            step = i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9' ? 4 : 2;
-        step = std::min(step, bytes.size() - i);  // a code cut short: iconv names it
+        // A code cut short: iconv names it.
+        const qsizetype step = std::min(gb18030Step(bytes, i), bytes.size() - i);
         gb.append(bytes.constData() + i, step);
         i += step;
     }
@@ -170,6 +179,18 @@ QString fromGb18030(const QByteArray &bytes)
     // character here, which the name rule refuses with its own message.
     QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     return decode.decode(out);
+}
+
+qsizetype wholeGb18030(const QByteArray &bytes)
+{
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const qsizetype step = gb18030Step(bytes, i);
+        if (step > bytes.size() - i)
+            break;
+        i += step;
+    }
+    return i;
 }
 
 std::optional<QString> tryFromGb18030(const QByteArray &bytes)

@@ -44,6 +44,9 @@ std::optional<QString> tryFromGbk(const QByteArray &bytes);
 // bytes that are no such text.
 QString fromGb18030(const QByteArray &bytes);
 std::optional<QString> tryFromGb18030(const QByteArray &bytes);
+// How many bytes from the start are whole characters, by GB18030's
+// grammar: what stays of a value cut to a length in the middle of one.
+qsizetype wholeGb18030(const QByteArray &bytes);
 
 // For web pages: characters CP936 cannot hold become HTML numeric references
 // (&#NNNNN;, the code point in decimal) instead of being lost. A broken

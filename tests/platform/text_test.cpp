@@ -98,6 +98,32 @@ TEST(Gbk, WhatBrowsersSendDecodesAsGb18030)
     }
 }
 
+// A value cut to a length may end inside a character: what stays whole, by
+// the grammar that reads it (a lead byte and one more, or four bytes when
+// the second is a digit).
+TEST(Gbk, WhatStaysWholeOfACutValue)
+{
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        qsizetype whole;
+    } cases[] = {
+        {"empty", "", 0},
+        {"ASCII", "ab", 2},
+        {"half a character at the end", "\xD5\xC5\xC8", 2},
+        {"a four-byte one cut short", "\xD5\xC5\x98\x38\xF5", 2},
+        {"a four-byte one whole", "\x9A\x37\xF8\x36", 4},
+        {"a lead byte alone", "\x81", 0},
+        {"0x80 stands alone", "\x80", 1},
+        {"0x80 as a second byte", "\x81\x80", 2},
+        {"0xFF stands alone", "a\xFF", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(wholeGb18030(c.bytes), c.whole);
+    }
+}
+
 namespace {
 // Half of a surrogate pair, as a text can carry after careless cutting.
 const QChar hi(0xD842), lo(0xDFB7);  // together: U+20BB7 𠮷
