@@ -1,9 +1,13 @@
 #include "platform/text/text.h"
 
+#include "platform/text/iconvopen.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <iconv.h>
 #include <iterator>
@@ -14,40 +18,62 @@ namespace kz::text {
 
 namespace {
 
+std::atomic<IconvOpen> opener{nullptr};
+
+// Why the system could not open a conversion, in words for the user.
+QString openFailure(int cause)
+{
+    switch (cause) {
+    case EINVAL:
+        return QStringLiteral("系统不支持这种编码转换，可能缺少C库的编码转换模块");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("打开的文件太多");
+    case ENOMEM:
+        return QStringLiteral("内存不足");
+    default:
+        return QString::fromLocal8Bit(std::strerror(cause));
+    }
+}
+
 // A conversion opened once per thread and kept: opening one per call takes
 // the C library's lock, and when two code pages take turns (the pages in
 // CP936, the forms read as GB18030) it unloads and reloads their modules
 // again and again, each time stalling every thread of the process.
 struct Conversion {
-    Conversion(const char *to, const char *from) : to(to), from(from), cd(iconv_open(to, from)) {}
-    ~Conversion()
-    {
-        if (cd != reinterpret_cast<iconv_t>(-1))
-            iconv_close(cd);
-    }
+    Conversion(const char *to, const char *from, iconv_t cd) : to(to), from(from), cd(cd) {}
+    ~Conversion() { iconv_close(cd); }
     Conversion(const Conversion &) = delete;
     Conversion &operator=(const Conversion &) = delete;
     std::string to, from;
     iconv_t cd;
 };
 
+// The thread's open conversion; throws ConversionUnavailable when it cannot
+// be opened. A failed open is not kept: what failed for want of a file
+// handle or of memory may open at the next call.
 iconv_t conversion(const char *to, const char *from)
 {
     thread_local std::deque<Conversion> open;  // a deque never moves what it holds
     for (const Conversion &c : open)
         if (c.to == to && c.from == from)
             return c.cd;
-    return open.emplace_back(to, from).cd;
+    const IconvOpen how = opener.load();
+    errno = 0;
+    const iconv_t cd = how ? how(to, from) : iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        const int cause = errno;
+        throw ConversionUnavailable(
+            QStringLiteral("无法进行从%1到%2的文字转换：%3。").arg(QString::fromLatin1(from), QString::fromLatin1(to), openFailure(cause)));
+    }
+    return open.emplace_back(to, from, cd).cd;
 }
 
 // One iconv conversion; returns the byte offset in `in` where it failed.
+// Throws ConversionUnavailable when the conversion cannot be opened.
 bool convert(const char *to, const char *from, const QByteArray &in, QByteArray &out, qsizetype &failAt)
 {
     iconv_t cd = conversion(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        failAt = 0;
-        return false;
-    }
     // From the initial state, whatever an earlier call that failed left.
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     out.clear();
@@ -109,6 +135,13 @@ EncodingError::EncodingError(const QString &message, qsizetype position)
     : std::runtime_error(message.toStdString()), message_(message), position_(position)
 {
 }
+
+ConversionUnavailable::ConversionUnavailable(const QString &message)
+    : std::runtime_error(message.toStdString()), message_(message)
+{
+}
+
+IconvOpen setIconvOpen(IconvOpen open) { return opener.exchange(open); }
 
 QByteArray toGbk(const QString &text)
 {

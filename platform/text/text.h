@@ -25,13 +25,26 @@ private:
     qsizetype position_;
 };
 
+// The system cannot convert at all: the conversion would not open (too many
+// open files, no memory, a conversion module missing). Not a fault of the
+// text: the try forms below pass it on rather than take it for one.
+class ConversionUnavailable : public std::runtime_error {
+public:
+    explicit ConversionUnavailable(const QString &message);
+    QString message() const { return message_; }
+
+private:
+    QString message_;
+};
+
 // UTF-16 text → CP936 bytes. Throws EncodingError on a character CP936 lacks
 // and on a broken one (half of a surrogate pair).
 QByteArray toGbk(const QString &text);
 // CP936 bytes → text. Throws EncodingError on bytes that are not valid CP936.
 QString fromGbk(const QByteArray &bytes);
 
-// Non-throwing forms: nullopt on failure.
+// Forms that give nothing for a text that is no such text, instead of an
+// EncodingError (ConversionUnavailable still goes on up).
 std::optional<QByteArray> tryToGbk(const QString &text);
 std::optional<QString> tryFromGbk(const QByteArray &bytes);
 

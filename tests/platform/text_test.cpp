@@ -2,9 +2,15 @@
 #include "platform/text/namerule.h"
 #include "platform/text/text.h"
 
+#include "platform/text/iconvopen.h"
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
 
 using namespace kz::text;
 
@@ -122,6 +128,52 @@ TEST(Gbk, WhatStaysWholeOfACutValue)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(wholeGb18030(c.bytes), c.whole);
     }
+}
+
+namespace {
+// A stand-in for iconv_open that fails as often as asked, with the cause
+// the system gives when a process has run out of file handles.
+std::atomic<int> failingOpens{0};
+iconv_t openFailingFirst(const char *to, const char *from)
+{
+    if (failingOpens.fetch_sub(1) > 0) {
+        errno = EMFILE;
+        return reinterpret_cast<iconv_t>(-1);
+    }
+    return iconv_open(to, from);
+}
+}  // namespace
+
+// A conversion that would not open is no fault of the text: the error says
+// what failed, the forms that give nothing for a bad text pass it on, and
+// the next call opens the conversion again instead of failing for the rest
+// of the thread's life.
+TEST(Gbk, AConversionThatWouldNotOpenSaysWhyAndOpensNextTime)
+{
+    // A thread of its own: the conversions it opens are its own.
+    std::thread([] {
+        const IconvOpen before = setIconvOpen(openFailingFirst);
+        failingOpens = 1;
+        try {
+            toGbk("张三");
+            ADD_FAILURE() << "no error";
+        } catch (const ConversionUnavailable &e) {
+            EXPECT_EQ(e.message(), "无法进行从UTF-8到CP936的文字转换：打开的文件太多。");
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(toGbk("张三"), QByteArray("\xD5\xC5\xC8\xFD"));
+        failingOpens = 1;
+        EXPECT_THROW(tryFromGb18030("\xD5\xC5"), ConversionUnavailable);
+        EXPECT_EQ(tryFromGb18030("\xD5\xC5"), QString("张"));
+        failingOpens = 1;
+        EXPECT_THROW(tryFromGbk("\xD5\xC5"), ConversionUnavailable);
+        EXPECT_EQ(fromGbk("\xD5\xC5"), QString("张"));
+        // Once open, a conversion stays open for the thread.
+        failingOpens = 5;
+        EXPECT_EQ(toGbkHtml("张😀"), QByteArray("\xD5\xC5&#128512;"));
+        setIconvOpen(before);
+    }).join();
 }
 
 namespace {
