@@ -6,7 +6,7 @@
 #include "core/numtext.h"
 #include "desktop/globals.h"
 #include "desktop/problems.h"
-#include "platform/text/text.h"
+#include "platform/text/namerule.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
@@ -127,7 +127,7 @@ void cjinput::MSGrid1_DblClick()
                                         QStringLiteral("修改运动员姓名") + QStringLiteral("-") + current, current);
     if (!typed)
         return;
-    const QString name = typed->trimmed();
+    const QString name = kz::text::nameText(*typed);
     if (name.isEmpty() || name == current)
         return;
     if (const QString problem = kz::text::nameProblem(name); !problem.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "core/meets.h"
 #include "core/meetstore.h"
 #include "core/numtext.h"
+#include "platform/text/namerule.h"
 #include "platform/text/text.h"
 
 #include <QSet>

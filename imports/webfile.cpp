@@ -1,6 +1,7 @@
 #include "imports/webfile.h"
 
 #include "core/numtext.h"
+#include "platform/text/namerule.h"
 #include "platform/text/text.h"
 
 #include <algorithm>
@@ -136,7 +137,7 @@ bool readPart(const QString &part, int sex, const ClassInfo &info, const QString
                 asker.tell(label + sexName + QStringLiteral("子报名时发生错误，请重新生成！"), QString());
                 return false;
             }
-            const QString name = fields[0].trimmed();
+            const QString name = kz::text::nameText(fields[0]);
             if (name.isEmpty())
                 continue;
             if (const QString refusal = nameRefusal(name); !refusal.isEmpty()) {

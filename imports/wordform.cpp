@@ -5,6 +5,7 @@
 #include "core/module2.h"
 #include "core/numtext.h"
 #include "core/settingsrows.h"
+#include "platform/text/namerule.h"
 #include "platform/text/text.h"
 
 #include <algorithm>
@@ -240,8 +241,12 @@ void makedocbm(Database &d, int meet, const QString &meetName, const QString &fo
 QString trimcell(const QString &text)
 {
     QString s = text;
-    for (const QString &gone : {QStringLiteral("\r"), QStringLiteral("\a"), QStringLiteral(" "), QStringLiteral("　"),
-                                QStringLiteral("；"), QStringLiteral("，"), QStringLiteral("。"), QStringLiteral("、"),
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\a'));
+    // Blanks of every kind go as the name rule takes them out (a name is
+    // read as every path reads it), before the mark that may hold one.
+    s = kz::text::nameText(s);
+    for (const QString &gone : {QStringLiteral("；"), QStringLiteral("，"), QStringLiteral("。"), QStringLiteral("、"),
                                 QStringLiteral(";"), QStringLiteral(","), QStringLiteral("."),
                                 QStringLiteral("[男女混合]")})
         s.remove(gone);

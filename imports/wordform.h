@@ -74,8 +74,9 @@ QString formPath(const QString &folder, const QString &gradeName, const QString 
 void makedocbm(kz::db::Database &d, int meet, const QString &meetName, const QString &folder,
                kz::task::Context &context, const Asker &asker);
 
-// A cell of an athlete table as the import reads it: line ends, blanks,
-// punctuation and the mixed-team mark removed, and white space at its ends.
+// A cell of an athlete table as the import reads it: line ends, blanks of
+// every kind (as the name rule removes them), punctuation and the
+// mixed-team mark removed, and white space at its ends.
 QString trimcell(const QString &text);
 
 // Reads, checks and stores one filled-in form; false when it was not stored.

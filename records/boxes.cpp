@@ -3,7 +3,7 @@
 #include "desktop/dialogs.h"
 #include "desktop/globals.h"
 #include "desktop/jiandu.h"
-#include "platform/text/text.h"
+#include "platform/text/namerule.h"
 #include "platform/ui/ui.h"
 #include "records/recordstore.h"
 #include "records/tasks.h"
@@ -15,12 +15,6 @@ namespace kz::records {
 namespace {
 
 int charCount(const QString &text) { return static_cast<int>(text.toUcs4().size()); }
-
-QString noBlanks(QString text)
-{
-    text.remove(QLatin1Char(' '));
-    return text;
-}
 
 void showAll(const QStringList &messages)
 {
@@ -52,10 +46,10 @@ RecordsReply addAsked(QWidget *, const RecordsCell &cell)
     const QString title = QStringLiteral("正在录入") + cell.header + QStringLiteral("子组") + cell.event;
     const QString lead = QStringLiteral("竞赛组：") + cell.header + QStringLiteral("子组\n比赛项目：") + cell.event +
                          QStringLiteral("\n");
-    // One answer without blanks; nothing when cancelled.
+    // One answer of the holder as the name rule takes it; nothing when cancelled.
     const auto ask = [&](const char *mark, const char *question, const QString &initial = QString()) {
         const auto a = kz::ui::inputbox(lead + QString::fromUtf8(question), title + QString::fromUtf8(mark), initial);
-        return a ? std::optional<QString>(noBlanks(*a)) : std::nullopt;
+        return a ? std::optional<QString>(kz::text::nameText(*a)) : std::nullopt;
     };
     std::optional<QString> name;
     do {

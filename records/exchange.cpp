@@ -2,6 +2,7 @@
 
 #include "core/resultvalue.h"
 #include "core/task.h"
+#include "platform/text/namerule.h"
 #include "platform/text/text.h"
 #include "platform/word/word.h"
 #include "records/grid.h"
@@ -245,7 +246,7 @@ ImportResult importExchangeTable(kz::db::Database &d, const QString &path, kz::t
             }
             const EventInfo &e = **known;
             for (int side = 0; side < 2; ++side) {
-                const QString holder = cellOf(t, r, 2 + 2 * side);
+                const QString holder = kz::text::nameText(cellOf(t, r, 2 + 2 * side));
                 const QString cell = cellOf(t, r, 3 + 2 * side);
                 const CellValue read = readResultCell(cell, e);
                 if (read.blank && holder.isEmpty())

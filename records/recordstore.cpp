@@ -2,7 +2,7 @@
 
 #include "core/numtext.h"
 #include "core/resultvalue.h"
-#include "platform/text/text.h"
+#include "platform/text/namerule.h"
 
 #include <limits>
 #include <vector>

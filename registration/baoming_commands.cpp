@@ -8,7 +8,7 @@
 #include "desktop/launcher.h"
 #include "desktop/meet.h"
 #include "platform/ipc/webserver.h"
-#include "platform/text/text.h"
+#include "platform/text/namerule.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
@@ -90,11 +90,12 @@ void baoming::addAthlete()
     const auto typed = kz::ui::inputbox(QStringLiteral("请输入运动员姓名："), QStringLiteral("添加运动员"));
     if (!typed)
         return;
-    if (const QString problem = kz::text::nameProblem(*typed); !problem.isEmpty()) {
+    const QString name = kz::text::nameText(*typed);
+    if (const QString problem = kz::text::nameProblem(name); !problem.isEmpty()) {
         kz::ui::message(problem);
         return;
     }
-    const reg::Added added = reg::addAthlete(Module1::db(), Module1::ydhid, cls->gradeId, cls->classNo, sex, *typed, mzxb);
+    const reg::Added added = reg::addAthlete(Module1::db(), Module1::ydhid, cls->gradeId, cls->classNo, sex, name, mzxb);
     switch (added.result) {
     case reg::AddResult::Empty:
         return;

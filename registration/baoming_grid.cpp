@@ -4,7 +4,7 @@
 
 #include "desktop/globals.h"
 #include "desktop/guard.h"
-#include "platform/text/text.h"
+#include "platform/text/namerule.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 #include "registration/numbering.h"
@@ -167,7 +167,8 @@ void baoming::rename(int row)
         kz::ui::inputbox(QStringLiteral("请输入新的运动名姓名："), QStringLiteral("修改运动名姓名"), current);
     if (!typed)
         return;
-    if (const QString problem = kz::text::nameProblem(*typed); !problem.isEmpty()) {
+    const QString name = kz::text::nameText(*typed);
+    if (const QString problem = kz::text::nameProblem(name); !problem.isEmpty()) {
         kz::ui::message(problem);
         return;
     }
@@ -178,8 +179,7 @@ void baoming::rename(int row)
     // The class selected in the selector, as the listing shows it.
     athlete.gradeId = cls->gradeId;
     athlete.classNo = cls->classNo;
-    const QString name = reg::withoutBlanks(*typed);
-    switch (reg::renameAthlete(Module1::db(), Module1::ydhid, athlete, current, *typed)) {
+    switch (reg::renameAthlete(Module1::db(), Module1::ydhid, athlete, current, name)) {
     case reg::EditResult::Done:
         MSFlexGrid1->setTextMatrix(row, 2, name);
         return;
@@ -215,7 +215,11 @@ void baoming::Text1_KeyPress(int &KeyAscii)
 
 void baoming::Text1_LostFocus()
 {
-    const QString text = Text1->text();
+    // White space at the ends goes, as on the web page and in the imports;
+    // blanks between the leaders' names stay.
+    const QString text = Text1->text().trimmed();
+    if (text != Text1->text())
+        Text1->setText(text);
     if (text == yld)
         return;
     const reg::ClassEntry *cls = currentClass();

@@ -2,6 +2,7 @@
 
 #include "core/athletewriter.h"
 #include "core/meetdata.h"
+#include "platform/text/namerule.h"
 #include "registration/numbering.h"
 
 #include <QSet>
@@ -215,7 +216,7 @@ EditResult changeBib(Database &d, int meet, qint64 athleteId, const QString &cur
 
 EditResult renameAthlete(Database &d, int meet, const Athlete &athlete, const QString &current, const QString &typed)
 {
-    const QString name = withoutBlanks(typed);
+    const QString name = kz::text::nameText(typed);
     if (name.isEmpty())
         return EditResult::Empty;
     if (name.size() > kz::entryrules::longestName)
@@ -242,7 +243,7 @@ bool hasGroupFor(Database &d, int meet, qint64 gradeId, int sex)
 Added addAthlete(Database &d, int meet, qint64 gradeId, int classNo, int sex, const QString &typed, int perClass)
 {
     namespace writer = kz::athletewriter;
-    const QString name = withoutBlanks(typed);
+    const QString name = kz::text::nameText(typed);
     if (name.isEmpty())
         return {AddResult::Empty, 0, {}};
     if (name.size() > kz::entryrules::longestName)

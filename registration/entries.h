@@ -126,7 +126,8 @@ bool hasGroupFor(kz::db::Database &d, int meet, qint64 gradeId, int sex);
 enum class DeleteResult { Done, HasResult };
 DeleteResult deleteAthlete(kz::db::Database &d, int meet, qint64 athleteId);
 
-// Names and bibs as the two editors store them: every blank removed.
+// A bib as the editor stores it: every blank removed. (Names follow the
+// name rule of every path, kz::text::nameText.)
 QString withoutBlanks(const QString &text);
 
 }  // namespace kz::registration

@@ -7,7 +7,7 @@
 #include "desktop/globals.h"
 #include "desktop/guard.h"
 #include "desktop/meet.h"
-#include "platform/text/text.h"
+#include "platform/text/namerule.h"
 #include "platform/ui/ui.h"
 #include "settings/catalogue.h"
 #include "settings/eventstore.h"
@@ -369,7 +369,7 @@ void addbisai::Command12_Click()
 
 void addbisai::Command1_Click()
 {
-    const QString name = noBlanks(Text1->text());
+    const QString name = kz::text::nameText(Text1->text());
     if (name.isEmpty()) {
         kz::ui::message(QStringLiteral("比赛名不能为空!"));
         return;

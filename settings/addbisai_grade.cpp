@@ -4,7 +4,7 @@
 
 #include "desktop/globals.h"
 #include "desktop/guard.h"
-#include "platform/text/text.h"
+#include "platform/text/namerule.h"
 #include "platform/ui/ui.h"
 #include "settings/catalogue.h"
 #include "settings/pagehelpers.h"
@@ -103,8 +103,8 @@ void addbisai::loadGradeFrame()
 
 void addbisai::Command5_Click()
 {
-    const QString name = noBlanks(Text3->text());
-    const QString shortName = noBlanks(Text4->text());
+    const QString name = kz::text::nameText(Text3->text());
+    const QString shortName = kz::text::nameText(Text4->text());
     if (name.isEmpty() || shortName.isEmpty()) {
         kz::ui::message(QStringLiteral("年级名与简称不能为空！"));
         return;

@@ -1,7 +1,7 @@
 #include "settings/pagehelpers.h"
 
 #include "platform/db/db.h"
-#include "platform/text/text.h"
+#include "platform/text/namerule.h"
 #include "platform/ui/ui.h"
 #include "settings/addbisai.h"
 #include "settings/catalogue.h"
@@ -66,11 +66,12 @@ std::optional<QString> askNoBlanks(const QString &prompt, const QString &title, 
     const auto typed = kz::ui::inputbox(prompt, title, initial);
     if (!typed)
         return std::nullopt;
-    if (const QString problem = kz::text::nameProblem(*typed); !problem.isEmpty()) {
+    const QString name = kz::text::nameText(*typed);
+    if (const QString problem = kz::text::nameProblem(name); !problem.isEmpty()) {
         kz::ui::message(problem);
         return std::nullopt;
     }
-    return noBlanks(*typed);
+    return name;
 }
 
 QString capChars(const QString &text, int n, const QString &tooLong)

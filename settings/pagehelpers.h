@@ -69,8 +69,9 @@ void openDialogFrame(QWidget *parent, QWidget *addbisai::*frame, const QString &
 
 // --- input boxes -------------------------------------------------------------
 
-// The answer of an input box with every blank taken out; nothing when the
-// box was cancelled.
+// The answer of an input box as the name rule takes it (white space at the
+// ends and every blank inside taken out); nothing when the box was
+// cancelled, or when the rule refused the answer (its message shown).
 std::optional<QString> askNoBlanks(const QString &prompt, const QString &title, const QString &initial = QString());
 
 // The text, or after telling tooLong its first n characters.

@@ -3,7 +3,7 @@
 #include "core/athletewriter.h"
 #include "core/entryrules.h"
 #include "core/meetdata.h"
-#include "platform/text/text.h"
+#include "platform/text/namerule.h"
 #include "webserver/classpage.h"
 #include "webserver/form.h"
 #include "webserver/formtext.h"
@@ -58,7 +58,7 @@ std::optional<QString> readForm(const std::string &body, PostedForm &form)
     if (!t1)
         return QStringLiteral("出错了4");
     const auto typed = formText(urlDecode(*t1));
-    form.name = typed ? typed->trimmed() : QString();
+    form.name = typed ? kz::text::nameText(*typed) : QString();
     if (form.name.isEmpty())
         return QStringLiteral("出错了5");
     if (const QString problem = kz::text::nameProblem(form.name); !problem.isEmpty())

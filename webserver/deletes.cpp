@@ -3,7 +3,7 @@
 #include "core/athletewriter.h"
 #include "core/entryrules.h"
 #include "platform/db/db.h"
-#include "platform/text/text.h"
+#include "platform/text/namerule.h"
 #include "webserver/classpage.h"
 #include "webserver/form.h"
 #include "webserver/formtext.h"

@@ -43,20 +43,9 @@ std::string urlDecode(std::string_view text)
 
 std::optional<QString> formText(const std::string &bytes)
 {
-    // A value shortened by the form reader may end inside a character: a
-    // lead byte with one byte after it, a digit there starting a four-byte one.
-    std::size_t whole = 0;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        std::size_t step = 1;
-        if (b >= 0x81 && b <= 0xfe)
-            step = i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9' ? 4 : 2;
-        if (i + step > bytes.size())
-            break;
-        i += step;
-        whole = i;
-    }
-    const auto text = kz::text::tryFromGb18030(QByteArray(bytes.data(), static_cast<qsizetype>(whole)));
+    // A value shortened by the form reader may end inside a character.
+    const QByteArray value(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const auto text = kz::text::tryFromGb18030(value.left(kz::text::wholeGb18030(value)));
     if (!text)
         return std::nullopt;
     static const QRegularExpression reference(QStringLiteral("&#(?:([0-9]{1,7})|[xX]([0-9a-fA-F]{1,6}));"));

@@ -1,9 +1,13 @@
 #include "platform/text/text.h"
 
+#include "platform/text/iconvopen.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <iconv.h>
 #include <iterator>
@@ -14,40 +18,62 @@ namespace kz::text {
 
 namespace {
 
+std::atomic<IconvOpen> opener{nullptr};
+
+// Why the system could not open a conversion, in words for the user.
+QString openFailure(int cause)
+{
+    switch (cause) {
+    case EINVAL:
+        return QStringLiteral("系统不支持这种编码转换，可能缺少C库的编码转换模块");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("打开的文件太多");
+    case ENOMEM:
+        return QStringLiteral("内存不足");
+    default:
+        return QString::fromLocal8Bit(std::strerror(cause));
+    }
+}
+
 // A conversion opened once per thread and kept: opening one per call takes
 // the C library's lock, and when two code pages take turns (the pages in
 // CP936, the forms read as GB18030) it unloads and reloads their modules
 // again and again, each time stalling every thread of the process.
 struct Conversion {
-    Conversion(const char *to, const char *from) : to(to), from(from), cd(iconv_open(to, from)) {}
-    ~Conversion()
-    {
-        if (cd != reinterpret_cast<iconv_t>(-1))
-            iconv_close(cd);
-    }
+    Conversion(const char *to, const char *from, iconv_t cd) : to(to), from(from), cd(cd) {}
+    ~Conversion() { iconv_close(cd); }
     Conversion(const Conversion &) = delete;
     Conversion &operator=(const Conversion &) = delete;
     std::string to, from;
     iconv_t cd;
 };
 
+// The thread's open conversion; throws ConversionUnavailable when it cannot
+// be opened. A failed open is not kept: what failed for want of a file
+// handle or of memory may open at the next call.
 iconv_t conversion(const char *to, const char *from)
 {
     thread_local std::deque<Conversion> open;  // a deque never moves what it holds
     for (const Conversion &c : open)
         if (c.to == to && c.from == from)
             return c.cd;
-    return open.emplace_back(to, from).cd;
+    const IconvOpen how = opener.load();
+    errno = 0;
+    const iconv_t cd = how ? how(to, from) : iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        const int cause = errno;
+        throw ConversionUnavailable(
+            QStringLiteral("无法进行从%1到%2的文字转换：%3。").arg(QString::fromLatin1(from), QString::fromLatin1(to), openFailure(cause)));
+    }
+    return open.emplace_back(to, from, cd).cd;
 }
 
 // One iconv conversion; returns the byte offset in `in` where it failed.
+// Throws ConversionUnavailable when the conversion cannot be opened.
 bool convert(const char *to, const char *from, const QByteArray &in, QByteArray &out, qsizetype &failAt)
 {
     iconv_t cd = conversion(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        failAt = 0;
-        return false;
-    }
     // From the initial state, whatever an earlier call that failed left.
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     out.clear();
@@ -79,59 +105,22 @@ bool convert(const char *to, const char *from, const QByteArray &in, QByteArray 
     return ok;
 }
 
+// The bytes of the GB18030 character that starts at i, by the grammar
+// alone: a byte 0x81 to 0xFE leads a character of two bytes, or of four when
+// the byte after it is a digit; any other byte stands alone. May reach past
+// the end of a text cut short.
+qsizetype gb18030Step(const QByteArray &bytes, qsizetype i)
+{
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x81 || b == 0xFF)
+        return 1;
+    return i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9' ? 4 : 2;
+}
+
 // UTF-16 index of the character that starts at a UTF-8 byte offset.
 qsizetype utf16Index(const QString &text, qsizetype utf8Offset)
 {
     return QString::fromUtf8(text.toUtf8().left(utf8Offset)).size();
-}
-
-// Unicode's Default_Ignorable_Code_Point: what a text shows nothing of,
-// assigned or not, beside the format characters.
-bool isDefaultIgnorable(char32_t c)
-{
-    static const struct {
-        char32_t first, last;
-    } ranges[] = {
-        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},
-        {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E},
-        {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
-        {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
-        {0xE0000, 0xE0FFF},
-    };
-    for (const auto &r : ranges)
-        if (c >= r.first && c <= r.last)
-            return true;
-    return false;
-}
-
-// What one sees of a character on its own: a letter, a digit, punctuation
-// or a symbol. Blanks, and marks, which need a letter to sit on, are not.
-bool isVisible(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-    case QChar::Punctuation_Connector:
-    case QChar::Punctuation_Dash:
-    case QChar::Punctuation_Open:
-    case QChar::Punctuation_Close:
-    case QChar::Punctuation_InitialQuote:
-    case QChar::Punctuation_FinalQuote:
-    case QChar::Punctuation_Other:
-    case QChar::Symbol_Math:
-    case QChar::Symbol_Currency:
-    case QChar::Symbol_Modifier:
-    case QChar::Symbol_Other:
-        return true;
-    default:
-        return false;
-    }
 }
 
 [[noreturn]] void throwBroken(const QString &text, qsizetype i)
@@ -146,6 +135,13 @@ EncodingError::EncodingError(const QString &message, qsizetype position)
     : std::runtime_error(message.toStdString()), message_(message), position_(position)
 {
 }
+
+ConversionUnavailable::ConversionUnavailable(const QString &message)
+    : std::runtime_error(message.toStdString()), message_(message)
+{
+}
+
+IconvOpen setIconvOpen(IconvOpen open) { return opener.exchange(open); }
 
 QByteArray toGbk(const QString &text)
 {
@@ -193,17 +189,14 @@ QString fromGb18030(const QByteArray &bytes)
     gb.reserve(bytes.size());
     std::vector<qsizetype> euros;  // where in gb a 0x80 became A2 E3
     for (qsizetype i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        qsizetype step = 1;
-        if (b == 0x80) {
+        if (static_cast<unsigned char>(bytes[i]) == 0x80) {
             euros.push_back(gb.size());
             gb += "\xA2\xE3";
             ++i;
             continue;
         }
-        if (b > 0x80 && b < 0xFF)
-            step = i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9' ? 4 : 2;
-        step = std::min(step, bytes.size() - i);  // a code cut short: iconv names it
+        // A code cut short: iconv names it.
+        const qsizetype step = std::min(gb18030Step(bytes, i), bytes.size() - i);
         gb.append(bytes.constData() + i, step);
         i += step;
     }
@@ -219,6 +212,18 @@ QString fromGb18030(const QByteArray &bytes)
     // character here, which the name rule refuses with its own message.
     QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     return decode.decode(out);
+}
+
+qsizetype wholeGb18030(const QByteArray &bytes)
+{
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const qsizetype step = gb18030Step(bytes, i);
+        if (step > bytes.size() - i)
+            break;
+        i += step;
+    }
+    return i;
 }
 
 std::optional<QString> tryFromGb18030(const QByteArray &bytes)
@@ -280,64 +285,6 @@ QString textProblem(const QString &text)
     if (broken < 0)
         return QString();
     return QStringLiteral("文字中的第%1个字符已损坏（只有半个字符），无法保存。").arg(charCount(text.left(broken)) + 1);
-}
-
-QString nameProblem(const QString &name)
-{
-    // The first fault in the text, whichever kind it is.
-    const qsizetype broken = brokenCharacter(name);
-    const qsizetype end = broken < 0 ? name.size() : broken;
-    int position = 0;  // characters before i, as the user counts them
-    bool visible = false;
-    bool blank = true;  // nothing but white space so far
-    for (qsizetype i = 0; i < end; ++i, ++position) {
-        char32_t c = name.at(i).unicode();
-        if (name.at(i).isHighSurrogate()) {  // whole before `end`
-            c = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
-            ++i;
-        }
-        const int at = position + 1;  // the user's count, from 1
-        switch (QChar::category(c)) {
-        // C0, DEL and C1 controls and the Unicode line and paragraph
-        // separators break lines, lists and printed sheets.
-        case QChar::Other_Control:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            return QStringLiteral("文字中的第%1个字符是换行符、制表符之类的控制字符，无法保存。").arg(at);
-        // Zero-width spaces, joiners, direction overrides, the byte order
-        // mark: nothing to see, yet a second name unlike the first, or a
-        // text shown the other way round.
-        case QChar::Other_Format:
-            return QStringLiteral("文字中的第%1个字符是零宽空格、文字方向符之类看不见的格式字符，无法保存。").arg(at);
-        // What each computer draws its own way, or not at all.
-        case QChar::Other_PrivateUse:
-            return QStringLiteral("文字中的第%1个字符是自造字（私用区字符），别的电脑上显示不出来，无法保存。").arg(at);
-        default:
-            break;
-        }
-        // The mark a conversion leaves where it lost a character.
-        if (c == 0xFFFD)
-            return QStringLiteral("文字中的第%1个字符是替换符“\uFFFD”，原来的字符已经丢失，无法保存。").arg(at);
-        if (QChar::isNonCharacter(c))
-            return QStringLiteral("文字中的第%1个字符不是有效的字符，无法保存。").arg(at);
-        // Fillers, variation selectors, the grapheme joiner: "张三" with
-        // one of them after it shows as a second 张三.
-        if (isDefaultIgnorable(c))
-            return QStringLiteral("文字中的第%1个字符是变体选择符、韩文填充符之类显示不出来的字符，无法保存。").arg(at);
-        // As this Qt's Unicode tables know it: what is newer is refused too.
-        if (QChar::category(c) == QChar::Other_NotAssigned)
-            return QStringLiteral("文字中的第%1个字符是Unicode尚未分配的编码，没有对应的文字，无法保存。").arg(at);
-        // A symbol drawn as a blank, which trimming leaves: "张三" with it
-        // after shows as 张三.
-        if (c == 0x2800)
-            return QStringLiteral("文字中的第%1个字符是空白的盲文符号，看起来像空格，无法保存。").arg(at);
-        visible = visible || isVisible(c);
-        blank = blank && QChar::isSpace(c);
-    }
-    // Blanks alone are an empty text, which each caller has its own rule for.
-    if (broken < 0 && !blank && !visible)
-        return QStringLiteral("文字中没有看得见的字符，只有空格、附加符号之类，无法保存。");
-    return textProblem(name);
 }
 
 QString excerpt(const QString &text, int most)

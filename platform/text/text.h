@@ -25,13 +25,26 @@ private:
     qsizetype position_;
 };
 
+// The system cannot convert at all: the conversion would not open (too many
+// open files, no memory, a conversion module missing). Not a fault of the
+// text: the try forms below pass it on rather than take it for one.
+class ConversionUnavailable : public std::runtime_error {
+public:
+    explicit ConversionUnavailable(const QString &message);
+    QString message() const { return message_; }
+
+private:
+    QString message_;
+};
+
 // UTF-16 text → CP936 bytes. Throws EncodingError on a character CP936 lacks
 // and on a broken one (half of a surrogate pair).
 QByteArray toGbk(const QString &text);
 // CP936 bytes → text. Throws EncodingError on bytes that are not valid CP936.
 QString fromGbk(const QByteArray &bytes);
 
-// Non-throwing forms: nullopt on failure.
+// Forms that give nothing for a text that is no such text, instead of an
+// EncodingError (ConversionUnavailable still goes on up).
 std::optional<QByteArray> tryToGbk(const QString &text);
 std::optional<QString> tryFromGbk(const QByteArray &bytes);
 
@@ -44,6 +57,9 @@ std::optional<QString> tryFromGbk(const QByteArray &bytes);
 // bytes that are no such text.
 QString fromGb18030(const QByteArray &bytes);
 std::optional<QString> tryFromGb18030(const QByteArray &bytes);
+// How many bytes from the start are whole characters, by GB18030's
+// grammar: what stays of a value cut to a length in the middle of one.
+qsizetype wholeGb18030(const QByteArray &bytes);
 
 // For web pages: characters CP936 cannot hold become HTML numeric references
 // (&#NNNNN;, the code point in decimal) instead of being lost. A broken
@@ -58,22 +74,10 @@ int charCount(const QString &text);
 qsizetype brokenCharacter(const QString &text);
 
 // Why a text cannot be stored as it came in, in words for the user; empty
-// when it can. textProblem: a broken character (half of a surrogate pair),
-// which no conversion keeps. nameProblem: that, and what no one-line entry
-// such as a name can show or print as the user meant it: a control
-// character (NUL, a line break, a tab, …), a format character (zero-width
-// space, word joiner, direction override, byte order mark, …), any other
-// default ignorable character (Hangul fillers, variation selectors, the
-// grapheme joiner, …), a private use character, the replacement mark
-// U+FFFD, the noncharacters, a code point Unicode (as this Qt knows it) has
-// not assigned, the blank braille pattern U+2800, and a text of more than
-// white space that holds no visible character (no letter, digit,
-// punctuation or symbol: only blanks and marks). White space alone passes:
-// trimmed, it is the empty text each caller has its own rule for. Used
-// where a text is typed or imported and, for broken characters, by the data
-// file layer itself.
+// when it can: a broken character (half of a surrogate pair), which no
+// conversion keeps. Used where a text is typed or imported and by the data
+// file layer itself. The stricter rule for names is in namerule.h.
 QString textProblem(const QString &text);
-QString nameProblem(const QString &name);
 
 // The Chinese numeral of a heat or a place: "零" to "十" for 0 to 10, the
 // decimal digits above 10, the empty text below 0.

@@ -1,9 +1,10 @@
 // A name typed in the competition window's rename: half a character or a
-// character one cannot see is refused with a message, and nothing is stored.
+// character one cannot see is refused with a message, and nothing is stored;
+// blanks of every kind go, at the ends and inside, as on every path.
 #include "competition/cjinput.h"
 #include "competitionmeet.h"
 #include "desktop/globals.h"
-#include "platform/text/text.h"
+#include "platform/text/namerule.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
@@ -51,5 +52,16 @@ TEST(CompetitionRename, RefusesBrokenAndControlCharactersWithAMessage)
         EXPECT_EQ(nameOf(), old);
         EXPECT_EQ(w.MSGrid1->textMatrix(2, 4), old);
     }
+    // A full-width blank around and inside, a no-break space: the name asked
+    // about and stored is the one the registration window would store.
+    w.MSGrid1->setTextMatrix(2, 0, QStringLiteral("√"));
+    w.MSGrid1->setRow(2);
+    w.MSGrid1->setCol(4);
+    script.clear();
+    script << kz::ui::input("\u3000新\u3000名\u00A0") << kz::ui::reply(Answer::Yes);
+    w.MSGrid1_DblClick();
+    EXPECT_EQ(script.messages(), QStringList{"真的要将“" + old + "”改名为“新名”嘛？"});
+    EXPECT_EQ(nameOf(), "新名");
+    EXPECT_EQ(w.MSGrid1->textMatrix(2, 4), "新名");
     Module1::closeDb();
 }

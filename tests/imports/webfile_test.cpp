@@ -232,6 +232,23 @@ TEST_F(WebImport, NamesAsBrowsersPostThemForGbkPagesAreRead)
     EXPECT_TRUE(athletes("初一", 2).isEmpty());
 }
 
+// A name loses its blanks as on every path ("Anna Lee" is AnnaLee, as the
+// window and the Word form store it; full-width blanks and no-break spaces
+// too), and the Han characters of the newest extensions, four-byte codes
+// in the file, are names like any other.
+TEST_F(WebImport, NamesLoseTheirBlanksAndTakeTheNewestHanCharacters)
+{
+    using kz::text::toGbk;
+    const QByteArray line = toGbk("初一|1|王老师$Anna Lee|100米;%") + "\xA1\xA1" + toGbk("张") + "\xA1\xA1" +
+                            toGbk("三|跳远;%王") + "\x9A\x37\xF8\x36" + toGbk("|跳高;%李") + "\x81\x30\x84\x32" +
+                            toGbk("四") + "\x81\x30\x84\x32" + toGbk("|跳远;%$$");
+    Recorder r;
+    import(webFile({"DAKZ3 start"}) + line + "\r\n", r);
+    EXPECT_EQ(r.told, QStringList{at(2) + "初一(1)班报名成功！"});
+    EXPECT_EQ(athletes("初一", 1),
+              QStringList({"AnnaLee/1", "张三/1", "王" + QString::fromUcs4(U"\U00031350") + "/1", "李四/1"}));
+}
+
 // A file far beyond any school's is refused before it is read, and says the
 // limit; one at the limit is read.
 TEST_F(WebImport, AFileBeyondTheLimitIsRefusedUnread)

@@ -449,6 +449,10 @@ TEST_F(WordForms, ImportedNamesAndLeadersPassTheTypedRule)
         // Shift+Enter in an empty name cell: no athlete, but a nameless row.
         {"a line break alone is an empty cell", "\v", "王老师", "", ""},
         {"line breaks at the ends go", "\v李四\v", "王老师", "", "李四"},
+        // Blanks of every kind go, inside too, as on every path.
+        {"blanks of every kind go", "\u3000李\u00A0四\u2003", "王老师", "", "李四"},
+        {"a name of extension I", "李" + QString::fromUcs4(U"\U0002EBF0"), "王老师", "",
+         "李" + QString::fromUcs4(U"\U0002EBF0")},
         {"the longest name and leaders", ten, ten + ten + "一二三四五", "", ten},
         {"a tab inside", "李\t四", "", where + "男运动员报名表第3行的姓名：" + control.arg(2), ""},
         {"a line break inside", "李\v四", "", where + "男运动员报名表第3行的姓名：" + control.arg(2), ""},

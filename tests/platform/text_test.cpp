@@ -1,9 +1,16 @@
 // CP936 conversions: round trips, and texts the code page cannot hold.
+#include "platform/text/namerule.h"
 #include "platform/text/text.h"
+
+#include "platform/text/iconvopen.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
 
 using namespace kz::text;
 
@@ -65,6 +72,8 @@ TEST(Gbk, WhatBrowsersSendDecodesAsGb18030)
         {"0x80 as a second byte", "\x81\x80", QString(QChar(0x4E90))},
         {"a four-byte code for a rare character", "\xCD\xF5\x98\x38\xF5\x37", "王" + QString::fromUcs4(U"\U0002B5AF")},
         {"a byte order mark stays", "\x84\x31\x95\x33\xD5\xC5", QString(QChar(0xFEFF)) + "张"},
+        {"extension H", "\xCD\xF5\x9A\x37\xF8\x36", "王" + QString::fromUcs4(U"\U00031350")},
+        {"extension I", "\x99\x39\xF8\x36", QString::fromUcs4(U"\U0002EBF0")},
         {"plain GB2312", "\xC2\xF2\xC2\xF2\xCC\xE1\xA1\xA4\xB0\xAC\xC1\xA6", "买买提·艾力"},
         {"empty", "", ""},
     };
@@ -93,6 +102,78 @@ TEST(Gbk, WhatBrowsersSendDecodesAsGb18030)
         }
         EXPECT_FALSE(tryFromGb18030(c.bytes).has_value());
     }
+}
+
+// A value cut to a length may end inside a character: what stays whole, by
+// the grammar that reads it (a lead byte and one more, or four bytes when
+// the second is a digit).
+TEST(Gbk, WhatStaysWholeOfACutValue)
+{
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        qsizetype whole;
+    } cases[] = {
+        {"empty", "", 0},
+        {"ASCII", "ab", 2},
+        {"half a character at the end", "\xD5\xC5\xC8", 2},
+        {"a four-byte one cut short", "\xD5\xC5\x98\x38\xF5", 2},
+        {"a four-byte one whole", "\x9A\x37\xF8\x36", 4},
+        {"a lead byte alone", "\x81", 0},
+        {"0x80 stands alone", "\x80", 1},
+        {"0x80 as a second byte", "\x81\x80", 2},
+        {"0xFF stands alone", "a\xFF", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(wholeGb18030(c.bytes), c.whole);
+    }
+}
+
+namespace {
+// A stand-in for iconv_open that fails as often as asked, with the cause
+// the system gives when a process has run out of file handles.
+std::atomic<int> failingOpens{0};
+iconv_t openFailingFirst(const char *to, const char *from)
+{
+    if (failingOpens.fetch_sub(1) > 0) {
+        errno = EMFILE;
+        return reinterpret_cast<iconv_t>(-1);
+    }
+    return iconv_open(to, from);
+}
+}  // namespace
+
+// A conversion that would not open is no fault of the text: the error says
+// what failed, the forms that give nothing for a bad text pass it on, and
+// the next call opens the conversion again instead of failing for the rest
+// of the thread's life.
+TEST(Gbk, AConversionThatWouldNotOpenSaysWhyAndOpensNextTime)
+{
+    // A thread of its own: the conversions it opens are its own.
+    std::thread([] {
+        const IconvOpen before = setIconvOpen(openFailingFirst);
+        failingOpens = 1;
+        try {
+            toGbk("张三");
+            ADD_FAILURE() << "no error";
+        } catch (const ConversionUnavailable &e) {
+            EXPECT_EQ(e.message(), "无法进行从UTF-8到CP936的文字转换：打开的文件太多。");
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(toGbk("张三"), QByteArray("\xD5\xC5\xC8\xFD"));
+        failingOpens = 1;
+        EXPECT_THROW(tryFromGb18030("\xD5\xC5"), ConversionUnavailable);
+        EXPECT_EQ(tryFromGb18030("\xD5\xC5"), QString("张"));
+        failingOpens = 1;
+        EXPECT_THROW(tryFromGbk("\xD5\xC5"), ConversionUnavailable);
+        EXPECT_EQ(fromGbk("\xD5\xC5"), QString("张"));
+        // Once open, a conversion stays open for the thread.
+        failingOpens = 5;
+        EXPECT_EQ(toGbkHtml("张😀"), QByteArray("\xD5\xC5&#128512;"));
+        setIconvOpen(before);
+    }).join();
 }
 
 namespace {
@@ -226,6 +307,8 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
         {"noncharacter U+FFFE", "张" + QString(QChar(0xFFFE)), 2, 0, none},
         {"noncharacter U+FDD0", QString(QChar(0xFDD0)), 1, 0, none},
         {"a plane's last noncharacter", "a" + QString::fromUcs4(U"\U0001FFFF"), 2, 0, none},
+        {"plane 2's noncharacter", "王" + QString::fromUcs4(U"\U0002FFFE"), 2, 0, none},
+        {"plane 3's last noncharacter", QString::fromUcs4(U"\U0003FFFF"), 1, 0, none},
         {"format before broken", QString(QChar(0x200B)) + QString(lo), 1, 2, format},
         {"broken before format", QString(lo) + QString(QChar(0x200B)), 1, 1},
         // What stays: visible letters beside them, the ideographic blank,
@@ -256,7 +339,8 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
         {"Mongolian vowel separator", "a" + QString(QChar(0x180E)), 2, 0, format},
         {"unassigned U+0378", QString(QChar(0x0378)), 1, 0, unassigned},
         {"unassigned in a name", "张" + QString(QChar(0x0378)) + "三", 2, 0, unassigned},
-        {"unassigned of a supplementary plane", "a" + QString::fromUcs4(U"\U0002FFFD"), 2, 0, unassigned},
+        {"unassigned of plane 1", "a" + QString::fromUcs4(U"\U0001FFFD"), 2, 0, unassigned},
+        {"unassigned of plane 4", "a" + QString::fromUcs4(U"\U00040000"), 2, 0, unassigned},
         {"blank braille pattern", QString(QChar(0x2800)), 1, 0, braille},
         {"张三 and a blank braille pattern", "张三" + QString(QChar(0x2800)), 3, 0, braille},
         {"only a combining mark", QString(QChar(0x0301)), whole, 0, blank},
@@ -269,6 +353,17 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
         {"买买提·艾力", "买买提·艾力", 0, 0},
         {"王𫖯", "王" + QString::fromUcs4(U"\U0002B5AF"), 0, 0},
         {"刘䶮", "刘" + QString(QChar(0x4DAE)), 0, 0},
+        // Planes 2 and 3 hold CJK ideographs only: the extensions newer
+        // than this Qt's tables are letters all the same (H of Unicode 15, I
+        // of 15.1, for real-name certification, J of 17), and so is what is
+        // still free there.
+        {"extension H's first", "王" + QString::fromUcs4(U"\U00031350"), 0, 0},
+        {"extension H's last alone", QString::fromUcs4(U"\U000323AF"), 0, 0},
+        {"extension I's first", "张" + QString::fromUcs4(U"\U0002EBF0"), 0, 0},
+        {"extension I's last", QString::fromUcs4(U"\U0002EE5D") + "三", 0, 0},
+        {"extension J", "李" + QString::fromUcs4(U"\U000323B0"), 0, 0},
+        {"free in plane 2", "a" + QString::fromUcs4(U"\U0002FFFD"), 0, 0},
+        {"free in plane 3", "a" + QString::fromUcs4(U"\U0003FFFD"), 0, 0},
         {"a letter with a combining mark", "a" + QString(QChar(0x0301)), 0, 0},
         {"a braille pattern with dots", "a" + QString(QChar(0x2801)), 0, 0},
         {"a vertical comma after the selectors", "张" + QString(QChar(0xFE10)), 0, 0},
@@ -292,6 +387,47 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
     }
     EXPECT_EQ(brokenCharacter("𠮷" + QString(lo)), 2);
     EXPECT_EQ(brokenCharacter("𠮷"), -1);
+}
+
+// A name's white space, the same on every path: every kind at the ends
+// (a full-width blank typed after it, a no-break space pasted with it, a
+// line break after it in a cell), and every blank inside, of any width, so
+// that "Anna Lee" and "AnnaLee" are one name to the duplicate check. A line
+// break or tab inside stays for the rule to refuse.
+TEST(TypedText, ANamesBlanksGoAtItsEndsAndInside)
+{
+    const struct {
+        const char *what;
+        QString typed;
+        QString name;
+    } cases[] = {
+        {"plain", "张三", "张三"},
+        {"spaces at the ends", "  张三 ", "张三"},
+        {"a full-width blank after", "张三\u3000", "张三"},
+        {"a full-width blank before", "\u3000张三", "张三"},
+        {"a no-break space after", "张三\u00A0", "张三"},
+        {"an em space before", "\u2003张三", "张三"},
+        {"line breaks and tabs at the ends", "\t张三\r\n", "张三"},
+        {"a space inside", "Anna Lee", "AnnaLee"},
+        {"a full-width blank inside", "张\u3000三", "张三"},
+        {"a no-break space inside", "Anna\u00A0Lee", "AnnaLee"},
+        {"typographic spaces inside",
+         "a\u1680b\u2000c\u2001d\u2002e\u2004f\u2005g\u2006h\u2007i\u2008j\u2009k\u200Al\u202Fm\u205Fn",
+         "abcdefghijklmn"},
+        {"blanks alone", " \u3000\u00A0 ", ""},
+        {"a tab inside stays", "张\t三", "张\t三"},
+        {"a line break inside stays", " 张\n三 ", "张\n三"},
+        {"a zero-width space stays", "张三\u200B", "张三\u200B"},
+        {"a middle dot stays", " 买买提·艾力 ", "买买提·艾力"},
+        {"a rare character", "\u3000王" + QString::fromUcs4(U"\U00031350") + " ", "王" + QString::fromUcs4(U"\U00031350")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(nameText(c.typed), c.name);
+        EXPECT_EQ(nameText(nameText(c.typed)), c.name);
+    }
+    EXPECT_TRUE(nameProblem(nameText("张\t三")).contains("控制字符"));
+    EXPECT_TRUE(nameProblem(nameText("\t张三\u3000")).isEmpty());
 }
 
 // A text from a file as a message quotes it: short ones whole, long ones cut

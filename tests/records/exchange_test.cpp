@@ -452,3 +452,25 @@ TEST_F(ExchangeTest, CancelWritesNothingAndEmptyCataloguesStillMakeADocument)
 }
 
 }  // namespace
+
+// A holder read from the table loses its blanks as every name does: white
+// space of every kind at the ends and every blank inside, so that the
+// holder typed with a full-width blank is the one stored without it; a
+// holder written in the newest Han extension is a name.
+TEST_F(ExchangeTest, HoldersLoseBlanksOfEveryKindAsNamesDo)
+{
+    const QString extH = "吴" + QString::fromUcs4(U"\U00031350");
+    kz::word::Document doc;
+    writeTable(doc, "小学",
+               {{"100米", "\u3000吴\u00A0九\u2003", "12.34秒", "郑\u3000十", "13.45秒"},
+                {"200米", extH, "30.12秒", "", "秒"}});
+    doc.save(dir + "/blanks.docx");
+    const ImportResult r = importFrom(dir + "/blanks.docx");
+    EXPECT_EQ(r.messages, QStringList{});
+    EXPECT_EQ(r.added, 3);
+    const auto rows = db().query("SELECT KZ65 FROM DAKZ12 ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["KZ65"].toText(), "吴九");
+    EXPECT_EQ(rows[1]["KZ65"].toText(), "郑十");
+    EXPECT_EQ(rows[2]["KZ65"].toText(), extH);
+}

@@ -101,7 +101,8 @@ TEST_F(PageTest, AddingARecordAsksFiveBoxesChecksTheValueAndConfirms)
     auto w = openPage();
     select(*w, "100米", "小学男");
     Script script;
-    script << kz::ui::input(" 张 三 ") << kz::ui::input("12") << kz::ui::input("三年级") << kz::ui::input("1班")
+    // Blanks of every kind go from the holder's answers, as from every name.
+    script << kz::ui::input(" 张\u3000三\u00A0") << kz::ui::input("12") << kz::ui::input("三年级") << kz::ui::input("1班")
            << kz::ui::input("12.5") << kz::ui::reply(Answer::Ok)  // format message
            << kz::ui::input("12.34秒") << kz::ui::reply(Answer::Ok);
     w->Command11_Click();

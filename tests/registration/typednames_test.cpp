@@ -7,7 +7,7 @@
 #include "desktop/globals.h"
 #include "desktop/meet.h"
 #include "meetfixture.h"
-#include "platform/text/text.h"
+#include "platform/text/namerule.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
@@ -79,8 +79,9 @@ protected:
     int chuyi = 0;
 };
 
-// The last two look like 张三 and 三张 but are not.
-const QStringList refusedNames = {QString("张") + QChar(0) + "三", "张三\n", "\t张三", "张" + QString(hi),
+// The last two look like 张三 and 三张 but are not. (A line break or tab
+// at the ends is white space, which goes: inside it is refused.)
+const QStringList refusedNames = {QString("张") + QChar(0) + "三", "张\n三", "张\t三", "张" + QString(hi),
                                   "张三" + QString(QChar(0x200B)), QString(QChar(0x202E)) + "张三"};
 
 }  // namespace
@@ -138,4 +139,82 @@ TEST_F(TypedNames, TheLeaderBoxRefusesThemAndShowsWhatIsStored)
         EXPECT_EQ(w->Text1->text(), "王老师");
         EXPECT_EQ(leaders(), "王老师");
     }
+}
+
+// A full-width blank typed after a name (the space bar in full-width mode),
+// a no-break space pasted with it, an em space: white space at the ends
+// goes before the name rule and the duplicate check, and so does every
+// blank inside, of any width, as on every other path. No second 张三.
+TEST_F(TypedNames, BlanksOfEveryKindGoBeforeTheDuplicateCheck)
+{
+    const auto w = open(1);
+    const auto add = [&](const QString &typed) {
+        Script s;
+        s << kz::ui::input(typed) << kz::ui::reply(Answer::Ok);
+        w->Command1_Click(0);
+        return s.messages();
+    };
+    EXPECT_EQ(add("张三"), QStringList{});
+    for (const QString &typed : {QString("张三\u3000"), QString("\u00A0张三"), QString("张三\u2003"),
+                                 QString("\u3000张\u3000三\u3000"), QString("张\u00A0三\r\n")}) {
+        SCOPED_TRACE(typed.toStdString());
+        EXPECT_EQ(add(typed), QStringList{"该运动员已经报名！"});
+    }
+    EXPECT_EQ(add("Anna\u00A0Lee"), QStringList{});
+    EXPECT_EQ(add("Anna Lee"), QStringList{"该运动员已经报名！"});
+    EXPECT_EQ(names(), (QStringList{"张三", "AnnaLee"}));
+
+    // Renamed with a full-width blank around and inside: stored and shown as
+    // the rule makes it; an em space does not make another name of a taken one.
+    w->MSFlexGrid1->setTicked(1, true);
+    {
+        Script s;
+        s << kz::ui::input("\u3000李\u3000四\u3000");
+        doubleClickName(*w);
+        EXPECT_EQ(s.messages(), QStringList{});
+    }
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(1, 2), "李四");
+    {
+        w->MSFlexGrid1->setTicked(1, true);
+        Script s;
+        s << kz::ui::input("Anna\u2003Lee") << kz::ui::reply(Answer::Ok);
+        doubleClickName(*w);
+        EXPECT_EQ(s.messages(), QStringList{"AnnaLee运动员已经存在！"});
+    }
+    EXPECT_EQ(names(), (QStringList{"李四", "AnnaLee"}));
+}
+
+// Names written with the Han characters of Unicode 15 to 17 (extension H,
+// and I, added for real-name certification), which this Qt's tables do not
+// know yet: added and renamed like any other.
+TEST_F(TypedNames, NamesOfTheNewestHanExtensionsAreAccepted)
+{
+    const QString extH = "王" + QString::fromUcs4(U"\U00031350");
+    const QString extI = "张" + QString::fromUcs4(U"\U0002EBF0");
+    const auto w = open(1);
+    Script s;
+    s << kz::ui::input(extH);
+    w->Command1_Click(0);
+    EXPECT_EQ(s.messages(), QStringList{});
+    EXPECT_EQ(names(), QStringList{extH});
+    w->MSFlexGrid1->setTicked(1, true);
+    s << kz::ui::input(extI);
+    doubleClickName(*w);
+    EXPECT_EQ(s.messages(), QStringList{});
+    EXPECT_EQ(names(), QStringList{extI});
+}
+
+// The leaders' box loses white space at its ends, as the web page and the
+// imports do; the blanks between the leaders' names stay.
+TEST_F(TypedNames, TheLeaderBoxLosesWhiteSpaceAtItsEnds)
+{
+    const auto w = open(0);
+    w->Text1_GotFocus();
+    w->Text1->setText("\u3000王老师 李老师\u00A0");
+    w->Text1_LostFocus();
+    EXPECT_EQ(db().query("SELECT KZ115 FROM DAKZ5 WHERE KZ118 = ? AND KZ120 = ? AND KZ119 = 1", {meet, chuyi})
+                  .scalar()
+                  .toText(),
+              "王老师 李老师");
+    EXPECT_EQ(w->Text1->text(), "王老师 李老师");
 }

@@ -2,7 +2,7 @@
 // grade groups, grades with their class count, venues and scoring systems.
 #include "settings/sysset.h"
 
-#include "platform/text/text.h"
+#include "platform/text/namerule.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "settings/addbisai.h"
@@ -81,6 +81,28 @@ TEST_F(CatalogueTest, AddingAGradeGroupStoresTheNameWithoutBlanksAsTheLastRow)
     EXPECT_EQ(g->textMatrix(3, 2), "高中各年级合在一起比赛一二三四五六七八九十一二三四");
     EXPECT_EQ(g->textMatrix(3, 3), "6");
     EXPECT_EQ(text("SELECT KZ200 FROM DAKZ17 WHERE KZ201 = 6"), "高中'\"组&<>");
+}
+
+// A full-width blank (the space bar in full-width mode), a no-break space,
+// an em space: gone from a catalogue name, at its ends and inside, as from
+// every name, also in the add-grade frame.
+TEST_F(CatalogueTest, CatalogueNamesLoseBlanksOfEveryKind)
+{
+    addGroup(1, "小学");
+    auto w = open(sysset::PageGroups);
+    Script script;
+    script << input("\u3000高\u00A0中\u3000") << input("合在一起\u2003");
+    w->Command16_Click();
+    EXPECT_EQ(script.messages(), QStringList{});
+    EXPECT_EQ(text("SELECT KZ200 FROM DAKZ17 WHERE KZ201 = 2"), "高中");
+    EXPECT_EQ(text("SELECT KZ202 FROM DAKZ17 WHERE KZ201 = 2"), "合在一起");
+
+    addbisai d;
+    d.Text3->setText("\u3000一\u3000年级\u00A0");
+    d.Text4->setText("一\u3000");
+    d.Command5_Click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(text("SELECT KZ107 || '/' || KZ113 FROM DAKZ13"), "一年级/一");
 }
 
 TEST_F(CatalogueTest, FirstGradeGroupGetsIdOneWithAnEmptyDescription)
@@ -614,16 +636,16 @@ TEST_F(CatalogueTest, DeletingScoringSystemsAsksForEachByName)
 
 }  // namespace
 
-// Half a character or a character one cannot see (NUL, a line break, a tab)
-// in a catalogue name is refused with a message where it is typed: the grade
+// Half a character or a character one cannot see (NUL, a line break or tab
+// inside it, ESC, DEL) in a catalogue name is refused with a message where it is typed: the grade
 // group and venue boxes and the add-grade frame. Nothing is stored.
 TEST_F(CatalogueTest, NamesWithBrokenOrControlCharactersAreRefused)
 {
     // The short name's box takes two characters.
     const std::vector<std::pair<QString, QString>> refused = {
         {QString("高") + QChar(0) + "中", QString(QChar(0)) + "高"},
-        {"高中\n", "\n高"},
-        {"\t高中", "高\t"},
+        {"高\n中", "\x1b高"},
+        {"高\t中", "高\x7f"},
         {"高" + QString(QChar(0xD842)), "高" + QString(QChar(0xD842))},
     };
     addGroup(1, "小学");

@@ -3,7 +3,7 @@
 // editor under the built-in and in-use rules.
 #include "settings/sysset.h"
 
-#include "platform/text/text.h"
+#include "platform/text/namerule.h"
 #include "platform/ui/flexgrid.h"
 #include "settings/addbisai.h"
 #include "settings_fixture.h"
@@ -471,12 +471,13 @@ TEST_F(EventPageTest, ComponentRowsOfAVanishedCombinedEventDoNotKeepAnEvent)
 
 }  // namespace
 
-// An event name with half a character or a character one cannot see is
-// refused with a message where it is typed; the catalogue stays as it was.
+// An event name with half a character or a character one cannot see (a
+// line break or tab inside it: at its ends they are white space, which goes)
+// is refused with a message where it is typed; the catalogue stays as it was.
 TEST_F(EventPageTest, ANameWithBrokenOrControlCharactersIsRefused)
 {
     const QString before = catalogue();
-    for (const QString &typed : {QString("拔") + QChar(0) + "河", QString("拔河\n"), QString("拔\t河"),
+    for (const QString &typed : {QString("拔") + QChar(0) + "河", QString("拔\n河"), QString("拔\t河"),
                                  QString("拔") + QChar(0xD842)}) {
         SCOPED_TRACE(typed.toStdString());
         Script script;

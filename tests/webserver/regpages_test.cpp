@@ -533,9 +533,10 @@ TEST_F(RegPages, AddStoresAthletesAndTheirEntries)
     ASSERT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "张三丰", 1, {3}), token))));
     EXPECT_EQ(nameOf(1), "张三丰");
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 5}, {2, 9}}));
-    // "+" between escapes is a blank; an escaped plus is a plus.
+    // "+" between escapes is a blank, which goes as every blank in a name
+    // does; an escaped plus is a plus.
     ASSERT_TRUE(isRedirect(answer(post("/ADD", "xb=1&T1=%D5%C5+%C8%FD%2B1&KZ57=1&C1=3", token))));
-    EXPECT_EQ(nameOf(1), "张 三+1");
+    EXPECT_EQ(nameOf(1), "张三+1");
 
     // An edit naming another class's athlete, or one of the other sex,
     // changes nothing and goes back to the class page.
@@ -589,6 +590,32 @@ TEST_F(RegPages, NamesRoundTripThroughTheForm)
     EXPECT_EQ(kz::webserver::formText(urlDecode("%D5%C5%98%38%F5")), QString("张")) << "a four-byte one cut short";
     EXPECT_EQ(kz::webserver::formText("&#65279;"), QString(QChar(0xFEFF)));
     EXPECT_EQ(kz::webserver::formText("&#0;&#55296;&#1114112;x"), QString("&#0;&#55296;&#1114112;x"));
+}
+
+// A name loses its blanks as on every other path: white space of every
+// kind at its ends, and every blank inside ("Anna Lee" is AnnaLee, as the
+// window and the Word form store it). The Han characters of the newest
+// extensions, sent as GB18030 four-byte codes or as references, are names.
+TEST_F(RegPages, NamesLoseTheirBlanksAndTakeTheNewestHanCharacters)
+{
+    const std::string token = logIn(1, 1);
+    const struct {
+        std::string sent;
+        QString name;
+    } cases[] = {
+        {"%A1%A1%D5%C5%A1%A1%C8%FD%A1%A1", "张三"},  // full-width blanks around and inside
+        {"Anna+Lee", "AnnaLee"},
+        {"%26%23160%3BAnna%26%23160%3BLee%26%238195%3B", "AnnaLee"},  // no-break spaces, an em space
+        {"%CD%F5%9A%37%F8%36", "王" + QString::fromUcs4(U"\U00031350")},  // extension H
+        {"%D5%C5%26%23191472%3B", "张" + QString::fromUcs4(U"\U0002EBF0")},  // extension I
+    };
+    for (const auto &c : cases) {
+        d.exec("DELETE FROM DAKZ3");
+        d.exec("DELETE FROM DAKZ15");
+        const std::string r = answer(post("/ADD", "xb=1&T1=" + c.sent + "&KZ57=0&C1=1", token));
+        ASSERT_TRUE(isRedirect(r)) << c.sent << "\n" << bodyOf(r).toStdString();
+        EXPECT_EQ(nameOf(1), c.name) << c.sent;
+    }
 }
 
 TEST_F(RegPages, TheServerHoldsFormsToTheLimitsTheScriptEnforces)
