@@ -1451,7 +1451,6 @@ QStringList startTimes(kz::db::Database &d, int meet)
             if (p.kind == kind && (kind != 1 || p.venue == venue) && (!earlier || p.start > earlier->start))
                 earlier = &p;
         std::optional<int> due;
-        QString dueText;
         if (!earlier) {
             const QString hours = row[0][session % 2 == 1 ? "KZ28" : "KZ26"].toText().section(QLatin1Char('-'), 0, 0);
             due = minutesOf(hours);
@@ -1464,16 +1463,18 @@ QStringList startTimes(kz::db::Database &d, int meet)
             const qint64 count = leading(part);
             due = earlier->start + *per * int(count > 0 ? count : 1);
         }
-        if (due)
-            dueText = timeText(*due);
-        if (stored != dueText)
-            out << QStringLiteral("%1: starts \"%2\", the schedule's rule gives \"%3\"%4")
-                       .arg(what, stored, dueText,
-                            earlier ? QStringLiteral(" (after %1 at %2, %3)").arg(earlier->event, timeText(earlier->start), earlier->entrants)
-                                    : QStringLiteral(" (the session's start)"));
-        // What follows goes by the rule's time, so one wrong start is one row;
-        // a time past midnight has wrapped, and the latest is by time of day.
-        placed.push_back({due ? ((*due % 1440) + 1440) % 1440 : 0, kind, venue, r["KZ43"].toText(), r["KZ75"].toText()});
+        const QString after = earlier ? QStringLiteral(" (after %1 at %2, %3)").arg(earlier->event, timeText(earlier->start), earlier->entrants)
+                                      : QStringLiteral(" (the session's start)");
+        // A meet does not run past midnight: no round is placed to start after 23:59.
+        if (due && *due > 23 * 60 + 59)
+            out << QStringLiteral("%1: starts \"%2\", the schedule's rule gives %3 minutes past midnight, where no round is placed%4")
+                       .arg(what, stored)
+                       .arg(*due - 24 * 60)
+                       .arg(after);
+        else if (const QString dueText = due ? timeText(*due) : QString(); stored != dueText)
+            out << QStringLiteral("%1: starts \"%2\", the schedule's rule gives \"%3\"%4").arg(what, stored, dueText, after);
+        // What follows goes by the rule's time, so one wrong start is one row.
+        placed.push_back({due.value_or(0), kind, venue, r["KZ43"].toText(), r["KZ75"].toText()});
     }
     return out;
 }
