@@ -85,8 +85,9 @@ TEST(Sessions, SessionHoursFollowOneSpanRule)
         EXPECT_EQ(whole ? whole->start : -1, c.start) << c.span;
         EXPECT_EQ(whole ? whole->end : -1, c.end) << c.span;
         const QStringList parts = QString::fromUtf8(c.span).split(QLatin1Char('-'));
-        if (parts.size() == 2)
+        if (parts.size() == 2) {
             EXPECT_EQ(sessionHours(parts[0], parts[1]).has_value(), whole.has_value()) << c.span;
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace kz::schedule;
 
 namespace {
@@ -17,17 +19,32 @@ EventTraits fieldMany() { return {1, 4, 4, 1}; }
 EventTraits trackIndividual() { return {2, 1, 1, 1}; }
 EventTraits trackTeam() { return {2, 2, 1, 2}; }
 
+// A new round after an earlier one: its start, or none (nullptr) where it
+// would start past 23:59.
+struct AfterCase {
+    const char *what;
+    EventTraits placed;
+    const char *earlierEvent;
+    const char *earlierStart;
+    const char *earlierCount;
+    const char *expected;
+};
+
+void expectStarts(const std::vector<AfterCase> &cases)
+{
+    for (const AfterCase &c : cases) {
+        const auto start = startTime(c.placed, EarlierRound{c.earlierStart, c.earlierCount, QString::fromUtf8(c.earlierEvent)},
+                                     QStringLiteral("08:00"));
+        if (c.expected)
+            EXPECT_EQ(start.value_or("none"), c.expected) << c.what;
+        else
+            EXPECT_FALSE(start.has_value()) << c.what << ": " << start.value_or(QString()).toStdString();
+    }
+}
+
 TEST(StartTime, WorkedExamplesAndKeywordTraps)
 {
-    struct Case {
-        const char *what;
-        EventTraits placed;
-        const char *earlierEvent;
-        const char *earlierStart;
-        const char *earlierCount;
-        const char *expected;
-    };
-    const Case cases[] = {
+    expectStarts({
         {"12 long jumpers", fieldThree(), "跳远", "08:00", "12人/1组", "08:48"},
         {"shot put: 8 an athlete", fieldThree(), "铅球", "08:00", "10人/1组", "09:20"},
         {"softball: 5 an athlete", fieldThree(), "掷垒球", "08:00", "10人/1组", "08:50"},
@@ -52,12 +69,7 @@ TEST(StartTime, WorkedExamplesAndKeywordTraps)
         {"an earlier start of one hour digit", trackIndividual(), "100米", "9:00", "8人/1组", "09:03"},
         {"a layout the table does not know keeps the time", {2, 1, 0, 1}, "100米", "08:30", "8人/3组", "08:30"},
         {"a layout above 4 keeps the time", {1, 5, 7, 1}, "跳远", "10:15", "8人/1组", "10:15"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(startTime(c.placed, EarlierRound{c.earlierStart, c.earlierCount, QString::fromUtf8(c.earlierEvent)},
-                            QStringLiteral("08:00")),
-                  c.expected)
-            << c.what;
+    });
 }
 
 // A meet does not run past midnight: a round that would start after 23:59
@@ -65,15 +77,7 @@ TEST(StartTime, WorkedExamplesAndKeywordTraps)
 // 00:10, listed before the session's first round).
 TEST(StartTime, NoRoundStartsPastMidnight)
 {
-    struct Case {
-        const char *what;
-        EventTraits placed;
-        const char *earlierEvent;
-        const char *earlierStart;
-        const char *earlierCount;
-        const char *expected;  // nullptr: no start that day
-    };
-    const Case cases[] = {
+    expectStarts({
         {"3000米 from 23:39 ends at 23:59", trackIndividual(), "3000米", "23:39", "12人/1组", "23:59"},
         {"3000米 from 23:40 ends at midnight", trackIndividual(), "3000米", "23:40", "12人/1组", nullptr},
         {"3000米 from 23:50", trackIndividual(), "3000米", "23:50", "12人/1组", nullptr},
@@ -83,15 +87,7 @@ TEST(StartTime, NoRoundStartsPastMidnight)
         {"one heat more", trackIndividual(), "100米", "08:59", "2408人/301组", nullptr},
         {"heats for days", trackIndividual(), "100米", "08:00", "8000人/1000组", nullptr},
         {"a layout the table does not know keeps 23:59", {2, 1, 0, 1}, "100米", "23:59", "8人/3组", "23:59"},
-    };
-    for (const Case &c : cases) {
-        const auto start = startTime(c.placed, EarlierRound{c.earlierStart, c.earlierCount, QString::fromUtf8(c.earlierEvent)},
-                                     QStringLiteral("08:00"));
-        if (c.expected)
-            EXPECT_EQ(start.value_or("none"), c.expected) << c.what;
-        else
-            EXPECT_FALSE(start.has_value()) << c.what << ": " << start.value_or(QString()).toStdString();
-    }
+    });
 }
 
 TEST(StartTime, FirstRoundStartsWithTheSession)
