@@ -51,13 +51,7 @@ EditOutcome refused(const char *text) { return {EditOutcome::Kind::Refused, QStr
 
 }  // namespace
 
-bool sdzhen(const QString &text)
-{
-    if (text.isEmpty() || !text.contains(QLatin1Char('-')))
-        return false;
-    const QStringList parts = text.split(QLatin1Char('-'));
-    return parts.size() == 2 && kz::sessions::timeOfDay(parts[0]) && kz::sessions::timeOfDay(parts[1]);
-}
+bool sdzhen(const QString &text) { return kz::sessions::sessionHours(text).has_value(); }
 
 QString editPrompt(MeetColumn column)
 {

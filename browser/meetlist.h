@@ -23,8 +23,8 @@ struct MeetRow {
 // Every meet, newest first.
 std::vector<MeetRow> listMeets(kz::db::Database &d);
 
-// A session text "h:mm-h:mm": two times of day, each two numeric parts of at
-// most two characters around ":".
+// A session text "h:mm-h:mm" by the one rule of a session's hours
+// (kz::sessions::sessionHours): two times of day, the end after the start.
 bool sdzhen(const QString &text);
 
 // The editable columns of the meet list, by grid column.

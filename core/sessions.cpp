@@ -47,6 +47,23 @@ std::optional<int> timeOfDay(const QString &text)
     return h * 60 + min;
 }
 
+std::optional<SessionHours> sessionHours(const QString &start, const QString &end)
+{
+    const auto from = timeOfDay(start);
+    const auto to = timeOfDay(end);
+    if (!from || !to || *to <= *from)
+        return std::nullopt;
+    return SessionHours{*from, *to};
+}
+
+std::optional<SessionHours> sessionHours(const QString &span)
+{
+    const QStringList parts = span.split(QLatin1Char('-'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    return sessionHours(parts[0], parts[1]);
+}
+
 namespace {
 
 QString dayLabel(const QDate &date)

@@ -30,6 +30,18 @@ std::optional<QDate> parseStartDate(const QString &text);
 // Gives the minutes after midnight; nothing for any other text.
 std::optional<int> timeOfDay(const QString &text);
 
+// A session's hours: its start and end in minutes after midnight.
+struct SessionHours {
+    int start = 0;
+    int end = 0;
+};
+// The one rule of a session's hours, wherever they are taken or read (the
+// wizard, the meet list, the schedule): two times of day, the end after the
+// start. The wizard has a box for each; the meet list and the data file hold
+// them as one text "start-end". Nothing for anything else.
+std::optional<SessionHours> sessionHours(const QString &start, const QString &end);
+std::optional<SessionHours> sessionHours(const QString &span);
+
 // The number of sessions of a meet lasting `days` (halves allowed): twice the
 // days, rounded half to even; 0 when it is no number or gives no session or
 // more than a year's.

@@ -126,7 +126,8 @@ public:
     void delqnbc(int jsz9, int qnnu9);
     // The start of session sj as the meet stores it.
     QString kstimestr(int sj);
-    // The start time of a new round of competition s1 in session dn.
+    // The start time of a new round of competition s1 in session dn; empty
+    // when it would start past 23:59 of the session's day.
     QString shijianadd(const QString &s1, int dn);
 
     // The kind the page shows (1 field, 2 track) and the chosen session.

@@ -15,6 +15,7 @@
 #include "schedule/placing.h"
 #include "schedule/starttime.h"
 
+#include <QComboBox>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -229,6 +230,14 @@ PlaceStep planPlacing(FlexGrid *waiting, int row, BlockSoFar &soFar)
     return step;
 }
 
+// The rounds that ">" left waiting because they would start past 23:59 of
+// the session's day.
+QString pastMidnightText(const QStringList &rounds, const QString &session)
+{
+    return QStringLiteral("以下比赛若安排在") + session + QStringLiteral("，将在当天24:00以后才开始，因此未安排：\n\n") +
+           rounds.join(QLatin1Char('\n')) + QStringLiteral("\n\n比赛不能跨过午夜，请把它们安排到其他时段。");
+}
+
 }  // namespace
 
 void Form4::Command3_Click()
@@ -244,6 +253,7 @@ void Form4::Command3_Click()
         return;
 
     QStringList notices;
+    QStringList pastMidnight;  // rounds left waiting: they would start past 23:59
     try {
         std::vector<PlaceStep> steps;
         BlockSoFar soFar;
@@ -276,15 +286,21 @@ void Form4::Command3_Click()
                     notices << QStringLiteral(
                         "您事先设置了该比赛的决赛时间，由于该比赛预赛被取消，此前设置的决赛也被自动改成直决赛！");
                 break;
-            case PlaceStep::Kind::Place:
-                if (kz::schedule::placeRound(d, meet, step.item, step.facts.entrants, session()).badId)
+            case PlaceStep::Kind::Place: {
+                const auto placed = kz::schedule::placeRound(d, meet, step.item, step.facts.entrants, session());
+                if (placed.badId)
                     notices << QStringLiteral("发现错误，错误号：077，请联系开发者!");
+                if (placed.pastMidnight)
+                    pastMidnight << step.item.label;
                 break;
+            }
             case PlaceStep::Kind::Skip:
                 break;
             }
         }
         command.commit();
+        if (!pastMidnight.isEmpty())
+            notices << pastMidnightText(pastMidnight, Combo3->currentText());
         for (const QString &notice : notices)
             kz::ui::message(notice);
     } catch (const ChangedMeanwhile &) {

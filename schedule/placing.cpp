@@ -138,6 +138,8 @@ Placed placeRound(kz::db::Database &d, int meet, const WaitingItem &item, const 
     const int j = leadingCount(entrants);
     kz::db::Transaction t(d);
     const StartTime start = newRoundStart(d, meet, item.competition, session);
+    if (start.pastMidnight)
+        return {0, false, true};
     const int round = static_cast<int>(d.nextId("DAKZ1", "KZ71", "KZ72", meet));
     d.exec(QStringLiteral("INSERT INTO DAKZ1(KZ69, KZ70, KZ71, KZ72, KZ73, KZ74, KZ75, KZ76)"
                           " VALUES(?, ?, ?, ?, ?, ?, ?, ?)"),

@@ -69,10 +69,12 @@ Dropped dropPreliminaries(kz::db::Database &d, int meet, int competition, bool f
 
 // Places the round of a waiting row in a session: entrants text t (from
 // the competition's entrant count), heats, qualifiers or places, the start
-// time after the rounds already in the session, the next round id.
+// time after the rounds already in the session, the next round id. A round
+// that would start past 23:59 of the session's day is not placed.
 struct Placed {
     int round = 0;
-    bool badId = false;  // the row's competition id is no number (start "08:00")
+    bool badId = false;         // the row's competition id is no number (start "08:00")
+    bool pastMidnight = false;  // not placed: it would start past 23:59
 };
 Placed placeRound(kz::db::Database &d, int meet, const WaitingItem &item, const QString &entrants, int session);
 

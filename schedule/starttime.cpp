@@ -73,15 +73,20 @@ int unitCount(bool field, const QString &entrantsAndHeats)
     return n > 0 ? n : 1;
 }
 
-QString startTime(const EventTraits &newRound, const std::optional<EarlierRound> &earlier,
-                  const QString &sessionStart, const QString &sessionDefault)
+std::optional<QString> startTime(const EventTraits &newRound, const std::optional<EarlierRound> &earlier,
+                                 const QString &sessionStart, const QString &sessionDefault)
 {
     const int fallback = timeOfDay(sessionDefault).value_or(8 * 60);
     if (!earlier)
         return timeText(timeOfDay(sessionStart).value_or(fallback));
     const int from = timeOfDay(earlier->start).value_or(fallback);
     const int units = unitCount(newRound.kind == 1, earlier->entrantsAndHeats);
-    return timeText(from + minutesPerUnit(newRound.layout, newRound.entryForm, earlier->eventName) * units);
+    // Counted on, not round the clock: a start past midnight would come
+    // before the session's own rounds.
+    const qint64 start = from + qint64(minutesPerUnit(newRound.layout, newRound.entryForm, earlier->eventName)) * units;
+    if (start > lastStart)
+        return std::nullopt;
+    return timeText(int(start));
 }
 
 // --- from the data file ---------------------------------------------------------
@@ -96,8 +101,8 @@ QString sessionStart(kz::db::Database &d, int meet, int session)
     const auto r = d.query(QStringLiteral("SELECT KZ28, KZ26 FROM DAKZ7 WHERE KZ20 = ? ORDER BY rowid LIMIT 1"), {meet});
     if (r.empty())
         return defaultSessionStart(session);
-    const QString hours = r[0][session % 2 != 0 ? "KZ28" : "KZ26"].toText();
-    return hours.section(QLatin1Char('-'), 0, 0);
+    const auto hours = kz::sessions::sessionHours(r[0][session % 2 != 0 ? "KZ28" : "KZ26"].toText());
+    return hours ? timeText(hours->start) : defaultSessionStart(session);
 }
 
 EventTraits eventTraits(kz::db::Database &d, int meet, int competition)
@@ -153,9 +158,11 @@ StartTime newRoundStart(kz::db::Database &d, int meet, const QString &competitio
     const EventTraits traits = std::trunc(id) == id && std::fabs(id) < 1e9
                                    ? eventTraits(d, meet, static_cast<int>(id))
                                    : EventTraits{};
-    return {startTime(traits, earlierRound(d, meet, session, traits), sessionStart(d, meet, session),
-                      defaultSessionStart(session)),
-            false};
+    const auto time = startTime(traits, earlierRound(d, meet, session, traits), sessionStart(d, meet, session),
+                                defaultSessionStart(session));
+    if (!time)
+        return {QString(), false, true};
+    return {*time, false};
 }
 
 }  // namespace kz::schedule

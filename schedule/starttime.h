@@ -17,6 +17,10 @@ namespace kz::schedule {
 // hh:mm on the 24-hour clock, two digits each; wraps past midnight.
 QString timeText(int minutes);
 
+// The last minute of a session's day a round may start at: a meet does not
+// run past midnight.
+constexpr int lastStart = 23 * 60 + 59;
+
 // What the start of a new round depends on in its own competition: event
 // kind (1 field, 2 track), venue, check-in sheet layout (1 and 2 track, 3
 // field of three attempts, 4 field of many rounds) and entry form (1
@@ -50,9 +54,10 @@ int unitCount(bool field, const QString &entrantsAndHeats);
 // The start of a new round: the session start (normalised to hh:mm) when no
 // round comes before it, else the earlier start plus minutesPerUnit × units.
 // A session start or earlier start that is no time of day counts as the
-// session's default start (sessionDefault).
-QString startTime(const EventTraits &newRound, const std::optional<EarlierRound> &earlier,
-                  const QString &sessionStart, const QString &sessionDefault = QStringLiteral("08:00"));
+// session's default start (sessionDefault). Nothing when the round would
+// start past 23:59 of the session's day.
+std::optional<QString> startTime(const EventTraits &newRound, const std::optional<EarlierRound> &earlier,
+                                 const QString &sessionStart, const QString &sessionDefault = QStringLiteral("08:00"));
 
 // --- from the data file ---------------------------------------------------------
 
@@ -60,9 +65,10 @@ QString startTime(const EventTraits &newRound, const std::optional<EarlierRound>
 // for an afternoon.
 QString defaultSessionStart(int session);
 
-// The start of a session as the meet stores it: the text before the first
-// "-" of the morning (odd session) or afternoon hours; the default start
-// when the meet has no row.
+// The start of a session as the meet stores it, as hh:mm: the start of the
+// morning (odd session) or afternoon hours, read by the one rule of a
+// session's hours (kz::sessions::sessionHours); the default start when the
+// meet has no row or its hours break that rule.
 QString sessionStart(kz::db::Database &d, int meet, int session);
 
 // The traits of a competition's event; the defaults (track, venue 0,
@@ -77,9 +83,12 @@ std::optional<EarlierRound> earlierRound(kz::db::Database &d, int meet, int sess
 
 // The start time of a new round of a competition (its id as text) in a
 // session. badId when the id is not a number: the time is then "08:00".
+// pastMidnight when the round would start past 23:59 of the session's day:
+// the time is then empty, and the round is not to be placed there.
 struct StartTime {
     QString time;
     bool badId = false;
+    bool pastMidnight = false;
 };
 StartTime newRoundStart(kz::db::Database &d, int meet, const QString &competition, int session);
 

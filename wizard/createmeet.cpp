@@ -406,12 +406,7 @@ QString todayText() { return dateText(QDate::currentDate()); }
 
 std::optional<int> sessionMinutes(const QString &text) { return kz::sessions::timeOfDay(text); }
 
-bool sessionOk(const QString &from, const QString &to)
-{
-    const auto a = sessionMinutes(from);
-    const auto b = sessionMinutes(to);
-    return a && b && *b > *a;
-}
+bool sessionOk(const QString &from, const QString &to) { return kz::sessions::sessionHours(from, to).has_value(); }
 
 bool daysOk(const QString &text)
 {

@@ -152,7 +152,8 @@ QString todayText();
 // A session time, as every time of day is read (kz::sessions::timeOfDay):
 // the minutes after midnight.
 std::optional<int> sessionMinutes(const QString &text);
-// A session whose both times are valid and which ends after it starts.
+// A session whose both times are valid and which ends after it starts: the
+// one rule of a session's hours (kz::sessions::sessionHours).
 bool sessionOk(const QString &from, const QString &to);
 
 // A duration in days: a number of half days from 0.5 to 91 (the days

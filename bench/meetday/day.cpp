@@ -4,6 +4,7 @@
 
 #include "benchmeet.h"
 #include "core/entrants.h"
+#include "core/sessions.h"
 #include "core/task.h"
 #include "desktop/globals.h"
 #include "desktop/meet.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -64,6 +66,10 @@ bool createMeet(Day &day)
     auto plan = kz::bench::plan(QStringLiteral("校田径运动会"), {QStringLiteral("%1人").arg(school.perClass), QStringLiteral("2项"), QStringLiteral("6人"),
                                                             QStringLiteral("3项")},
                                 {});
+    // Days enough for every round to start before midnight: the preliminaries
+    // on the first, the finals on the others, a day more for every 750
+    // athletes past 1,500.
+    plan.days = QString::number(std::max(2, (day.options.athletes + 749) / 750));
     // Record bonuses, and two grade groups scored by systems without a
     // stored list (7分制: 7, 5, 4, 3, 2, 1; 11分制: 11, 9, 8, …, 1, where five
     // sharing the first place get 41 × 100 / 5 = 820 each).
@@ -177,19 +183,30 @@ bool numberScheduleDraw(Day &day)
         checkUnchanged(day, step, before);
     }
 
-    // The schedule: every waiting round placed, preliminaries on the first
-    // day, finals on the second, as the ">" command places them.
+    // The schedule: every waiting round placed, as the ">" command places
+    // them, preliminaries in turn into the two sessions of the first day,
+    // finals into those of the days after it; a round that would start past
+    // midnight goes, as a user would move it, into the next session that
+    // takes it.
     timer.restart();
     {
         kz::db::Transaction command(d);
+        const int sessions = kz::sessions::sessionCount(day.plan.days);
         int placed = 0;
         for (int kind : {kz::schedule::Field, kz::schedule::Track})
             for (const QStringList &row : kz::schedule::waitingRounds(d, meet, kind)) {
                 const auto item = kz::schedule::WaitingItem::fromCells(row);
                 kz::Problems problems;
                 const QString entrants = kz::entrants::getluqurs(d, meet, item.competition, item.type, problems);
-                const int session = (item.type == QStringLiteral("1") ? 1 : 3) + placed++ % 2;
-                kz::schedule::placeRound(d, meet, item, entrants, session);
+                const bool preliminary = item.type == QStringLiteral("1");
+                const int first = preliminary ? 1 : 3, count = preliminary ? 2 : sessions - 2;
+                const int turn = placed++;
+                for (int k = 0; k < sessions; ++k) {
+                    // Its own sessions from its turn on, then any later one.
+                    const int session = k < count ? first + (turn + k) % count : first + k;
+                    if (session <= sessions && !kz::schedule::placeRound(d, meet, item, entrants, session).pastMidnight)
+                        break;
+                }
             }
         command.commit();
     }

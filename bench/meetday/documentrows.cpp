@@ -142,13 +142,11 @@ std::map<qint64, QStringList> heatsOf(kz::db::Database &d, int meet, qint64 roun
     return heats;
 }
 
-// The heats a document writes: from 1 up to the first number without rows.
+// The heats a document writes: every heat from 1 up that has rows, under
+// its own number, also after a heat emptied in the competition window.
 std::vector<std::pair<qint64, QStringList>> writtenHeats(const std::map<qint64, QStringList> &heats)
 {
-    std::vector<std::pair<qint64, QStringList>> out;
-    for (qint64 h = 1; heats.count(h); ++h)
-        out.push_back({h, heats.at(h)});
-    return out;
+    return {heats.lower_bound(1), heats.end()};
 }
 
 // A number as the sheets' headings write it: 零 to 十, decimal digits above.

@@ -67,6 +67,43 @@ QString nonQualifier(kz::db::Database &d, int meet)
     return {};
 }
 
+// A final after preliminaries in several heats with its two best qualifiers
+// in one heat: the second exchanges heat and lane with a finalist of the
+// best one's heat. Heat sizes, lanes and places stand as they were.
+QString heatDeal(kz::db::Database &d, int meet)
+{
+    for (const auto f : d.query(finals(), {meet})) {
+        if (f["KZ76"].toInt() != 2 || f["KZ87"].toInt() != 1)
+            continue;
+        const int final = int(f["KZ71"].toInt());
+        // The finalists by preliminary result, best first.
+        const auto in = d.query(QStringLiteral("SELECT h.rowid AS id, h.KZ32, h.KZ30, h.KZ37, p.KZ36 FROM DAKZ4 h JOIN DAKZ4 p "
+                                               "ON p.KZ32 = h.KZ32 AND p.KZ35 = h.KZ35 JOIN DAKZ1 r ON r.KZ71 = p.KZ34 AND r.KZ72 = p.KZ35 "
+                                               "WHERE h.KZ35 = ? AND h.KZ34 = ? AND r.KZ69 = ? AND r.KZ76 = 1 ORDER BY p.KZ36 %1, h.rowid")
+                                    .arg(f["KZ85"].toInt() == 1 ? "ASC" : "DESC"),
+                                {meet, final, f["KZ69"].toInt()});
+        // The best two alone at their results, in two heats: no order of
+        // tied qualifiers puts them in one.
+        if (in.size() < 3 || in[0]["KZ36"].toInt() == in[1]["KZ36"].toInt() || in[1]["KZ36"].toInt() == in[2]["KZ36"].toInt() ||
+            in[0]["KZ30"].toInt() == in[1]["KZ30"].toInt())
+            continue;
+        for (std::size_t k = 2; k < in.size(); ++k) {
+            if (in[k]["KZ30"].toInt() != in[0]["KZ30"].toInt())
+                continue;
+            d.exec("UPDATE DAKZ4 SET KZ30 = ?, KZ37 = ? WHERE rowid = ?", {in[k]["KZ30"].toInt(), in[k]["KZ37"].toInt(), in[1]["id"].toInt()});
+            d.exec("UPDATE DAKZ4 SET KZ30 = ?, KZ37 = ? WHERE rowid = ?", {in[1]["KZ30"].toInt(), in[1]["KZ37"].toInt(), in[k]["id"].toInt()});
+            return QStringLiteral("final %1: qualifier 2 (athlete %2) moved into heat %3 beside qualifier 1 (athlete %4), athlete %5 to heat %6")
+                .arg(final)
+                .arg(in[1]["KZ32"].toInt())
+                .arg(in[0]["KZ30"].toInt())
+                .arg(in[0]["KZ32"].toInt())
+                .arg(in[k]["KZ32"].toInt())
+                .arg(in[1]["KZ30"].toInt());
+        }
+    }
+    return {};
+}
+
 QString combinedTotal(kz::db::Database &d, int meet)
 {
     const auto r = d.query("SELECT rowid AS id, KZ126, KZ134 FROM DAKZ19 WHERE KZ125 = ? AND CAST(KZ134 AS INTEGER) > 500 "
@@ -603,6 +640,7 @@ const std::map<QString, Plant> &plants()
 {
     static const std::map<QString, Plant> all{
         {QStringLiteral("non-qualifier"), {nonQualifier}},
+        {QStringLiteral("heat-deal"), {heatDeal}},
         {QStringLiteral("combined-total"), {combinedTotal}},
         {QStringLiteral("split-share"), {splitShare}},
         {QStringLiteral("doubled-points"), {doubledPoints}},

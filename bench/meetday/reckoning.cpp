@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -267,6 +268,57 @@ QStringList heatsByRule(const QString &what, std::map<qint64, std::vector<qint64
 }
 
 namespace {
+
+// Whether one order of the heats deals the qualifiers as the rules do: the
+// r-th (from 0, best first) into the heat at place r mod H of the order.
+// Tied qualifiers may stand in any order among themselves, so each block of
+// equal results needs, heat by heat, as many of its entries as its places'
+// turns give that heat. The order is searched turn by turn, dropping one
+// that already asks a block for more entries in a heat than it has there.
+bool dealtInTurn(const std::vector<std::pair<qint64, qint64>> &bestFirst, const std::vector<qint64> &heatNumbers)
+{
+    const std::size_t heats = heatNumbers.size();
+    // Blocks of equal results: how many of each turn's places, and of each heat's entries, they hold.
+    std::vector<std::vector<int>> turns, held;
+    for (std::size_t r = 0; r < bestFirst.size(); ++r) {
+        if (r == 0 || bestFirst[r].first != bestFirst[r - 1].first) {
+            turns.emplace_back(heats, 0);
+            held.emplace_back(heats, 0);
+        }
+        ++turns.back()[r % heats];
+        const auto h = std::find(heatNumbers.begin(), heatNumbers.end(), bestFirst[r].second) - heatNumbers.begin();
+        ++held.back()[std::size_t(h)];
+    }
+    std::vector<std::size_t> heatOfTurn;
+    std::vector<bool> used(heats, false);
+    std::vector<std::vector<int>> asked(turns.size(), std::vector<int>(heats, 0));
+    const std::function<bool()> next = [&]() -> bool {
+        const std::size_t turn = heatOfTurn.size();
+        if (turn == heats)
+            return true;
+        for (std::size_t h = 0; h < heats; ++h) {
+            if (used[h])
+                continue;
+            bool fits = true;
+            for (std::size_t b = 0; b < turns.size(); ++b)
+                fits = fits && asked[b][h] + turns[b][turn] <= held[b][h];
+            if (!fits)
+                continue;
+            used[h] = true;
+            heatOfTurn.push_back(h);
+            for (std::size_t b = 0; b < turns.size(); ++b)
+                asked[b][h] += turns[b][turn];
+            if (next())
+                return true;
+            for (std::size_t b = 0; b < turns.size(); ++b)
+                asked[b][h] -= turns[b][turn];
+            heatOfTurn.pop_back();
+            used[h] = false;
+        }
+        return false;
+    };
+    return next();
+}
 
 // A round with what its competition, group and event give it.
 struct Round {
@@ -996,6 +1048,39 @@ private:
             lanes[f.heat].push_back(f.lane);
         out << heatsByRule(final.what(), lanes, q, final.heatSize, final.heatRule, QStringLiteral("finalists"));
         out_.multiHeatFinals += lanes.size() > 1;
+        // An entry of the preliminary left out for a worse result than every
+        // finalist's: the case a final holding a non-qualifier is told by.
+        if (!taken.empty() && std::any_of(order.begin(), order.end(), [&](const Entry *e) {
+                return e->result != taken.back()->result && std::find(taken.begin(), taken.end(), e) == taken.end();
+            }))
+            ++out_.leftOut;
+
+        // The deal into heats: the qualifiers in the order of their
+        // preliminary results, in turn into the heats of one heat order, so
+        // that the best H stand one to a heat. (A final whose heats break
+        // the count or sizes is told above.)
+        const qint64 heats = final.heatSize > 0 && q > final.heatSize ? (q + final.heatSize - 1) / final.heatSize : 1;
+        if (heats < 2 || qint64(lanes.size()) != heats)
+            return;
+        std::vector<std::pair<qint64, qint64>> dealt;  // preliminary result, final heat
+        for (const Entry &f : finalists)
+            if (const auto it = prelimOf.find(*f.athletes().begin()); it != prelimOf.end())
+                dealt.push_back({it->second->result, f.heat});
+        std::stable_sort(dealt.begin(), dealt.end(), [&](const auto &a, const auto &b) {
+            return prelim->direction == 1 ? a.first < b.first : a.first > b.first;
+        });
+        std::vector<qint64> heatNumbers;
+        for (const auto &[heat, l] : lanes)
+            heatNumbers.push_back(heat);
+        if (dealtInTurn(dealt, heatNumbers))
+            return;
+        QStringList stand;
+        for (const auto &[result, heat] : dealt)
+            stand << QStringLiteral("%1 in heat %2").arg(result).arg(heat);
+        out_.deals << QStringLiteral("%1: its qualifiers by preliminary result stand %2; the rules deal them in turn into %3 heats, "
+                                     "the best %3 one to a heat")
+                          .arg(final.what(), stand.join(QStringLiteral(", ")))
+                          .arg(heats);
     }
 
     struct Tally {
@@ -1366,7 +1451,6 @@ QStringList startTimes(kz::db::Database &d, int meet)
             if (p.kind == kind && (kind != 1 || p.venue == venue) && (!earlier || p.start > earlier->start))
                 earlier = &p;
         std::optional<int> due;
-        QString dueText;
         if (!earlier) {
             const QString hours = row[0][session % 2 == 1 ? "KZ28" : "KZ26"].toText().section(QLatin1Char('-'), 0, 0);
             due = minutesOf(hours);
@@ -1379,16 +1463,18 @@ QStringList startTimes(kz::db::Database &d, int meet)
             const qint64 count = leading(part);
             due = earlier->start + *per * int(count > 0 ? count : 1);
         }
-        if (due)
-            dueText = timeText(*due);
-        if (stored != dueText)
-            out << QStringLiteral("%1: starts \"%2\", the schedule's rule gives \"%3\"%4")
-                       .arg(what, stored, dueText,
-                            earlier ? QStringLiteral(" (after %1 at %2, %3)").arg(earlier->event, timeText(earlier->start), earlier->entrants)
-                                    : QStringLiteral(" (the session's start)"));
-        // What follows goes by the rule's time, so one wrong start is one row;
-        // a time past midnight has wrapped, and the latest is by time of day.
-        placed.push_back({due ? ((*due % 1440) + 1440) % 1440 : 0, kind, venue, r["KZ43"].toText(), r["KZ75"].toText()});
+        const QString after = earlier ? QStringLiteral(" (after %1 at %2, %3)").arg(earlier->event, timeText(earlier->start), earlier->entrants)
+                                      : QStringLiteral(" (the session's start)");
+        // A meet does not run past midnight: no round is placed to start after 23:59.
+        if (due && *due > 23 * 60 + 59)
+            out << QStringLiteral("%1: starts \"%2\", the schedule's rule gives %3 minutes past midnight, where no round is placed%4")
+                       .arg(what, stored)
+                       .arg(*due - 24 * 60)
+                       .arg(after);
+        else if (const QString dueText = due ? timeText(*due) : QString(); stored != dueText)
+            out << QStringLiteral("%1: starts \"%2\", the schedule's rule gives \"%3\"%4").arg(what, stored, dueText, after);
+        // What follows goes by the rule's time, so one wrong start is one row.
+        placed.push_back({due.value_or(0), kind, venue, r["KZ43"].toText(), r["KZ75"].toText()});
     }
     return out;
 }

@@ -122,12 +122,14 @@ struct Reckoning {
     QStringList flags;      // the record flag of every heat row
     QStringList records;    // this meet's record rows, and the others untouched
     QStringList finalists;  // each final after preliminaries: its qualifiers, heats and lanes
+    QStringList deals;      // each final after preliminaries in several heats: its qualifiers dealt in turn
     QStringList combined;   // every combined-event result row
     std::map<ClassKey, ClassTotal> classes;  // every class with points
     int finals = 0;         // finals ranked
     int lineUps = 0;        // finals after preliminaries held against their qualifiers
     int multiHeatFinals = 0;  // of those, dealt into more than one heat
     int cutTies = 0;          // of those, with entries tied at the qualifying cut
+    int leftOut = 0;          // of those, leaving out an entry of a worse result than every finalist's
     int combinedGroups = 0;
     int sharedTies = 0;   // ties at a place reached, shared
     int settledTies = 0;  // ties at a place reached, settled one place each

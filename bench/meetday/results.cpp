@@ -6,11 +6,13 @@
 // values per round, so ties fall at places; and made to happen: five entries
 // of one final sharing its first place, two entries of a final whose ties
 // are settled place by place tied, every entrant of one preliminary tied at
-// its cut.
+// its cut, one preliminary's results apart (its final in several heats where
+// one is) with its last entrant left out, and before them a heat emptied.
 #include "meetday.h"
 #include "reckoning.h"
 
 #include "benchmeet.h"
+#include "competition/corrections.h"
 #include "competition/results.h"
 #include "competition/validation.h"
 #include "core/resultvalue.h"
@@ -100,6 +102,58 @@ bool roundingsDiffer(const std::vector<qint64> &list)
     return reckon::sharedPoints(sum, 5) != reckon::floatSharedPoints(sum, 5);
 }
 
+// Before the results, the athletes of one heat that did not run deleted
+// as the competition window deletes them: the middle heat of the first
+// round of an individual event with the most heats, three or more. The
+// documents list the heats after it under their own numbers.
+void emptyAHeat(Day &day)
+{
+    auto &d = day.d;
+    const auto r = d.query(QStringLiteral("SELECT x.KZ71, count(DISTINCT h.KZ30) AS heats FROM DAKZ1 x") + reckon::sql::roundCompetition +
+                               reckon::sql::competitionEvent +
+                               " JOIN DAKZ4 h ON h.KZ34 = x.KZ71 AND h.KZ35 = x.KZ72 WHERE x.KZ72 = ? AND x.KZ76 IN (1, 3) "
+                               "AND c.KZ136 = 0 AND k.KZ87 = 1 GROUP BY x.KZ71 HAVING heats >= 3 ORDER BY heats DESC, x.KZ71 LIMIT 1",
+                           {day.meet});
+    if (r.empty()) {
+        day.check(QStringLiteral("results and ranking"), QStringLiteral("a heat emptied in the competition window"),
+                  {QStringLiteral("no first round of three heats or more")});
+        return;
+    }
+    const int round = int(r[0]["KZ71"].toInt());
+    kz::competition::Deletion lanes;
+    for (const auto l : d.query("SELECT DISTINCT KZ37 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = 2 ORDER BY KZ37", {day.meet, round}))
+        lanes.lanes.push_back(int(l["KZ37"].toInt()));
+    const auto removed = kz::competition::deleteAthletes(d, day.meet, round, 2, 0, lanes);
+    const qint64 left = d.query("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = 2", {day.meet, round}).scalar().toInt();
+    day.check(QStringLiteral("results and ranking"), QStringLiteral("a heat emptied in the competition window"),
+              !removed || *removed == 0 || left > 0
+                  ? QStringList{QStringLiteral("round %1 heat 2: %2 rows removed, %3 left").arg(round).arg(removed.value_or(-1)).arg(left)}
+                  : QStringList());
+    std::printf("  heat 2 of round %d emptied (%d athletes)\n", round, removed.value_or(0));
+}
+
+// The preliminary the day gives results apart: of the individual ones
+// (no combined-event component) with more entrants than they qualify, the
+// first whose final is dealt into several heats, else the first; 0 for none.
+int spreadPreliminary(kz::db::Database &d, int meet)
+{
+    int first = 0;
+    for (const auto r : d.query(QStringLiteral("SELECT x.KZ71, x.KZ73, c.KZ6, (SELECT count(*) FROM DAKZ4 h WHERE h.KZ34 = x.KZ71 "
+                                               "AND h.KZ35 = x.KZ72) AS n FROM DAKZ1 x") +
+                                    reckon::sql::roundCompetition + reckon::sql::competitionEvent +
+                                    " WHERE x.KZ72 = ? AND x.KZ76 = 1 AND c.KZ136 = 0 AND k.KZ87 = 1 ORDER BY x.KZ71",
+                                {meet})) {
+        const qint64 qualifiers = reckon::leading(r["KZ73"].toText()), size = reckon::leading(r["KZ6"].toText());
+        if (qualifiers < 1 || r["n"].toInt() <= qualifiers)
+            continue;
+        if (size > 0 && qualifiers > size)
+            return int(r["KZ71"].toInt());
+        if (first == 0)
+            first = int(r["KZ71"].toInt());
+    }
+    return first;
+}
+
 }  // namespace
 
 bool enterResults(Day &day)
@@ -107,6 +161,7 @@ bool enterResults(Day &day)
     auto &d = day.d;
     const int meet = day.meet;
     const QString step = QStringLiteral("results and ranking");
+    emptyAHeat(day);
     const Snapshot before = snapshot(d, meet);
     DayUi ui;
     QStringList textRows;
@@ -117,11 +172,17 @@ bool enterResults(Day &day)
     // best result, to share the first place.
     int tieRound = 0;
     // One preliminary of an individual event with more entrants than it
-    // qualifies gets them all tied at one result: the cut falls in a tie.
+    // qualifies gets them all tied at one result and no status mark: the
+    // cut falls in a tie.
     int cutRound = 0;
     // One final whose ties are settled place by place gets its first two
     // entries tied at its best result.
     int settleRound = 0, settled = 0;
+    // One preliminary of an individual event with more entrants than it
+    // qualifies, its final in several heats where one is, gets no status
+    // mark and results apart: its best ones stand alone, for the deal into
+    // heats, and its last one worst of all, left out of the final.
+    const int spreadRound = spreadPreliminary(d, meet);
     // Rounds with open rows, again after each pass: finals get their rows
     // when their preliminaries are complete.
     for (int pass = 0; pass < 4; ++pass) {
@@ -149,11 +210,12 @@ bool enterResults(Day &day)
             int unmarked = 0;
             for (const auto row : rows)
                 unmarked += !marks(round, row["KZ32"].toInt());
+            int spread = 0;  // of the spread preliminary's rows
             if (tieRound == 0 && params->type > 1 && params->combined == 0 && params->entryForm == 1 && params->tieRule != 3 &&
                 roundingsDiffer(reckon::pointsList(d, params->scoring)) && unmarked > 5)
                 tieRound = round;
-            if (cutRound == 0 && params->type == 1 && params->combined == 0 && params->entryForm == 1 && unmarked > params->places &&
-                params->places > 0)
+            if (cutRound == 0 && round != spreadRound && params->type == 1 && params->combined == 0 && params->entryForm == 1 &&
+                qint64(rows.size()) > params->places && params->places > 0)
                 cutRound = round;
             if (settleRound == 0 && params->type > 1 && params->combined == 0 && params->tieRule == 3 && unmarked >= 2 &&
                 d.query("SELECT count(DISTINCT KZ30 * 1000 + KZ37) FROM DAKZ4 WHERE KZ34 = ? AND KZ35 = ?", {round, meet}).scalar().toInt() > 2)
@@ -167,14 +229,18 @@ bool enterResults(Day &day)
                     continue;
                 kz::competition::Stored stored;
                 QString entered;  // what was typed, as checkRanking holds it against the row
-                if (marks(round, athlete)) {
+                if (marks(round, athlete) && round != spreadRound && round != cutRound) {
                     const QString mark = (athlete % 2) ? QStringLiteral("弃权") : QStringLiteral("犯规");
                     stored = kz::competition::storeStatus(d, meet, mark, round, int(athlete), params->entryForm);
                     entered = QStringLiteral("mark ") + mark;
                     ++marked;
                 } else {
                     int b = drawn(round, athlete);
-                    if (round == cutRound) {
+                    if (round == spreadRound) {
+                        // Best first, one value apart while the values last; the last row alone at the worst.
+                        const int k = ++spread == int(rows.size()) ? 39 : std::min(spread - 1, 38);
+                        b = best == 0 ? k : 39 - k;
+                    } else if (round == cutRound) {
                         b = 20;
                     } else if (round == settleRound && settled < 2) {
                         b = best;  // at the first place, which every final gives
@@ -290,6 +356,8 @@ void checkRanking(Day &day)
               reckoned.recordRows == 0 ? QStringList{QStringLiteral("no record broken")} : QStringList());
     day.check(step, QStringLiteral("every final after preliminaries holds their qualifiers, in heats and lanes by the heat rule"),
               reckoned.finalists);
+    day.check(step, QStringLiteral("every final in several heats has its qualifiers dealt in turn, the best one to a heat"),
+              reckoned.deals);
     day.check(step, QStringLiteral("combined-event scores as the rules give them"), reckoned.combined);
 
     // Every heat row holds what the day typed for it, and nothing was typed
@@ -354,10 +422,10 @@ void checkRanking(Day &day)
             rows << QStringLiteral("grade %1 class %2 scores %3 and is not listed").arg(key.first).arg(key.second).arg(c.written());
     day.check(step, QStringLiteral("class totals as the rules' points sum"), rows);
     std::printf("  %d finals ranked (%d ties shared, %d settled place by place, %d five-way where the roundings part), %d line-ups "
-                "of finals (%d tied at the cut, %d in several heats), %d combined-event groups, %zu classes with %s points in all, "
+                "of finals (%d tied at the cut, %d in several heats, %d leaving out a worse entrant), %d combined-event groups, %zu classes with %s points in all, "
                 "%d results flagged against the records, %d records set\n",
                 reckoned.finals, reckoned.sharedTies, reckoned.settledTies, reckoned.fiveWayTies, reckoned.lineUps, reckoned.cutTies,
-                reckoned.multiHeatFinals, reckoned.combinedGroups, scores.size(), qPrintable(reckon::pointsText(scored)), reckoned.flagged,
+                reckoned.multiHeatFinals, reckoned.leftOut, reckoned.combinedGroups, scores.size(), qPrintable(reckon::pointsText(scored)), reckoned.flagged,
                 reckoned.recordRows);
     // The cases the rules treat apart, each of which the day makes happen:
     // without one, the checks above held nothing of it.
@@ -365,7 +433,8 @@ void checkRanking(Day &day)
     for (const auto &[n, what] : {std::pair{reckoned.fiveWayTies, "five entries sharing a place where the shared points' roundings part"},
                                   std::pair{reckoned.settledTies, "a tie settled place by place"},
                                   std::pair{reckoned.cutTies, "a tie at a preliminary's qualifying cut"},
-                                  std::pair{reckoned.multiHeatFinals, "a final after preliminaries dealt into several heats"}})
+                                  std::pair{reckoned.multiHeatFinals, "a final after preliminaries dealt into several heats"},
+                                  std::pair{reckoned.leftOut, "a preliminary entrant left out of the final for a worse result"}})
         if (n == 0)
             rows << QStringLiteral("no ") + QString::fromUtf8(what);
     day.check(step, QStringLiteral("the day holds every case the rules treat apart"), rows);

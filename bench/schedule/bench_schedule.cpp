@@ -1,8 +1,9 @@
-// Times placing 300 rounds into one session as the ">" command does (one
-// transaction; per round the entrant count, the start time after the rounds
-// already placed, the heats and places, the insert), on a meet of six grade
-// groups, both sexes and every built-in event, with 8 athletes per class and
-// sex entered in 3 events each.
+// Times placing 300 rounds as the ">" command does (one transaction; per
+// round the entrant count, the start time after the rounds already placed,
+// the heats and places, the insert), in turn into the 16 sessions of an
+// eight-day meet (no round starts past midnight, so one session cannot take
+// them all), on a meet of six grade groups, both sexes and every built-in
+// event, with 8 athletes per class and sex entered in 3 events each.
 #include "core/entrants.h"
 #include "benchmeet.h"
 #include "desktop/globals.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr double placeLimitMs = 300.0;
 constexpr int roundsToPlace = 300;
+constexpr int days = 8;
 constexpr int groups = 6;
 
 }  // namespace
@@ -32,7 +34,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     auto &d = kz::bench::useFreshDataFile(dir);
     kz::bench::addCatalogue(d, groups, 2, 6);
-    const int meet = wizard::storeMeet(kz::bench::plan("田径运动会"));
+    auto plan = kz::bench::plan("田径运动会");
+    plan.days = QString::number(days);
+    const int meet = wizard::storeMeet(plan);
     kz::bench::addAthletes(d, meet, 8, 3);
 
     // Field rounds first, then track, as a user would drag them.
@@ -45,17 +49,18 @@ int main(int argc, char **argv)
     }
     waiting.resize(roundsToPlace);
 
-    kz::bench::Timings times(QString::asprintf("place %d rounds in one session (with start times)", roundsToPlace),
+    kz::bench::Timings times(QString::asprintf("place %d rounds into %d sessions (with start times)", roundsToPlace, 2 * days),
                              placeLimitMs);
     for (int run = 0; run < 15; ++run) {
         d.exec("DELETE FROM DAKZ1 WHERE KZ72 = ?", {meet});
         times.time([&] {
             kz::db::Transaction command(d);
+            int turn = 0;
             for (const QStringList &row : waiting) {
                 const auto item = kz::schedule::WaitingItem::fromCells(row);
                 kz::Problems problems;
                 const QString entrants = kz::entrants::getluqurs(d, meet, item.competition, item.type, problems);
-                kz::schedule::placeRound(d, meet, item, entrants, 1);
+                kz::schedule::placeRound(d, meet, item, entrants, 1 + turn++ % (2 * days));
             }
             command.commit();
         });
@@ -66,5 +71,9 @@ int main(int argc, char **argv)
                 static_cast<long long>(d.query("SELECT count(*) FROM DAKZ15 WHERE KZ53 = ?", {meet}).scalar().toInt()),
                 static_cast<long long>(placed[0].at(0).toInt()), static_cast<long long>(placed[0].at(1).toInt()));
     times.report();
+    if (placed[0].at(0).toInt() != roundsToPlace) {
+        std::printf("only %lld of %d rounds placed\n", static_cast<long long>(placed[0].at(0).toInt()), roundsToPlace);
+        return 1;
+    }
     return times.withinLimit() ? 0 : 1;
 }

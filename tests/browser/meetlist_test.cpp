@@ -24,10 +24,12 @@ namespace {
 
 TEST(SessionText, Check)
 {
-    for (const char *good : {"8:00-11:00", "13:00-17:00", "0:0-23:59", "17:00-8:00", "9:5-11:30"})
+    for (const char *good : {"8:00-11:00", "13:00-17:00", "0:0-23:59", "9:5-11:30"})
         EXPECT_TRUE(kz::browser::sdzhen(QString::fromUtf8(good))) << good;
+    // The wizard's rule: a session ends after it starts.
     for (const char *bad : {"", "8:00-11", "8:00:00-11:00", "800-1100", "25:00-26:00", "8:00-11:00-12:00",
-                            "8:60-9:00", "008:00-9:00", "a:00-9:00", "8:-9:00", "8:00-24:00"})
+                            "8:60-9:00", "008:00-9:00", "a:00-9:00", "8:-9:00", "8:00-24:00", "17:00-8:00",
+                            "9:00-9:00", "11:00-9:5"})
         EXPECT_FALSE(kz::browser::sdzhen(QString::fromUtf8(bad))) << bad;
 }
 
@@ -97,6 +99,8 @@ TEST_F(MeetList, EditChecksAndTheirMessages)
         {MeetColumn::Days, "两天", K::Refused, "请输入一个数字，表示运动会进行的天数。", ""},
         {MeetColumn::Morning, "8：00 － 11：30", K::Saved, "", "8:00-11:30"},
         {MeetColumn::Afternoon, "13:00-17", K::Refused, "请输入一个正确的比赛时段，格式如：8:00-11:00", ""},
+        // A session that ends before it starts is refused here as in the wizard.
+        {MeetColumn::Afternoon, "17:00-13:00", K::Refused, "请输入一个正确的比赛时段，格式如：8:00-11:00", ""},
         {MeetColumn::Organiser, "", K::Ignored, "", ""},
         {MeetColumn::Organiser, "第一 中学", K::Saved, "", "第一中学"},
     };

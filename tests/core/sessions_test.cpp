@@ -63,4 +63,32 @@ TEST(Sessions, SessionTimes)
         EXPECT_EQ(timeOfDay(QString::fromUtf8(text)).value_or(-1), minutes) << text;
 }
 
+TEST(Sessions, SessionHoursFollowOneSpanRule)
+{
+    // The hours as the meet list and the data file hold them: two times of
+    // day joined by "-", the end after the start. The wizard's two boxes
+    // are judged by the same rule.
+    struct Case {
+        const char *span;
+        int start, end;  // -1: refused
+    };
+    const Case cases[] = {
+        {"8:00-11:00", 480, 660},   {"13:00-17:00", 780, 1020}, {"9:5-11:30", 545, 690},
+        {" 7:30 - 11:00 ", 450, 660}, {"0:0-23:59", 0, 1439},     {"23:30-23:59", 1410, 1439},
+        {"17:00-8:00", -1, -1},     {"9:00-9:00", -1, -1},      {"8:00-24:00", -1, -1},
+        {"8:00", -1, -1},           {"8:00-", -1, -1},          {"-11:00", -1, -1},
+        {"8:00-11:00-12:00", -1, -1}, {"8:00--11:00", -1, -1},  {"", -1, -1},
+        {"8点-11点", -1, -1},
+    };
+    for (const Case &c : cases) {
+        const auto whole = sessionHours(QString::fromUtf8(c.span));
+        EXPECT_EQ(whole ? whole->start : -1, c.start) << c.span;
+        EXPECT_EQ(whole ? whole->end : -1, c.end) << c.span;
+        const QStringList parts = QString::fromUtf8(c.span).split(QLatin1Char('-'));
+        if (parts.size() == 2) {
+            EXPECT_EQ(sessionHours(parts[0], parts[1]).has_value(), whole.has_value()) << c.span;
+        }
+    }
+}
+
 }  // namespace

@@ -425,6 +425,43 @@ TEST_F(Form4Test, ADragUpwardsPlacesTopToBottom)
     EXPECT_FALSE(w->MSFlexGrid1->focusRect());
 }
 
+// A late afternoon: a round that would start past midnight stays waiting,
+// and one message names it with the session; the rest of the block is placed.
+TEST_F(Form4Test, ARoundThatWouldStartPastMidnightStaysWaiting)
+{
+    buildMeet();
+    db().exec("UPDATE DAKZ7 SET KZ26 = '23:20-23:59' WHERE KZ20 = ?", {meet});
+    Script script;
+    const auto w = openPage(script);
+    script << worker();
+    w->Combo3->setCurrentIndex(1);
+    FlexGrid *field = w->MSFlexGrid2[0];
+    const QString late = field->textMatrix(4, 0);  // 跳远 women, after the men's 48 minutes
+    ASSERT_FALSE(late.isEmpty());
+    select(field, 3, 6);
+    script.clear();
+    script << ok() << worker();
+    w->Command3_Click();
+    EXPECT_EQ(script.messages(), QStringList{"以下比赛若安排在" + w->Combo3->currentText() + "，将在当天24:00以后才开始，因此未安排：\n\n" +
+                                             late + "\n\n比赛不能跨过午夜，请把它们安排到其他时段。"});
+    EXPECT_EQ(w->Combo3->currentText(), "10月11日下午");
+    EXPECT_EQ(rounds(), (QStringList{round(1, longJump[1], "23:20", "6名", 2, "12人/1组", 3),
+                                     round(2, standing[1], "23:20", "3名", 2, "4人/1组", 3),
+                                     round(3, standing[2], "23:36", "3名", 2, "4人/1组", 3)}));
+    EXPECT_GT(rowOf(field, late), 0);
+    EXPECT_EQ(w->Option1[0]->text(), "田赛(剩5项未安排)");
+
+    // In the morning it fits.
+    script << worker();
+    w->Combo3->setCurrentIndex(0);
+    select(field, rowOf(field, late), rowOf(field, late));
+    script.clear();
+    script << worker();
+    w->Command3_Click();
+    EXPECT_EQ(script.messages(), QStringList());
+    EXPECT_EQ(rounds().last(), round(4, longJump[2], "08:00", "6名", 1, "12人/1组", 3));
+}
+
 TEST_F(Form4Test, TheCancelOfferForThinCompetitions)
 {
     const QString title = QStringLiteral("报名人数过少，建议取消该比赛！");

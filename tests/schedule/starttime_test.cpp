@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace kz::schedule;
 
 namespace {
@@ -17,17 +19,32 @@ EventTraits fieldMany() { return {1, 4, 4, 1}; }
 EventTraits trackIndividual() { return {2, 1, 1, 1}; }
 EventTraits trackTeam() { return {2, 2, 1, 2}; }
 
+// A new round after an earlier one: its start, or none (nullptr) where it
+// would start past 23:59.
+struct AfterCase {
+    const char *what;
+    EventTraits placed;
+    const char *earlierEvent;
+    const char *earlierStart;
+    const char *earlierCount;
+    const char *expected;
+};
+
+void expectStarts(const std::vector<AfterCase> &cases)
+{
+    for (const AfterCase &c : cases) {
+        const auto start = startTime(c.placed, EarlierRound{c.earlierStart, c.earlierCount, QString::fromUtf8(c.earlierEvent)},
+                                     QStringLiteral("08:00"));
+        if (c.expected)
+            EXPECT_EQ(start.value_or("none"), c.expected) << c.what;
+        else
+            EXPECT_FALSE(start.has_value()) << c.what << ": " << start.value_or(QString()).toStdString();
+    }
+}
+
 TEST(StartTime, WorkedExamplesAndKeywordTraps)
 {
-    struct Case {
-        const char *what;
-        EventTraits placed;
-        const char *earlierEvent;
-        const char *earlierStart;
-        const char *earlierCount;
-        const char *expected;
-    };
-    const Case cases[] = {
+    expectStarts({
         {"12 long jumpers", fieldThree(), "跳远", "08:00", "12人/1组", "08:48"},
         {"shot put: 8 an athlete", fieldThree(), "铅球", "08:00", "10人/1组", "09:20"},
         {"softball: 5 an athlete", fieldThree(), "掷垒球", "08:00", "10人/1组", "08:50"},
@@ -45,7 +62,6 @@ TEST(StartTime, WorkedExamplesAndKeywordTraps)
         {"team after a relay holding 400", trackTeam(), "4×400米接力", "08:00", "12队/2组", "08:40"},
         {"team after 1600米 relay holds 60", trackTeam(), "1600米接力", "08:00", "6队/1组", "08:08"},
         {"individual after a team event", trackIndividual(), "4×400米接力", "08:00", "12队/2组", "08:12"},
-        {"past midnight", trackIndividual(), "3000米", "23:50", "12人/1组", "00:10"},
         {"field counts athletes before /", fieldThree(), "跳远", "08:00", "7人/3组", "08:28"},
         {"no / counts one unit", fieldThree(), "跳远", "08:00", "12人", "08:04"},
         {"0 entrants count one unit", fieldThree(), "跳远", "08:00", "0人/1组", "08:04"},
@@ -53,12 +69,25 @@ TEST(StartTime, WorkedExamplesAndKeywordTraps)
         {"an earlier start of one hour digit", trackIndividual(), "100米", "9:00", "8人/1组", "09:03"},
         {"a layout the table does not know keeps the time", {2, 1, 0, 1}, "100米", "08:30", "8人/3组", "08:30"},
         {"a layout above 4 keeps the time", {1, 5, 7, 1}, "跳远", "10:15", "8人/1组", "10:15"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(startTime(c.placed, EarlierRound{c.earlierStart, c.earlierCount, QString::fromUtf8(c.earlierEvent)},
-                            QStringLiteral("08:00")),
-                  c.expected)
-            << c.what;
+    });
+}
+
+// A meet does not run past midnight: a round that would start after 23:59
+// gets no time, where the clock once wrapped (23:50 plus 20 minutes gave
+// 00:10, listed before the session's first round).
+TEST(StartTime, NoRoundStartsPastMidnight)
+{
+    expectStarts({
+        {"3000米 from 23:39 ends at 23:59", trackIndividual(), "3000米", "23:39", "12人/1组", "23:59"},
+        {"3000米 from 23:40 ends at midnight", trackIndividual(), "3000米", "23:40", "12人/1组", nullptr},
+        {"3000米 from 23:50", trackIndividual(), "3000米", "23:50", "12人/1组", nullptr},
+        {"12 long jumpers from 23:00", fieldThree(), "跳远", "23:00", "12人/1组", "23:48"},
+        {"15 long jumpers from 23:00", fieldThree(), "跳远", "23:00", "15人/1组", nullptr},
+        {"many heats from the morning", trackIndividual(), "100米", "08:59", "2400人/300组", "23:59"},
+        {"one heat more", trackIndividual(), "100米", "08:59", "2408人/301组", nullptr},
+        {"heats for days", trackIndividual(), "100米", "08:00", "8000人/1000组", nullptr},
+        {"a layout the table does not know keeps 23:59", {2, 1, 0, 1}, "100米", "23:59", "8人/3组", "23:59"},
+    });
 }
 
 TEST(StartTime, FirstRoundStartsWithTheSession)
@@ -156,7 +185,7 @@ TEST_F(StartTimeData, VenuesSessionsAndTheTrack)
 TEST_F(StartTimeData, SessionHoursAndFailures)
 {
     db().exec("UPDATE DAKZ7 SET KZ28 = '7:30-11:30', KZ26 = '14:00-17:00' WHERE KZ20 = ?", {meet});
-    EXPECT_EQ(sessionStart(db(), meet, 1), "7:30");
+    EXPECT_EQ(sessionStart(db(), meet, 1), "07:30");
     EXPECT_EQ(sessionStart(db(), meet, 4), "14:00");
     EXPECT_EQ(next(sprintMen, 3), "07:30");
     // No meet row: the default hours.
@@ -175,6 +204,53 @@ TEST_F(StartTimeData, SessionHoursAndFailures)
     // A stored start that is no time of day is passed over.
     addRound(middle, 1, "下午", "16人/2组");
     EXPECT_EQ(next(sprintWomen, 1), "08:06");
+}
+
+// Stored hours are judged by the one rule the wizard and the meet list take
+// them with: hours that break it give the session's default start, as hours
+// that are not there do.
+TEST_F(StartTimeData, StoredHoursBreakingTheSpanRule)
+{
+    struct Case {
+        const char *morning, *afternoon, *first, *second;
+    };
+    const Case cases[] = {
+        {"7:30-11:30", "14:00-17:00", "07:30", "14:00"},
+        {" 7:30 - 11:30 ", "14:5-17:00", "07:30", "14:05"},
+        {"9:00-8:00", "17:00-13:00", "08:00", "13:00"},  // ends before it starts
+        {"9:00-9:00", "14:00-14:00", "08:00", "13:00"},
+        {"9:00", "14:00", "08:00", "13:00"},              // no end
+        {"9:00-10:00-11:00", "14:00-24:00", "08:00", "13:00"},
+        {"", "下午", "08:00", "13:00"},
+    };
+    for (const Case &c : cases) {
+        db().exec("UPDATE DAKZ7 SET KZ28 = ?, KZ26 = ? WHERE KZ20 = ?", {c.morning, c.afternoon, meet});
+        EXPECT_EQ(sessionStart(db(), meet, 1), c.first) << c.morning;
+        EXPECT_EQ(sessionStart(db(), meet, 2), c.second) << c.afternoon;
+        EXPECT_EQ(next(sprintMen, 3), c.first) << c.morning;
+    }
+}
+
+// A late session: the rounds that fit start before midnight, counted on from
+// the session's start; the next one on the track is refused, not wrapped
+// round to 00:xx before them. A field venue of its own still has room.
+TEST_F(StartTimeData, ALateSessionRefusesWhatWouldStartPastMidnight)
+{
+    db().exec("UPDATE DAKZ7 SET KZ26 = '23:30-23:59' WHERE KZ20 = ?", {meet});
+    addRound(sprintMen, 2, next(sprintMen, 2), "24人/3组", 1);  // 23:30, 9 minutes
+    addRound(middle, 2, next(middle, 2), "16人/2组", 1);        // 23:39, 16 minutes
+    EXPECT_EQ(next(sprintWomen, 2), "23:55");
+    addRound(sprintWomen, 2, next(sprintWomen, 2), "8人/1组", 1);  // 23:55, 3 minutes
+    EXPECT_EQ(next(sprintMen, 2), "23:58");
+    addRound(sprintMen, 2, "23:58", "16人/2组", 2);
+    const StartTime late = newRoundStart(db(), meet, QString::number(middle), 2);
+    EXPECT_TRUE(late.pastMidnight);
+    EXPECT_FALSE(late.badId);
+    EXPECT_EQ(late.time, QString());
+    EXPECT_EQ(next(longJumpMen, 2), "23:30");
+    // Another session's day is not touched.
+    EXPECT_EQ(next(middle, 4), "23:30");
+    EXPECT_EQ(next(middle, 1), "08:00");
 }
 
 // Hours the wizard and the meet list take with one-digit minutes, stored as
