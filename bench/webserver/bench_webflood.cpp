@@ -192,28 +192,17 @@ int main(int argc, char **argv)
             o.shape = std::atoi(argv[i + 1]);
     }
     // The flood's connections are this process's descriptors.
-    allowEveryOpenFile();
+    if (!kz::test::Flood::roomFor(static_cast<long>(o.addresses) * o.each + 256)) {
+        std::printf("this machine allows a process too few open files for %d x %d connections\n", o.addresses, o.each);
+        return 1;
+    }
 
-    const std::string field(60 * 1024, 'x');
-    std::string chunks;
-    for (int i = 0; i < 15; ++i)
-        chunks += "3e8\r\n" + std::string(1000, 'c') + "\r\n";
-    const struct {
-        const char *what;
-        std::string bytes;
-    } shapes[] = {
-        {"60 KB header fields and chunked bodies without their last chunk",
-         "POST /ADD HTTP/1.1\r\nX: " + field + "\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks},
-        {"chunked bodies without their last chunk", "POST /ADD HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks},
-        {"Content-Length bodies but for their last bytes",
-         "POST /ADD HTTP/1.1\r\nContent-Length: 16000\r\n\r\n" + std::string(15000, 'b')},
-        {"heads sent half-way", "GET /VIEW HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0"},
-    };
-    constexpr int kShapes = sizeof shapes / sizeof shapes[0];
+    const std::vector<kz::test::HalfSent> shapes = kz::test::halfSentShapes();
+    const int shapeCount = static_cast<int>(shapes.size());
 
     QTemporaryDir dir(QDir::tempPath() + "/kzflood-XXXXXX");
     const QString file = dir.path() + "/KZDT.DAT";
-    makeMeet(file, kShapes);
+    makeMeet(file, shapeCount);
     QProcess server;
     server.start(QCoreApplication::applicationFilePath(), {"--serve", file});
     if (!server.waitForStarted(10000) || !server.waitForReadyRead(30000)) {
@@ -233,7 +222,7 @@ int main(int argc, char **argv)
 
     bool ok = true;
     std::vector<std::pair<int, std::vector<std::pair<int, QString>>>> told;  // grade, its stored athletes
-    for (int s = 0; s < kShapes; ++s) {
+    for (int s = 0; s < shapeCount; ++s) {
         if (o.shape && o.shape != s + 1)
             continue;
         const double before = residentMb(pid);

@@ -160,6 +160,34 @@ struct EchoServer {
     int port = 0;
 };
 
+// Requests for "/wait", each from a client thread of its own, sent until
+// `waiting` of them wait in the handler (or a second passes).
+struct WaitingRequests {
+    WaitingRequests(EchoServer &server, int count, int waiting) : echo(server), replies(static_cast<std::size_t>(count))
+    {
+        for (std::size_t i = 0; i < replies.size(); ++i)
+            clients.emplace_back([this, i] { replies[i] = roundTrip(echo.port, "GET /wait HTTP/1.1\r\n\r\n"); });
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::lock_guard lock(echo.mutex);
+            if (echo.waiting == waiting)
+                break;
+        }
+    }
+    // Lets them go: each is answered.
+    void release()
+    {
+        echo.release();
+        for (auto &t : clients)
+            t.join();
+        for (const std::string &r : replies)
+            EXPECT_NE(r.find("GET /wait"), std::string::npos);
+    }
+    EchoServer &echo;
+    std::vector<std::string> replies;
+    std::vector<std::thread> clients;
+};
+
 // One client address that keeps `count` connections open, each with a
 // request sent as far as `half`, and opens a new one the moment one is
 // answered or dropped; until stop.
@@ -367,26 +395,13 @@ TEST(HttpServer, ANewcomerFindingNoConnectionStillBeingReadIsRefused)
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
     // Two whole requests wait for a lock: neither is being read.
-    std::vector<std::string> waited(2);
-    std::vector<std::thread> clients;
-    for (std::size_t i = 0; i < waited.size(); ++i)
-        clients.emplace_back([&, i] { waited[i] = roundTrip(echo.port, "GET /wait HTTP/1.1\r\n\r\n"); });
-    for (int i = 0; i < 100; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::lock_guard lock(echo.mutex);
-        if (echo.waiting == 1)
-            break;
-    }
+    WaitingRequests waiting(echo, 2, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.0.9"),
               "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-    echo.release();
-    for (auto &t : clients)
-        t.join();
-    for (const std::string &r : waited)
-        EXPECT_NE(r.find("GET /wait"), std::string::npos);
+    waiting.release();
     // Served once they are.
     EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.0.9").find("GET /next"), std::string::npos);
 }
@@ -607,16 +622,7 @@ TEST(HttpServer, RequestsThatMayWaitLongRunOnAPoolOfTheirOwn)
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
     // More waiting requests than either pool has threads.
-    std::vector<std::string> waited(6);
-    std::vector<std::thread> clients;
-    for (std::size_t i = 0; i < waited.size(); ++i)
-        clients.emplace_back([&, i] { waited[i] = roundTrip(echo.port, "GET /wait HTTP/1.1\r\n\r\n"); });
-    for (int i = 0; i < 100; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::lock_guard lock(echo.mutex);
-        if (echo.waiting == limits.slowThreads)
-            break;
-    }
+    WaitingRequests waiting(echo, 6, limits.slowThreads);
     // The others are answered while they wait: none has given up yet.
     EXPECT_NE(roundTrip(echo.port, "GET /ok HTTP/1.1\r\n\r\n").find("GET /ok"), std::string::npos);
     {
@@ -624,11 +630,7 @@ TEST(HttpServer, RequestsThatMayWaitLongRunOnAPoolOfTheirOwn)
         EXPECT_EQ(echo.gaveUp, 0);
         EXPECT_EQ(echo.waiting, limits.slowThreads) << "the slow pool runs them in turn";
     }
-    echo.release();
-    for (auto &t : clients)
-        t.join();
-    for (const std::string &r : waited)
-        EXPECT_NE(r.find("GET /wait"), std::string::npos);
+    waiting.release();
     EXPECT_EQ(echo.gaveUp, 0);
 }
 
@@ -691,9 +693,8 @@ TEST(HttpServer, AConnectionLetGoUnderTheServersLockStopsNothing)
 
 TEST(HttpServer, ATeacherAndAStaffRoomAreServedWhateverNumberOfAddressesHoldSlowRequests)
 {
-    rlimit files{};
-    ::getrlimit(RLIMIT_NOFILE, &files);
-    if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 2000 + 4 * 512 + 256)
+    // Both ends of every connection are in this process.
+    if (!kz::test::Flood::roomFor(2000 + 4 * 512 + 256))
         GTEST_SKIP() << "this machine allows a process too few open files";
     kz::http::Limits limits;
     limits.maxConnections = 512;  // stands for the thousands of a real server
@@ -732,25 +733,9 @@ TEST(HttpServer, ATeacherAndAStaffRoomAreServedWhateverNumberOfAddressesHoldSlow
 
 TEST(HttpServer, AFloodOfHalfSentRequestsTakesBoundedMemoryAndGivesItBack)
 {
-    rlimit files{};
-    ::getrlimit(RLIMIT_NOFILE, &files);
-    if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 4 * 1024 + 256)
+    if (!kz::test::Flood::roomFor(4 * 1024 + 256))
         GTEST_SKIP() << "this machine allows a process too few open files";
-    const std::string field(60 * 1024, 'x');
-    std::string chunks;
-    for (int i = 0; i < 15; ++i)
-        chunks += "3e8\r\n" + std::string(1000, 'c') + "\r\n";
-    const struct {
-        const char *what;
-        std::string bytes;
-    } shapes[] = {
-        {"a 60 KB header field and a chunked body without its last chunk",
-         "POST /x HTTP/1.1\r\nX: " + field + "\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks},
-        {"a chunked body without its last chunk", "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks},
-        {"a Content-Length body but for its last bytes",
-         "POST /x HTTP/1.1\r\nContent-Length: 16000\r\n\r\n" + std::string(15000, 'b')},
-    };
-    for (const auto &shape : shapes) {
+    for (const auto &shape : kz::test::halfSentShapes()) {
         SCOPED_TRACE(shape.what);
         kz::http::Limits limits;  // as the server runs, but never letting a request go for its time
         limits.timeout = limits.headTimeout = std::chrono::seconds(60);

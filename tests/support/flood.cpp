@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,8 +12,8 @@
 namespace kz::test {
 
 namespace {
-
 using Clock = std::chrono::steady_clock;
+}  // namespace
 
 int connectFrom(int port, const std::string &from)
 {
@@ -34,7 +35,21 @@ int connectFrom(int port, const std::string &from)
     return fd;
 }
 
-}  // namespace
+std::vector<HalfSent> halfSentShapes()
+{
+    const std::string field(60 * 1024, 'x');
+    std::string chunks;  // 15,000 bytes in chunks of 1,000
+    for (int i = 0; i < 15; ++i)
+        chunks += "3e8\r\n" + std::string(1000, 'c') + "\r\n";
+    return {
+        {"60 KB header fields and chunked bodies without their last chunk",
+         "POST /ADD HTTP/1.1\r\nX: " + field + "\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks},
+        {"chunked bodies without their last chunk", "POST /ADD HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks},
+        {"Content-Length bodies but for their last bytes",
+         "POST /ADD HTTP/1.1\r\nContent-Length: 16000\r\n\r\n" + std::string(15000, 'b')},
+        {"heads sent half-way", "GET /VIEW HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0"},
+    };
+}
 
 std::string Flood::address(int net, int index)
 {
@@ -51,6 +66,19 @@ void Flood::stop()
     stop_ = true;
     if (thread_.joinable())
         thread_.join();
+}
+
+bool Flood::roomFor(long descriptors)
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return false;
+    if (files.rlim_cur != files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        ::getrlimit(RLIMIT_NOFILE, &files);
+    }
+    return files.rlim_cur == RLIM_INFINITY || files.rlim_cur >= static_cast<rlim_t>(descriptors);
 }
 
 bool Flood::waitUntilOpened(std::chrono::milliseconds timeout) const

@@ -10,8 +10,21 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kz::test {
+
+// A connection to a loopback port from a loopback address of our choice;
+// -1 when it cannot be made.
+int connectFrom(int port, const std::string &from);
+
+// The shapes of half-sent request a flood sends: each stops short of the
+// end the server waits for, holding as much as it may.
+struct HalfSent {
+    const char *what;
+    std::string bytes;
+};
+std::vector<HalfSent> halfSentShapes();
 
 class Flood {
 public:
@@ -39,6 +52,9 @@ public:
 
     // The address of the flood's index-th address.
     static std::string address(int net, int index);
+    // Whether this process may hold so many descriptors open at once, its
+    // soft limit raised to the hard one for them.
+    static bool roomFor(long descriptors);
 
 private:
     void run();

@@ -7,7 +7,6 @@
 #include "testenv.h"
 #include "webcalls.h"
 
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -145,9 +144,7 @@ TEST(WebServed, OneAddressHoldingHalfRequestsLocksNoTeacherOut)
 
 TEST(WebServed, TeachersStoreEveryAthleteWhileThousandsOfAddressesHoldSlowRequests)
 {
-    rlimit files{};
-    ::getrlimit(RLIMIT_NOFILE, &files);
-    if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 2000 + 4 * 512 + 256)
+    if (!kz::test::Flood::roomFor(2000 + 4 * 512 + 256))
         GTEST_SKIP() << "this machine allows a process too few open files";
     kz::http::Limits limits;
     limits.maxConnections = 512;  // stands for the thousands of a real server
