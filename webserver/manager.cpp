@@ -181,6 +181,10 @@ bool CWebBmDlg::OnInitDialog()
     server_ = std::make_unique<kz::http::Server>(site_->handlers());
     if (server_->start(options_.firstPort, options_.lastPort, options_.loopbackOnly) == 0)
         return end(QStringLiteral("端口绑定多次失败，请检查本地电脑端口使用情况！"));
+    // How many browsers it holds at once, as far as the open-files limit lets it.
+    appendLog(QStringLiteral("本服务器最多同时保持%1个连接，同一地址最多%2个。")
+                  .arg(server_->limits().maxConnections)
+                  .arg(server_->limits().perAddress));
 
     SetAutoStart(0);
     timer_->start();

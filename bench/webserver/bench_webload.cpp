@@ -8,7 +8,7 @@
 // entry limit must hold.
 //
 //   bench_webload [--teachers N] [--seconds S] [--threads T] [--slow-threads T] [--connections C]
-//                 [--desktop 0|1] [--think MS] [--dir D]
+//                 [--desktop 0|1] [--think MS] [--dir D] [--least-rate R]
 //
 // The server runs with its own limits unless --threads, --slow-threads (the
 // pool of the writes) or --connections (open at once) say otherwise.
@@ -19,8 +19,10 @@
 // waiting for an answer it is N over the rate, whatever the server), so the
 // latency of a page request (median and 99th percentile) is measured in the
 // second run, with each teacher pausing --think ms (70 by default) before
-// each request. Each figure is printed with its own limit; ends with status
-// 1 when anything was lost, duplicated or past a limit in either run.
+// each request. Each figure is printed with its own limit (--least-rate
+// sets the rate's, 2000 by default); ends with status 1 when anything was
+// lost, duplicated or past an entry limit in either run, or a figure is
+// past its limit.
 #include "core/entryrules.h"
 #include "httpclient.h"
 #include "platform/db/db.h"
@@ -327,6 +329,10 @@ struct Options {
     kz::http::Limits limits;  // as the server runs
     bool withDesktop = true;
     QString folder;  // where the data file goes (its disk's commit time counts)
+    // The figures' limits: a school's 200 teachers are served at least this
+    // many page requests a second, and a paced page's median within this.
+    double leastRate = 2000;
+    double medianLimitMs = 50;
 };
 
 Run runLoad(const Options &o, int thinkMs)
@@ -408,6 +414,8 @@ int main(int argc, char **argv)
             o.limits.slowThreads = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--connections"))
             o.limits.maxConnections = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--least-rate"))
+            o.leastRate = std::atof(argv[i + 1]);
     }
 
     // The most the server serves: teachers who never pause.
@@ -418,16 +426,19 @@ int main(int argc, char **argv)
     printRun(o, paced, thinkMs);
 
     const double rate = static_cast<double>(busiest.latencies.size()) / busiest.wall;
-    std::printf("web page requests per second, teachers without pause: %.0f (limit at least 2000)\n", rate);
+    std::printf("web page requests per second, teachers without pause: %.0f (limit at least %.0f)\n", rate, o.leastRate);
     const double p50 = percentile(paced.latencies, 0.50);
     const double p99 = percentile(paced.latencies, 0.99);
-    std::printf("web page request, teachers pausing %d ms, p50 and p99: median %.2f ms, worst %.2f ms (limit 50 ms)\n", thinkMs,
-                p50, p99);
+    std::printf("web page request, teachers pausing %d ms, p50 and p99: median %.2f ms, worst %.2f ms (limit %.0f ms)\n",
+                thinkMs, p50, p99, o.medianLimitMs);
     std::vector<QString> problems = busiest.problems;
     problems.insert(problems.end(), paced.problems.begin(), paced.problems.end());
     for (std::size_t i = 0; i < problems.size() && i < 20; ++i)
         std::printf("PROBLEM %s\n", problems[i].toUtf8().constData());
-    std::printf("%s\n", problems.empty() ? "nothing lost, duplicated or past a limit"
+    std::printf("%s\n", problems.empty() ? "nothing lost, duplicated or past an entry limit"
                                          : QString("%1 problems").arg(problems.size()).toUtf8().constData());
-    return problems.empty() ? 0 : 1;
+    const bool figuresHold = rate >= o.leastRate && p50 <= o.medianLimitMs;
+    if (!figuresHold)
+        std::printf("a figure past its limit\n");
+    return problems.empty() && figuresHold ? 0 : 1;
 }

@@ -9,10 +9,14 @@
 #include <boost/beast/http.hpp>
 
 #include <sys/resource.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -51,19 +55,11 @@ const char *faultName(Fault fault)
 
 namespace {
 
-// One parser per request: the head and the body may each take the whole
-// allowance; together they are held to it as the head is done (by its
-// Content-Length) and again when the body is whole (a chunked body).
-void limitParser(Parser &p, std::size_t maxBytes)
+// One parser per request, held to the head's and the body's limits.
+void limitParser(Parser &p, const Limits &limits)
 {
-    p.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(maxBytes, UINT32_MAX)));
-    p.body_limit(maxBytes);
-}
-
-bool headFits(const Parser &p, std::size_t headBytes, std::size_t maxBytes)
-{
-    const auto length = p.content_length();
-    return headBytes <= maxBytes && (!length || *length <= maxBytes - headBytes);
+    p.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(limits.maxHead, UINT32_MAX)));
+    p.body_limit(limits.maxBody);
 }
 
 Fault faultOf(const beast::error_code &ec)
@@ -91,32 +87,68 @@ Request requestOf(Parser &p)
     return r;
 }
 
+// Feeds the parser what the buffer holds, as far as it takes it; false with
+// ec set when the bytes are not a request within the limits.
+bool feed(Parser &p, beast::flat_buffer &buffer, beast::error_code &ec)
+{
+    while (buffer.size() > 0 && !p.is_done()) {
+        const std::size_t used = p.put(buffer.data(), ec);
+        buffer.consume(used);
+        if (ec == bh::error::need_more) {
+            ec = {};
+            return true;  // the rest comes in a later piece
+        }
+        if (ec)
+            return false;
+        if (used == 0)
+            return true;
+    }
+    return true;
+}
+
+// What a parsed head takes in memory: its fields are copied out of the
+// buffer, each with a little bookkeeping.
+std::size_t parsedHeadBytes(const Parser &p)
+{
+    const auto &message = p.get();
+    std::size_t n = message.target().size() + message.method_string().size();
+    for (const auto &field : message)
+        n += field.name_string().size() + field.value().size() + 64;
+    return n;
+}
+
+// Connections accepted and not yet admitted by the network threads, at the
+// most.
+constexpr int kMostAdmitting = 16;
+
+// What one read of a connection asks for at the most.
+constexpr std::size_t kLargestRead = 4096;
+
+// The pause tests put where a connection is taken to give way.
+std::atomic<void (*)()> givingWayPause{nullptr};
+
 }  // namespace
 
-Parsed parse(std::string_view bytes, std::size_t maxBytes)
+void setGivingWayPause(void (*pause)()) { givingWayPause = pause; }
+
+Parsed parse(std::string_view bytes, const Limits &limits)
 {
     Parsed out;
     Parser p;
-    limitParser(p, maxBytes);
+    limitParser(p, limits);
     beast::error_code ec;
     std::size_t used = 0;
-    std::size_t headBytes = 0;
     while (used < bytes.size() && !p.is_done()) {
         const std::size_t n = p.put(asio::buffer(bytes.data() + used, bytes.size() - used), ec);
-        if (ec == bh::error::need_more)
+        if (ec == bh::error::need_more) {
+            ec = {};
             break;  // the rest would only come in a later piece
+        }
         if (ec) {
             out.fault = faultOf(ec);
             return out;
         }
         used += n;
-        if (p.is_header_done() && headBytes == 0) {
-            headBytes = used;
-            if (!headFits(p, headBytes, maxBytes)) {
-                out.fault = Fault::TooLarge;
-                return out;
-            }
-        }
         if (n == 0)
             break;
     }
@@ -130,10 +162,6 @@ Parsed parse(std::string_view bytes, std::size_t maxBytes)
             return out;
         }
     }
-    if (headBytes + p.get().body().size() > maxBytes) {
-        out.fault = Fault::TooLarge;
-        return out;
-    }
     out.ok = true;
     out.request = requestOf(p);
     return out;
@@ -145,12 +173,6 @@ class Connection;
 struct Server::Impl {
     Handlers handlers;
     Limits limits;
-    // What each client address holds open: how many, and which (to find its
-    // oldest still being read).
-    struct Address {
-        int held = 0;
-        std::vector<std::weak_ptr<Connection>> open;
-    };
     // Whole requests waiting for a thread of one pool, by address, and the
     // addresses in the order their turns come.
     struct Turns {
@@ -159,11 +181,20 @@ struct Server::Impl {
         void push(const std::shared_ptr<Connection> &c, const std::string &client);
         std::shared_ptr<Connection> pop();
     };
-    // From here to `stopping`, and each connection's held_, reading_ and
-    // displaced_: under openLock.
+    // From here to `stopping`, and each connection's fields marked so: under
+    // openLock. No owner of a connection is let go while it is held: a
+    // connection's end would wait for it otherwise.
     std::mutex openLock;
     int open = 0;
-    std::unordered_map<std::string, Address> addresses;
+    std::unordered_map<std::string, int> heldBy;  // open connections by client address
+    // The connections still being read, the one read longest first, and
+    // what they hold.
+    std::list<Connection *> reading;
+    std::size_t readingBytes = 0;
+    // The most open, and held by those being read, since memory was last
+    // given back.
+    int peakOpen = 0;
+    std::size_t peakBytes = 0;
     Turns quick;
     Turns slow;
     bool stopping = false;
@@ -172,33 +203,53 @@ struct Server::Impl {
     // the connections still in them when they go, the pools' first (the
     // connections' sockets belong to io).
     asio::io_context io;      // reads and writes every connection
+    // Accepts them, on a thread of its own: what the system's sockets keep
+    // for as long as the server runs (the network's record of each one
+    // opened) is made there, packed together, and not among what a flood's
+    // connections leave behind, so their memory can go back once they do.
+    asio::io_context acceptIo;
     asio::io_context workIo;  // answers whole requests
     asio::io_context slowIo;  // answers those Handlers::slow picks
     using Work = asio::executor_work_guard<asio::io_context::executor_type>;
     std::vector<Work> works;
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> acceptPause;
+    std::optional<asio::steady_timer> trimTimer;
     std::vector<std::thread> pool;
 
     // Accepts connections as they come, whatever the bounds: the bounds are
-    // kept by answering them, not by leaving them in the system's queue.
+    // kept by answering them, not by leaving them in the system's queue
+    // (only while the network threads are behind do newcomers wait there).
     void accept();
-    // A new connection: read, or refused; it may displace another.
+    std::atomic<int> admitting{0};        // accepted, not yet admitted
+    std::atomic<bool> acceptWaits{false};  // for those to be admitted
+    // A new connection: read, or refused; another may give way to it.
     void admit(const std::shared_ptr<Connection> &c);
-    // Under openLock: the oldest connection still being read of the address
-    // that holds the most, when that address holds more than `than` (what
-    // the newcomer's address would hold with it), counted out; or nothing.
-    std::shared_ptr<Connection> displaceFor(int than);
-    // A connection's reading ended; false when it was displaced meanwhile
-    // (its refusal is on its way).
+    // Under openLock: the connection read longest, counted out; or nothing
+    // when none is being read.
+    std::shared_ptr<Connection> giveWay();
+    // What a connection being read holds now. False when it gave way (its
+    // refusal is on its way); others may give way to it too.
+    bool holds(Connection &c, std::size_t bytes);
+    // A connection's reading ended; false when it gave way meanwhile (its
+    // refusal is on its way).
     bool readingEnds(Connection &c);
     // A whole request: waits its turn for a thread of its pool. False when
-    // the connection was displaced meanwhile.
+    // the connection gave way meanwhile.
     bool whole(const std::shared_ptr<Connection> &c, bool slowOne);
-    // A held connection ends.
-    void release(const std::string &client);
+    // A connection closes: it no longer counts.
+    void release(Connection &c);
     // The connections waiting for a thread, taken out as the server stops.
     std::vector<std::shared_ptr<Connection>> takeWaiting();
+    // Now and then: memory a flood took goes back to the system once the
+    // flood has ended.
+    void trimLater();
+
+private:
+    // Under openLock: the connection is no longer being read; it no longer
+    // counts.
+    void stopReading(Connection &c);
+    void countOut(Connection &c);
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -215,19 +266,18 @@ public:
             loopback_ = address.is_loopback();
         }
     }
-    ~Connection()
-    {
-        if (held_)
-            server_.release(client_);
-    }
+    // Takes no lock: the last owner may let go anywhere, even where the
+    // server's lock is held. What it counted for ends in close().
+    ~Connection() = default;
 
     const std::string &client() const { return client_; }
-    std::chrono::steady_clock::time_point admitted() const { return admitted_; }
     // Set by the server under its openLock: the connection counts for its
-    // address; its request is still being read; it was displaced by a
-    // newcomer.
+    // address and in all; it is in the server's list of those still being
+    // read (where), holding `bytes_`; it gave way to another.
     bool held_ = false;
     bool reading_ = false;
+    std::list<Connection *>::iterator readingAt_;
+    std::size_t bytes_ = 0;
     bool displaced_ = false;
 
     // Begins reading the request, on the connection's strand.
@@ -240,12 +290,15 @@ public:
     {
         asio::dispatch(stream_.get_executor(), [self = shared_from_this(), fault] { self->reply(fault); });
     }
-    // Stops reading the displaced connection and refuses it, on its strand.
+    // Stops reading the connection that gave way and refuses it, on its
+    // strand.
     void evict()
     {
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
             self->evicted_ = true;
             self->stream_.cancel();  // the read ends aborted, and does nothing more
+            self->parser_.reset();
+            self->buffer_ = {};
             self->reply(Fault::ServerBusy);
         });
     }
@@ -269,39 +322,61 @@ private:
     void start()
     {
         parser_.emplace();
-        limitParser(*parser_, server_.limits.maxBytes);
+        limitParser(*parser_, server_.limits);
+        // The head waits in the buffer until it is whole; the body passes
+        // through it.
+        buffer_.max_size(server_.limits.maxHead);
         started_ = std::chrono::steady_clock::now();
-        stream_.expires_after(std::min(server_.limits.headTimeout, server_.limits.timeout));
-        bh::async_read_header(stream_, buffer_, *parser_,
-                              [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                                  self->onHeader(ec, n);
-                              });
+        readSome();
     }
 
-    void onHeader(beast::error_code ec, std::size_t headBytes)
+    void readSome()
     {
-        if (evicted_)
-            return;
-        if (ec)
-            return fail(faultOf(ec));
-        if (!headFits(*parser_, headBytes, server_.limits.maxBytes))
+        const bool headDone = parser_->is_header_done();
+        stream_.expires_at(started_ + (headDone ? server_.limits.timeout
+                                                : std::min(server_.limits.headTimeout, server_.limits.timeout)));
+        const std::size_t room = buffer_.max_size() - buffer_.size();
+        if (room == 0)
             return fail(Fault::TooLarge);
-        headBytes_ = headBytes;
-        // The whole request within the time-out counted from the start.
-        stream_.expires_at(started_ + server_.limits.timeout);
-        bh::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->onBody(ec);
+        // A little at first, more while each read fills what it was given:
+        // an idle connection holds next to nothing, a body comes in few reads.
+        asked_ = std::min(room, std::max(readSize_, buffer_.capacity() - buffer_.size()));
+        stream_.async_read_some(buffer_.prepare(asked_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->onRead(ec, n);
         });
     }
 
-    void onBody(beast::error_code ec)
+    void onRead(beast::error_code ec, std::size_t n)
     {
         if (evicted_)
             return;
-        if (ec)
+        buffer_.commit(n);
+        if (n == asked_)
+            readSize_ = std::min(2 * readSize_, kLargestRead);
+        if (ec == asio::error::eof) {
+            // The peer ended its side: only a request whose end is the
+            // connection's end is whole now.
+            beast::error_code eofEc;
+            if (feed(*parser_, buffer_, eofEc) && !parser_->is_done() && parser_->got_some())
+                parser_->put_eof(eofEc);
+            if (!parser_->is_done())
+                return fail(eofEc ? faultOf(eofEc) : Fault::Incomplete);
+        } else if (ec) {
             return fail(faultOf(ec));
-        if (headBytes_ + parser_->get().body().size() > server_.limits.maxBytes)
-            return fail(Fault::TooLarge);
+        } else if (!feed(*parser_, buffer_, ec)) {
+            return fail(faultOf(ec));
+        }
+        if (parser_->is_done())
+            return onWhole();
+        if (parser_->is_header_done() && !headBytes_)
+            headBytes_ = parsedHeadBytes(*parser_);
+        if (!server_.holds(*this, buffer_.capacity() + headBytes_ + parser_->get().body().capacity()))
+            return;  // it gave way: its refusal is on its way
+        readSome();
+    }
+
+    void onWhole()
+    {
         request_ = requestOf(*parser_);
         request_.client = client_;
         request_.loopback = loopback_;
@@ -315,10 +390,10 @@ private:
             slow = true;  // when in doubt, away from the threads the others need
         }
         if (!server_.whole(shared_from_this(), slow))
-            request_ = {};  // displaced: its refusal is on its way
+            request_ = {};  // it gave way: its refusal is on its way
     }
 
-    // A read that went wrong, unless the connection was displaced meanwhile.
+    // A read that went wrong, unless the connection gave way meanwhile.
     void fail(Fault fault)
     {
         if (!server_.readingEnds(*this))
@@ -326,6 +401,8 @@ private:
         // A browser opens connections ahead of need and may close them, or
         // let them lapse, unused: nothing was asked, so nothing went wrong.
         const bool unused = parser_ && !parser_->got_some() && buffer_.size() == 0;
+        parser_.reset();
+        buffer_ = {};
         if (unused && (fault == Fault::Incomplete || fault == Fault::Timeout))
             return close();
         reply(fault);
@@ -359,22 +436,27 @@ private:
 
     void close()
     {
+        // Counted out before the peer can see the end: a browser that opens
+        // its next connection at once finds its address's share free.
+        server_.release(*this);
         beast::error_code ec;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
         stream_.socket().close(ec);
+        reply_ = {};
     }
 
     beast::tcp_stream stream_;
     Server::Impl &server_;
     beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
-    std::size_t headBytes_ = 0;
+    std::size_t headBytes_ = 0;  // what the parsed head takes, once it is whole
+    std::size_t readSize_ = 512;  // what the next read asks for at least
+    std::size_t asked_ = 0;       // what the read under way asked for
     Request request_;
     std::string reply_;
     std::string client_;
     bool loopback_ = false;
-    bool evicted_ = false;  // on the strand: displaced, its refusal under way
-    const std::chrono::steady_clock::time_point admitted_ = std::chrono::steady_clock::now();
+    bool evicted_ = false;  // on the strand: it gave way, its refusal under way
     std::chrono::steady_clock::time_point started_;
 };
 
@@ -405,22 +487,22 @@ std::shared_ptr<Connection> Server::Impl::Turns::pop()
 void Server::Impl::admit(const std::shared_ptr<Connection> &c)
 {
     std::optional<Fault> refusal;
-    std::shared_ptr<Connection> displaced;
+    std::shared_ptr<Connection> displaced;  // let go only once the lock is
     {
         std::lock_guard lock(openLock);
-        const int mine = addresses.count(c->client()) ? addresses.at(c->client()).held : 0;
+        const auto mine = heldBy.find(c->client());
         if (stopping)
             refusal = Fault::ServerBusy;
-        else if (mine >= limits.perAddress)
+        else if (mine != heldBy.end() && mine->second >= limits.perAddress)
             refusal = Fault::AddressBusy;
-        else if (open >= limits.maxConnections && !(displaced = displaceFor(mine + 1)))
+        else if (open >= limits.maxConnections && !(displaced = giveWay()))
             refusal = Fault::ServerBusy;
         if (!refusal) {
-            Address &a = addresses[c->client()];
-            ++a.held;
-            a.open.push_back(c);
+            ++heldBy[c->client()];
             ++open;
+            peakOpen = std::max(peakOpen, open);
             c->held_ = c->reading_ = true;
+            c->readingAt_ = reading.insert(reading.end(), c.get());
         }
     }
     if (displaced)
@@ -431,37 +513,59 @@ void Server::Impl::admit(const std::shared_ptr<Connection> &c)
         c->serve();
 }
 
-std::shared_ptr<Connection> Server::Impl::displaceFor(int than)
+void Server::Impl::stopReading(Connection &c)
 {
-    Address *most = nullptr;
-    std::shared_ptr<Connection> oldest;
-    for (auto &[client, a] : addresses) {
-        if (a.held <= than || (most && a.held <= most->held))
-            continue;
-        // Only one still being read can go: one being answered is nearly done.
-        std::shared_ptr<Connection> first;
-        for (const auto &weak : a.open)
-            if (auto c = weak.lock(); c && c->reading_ && (!first || c->admitted() < first->admitted()))
-                first = std::move(c);
-        if (first) {
-            most = &a;
-            oldest = std::move(first);
-        }
-    }
-    if (!oldest)
+    if (!c.reading_)
+        return;
+    reading.erase(c.readingAt_);
+    readingBytes -= c.bytes_;
+    c.bytes_ = 0;
+    c.reading_ = false;
+}
+
+std::shared_ptr<Connection> Server::Impl::giveWay()
+{
+    if (reading.empty())
         return nullptr;
-    --most->held;
-    --open;
-    std::erase_if(most->open, [&](const std::weak_ptr<Connection> &w) { return w.expired() || w.lock() == oldest; });
-    oldest->held_ = oldest->reading_ = false;
-    oldest->displaced_ = true;
+    // Every connection in the list has an owner: its read under way, or the
+    // handler of its end, which takes it out of the list first.
+    Connection &c = *reading.front();
+    std::shared_ptr<Connection> oldest = c.shared_from_this();
+    if (const auto pause = givingWayPause.load())
+        pause();
+    stopReading(c);
+    countOut(c);
+    c.displaced_ = true;
     return oldest;
+}
+
+bool Server::Impl::holds(Connection &c, std::size_t bytes)
+{
+    std::vector<std::shared_ptr<Connection>> displaced;  // let go only once the lock is
+    bool kept = false;
+    {
+        std::lock_guard lock(openLock);
+        if (c.reading_) {
+            readingBytes += bytes;
+            readingBytes -= c.bytes_;
+            c.bytes_ = bytes;
+            peakBytes = std::max(peakBytes, readingBytes);
+            while (readingBytes > limits.readingBytes && !reading.empty())
+                displaced.push_back(giveWay());
+        }
+        kept = !c.displaced_;
+    }
+    // This one too, if it was the one read longest: on its strand, where
+    // this runs, at once.
+    for (const auto &d : displaced)
+        d->evict();
+    return kept;
 }
 
 bool Server::Impl::readingEnds(Connection &c)
 {
     std::lock_guard lock(openLock);
-    c.reading_ = false;
+    stopReading(c);
     return !c.displaced_;
 }
 
@@ -471,7 +575,7 @@ bool Server::Impl::whole(const std::shared_ptr<Connection> &c, bool slowOne)
         std::lock_guard lock(openLock);
         if (c->displaced_)
             return false;
-        c->reading_ = false;
+        stopReading(*c);
         (slowOne ? slow : quick).push(c, c->client());
     }
     // One turn on the pool for each request waiting: it answers whichever
@@ -500,23 +604,62 @@ std::vector<std::shared_ptr<Connection>> Server::Impl::takeWaiting()
     return out;
 }
 
-void Server::Impl::release(const std::string &client)
+void Server::Impl::countOut(Connection &c)
+{
+    if (!c.held_)
+        return;
+    c.held_ = false;
+    --open;
+    const auto it = heldBy.find(c.client());
+    if (it != heldBy.end() && --it->second <= 0)
+        heldBy.erase(it);
+}
+
+void Server::Impl::release(Connection &c)
 {
     std::lock_guard lock(openLock);
-    --open;
-    const auto it = addresses.find(client);
-    if (it == addresses.end())
-        return;
-    if (--it->second.held <= 0)
-        addresses.erase(it);
-    else
-        std::erase_if(it->second.open, [](const std::weak_ptr<Connection> &w) { return w.expired(); });
+    stopReading(c);
+    countOut(c);
+}
+
+void Server::Impl::trimLater()
+{
+    trimTimer->expires_after(std::chrono::seconds(2));
+    trimTimer->async_wait([this](beast::error_code ec) {
+        if (ec)
+            return;
+        bool trim = false;
+        {
+            std::lock_guard lock(openLock);
+            // Well past a page's worth: a flood, or a burst of teachers.
+            trim = peakOpen - open >= 256 || peakBytes - readingBytes >= 4 * 1024 * 1024;
+            if (trim) {
+                peakOpen = open;
+                peakBytes = readingBytes;
+            }
+        }
+#ifdef __GLIBC__
+        // The allocator keeps what was freed for later; the pages a flood
+        // filled go back to the system.
+        if (trim)
+            ::malloc_trim(0);
+#endif
+        trimLater();
+    });
 }
 
 void Server::Impl::accept()
 {
     if (!acceptor || !acceptor->is_open())
         return;
+    // While the network threads are behind, newcomers wait in the system's
+    // queue, where they take none of the server's memory; the last of
+    // those behind starts accepting again.
+    if (admitting >= kMostAdmitting) {
+        acceptWaits = true;
+        if (admitting >= kMostAdmitting || !acceptWaits.exchange(false))
+            return;
+    }
     // Each connection gets a strand of its own: its steps never overlap.
     acceptor->async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor || !acceptor->is_open())
@@ -531,7 +674,12 @@ void Server::Impl::accept()
             });
             return;
         }
-        admit(std::make_shared<Connection>(std::move(socket), *this));
+        ++admitting;
+        asio::post(io, [this, socket = std::move(socket)]() mutable {
+            admit(std::make_shared<Connection>(std::move(socket), *this));
+            if (--admitting < kMostAdmitting && acceptWaits.exchange(false))
+                asio::post(acceptIo, [this] { accept(); });
+        });
         accept();
     });
 }
@@ -588,7 +736,7 @@ int Server::start(int first, int last, bool loopbackOnly)
         return impl_->port;
     const auto address = loopbackOnly ? asio::ip::address_v4::loopback() : asio::ip::address_v4::any();
     for (int p = first; p <= last; ++p) {
-        tcp::acceptor acceptor(impl_->io);
+        tcp::acceptor acceptor(impl_->acceptIo);
         beast::error_code ec;
         acceptor.open(tcp::v4(), ec);
         if (ec)
@@ -612,10 +760,13 @@ int Server::start(int first, int last, bool loopbackOnly)
     if (!impl_->acceptor)
         return 0;
     allowDescriptors(impl_->limits);
-    impl_->acceptPause.emplace(impl_->io);
-    for (asio::io_context *context : {&impl_->io, &impl_->workIo, &impl_->slowIo})
+    impl_->acceptPause.emplace(impl_->acceptIo);
+    impl_->trimTimer.emplace(impl_->io);
+    impl_->trimLater();
+    for (asio::io_context *context : {&impl_->io, &impl_->acceptIo, &impl_->workIo, &impl_->slowIo})
         impl_->works.emplace_back(context->get_executor());
     impl_->accept();
+    impl_->pool.emplace_back([this] { impl_->acceptIo.run(); });
     for (int i = 0; i < kNetworkThreads; ++i)
         impl_->pool.emplace_back([this] { impl_->io.run(); });
     for (int i = 0; i < impl_->limits.threads; ++i)
@@ -627,6 +778,8 @@ int Server::start(int first, int last, bool loopbackOnly)
 
 int Server::port() const { return impl_->port; }
 
+const Limits &Server::limits() const { return impl_->limits; }
+
 void Server::stop()
 {
     if (!impl_ || !impl_->acceptor)
@@ -635,22 +788,23 @@ void Server::stop()
         std::lock_guard lock(impl_->openLock);
         impl_->stopping = true;
     }
-    asio::post(impl_->io, [this] {
+    asio::post(impl_->acceptIo, [this] {
         beast::error_code ec;
         impl_->acceptor->close(ec);
         impl_->acceptPause->cancel();
     });
+    asio::post(impl_->io, [this] { impl_->trimTimer->cancel(); });
     impl_->works.clear();
-    for (asio::io_context *context : {&impl_->io, &impl_->workIo, &impl_->slowIo})
+    for (asio::io_context *context : {&impl_->io, &impl_->acceptIo, &impl_->workIo, &impl_->slowIo})
         context->stop();
     for (auto &t : impl_->pool)
         t.join();
     impl_->pool.clear();
-    // The waiting connections go while their context is still there; each
-    // ends outside the lock it would take.
+    // The waiting connections go while their context is still there.
     impl_->takeWaiting().clear();
     impl_->acceptor.reset();
     impl_->acceptPause.reset();
+    impl_->trimTimer.reset();
     impl_->port = 0;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The web server's HTTP: whole requests read with limits, each connection
-// read without a thread of its own (a slow sender holds its socket and a
-// small buffer, no thread), a bounded pool of threads that answers whole
+// read without a thread of its own (a slow sender holds its socket and the
+// bytes it sent, no thread), a bounded pool of threads that answers whole
 // requests address by address (and a small one of its own for requests that
-// may wait long), connections bounded in all and per client address, replies
-// written byte for byte as the caller built them, and every connection closed
-// after its reply. Callers get a request struct and give back the reply's
+// may wait long), connections bounded in all, per client address and in the
+// bytes they hold, replies written byte for byte as the caller built them,
+// and every connection closed after its reply. Memory a flood took is given
+// back once it ends. Callers get a request struct and give back the reply's
 // bytes; no socket is seen above this layer.
 
 #include <chrono>
@@ -36,7 +37,12 @@ struct Request {
 };
 
 struct Limits {
-    std::size_t maxBytes = 64 * 1024;          // header and body together
+    // What a request's head (request line and header fields) and its body
+    // may hold. A browser's head is well under 2 KB, and the largest form the
+    // pages post (every athlete of a full class ticked for deletion) about
+    // 12 KB.
+    std::size_t maxHead = 8 * 1024;
+    std::size_t maxBody = 16 * 1024;
     std::chrono::milliseconds timeout{10000};  // to read a request, and to write its reply
     // To read a request's head: a browser sends it at once, so a connection
     // that has not is let go long before the whole time-out.
@@ -52,25 +58,30 @@ struct Limits {
     // Open at once, from every address: read, waiting for a thread, answered.
     // Fewer when the open-files limit does not allow this many (each takes a
     // descriptor, and each refused one too for the moment its answer takes).
-    // When full, a newcomer takes the place of the oldest connection still
-    // being read of the address that holds the most, if that address holds
-    // more than the newcomer's address would hold with it; else it is
-    // refused. Each holds at most maxBytes of its request meanwhile.
-    int maxConnections = 1024;
+    // Each costs about 3.5 KB besides its bytes: this many, with
+    // readingBytes, keep what a flood of them takes under 100 MB. When full,
+    // the connection that has been read longest gives way to the newcomer,
+    // whatever its address holds; a newcomer finding none still read is
+    // refused.
+    int maxConnections = 16384;
     // Open at once from one client address; more from it are refused at
     // once, so one client cannot take the connections every other one needs.
     int perAddress = 8;
+    // What the connections still being read may hold in all: their buffers,
+    // heads and bodies. When a read takes them past it, the connection that
+    // has been read longest gives way.
+    std::size_t readingBytes = 24 * 1024 * 1024;
 };
 
 // Why a request got no ordinary answer.
 enum class Fault {
     Malformed,   // not HTTP
-    TooLarge,    // over Limits::maxBytes
+    TooLarge,    // a head over Limits::maxHead or a body over Limits::maxBody
     Incomplete,  // the peer stopped sending before the request was whole
     Timeout,     // not whole within Limits::timeout
     AddressBusy, // perAddress were open already from the client's address
-    ServerBusy,  // maxConnections were open already, none it could displace (see
-                 // maxConnections), or it was displaced
+    ServerBusy,  // maxConnections were open already and none was still being read,
+                 // or it gave way to a newcomer or to the bytes others hold
 };
 const char *faultName(Fault fault);
 
@@ -80,7 +91,7 @@ struct Parsed {
     Fault fault = Fault::Malformed;  // when !ok
     Request request;                 // when ok; client and loopback left empty
 };
-Parsed parse(std::string_view bytes, std::size_t maxBytes = Limits().maxBytes);
+Parsed parse(std::string_view bytes, const Limits &limits = {});
 
 struct Handlers {
     // The reply to a whole request, its bytes exactly as sent; empty sends
@@ -110,6 +121,9 @@ public:
     // none could be bound.
     int start(int first, int last, bool loopbackOnly = false);
     int port() const;
+    // The limits in force: once started, maxConnections is what the
+    // open-files limit allows.
+    const Limits &limits() const;
     // Stops listening and closes every connection; waits for the pool.
     void stop();
 
@@ -118,5 +132,10 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// For tests: runs under the server's lock of its connections each time it
+// has taken hold of a connection that gives way, so that a pause there
+// widens the window in which that connection's other owners let go of it.
+void setGivingWayPause(void (*pause)());
 
 }  // namespace kz::http

@@ -1,6 +1,7 @@
 // The HTTP layer: reading requests from bytes, and serving them on a
 // loopback port with its limits.
 #include "platform/http/http.h"
+#include "flood.h"
 #include "testenv.h"
 
 #include <arpa/inet.h>
@@ -16,8 +17,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -156,6 +160,34 @@ struct EchoServer {
     int port = 0;
 };
 
+// Requests for "/wait", each from a client thread of its own, sent until
+// `waiting` of them wait in the handler (or a second passes).
+struct WaitingRequests {
+    WaitingRequests(EchoServer &server, int count, int waiting) : echo(server), replies(static_cast<std::size_t>(count))
+    {
+        for (std::size_t i = 0; i < replies.size(); ++i)
+            clients.emplace_back([this, i] { replies[i] = roundTrip(echo.port, "GET /wait HTTP/1.1\r\n\r\n"); });
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::lock_guard lock(echo.mutex);
+            if (echo.waiting == waiting)
+                break;
+        }
+    }
+    // Lets them go: each is answered.
+    void release()
+    {
+        echo.release();
+        for (auto &t : clients)
+            t.join();
+        for (const std::string &r : replies)
+            EXPECT_NE(r.find("GET /wait"), std::string::npos);
+    }
+    EchoServer &echo;
+    std::vector<std::string> replies;
+    std::vector<std::thread> clients;
+};
+
 // One client address that keeps `count` connections open, each with a
 // request sent as far as `half`, and opens a new one the moment one is
 // answered or dropped; until stop.
@@ -210,7 +242,8 @@ TEST(HttpParse, WholeRequestsAndWhatIsNotOne)
     ASSERT_TRUE(chunked.ok);
     EXPECT_EQ(chunked.request.body, "D1=1");
 
-    const std::string big(64 * 1024, 'a');
+    const std::string big(8 * 1024, 'a');
+    const std::string body(16 * 1024, 'b');
     const struct {
         const char *what;
         std::string bytes;
@@ -223,10 +256,19 @@ TEST(HttpParse, WholeRequestsAndWhatIsNotOne)
         {"no version", "GET /\r\n\r\n", Fault::Malformed},
         {"bad length", "POST / HTTP/1.1\r\nContent-Length: x1\r\n\r\n", Fault::Malformed},
         {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", Fault::Malformed},
-        {"length over the limit", "POST / HTTP/1.1\r\nContent-Length: 70000\r\n\r\n", Fault::TooLarge},
+        {"length over the limit", "POST / HTTP/1.1\r\nContent-Length: 16385\r\n\r\n", Fault::TooLarge},
         {"head over the limit", "GET / HTTP/1.1\r\nX: " + big + "\r\n\r\n", Fault::TooLarge},
-        {"head and body over it together", post(std::string(64 * 1024 - 40, 'b')), Fault::TooLarge},
-        {"chunked body over it", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n10000\r\n" + big + "\r\n0\r\n\r\n",
+        {"head over the limit, cut short", "GET / HTTP/1.1\r\nX: " + big, Fault::TooLarge},
+        {"body over the limit", post(body + "b"), Fault::TooLarge},
+        {"chunked body over it", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4001\r\n" + body + "b\r\n0\r\n\r\n",
+         Fault::TooLarge},
+        {"chunked body over it in small chunks",
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + [] {
+             std::string chunks;
+             for (int i = 0; i < 17; ++i)
+                 chunks += "400\r\n" + std::string(1024, 'd') + "\r\n";
+             return chunks;
+         }() + "0\r\n\r\n",
          Fault::TooLarge},
     };
     for (const auto &c : bad) {
@@ -234,10 +276,13 @@ TEST(HttpParse, WholeRequestsAndWhatIsNotOne)
         EXPECT_FALSE(p.ok) << c.what;
         EXPECT_EQ(kz::http::faultName(p.fault), std::string(kz::http::faultName(c.fault))) << c.what;
     }
-    // Just inside the limit is whole.
-    const std::string fits = post(std::string(64 * 1024 - 90, 'c'));
-    ASSERT_LE(fits.size(), 64u * 1024);
-    EXPECT_TRUE(parse(fits).ok);
+    // Just inside the limits is whole: a head of 8 KB and a body of 16 KB.
+    const std::string head = "POST /LOGIN HTTP/1.1\r\nContent-Length: 16384\r\nX: ";
+    const std::string fits = head + std::string(8 * 1024 - head.size() - 4, 'c') + "\r\n\r\n" + body;
+    ASSERT_EQ(fits.size(), 24u * 1024);
+    const auto whole = parse(fits);
+    ASSERT_TRUE(whole.ok);
+    EXPECT_EQ(whole.request.body, body);
 }
 
 TEST(HttpServer, TakesTheFirstFreePortOfItsRange)
@@ -313,7 +358,7 @@ TEST(HttpServer, SlowAndCutShortRequestsAreDroppedUnanswered)
     EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::Timeout, Fault::Timeout, Fault::Incomplete}));
 }
 
-TEST(HttpServer, ConnectionsBeingReadHoldNoThreadAndThosePastTheBoundAreRefused)
+TEST(HttpServer, ConnectionsBeingReadHoldNoThreadAndGiveWayWhenTheServerIsFull)
 {
     kz::http::Limits limits;
     limits.maxConnections = 3;
@@ -325,23 +370,40 @@ TEST(HttpServer, ConnectionsBeingReadHoldNoThreadAndThosePastTheBoundAreRefused)
     for (int i = 0; i < 3; ++i) {
         idle.push_back(kz::test::connectLoopback(echo.port, ("127.0.0." + std::to_string(10 + i)).c_str()));
         sendAll(idle.back(), "GET /VI");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // A fourth, from an address that holds none, is past the whole bound
-    // with no address holding more than it would: refused at once ...
+    // A fourth, past the whole bound, takes the place of the one read
+    // longest, and the one thread serves it at once while the other two are
+    // still being read.
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n"), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-    // ... and served once one of them ends, by the one thread, while the
-    // other two are still being read.
-    ::close(idle.back());
-    idle.pop_back();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n").find("GET /next"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(readToEnd(idle[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(silentFor(idle[1], 100));
+    EXPECT_TRUE(silentFor(idle[2], 100));
     echo.server.stop();
     for (int fd : idle)
         ::close(fd);
-    EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::ServerBusy, Fault::Incomplete}));
+    EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::ServerBusy}));
+}
+
+TEST(HttpServer, ANewcomerFindingNoConnectionStillBeingReadIsRefused)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 2;
+    limits.slowThreads = 1;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    // Two whole requests wait for a lock: neither is being read.
+    WaitingRequests waiting(echo, 2, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.0.9"),
+              "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    waiting.release();
+    // Served once they are.
+    EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.0.9").find("GET /next"), std::string::npos);
 }
 
 TEST(HttpServer, ServesManyClientsAtOnce)
@@ -422,10 +484,10 @@ TEST(HttpServer, OneAddressGetsOnlyItsShareOfTheConnections)
 
 TEST(HttpServer, ATeacherIsServedWhileEightAddressesHoldEveryConnectionAndOpenMore)
 {
-    // The whole bound made small, so that a few hundred connections stand
-    // for the thousands of a real attack.
+    // The whole bound made small, so that eight addresses fill it with
+    // their shares.
     kz::http::Limits limits;
-    limits.maxConnections = 16;
+    limits.maxConnections = 8 * limits.perAddress;
     limits.timeout = std::chrono::milliseconds(1500);
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
@@ -448,8 +510,8 @@ TEST(HttpServer, ATeacherIsServedWhileEightAddressesHoldEveryConnectionAndOpenMo
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     ::close(over);
     // ... and a teacher at an address that holds none is served well within
-    // the body time-out, each time: it takes the place of the slowest of an
-    // address that holds more.
+    // the body time-out, each time: it takes the place of the connection
+    // read longest.
     for (int i = 0; i < 6; ++i) {
         start = std::chrono::steady_clock::now();
         const std::string reply = roundTrip(echo.port, "GET /ok HTTP/1.1\r\n\r\n", "127.0.2.1");
@@ -458,8 +520,8 @@ TEST(HttpServer, ATeacherIsServedWhileEightAddressesHoldEveryConnectionAndOpenMo
         EXPECT_LT(took, limits.timeout / 2) << i;
     }
     // The server holds no more than its bound (and the refusals on their
-    // way out).
-    EXPECT_LE(serverDescriptors(echo.port), limits.maxConnections + 16);
+    // way out, and the few accepted ones waiting for the network threads).
+    EXPECT_LE(serverDescriptors(echo.port), limits.maxConnections + 16 + 16);
     stop = true;
     for (auto &t : hogs)
         t.join();
@@ -476,7 +538,7 @@ TEST(HttpServer, ATeacherIsServedWhileManyAddressesHoldHalfSentBodies)
         // Both ends of every connection are in this process.
         rlimit files{};
         ::getrlimit(RLIMIT_NOFILE, &files);
-        if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 2 * static_cast<rlim_t>(limits.maxConnections) + 256 + 2 * 800)
+        if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 4 * 800 + 256)
             GTEST_SKIP() << "this machine allows a process too few open files";
         EchoServer echo(limits);
         ASSERT_GT(echo.port, 0);
@@ -515,7 +577,7 @@ TEST(HttpServer, ATeacherIsServedWhileManyAddressesHoldHalfSentBodies)
     }
 }
 
-TEST(HttpServer, AFullServerMakesRoomForAnAddressThatHoldsLess)
+TEST(HttpServer, AFullServerMakesRoomByTheConnectionReadLongestWhateverItsAddressHolds)
 {
     kz::http::Limits limits;
     limits.maxConnections = 3;
@@ -532,15 +594,15 @@ TEST(HttpServer, AFullServerMakesRoomForAnAddressThatHoldsLess)
         sendAll(two.back(), "GET /two" + std::to_string(i) + " HTTP/1.1\r\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    // A newcomer from an address holding nothing takes the place of the
-    // oldest of the address that holds the most; one more from elsewhere
-    // would hold as much as each of the rest then, and is refused.
+    // Each newcomer takes the place of the one read longest, though its
+    // address holds less than the other's.
     const int teacher = kz::test::connectLoopback(echo.port, "127.0.3.3");
     sendAll(teacher, "GET /teacher HTTP/1.1\r\n");
+    EXPECT_EQ(readToEnd(one), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(silentFor(two[0], 200)) << "the others are still read";
+    EXPECT_NE(roundTrip(echo.port, "GET /third HTTP/1.1\r\n\r\n", "127.0.3.4").find("GET /third 127.0.3.4"),
+              std::string::npos);
     EXPECT_EQ(readToEnd(two[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_TRUE(silentFor(two[1], 200)) << "the other one is still read";
-    EXPECT_EQ(roundTrip(echo.port, "GET /third HTTP/1.1\r\n\r\n", "127.0.3.4"),
-              "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
     // Those that stay are served as their requests become whole.
     sendAll(teacher, "\r\n");
     sendAll(two[1], "\r\n");
@@ -560,16 +622,7 @@ TEST(HttpServer, RequestsThatMayWaitLongRunOnAPoolOfTheirOwn)
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
     // More waiting requests than either pool has threads.
-    std::vector<std::string> waited(6);
-    std::vector<std::thread> clients;
-    for (std::size_t i = 0; i < waited.size(); ++i)
-        clients.emplace_back([&, i] { waited[i] = roundTrip(echo.port, "GET /wait HTTP/1.1\r\n\r\n"); });
-    for (int i = 0; i < 100; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::lock_guard lock(echo.mutex);
-        if (echo.waiting == limits.slowThreads)
-            break;
-    }
+    WaitingRequests waiting(echo, 6, limits.slowThreads);
     // The others are answered while they wait: none has given up yet.
     EXPECT_NE(roundTrip(echo.port, "GET /ok HTTP/1.1\r\n\r\n").find("GET /ok"), std::string::npos);
     {
@@ -577,10 +630,184 @@ TEST(HttpServer, RequestsThatMayWaitLongRunOnAPoolOfTheirOwn)
         EXPECT_EQ(echo.gaveUp, 0);
         EXPECT_EQ(echo.waiting, limits.slowThreads) << "the slow pool runs them in turn";
     }
-    echo.release();
+    waiting.release();
+    EXPECT_EQ(echo.gaveUp, 0);
+}
+
+TEST(HttpServer, AConnectionLetGoUnderTheServersLockStopsNothing)
+{
+    // The window in which a connection taken to give way loses its other
+    // owners, widened to 200 µs each time.
+    kz::http::setGivingWayPause([] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+    kz::http::Limits limits;
+    limits.maxConnections = 8;
+    auto echo = std::make_unique<EchoServer>(limits);
+    ASSERT_GT(echo->port, 0);
+    // A hung server hangs this test too: it is ended from outside instead.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) {
+            std::fprintf(stderr, "the server hung: its lock was never let go\n");
+            std::_Exit(1);
+        }
+    });
+    // One busy address whose requests end fast while four others keep
+    // making newcomers past the bound.
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 6; ++i)
+        clients.emplace_back([&] {
+            while (!stop)
+                roundTrip(echo->port, "GET /busy HTTP/1.1\r\n\r\n", "127.0.4.1");
+        });
+    std::vector<std::thread> hogs;
+    for (int a = 0; a < 4; ++a)
+        hogs.emplace_back([&, from = "127.0.4." + std::to_string(a + 2)] {
+            while (!stop) {
+                const int fd = kz::test::connectLoopback(echo->port, from.c_str());
+                sendAll(fd, "GET /VI");
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                ::close(fd);
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    stop = true;
     for (auto &t : clients)
         t.join();
-    for (const std::string &r : waited)
-        EXPECT_NE(r.find("GET /wait"), std::string::npos);
-    EXPECT_EQ(echo.gaveUp, 0);
+    for (auto &t : hogs)
+        t.join();
+    // Still serving, and it stops.
+    EXPECT_NE(roundTrip(echo->port, "GET /ok HTTP/1.1\r\n\r\n", "127.0.4.9").find("GET /ok"), std::string::npos);
+    echo.reset();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+    kz::http::setGivingWayPause(nullptr);
+}
+
+TEST(HttpServer, ATeacherAndAStaffRoomAreServedWhateverNumberOfAddressesHoldSlowRequests)
+{
+    // Both ends of every connection are in this process.
+    if (!kz::test::Flood::roomFor(2000 + 4 * 512 + 256))
+        GTEST_SKIP() << "this machine allows a process too few open files";
+    kz::http::Limits limits;
+    limits.maxConnections = 512;  // stands for the thousands of a real server
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    // 2,000 addresses hold a request each, its body sent half-way, and send
+    // it anew a second after it is let go.
+    kz::test::Flood flood(echo.port, {2000, 1, "POST /x HTTP/1.1\r\nContent-Length: 100\r\n\r\nD1=",
+                                      std::chrono::milliseconds(1000), 101});
+    flood.waitUntilOpened(std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_GT(flood.ended(), 1000) << "the flood keeps the server full";
+
+    // A teacher at an address of his own, and a staff room of 8 behind one,
+    // each sending requests whole: every one is answered.
+    const auto served = [&](const char *from, int requests, std::atomic<int> &failed) {
+        for (int i = 0; i < requests; ++i) {
+            const std::string path = "/page" + std::to_string(i);
+            const std::string reply = roundTrip(echo.port, "GET " + path + " HTTP/1.1\r\n\r\n", from);
+            if (reply.find("GET " + path + " " + from) == std::string::npos) {
+                ++failed;
+                ADD_FAILURE() << from << ": " << reply.substr(0, 40);
+            }
+        }
+    };
+    std::atomic<int> failed{0};
+    served("127.2.0.1", 20, failed);
+    std::vector<std::thread> staff;
+    for (int i = 0; i < 8; ++i)
+        staff.emplace_back([&] { served("127.2.0.2", 10, failed); });
+    for (auto &t : staff)
+        t.join();
+    EXPECT_EQ(failed, 0);
+    flood.stop();
+}
+
+TEST(HttpServer, AFloodOfHalfSentRequestsTakesBoundedMemoryAndGivesItBack)
+{
+    if (!kz::test::Flood::roomFor(4 * 1024 + 256))
+        GTEST_SKIP() << "this machine allows a process too few open files";
+    for (const auto &shape : kz::test::halfSentShapes()) {
+        SCOPED_TRACE(shape.what);
+        kz::http::Limits limits;  // as the server runs, but never letting a request go for its time
+        limits.timeout = limits.headTimeout = std::chrono::seconds(60);
+        EchoServer echo(limits);
+        ASSERT_GT(echo.port, 0);
+        const long before = residentKiB();
+        long most = before;
+        {
+            // 128 addresses with 8 connections each.
+            kz::test::Flood flood(echo.port, {128, 8, shape.bytes, std::chrono::milliseconds(500), 102});
+            flood.waitUntilOpened(std::chrono::seconds(5));
+            for (int i = 0; i < 20; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                most = std::max(most, residentKiB());
+            }
+        }
+        EXPECT_LT(most - before, 100 * 1024) << "KiB held while flooded";
+        // Once it ends the memory goes back. The goal is within 30 MB of the
+        // start 30 s after; a flood this small would meet it with nothing
+        // given back, so it is held to 8 MB within 10 s.
+        long after = residentKiB();
+        for (int i = 0; i < 100 && after - before >= 8 * 1024; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            after = residentKiB();
+        }
+        EXPECT_LT(after - before, 8 * 1024) << "KiB held once it ended (at most " << most - before << " while flooded)";
+    }
+}
+
+TEST(HttpServer, WhatTheConnectionsBeingReadHoldIsBoundedInAll)
+{
+    kz::http::Limits limits;
+    limits.readingBytes = 256 * 1024;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    // Forty addresses each send most of a body of 16,000 bytes (its room is
+    // taken as the head comes), one after the other.
+    std::vector<int> held;
+    for (int i = 0; i < 40; ++i) {
+        held.push_back(kz::test::connectLoopback(echo.port, kz::test::Flood::address(103, i).c_str()));
+        sendAll(held.back(), "POST /x HTTP/1.1\r\nContent-Length: 16000\r\n\r\n" + std::string(12000, 'b'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The first gave way as the later ones came; the latest are still read,
+    // and a teacher is served.
+    EXPECT_EQ(readToEnd(held[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(readToEnd(held[20]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(silentFor(held[39], 200));
+    EXPECT_NE(roundTrip(echo.port, "GET /ok HTTP/1.1\r\n\r\n", "127.2.0.3").find("GET /ok"), std::string::npos);
+    sendAll(held[39], std::string(4000, 'b'));
+    EXPECT_NE(readToEnd(held[39]).find("POST /x"), std::string::npos);
+    for (int fd : held)
+        ::close(fd);
+}
+
+TEST(HttpServer, HoldsAsManyConnectionsAsTheOpenFilesLimitAllows)
+{
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    // A soft limit as low as a desktop session starts with.
+    rlimit low = files;
+    low.rlim_cur = std::min<rlim_t>(1024, files.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    kz::http::Server server({[](const kz::http::Request &) { return std::string(); }, {}, {}});
+    ASSERT_GT(server.start(0, 0, true), 0);
+    // Raised as far as the hard limit allows (two descriptors a connection,
+    // 256 kept for the rest), past the few hundred the soft one allowed, up
+    // to the 16,384 that the memory a flood may take allows.
+    const int bound = server.limits().maxConnections;
+    const rlim_t allowed = files.rlim_max == RLIM_INFINITY ? RLIM_INFINITY : (files.rlim_max - 256) / 2;
+    EXPECT_EQ(static_cast<rlim_t>(bound), std::min<rlim_t>(16384, allowed));
+    rlimit now{};
+    ::getrlimit(RLIMIT_NOFILE, &now);
+    EXPECT_GE(now.rlim_cur, 2 * static_cast<rlim_t>(bound) + 256);
 }

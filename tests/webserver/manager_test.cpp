@@ -17,8 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,6 +74,14 @@ TEST_F(Manager, StartsServesAndShowsItsAddress)
     CWebBmDlg w(options);
     ASSERT_TRUE(w.OnInitDialog()) << script.messages().join("|").toStdString();
     EXPECT_TRUE(script.log().empty());
+    // The log says how many connections the server holds: as many as the
+    // open-files limit allows, up to the server's own bound.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    const long allowed = files.rlim_max == RLIM_INFINITY ? LONG_MAX : static_cast<long>((files.rlim_max - 256) / 2);
+    const long bound = std::min<long>(kz::http::Limits().maxConnections, allowed);
+    EXPECT_TRUE(w.logView->toPlainText().endsWith(QString("本服务器最多同时保持%1个连接，同一地址最多8个。").arg(bound)))
+        << w.logView->toPlainText().toStdString();
     const int port = w.listeningPort();
     EXPECT_GE(port, options.firstPort);
     EXPECT_EQ(w.windowTitle(), "KZ运动会-WEB电子报名管理器");

@@ -1,7 +1,8 @@
 // The web server served over loopback HTTP, as the teachers' browsers and
 // the desktop program meet it: pages that only read while the desktop holds
-// the data file's write lock, and one address that takes every connection
-// it can.
+// the data file's write lock, one address that takes every connection it
+// can, and thousands of addresses that each hold a slow request.
+#include "flood.h"
 #include "platform/http/http.h"
 #include "testenv.h"
 #include "webcalls.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -23,7 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Served {
-    explicit Served(const QString &folder) : meet(folder), server(meet.site->handlers())
+    explicit Served(const QString &folder, kz::http::Limits limits = {}) : meet(folder), server(meet.site->handlers(), limits)
     {
         port = server.start(kz::test::freePort(), 65535, true);
     }
@@ -138,4 +140,59 @@ TEST(WebServed, OneAddressHoldingHalfRequestsLocksNoTeacherOut)
     served.server.stop();
     std::lock_guard lock(served.meet.mutex);
     EXPECT_EQ(served.meet.logged.filter("同一地址的连接过多，已拒绝，来自 127.0.0.2").size(), 1) << served.meet.logged.join('\n').toStdString();
+}
+
+TEST(WebServed, TeachersStoreEveryAthleteWhileThousandsOfAddressesHoldSlowRequests)
+{
+    if (!kz::test::Flood::roomFor(2000 + 4 * 512 + 256))
+        GTEST_SKIP() << "this machine allows a process too few open files";
+    kz::http::Limits limits;
+    limits.maxConnections = 512;  // stands for the thousands of a real server
+    Served served(kz::test::freshDir("served"), limits);
+    ASSERT_GT(served.port, 0);
+    // 2,000 addresses each hold a log-in with its form sent half-way, and
+    // send it anew a second after it is let go.
+    kz::test::Flood flood(served.port, {2000, 1, "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\nD1=1",
+                                        std::chrono::milliseconds(1000), 104});
+    flood.waitUntilOpened(std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // A teacher, and a staff room of 8 behind one address, each log in, open
+    // the class page and add athletes: every page comes and every athlete is
+    // stored.
+    std::atomic<int> failed{0};
+    const auto teacher = [&](const char *from, int cls, const std::string &prefix, int athletes) {
+        const std::string login = served.fetch(post("/LOGIN", loginForm(1, cls, "3517")), from);
+        const std::string token = cookieOf(login);
+        if (login.rfind("HTTP/1.1 301", 0) != 0 || token.empty()) {
+            ++failed;
+            ADD_FAILURE() << from << " log-in: " << login.substr(0, 40);
+            return;
+        }
+        for (int i = 0; i < athletes; ++i) {
+            const std::string view = served.fetch(get("/VIEW", token), from);
+            const std::string add =
+                served.fetch(post("/ADD", "xb=1&T1=" + prefix + std::to_string(i) + "&KZ57=0&C1=3&DAKZ3=1", token), from);
+            if (!bodyOf(view).contains(QString("初一(%1)班").arg(cls)) || !isRedirect(add)) {
+                ++failed;
+                ADD_FAILURE() << from << ": " << view.substr(0, 40) << " / " << add.substr(0, 40);
+            }
+        }
+    };
+    teacher("127.3.0.1", 2, "T", 3);
+    std::vector<std::thread> staff;
+    for (int i = 0; i < 8; ++i)
+        staff.emplace_back([&, i] { teacher("127.3.0.2", 1 + 2 * (i % 2), "S" + std::to_string(i) + "-", 1); });
+    for (auto &t : staff)
+        t.join();
+    flood.stop();
+    EXPECT_EQ(failed, 0);
+    const auto stored = [&](int cls, const char *like) {
+        return served.meet.db()
+            .query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = 2 AND KZ56 = 1 AND KZ55 = ? AND KZ51 LIKE ?", {cls, like})
+            .scalar()
+            .toInt();
+    };
+    EXPECT_EQ(stored(2, "T%"), 3);
+    EXPECT_EQ(stored(1, "S%") + stored(3, "S%"), 8);
 }

@@ -1,0 +1,139 @@
+#include "flood.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace kz::test {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+}  // namespace
+
+int connectFrom(int port, const std::string &from)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<uint16_t>(port));
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof source) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::vector<HalfSent> halfSentShapes()
+{
+    const std::string field(60 * 1024, 'x');
+    std::string chunks;  // 15,000 bytes in chunks of 1,000
+    for (int i = 0; i < 15; ++i)
+        chunks += "3e8\r\n" + std::string(1000, 'c') + "\r\n";
+    return {
+        {"60 KB header fields and chunked bodies without their last chunk",
+         "POST /ADD HTTP/1.1\r\nX: " + field + "\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks},
+        {"chunked bodies without their last chunk", "POST /ADD HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks},
+        {"Content-Length bodies but for their last bytes",
+         "POST /ADD HTTP/1.1\r\nContent-Length: 16000\r\n\r\n" + std::string(15000, 'b')},
+        {"heads sent half-way", "GET /VIEW HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0"},
+    };
+}
+
+std::string Flood::address(int net, int index)
+{
+    // 250 a block: no .0 and no .255.
+    return "127." + std::to_string(net) + "." + std::to_string(index / 250) + "." + std::to_string(index % 250 + 1);
+}
+
+Flood::Flood(int port, Shape shape) : port_(port), shape_(std::move(shape)), thread_([this] { run(); }) {}
+
+Flood::~Flood() { stop(); }
+
+void Flood::stop()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool Flood::roomFor(long descriptors)
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return false;
+    if (files.rlim_cur != files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        ::getrlimit(RLIMIT_NOFILE, &files);
+    }
+    return files.rlim_cur == RLIM_INFINITY || files.rlim_cur >= static_cast<rlim_t>(descriptors);
+}
+
+bool Flood::waitUntilOpened(std::chrono::milliseconds timeout) const
+{
+    const auto end = Clock::now() + timeout;
+    while (opened_ < static_cast<long>(shape_.addresses) * shape_.each) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void Flood::run()
+{
+    struct Target {
+        std::string from;
+        Clock::time_point due;  // when a closed one opens anew
+    };
+    std::vector<Target> targets;
+    std::vector<pollfd> fds;
+    for (int a = 0; a < shape_.addresses; ++a)
+        for (int i = 0; i < shape_.each; ++i) {
+            targets.push_back({address(shape_.net, a), Clock::now()});
+            fds.push_back({-1, POLLIN, 0});
+        }
+    const auto open = [&](std::size_t i) {
+        fds[i].fd = connectFrom(port_, targets[i].from);
+        fds[i].revents = 0;
+        if (fds[i].fd < 0) {
+            targets[i].due = Clock::now() + shape_.reopen;
+            return;
+        }
+        ++opened_;
+        ::send(fds[i].fd, shape_.bytes.data(), shape_.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    };
+    while (!stop_) {
+        const auto now = Clock::now();
+        for (std::size_t i = 0; i < fds.size() && !stop_; ++i)
+            if (fds[i].fd < 0 && targets[i].due <= now)
+                open(i);
+        ::poll(fds.data(), fds.size(), 20);
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            // Answered or dropped: whatever came, the connection is done.
+            ::close(fds[i].fd);
+            fds[i].fd = -1;
+            ++ended_;
+            targets[i].due = Clock::now() + shape_.reopen;
+        }
+    }
+    for (const pollfd &p : fds)
+        if (p.fd >= 0)
+            ::close(p.fd);
+}
+
+}  // namespace kz::test

@@ -1,0 +1,70 @@
+#pragma once
+// A flood of half-sent requests, as a hostile client on a school's LAN sends
+// it: many source addresses (all of 127/8 is this machine), each keeping a
+// few connections open with the same bytes sent on each and never the rest,
+// and opening a connection anew a while after one is answered or dropped.
+// Runs on a thread of its own until stopped; sends never wait, so a server
+// that reads nothing more stalls no one here.
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kz::test {
+
+// A connection to a loopback port from a loopback address of our choice;
+// -1 when it cannot be made.
+int connectFrom(int port, const std::string &from);
+
+// The shapes of half-sent request a flood sends: each stops short of the
+// end the server waits for, holding as much as it may.
+struct HalfSent {
+    const char *what;
+    std::string bytes;
+};
+std::vector<HalfSent> halfSentShapes();
+
+class Flood {
+public:
+    struct Shape {
+        int addresses = 1;
+        int each = 1;       // connections each address keeps open
+        std::string bytes;  // sent on each, as far as the server takes them at once
+        std::chrono::milliseconds reopen{1000};
+        int net = 100;      // the addresses are 127.<net>.x.y
+    };
+
+    Flood(int port, Shape shape);
+    ~Flood();  // stops
+    Flood(const Flood &) = delete;
+    Flood &operator=(const Flood &) = delete;
+
+    // Closes every connection and ends the thread.
+    void stop();
+    // Connections made so far, and those of them the server answered or
+    // closed.
+    long opened() const { return opened_; }
+    long ended() const { return ended_; }
+    // Waits until every connection has been made once (or timeout passes).
+    bool waitUntilOpened(std::chrono::milliseconds timeout) const;
+
+    // The address of the flood's index-th address.
+    static std::string address(int net, int index);
+    // Whether this process may hold so many descriptors open at once, its
+    // soft limit raised to the hard one for them.
+    static bool roomFor(long descriptors);
+
+private:
+    void run();
+
+    int port_;
+    Shape shape_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> opened_{0};
+    std::atomic<long> ended_{0};
+    std::thread thread_;
+};
+
+}  // namespace kz::test
