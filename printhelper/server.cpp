@@ -247,6 +247,13 @@ void Server::work()
             run.folder = folder_->path() + QStringLiteral("/job-%1").arg(count);
             run.cancelled = [flag = job.cancelled] { return flag->load(); };
             run.log = &log;
+            // Its words are with the sender before the job goes on: a server
+            // killed right after leaves it knowing how far the job came.
+            run.progress = [this, id = job.id](const QString &standing) {
+                QMetaObject::invokeMethod(
+                    &context_, [this, id, standing] { receiver_->progress(id, standing); },
+                    Qt::BlockingQueuedConnection);
+            };
             QDir().mkpath(run.folder);
             failed = print(kz::printwire::split(job.text), run);
             QDir(run.folder).removeRecursively();
@@ -296,6 +303,7 @@ Handed handToServer(const QString &plainJob)
         Handed handed;
         handed.message = h.message;
         handed.log = h.log;
+        handed.progress = h.progress;
         switch (h.status) {
         case kz::ipc::HandOver::Status::Finished:
             handed.status = h.code == 0 ? Handed::Status::Printed : Handed::Status::Failed;

@@ -35,6 +35,8 @@ struct Handed {
     Status status = Status::NoServer;
     QString message;
     QString log;
+    // Lost: how far the job came as the server last said (empty: unknown).
+    QString progress;
 };
 
 // Hands the plain job to the server, starting one when none runs, and waits
