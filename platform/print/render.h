@@ -34,6 +34,10 @@ public:
         // LibreOffice started, what a first document needs loaded, and
         // answering: its first start, which makes its profile, takes long.
         int startTimeoutMs = 120000;
+        // The same for a LibreOffice started again once one has answered (its
+        // profile made), as after one that hung: that takes 1.4 to 2.7 s, so
+        // one that has not answered by then hangs itself.
+        int restartTimeoutMs = 20000;
         // One document in a LibreOffice so started, which renders a sheet
         // in well under a second: one taking longer has hung, and the
         // printing behind it should not wait minutes for it. A long
@@ -95,6 +99,7 @@ private:
     Options options_;
     QString officePath_;
     bool oneShot_ = false;
+    bool answered_ = false;  // a kept LibreOffice has said it is ready
     bool pythonChecked_ = false;
     QString python_;
     std::unique_ptr<QProcess> office_;

@@ -159,6 +159,42 @@ TEST(Renderer, ALibreOfficeThatNeverAnswersIsNamed)
     }
 }
 
+// A LibreOffice that answered once and then hangs on a document is started
+// again; one started again (its profile made) that hangs itself while
+// starting is given up within a bound of its own, named in seconds, not the
+// first start's minutes; so is the next document's, which starts it again.
+TEST(Renderer, ALibreOfficeStartedAgainThatHangsIsGivenUpWithinItsOwnBound)
+{
+    const QString bin = kz::test::freshDir(QStringLiteral("fake-office"));
+    // A bridge that is ready at its first start and answers no document;
+    // started again, it is never ready.
+    const QString starts = bin + QStringLiteral("/starts");
+    const QString bridge = script(bin, QStringLiteral("python3"),
+                                  QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\n"
+                                                 "echo start >> '%1'\n"
+                                                 "[ \"$(wc -l < '%1')\" -eq 1 ] && echo '{\"ready\": true}'\n"
+                                                 "exec sleep 600")
+                                      .arg(starts));
+    const QString dir = kz::test::freshDir(QStringLiteral("again"));
+    Renderer::Options o = options(dir);
+    o.office = script(bin, QStringLiteral("soffice.bin"), QStringLiteral("exec sleep 600"));
+    o.pythons = {bridge};
+    o.startTimeoutMs = 60000;
+    o.restartTimeoutMs = 1500;
+    o.renderTimeoutMs = 1000;
+    Renderer r(o);
+    const QString said = QStringLiteral("LibreOffice重新启动超过2秒仍未就绪，未能生成打印文档。");
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/x.pdf")).message, said);
+    EXPECT_LT(took.restart(), 20000);
+    EXPECT_EQ(kz::test::readAll(starts).count("start"), 2);
+    EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/y.pdf")).message, said);
+    EXPECT_LT(took.elapsed(), 20000);
+    EXPECT_TRUE(r.processIds().empty());
+    EXPECT_EQ(processesOf(dir), std::vector<qint64>{});
+}
+
 TEST(Renderer, WithoutUnoEachDocumentHasALibreOfficeRunOfItsOwn)
 {
     const QString dir = kz::test::freshDir(QStringLiteral("oneshot"));
