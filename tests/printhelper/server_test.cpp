@@ -26,6 +26,9 @@
 
 #include <csignal>
 #include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -378,6 +381,31 @@ TEST_F(VelpaServer, AServerKilledMidJobSaysHowManyCertificatesArePrinted)
         client.waitForFinished(5000);
         EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 15000));
     }
+}
+
+// A holder started from a thread that ends while its program runs on holds
+// all the same, past the server's idle time: its end follows its parent
+// program, not the thread that started it. Ended, its server ends when idle.
+TEST_F(VelpaServer, AWarmHolderOutlivesTheThreadThatStartedIt)
+{
+    qputenv("KZ_VELPA_IDLE_MS", "2000");
+    pid_t holder = 0;
+    std::thread([&] {
+        QByteArray program = QFile::encodeName(velpa);
+        QByteArray warm(kz::printwire::warmArgument.toLatin1());
+        QByteArray parent = QByteArray::number(::getpid());
+        char *argv[] = {program.data(), warm.data(), parent.data(), nullptr};
+        ASSERT_EQ(::posix_spawn(&holder, program.constData(), nullptr, nullptr, argv, environ), 0);
+        // It holds: its server's LibreOffice has started.
+        folderWithOffice();
+    }).join();
+    ASSERT_GT(holder, 0);
+    QThread::msleep(3000);
+    EXPECT_TRUE(kz::cupspdf::alive(holder));
+    EXPECT_EQ(servers().size(), 1u);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 30000));
 }
 
 // Held warm by a Velpa whose parent stands in for Kavora: the server starts
