@@ -155,7 +155,9 @@ protected:
     QString printedSince(const QSet<QString> &before, int count, int ms = 240000)
     {
         QString text;
-        for (const QString &pdf : queue->waitForPdfs(before, count, ms)) {
+        const QStringList pdfs = queue->waitForPdfs(before, count, ms);
+        EXPECT_EQ(pdfs.size(), count) << queue->failure().toStdString();
+        for (const QString &pdf : pdfs) {
             text += kz::cupspdf::pdfText(pdf, true);
             QFile::remove(pdf);
         }
