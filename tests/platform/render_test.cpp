@@ -42,6 +42,20 @@ std::vector<qint64> processesOf(const QString &folder)
     });
 }
 
+// A bridge that answers no document; each start leaves a line in the file
+// starts. It says it is ready at each start, or with firstOnly at its first
+// alone.
+QString silentBridge(const QString &bin, const QString &starts, bool firstOnly = false)
+{
+    const QString onlyFirst = QStringLiteral("[ \"$(wc -l < '%1')\" -eq 1 ] && ").arg(starts);
+    return script(bin, QStringLiteral("python3"),
+                  QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\n"
+                                 "echo start >> '%1'\n"
+                                 "%2echo '{\"ready\": true}'\n"
+                                 "exec sleep 600")
+                      .arg(starts, firstOnly ? onlyFirst : QString()));
+}
+
 Renderer::Options options(const QString &folder)
 {
     Renderer::Options o;
@@ -117,15 +131,8 @@ TEST(Renderer, ALibreOfficeThatEndedOrHangsIsStartedAfresh)
 TEST(Renderer, ALibreOfficeThatNeverAnswersIsNamed)
 {
     const QString bin = kz::test::freshDir(QStringLiteral("fake-office"));
-    // A bridge that says it is ready and then answers nothing; each start
-    // leaves a line in its log.
     const QString starts = bin + QStringLiteral("/starts");
-    const QString silentBridge = script(bin, QStringLiteral("python3"),
-                                        QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\n"
-                                                       "echo start >> '%1'\n"
-                                                       "echo '{\"ready\": true}'\n"
-                                                       "exec sleep 600")
-                                            .arg(starts));
+    const QString bridge = silentBridge(bin, starts);
     const struct {
         const char *body;
         QString bridge;  // empty: python3 with UNO
@@ -135,7 +142,7 @@ TEST(Renderer, ALibreOfficeThatNeverAnswersIsNamed)
     } cases[] = {
         {"exec sleep 600", QString(), "LibreOffice启动超时，未能生成打印文档。", 30000, -1},
         {"exit 1", QString(), "LibreOffice无法启动，未能生成打印文档。", 30000, -1},
-        {"exec sleep 600", silentBridge,
+        {"exec sleep 600", bridge,
          "LibreOffice生成打印文档超过10秒仍未完成（已重新启动LibreOffice再试一次），未打印。", 25000, 2},
     };
     for (const auto &c : cases) {
@@ -166,15 +173,9 @@ TEST(Renderer, ALibreOfficeThatNeverAnswersIsNamed)
 TEST(Renderer, ALibreOfficeStartedAgainThatHangsIsGivenUpWithinItsOwnBound)
 {
     const QString bin = kz::test::freshDir(QStringLiteral("fake-office"));
-    // A bridge that is ready at its first start and answers no document;
-    // started again, it is never ready.
+    // Started again, the bridge is never ready.
     const QString starts = bin + QStringLiteral("/starts");
-    const QString bridge = script(bin, QStringLiteral("python3"),
-                                  QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\n"
-                                                 "echo start >> '%1'\n"
-                                                 "[ \"$(wc -l < '%1')\" -eq 1 ] && echo '{\"ready\": true}'\n"
-                                                 "exec sleep 600")
-                                      .arg(starts));
+    const QString bridge = silentBridge(bin, starts, true);
     const QString dir = kz::test::freshDir(QStringLiteral("again"));
     Renderer::Options o = options(dir);
     o.office = script(bin, QStringLiteral("soffice.bin"), QStringLiteral("exec sleep 600"));

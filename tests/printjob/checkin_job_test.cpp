@@ -277,6 +277,14 @@ protected:
         kz::task::clearTasks();
         CheckInJob::TearDown();
     }
+    static void chooseSprint(cjinput &w)
+    {
+        w.select(w.Combo2, 1);
+        for (int i = 0; i < w.Combo3->count(); ++i)
+            if (w.Combo3->itemText(i) == QStringLiteral("初中 男子 100米 决赛"))
+                w.select(w.Combo3, i);
+        ASSERT_EQ(w.Combo3->currentText(), QStringLiteral("初中 男子 100米 决赛"));
+    }
 };
 
 TEST_F(CheckInButton, NothingChosenOnlyEnablesTheButtons)
@@ -293,27 +301,6 @@ TEST_F(CheckInButton, NothingChosenOnlyEnablesTheButtons)
     EXPECT_TRUE(w.Picture1->isHidden());
 }
 
-TEST_F(CheckInButton, WithoutAPrinterItRefusesAndEndsTheJob)
-{
-    const kz::test::FakeCups printService(kz::test::FakeCups::Behaviour::NoPrinters);
-    printService.use();
-    Script script;
-    script << kz::ui::reply(kz::ui::Answer::Ok);
-    cjinput w;
-    w.Form_Load();
-    w.select(w.Combo2, 1);
-    for (int i = 0; i < w.Combo3->count(); ++i)
-        if (w.Combo3->itemText(i) == QStringLiteral("初中 男子 100米 决赛"))
-            w.select(w.Combo3, i);
-    ASSERT_EQ(w.Combo3->currentText(), QStringLiteral("初中 男子 100米 决赛"));
-    w.Command9_Click();
-    EXPECT_EQ(script.messages(), QStringList{"本电脑未发现联机的打印机，无法打印检录表。"});
-    EXPECT_TRUE(w.Command9->isEnabled());
-    EXPECT_TRUE(w.Picture1->isHidden());
-    EXPECT_EQ(w.Image1->width(), kz::ui::FlexGrid::twipsToPixels(cjinput::printBarRest));
-    EXPECT_EQ(Module1::printpid, 0);
-}
-
 // The helpers the stand-in Velpa.dat of the program folder has seen started:
 // it notes its process id and arguments, then waits.
 class WarmHolder : public CheckInButton {
@@ -321,6 +308,7 @@ protected:
     void SetUp() override
     {
         CheckInButton::SetUp();
+        Module1::printpid = 0;  // an earlier test's job leaves its helper's id
         ASSERT_TRUE(QFileInfo(kz::test::shellScript(folder + "/Velpa.dat",
                                                     "echo \"$$ $*\" >> \"$(dirname \"$0\")/started\"\nexec sleep 600"))
                         .isExecutable());
@@ -360,14 +348,6 @@ protected:
         const QByteArray stat = kz::test::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
         return !stat.isEmpty() && !stat.mid(stat.lastIndexOf(')') + 2, 1).contains('Z');
     }
-    static void chooseSprint(cjinput &w)
-    {
-        w.select(w.Combo2, 1);
-        for (int i = 0; i < w.Combo3->count(); ++i)
-            if (w.Combo3->itemText(i) == QStringLiteral("初中 男子 100米 决赛"))
-                w.select(w.Combo3, i);
-        ASSERT_EQ(w.Combo3->currentText(), QStringLiteral("初中 男子 100米 决赛"));
-    }
 };
 
 // While the window is open and can print, a helper started with the warm
@@ -406,43 +386,47 @@ TEST_F(WarmHolder, WhileTheWindowIsOpenAHelperKeepsThePrintServerWarm)
     qunsetenv("CUPS_SERVER");
 }
 
-// A window that can print nothing starts no holder: no heats drawn, or no
-// printer the print service lists (when it opens, nor at a print job).
-TEST_F(WarmHolder, AWindowThatCanPrintNothingKeepsNoServerWarm)
+// Without a printer the job is refused and ended; a window that can print
+// nothing keeps no print server warm, neither when it opens nor at the job.
+TEST_F(WarmHolder, WithoutAPrinterItRefusesAndEndsTheJob)
 {
+    const kz::test::FakeCups printService(kz::test::FakeCups::Behaviour::NoPrinters);
+    printService.use();
+    Script script;
+    script << kz::ui::reply(kz::ui::Answer::Ok);
+    cjinput w;
+    w.Form_Load();
+    const QDeadlineTimer deadline(10000);
+    while (printService.answered() == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    EXPECT_EQ(holders(1, 1000).size(), 0u);
+    chooseSprint(w);
+    w.Command9_Click();
+    EXPECT_EQ(script.messages(), QStringList{"本电脑未发现联机的打印机，无法打印检录表。"});
+    EXPECT_TRUE(w.Command9->isEnabled());
+    EXPECT_TRUE(w.Picture1->isHidden());
+    EXPECT_EQ(w.Image1->width(), kz::ui::FlexGrid::twipsToPixels(cjinput::printBarRest));
+    EXPECT_EQ(Module1::printpid, 0);
+    EXPECT_EQ(holders(1, 1000).size(), 0u);
+    EXPECT_EQ(startedLines(), QList<QByteArray>{});
+    qunsetenv("CUPS_SERVER");
+}
+
+// Nor does one with no heats drawn, though a printer is listed.
+TEST_F(WarmHolder, AWindowWithNoHeatsKeepsNoServerWarm)
+{
+    const kz::test::FakeCups printService(kz::test::FakeCups::Behaviour::Prints);
+    printService.use();
+    const int drawn = Module1::fzzt;
+    Module1::fzzt = 0;
+    Script script;
+    script << kz::ui::reply(kz::ui::Answer::Ok);
     {
-        SCOPED_TRACE("no heats drawn");
-        const kz::test::FakeCups printService(kz::test::FakeCups::Behaviour::Prints);
-        printService.use();
-        const int drawn = Module1::fzzt;
-        Module1::fzzt = 0;
-        Script script;
-        script << kz::ui::reply(kz::ui::Answer::Ok);
-        {
-            cjinput w;
-            w.Form_Load();
-            EXPECT_EQ(holders(1, 3000).size(), 0u);
-        }
-        Module1::fzzt = drawn;
-        EXPECT_EQ(script.messages(), QStringList{"当前运动会未进行分组分道安排，没有任何比赛可以管理！"});
-    }
-    {
-        SCOPED_TRACE("no printer");
-        const kz::test::FakeCups printService(kz::test::FakeCups::Behaviour::NoPrinters);
-        printService.use();
-        Script script;
-        script << kz::ui::reply(kz::ui::Answer::Ok);
         cjinput w;
         w.Form_Load();
-        const QDeadlineTimer deadline(10000);
-        while (printService.answered() == 0 && !deadline.hasExpired())
-            QCoreApplication::processEvents();
-        EXPECT_EQ(holders(1, 1000).size(), 0u);
-        chooseSprint(w);
-        w.Command9_Click();
-        EXPECT_EQ(script.messages(), QStringList{"本电脑未发现联机的打印机，无法打印检录表。"});
-        EXPECT_EQ(holders(1, 1000).size(), 0u);
-        EXPECT_EQ(startedLines(), QList<QByteArray>{});
+        EXPECT_EQ(holders(1, 3000).size(), 0u);
     }
+    Module1::fzzt = drawn;
+    EXPECT_EQ(script.messages(), QStringList{"当前运动会未进行分组分道安排，没有任何比赛可以管理！"});
     qunsetenv("CUPS_SERVER");
 }
