@@ -12,9 +12,10 @@ namespace kz::print {
 // What went wrong, in words for the user; empty when the step worked.
 struct Failure {
     QString message;
-    // Why the print service could not be asked, without what that meant for
-    // a print ("…，未打印。"), for a caller that says what it meant in words
-    // of its own; empty for the other failures.
+    // Why the print service could not be asked, or did not answer once it
+    // had a document, without what that meant for a print ("…，未打印。",
+    // "…，可能已经打印…"), for a caller that says what it meant in words of
+    // its own; empty for the other failures.
     QString cause{};
     // The document went to CUPS whole and no answer came: it may print all
     // the same, so it is not to be taken for one that surely did not.

@@ -351,8 +351,10 @@ Failure Renderer::startKept()
 
     // A start again, its profile made, has a bound of its own: one that
     // hangs itself should not hold the job for a first start's minutes.
-    const bool again = answered_;
-    const int boundMs = again ? options_.restartTimeoutMs : options_.startTimeoutMs;
+    const bool again = firstStartMs_ >= 0;
+    const int boundMs = again ? int(std::clamp<qint64>(2 * firstStartMs_, options_.restartTimeoutMs,
+                                                       std::max(options_.restartTimeoutMs, options_.startTimeoutMs)))
+                              : options_.startTimeoutMs;
     bridge_ = std::make_unique<QProcess>();
     bridge_->setChildProcessModifier(diesWithParent());
     const int seconds = boundMs / 1000 + 5;
@@ -375,7 +377,8 @@ Failure Renderer::startKept()
         }
         while (bridge_->canReadLine()) {
             if (QJsonDocument::fromJson(bridge_->readLine()).object().value(QStringLiteral("ready")).toBool()) {
-                answered_ = true;
+                if (!again)
+                    firstStartMs_ = boundMs - deadline.remainingTime();
                 return {};
             }
         }

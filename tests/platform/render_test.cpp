@@ -43,17 +43,16 @@ std::vector<qint64> processesOf(const QString &folder)
 }
 
 // A bridge that answers no document; each start leaves a line in the file
-// starts. It says it is ready at each start, or with firstOnly at its first
-// alone.
-QString silentBridge(const QString &bin, const QString &starts, bool firstOnly = false)
+// starts, runs the shell text beforeReady, then says it is ready.
+QString silentBridge(const QString &bin, const QString &starts, const QString &beforeReady = QString())
 {
-    const QString onlyFirst = QStringLiteral("[ \"$(wc -l < '%1')\" -eq 1 ] && ").arg(starts);
     return script(bin, QStringLiteral("python3"),
                   QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\n"
                                  "echo start >> '%1'\n"
-                                 "%2echo '{\"ready\": true}'\n"
+                                 "%2\n"
+                                 "echo '{\"ready\": true}'\n"
                                  "exec sleep 600")
-                      .arg(starts, firstOnly ? onlyFirst : QString()));
+                      .arg(starts, beforeReady));
 }
 
 Renderer::Options options(const QString &folder)
@@ -175,7 +174,8 @@ TEST(Renderer, ALibreOfficeStartedAgainThatHangsIsGivenUpWithinItsOwnBound)
     const QString bin = kz::test::freshDir(QStringLiteral("fake-office"));
     // Started again, the bridge is never ready.
     const QString starts = bin + QStringLiteral("/starts");
-    const QString bridge = silentBridge(bin, starts, true);
+    const QString bridge =
+        silentBridge(bin, starts, QStringLiteral("[ \"$(wc -l < '%1')\" -eq 1 ] || exec sleep 600").arg(starts));
     const QString dir = kz::test::freshDir(QStringLiteral("again"));
     Renderer::Options o = options(dir);
     o.office = script(bin, QStringLiteral("soffice.bin"), QStringLiteral("exec sleep 600"));
@@ -194,6 +194,25 @@ TEST(Renderer, ALibreOfficeStartedAgainThatHangsIsGivenUpWithinItsOwnBound)
     EXPECT_LT(took.elapsed(), 20000);
     EXPECT_TRUE(r.processIds().empty());
     EXPECT_EQ(processesOf(dir), std::vector<qint64>{});
+}
+
+// On a machine whose first start was slow a start again may take as long:
+// its bound is twice the first start's when that is more.
+TEST(Renderer, AfterASlowFirstStartAStartAgainMayTakeAsLong)
+{
+    const QString bin = kz::test::freshDir(QStringLiteral("slow-office"));
+    const QString starts = bin + QStringLiteral("/starts");
+    const QString dir = kz::test::freshDir(QStringLiteral("slow"));
+    Renderer::Options o = options(dir);
+    o.office = script(bin, QStringLiteral("soffice.bin"), QStringLiteral("exec sleep 600"));
+    o.pythons = {silentBridge(bin, starts, QStringLiteral("sleep 2"))};
+    o.restartTimeoutMs = 1000;
+    o.renderTimeoutMs = 3000;  // more than the sample's 1 s per 5 KB
+    Renderer r(o);
+    // Started again after the hung document, it answers and hangs as well.
+    EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/x.pdf")).message,
+              QStringLiteral("LibreOffice生成打印文档超过3秒仍未完成（已重新启动LibreOffice再试一次），未打印。"));
+    EXPECT_EQ(kz::test::readAll(starts).count("start"), 2);
 }
 
 TEST(Renderer, WithoutUnoEachDocumentHasALibreOfficeRunOfItsOwn)
