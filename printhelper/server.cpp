@@ -18,12 +18,12 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <deque>
 #include <map>
 #include <mutex>
-#include <cerrno>
 #include <poll.h>
 #include <set>
 #include <sys/syscall.h>

@@ -167,11 +167,11 @@ QString findOffice()
 Failure notFound() { return {QStringLiteral("未找到LibreOffice，无法生成打印文档。请安装LibreOffice。")}; }
 Failure cannotStart() { return {QStringLiteral("LibreOffice无法启动，未能生成打印文档。")}; }
 
-// A document not rendered within ms, twice: the second time by a
-// LibreOffice started afresh.
 // A bound in whole seconds, as the messages name it.
 int wholeSeconds(int ms) { return std::max(1, (ms + 999) / 1000); }
 
+// A document not rendered within ms, twice: the second time by a
+// LibreOffice started afresh.
 Failure hungMessage(int ms)
 {
     return {QStringLiteral("LibreOffice生成打印文档超过%1秒仍未完成（已重新启动LibreOffice再试一次），未打印。")
@@ -351,10 +351,10 @@ Failure Renderer::startKept()
 
     // A start again, its profile made, has a bound of its own: one that
     // hangs itself should not hold the job for a first start's minutes.
-    const bool again = firstStartMs_ >= 0;
-    const int boundMs = again ? int(std::clamp<qint64>(2 * firstStartMs_, options_.restartTimeoutMs,
-                                                       std::max(options_.restartTimeoutMs, options_.startTimeoutMs)))
-                              : options_.startTimeoutMs;
+    const bool startAgain = firstStartMs_ >= 0;
+    const qint64 longest = std::max(options_.restartTimeoutMs, options_.startTimeoutMs);
+    const int boundMs = startAgain ? int(std::clamp<qint64>(2 * firstStartMs_, options_.restartTimeoutMs, longest))
+                                   : options_.startTimeoutMs;
     bridge_ = std::make_unique<QProcess>();
     bridge_->setChildProcessModifier(diesWithParent());
     const int seconds = boundMs / 1000 + 5;
@@ -377,7 +377,7 @@ Failure Renderer::startKept()
         }
         while (bridge_->canReadLine()) {
             if (QJsonDocument::fromJson(bridge_->readLine()).object().value(QStringLiteral("ready")).toBool()) {
-                if (!again)
+                if (!startAgain)
                     firstStartMs_ = boundMs - deadline.remainingTime();
                 return {};
             }
@@ -404,7 +404,7 @@ Failure Renderer::startKept()
         }
         if (deadline.hasExpired()) {
             killAll();
-            if (again)
+            if (startAgain)
                 return {QStringLiteral("LibreOffice重新启动超过%1秒仍未就绪，未能生成打印文档。").arg(wholeSeconds(boundMs))};
             return {QStringLiteral("LibreOffice启动超时，未能生成打印文档。")};
         }
