@@ -7,6 +7,7 @@
 #include "desktop/guard.h"
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
+#include "desktop/printmod.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
@@ -236,7 +237,11 @@ void cjinput::Form_Load()
 
     if (const auto copies = kz::competition::scoreSheetCopies(Module1::db()))
         Label6->setText(QString::number(*copies) + QStringLiteral("份"));
-    keepPrintServerWarm();
+    // The printers are read behind the window's back: it opens at once.
+    if (Module1::fzzt != 0)
+        printmod::readPrintersLater(this, [this](const printmod::Printers &read) {
+            kz::desktop::runGuarded([&] { keepPrintServerWarm(read.list); });
+        });
 }
 
 void cjinput::Form_QueryUnload()

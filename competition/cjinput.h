@@ -143,6 +143,12 @@ public:
     // (Enau2: all but 检录表).
     void Enau1();
     void Enau2();
+    // The print helper's server kept warm while the window is open (task
+    // 20), started from here alone: given each printer list the window reads
+    // (as it opens, and for each print job), it holds the server while the
+    // window can print (heats drawn, a printer listed), and starts a holder
+    // again when the last one has ended.
+    void keepPrintServerWarm(const QString &printers);
     void Form_QueryUnload();
 
     // Selects an item by code and runs the list's Click handler, as the
@@ -170,8 +176,5 @@ private:
     bool ticked(int row) const;
     bool correctable() const;
     bool committing_ = false;
-    // The print helper's server kept warm while the window is open (task
-    // 20); started again by a print button when its holder has ended.
-    void keepPrintServerWarm();
     std::shared_ptr<kz::task::PrintServerHold> printServer_;
 };

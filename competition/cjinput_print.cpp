@@ -70,6 +70,7 @@ void runPrintJob(cjinput &w, typename Job::In input, bool keepCheckInOff)
     kz::task::OutputOf<Job> out;
     try {
         const printmod::Printers printers = printmod::readPrinters();
+        w.keepPrintServerWarm(printers.list);
         input.printers = printers.list;
         input.printersFailure = printers.failure;
         out = Module1::performTask(*task, busy, input);
@@ -85,8 +86,11 @@ void runPrintJob(cjinput &w, typename Job::In input, bool keepCheckInOff)
 
 }  // namespace
 
-void cjinput::keepPrintServerWarm()
+void cjinput::keepPrintServerWarm(const QString &printers)
 {
+    // A window that can print nothing needs no LibreOffice kept running.
+    if (Module1::fzzt == 0 || printers.isEmpty())
+        return;
     if (printServer_ && printServer_->holds())
         return;
     printServer_.reset();
@@ -116,7 +120,6 @@ void cjinput::Enau1()
 void cjinput::Command9_Click()
 {
     Command9->setEnabled(false);
-    keepPrintServerWarm();
     const int i = chosen();
     if (i < 0) {
         Enau1();
@@ -143,7 +146,6 @@ void cjinput::Command9_Click()
 void cjinput::Command10_Click()
 {
     Command10->setEnabled(false);
-    keepPrintServerWarm();
     const int i = chosen();
     if (i < 0) {
         Enau1();
@@ -175,7 +177,6 @@ void cjinput::Command10_Click()
 
 void cjinput::Command11_Click()
 {
-    keepPrintServerWarm();
     const int i = chosen();
     if (i < 0) {
         Enau1();

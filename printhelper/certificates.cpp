@@ -175,28 +175,47 @@ void CertificateFiller::fill(const CertificateJob &job, const QStringList &cells
 
 namespace {
 
+// The athlete (a mixed team: the class) of certificate r, as "（…）", for
+// the teacher to find it by.
+QString whoOf(const CertificateJob &job, std::size_t r)
+{
+    QString who;
+    if (r < job.records.size())
+        if (const auto &cells = job.records[r])
+            who = (job.mixedTeam ? cells->value(1) : cells->value(1) + QLatin1Char(' ') + cells->value(2)).trimmed();
+    return who.isEmpty() ? QString() : QStringLiteral("（%1）").arg(who);
+}
+
 // For a job of several certificates that ended at certificate `stopped`
 // (0-based) after `printed` were printed: how many were printed and from
 // which certificate (and athlete) on the rest were not, so that only those
-// are printed again; empty for a job of one.
-QString stoppedAt(const CertificateJob &job, std::size_t stopped, int printed)
+// are printed again; empty for a job of one. With `unsure`, certificate
+// `stopped` went to the print service whole and no answer came: it is named
+// as one to look for at the printer, and the rest counted after it.
+QString stoppedAt(const CertificateJob &job, std::size_t stopped, int printed, bool unsure = false)
 {
     const std::size_t total = job.records.size();
-    if (total < 2 || stopped >= total)
+    if (total < 2)
         return QString();
-    if (printed == 0)
-        return QStringLiteral("共%1张奖状，都未打印。").arg(total);
-    // The athlete (a mixed team: the class) the teacher ticks again from.
-    QString who;
-    if (const auto &cells = job.records[stopped])
-        who = job.mixedTeam ? cells->value(1) : cells->value(1) + QLatin1Char(' ') + cells->value(2);
-    const std::size_t rest = total - stopped;
-    return QStringLiteral("共%1张奖状，已打印%2张；从第%3张%4起的%5张未打印，只需重新打印这%5张。")
-        .arg(total)
-        .arg(printed)
-        .arg(stopped + 1)
-        .arg(who.trimmed().isEmpty() ? QString() : QStringLiteral("（%1）").arg(who.trimmed()))
-        .arg(rest);
+    if (stopped >= total)
+        return QStringLiteral("共%1张奖状，都已打印。").arg(total);
+    if (!unsure) {
+        if (printed == 0)
+            return QStringLiteral("共%1张奖状，都未打印。").arg(total);
+        const std::size_t rest = total - stopped;
+        return QStringLiteral("共%1张奖状，已打印%2张；从第%3张%4起的%5张未打印，只需重新打印这%5张。")
+            .arg(total)
+            .arg(printed)
+            .arg(stopped + 1)
+            .arg(whoOf(job, stopped))
+            .arg(rest);
+    }
+    QString said = printed == 0 ? QStringLiteral("共%1张奖状，").arg(total)
+                                : QStringLiteral("共%1张奖状，已打印%2张；").arg(total).arg(printed);
+    said += QStringLiteral("第%1张可能已经打印，请先查看打印机%2").arg(stopped + 1).arg(whoOf(job, stopped));
+    if (const std::size_t rest = total - stopped - 1; rest > 0)
+        said += QStringLiteral("；从第%1张%2起的%3张未打印").arg(stopped + 2).arg(whoOf(job, stopped + 1)).arg(rest);
+    return said + QStringLiteral("。");
 }
 
 }  // namespace
@@ -224,13 +243,16 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
     QStringList problems;
     std::size_t r = 0;
     int printed = 0;
-    // The job ends at certificate r: the cause, then what was printed.
-    const auto stop = [&](const QString &cause) {
+    // The job ends at certificate r: the cause, then what was printed. With
+    // `unsure`, certificate r went to the print service whole.
+    const auto stop = [&](const QString &cause, bool unsure = false) {
         problems << cause;
-        if (const QString where = stoppedAt(job, r, printed); !where.isEmpty())
+        if (const QString where = stoppedAt(job, r, printed, unsure); !where.isEmpty())
             problems << where;
         return problems.join(QLatin1Char('\n'));
     };
+    // Should this process end before the job does, its sender says this.
+    run.report(stoppedAt(job, 0, 0));
     try {
         kz::word::OpenedDocument doc = kz::word::OpenedDocument::open(copy);
         CertificateFiller filler;
@@ -252,9 +274,16 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
             if (run.isCancelled())
                 return stop(cancelledMessage());
             int jobId = 0;
-            if (const auto failed = kz::print::printPdf(pdf, job.printer, 1, QStringLiteral("奖状%1").arg(r + 1), jobId))
+            // From the moment its document goes, this certificate may print.
+            const auto handing = [&] { run.report(stoppedAt(job, r, printed, true)); };
+            if (const auto failed =
+                    kz::print::printPdf(pdf, job.printer, 1, QStringLiteral("奖状%1").arg(r + 1), jobId, handing)) {
+                if (failed.handed && job.records.size() > 1)
+                    return stop(failed.cause + QStringLiteral("。"), true);
                 return stop(failed.message);
+            }
             ++printed;
+            run.report(stoppedAt(job, r + 1, printed));
             run.note(QStringLiteral("Velpa: certificate %1, CUPS job %2").arg(r + 1).arg(jobId));
             // Done with: a long job keeps only what it still needs.
             QFile::remove(docx);

@@ -58,7 +58,9 @@ QString certificateDate(const QDate &date);
 
 // The builder of the token "RKLAqxJJNW". programDir holds the templates; a
 // job of several that fails part-way says how many were printed and from
-// which certificate and athlete on the rest were not.
+// which certificate and athlete on the rest were not, naming as such a
+// certificate that went to the print service whole without an answer (it
+// may have printed). The run hears the same as the job goes on.
 QString printjiangzhuang(const JobTree &job, const QString &programDir, const QDate &today, const PrintRun &run);
 // The same in a print run of its own.
 QString printjiangzhuang(const JobTree &job, const QString &programDir, const QDate &today);

@@ -77,6 +77,8 @@ int handOverOrRun(const std::optional<QString> &plainJob)
             std::fprintf(stderr, "%s\n", handed.log.toUtf8().constData());
         return fail(handed.message);
     case Handed::Status::Lost:
+        if (!handed.progress.isEmpty())
+            return fail(QStringLiteral("打印助手在打印这份任务时意外结束。\n") + handed.progress);
         return fail(QStringLiteral("打印助手在打印这份任务时意外结束，可能没有全部打印。"));
     case Handed::Status::NoServer:
         break;

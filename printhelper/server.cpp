@@ -18,13 +18,16 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <poll.h>
 #include <set>
-#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kz::printhelper {
@@ -247,6 +250,13 @@ void Server::work()
             run.folder = folder_->path() + QStringLiteral("/job-%1").arg(count);
             run.cancelled = [flag = job.cancelled] { return flag->load(); };
             run.log = &log;
+            // Its words are with the sender before the job goes on: a server
+            // killed right after leaves it knowing how far the job came.
+            run.progress = [this, id = job.id](const QString &standing) {
+                QMetaObject::invokeMethod(
+                    &context_, [this, id, standing] { receiver_->progress(id, standing); },
+                    Qt::BlockingQueuedConnection);
+            };
             QDir().mkpath(run.folder);
             failed = print(kz::printwire::split(job.text), run);
             QDir(run.folder).removeRecursively();
@@ -296,6 +306,7 @@ Handed handToServer(const QString &plainJob)
         Handed handed;
         handed.message = h.message;
         handed.log = h.log;
+        handed.progress = h.progress;
         switch (h.status) {
         case kz::ipc::HandOver::Status::Finished:
             handed.status = h.code == 0 ? Handed::Status::Printed : Handed::Status::Failed;
@@ -326,11 +337,26 @@ int serve()
 
 int keepWarm(qint64 parent)
 {
-    // Killed with its parent, even one killed outright; a parent already
-    // gone by then is caught by the second check.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (parent <= 0 || ::getppid() != pid_t(parent))
-        return 0;
+        return 0;  // its parent is gone already
+    // It ends when its parent process ends, killed outright too, whichever of
+    // the parent's threads started it (a death signal would follow that
+    // thread): the parent is watched as a process.
+    std::thread([parent] {
+        const int process = int(::syscall(SYS_pidfd_open, pid_t(parent), 0));
+        // Still its child with the descriptor open: the descriptor is the
+        // parent's, not a later process's under the same number.
+        if (process >= 0 && ::getppid() == pid_t(parent)) {
+            pollfd watch{process, POLLIN, 0};
+            while (::poll(&watch, 1, -1) < 0 && errno == EINTR) {
+            }
+        } else {
+            // No process descriptor (an older kernel): it looks often.
+            while (::getppid() == pid_t(parent))
+                ::usleep(200000);
+        }
+        ::_exit(0);
+    }).detach();
     // Returns when the server has ended (or none could be started).
     handToServer(warmRequest);
     return 0;

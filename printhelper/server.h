@@ -16,7 +16,8 @@
 // argument holds the server: it starts one when none runs, the server starts
 // its LibreOffice at once and does not end for idleness while a holder is
 // connected. The holder ends with the program that started it (killed with
-// it too) and when the server ends.
+// it too, whichever of its threads started the holder) and when the server
+// ends.
 
 #include <QString>
 
@@ -35,6 +36,8 @@ struct Handed {
     Status status = Status::NoServer;
     QString message;
     QString log;
+    // Lost: how far the job came as the server last said (empty: unknown).
+    QString progress;
 };
 
 // Hands the plain job to the server, starting one when none runs, and waits
@@ -47,7 +50,8 @@ int serve();
 
 // Holds the server warm (starting one when none runs) for as long as this
 // process and its parent, whose process id is given, run, and the server
-// does; gives the exit code.
+// does; gives the exit code. The parent is watched as a process, not through
+// a death signal, which would follow the thread that started this one.
 int keepWarm(qint64 parent);
 
 }  // namespace kz::printhelper

@@ -44,8 +44,17 @@ struct PrintRun {
     std::function<bool()> cancelled;
     // Lines for whoever started the helper from a terminal (may be null).
     QStringList *log = nullptr;
+    // Told, as a job goes on, what its sender is to say of it should this
+    // process end before the job does (may be empty); returns once that
+    // has reached the sender.
+    std::function<void(const QString &)> progress;
 
     bool isCancelled() const { return cancelled && cancelled(); }
+    void report(const QString &standing) const
+    {
+        if (progress && !standing.isEmpty())
+            progress(standing);
+    }
     void note(const QString &line) const
     {
         if (log)

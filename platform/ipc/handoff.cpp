@@ -14,11 +14,13 @@ namespace kz::ipc {
 namespace {
 
 // The frames. Sender: the magic, then the job as length and UTF-8 bytes.
-// Receiver: Taken; later Finished, the code, the message and the log (each a
-// length and UTF-8 bytes).
+// Receiver: Taken; any number of Progress, each with its words; last
+// Finished, the code, the message and the log (texts each a length and UTF-8
+// bytes).
 constexpr quint32 jobMagic = 0x4B5A564Au;  // "KZVJ"
 constexpr quint8 takenFrame = 1;
 constexpr quint8 finishedFrame = 2;
+constexpr quint8 progressFrame = 3;
 constexpr quint32 maxJobBytes = 64u << 20;
 
 QByteArray text(const QString &s)
@@ -149,6 +151,19 @@ void JobReceiver::readFrom(quint64 id)
     received_(id, job);
 }
 
+void JobReceiver::progress(quint64 id, const QString &standing)
+{
+    const auto it = connections_.find(id);
+    if (it == connections_.end() || it->second->state != Connection::State::Taken)
+        return;
+    QLocalSocket *socket = it->second->socket;
+    socket->write(QByteArray(1, char(progressFrame)) + text(standing));
+    // In the socket, not in our buffer: a kill right after does not lose it.
+    while (socket->bytesToWrite() > 0 && socket->state() == QLocalSocket::ConnectedState)
+        if (!socket->waitForBytesWritten(1000))
+            break;
+}
+
 void JobReceiver::finish(quint64 id, int code, const QString &message, const QString &log)
 {
     const auto it = connections_.find(id);
@@ -190,11 +205,13 @@ HandOver handOver(const QString &path, const QString &job, int takenTimeoutMs)
     socket.flush();
 
     QByteArray buffer;
+    // What came within ms; also what came with the receiver's going away.
     const auto more = [&](int ms) {
-        if (!socket.bytesAvailable() && !socket.waitForReadyRead(ms))
-            return false;
-        buffer += socket.readAll();
-        return true;
+        if (!socket.bytesAvailable())
+            socket.waitForReadyRead(ms);
+        const QByteArray got = socket.readAll();
+        buffer += got;
+        return !got.isEmpty();
     };
     while (buffer.isEmpty()) {
         if (!more(takenTimeoutMs)) {
@@ -207,20 +224,33 @@ HandOver handOver(const QString &path, const QString &job, int takenTimeoutMs)
     buffer.remove(0, 1);
     r.status = HandOver::Status::Lost;
     for (;;) {
-        if (buffer.size() >= 5 && quint8(buffer[0]) == finishedFrame) {
+        // The whole frames in, in order; a part of one waits for the rest.
+        while (!buffer.isEmpty()) {
+            const quint8 kind = quint8(buffer[0]);
+            qsizetype at = 1;
+            if (kind == progressFrame) {
+                QString standing;
+                if (!takeText(buffer, at, standing))
+                    break;
+                r.progress = standing;
+                buffer.remove(0, at);
+                continue;
+            }
+            if (kind != finishedFrame)
+                return r;  // not a frame of ours
+            if (buffer.size() < 5)
+                break;
             qint32 code = 0;
             QDataStream(buffer.mid(1, 4)) >> code;
-            qsizetype at = 5;
+            at = 5;
             QString message, log;
-            if (takeText(buffer, at, message) && takeText(buffer, at, log)) {
-                r.status = HandOver::Status::Finished;
-                r.code = code;
-                r.message = message;
-                r.log = log;
-                return r;
-            }
-        } else if (!buffer.isEmpty()) {
-            return r;  // not a frame of ours
+            if (!takeText(buffer, at, message) || !takeText(buffer, at, log))
+                break;
+            r.status = HandOver::Status::Finished;
+            r.code = code;
+            r.message = message;
+            r.log = log;
+            return r;
         }
         // The job may take long; only its receiver's going away ends the wait.
         if (socket.state() != QLocalSocket::ConnectedState && !socket.bytesAvailable())

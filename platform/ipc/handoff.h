@@ -3,10 +3,11 @@
 // a local socket in the user's runtime folder (closed to everyone else), and
 // each end checks that the other runs as the same user.
 //
-// The sender writes its job; the receiver says at once that it took it, and
-// later how it ended (a code and a message, with lines for a log). A sender
-// whose job was not taken may send it again elsewhere: nothing was done with
-// it.
+// The sender writes its job; the receiver says at once that it took it,
+// meanwhile what the sender is to say should the receiver go away before the
+// end, and later how it ended (a code and a message, with lines for a log). A
+// sender whose job was not taken may send it again elsewhere: nothing was
+// done with it.
 
 #include <QString>
 
@@ -36,6 +37,10 @@ public:
     bool listen(const QString &path);
     // Stops taking new senders (the socket file goes); taken jobs stay.
     void close();
+    // Tells the job's sender what to say of the job should this receiver go
+    // away before finishing it; returns once the words are on their way
+    // (they reach the sender even if this process ends right after).
+    void progress(quint64 id, const QString &standing);
     // Tells the job's sender how it ended and lets it go.
     void finish(quint64 id, int code, const QString &message, const QString &log);
     // Senders connected, with or without a job taken.
@@ -64,6 +69,8 @@ struct HandOver {
     int code = 0;
     QString message;
     QString log;
+    // Lost: the last words the receiver gave for that case (empty: none).
+    QString progress;
 };
 
 // Sends the job to the receiver at the socket path and waits until it ends.

@@ -121,7 +121,7 @@ Failure withDestination(const QString &printer, Use use)
     if (!dest)
         return printer.isEmpty() ? Failure{QStringLiteral("本电脑没有默认打印机，未打印。")} : noSuchPrinter(printer);
     Failure failure = use(server, *dest);
-    if (failure && server.timedOut())
+    if (failure && !failure.handed && server.timedOut())
         failure = noAnswer();
     return failure;
 }
@@ -162,20 +162,63 @@ Failure checkPrinter(const QString &printer)
     return withDestination(printer, [](Server &, const cups_dest_t &) { return Failure{}; });
 }
 
-Failure printPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId)
+Failure printPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId,
+                 const std::function<void()> &handing)
 {
     jobId = 0;
     return withDestination(printer, [&](Server &server, const cups_dest_t &dest) {
-        cups_option_t *options = nullptr;
-        const QByteArray count = QByteArray::number(qMax(1, copies));
-        int nOptions = cupsAddOption("copies", count.constData(), 0, &options);
-        jobId = cupsPrintFile2(server.http(), dest.name, QFile::encodeName(pdf).constData(),
-                               title.toUtf8().constData(), nOptions, options);
-        cupsFreeOptions(nOptions, options);
-        if (jobId <= 0)
+        QFile file(pdf);
+        if (!file.open(QIODevice::ReadOnly))
+            return Failure{QStringLiteral("打印文档“%1”无法读取，未打印。").arg(pdf)};
+        http_t *http = server.http();
+        const auto refused = [&dest] {
             return Failure{QStringLiteral("打印机“%1”拒绝了打印任务：%2")
                                .arg(QString::fromUtf8(dest.name), QString::fromUtf8(cupsLastErrorString()))};
-        return Failure{};
+        };
+        cups_option_t *options = nullptr;
+        const QByteArray count = QByteArray::number(qMax(1, copies));
+        const int nOptions = cupsAddOption("copies", count.constData(), 0, &options);
+        const QByteArray name = title.toUtf8();
+        jobId = cupsCreateJob(http, dest.name, name.constData(), nOptions, options);
+        cupsFreeOptions(nOptions, options);
+        if (jobId <= 0)
+            return refused();
+        // A job without its document prints nothing; one whose document did
+        // not go whole is taken back while the server still answers.
+        const auto notSent = [&] {
+            const Failure f = refused();
+            if (!server.timedOut())
+                cupsCancelJob2(http, dest.name, jobId, 0);
+            return f;
+        };
+        if (handing)
+            handing();
+        if (cupsStartDocument(http, dest.name, jobId, name.constData(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
+            return notSent();
+        QByteArray chunk(64 * 1024, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = file.read(chunk.data(), chunk.size());
+            if (n < 0)
+                return notSent();
+            if (n == 0)
+                break;
+            if (cupsWriteRequestData(http, chunk.constData(), size_t(n)) != HTTP_STATUS_CONTINUE)
+                return notSent();
+        }
+        // Every byte is on its way: whatever follows, CUPS may print it,
+        // unless it answers that it will not.
+        const QByteArray resource = "/printers/" + QByteArray(dest.name);
+        ipp_t *answer = cupsGetResponse(http, resource.constData());
+        const bool answered = answer != nullptr;
+        const ipp_status_t status = answered ? ippGetStatusCode(answer) : IPP_STATUS_ERROR_INTERNAL;
+        ippDelete(answer);
+        if (answered && status <= IPP_STATUS_OK_EVENTS_COMPLETE)
+            return Failure{};
+        if (!answered && (server.timedOut() || httpGetStatus(http) == HTTP_STATUS_ERROR)) {
+            const QString cause = QStringLiteral("打印服务（CUPS）收下打印文档后没有应答");
+            return Failure{cause + QStringLiteral("，可能已经打印，请先查看打印机。"), cause, true};
+        }
+        return refused();
     });
 }
 

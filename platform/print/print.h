@@ -5,15 +5,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kz::print {
 
 // What went wrong, in words for the user; empty when the step worked.
 struct Failure {
     QString message;
-    // Why the print service could not be asked, without what that meant for
-    // a print ("…，未打印。"), for a caller that says what it meant in words
-    // of its own; empty for the other failures.
+    // Why the print service could not be asked, or did not answer once it
+    // had a document, without what that meant for a print ("…，未打印。",
+    // "…，可能已经打印…"), for a caller that says what it meant in words of
+    // its own; empty for the other failures.
     QString cause{};
+    // The document went to CUPS whole and no answer came: it may print all
+    // the same, so it is not to be taken for one that surely did not.
+    bool handed = false;
     explicit operator bool() const { return !message.isEmpty(); }
 };
 
@@ -38,7 +44,11 @@ QStringList printers();
 Failure checkPrinter(const QString &printer);
 
 // Sends a PDF to a printer that CUPS lists (empty name: the CUPS default
-// printer) with the number of copies. jobId receives the CUPS job id.
-Failure printPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId);
+// printer) with the number of copies. jobId receives the CUPS job id. The
+// job is created first and the document sent after it: until the document
+// is on its way nothing can print, and `handing`, when given, is called just
+// before it goes. A failure after the document went whole is `handed`.
+Failure printPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId,
+                 const std::function<void()> &handing = {});
 
 }  // namespace kz::print

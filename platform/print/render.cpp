@@ -167,12 +167,15 @@ QString findOffice()
 Failure notFound() { return {QStringLiteral("未找到LibreOffice，无法生成打印文档。请安装LibreOffice。")}; }
 Failure cannotStart() { return {QStringLiteral("LibreOffice无法启动，未能生成打印文档。")}; }
 
+// A bound in whole seconds, as the messages name it.
+int wholeSeconds(int ms) { return std::max(1, (ms + 999) / 1000); }
+
 // A document not rendered within ms, twice: the second time by a
 // LibreOffice started afresh.
 Failure hungMessage(int ms)
 {
     return {QStringLiteral("LibreOffice生成打印文档超过%1秒仍未完成（已重新启动LibreOffice再试一次），未打印。")
-                .arg(std::max(1, (ms + 999) / 1000))};
+                .arg(wholeSeconds(ms))};
 }
 
 QString profileUrlOf(const QString &workFolder)
@@ -346,9 +349,15 @@ Failure Renderer::startKept()
     if (const Failure f = startOffice(accept))
         return f;
 
+    // A start again, its profile made, has a bound of its own: one that
+    // hangs itself should not hold the job for a first start's minutes.
+    const bool startAgain = firstStartMs_ >= 0;
+    const qint64 longest = std::max(options_.restartTimeoutMs, options_.startTimeoutMs);
+    const int boundMs = startAgain ? int(std::clamp<qint64>(2 * firstStartMs_, options_.restartTimeoutMs, longest))
+                                   : options_.startTimeoutMs;
     bridge_ = std::make_unique<QProcess>();
     bridge_->setChildProcessModifier(diesWithParent());
-    const int seconds = options_.startTimeoutMs / 1000 + 5;
+    const int seconds = boundMs / 1000 + 5;
     bridge_->start(python_, {QStringLiteral("-c"), QString::fromUtf8(bridgeScript), pipeName(), QString::number(seconds),
                              options_.workFolder + QStringLiteral("/lo-tmp")});
     if (!bridge_->waitForStarted(30000)) {
@@ -359,7 +368,7 @@ Failure Renderer::startKept()
     if (abandoned_)
         ::kill(pid_t(bridgePid_.load()), SIGKILL);
 
-    const QDeadlineTimer deadline(options_.startTimeoutMs);
+    const QDeadlineTimer deadline(boundMs);
     int restarts = 0;
     for (;;) {
         if (abandoned_) {
@@ -367,8 +376,11 @@ Failure Renderer::startKept()
             return cannotStart();
         }
         while (bridge_->canReadLine()) {
-            if (QJsonDocument::fromJson(bridge_->readLine()).object().value(QStringLiteral("ready")).toBool())
+            if (QJsonDocument::fromJson(bridge_->readLine()).object().value(QStringLiteral("ready")).toBool()) {
+                if (!startAgain)
+                    firstStartMs_ = boundMs - deadline.remainingTime();
                 return {};
+            }
         }
         if (ended(*office_)) {
             const bool again = office_->exitStatus() == QProcess::NormalExit && office_->exitCode() == restartRequested;
@@ -392,6 +404,8 @@ Failure Renderer::startKept()
         }
         if (deadline.hasExpired()) {
             killAll();
+            if (startAgain)
+                return {QStringLiteral("LibreOffice重新启动超过%1秒仍未就绪，未能生成打印文档。").arg(wholeSeconds(boundMs))};
             return {QStringLiteral("LibreOffice启动超时，未能生成打印文档。")};
         }
         bridge_->waitForReadyRead(50);

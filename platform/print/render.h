@@ -34,6 +34,12 @@ public:
         // LibreOffice started, what a first document needs loaded, and
         // answering: its first start, which makes its profile, takes long.
         int startTimeoutMs = 120000;
+        // The same for a LibreOffice started again once one has answered (its
+        // profile made), as after one that hung: that takes a few seconds, so
+        // one that has not answered by then hangs itself. On a machine whose
+        // first start was slow, twice that first start when it is more (at
+        // most startTimeoutMs).
+        int restartTimeoutMs = 20000;
         // One document in a LibreOffice so started, which renders a sheet
         // in well under a second: one taking longer has hung, and the
         // printing behind it should not wait minutes for it. A long
@@ -95,6 +101,7 @@ private:
     Options options_;
     QString officePath_;
     bool oneShot_ = false;
+    qint64 firstStartMs_ = -1;  // how long the first kept LibreOffice took to answer; -1: none has
     bool pythonChecked_ = false;
     QString python_;
     std::unique_ptr<QProcess> office_;

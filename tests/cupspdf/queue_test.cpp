@@ -4,14 +4,20 @@
 #include "cupspdf.h"
 #include "testenv.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QPdfWriter>
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -73,4 +79,85 @@ TEST(CupsPdfQueue, TakesAndRemovesThePdfsOfItsOwnJobsAlone)
         EXPECT_TRUE(QFileInfo::exists(other)) << other.toStdString();
         QFile::remove(other);
     }
+}
+
+// A job CUPS cannot print (a "PDF" its filters refuse) ends the wait for its
+// PDF at once, with CUPS's reason and its filters' words, not after the
+// minutes the wait was given; a later wait has no news of it.
+TEST(CupsPdfQueue, AJobCupsWillNotPrintEndsTheWaitWithItsReason)
+{
+    auto queue = std::make_unique<kz::cupspdf::Queue>();
+    const kz::cupspdf::TestStart started = kz::cupspdf::startForTests(*queue, kz::test::freshDir(QStringLiteral("fonts")));
+    if (!started.skipReason.empty())
+        GTEST_SKIP() << "Skipped: " << started.skipReason;
+    ASSERT_EQ(started.setupFailure, "");
+    const QString broken = kz::test::freshDir(QStringLiteral("doc")) + QStringLiteral("/broken.pdf");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\nnot a document\n");
+    f.close();
+
+    const QSet<QString> before = queue->pdfs();
+    int code = -1;
+    const QString said = kz::cupspdf::run(QStringLiteral("lp"), {"-d", queue->name(), broken}, &code);
+    ASSERT_EQ(code, 0) << said.toStdString();
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(queue->waitForPdfs(before, 1, 240000), QStringList{});
+    EXPECT_LT(took.elapsed(), 60000);
+    const QString why = queue->failure();
+    EXPECT_TRUE(why.contains(QStringLiteral("was not printed"))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("filter"), Qt::CaseInsensitive)) << why.toStdString();
+    EXPECT_EQ(queue->waitForPdfs(before, 1, 0), QStringList{});
+    EXPECT_EQ(queue->failure(), QString());
+}
+
+// Run as root, the queue runs a cupsd of its own below the temporary folder,
+// whose filters run as user lp: a temporary folder lp cannot pass through
+// (as mktemp -d makes it) is refused up front, named.
+TEST(CupsPdfQueue, ATemporaryFolderClosedToThePrintFiltersIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Skipped: only root runs a cupsd of its own";
+    // Made as mktemp -d makes it: open to its owner alone.
+    QTemporaryDir made(QDir::tempPath() + QStringLiteral("/kz-closed-XXXXXX"));
+    ASSERT_TRUE(made.isValid());
+    const QString closed = made.path();
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    const bool tmpdirSet = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", closed.toUtf8());
+    kz::cupspdf::Queue queue;
+    const kz::cupspdf::Queue::Started started = queue.start(kz::test::freshDir(QStringLiteral("fonts")));
+    if (tmpdirSet)
+        qputenv("TMPDIR", tmpdir);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(started, kz::cupspdf::Queue::Started::Failed);
+    EXPECT_TRUE(queue.reason().contains(closed)) << queue.reason().toStdString();
+    EXPECT_TRUE(queue.reason().contains(QStringLiteral("user lp"))) << queue.reason().toStdString();
+    EXPECT_EQ(QDir(closed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+}
+
+// Ranges of job numbers taken at once, from many threads, are each a run's
+// own, and each lies within CUPS's job ids.
+TEST(CupsPdfQueue, RangesOfJobNumbersTakenAtOnceAreNeverShared)
+{
+    std::vector<std::vector<qint64>> taken(8);
+    {
+        std::vector<std::jthread> threads;
+        for (auto &mine : taken)
+            threads.emplace_back([&mine] {
+                for (int k = 0; k < 40; ++k)
+                    mine.push_back(kz::cupspdf::reserveJobRange());
+            });
+    }
+    std::set<qint64> all;
+    for (const auto &mine : taken)
+        for (const qint64 first : mine) {
+            EXPECT_GT(first, 0);
+            EXPECT_EQ(first % kz::cupspdf::jobsPerRange, 1);
+            EXPECT_LE(first + kz::cupspdf::jobsPerRange - 1, 2147483647);
+            all.insert(first);
+        }
+    EXPECT_EQ(all.size(), 8u * 40u);
 }

@@ -139,6 +139,35 @@ TEST_F(Receiving, AReceiverThatGoesLosesTheJobsItTook)
     EXPECT_EQ(sent.get().status, HandOver::Status::Lost);
 }
 
+// Meanwhile the receiver says what the sender is to say should it go away
+// before the end: a receiver gone at once after (its unsent data thrown away)
+// leaves the sender its last words, a long text in Chinese whole; a job
+// finished has no use for them.
+TEST_F(Receiving, TheSenderKeepsTheLastWordsOfAReceiverThatWent)
+{
+    QString last;
+    for (int i = 0; i < 20000; ++i)
+        last += QStringLiteral("已打印");
+    auto lost = send(QStringLiteral("甲"));
+    auto finished = send(QStringLiteral("乙"));
+    ASSERT_TRUE(spinUntil([&] { return received.size() == 2; }));
+    for (const auto &[id, job] : received) {
+        receiver->progress(id, QStringLiteral("共5张奖状，都未打印。"));
+        receiver->progress(id, job == QStringLiteral("甲") ? last : QStringLiteral("共5张奖状，已打印1张"));
+    }
+    const quint64 finishedId = received[0].second == QStringLiteral("乙") ? received[0].first : received[1].first;
+    receiver->finish(finishedId, 0, QString(), QString());
+    ASSERT_TRUE(spinUntil([&] { return ready(finished); }));
+    const HandOver done = finished.get();
+    EXPECT_EQ(done.status, HandOver::Status::Finished);
+    EXPECT_EQ(done.code, 0);
+    receiver.reset();
+    ASSERT_TRUE(spinUntil([&] { return ready(lost); }));
+    const HandOver h = lost.get();
+    EXPECT_EQ(h.status, HandOver::Status::Lost);
+    EXPECT_EQ(h.progress, last);
+}
+
 TEST_F(Receiving, ASenderThatGoesBeforeTheEndIsReported)
 {
     QLocalSocket sender;

@@ -4,8 +4,10 @@
 #include "fakecups.h"
 #include "platform/print/print.h"
 #include "printers.h"
+#include "testenv.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,55 @@ TEST(Print, EveryCallNamesAServiceThatCannotBeAskedWithinSeconds)
         } else if (state.behaviour != FakeCups::Behaviour::Refuses) {
             EXPECT_GE(cups.connections(), int(std::size(calls)));
         }
+    }
+    qunsetenv("CUPS_SERVER");
+}
+
+// A job is created first and its document sent after it. A server that
+// falls silent before the job exists has surely printed nothing; one that
+// falls silent once the document has come whole may print it all the same,
+// and that is said, not taken for a document that did not print.
+TEST(Print, ADocumentSentWholeIsNotTakenForOneThatDidNotPrint)
+{
+    const QString pdf = kz::test::freshDir(QStringLiteral("print")) + QStringLiteral("/sheet.pdf");
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(200 * 1024, 'x'));  // more than one piece of the sending
+    }
+    const QString maybe = QStringLiteral("打印服务（CUPS）收下打印文档后没有应答，可能已经打印，请先查看打印机。");
+    const struct {
+        const char *what;
+        FakeCups::Stall stall;
+        QString message;
+        bool handed;
+        int documents;
+    } cases[] = {
+        {"answers throughout", FakeCups::Stall::Never, QString(), false, 1},
+        {"silent when the job is to be created", FakeCups::Stall::AtJobCreation,
+         QStringLiteral("打印服务（CUPS）没有应答，未打印。"), false, 0},
+        {"silent once the document came whole", FakeCups::Stall::AfterDocument, maybe, true, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCups cups(FakeCups::Behaviour::Prints);
+        cups.stallAt(c.stall, 1);
+        cups.use();
+        int job = -1;
+        bool handing = false;
+        QElapsedTimer timer;
+        timer.start();
+        const kz::print::Failure f = kz::print::printPdf(pdf, QString::fromLatin1(FakeCups::printerName), 1,
+                                                         QStringLiteral("检录表"), job, [&] { handing = true; });
+        EXPECT_LT(timer.elapsed(), 8000);
+        EXPECT_EQ(f.message, c.message);
+        EXPECT_EQ(f.handed, c.handed);
+        EXPECT_EQ(handing, c.stall != FakeCups::Stall::AtJobCreation);
+        EXPECT_EQ(cups.documents(), c.documents);
+        if (c.stall == FakeCups::Stall::AtJobCreation)
+            EXPECT_EQ(job, 0);
+        else
+            EXPECT_EQ(job, 1);
     }
     qunsetenv("CUPS_SERVER");
 }

@@ -42,6 +42,19 @@ std::vector<qint64> processesOf(const QString &folder)
     });
 }
 
+// A bridge that answers no document; each start leaves a line in the file
+// starts, runs the shell text beforeReady, then says it is ready.
+QString silentBridge(const QString &bin, const QString &starts, const QString &beforeReady = QString())
+{
+    return script(bin, QStringLiteral("python3"),
+                  QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\n"
+                                 "echo start >> '%1'\n"
+                                 "%2\n"
+                                 "echo '{\"ready\": true}'\n"
+                                 "exec sleep 600")
+                      .arg(starts, beforeReady));
+}
+
 Renderer::Options options(const QString &folder)
 {
     Renderer::Options o;
@@ -117,15 +130,8 @@ TEST(Renderer, ALibreOfficeThatEndedOrHangsIsStartedAfresh)
 TEST(Renderer, ALibreOfficeThatNeverAnswersIsNamed)
 {
     const QString bin = kz::test::freshDir(QStringLiteral("fake-office"));
-    // A bridge that says it is ready and then answers nothing; each start
-    // leaves a line in its log.
     const QString starts = bin + QStringLiteral("/starts");
-    const QString silentBridge = script(bin, QStringLiteral("python3"),
-                                        QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\n"
-                                                       "echo start >> '%1'\n"
-                                                       "echo '{\"ready\": true}'\n"
-                                                       "exec sleep 600")
-                                            .arg(starts));
+    const QString bridge = silentBridge(bin, starts);
     const struct {
         const char *body;
         QString bridge;  // empty: python3 with UNO
@@ -135,7 +141,7 @@ TEST(Renderer, ALibreOfficeThatNeverAnswersIsNamed)
     } cases[] = {
         {"exec sleep 600", QString(), "LibreOffice启动超时，未能生成打印文档。", 30000, -1},
         {"exit 1", QString(), "LibreOffice无法启动，未能生成打印文档。", 30000, -1},
-        {"exec sleep 600", silentBridge,
+        {"exec sleep 600", bridge,
          "LibreOffice生成打印文档超过10秒仍未完成（已重新启动LibreOffice再试一次），未打印。", 25000, 2},
     };
     for (const auto &c : cases) {
@@ -157,6 +163,56 @@ TEST(Renderer, ALibreOfficeThatNeverAnswersIsNamed)
         EXPECT_TRUE(r.processIds().empty());
         EXPECT_EQ(processesOf(dir), std::vector<qint64>{});
     }
+}
+
+// A LibreOffice that answered once and then hangs on a document is started
+// again; one started again (its profile made) that hangs itself while
+// starting is given up within a bound of its own, named in seconds, not the
+// first start's minutes; so is the next document's, which starts it again.
+TEST(Renderer, ALibreOfficeStartedAgainThatHangsIsGivenUpWithinItsOwnBound)
+{
+    const QString bin = kz::test::freshDir(QStringLiteral("fake-office"));
+    // Started again, the bridge is never ready.
+    const QString starts = bin + QStringLiteral("/starts");
+    const QString bridge =
+        silentBridge(bin, starts, QStringLiteral("[ \"$(wc -l < '%1')\" -eq 1 ] || exec sleep 600").arg(starts));
+    const QString dir = kz::test::freshDir(QStringLiteral("again"));
+    Renderer::Options o = options(dir);
+    o.office = script(bin, QStringLiteral("soffice.bin"), QStringLiteral("exec sleep 600"));
+    o.pythons = {bridge};
+    o.startTimeoutMs = 60000;
+    o.restartTimeoutMs = 1500;
+    o.renderTimeoutMs = 1000;
+    Renderer r(o);
+    const QString said = QStringLiteral("LibreOffice重新启动超过2秒仍未就绪，未能生成打印文档。");
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/x.pdf")).message, said);
+    EXPECT_LT(took.restart(), 20000);
+    EXPECT_EQ(kz::test::readAll(starts).count("start"), 2);
+    EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/y.pdf")).message, said);
+    EXPECT_LT(took.elapsed(), 20000);
+    EXPECT_TRUE(r.processIds().empty());
+    EXPECT_EQ(processesOf(dir), std::vector<qint64>{});
+}
+
+// On a machine whose first start was slow a start again may take as long:
+// its bound is twice the first start's when that is more.
+TEST(Renderer, AfterASlowFirstStartAStartAgainMayTakeAsLong)
+{
+    const QString bin = kz::test::freshDir(QStringLiteral("slow-office"));
+    const QString starts = bin + QStringLiteral("/starts");
+    const QString dir = kz::test::freshDir(QStringLiteral("slow"));
+    Renderer::Options o = options(dir);
+    o.office = script(bin, QStringLiteral("soffice.bin"), QStringLiteral("exec sleep 600"));
+    o.pythons = {silentBridge(bin, starts, QStringLiteral("sleep 2"))};
+    o.restartTimeoutMs = 1000;
+    o.renderTimeoutMs = 3000;  // more than the sample's 1 s per 5 KB
+    Renderer r(o);
+    // Started again after the hung document, it answers and hangs as well.
+    EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/x.pdf")).message,
+              QStringLiteral("LibreOffice生成打印文档超过3秒仍未完成（已重新启动LibreOffice再试一次），未打印。"));
+    EXPECT_EQ(kz::test::readAll(starts).count("start"), 2);
 }
 
 TEST(Renderer, WithoutUnoEachDocumentHasALibreOfficeRunOfItsOwn)

@@ -4,7 +4,9 @@
 #include "printhelper/certificates.h"
 #include "printhelper/checkinsheets.h"
 #include "printhelper/intake.h"
+#include "certificatejob.h"
 #include "fakecups.h"
+#include "platform/print/render.h"
 #include "printhelper/server.h"
 #include "printhelper/workfolder.h"
 #include "printwire/envelope.h"
@@ -223,6 +225,73 @@ TEST_F(PrintSession, NoServerIsToldBeforeRendering)
         EXPECT_FALSE(QFile::exists(marker));
     }
     qputenv("PATH", path);
+}
+
+// A certificate job on a print service that falls silent part-way. A
+// certificate whose document went whole may have printed: it is named as one
+// to look for at the printer, and only those after it are counted as not
+// printed; one whose job was never created is counted with the rest. The run
+// hears, as the job goes on, what is to be said should the job end there:
+// last of all the same as the job says.
+TEST_F(PrintSession, ACertificateThatMayHavePrintedIsNamedAsSuch)
+{
+    using kz::test::FakeCups;
+    const kz::test::StandInOffice office = kz::test::emptyPageOffice(kz::test::freshDir(QStringLiteral("office")));
+    kz::print::Renderer::Options o;
+    o.workFolder = kz::test::freshDir(QStringLiteral("renderer"));
+    o.office = office.office;
+    o.pythons = {office.python};
+    kz::print::Renderer renderer(o);
+    const QString silentAfter = QStringLiteral("打印服务（CUPS）收下打印文档后没有应答。\n");
+    const struct {
+        const char *what;
+        int certificates;
+        FakeCups::Stall stall;
+        int nth;
+        QString said;
+        int documents;
+    } cases[] = {
+        {"the fourth of five sent whole", 5, FakeCups::Stall::AfterDocument, 4,
+         silentAfter + "共5张奖状，已打印3张；第4张可能已经打印，请先查看打印机（初一(4)班 赵同学）；"
+                       "从第5张（初一(5)班 孙同学）起的1张未打印。",
+         4},
+        {"the last of five sent whole", 5, FakeCups::Stall::AfterDocument, 5,
+         silentAfter + "共5张奖状，已打印4张；第5张可能已经打印，请先查看打印机（初一(5)班 孙同学）。", 5},
+        {"the first of five sent whole", 5, FakeCups::Stall::AfterDocument, 1,
+         silentAfter + "共5张奖状，第1张可能已经打印，请先查看打印机（初一(1)班 张同学）；"
+                       "从第2张（初一(2)班 王同学）起的4张未打印。",
+         1},
+        {"the fourth's job never created", 5, FakeCups::Stall::AtJobCreation, 4,
+         QStringLiteral("打印服务（CUPS）没有应答，未打印。\n"
+                        "共5张奖状，已打印3张；从第4张（初一(4)班 赵同学）起的2张未打印，只需重新打印这2张。"),
+         3},
+        {"a job of one sent whole", 1, FakeCups::Stall::AfterDocument, 1,
+         QStringLiteral("打印服务（CUPS）收下打印文档后没有应答，可能已经打印，请先查看打印机。"), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCups cups(FakeCups::Behaviour::Prints);
+        cups.stallAt(c.stall, c.nth);
+        cups.use();
+        QStringList heard;
+        PrintRun run;
+        run.renderer = &renderer;
+        run.folder = kz::test::freshDir(QStringLiteral("certificates"));
+        run.progress = [&heard](const QString &standing) { heard << standing; };
+        const QString said =
+            printjiangzhuang(kz::printwire::split(kz::test::fiveCertificates(QString::fromLatin1(FakeCups::printerName),
+                                                                             c.certificates)),
+                             kz::test::programDir(), QDate(2026, 5, 1), run);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(cups.documents(), c.documents);
+        if (c.certificates > 1) {
+            ASSERT_FALSE(heard.isEmpty());
+            EXPECT_EQ(heard.first(), QStringLiteral("共5张奖状，都未打印。"));
+            EXPECT_EQ(heard.last(), said.section(QLatin1Char('\n'), 1));
+        } else {
+            EXPECT_EQ(heard, QStringList{});
+        }
+    }
 }
 
 TEST(VelpaProgram, WithoutAJobItEndsAtOnce)

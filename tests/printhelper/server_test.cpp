@@ -4,6 +4,7 @@
 // folder; killed outright, its LibreOffice dies with it and the next server
 // sweeps its folder; a job whose sender was killed is left unprinted. And a
 // certificate job that stops part-way on this queue says how far it came.
+#include "certificatejob.h"
 #include "cupspdf.h"
 #include "fakecups.h"
 #include "platform/print/render.h"
@@ -25,6 +26,9 @@
 
 #include <csignal>
 #include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -55,29 +59,6 @@ bool waitUntil(const std::function<bool()> &done, int ms)
 }
 
 using kz::cupspdf::processes;
-
-using kz::test::shellScript;
-
-// A PDF of one empty A4 page.
-QByteArray emptyPagePdf()
-{
-    const QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << >> >>"};
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype at : offsets)
-        pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
 
 }  // namespace
 
@@ -174,7 +155,9 @@ protected:
     QString printedSince(const QSet<QString> &before, int count, int ms = 240000)
     {
         QString text;
-        for (const QString &pdf : queue->waitForPdfs(before, count, ms)) {
+        const QStringList pdfs = queue->waitForPdfs(before, count, ms);
+        EXPECT_EQ(pdfs.size(), count) << queue->failure().toStdString();
+        for (const QString &pdf : pdfs) {
             text += kz::cupspdf::pdfText(pdf, true);
             QFile::remove(pdf);
         }
@@ -315,36 +298,12 @@ TEST_F(VelpaServer, AJobWhoseSenderWasKilledIsLeftUnprinted)
 TEST_F(VelpaServer, ACertificateJobThatStopsPartWaySaysHowFarItCame)
 {
     using namespace kz::printhelper;
-    const QString bin = kz::test::freshDir(QStringLiteral("fake-office"));
-    QFile page(bin + "/page.pdf");
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write(emptyPagePdf());
-    page.close();
+    const kz::test::StandInOffice office = kz::test::emptyPageOffice(kz::test::freshDir(QStringLiteral("fake-office")));
     kz::print::Renderer::Options o;
     o.workFolder = kz::test::freshDir(QStringLiteral("renderer"));
-    o.office = shellScript(bin + "/soffice.bin", QStringLiteral("exec sleep 600"));
-    o.pythons = {shellScript(bin + "/python3", QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\n"
-                                                          "echo '{\"ready\": true}'\n"
-                                                          "while read -r line; do\n"
-                                                          "  out=$(printf '%s' \"$line\" | sed -n 's/.*\"out\":\"\\([^\"]*\\)\".*/\\1/p')\n"
-                                                          "  cp '%1' \"$out\"\n"
-                                                          "  echo '{\"ok\": true}'\n"
-                                                          "done")
-                                               .arg(bin + "/page.pdf"))};
+    o.office = office.office;
+    o.pythons = {office.python};
     kz::print::Renderer renderer(o);
-
-    kz::printwire::JobWriter writer(kz::printwire::certificateKind);
-    for (const QString &f : {QStringLiteral("秋季运动会"), QStringLiteral("实验中学"), QStringLiteral("1"), queue->name(),
-                             QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("100米"), QStringLiteral("男子"),
-                             QStringLiteral("初中"), QStringLiteral("0")})
-        writer.field(f);
-    writer.closeHeader();
-    const QString names = QStringLiteral("张王李赵孙");
-    for (int k = 1; k <= 5; ++k) {
-        writer.record();
-        writer.endedCells({QStringLiteral("初一"), QStringLiteral("初一(%1)班").arg(k), names[k - 1] + QStringLiteral("同学"),
-                           QStringLiteral("12.3%1秒").arg(k), QString::number(k), QStringLiteral("男子")});
-    }
 
     const kz::test::FakeCups silent(kz::test::FakeCups::Behaviour::Silent);
     const QByteArray cupsServer = qgetenv("CUPS_SERVER");
@@ -360,7 +319,8 @@ TEST_F(VelpaServer, ACertificateJobThatStopsPartWaySaysHowFarItCame)
         return false;
     };
     const QList<int> jobsBefore = queue->jobIds();
-    const QString said = printjiangzhuang(kz::printwire::split(writer.text()), kz::test::programDir(), QDate(2026, 5, 1), run);
+    const QString said = printjiangzhuang(kz::printwire::split(kz::test::fiveCertificates(queue->name())),
+                                          kz::test::programDir(), QDate(2026, 5, 1), run);
     if (cupsServerSet)
         qputenv("CUPS_SERVER", cupsServer);
     else
@@ -371,6 +331,83 @@ TEST_F(VelpaServer, ACertificateJobThatStopsPartWaySaysHowFarItCame)
     QList<int> sent = queue->jobIds();
     sent.removeIf([&](int id) { return jobsBefore.contains(id); });
     EXPECT_EQ(sent.size(), 3);
+}
+
+// The server killed while it prints five certificates, on a print service
+// that falls silent at the fourth: the Velpa that sent the job says how far
+// it came, as a job that stops says it. Once the fourth's document has gone
+// whole it may have printed; before that it has not.
+TEST_F(VelpaServer, AServerKilledMidJobSaysHowManyCertificatesArePrinted)
+{
+    using kz::test::FakeCups;
+    const QByteArray cupsServer = qgetenv("CUPS_SERVER");
+    const struct {
+        const char *what;
+        FakeCups::Stall stall;
+        QString said;
+    } cases[] = {
+        {"the fourth's document gone", FakeCups::Stall::AfterDocument,
+         QStringLiteral("打印助手在打印这份任务时意外结束。\n共5张奖状，已打印3张；第4张可能已经打印，请先查看打印机"
+                        "（初一(4)班 赵同学）；从第5张（初一(5)班 孙同学）起的1张未打印。")},
+        {"the fourth's job asked for", FakeCups::Stall::AtJobCreation,
+         QStringLiteral("打印助手在打印这份任务时意外结束。\n共5张奖状，已打印3张；从第4张（初一(4)班 赵同学）起的2张"
+                        "未打印，只需重新打印这2张。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCups cups(FakeCups::Behaviour::Prints);
+        cups.stallAt(c.stall, 4);
+        cups.use();  // for the Velpa started now, and the server it starts
+        clients.push_back(std::make_unique<QProcess>());
+        QProcess &client = *clients.back();
+        const QString job = kz::test::fiveCertificates(QString::fromLatin1(FakeCups::printerName));
+        client.start(velpa, {kz::printwire::scramble(job).text});
+        qputenv("CUPS_SERVER", cupsServer);
+        ASSERT_TRUE(client.waitForStarted(10000));
+        ASSERT_TRUE(waitUntil([&] { return cups.stalled(); }, 240000));
+        const std::vector<qint64> server = servers();
+        ASSERT_EQ(server.size(), 1u);
+        ::kill(pid_t(server[0]), SIGKILL);
+        // Its message goes to standard error before its box.
+        QByteArray said;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                client.waitForReadyRead(50);
+                said += client.readAllStandardError();
+                return said.contains("张未打印");
+            },
+            30000))
+            << said.toStdString();
+        EXPECT_EQ(QString::fromUtf8(said).trimmed(), QStringLiteral("Velpa: ") + c.said);
+        client.kill();
+        client.waitForFinished(5000);
+        EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 15000));
+    }
+}
+
+// A holder started from a thread that ends while its program runs on holds
+// all the same, past the server's idle time: its end follows its parent
+// program, not the thread that started it. Ended, its server ends when idle.
+TEST_F(VelpaServer, AWarmHolderOutlivesTheThreadThatStartedIt)
+{
+    qputenv("KZ_VELPA_IDLE_MS", "2000");
+    pid_t holder = 0;
+    std::thread([&] {
+        QByteArray program = QFile::encodeName(velpa);
+        QByteArray warm(kz::printwire::warmArgument.toLatin1());
+        QByteArray parent = QByteArray::number(::getpid());
+        char *argv[] = {program.data(), warm.data(), parent.data(), nullptr};
+        ASSERT_EQ(::posix_spawn(&holder, program.constData(), nullptr, nullptr, argv, environ), 0);
+        // It holds: its server's LibreOffice has started.
+        folderWithOffice();
+    }).join();
+    ASSERT_GT(holder, 0);
+    QThread::msleep(3000);
+    EXPECT_TRUE(kz::cupspdf::alive(holder));
+    EXPECT_EQ(servers().size(), 1u);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 30000));
 }
 
 // Held warm by a Velpa whose parent stands in for Kavora: the server starts

@@ -277,6 +277,14 @@ protected:
         kz::task::clearTasks();
         CheckInJob::TearDown();
     }
+    static void chooseSprint(cjinput &w)
+    {
+        w.select(w.Combo2, 1);
+        for (int i = 0; i < w.Combo3->count(); ++i)
+            if (w.Combo3->itemText(i) == QStringLiteral("初中 男子 100米 决赛"))
+                w.select(w.Combo3, i);
+        ASSERT_EQ(w.Combo3->currentText(), QStringLiteral("初中 男子 100米 决赛"));
+    }
 };
 
 TEST_F(CheckInButton, NothingChosenOnlyEnablesTheButtons)
@@ -293,7 +301,94 @@ TEST_F(CheckInButton, NothingChosenOnlyEnablesTheButtons)
     EXPECT_TRUE(w.Picture1->isHidden());
 }
 
-TEST_F(CheckInButton, WithoutAPrinterItRefusesAndEndsTheJob)
+// The helpers the stand-in Velpa.dat of the program folder has seen started:
+// it notes its process id and arguments, then waits.
+class WarmHolder : public CheckInButton {
+protected:
+    void SetUp() override
+    {
+        CheckInButton::SetUp();
+        Module1::printpid = 0;  // an earlier test's job leaves its helper's id
+        ASSERT_TRUE(QFileInfo(kz::test::shellScript(folder + "/Velpa.dat",
+                                                    "echo \"$$ $*\" >> \"$(dirname \"$0\")/started\"\nexec sleep 600"))
+                        .isExecutable());
+    }
+    void TearDown() override
+    {
+        for (const QByteArray &line : startedLines())
+            ::kill(pid_t(line.split(' ')[0].toLongLong()), SIGKILL);
+        CheckInButton::TearDown();
+    }
+    QList<QByteArray> startedLines() const
+    {
+        QList<QByteArray> lines = kz::test::readAll(folder + "/started").split('\n');
+        lines.removeAll(QByteArray());
+        return lines;
+    }
+    // The warm holders started so far (their process ids), once there are
+    // atLeast or msWait have passed; the window's events go on meanwhile.
+    std::vector<qint64> holders(std::size_t atLeast, int msWait = 10000) const
+    {
+        const QByteArray arguments = " --warm " + QByteArray::number(QCoreApplication::applicationPid());
+        const QDeadlineTimer deadline(msWait);
+        for (;;) {
+            std::vector<qint64> pids;
+            for (const QByteArray &line : startedLines())
+                if (line.endsWith(arguments))
+                    pids.push_back(line.split(' ')[0].toLongLong());
+            if (pids.size() >= atLeast || deadline.hasExpired())
+                return pids;
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+    }
+    // Running: there and no zombie.
+    static bool runs(qint64 pid)
+    {
+        const QByteArray stat = kz::test::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        return !stat.isEmpty() && !stat.mid(stat.lastIndexOf(')') + 2, 1).contains('Z');
+    }
+};
+
+// While the window is open and can print, a helper started with the warm
+// argument and this program's process id keeps the print server warm; a
+// print job starts one again when it has ended, and none is left when the
+// window closes.
+TEST_F(WarmHolder, WhileTheWindowIsOpenAHelperKeepsThePrintServerWarm)
+{
+    kz::test::FakeCups printService(kz::test::FakeCups::Behaviour::Prints);
+    printService.use();
+    Script script;
+    std::vector<qint64> pids;
+    {
+        cjinput w;
+        w.Form_Load();
+        pids = holders(1);
+        ASSERT_EQ(pids.size(), 1u);
+        EXPECT_TRUE(runs(pids[0]));
+
+        chooseSprint(w);
+        w.Command9_Click();  // held: none more
+        EXPECT_GT(Module1::printpid, 0);
+        EXPECT_EQ(holders(2, 500).size(), 1u);
+        ::kill(pid_t(pids[0]), SIGKILL);
+        const QDeadlineTimer deadline(10000);
+        while (runs(pids[0]) && !deadline.hasExpired())
+            QThread::msleep(20);
+        w.Command9_Click();  // its holder gone: another
+        pids = holders(2);
+        ASSERT_EQ(pids.size(), 2u);
+        EXPECT_TRUE(runs(pids[1]));
+    }
+    EXPECT_FALSE(runs(pids[1]));
+    EXPECT_EQ(holders(3, 500).size(), 2u);
+    EXPECT_EQ(script.messages(), QStringList{});
+    qunsetenv("CUPS_SERVER");
+}
+
+// Without a printer the job is refused and ended; a window that can print
+// nothing keeps no print server warm, neither when it opens nor at the job.
+TEST_F(WarmHolder, WithoutAPrinterItRefusesAndEndsTheJob)
 {
     const kz::test::FakeCups printService(kz::test::FakeCups::Behaviour::NoPrinters);
     printService.use();
@@ -301,70 +396,37 @@ TEST_F(CheckInButton, WithoutAPrinterItRefusesAndEndsTheJob)
     script << kz::ui::reply(kz::ui::Answer::Ok);
     cjinput w;
     w.Form_Load();
-    w.select(w.Combo2, 1);
-    for (int i = 0; i < w.Combo3->count(); ++i)
-        if (w.Combo3->itemText(i) == QStringLiteral("初中 男子 100米 决赛"))
-            w.select(w.Combo3, i);
-    ASSERT_EQ(w.Combo3->currentText(), QStringLiteral("初中 男子 100米 决赛"));
+    const QDeadlineTimer deadline(10000);
+    while (printService.answered() == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    EXPECT_EQ(holders(1, 1000).size(), 0u);
+    chooseSprint(w);
     w.Command9_Click();
     EXPECT_EQ(script.messages(), QStringList{"本电脑未发现联机的打印机，无法打印检录表。"});
     EXPECT_TRUE(w.Command9->isEnabled());
     EXPECT_TRUE(w.Picture1->isHidden());
     EXPECT_EQ(w.Image1->width(), kz::ui::FlexGrid::twipsToPixels(cjinput::printBarRest));
     EXPECT_EQ(Module1::printpid, 0);
+    EXPECT_EQ(holders(1, 1000).size(), 0u);
+    EXPECT_EQ(startedLines(), QList<QByteArray>{});
+    qunsetenv("CUPS_SERVER");
 }
 
-// While the window is open, a helper started with the warm argument and this
-// program's process id keeps the print server warm; a print button starts
-// one again when it has ended, and none is left when the window closes.
-TEST_F(CheckInButton, WhileTheWindowIsOpenAHelperKeepsThePrintServerWarm)
+// Nor does one with no heats drawn, though a printer is listed.
+TEST_F(WarmHolder, AWindowWithNoHeatsKeepsNoServerWarm)
 {
-    // A stand-in helper: notes its process id and arguments, then waits.
-    ASSERT_TRUE(QFileInfo(kz::test::shellScript(folder + "/Velpa.dat",
-                                                "echo \"$$ $*\" >> \"$(dirname \"$0\")/started\"\nexec sleep 600"))
-                    .isExecutable());
-    // The helpers started so far: process id, then the arguments.
-    const auto started = [&](qsizetype atLeast) {
-        const QDeadlineTimer deadline(10000);
-        for (;;) {
-            QList<QByteArray> lines = kz::test::readAll(folder + "/started").split('\n');
-            lines.removeAll(QByteArray());
-            if (lines.size() >= atLeast || deadline.hasExpired())
-                return lines;
-            QThread::msleep(20);
-        }
-    };
-    // Running: there and no zombie.
-    const auto runs = [](qint64 pid) {
-        const QByteArray stat = kz::test::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
-        return !stat.isEmpty() && !stat.mid(stat.lastIndexOf(')') + 2, 1).contains('Z');
-    };
-    const QByteArray arguments = " --warm " + QByteArray::number(QCoreApplication::applicationPid());
+    const kz::test::FakeCups printService(kz::test::FakeCups::Behaviour::Prints);
+    printService.use();
+    const int drawn = Module1::fzzt;
+    Module1::fzzt = 0;
     Script script;
-    std::vector<qint64> pids;
+    script << kz::ui::reply(kz::ui::Answer::Ok);
     {
         cjinput w;
         w.Form_Load();
-        QList<QByteArray> lines = started(1);
-        ASSERT_EQ(lines.size(), 1);
-        ASSERT_TRUE(lines[0].endsWith(arguments)) << lines[0].toStdString();
-        pids.push_back(lines[0].split(' ')[0].toLongLong());
-        EXPECT_TRUE(runs(pids[0]));
-
-        w.Combo3->setCurrentIndex(-1);
-        w.Command9_Click();  // held: none more
-        ::kill(pid_t(pids[0]), SIGKILL);
-        const QDeadlineTimer deadline(10000);
-        while (runs(pids[0]) && !deadline.hasExpired())
-            QThread::msleep(20);
-        w.Command9_Click();  // its holder gone: another
-        lines = started(2);
-        ASSERT_EQ(lines.size(), 2);
-        EXPECT_TRUE(lines[1].endsWith(arguments)) << lines[1].toStdString();
-        pids.push_back(lines[1].split(' ')[0].toLongLong());
-        EXPECT_TRUE(runs(pids[1]));
+        EXPECT_EQ(holders(1, 3000).size(), 0u);
     }
-    EXPECT_FALSE(runs(pids[1]));
-    EXPECT_EQ(started(2).size(), 2);
-    EXPECT_EQ(script.messages(), QStringList{});
+    Module1::fzzt = drawn;
+    EXPECT_EQ(script.messages(), QStringList{"当前运动会未进行分组分道安排，没有任何比赛可以管理！"});
+    qunsetenv("CUPS_SERVER");
 }

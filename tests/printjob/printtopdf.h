@@ -172,7 +172,8 @@ protected:
             if (pid > 0)
                 ::kill(pid, SIGKILL);  // a helper stuck on a message box
             ADD_FAILURE() << "only " << pdfs.size() << " of " << count << " PDFs from the printer for "
-                          << item.toStdString();
+                          << item.toStdString() << "\n"
+                          << queue->failure().toStdString();
             return {};
         }
         std::printf("%s: %d on paper after %lld ms\n", qPrintable(item), count, static_cast<long long>(timer.elapsed()));

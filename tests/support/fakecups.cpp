@@ -31,25 +31,53 @@ void attribute(std::string &out, char tag, const std::string &name, const std::s
     out += value;
 }
 
-// The answer to an IPP request: the operation attributes every answer
-// carries and nothing else, so no printer; "not found" for the default
-// printer (CUPS-Get-Default), "successful" for everything else.
-std::string ippAnswer(const std::string &request)
+void integer(std::string &out, char tag, const std::string &name, int value)
 {
-    const int operation = (static_cast<unsigned char>(request[2]) << 8) | static_cast<unsigned char>(request[3]);
-    const bool getDefault = operation == 0x4001;
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += char((value >> shift) & 0xff);
+    attribute(out, tag, name, bytes);
+}
+
+// An IPP answer: the status, the operation attributes every answer carries,
+// and the groups given.
+std::string ippAnswer(const std::string &request, int status, const std::string &groups)
+{
     std::string body;
     body += char(2);  // IPP 2.0
     body += char(0);
-    body += char(getDefault ? 0x04 : 0x00);  // client-error-not-found, or successful-ok
-    body += char(getDefault ? 0x06 : 0x00);
+    body += char((status >> 8) & 0xff);
+    body += char(status & 0xff);
     body += request.substr(4, 4);  // the request id
     body += char(0x01);            // operation attributes
     attribute(body, char(0x47), "attributes-charset", "utf-8");
     attribute(body, char(0x48), "attributes-natural-language", "en");
+    body += groups;
     body += char(0x03);  // end of attributes
     return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\n\r\n" + body;
+}
+
+std::string printerGroup()
+{
+    std::string g;
+    g += char(0x04);  // printer attributes
+    attribute(g, char(0x42), "printer-name", FakeCups::printerName);
+    attribute(g, char(0x45), "printer-uri-supported", std::string("ipp://localhost/printers/") + FakeCups::printerName);
+    integer(g, char(0x23), "printer-state", 3);  // idle
+    attribute(g, char(0x22), "printer-is-accepting-jobs", std::string(1, char(1)));
+    attribute(g, char(0x49), "document-format-supported", "application/pdf");
+    return g;
+}
+
+std::string jobGroup(int id)
+{
+    std::string g;
+    g += char(0x02);  // job attributes
+    integer(g, char(0x21), "job-id", id);
+    attribute(g, char(0x45), "job-uri", "ipp://localhost/jobs/" + std::to_string(id));
+    integer(g, char(0x23), "job-state", 3);  // pending
+    return g;
 }
 
 std::string lowered(std::string s)
@@ -60,45 +88,118 @@ std::string lowered(std::string s)
     return s;
 }
 
-struct Client {
+// The body of a chunked request from `at` on, once its last chunk is in.
+bool dechunk(const std::string &in, std::size_t at, std::string &body, std::size_t &end)
+{
+    body.clear();
+    for (;;) {
+        const std::size_t line = in.find("\r\n", at);
+        if (line == std::string::npos)
+            return false;
+        const std::size_t size = std::stoul(in.substr(at, line - at), nullptr, 16);
+        at = line + 2;
+        if (size == 0) {
+            // No trailer fields: the blank line ends the body.
+            if (in.size() < at + 2)
+                return false;
+            end = at + 2;
+            return true;
+        }
+        if (in.size() < at + size + 2)
+            return false;
+        body.append(in, at, size);
+        at += size + 2;
+    }
+}
+
+}  // namespace
+
+struct FakeCups::Client {
     int fd = -1;
     std::string received;
     bool continued = false;  // "100 Continue" sent for the request under way
 };
 
+void FakeCups::stallAt(Stall where, int nth)
+{
+    stallNth_ = nth;
+    stall_ = where;
+}
+
+// The answer to an IPP request, empty when none is to go. Without printers:
+// the operation attributes alone, "not found" for the default printer
+// (CUPS-Get-Default), "successful" for everything else. A printing one
+// creates jobs, takes documents and names its printer for every other
+// request.
+std::string FakeCups::answer(const std::string &request)
+{
+    const int operation = (static_cast<unsigned char>(request[2]) << 8) | static_cast<unsigned char>(request[3]);
+    constexpr int createJob = 0x0005, sendDocument = 0x0006, getDefault = 0x4001;
+    if (behaviour_ == Behaviour::NoPrinters)
+        return ippAnswer(request, operation == getDefault ? 0x0406 : 0, std::string());
+    if (operation == createJob) {
+        if (stalled_ || (stall_ == Stall::AtJobCreation && jobs_ + 1 == stallNth_)) {
+            stalled_ = true;
+            return std::string();
+        }
+        return ippAnswer(request, 0, jobGroup(++jobs_));
+    }
+    if (operation == sendDocument) {
+        ++documents_;
+        if (stalled_ || (stall_ == Stall::AfterDocument && documents_ == stallNth_)) {
+            stalled_ = true;
+            return std::string();
+        }
+        return ippAnswer(request, 0, jobGroup(jobs_));
+    }
+    if (stalled_)
+        return std::string();
+    return ippAnswer(request, 0, printerGroup());
+}
+
 // Answers the whole requests in c.received; false when the connection is
 // to be closed (a request this stand-in does not read).
-bool answerRequests(Client &c, std::atomic<int> &answered)
+bool FakeCups::answerRequests(Client &c)
 {
     for (;;) {
         const std::size_t headEnd = c.received.find("\r\n\r\n");
         if (headEnd == std::string::npos)
             return true;
         const std::string head = lowered(c.received.substr(0, headEnd));
-        if (head.find("transfer-encoding: chunked") != std::string::npos)
-            return false;
-        std::size_t length = 0;
-        if (const std::size_t at = head.find("content-length:"); at != std::string::npos)
-            length = std::stoul(head.substr(at + 15));
         const std::size_t bodyStart = headEnd + 4;
-        if (c.received.size() < bodyStart + length) {
-            if (!c.continued && head.find("expect: 100-continue") != std::string::npos) {
+        std::string body;
+        std::size_t end = 0;
+        bool whole = false;
+        if (head.find("transfer-encoding: chunked") != std::string::npos) {
+            whole = dechunk(c.received, bodyStart, body, end);
+        } else {
+            std::size_t length = 0;
+            if (const std::size_t at = head.find("content-length:"); at != std::string::npos)
+                length = std::stoul(head.substr(at + 15));
+            whole = c.received.size() >= bodyStart + length;
+            if (whole) {
+                body = c.received.substr(bodyStart, length);
+                end = bodyStart + length;
+            }
+        }
+        if (!whole) {
+            if (!c.continued && !stalled_ && head.find("expect: 100-continue") != std::string::npos) {
                 sendAll(c.fd, "HTTP/1.1 100 Continue\r\n\r\n");
                 c.continued = true;
             }
             return true;
         }
-        const std::string body = c.received.substr(bodyStart, length);
-        c.received.erase(0, bodyStart + length);
+        c.received.erase(0, end);
         c.continued = false;
         if (body.size() < 8)
             return false;
-        sendAll(c.fd, ippAnswer(body));
-        ++answered;
+        const std::string reply = answer(body);
+        if (reply.empty())
+            continue;
+        sendAll(c.fd, reply);
+        ++answered_;
     }
 }
-
-}  // namespace
 
 FakeCups::FakeCups(Behaviour behaviour) : behaviour_(behaviour)
 {
@@ -140,7 +241,7 @@ void FakeCups::serve()
     for (;;) {
         std::vector<pollfd> watched{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
         // A silent server does not even read: what is sent waits unread.
-        if (behaviour_ == Behaviour::NoPrinters)
+        if (behaviour_ == Behaviour::NoPrinters || behaviour_ == Behaviour::Prints)
             for (const Client &c : clients)
                 watched.push_back({c.fd, POLLIN, 0});
         if (::poll(watched.data(), watched.size(), -1) < 0)
@@ -165,7 +266,7 @@ void FakeCups::serve()
             const auto n = ::recv(c.fd, buffer, sizeof buffer, 0);
             if (n > 0)
                 c.received.append(buffer, std::size_t(n));
-            if (n <= 0 || !answerRequests(c, answered_)) {
+            if (n <= 0 || !answerRequests(c)) {
                 ::close(c.fd);
                 c.fd = -1;
             }

@@ -1,8 +1,9 @@
 #pragma once
 // A stand-in CUPS server on a loopback port, for the tests of what the
-// programs say and how long they take when the print service is gone, silent
-// or empty. Never the machine's own CUPS: it is reached only through
-// CUPS_SERVER, which use() points at it for this process.
+// programs say and how long they take when the print service is gone, silent,
+// empty, or falls silent part-way through a job. Never the machine's own
+// CUPS: it is reached only through CUPS_SERVER, which use() points at it for
+// this process (and what it starts).
 
 #include <QByteArray>
 
@@ -18,7 +19,16 @@ public:
         Silent,      // takes every connection and never answers
         HangsUp,     // takes every connection and closes it at once
         NoPrinters,  // answers every IPP request: no printers, no default printer
+        Prints,      // one printer (printerName, the default one) that takes jobs and prints nothing
     };
+    // Where a printing one falls silent for good (it still reads what it is
+    // sent, and answers nothing more on any connection).
+    enum class Stall {
+        Never,
+        AtJobCreation,  // the nth job is asked for and never created
+        AfterDocument,  // the nth document has come whole; its sender hears nothing
+    };
+    static constexpr const char *printerName = "KZ_Fake";
     explicit FakeCups(Behaviour behaviour);
     ~FakeCups();
     FakeCups(const FakeCups &) = delete;
@@ -32,9 +42,20 @@ public:
     int connections() const { return connections_; }
     // The IPP requests it has answered so far.
     int answered() const { return answered_; }
+    // Before use: where a printing one falls silent (nth counts from 1).
+    void stallAt(Stall where, int nth);
+    // Jobs created and documents received whole so far (also the one it
+    // fell silent on).
+    int jobsCreated() const { return jobs_; }
+    int documents() const { return documents_; }
+    // Whether it has fallen silent.
+    bool stalled() const { return stalled_; }
 
 private:
+    struct Client;
     void serve();
+    bool answerRequests(Client &c);
+    std::string answer(const std::string &request);
 
     Behaviour behaviour_;
     int port_ = 0;
@@ -42,6 +63,11 @@ private:
     int wake_[2] = {-1, -1};  // written to end serve()
     std::atomic<int> connections_{0};
     std::atomic<int> answered_{0};
+    std::atomic<int> jobs_{0};
+    std::atomic<int> documents_{0};
+    std::atomic<Stall> stall_{Stall::Never};
+    std::atomic<int> stallNth_{0};
+    std::atomic<bool> stalled_{false};
     std::thread thread_;
 };
 

@@ -116,6 +116,52 @@ QString shellScript(const QString &path, const QString &body)
     return path;
 }
 
+namespace {
+
+// A PDF of one empty A4 page.
+QByteArray emptyPagePdf()
+{
+    const QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << >> >>"};
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype at : offsets)
+        pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+}  // namespace
+
+StandInOffice emptyPageOffice(const QString &dir)
+{
+    const QString page = dir + QStringLiteral("/page.pdf");
+    QFile f(page);
+    f.open(QIODevice::WriteOnly);
+    f.write(emptyPagePdf());
+    f.close();
+    StandInOffice o;
+    o.office = shellScript(dir + QStringLiteral("/soffice.bin"), QStringLiteral("exec sleep 600"));
+    o.python = shellScript(dir + QStringLiteral("/python3"),
+                           QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\n"
+                                          "echo '{\"ready\": true}'\n"
+                                          "while read -r line; do\n"
+                                          "  out=$(printf '%s' \"$line\" | sed -n 's/.*\"out\":\"\\([^\"]*\\)\".*/\\1/p')\n"
+                                          "  cp '%1' \"$out\"\n"
+                                          "  echo '{\"ok\": true}'\n"
+                                          "done")
+                               .arg(page));
+    return o;
+}
+
 std::vector<std::pair<std::uint32_t, QString>> inotifyEvents(int fd)
 {
     std::vector<std::pair<std::uint32_t, QString>> events;

@@ -39,6 +39,14 @@ QByteArray readAll(const QString &path);
 // A stand-in program at path: a shell script, executable by its owner, that
 // runs the text given. Returns the path.
 QString shellScript(const QString &path, const QString &body);
+// A stand-in LibreOffice for a Renderer (its office and its one python),
+// written into dir: it comes up at once, and its bridge turns every document
+// into a PDF of one empty A4 page.
+struct StandInOffice {
+    QString office;
+    QString python;
+};
+StandInOffice emptyPageOffice(const QString &dir);
 // What a non-blocking inotify descriptor has gathered so far, in order: each
 // event's mask and the name of the entry it concerns.
 std::vector<std::pair<std::uint32_t, QString>> inotifyEvents(int fd);

@@ -16,6 +16,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -59,17 +64,86 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// The first folder between / and path that user lp (whom cupsd runs the
+// print filters as) cannot pass through; empty when there is none.
+QString closedToLp(const QString &path)
+{
+    const passwd *lp = ::getpwnam("lp");
+    if (!lp)
+        return QString();
+    QString at;
+    for (const QString &part : QDir::cleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        at += QLatin1Char('/') + part;
+        struct stat st {};
+        if (::stat(QFile::encodeName(at).constData(), &st) != 0)
+            break;  // made later, open to it
+        const mode_t need = st.st_uid == lp->pw_uid ? S_IXUSR : st.st_gid == lp->pw_gid ? S_IXGRP : S_IXOTH;
+        if (!(st.st_mode & need))
+            return at;
+    }
+    return QString();
+}
+
 }  // namespace
 
-QString run(const QString &program, const QStringList &args, int *exitCode)
+qint64 reserveJobRange()
+{
+    // As many ranges as CUPS's job ids hold.
+    constexpr qint64 jobRanges = 2147483647 / jobsPerRange;
+    // Machine-wide places writable by root alone first: only root runs a
+    // cupsd of its own.
+    for (const char *path : {"/run/kz-cupspdf-job-ranges", "/var/tmp/kz-cupspdf-job-ranges"}) {
+        const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || ::flock(fd, LOCK_EX) != 0) {
+            ::close(fd);
+            continue;
+        }
+        char text[32] = {};
+        const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+        const qint64 range = n > 0 ? std::max<qint64>(0, QByteArray(text, int(n)).trimmed().toLongLong()) % jobRanges : 0;
+        const QByteArray next = QByteArray::number((range + 1) % jobRanges) + '\n';
+        const bool kept =
+            ::ftruncate(fd, 0) == 0 && ::pwrite(fd, next.constData(), size_t(next.size()), 0) == next.size();
+        ::close(fd);  // the lock with it
+        if (kept)
+            return range * jobsPerRange + 1;
+    }
+    return 0;
+}
+
+namespace {
+
+// A program run to its end (at most a minute) in the environment given.
+QString runIn(const QProcessEnvironment &environment, const QString &program, const QStringList &args, int *exitCode)
 {
     QProcess p;
+    p.setProcessEnvironment(environment);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
     p.waitForFinished(60000);
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromLocal8Bit(p.readAll());
+}
+
+// lpadmin, as the user this process runs as: not as the unknown user that
+// CUPS_USER names for the queue's jobs once a queue was started, whom CUPS
+// refuses to administer.
+QString admin(const QStringList &args, int *exitCode = nullptr)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("CUPS_USER"));
+    return runIn(environment, QStringLiteral("lpadmin"), args, exitCode);
+}
+
+}  // namespace
+
+QString run(const QString &program, const QStringList &args, int *exitCode)
+{
+    return runIn(QProcessEnvironment::systemEnvironment(), program, args, exitCode);
 }
 
 QString pdfText(const QString &pdf, bool raw)
@@ -99,8 +173,7 @@ Queue::Started Queue::start(const QString &workFolder)
     if (::geteuid() == 0 && !startOwnServer())
         return reason_.startsWith(QStringLiteral("cupsd")) ? Started::CannotRun : Started::Failed;
     int code = 0;
-    const QString said = run(QStringLiteral("lpadmin"),
-                             {"-p", name_, "-E", "-v", "cups-pdf:/", "-P", ppd, "-o", "pdftops-renderer-default=pdftocairo"},
+    const QString said = admin({"-p", name_, "-E", "-v", "cups-pdf:/", "-P", ppd, "-o", "pdftops-renderer-default=pdftocairo"},
                              &code);
     if (code != 0) {
         reason_ = QStringLiteral("lpadmin could not add the queue: ") + said;
@@ -134,8 +207,18 @@ bool Queue::startOwnServer()
         reason_ = QStringLiteral("cupsd is not installed");
         return false;
     }
-    // A folder that the filters (user lp) can pass through.
+    // A folder that the filters (user lp) can pass through: they read the
+    // jobs' files from its spool. One that they cannot reach fails every
+    // job; that is said at once.
     serverDir_ = QDir::temp().absoluteFilePath(QStringLiteral("kz-cups-%1").arg(::getpid()));
+    if (const QString closed = closedToLp(serverDir_); !closed.isEmpty()) {
+        reason_ = QStringLiteral("the temporary folder %1 (TMPDIR) is closed to user lp, who runs the print filters "
+                                 "of our cupsd and must read its spool below it (a folder made by mktemp -d is); "
+                                 "open it to others (chmod o+x %1) or use another TMPDIR")
+                      .arg(closed);
+        serverDir_.clear();
+        return false;
+    }
     QDir(serverDir_).removeRecursively();
     for (const char *sub : {"spool", "cache", "state", "tmp", "log"})
         QDir().mkpath(serverDir_ + "/" + sub);
@@ -143,10 +226,14 @@ bool Queue::startOwnServer()
                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     QFile::setPermissions(serverDir_ + "/tmp", QFile::permissions(serverDir_) | QFile::WriteGroup | QFile::WriteOther);
     const QString socket = serverDir_ + "/cups.sock";
-    // Its jobs are numbered from a range of this process's own: cups-pdf
-    // names the files of every server's jobs in one folder by job id, and a
-    // server numbering from 1 would write another run's names.
-    const qint64 firstJob = qint64(::getpid() % 200000) * 10000 + 1;
+    // Its jobs are numbered from a range of this run's own: cups-pdf names
+    // the files of every server's jobs in one folder by job id, and a server
+    // numbering from 1 would write another run's names.
+    const qint64 firstJob = reserveJobRange();
+    if (firstJob <= 0) {
+        reason_ = QStringLiteral("no range of job numbers could be reserved (in /run or /var/tmp)");
+        return false;
+    }
     const bool written =
         writeFile(serverDir_ + "/cupsd.conf",
                   ("Listen " + socket + "\nWebInterface No\nBrowsing No\nLogLevel info\nPreserveJobFiles Yes\n"
@@ -204,9 +291,9 @@ void Queue::stop()
 {
     if (queueAdded_) {
         // Ours left untaken (a test that failed half-way); nobody else's.
-        for (const QString &pdf : ownPdfs(false))
+        for (const QString &pdf : ownPdfs(jobs().all))
             QFile::remove(pdf);
-        run(QStringLiteral("lpadmin"), {"-x", name_});
+        admin({"-x", name_});
     }
     queueAdded_ = false;
     stopOwnServer();
@@ -236,15 +323,15 @@ Queue::Jobs Queue::jobs() const
         out.all.insert(jobs[i].id);
         if (jobs[i].state == IPP_JSTATE_COMPLETED)
             out.done.insert(jobs[i].id);
+        else if (jobs[i].state >= IPP_JSTATE_STOPPED)
+            out.unprinted.insert(jobs[i].id);  // stopped, cancelled or aborted: no PDF comes
     }
     cupsFreeJobs(n, jobs);
     return out;
 }
 
-QStringList Queue::ownPdfs(bool doneOnly) const
+QStringList Queue::ownPdfs(const QSet<int> &wanted)
 {
-    const Jobs mine = jobs();
-    const QSet<int> &wanted = doneOnly ? mine.done : mine.all;
     QStringList out;
     if (wanted.isEmpty())
         return out;
@@ -259,26 +346,100 @@ QSet<QString> Queue::pdfs() const
 {
     // A server of our own may number a job as an earlier run's did: a file
     // left by that run and written again counts as new with its new time.
+    const Jobs mine = jobs();
+    told_ += mine.unprinted;  // not news to a wait that starts from here
     QSet<QString> out;
-    for (const QString &pdf : ownPdfs(false))
+    for (const QString &pdf : ownPdfs(mine.all))
         out.insert(stamped(QFileInfo(pdf)));
     return out;
 }
 
+QString Queue::whyUnprinted(int job) const
+{
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = QStringLiteral("ipp://localhost/jobs/%1").arg(job).toUtf8();
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t *answer = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    QStringList said;
+    for (const char *name : {"job-state", "job-state-reasons", "job-printer-state-message"}) {
+        ipp_attribute_t *a = answer ? ippFindAttribute(answer, name, IPP_TAG_ZERO) : nullptr;
+        if (!a)
+            continue;
+        QStringList values;
+        for (int i = 0; i < ippGetCount(a); ++i) {
+            if (ippGetValueTag(a) == IPP_TAG_ENUM)
+                values << QString::fromUtf8(ippEnumString(name, ippGetInteger(a, i)));
+            else
+                values << QString::fromUtf8(ippGetString(a, i, nullptr));
+        }
+        said << values.join(QLatin1Char(','));
+    }
+    ippDelete(answer);
+    QString why = QStringLiteral("job %1 of %2 was not printed: %3").arg(job).arg(name_, said.join(QStringLiteral("; ")));
+    // Our own server's log has the filters' own words.
+    QFile log(serverDir_ + QStringLiteral("/log/error_log"));
+    if (!serverDir_.isEmpty() && log.open(QIODevice::ReadOnly)) {
+        static const QRegularExpression telling(QStringLiteral("^E |denied|unable|error|stopped with status|crashed"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const QString mark = QStringLiteral("[Job %1] ").arg(job);
+        QStringList lines;
+        for (const QString &line : QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n')))
+            if (line.contains(mark) && line.contains(telling) && !line.contains(QStringLiteral("with no errors")))
+                lines << line.section(mark, 1);
+        if (!lines.isEmpty())
+            why += QStringLiteral("\n  ") + lines.mid(std::max<qsizetype>(0, lines.size() - 8)).join(QStringLiteral("\n  "));
+    }
+    return why;
+}
+
+QString Queue::printerStopped() const
+{
+    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    const QByteArray uri = QStringLiteral("ipp://localhost/printers/%1").arg(name_).toUtf8();
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+    ipp_t *answer = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    QString why;
+    ipp_attribute_t *state = answer ? ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM) : nullptr;
+    if (state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) {
+        ipp_attribute_t *message = ippFindAttribute(answer, "printer-state-message", IPP_TAG_TEXT);
+        why = QStringLiteral("the printer %1 has stopped: %2")
+                  .arg(name_, message ? QString::fromUtf8(ippGetString(message, 0, nullptr)) : QString());
+    }
+    ippDelete(answer);
+    return why;
+}
+
 QStringList Queue::waitForPdfs(const QSet<QString> &before, int count, int timeoutMs) const
 {
+    failure_.clear();
     QStringList found;
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         found.clear();
+        const Jobs mine = jobs();
         // A job done has its file written whole.
-        for (const QString &pdf : ownPdfs(true)) {
+        for (const QString &pdf : ownPdfs(mine.done)) {
             const QFileInfo f(pdf);
             if (f.size() > 0 && !before.contains(stamped(f)))
                 found << pdf;
         }
         if (found.size() >= count || deadline.hasExpired())
             break;
+        // A job CUPS gave up, or a printer it stopped, brings no PDF however
+        // long one waits.
+        QStringList why;
+        for (const int job : mine.unprinted - told_)
+            why << whyUnprinted(job);
+        told_ += mine.unprinted;
+        if (why.isEmpty() && !(mine.all - mine.done - mine.unprinted).isEmpty())
+            if (const QString stopped = printerStopped(); !stopped.isEmpty())
+                why << stopped;
+        if (!why.isEmpty()) {
+            failure_ = why.join(QLatin1Char('\n'));
+            std::fprintf(stderr, "cups-pdf queue: %s\n", failure_.toLocal8Bit().constData());
+            break;
+        }
         QThread::msleep(200);
     }
     // Jobs are numbered in the order they were sent.

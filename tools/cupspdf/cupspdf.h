@@ -20,8 +20,16 @@
 // PDFs of its own queue's jobs, by their ids, and removes only those: runs
 // side by side (two test commands, meetday beside the tests) leave each
 // other's files alone, with no lock between them. A cupsd of our own numbers
-// its jobs from a range of its own (by process id), so that two of them
-// never write the same name.
+// its jobs from a range of its own (the next of a counter all runs on the
+// machine share), so that two of them never write the same name. As root,
+// a temporary folder closed to user lp (who runs the print filters) is
+// refused up front.
+//
+// A job CUPS will not print (a filter failed, say) ends a wait for PDFs at
+// once with CUPS's reason, rather than after minutes of waiting.
+//
+// A job CUPS will not print (a filter failed, say) ends a wait for PDFs at
+// once with CUPS's reason, rather than after minutes of waiting.
 
 #include <QByteArray>
 #include <QList>
@@ -39,6 +47,14 @@ namespace kz::cupspdf {
 
 // Runs a program to its end (at most a minute); its output and error, merged.
 QString run(const QString &program, const QStringList &args, int *exitCode = nullptr);
+
+// Job numbers are given out in ranges of this many.
+inline constexpr qint64 jobsPerRange = 10000;
+// The first job number of a range of this run's own: the next of a counter
+// every run on the machine shares, taken under a lock, so that no two runs
+// at once number their jobs alike (process ids cannot promise that where
+// there are more of them than ranges). 0 when there is no counter to take.
+qint64 reserveJobRange();
 
 class Queue {
 public:
@@ -66,10 +82,15 @@ public:
     QSet<QString> pdfs() const;
     // Waits until count new PDFs of this queue's jobs (not in before) are
     // written whole (their jobs done); their paths in the order their jobs
-    // were sent, or fewer
-    // when the time ran out. A PDF of another queue's job is never among
-    // them. Looks at least once, also with no time.
+    // were sent, or fewer when the time ran out or CUPS will not print: a
+    // job of the queue stopped, cancelled or aborted since before was taken,
+    // or its printer stopped, ends the wait at once, with failure() saying
+    // why in CUPS's words (also on standard error). A PDF of another queue's
+    // job is never among them. Looks at least once, also with no time.
     QStringList waitForPdfs(const QSet<QString> &before, int count, int timeoutMs) const;
+    // Why the last wait ended before its PDFs came, as CUPS and its filters
+    // said it; empty when it did not end so.
+    QString failure() const { return failure_; }
     // The job a PDF of the folder was printed by, from its name; 0 for none.
     static int jobOf(const QString &fileName);
     // The newest count documents the queue received, oldest first; empty
@@ -89,12 +110,22 @@ private:
     QString serverDir_;
     QProcess *server_ = nullptr;
     bool queueAdded_ = false;
-    // This queue's jobs: every one, and those done (whose PDF is whole).
+    // This queue's jobs: every one, those done (whose PDF is whole), and
+    // those that ended without printing.
     struct Jobs {
-        QSet<int> all, done;
+        QSet<int> all, done, unprinted;
     };
     Jobs jobs() const;
-    QStringList ownPdfs(bool doneOnly) const;
+    // The PDFs in the folder of the jobs wanted.
+    static QStringList ownPdfs(const QSet<int> &wanted);
+    // In CUPS's words (and its log's, for our own server): why the job
+    // printed nothing; why the queue's printer prints nothing (empty when
+    // it is not stopped).
+    QString whyUnprinted(int job) const;
+    QString printerStopped() const;
+    // The jobs that ended unprinted which a wait has no news of.
+    mutable QSet<int> told_;
+    mutable QString failure_;
 };
 
 // The queue started for a program of tests: why its tests skip (no cupsd
