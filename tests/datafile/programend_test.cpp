@@ -84,21 +84,33 @@ const int endSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 }  // namespace
 
+// Starts the program in a folder of its own, waits until it holds the data
+// file (held() says so), commits a row beside it, ends it by the signal and
+// looks at what it left.
+static void endBySignal(const QString &program, int sig, const std::function<bool()> &held)
+{
+    SCOPED_TRACE(sig);
+    const QString dir = programFolder(program);
+    const QString data = dir + "/KZDT.DAT";
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(dir + "/" + program, {});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return held() && QFileInfo::exists(data + "-shm"); }))
+        << "it never opened the data file";
+    writeWhileHeld(data);
+    ::kill(pid_t(p.processId()), sig);
+    expectClosedCleanly(p, data);
+}
+
 TEST(ProgramEnd, KavoraClosesTheDataFileOnEachEndSignal)
 {
     for (const int sig : endSignals) {
-        SCOPED_TRACE(sig);
-        const QString dir = programFolder("Kavora");
-        const QString data = dir + "/KZDT.DAT";
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(dir + "/Kavora", {});
-        ASSERT_TRUE(p.waitForStarted());
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(data + "-shm"); })) << "it never opened the data file";
-        QThread::msleep(300);
-        writeWhileHeld(data);
-        ::kill(pid_t(p.processId()), sig);
-        expectClosedCleanly(p, data);
+        // Held from its start; a moment more for the window to be up.
+        endBySignal("Kavora", sig, [] {
+            QThread::msleep(300);
+            return true;
+        });
     }
 }
 
@@ -118,22 +130,12 @@ TEST(ProgramEnd, SorvelClosesTheDataFileOnEachEndSignal)
         ::close(fd);
     }
     for (const int sig : endSignals) {
-        SCOPED_TRACE(sig);
-        const QString dir = programFolder("Sorvel");
-        const QString data = dir + "/KZDT.DAT";
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(dir + "/Sorvel", {});
-        ASSERT_TRUE(p.waitForStarted());
         // The log-in page: a connection thread opens the data file and keeps it.
-        std::string page;
-        ASSERT_TRUE(waitFor([&] {
-            page = kz::test::roundTrip(80, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        endBySignal("Sorvel", sig, [] {
+            const std::string page =
+                kz::test::roundTrip(80, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
             return page.rfind("HTTP/1.1 200", 0) == 0;
-        })) << page;
-        writeWhileHeld(data);
-        ::kill(pid_t(p.processId()), sig);
-        expectClosedCleanly(p, data);
+        });
         // A log-out is not the quit button: the server starts again at the next log-in.
         EXPECT_TRUE(QFileInfo::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart/KzWebBm.desktop"));
     }
