@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <array>
 #include <map>
 #include <set>
 
@@ -211,6 +212,9 @@ bool enterResults(Day &day)
             for (const auto row : rows)
                 unmarked += !marks(round, row["KZ32"].toInt());
             int spread = 0;  // of the spread preliminary's rows
+            // Rows at each value: a drawn value already held by eight moves on, as more than
+            // eight tied is what the ranking takes for a typing fault (big rounds of a big day).
+            std::array<int, 40> atValue{};
             if (tieRound == 0 && params->type > 1 && params->combined == 0 && params->entryForm == 1 && params->tieRule != 3 &&
                 roundingsDiffer(reckon::pointsList(d, params->scoring)) && unmarked > 5)
                 tieRound = round;
@@ -236,6 +240,7 @@ bool enterResults(Day &day)
                     ++marked;
                 } else {
                     int b = drawn(round, athlete);
+                    bool fromDraw = false;
                     if (round == spreadRound) {
                         // Best first, one value apart while the values last; the last row alone at the worst.
                         const int k = ++spread == int(rows.size()) ? 39 : std::min(spread - 1, 38);
@@ -250,7 +255,15 @@ bool enterResults(Day &day)
                         ++tied;
                     } else if (round == tieRound && b == best) {
                         b = best == 0 ? 1 : 38;  // the five stand alone at the best
+                        fromDraw = true;
+                    } else {
+                        fromDraw = true;
                     }
+                    for (int step = 0; fromDraw && atValue[std::size_t(b)] >= 8 && step < 40; ++step)
+                        do
+                            b = (b + 1) % 40;
+                        while (round == tieRound && b == best);
+                    ++atValue[std::size_t(b)];
                     const QString text = kz::competition::normaliseResult(resultText(event, unit, b));
                     const QString form = kz::competition::validResultForm(text, unit);
                     kz::Problems problems;
