@@ -45,7 +45,7 @@ namespace {
 
 QString sexText(int sex) { return sex == 1 ? QStringLiteral("男") : QStringLiteral("女"); }
 
-QStringList totalRow(float total)
+QStringList totalRow(qint64 total)
 {
     return {QStringLiteral("总计"), QString(), QString(), QString(), scores::totalText(total) + QStringLiteral("分")};
 }
@@ -63,7 +63,7 @@ std::vector<QStringList> classScoreRows(Database &d, int meet, const ClassChoice
         else
             rows.push_back({choice.label, QString(), QString(), QString(), e.text});
     }
-    const float total = scores::totalOf(entries);
+    const qint64 total = scores::totalOf(entries);
     if (total > 0)
         rows.push_back(totalRow(total));
     else
@@ -74,8 +74,8 @@ std::vector<QStringList> classScoreRows(Database &d, int meet, const ClassChoice
 std::vector<QStringList> athleteScoreRows(Database &d, int meet, const QString &bib)
 {
     const auto entries = scores::athleteEntries(d, meet, bib);
-    const float total = scores::totalOf(entries);
-    if (!(total > 0))
+    const qint64 total = scores::totalOf(entries);
+    if (total <= 0)
         return {};
     std::vector<QStringList> rows;
     for (const auto &e : entries)

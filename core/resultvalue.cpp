@@ -48,6 +48,76 @@ const QStringList &unitScale(const QString &unit)
 
 namespace {
 
+// What the parts after the first are called in a unit, and a value written
+// in that unit and in another word of its scale, as the hint shows it.
+struct Places {
+    QStringList names;
+    QString hint;
+};
+
+const Places &placesOf(const QString &unit)
+{
+    static const Places metre{{QStringLiteral("厘米数"), QStringLiteral("毫米数")},
+                              QStringLiteral("“5.31米”或“531厘米”")};
+    static const Places centimetre{{QStringLiteral("毫米数")}, QStringLiteral("“185厘米”或“1.85米”")};
+    static const Places second{{QStringLiteral("秒以下的部分")}, QStringLiteral("“75.12秒”或“1.15.12分”")};
+    static const Places minute{{QStringLiteral("秒数"), QStringLiteral("秒以下的部分")},
+                               QStringLiteral("“2.35.12分”或“155.12秒”")};
+    static const Places hour{{QStringLiteral("分钟数"), QStringLiteral("秒数"), QStringLiteral("秒以下的部分")},
+                             QStringLiteral("“1.05.30时”或“65.30分”")};
+    static const Places kilogram{{QStringLiteral("克数")}, QStringLiteral("“5.25千克”")};
+    static const Places none;
+    if (unit == QStringLiteral("米"))
+        return metre;
+    if (unit == QStringLiteral("厘米"))
+        return centimetre;
+    if (unit == QStringLiteral("秒"))
+        return second;
+    if (unit == QStringLiteral("分"))
+        return minute;
+    if (unit == QStringLiteral("时"))
+        return hour;
+    if (unit == QStringLiteral("千克"))
+        return kilogram;
+    return none;
+}
+
+// Whether the digits a part starts with count more than limit; a part of
+// many digits is compared by its value, not read into a number.
+bool partAbove(const QString &part, qint64 limit)
+{
+    qsizetype i = 0;
+    while (i < part.size() && part[i] == QLatin1Char('0'))
+        ++i;
+    qint64 v = 0;
+    for (; i < part.size() && part[i] >= QLatin1Char('0') && part[i] <= QLatin1Char('9'); ++i) {
+        v = v * 10 + (part[i].unicode() - u'0');
+        if (v > limit)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString partProblem(const QString &number, const QString &unit)
+{
+    const std::vector<qint64> &weights = unitWeights(unit);
+    const Places &places = placesOf(unit);
+    const QStringList parts = number.split(QLatin1Char('.'));
+    for (std::size_t i = 1; i < weights.size() && i < std::size_t(parts.size()); ++i) {
+        // A place holds what stays below one of the place before it.
+        const qint64 limit = weights[i - 1] / weights[i] - 1;
+        const QString &part = parts[qsizetype(i)];
+        if (partAbove(part, limit))
+            return QStringLiteral("以“%1”为单位的成绩中，“%2”是%3，只能是0到%4，请写成%5。")
+                .arg(unit, part, places.names.value(qsizetype(i) - 1), QString::number(limit), places.hint);
+    }
+    return QString();
+}
+
+namespace {
+
 bool isValueChar(QChar c) { return (c >= u'0' && c <= u'9') || c == QLatin1Char('.'); }
 
 // The full-width forms of ASCII (U+FF01 to U+FF5E) as their half-width
@@ -285,6 +355,10 @@ qint32 strtocj(QString &text, qint16 kind, kz::Problems &problems)
         if (!isNumericText(number))
             return 0;  // more than one point
         return roundEven32(numericValue(number)).value_or(0);
+    }
+    if (const QString problem = kz::resultvalue::partProblem(number, read.unit); !problem.isEmpty()) {
+        problems << problem;
+        return 0;
     }
     return cjtoint(number, read.unit, problems);
 }

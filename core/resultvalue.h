@@ -25,6 +25,9 @@ namespace Module1 {
 //   text holds a point; "个" and "次" take the first part without a message.
 // - A negative total gives 0, and so does a total (or a part) beyond the
 //   qint32 range: such a text holds no storable result.
+// - A part beyond its place's range counts on into the next larger place
+//   ("1.85" in 厘米 is 9.05厘米): whoever reads typed text refuses such a
+//   text first, with kz::resultvalue::partProblem().
 // The desktop's forms that show the problems in boxes: desktop/resultvalue.h.
 qint32 cjtoint(const QString &text, const QString &unit, kz::Problems &problems);
 
@@ -38,9 +41,10 @@ QString inttocj(qint32 value, const QString &unit);
 // reads it. Removes every blank from text in place. Gives 0 for what that
 // reader gives no value and unit for: an empty text, a bare number, a text
 // that does not start with a digit or ".", a text without a unit, a hand
-// notation it refuses. Kind 3 (combined event, points) rounds the number half
-// to even and ignores the unit; a number with more than one point, or beyond
-// qint32, then gives 0.
+// notation it refuses, a number with a part beyond its place's range (its
+// kz::resultvalue::partProblem() is added to problems). Kind 3 (combined
+// event, points) rounds the number half to even and ignores the unit; a
+// number with more than one point, or beyond qint32, then gives 0.
 qint32 strtocj(QString &text, qint16 kind, kz::Problems &problems);
 
 }  // namespace Module1
@@ -51,6 +55,16 @@ namespace kz::resultvalue {
 // result integer counts them; empty for the counts ("个", "次") and any unit
 // outside the table, which take the first part alone.
 const std::vector<qint64> &unitWeights(const QString &unit);
+
+// Why a dotted number (digits and points) cannot be read in unit: a part
+// after the first is beyond its place's range (the seconds of 分 and 时 below
+// 60, the centimetres of 米 below 100, the millimetres below 10, the parts
+// below a second or a kilogram below 1000), so adding it would carry into the
+// larger place and store another value ("1.85" in 厘米 would be 9.05厘米).
+// Names the part and its place and says how to write such a value in unit;
+// empty when every part fits. Parts beyond the unit's count and units
+// outside the table are the caller's matter.
+QString partProblem(const QString &number, const QString &unit);
 
 // The unit words of the stored scale unit belongs to, largest first: "时",
 // "分", "秒" for a time, "米", "厘米" for a length; empty for any other unit.

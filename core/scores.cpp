@@ -16,12 +16,7 @@ using kz::db::Value;
 
 QString pointsText(qint64 hundredths) { return QString::number(static_cast<double>(hundredths) / 100.0, 'g', 15); }
 
-float addPoints(float total, qint64 hundredths)
-{
-    return static_cast<float>(static_cast<double>(total) + static_cast<double>(hundredths) / 100.0);
-}
-
-QString totalText(float total) { return QString::number(static_cast<double>(total), 'g', 7); }
+QString totalText(qint64 hundredths) { return pointsText(hundredths); }
 
 QString recordWord(qint64 flag)
 {
@@ -212,11 +207,11 @@ std::vector<ScoreEntry> athleteEntries(Database &d, int meet, const QString &bib
     return out;
 }
 
-float totalOf(const std::vector<ScoreEntry> &entries)
+qint64 totalOf(const std::vector<ScoreEntry> &entries)
 {
-    float total = 0;
+    qint64 total = 0;
     for (const ScoreEntry &e : entries)
-        total = addPoints(total, e.hundredths);
+        total += e.hundredths;
     return total;
 }
 
@@ -226,8 +221,8 @@ ClassScore summaryOf(const MeetClass &cls, const std::vector<ScoreEntry> &entrie
     s.cls = cls;
     for (const ScoreEntry &e : entries)
         s.details += e.text;
-    s.total = totalOf(entries);
-    s.written = totalText(s.total);
+    s.hundredths = totalOf(entries);
+    s.written = totalText(s.hundredths);
     return s;
 }
 
@@ -247,15 +242,15 @@ std::vector<ClassScore> classScores(Database &d, int meet, const std::vector<Mee
 void rankClasses(std::vector<ClassScore> &classes)
 {
     std::stable_sort(classes.begin(), classes.end(),
-                     [](const ClassScore &a, const ClassScore &b) { return a.total > b.total; });
+                     [](const ClassScore &a, const ClassScore &b) { return a.hundredths > b.hundredths; });
     int counter = 1;
     for (std::size_t i = 0; i < classes.size(); ++i) {
         ClassScore &c = classes[i];
         c.rank.reset();
-        if (c.written == QLatin1String("0"))
+        if (c.hundredths == 0)
             continue;
         c.rank = counter;
-        if (i + 1 < classes.size() && classes[i + 1].written != c.written)
+        if (i + 1 < classes.size() && classes[i + 1].hundredths != c.hundredths)
             ++counter;
     }
 }

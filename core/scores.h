@@ -17,11 +17,10 @@ namespace kz::scores {
 // Points stored in hundredths, written in their shortest form: 800 "8",
 // 750 "7.5", 267 "2.67".
 QString pointsText(qint64 hundredths);
-// Adds stored hundredths to a single-precision total: summed in double,
-// rounded back to float.
-float addPoints(float total, qint64 hundredths);
-// A total with at most 7 significant digits and no trailing zeros ("0", "18.17").
-QString totalText(float total);
+// A total of hundredths as pointsText() writes it, "0" for none ("18.17").
+// Totals are summed in whole hundredths: equal points give an equal total
+// in whatever order they come, so tied classes share their place.
+QString totalText(qint64 hundredths);
 
 // "平记录" for flag 1, "破记录" for any other flag above 0, else nothing.
 QString recordWord(qint64 flag);
@@ -59,21 +58,22 @@ std::vector<ScoreEntry> classEntries(kz::db::Database &d, int meet, qint64 grade
 // The scored results of the athletes with a bib: individual events for the
 // bib as given, combined events for the bib without surrounding blanks.
 std::vector<ScoreEntry> athleteEntries(kz::db::Database &d, int meet, const QString &bib);
-// The total of entries, in single precision.
-float totalOf(const std::vector<ScoreEntry> &entries);
+// The total of entries, in hundredths.
+qint64 totalOf(const std::vector<ScoreEntry> &entries);
 
 // A class's score summary.
 struct ClassScore {
     MeetClass cls;
     QString details;  // every score text, one after another
-    float total = 0;
-    QString written;  // totalText(total)
+    qint64 hundredths = 0;  // the total
+    QString written;        // totalText(hundredths)
     std::optional<int> rank;
 };
 ClassScore summaryOf(const MeetClass &cls, const std::vector<ScoreEntry> &entries);
 // The summaries of the classes, in their order, from two reads of the data file.
 std::vector<ClassScore> classScores(kz::db::Database &d, int meet, const std::vector<MeetClass> &classes);
-// Highest total first; dense ranks; a written total of "0" gets none.
+// Highest total first; dense ranks, equal totals sharing one; a total of 0
+// gets none.
 void rankClasses(std::vector<ClassScore> &classes);
 
 }  // namespace kz::scores

@@ -113,7 +113,7 @@ RecordsReply addAsked(QWidget *, const RecordsCell &cell)
     confirm += *name;
     if (!grade->isEmpty())
         confirm += QStringLiteral("在") + *grade + QStringLiteral("中");
-    confirm += QStringLiteral("创造。\n成绩为：") + value.valueText + unit +
+    confirm += QStringLiteral("创造。\n成绩为：") + value.valueText + value.unit +
                QStringLiteral("。\n按“确定”录入该成绩，按“取消”放弃本次操作。");
     if (kz::ui::msgbox(confirm, kz::ui::Buttons::OkCancel) != kz::ui::Answer::Ok)
         return reply;
@@ -134,7 +134,9 @@ RecordsReply addAsked(QWidget *, const RecordsCell &cell)
         return reply;
     }
     reply.grid = RecordsReply::Grid::SetCell;
-    reply.cellText = value.valueText + unit;
+    // The record as the grid shows it after a refill, in the event's own
+    // unit whichever word of its scale it was typed in; points as typed.
+    reply.cellText = event->combined() ? value.valueText + unit : cellTextOf(value.value, unit, false);
     return reply;
 }
 

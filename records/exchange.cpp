@@ -63,9 +63,8 @@ struct CellValue {
 
 // Reads a result cell: a value with its unit word, a hand notation ("12秒34"),
 // full-width forms as their half-width ones, and a bare number in the event's
-// own unit. Anything else filled in is refused by name, and so is a number
-// with more parts than its unit holds: the parts beyond would be dropped
-// ("2.36.00" in a 秒 event is no time at all).
+// own unit. Anything else filled in is refused by name; the number itself
+// then goes through the adding dialog's check (checkValue()) in its word.
 CellValue readResultCell(const QString &cell, const EventInfo &e)
 {
     CellValue v;
@@ -93,19 +92,6 @@ CellValue readResultCell(const QString &cell, const EventInfo &e)
         v.number = read.number;
         v.unit = read.unit;
         break;
-    }
-    if (!v.problem.isEmpty())
-        return v;
-    const qsizetype points = v.number.count(QLatin1Char('.'));
-    if (e.combined()) {
-        if (points > 1)
-            v.problem = QStringLiteral("全能比赛的成绩是得分，最多只能有1个分隔符“.”。");
-    } else if (const auto &weights = kz::resultvalue::unitWeights(v.unit); !weights.empty()) {
-        if (points >= qsizetype(weights.size()))
-            v.problem = QStringLiteral("以“%1”为单位的成绩最多只能有%2个分隔符“.”，无法确定成绩。")
-                            .arg(v.unit, QString::number(weights.size() - 1));
-    } else if (points > 0 && (v.unit == QStringLiteral("个") || v.unit == QStringLiteral("次"))) {
-        v.problem = QStringLiteral("以“%1”为单位的成绩只能是整数。").arg(v.unit);
     }
     return v;
 }

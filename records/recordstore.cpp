@@ -4,6 +4,7 @@
 #include "core/resultvalue.h"
 #include "platform/text/namerule.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -145,15 +146,57 @@ QString holderProblem(const QString &holder, bool individual)
     return charCount(holder) > 2 * longestHolderGradeOrClass ? QStringLiteral("年级名太长。") : QString();
 }
 
+namespace {
+
+// The words a value typed for an event in unit may end with, longest first
+// ("厘米" before "米"): the unit, and for a time or a length every word of its
+// scale, which counts in the same stored scale.
+QStringList endingWords(const QString &unit, bool combined)
+{
+    QStringList words{unit};
+    if (!combined)
+        words << kz::resultvalue::unitScale(unit);
+    words.removeDuplicates();
+    words.removeAll(QString());
+    std::stable_sort(words.begin(), words.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return words;
+}
+
+// Why a number (digits and points) has more points than its unit holds: the
+// parts beyond would be dropped ("2.36.00" in a 秒 event is no time at all).
+QString pointsProblem(const QString &number, const QString &unit, bool combined)
+{
+    const qsizetype points = number.count(QLatin1Char('.'));
+    if (combined)
+        return points > 1 ? QStringLiteral("全能比赛的成绩是得分，最多只能有1个分隔符“.”。") : QString();
+    if (const auto &weights = kz::resultvalue::unitWeights(unit); !weights.empty()) {
+        if (points >= qsizetype(weights.size()))
+            return QStringLiteral("以“%1”为单位的成绩最多只能有%2个分隔符“.”，无法确定成绩。")
+                .arg(unit, QString::number(weights.size() - 1));
+    } else if (points > 0 && (unit == QStringLiteral("个") || unit == QStringLiteral("次"))) {
+        return QStringLiteral("以“%1”为单位的成绩只能是整数。").arg(unit);
+    }
+    return QString();
+}
+
+}  // namespace
+
 ValueCheck checkValue(const QString &answer, const QString &unit, bool combined)
 {
     ValueCheck c;
     QString text = answer;
     text.remove(QLatin1Char(' '));
     // The unit word comes off the end, once: one inside the value ("12秒3秒")
-    // is a character that is no digit, not a part to drop.
-    if (!unit.isEmpty() && text.endsWith(unit))
-        text.chop(unit.size());
+    // is a character that is no digit, not a part to drop. Another word of
+    // the unit's scale counts too ("1.85米" for a 厘米 event).
+    c.unit = unit;
+    for (const QString &word : endingWords(unit, combined)) {
+        if (text.endsWith(word)) {
+            text.chop(word.size());
+            c.unit = word;
+            break;
+        }
+    }
     c.valueText = text;
     bool failed = false;
     if (charCount(text) > 10) {
@@ -174,7 +217,21 @@ ValueCheck checkValue(const QString &answer, const QString &unit, bool combined)
         someDigit = someDigit || (isDigit(ch) && ch != QLatin1Char('0'));
     if (!someDigit)
         failed = true;
-    if (!failed && text.contains(QLatin1Char('.'))) {
+    if (failed)
+        return c;
+    // Parts the unit does not hold, or beyond their place's range, would
+    // store another value than the one typed.
+    if (QString problem = pointsProblem(text, c.unit, combined); !problem.isEmpty()) {
+        c.messages << problem;
+        return c;
+    }
+    if (!combined) {
+        if (QString problem = kz::resultvalue::partProblem(text, c.unit); !problem.isEmpty()) {
+            c.messages << problem;
+            return c;
+        }
+    }
+    if (text.contains(QLatin1Char('.'))) {
         // Every part after the first has two digits: 12.05, not 12.5.
         const QStringList parts = text.split(QLatin1Char('.'));
         QString a = parts[0], b = parts[0];
@@ -195,15 +252,14 @@ ValueCheck checkValue(const QString &answer, const QString &unit, bool combined)
         }
         if (text != a) {
             QString m = QStringLiteral("输入成绩格式非法!\n\n请以“") + a;
-            if (b != a)
+            // Never a form whose part would carry into the next ("1.50" in 厘米).
+            if (b != a && (combined || kz::resultvalue::partProblem(b, c.unit).isEmpty()))
                 m += QStringLiteral("”或者“") + b;
             m += QStringLiteral("”这样的格式输入成绩。");
             c.messages << m;
-            failed = true;
+            return c;
         }
     }
-    if (failed)
-        return c;
     if (combined) {
         const auto points = wholePoints(text);
         if (!points) {
@@ -212,11 +268,11 @@ ValueCheck checkValue(const QString &answer, const QString &unit, bool combined)
         }
         c.value = *points;
     } else {
-        if (beyondStoredRange(text, unit, false)) {
+        if (beyondStoredRange(text, c.unit, false)) {
             c.messages << tooLargeText;
             return c;
         }
-        c.value = Module1::cjtoint(text, unit, c.messages);
+        c.value = Module1::cjtoint(text, c.unit, c.messages);
     }
     c.accepted = true;
     return c;

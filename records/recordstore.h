@@ -62,13 +62,18 @@ QString holderProblem(const QString &holder, bool individual);
 struct ValueCheck {
     bool accepted = false;
     QString valueText;     // the answer without blanks and without the unit
+    QString unit;          // the word valueText counts in
     qint32 value = 0;      // the value to store, when accepted
     QStringList messages;  // to show, in order (none for a silent refusal)
 };
 // Checks an answer to the value box of an event in unit (combined events
-// hold whole points): its blanks and the unit after it are taken off; a
-// unit word anywhere else counts as a character that is no digit. A refused
-// answer is asked for again.
+// hold whole points): its blanks and the unit word after it are taken off,
+// once; for a time or a length that word may be any of its scale ("1.85米"
+// for a 厘米 event), and the value counts in it. A unit word anywhere else
+// counts as a character that is no digit. Refused by name, as the exchange
+// table refuses them: more points than the unit holds ("1.25.30" in 秒), and
+// a part beyond its place's range ("1.85" in 厘米, "2.75.12" in 分), which
+// would store another value. A refused answer is asked for again.
 ValueCheck checkValue(const QString &answer, const QString &unit, bool combined);
 
 // Why a value written with the unit word after it ("12.34秒", as the exchange

@@ -192,15 +192,9 @@ std::vector<Record> readRecords(kz::db::Database &d)
     return out;
 }
 
-bool totalHolds(const QString &written, qint64 hundredths)
-{
-    bool ok = false;
-    const double value = written.toDouble(&ok);
-    const double exact = double(hundredths) / 100.0;
-    return ok && std::abs(value - exact) <= 1e-5 * std::max(1.0, std::abs(exact));
-}
+bool totalHolds(const QString &written, qint64 hundredths) { return written == pointsText(hundredths); }
 
-QString ClassTotal::written() const { return QString::number(double(hundredths) / 100.0, 'g', 7); }
+QString ClassTotal::written() const { return pointsText(hundredths); }
 
 std::map<ClassKey, int> classRanks(const std::map<ClassKey, ClassTotal> &classes)
 {

@@ -110,9 +110,8 @@ struct ClassTotal {
     QString written() const;  // the total as the score texts write it
 };
 using ClassKey = std::pair<qint64, int>;  // grade id, class number
-// Whether a written class total is the sum: the rules add the points in
-// single precision and write 7 significant digits, so the last digits may
-// stray from the exact sum (92.49 written 92.49001).
+// Whether a written class total is the exact sum of its hundredths, written
+// as the points are: tied classes then show one total and share a place.
 bool totalHolds(const QString &written, qint64 hundredths);
 
 struct Reckoning {

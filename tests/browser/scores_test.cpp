@@ -29,12 +29,13 @@ TEST(ScoreTexts, PointsTotalsAndWords)
                         {{1, 2}, "0.03"},
                         {{150}, "1.5"},
                         {{1200}, "12"},
-                        // At most seven significant digits.
-                        {{12345678}, "123456.8"}};
+                        // Exact to the hundredth, however large.
+                        {{12345678}, "123456.78"},
+                        {{99999999, 1}, "1000000"}};
     for (const Sum &s : sums) {
-        float total = 0;
+        qint64 total = 0;
         for (qint64 h : s.entries)
-            total = addPoints(total, h);
+            total += h;
         EXPECT_EQ(totalText(total), QString::fromUtf8(s.written));
     }
 
@@ -68,8 +69,8 @@ TEST(ScoreTexts, DenseRanksAndUnrankedZero)
         std::vector<ClassScore> classes;
         for (qint64 h : c.hundredths) {
             ClassScore s;
-            s.total = addPoints(0, h);
-            s.written = totalText(s.total);
+            s.hundredths = h;
+            s.written = totalText(h);
             classes.push_back(s);
         }
         rankClasses(classes);
@@ -77,6 +78,62 @@ TEST(ScoreTexts, DenseRanksAndUnrankedZero)
         for (std::size_t i = 0; i < classes.size(); ++i) {
             EXPECT_EQ(classes[i].written, QString::fromUtf8(c.totals[i]));
             EXPECT_EQ(classes[i].rank.value_or(0), c.ranks[i]) << i;
+        }
+    }
+}
+
+// Points are hundredths: one class's points give one total in whatever
+// order they come, so classes with equal points share their place. (Added
+// up one by one in single precision, 2.67 + 0.67 + ... came to 9.849999 in
+// one order and 9.85 in another, and the ranking parted them.)
+TEST(ScoreTexts, EqualPointsInAnyOrderShareOneTotalAndPlace)
+{
+    struct Case {
+        std::vector<std::vector<qint64>> orders;  // one class each, the same points
+        const char *written;
+    };
+    std::vector<qint64> many(1000, 33);  // a big school's class
+    many.back() = 34;
+    const Case cases[] = {
+        {{{267, 67, 267, 50, 67, 267}, {50, 67, 67, 267, 267, 267}}, "9.85"},
+        {{{1000, 600, 400, 750, 67, 500, 67, 67}, {67, 67, 67, 400, 500, 600, 750, 1000}}, "34.51"},
+        {{{850, 1000, 133, 1000, 850, 133, 1100, 133, 33, 1000, 950, 350, 133},
+          {133, 850, 350, 1100, 133, 133, 1000, 133, 1000, 950, 1000, 33, 850}},
+         "76.65"},
+        {{many, {many.rbegin(), many.rend()}}, "330.01"},
+    };
+    const auto entriesOf = [](const std::vector<qint64> &points) {
+        std::vector<ScoreEntry> entries;
+        for (qint64 h : points) {
+            ScoreEntry e;
+            e.hundredths = h;
+            entries.push_back(e);
+        }
+        return entries;
+    };
+    for (const Case &c : cases) {
+        std::vector<ClassScore> classes;
+        int classNo = 0;
+        for (const auto &points : c.orders) {
+            MeetClass cls;
+            cls.classNo = ++classNo;
+            classes.push_back(summaryOf(cls, entriesOf(points)));
+            EXPECT_EQ(totalText(totalOf(entriesOf(points))), QString::fromUtf8(c.written)) << c.written;
+        }
+        // And one class a hundredth behind them.
+        qint64 sum = 0;
+        for (qint64 h : c.orders.front())
+            sum += h;
+        MeetClass behind;
+        behind.classNo = ++classNo;
+        classes.push_back(summaryOf(behind, entriesOf({sum - 1})));
+        rankClasses(classes);
+        for (const ClassScore &s : classes) {
+            const bool last = s.cls.classNo == classNo;
+            if (!last) {
+                EXPECT_EQ(s.written, QString::fromUtf8(c.written)) << c.written;
+            }
+            EXPECT_EQ(s.rank.value_or(0), last ? 2 : 1) << c.written << " class " << s.cls.classNo;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "core/sessions.h"
 #include "competition/heatgrid.h"
 #include "competition/validation.h"
+#include "core/resultvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,36 @@ TEST(ResultForm, EveryExampleOfEachUnit)
             << c.unit << " " << c.text;
     for (const char *unit : {"秒", "分", "时", "米", "厘米", "千克", "个", "次"})
         EXPECT_EQ(validResultForm("1.2.3.4.5", QString::fromUtf8(unit)), "0.00.00") << unit;
+}
+
+// What the result editor takes never carries a part into the next place:
+// its check holds every part to the range core's value reader holds it to,
+// so a typed result is stored as the value it says.
+TEST(ResultForm, EveryTextItTakesFitsItsPlaces)
+{
+    const QStringList parts{"0", "5", "05", "9", "09", "10", "59", "60", "99", "100", "999", "1000"};
+    for (const char *u : {"秒", "分", "时", "米", "厘米", "千克"}) {
+        const QString unit = QString::fromUtf8(u);
+        QStringList texts{QStringLiteral("12")};
+        int taken = 0;
+        for (int depth = 0; depth < 3; ++depth) {
+            QStringList longer;
+            for (const QString &t : texts) {
+                if (t.count(QLatin1Char('.')) != depth)
+                    continue;
+                for (const QString &p : parts)
+                    longer << t + QLatin1Char('.') + p;
+            }
+            texts << longer;
+        }
+        for (const QString &t : texts) {
+            if (validResultForm(t, unit) != t)
+                continue;
+            ++taken;
+            EXPECT_EQ(kz::resultvalue::partProblem(t, unit), QString()) << u << " " << t.toStdString();
+        }
+        EXPECT_GT(taken, 1) << u;
+    }
 }
 
 TEST(ResultForm, NormalisedSeparatorsBecomePoints)

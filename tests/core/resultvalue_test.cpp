@@ -131,6 +131,8 @@ TEST(Inttocj, EveryDisplayTextReadsBackToTheSameInteger)
                 continue;
             const QString text = Module1::inttocj(v, unit);
             ASSERT_EQ(Module1::cjtoint(text, unit, problems), v) << u << " " << v << " shown " << text.toStdString();
+            // What the system writes, its readers take.
+            ASSERT_EQ(kz::resultvalue::partProblem(text, unit), QString()) << u << " shown " << text.toStdString();
         }
     }
     EXPECT_TRUE(problems.isEmpty()) << problems.join(' ').toStdString();
@@ -217,6 +219,141 @@ TEST(Strtocj, TextsThatCarryTheirOwnUnit)
                   r.value);
         EXPECT_EQ(text, QString::fromUtf8(r.after));
     }
+}
+
+// The hint each unit's refusal ends with: one value in that unit and in
+// another word of its scale.
+const std::pair<const char *, const char *> kHints[] = {
+    {"米", "“5.31米”或“531厘米”"},      {"厘米", "“185厘米”或“1.85米”"}, {"秒", "“75.12秒”或“1.15.12分”"},
+    {"分", "“2.35.12分”或“155.12秒”"}, {"时", "“1.05.30时”或“65.30分”"}, {"千克", "“5.25千克”"},
+};
+
+QString spilled(const char *unit, const char *part, const char *place, int limit)
+{
+    QString hint;
+    for (const auto &[u, h] : kHints)
+        if (QString::fromUtf8(u) == QString::fromUtf8(unit))
+            hint = QString::fromUtf8(h);
+    return QStringLiteral("以“%1”为单位的成绩中，“%2”是%3，只能是0到%4，请写成%5。")
+        .arg(QString::fromUtf8(unit), QString::fromUtf8(part), QString::fromUtf8(place), QString::number(limit), hint);
+}
+
+// Each part after the first stays below one of the place before it; a part
+// beyond would carry into that place and store another value.
+TEST(PartProblem, EachPartHeldToItsPlacesRange)
+{
+    EXPECT_EQ(kz::resultvalue::partProblem("1.85", "厘米"),
+              "以“厘米”为单位的成绩中，“85”是毫米数，只能是0到9，请写成“185厘米”或“1.85米”。");
+    struct Row {
+        const char *number;
+        const char *unit;
+        const char *part = nullptr;  // the part refused; none: every part fits
+        const char *place = nullptr;
+        int limit = 0;
+    };
+    const Row rows[] = {
+        // The spills found in the records: each would have been another value.
+        {"1.85", "厘米", "85", "毫米数", 9},            // 9.05厘米
+        {"185.55", "厘米", "55", "毫米数", 9},          // 190.05厘米
+        {"5.31.55", "米", "55", "毫米数", 9},           // 5.36.05米
+        {"2.75.12", "分", "75", "秒数", 59},            // 3.15.12
+        // Each place at its last value and one beyond.
+        {"185.9", "厘米"},
+        {"185.09", "厘米"},
+        {"185.10", "厘米", "10", "毫米数", 9},
+        {"5.99.9", "米"},
+        {"5.100", "米", "100", "厘米数", 99},
+        {"5.99.10", "米", "10", "毫米数", 9},
+        {"2.59.999", "分"},
+        {"2.60", "分", "60", "秒数", 59},
+        {"2.00.1000", "分", "1000", "秒以下的部分", 999},
+        {"1.59.59.999", "时"},
+        {"1.60", "时", "60", "分钟数", 59},
+        {"1.59.60", "时", "60", "秒数", 59},
+        {"1.59.59.1000", "时", "1000", "秒以下的部分", 999},
+        {"12.999", "秒"},
+        {"12.1000", "秒", "1000", "秒以下的部分", 999},
+        {"5.999", "千克"},
+        {"5.1000", "千克", "1000", "克数", 999},
+        // The first part that breaks its range is named.
+        {"1.75.75", "分", "75", "秒数", 59},
+        {"5.120.10", "米", "120", "厘米数", 99},
+        // Compared by value whatever the digits: leading zeros and many digits.
+        {"185.0009", "厘米"},
+        {"185.00010", "厘米", "00010", "毫米数", 9},
+        {"1.99999999999999999999", "秒", "99999999999999999999", "秒以下的部分", 999},
+        // Not its matter: the first part, empty parts, parts beyond the
+        // unit's count, the counts and units outside the table.
+        {"99999", "厘米"},
+        {"2..5", "分"},
+        {"1.", "厘米"},
+        {"1.5.99", "厘米"},
+        {"12.34.99", "秒"},
+        {"12.5", "个"},
+        {"12.99", "次"},
+        {"3.99", "圈"},
+        {"", "秒"},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(kz::resultvalue::partProblem(QString::fromUtf8(r.number), QString::fromUtf8(r.unit)),
+                  r.part ? spilled(r.unit, r.part, r.place, r.limit) : QString())
+            << r.number << " " << r.unit;
+}
+
+// A hint shows forms that are taken: each reads in its own word, fits its
+// places, and both name one value.
+TEST(PartProblem, EveryHintNamesOneValueInFormsThatFit)
+{
+    kz::Problems problems;
+    for (const auto &[u, h] : kHints) {
+        const QString hint = QString::fromUtf8(h);
+        QStringList forms = hint.split(QStringLiteral("”或“"));
+        for (QString &f : forms)
+            f.remove(QStringLiteral("“")).remove(QStringLiteral("”"));
+        std::vector<qint32> values;
+        for (const QString &f : forms) {
+            qsizetype digits = f.size();
+            while (digits > 0 && !(f[digits - 1].isDigit()))
+                --digits;
+            const QString number = f.left(digits), word = f.mid(digits);
+            EXPECT_TRUE(word == QString::fromUtf8(u) || kz::resultvalue::unitScale(u).contains(word)) << h;
+            EXPECT_EQ(kz::resultvalue::partProblem(number, word), QString()) << h;
+            values.push_back(Module1::cjtoint(number, word, problems));
+            EXPECT_GT(values.back(), 0) << h;
+        }
+        EXPECT_EQ(forms.first().endsWith(QString::fromUtf8(u)), true) << h;
+        for (const qint32 v : values)
+            EXPECT_EQ(v, values.front()) << h;
+    }
+    EXPECT_TRUE(problems.isEmpty());
+}
+
+// A text that carries its own unit is refused as well, with the same words,
+// whether dotted or by hand.
+TEST(Strtocj, APartBeyondItsPlaceGivesNoValue)
+{
+    const struct {
+        const char *text;
+        const char *unit;
+        const char *part;
+        const char *place;
+        int limit;
+    } rows[] = {
+        {"1.85厘米", "厘米", "85", "毫米数", 9},   {"185.55厘米", "厘米", "55", "毫米数", 9},
+        {"5.31.55米", "米", "55", "毫米数", 9},     {"2.75.12分", "分", "75", "秒数", 59},
+        {"5米131厘米", "米", "131", "厘米数", 99},  {"2分75秒12", "分", "75", "秒数", 59},
+        {"1时60分", "时", "60", "分钟数", 59},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        QString text = QString::fromUtf8(r.text);
+        EXPECT_EQ(expectProblem(spilled(r.unit, r.part, r.place, r.limit),
+                                [&](kz::Problems &p) { return Module1::strtocj(text, 2, p); }),
+                  0);
+    }
+    // The points of a combined event are one number: nothing to spill.
+    QString points = QStringLiteral("1.85分");
+    EXPECT_EQ(expectProblem(QString(), [&](kz::Problems &p) { return Module1::strtocj(points, 3, p); }), 2);
 }
 
 }  // namespace

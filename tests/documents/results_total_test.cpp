@@ -107,18 +107,18 @@ TEST_F(TotalScores, EveryClassOfAFinishedMeet)
         labels << r[0];
     EXPECT_EQ(labels, allClasses);
     const std::pair<int, int> classes[] = {{chuyi, 1}, {chuyi, 2}, {chuyi, 3}, {chuer, 1}};
-    std::vector<float> totals;
+    std::vector<qint64> totals;
     for (std::size_t i = 0; i < 4; ++i) {
         const auto s = scoreOf(classes[i].first, classes[i].second);
         EXPECT_EQ(rows[i][1], s.details) << i;
         EXPECT_EQ(rows[i][2], s.written) << i;
-        totals.push_back(s.total);
+        totals.push_back(s.hundredths);
     }
     // The finished meet gives points to every class: dense ranks by total.
     for (std::size_t i = 0; i < 4; ++i) {
         ASSERT_GT(totals[i], 0) << i;
-        std::vector<float> higher;
-        for (float t : totals)
+        std::vector<qint64> higher;
+        for (qint64 t : totals)
             if (t > totals[i] && std::find(higher.begin(), higher.end(), t) == higher.end())
                 higher.push_back(t);
         EXPECT_EQ(rows[i][3], QString::number(higher.size() + 1)) << i;

@@ -389,6 +389,51 @@ TEST_F(ExchangeTest, EveryFilledCellIsReadOrRefusedByName)
     }
 }
 
+// A part beyond its place's range would carry into the next place and store
+// another value (every jumper would beat a 9.05厘米 record and the real one
+// be lost): it is refused by name with a hint, dotted or by hand, in any
+// word of the event's scale; a value written in such a word is taken.
+TEST_F(ExchangeTest, APartBeyondItsPlaceIsRefusedWithAHint)
+{
+    kz::word::Document doc;
+    writeTable(doc, "小学",
+               {{"立定跳远", "甲", "1.85", "乙", "1.85厘米"},
+                {"立定跳远", "丙", "185.55", "丁", "1.85米"},
+                {"跳远", "戊", "5.31.55米", "己", "5米131厘米"},
+                {"800米", "庚", "2.75.12", "辛", "2分75秒12"},
+                {"400米", "壬", "1.25.30", "癸", "1.25.30分"},
+                {"立定跳远", "子", "1.8", "丑", "185.09"}});
+    doc.save(dir + "/spilled.docx");
+    const ImportResult r = importFrom(dir + "/spilled.docx");
+    const QString mm = "以“厘米”为单位的成绩中，“%1”是毫米数，只能是0到9，请写成“185厘米”或“1.85米”。";
+    EXPECT_EQ(r.messages,
+              (QStringList{mm.arg("85") + "（小学 第4行 立定跳远 男子组 1.85）",
+                           mm.arg("85") + "（小学 第4行 立定跳远 女子组 1.85厘米）",
+                           mm.arg("55") + "（小学 第5行 立定跳远 男子组 185.55）",
+                           "以“米”为单位的成绩中，“55”是毫米数，只能是0到9，请写成“5.31米”或“531厘米”。"
+                           "（小学 第6行 跳远 男子组 5.31.55米）",
+                           "以“米”为单位的成绩中，“131”是厘米数，只能是0到99，请写成“5.31米”或“531厘米”。"
+                           "（小学 第6行 跳远 女子组 5米131厘米）",
+                           "以“分”为单位的成绩中，“75”是秒数，只能是0到59，请写成“2.35.12分”或“155.12秒”。"
+                           "（小学 第7行 800米 男子组 2.75.12）",
+                           "以“分”为单位的成绩中，“75”是秒数，只能是0到59，请写成“2.35.12分”或“155.12秒”。"
+                           "（小学 第7行 800米 女子组 2分75秒12）",
+                           "以“秒”为单位的成绩最多只能有1个分隔符“.”，无法确定成绩。（小学 第8行 400米 男子组 1.25.30）",
+                           "输入成绩格式非法!\n\n请以“1.08”这样的格式输入成绩。（小学 第9行 立定跳远 男子组 1.8）"}));
+    EXPECT_EQ(r.added, 3);
+    const auto rows = db().query("SELECT KZ59, KZ65, KZ63, KZ64 FROM DAKZ12 ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 3u);
+    const std::vector<std::tuple<QString, QString, qint64, QString>> stored = {
+        {"立定跳远", "丁", 1850, "厘米"}, {"400米", "癸", 85030, "秒"}, {"立定跳远", "丑", 1859, "厘米"}};
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const auto &[event, holder, value, unit] = stored[i];
+        EXPECT_EQ(rows[i]["KZ59"].toText(), event);
+        EXPECT_EQ(rows[i]["KZ65"].toText(), holder);
+        EXPECT_EQ(rows[i]["KZ63"].toInt(), value) << event.toStdString();
+        EXPECT_EQ(rows[i]["KZ64"].toText(), unit);
+    }
+}
+
 TEST_F(ExchangeTest, RefusedFilesAndTablesSaySo)
 {
     kz::word::Document empty;

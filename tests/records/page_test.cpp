@@ -195,6 +195,74 @@ TEST_F(PageTest, AddingEndsOrAsksAgainAsEachAnswerDeserves)
     EXPECT_EQ(count("SELECT KZ63 FROM DAKZ12 WHERE KZ59 = '1500米'"), 4 * 60000 + 5000);
 }
 
+// The dialog refuses what the exchange table refuses, with its message, and
+// asks again: a part the unit does not hold (stored before as 1.25秒 after
+// confirming "1.25.30秒"), a part beyond its place's range (stored before as
+// 9.05厘米). The hint's other word is taken, and the cell then shows the
+// record as a refill does.
+TEST_F(PageTest, AddingRefusesWhatTheExchangeTableRefusesAndAsksAgain)
+{
+    using kz::ui::input;
+    using kz::ui::reply;
+    const struct {
+        const char *event;
+        const char *header;
+        std::vector<kz::ui::Reply> replies;
+        QStringList messages;  // the message boxes, in order
+        const char *confirmed;  // the value the confirmation names
+        const char *cell;
+        qint64 stored;
+    } cases[] = {
+        {"400米", "小学男",
+         {input("甲"), input(""), input(""), input(""), input("1.25.30"), reply(Answer::Ok), input("85.30"),
+          reply(Answer::Ok)},
+         {"以“秒”为单位的成绩最多只能有1个分隔符“.”，无法确定成绩。"}, "85.30秒", "85.30秒", 85030},
+        {"立定跳远", "小学女",
+         {input("乙"), input(""), input(""), input(""), input("1.85"), reply(Answer::Ok), input("185.55厘米"),
+          reply(Answer::Ok), input("1.85米"), reply(Answer::Ok)},
+         {"以“厘米”为单位的成绩中，“85”是毫米数，只能是0到9，请写成“185厘米”或“1.85米”。",
+          "以“厘米”为单位的成绩中，“55”是毫米数，只能是0到9，请写成“185厘米”或“1.85米”。"},
+         "1.85米", "185厘米", 1850},
+        {"800米", "初中男",
+         {input("丙"), input(""), input(""), input(""), input("2.75.12"), reply(Answer::Ok), input("155.12秒"),
+          reply(Answer::Ok)},
+         {"以“分”为单位的成绩中，“75”是秒数，只能是0到59，请写成“2.35.12分”或“155.12秒”。"}, "155.12秒", "2.35.12分",
+         155012},
+    };
+    auto w = openPage();
+    for (const auto &c : cases) {
+        select(*w, QString::fromUtf8(c.event), QString::fromUtf8(c.header));
+        Script script;
+        for (const auto &r : c.replies)
+            script << r;
+        w->Command11_Click();
+        EXPECT_EQ(script.pending(), 0u) << c.event;
+        QStringList messages;
+        QString confirm;
+        for (const Shown &s : script.log()) {
+            if (s.kind != Shown::Kind::Message)
+                continue;
+            if (s.text.contains("按“确定”录入"))
+                confirm = s.text;
+            else
+                messages << s.text;
+        }
+        EXPECT_EQ(messages, c.messages) << c.event;
+        EXPECT_TRUE(confirm.contains(QStringLiteral("成绩为：") + QString::fromUtf8(c.confirmed) + QStringLiteral("。")))
+            << confirm.toStdString();
+        EXPECT_EQ(current(*w), QString::fromUtf8(c.cell)) << c.event;
+        EXPECT_EQ(count(QStringLiteral("SELECT KZ63 FROM DAKZ12 WHERE KZ59 = '%1'").arg(QString::fromUtf8(c.event))),
+                  c.stored)
+            << c.event;
+    }
+    // A refill shows what the cells showed.
+    auto again = openPage();
+    for (const auto &c : cases) {
+        select(*again, QString::fromUtf8(c.event), QString::fromUtf8(c.header));
+        EXPECT_EQ(current(*again), QString::fromUtf8(c.cell)) << c.event;
+    }
+}
+
 TEST_F(PageTest, DetailsAndDeletionActOnTheCellsRecord)
 {
     addRecord("迎面接力", "小学", 1, 30012, "秒", "", "一年级", "(2)班", "春季运动会");

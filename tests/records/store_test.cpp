@@ -62,7 +62,7 @@ TEST(CheckValue, AnswersWithTheirSuggestionsAndLimits)
         // Values the stored integer cannot hold are refused, not stored as 0.
         {"35792", "分", false, false, 0, {tooLarge}},
         {"35791", "分", false, true, 35791 * 60000, {}},
-        {"596.60", "时", false, false, 0, {tooLarge}},
+        {"596.32", "时", false, false, 0, {tooLarge}},
         {"9999999999", "秒", false, false, 0, {tooLarge}},
         {"2147483648", "个", false, false, 0, {tooLarge}},
         {"2147483647", "个", false, true, 2147483647, {}},
@@ -80,6 +80,72 @@ TEST(CheckValue, AnswersWithTheirSuggestionsAndLimits)
         EXPECT_EQ(v.messages, c.messages) << c.answer << " " << c.unit;
         if (c.accepted) {
             EXPECT_EQ(v.value, c.value) << c.answer << " " << c.unit;
+        }
+    }
+}
+
+// Refused by name, as the exchange table refuses them: more points than the
+// unit holds, and a part beyond its place's range, which would carry into
+// the next place and store another value; the answer is asked for again.
+// A value may end with any word of its unit's scale, and counts in it.
+TEST(CheckValue, PartsTheUnitHoldsWithinTheirPlacesRanges)
+{
+    const auto spill = [](const char *unit, const char *part, const char *place, int limit, const char *hint) {
+        return QStringLiteral("以“%1”为单位的成绩中，“%2”是%3，只能是0到%4，请写成%5。")
+            .arg(QString::fromUtf8(unit), QString::fromUtf8(part), QString::fromUtf8(place), QString::number(limit),
+                 QString::fromUtf8(hint));
+    };
+    const char *const cm = "“185厘米”或“1.85米”";
+    const char *const m = "“5.31米”或“531厘米”";
+    const char *const min = "“2.35.12分”或“155.12秒”";
+    const char *const hour = "“1.05.30时”或“65.30分”";
+    const struct {
+        const char *answer;
+        const char *unit;
+        bool combined;
+        qint32 value;  // 0: refused
+        QStringList messages;
+        const char *word = nullptr;  // the word the value counts in, when not unit
+    } cases[] = {
+        // Stored before as 9.05厘米, 190.05厘米, 5.36.05米, 3.15.12, 3.59.45.
+        {"1.85", "厘米", false, 0, {spill("厘米", "85", "毫米数", 9, cm)}},
+        {"1.85厘米", "厘米", false, 0, {spill("厘米", "85", "毫米数", 9, cm)}},
+        {"185.55", "厘米", false, 0, {spill("厘米", "55", "毫米数", 9, cm)}},
+        {"5.31.55", "米", false, 0, {spill("米", "55", "毫米数", 9, m)}},
+        {"2.75.12", "分", false, 0, {spill("分", "75", "秒数", 59, min)}},
+        {"3.59.60", "时", false, 0, {spill("时", "60", "秒数", 59, hour)}},
+        {"596.60", "时", false, 0, {spill("时", "60", "分钟数", 59, hour)}},
+        // Each place up to its last value.
+        {"185.09", "厘米", false, 1859, {}},
+        {"5.99.09", "米", false, 5999, {}},
+        {"2.59.12", "分", false, 179012, {}},
+        {"3.59.59", "时", false, 14399000, {}},
+        // A one-digit part is offered only in the forms that fit.
+        {"1.8", "厘米", false, 0, {sample.arg("1.08")}},
+        {"5.31.5", "米", false, 0, {sample.arg("5.31.05")}},
+        {"2.7.12", "分", false, 0, {sample.arg("2.07.12")}},
+        {"2.5.12", "分", false, 0, {sample.arg("2.05.12”或者“2.50.12")}},
+        // Stored before as 1.25秒, and 12 for a count: parts dropped.
+        {"1.25.30", "秒", false, 0, {"以“秒”为单位的成绩最多只能有1个分隔符“.”，无法确定成绩。"}},
+        {"1.25.30秒", "秒", false, 0, {"以“秒”为单位的成绩最多只能有1个分隔符“.”，无法确定成绩。"}},
+        {"1.02.03.04", "分", false, 0, {"以“分”为单位的成绩最多只能有2个分隔符“.”，无法确定成绩。"}},
+        {"12.50", "个", false, 0, {"以“个”为单位的成绩只能是整数。"}},
+        {"845.50.50", "分", true, 0, {"全能比赛的成绩是得分，最多只能有1个分隔符“.”。"}},
+        // Another word of the unit's scale, the longest that ends the answer.
+        {"1.85米", "厘米", false, 1850, {}, "米"},
+        {"185厘米", "米", false, 1850, {}, "厘米"},
+        {"1.25.30分", "秒", false, 85030, {}, "分"},
+        {"65.30分", "时", false, 3930000, {}, "分"},
+        {"1.85米", "秒", false, 0, {onlyDigits}},  // not a time's word
+        {"845秒", "分", true, 0, {onlyDigits}},    // points are no time
+    };
+    for (const auto &c : cases) {
+        const ValueCheck v = checkValue(QString::fromUtf8(c.answer), QString::fromUtf8(c.unit), c.combined);
+        EXPECT_EQ(v.accepted, c.value != 0) << c.answer << " " << c.unit;
+        EXPECT_EQ(v.messages, c.messages) << c.answer << " " << c.unit;
+        if (c.value != 0) {
+            EXPECT_EQ(v.value, c.value) << c.answer << " " << c.unit;
+            EXPECT_EQ(v.unit, QString::fromUtf8(c.word ? c.word : c.unit)) << c.answer << " " << c.unit;
         }
     }
 }
