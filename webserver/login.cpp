@@ -215,6 +215,16 @@ std::vector<qint64> accountsWithPassword(kz::db::Database &d, int meet, ClassId 
     return out;
 }
 
+std::size_t classAccountCount(kz::db::Database &d, int meet)
+{
+    return static_cast<std::size_t>(
+        d.query(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT KZ120, KZ119 FROM DAKZ5 WHERE KZ118 = ? "
+                               "AND KZ117 = 1)"),
+                {meet})
+            .scalar()
+            .toInt());
+}
+
 namespace {
 
 Reply judgeLogin(Call &call)
@@ -257,11 +267,19 @@ Reply judgeLogin(Call &call)
     const LoginGuard::Verdict verdict = site.loginGuard().settle(client, cls, found);
     if (!verdict.in)
         return verdict.wait.count() == 0 ? loginPage(call, wrongPasswordLine(), cls) : refusedPage(call, cls, verdict);
+    // One address may hold a session for each of the meet's classes (a
+    // staff room, a whole school behind one router): counted afresh, as the
+    // desktop may add classes while the server runs.
+    try {
+        site.sessions().setClassCount(classAccountCount(site.db(), site.meet().id));
+    } catch (const kz::db::Error &e) {
+        return serverFailure(QStringLiteral("验证用户名时数据库打开出错。"), e.message());
+    }
     const std::string token = site.sessions().add(call.request.client, cls);
     if (token.empty()) {
         Reply r = loginPage(call, tableFullLine(), cls);
         if (const std::size_t refused = site.sessions().takeRefused(); refused > 0)
-            r.log = QStringLiteral("登录已满（%1个会话，每个地址各一个），新的登录已拒绝%2次，最近一次来自 %3")
+            r.log = QStringLiteral("登录已满（%1个会话，各地址的每个班级都只有一个），新的登录已拒绝%2次，最近一次来自 %3")
                         .arg(SessionTable::maxSessions)
                         .arg(refused)
                         .arg(clientText(client));

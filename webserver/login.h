@@ -56,6 +56,10 @@ bool samePassword(const std::string &a, const std::string &b);
 std::vector<qint64> accountsWithPassword(kz::db::Database &d, int meet, ClassId cls, const std::string &typed,
                                          bool *known = nullptr);
 
+// The number of classes of the meet that have an account (those that can
+// log in). Throws kz::db::Error.
+std::size_t classAccountCount(kz::db::Database &d, int meet);
+
 // Route rows.
 Reply loginRoute(Call &call);
 Reply loginPostRoute(Call &call);

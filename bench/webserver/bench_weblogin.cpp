@@ -51,7 +51,7 @@ Figures measure(const QString &file, int held, int runs, bool *ok, std::size_t *
 {
     kz::webserver::Site site(file, {1, QStringLiteral("实验中学"), QStringLiteral("秋季运动会")}, {});
     for (int i = 0; i < held; ++i) {
-        const int a = i / static_cast<int>(kz::webserver::SessionTable::perAddress);
+        const int a = i / static_cast<int>(site.sessions().perAddress());
         site.sessions().add("10." + std::to_string(a >> 16) + "." + std::to_string((a >> 8) & 255) + "." +
                                 std::to_string(a & 255),
                             {1 + i % 12, 1 + i / 12 % kClassesPerGrade});
