@@ -121,7 +121,21 @@ QString newsLine(const LoginGuard::News &n)
 
 }  // namespace
 
+namespace {
+
+// The log-in page with the session cookie value given.
+Reply loginPageSetting(Call &call, const QString &errorLine, ClassId selected, const std::string &cookie);
+
+}  // namespace
+
 Reply loginPage(Call &call, const QString &errorLine, ClassId selected)
+{
+    return loginPageSetting(call, errorLine, selected, noSessionCookie);
+}
+
+namespace {
+
+Reply loginPageSetting(Call &call, const QString &errorLine, ClassId selected, const std::string &cookie)
 {
     Site &site = call.site;
     std::vector<ClassEntry> classes;
@@ -179,8 +193,10 @@ Reply loginPage(Call &call, const QString &errorLine, ClassId selected)
         page += QStringLiteral("<p align=\"center\"><font color=\"#FF0000\">") + htmlEscaped(errorLine) +
                 QStringLiteral("</font></p>\r\n");
     page += QStringLiteral("</body>\r\n</html>\r\n");
-    return {okReply(noSessionCookie, page), {}};
+    return {okReply(cookie, page), {}};
 }
+
+}  // namespace
 
 bool samePassword(const std::string &a, const std::string &b)
 {
@@ -308,6 +324,13 @@ Reply endedSessionPage(Call &call, bool sent)
 {
     return loginPage(call, sent ? QStringLiteral("登录已失效，刚才提交的内容没有保存，请重新登录后再提交。")
                                 : QStringLiteral("登录已失效，请重新登录。"));
+}
+
+Reply otherClassPage(Call &call, ClassId formClass)
+{
+    const QString line = QStringLiteral("此浏览器已改为登录%1，刚才提交的内容没有保存，请重新登录后再提交。")
+                             .arg(classLabel(call.site, *call.session));
+    return loginPageSetting(call, line, formClass, call.cookie());
 }
 
 Reply loginRoute(Call &call) { return loginPage(call); }
