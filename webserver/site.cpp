@@ -138,7 +138,8 @@ std::string Site::handle(const kz::http::Request &request)
                 // A form made for another class than the browser is logged
                 // in to now (a log-in in another tab since) stores nothing.
                 const auto made = row->writes ? postedFormClass(request.body) : std::nullopt;
-                reply = made && *made != *call.session ? otherClassPage(call, *made) : row->handler(call);
+                const bool other = made && call.session && *made != *call.session;
+                reply = other ? otherClassPage(call, *made) : row->handler(call);
             } else {
                 // The log-in page ends the session in the browser; here too.
                 if (call.session)
