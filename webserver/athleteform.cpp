@@ -182,8 +182,9 @@ QString formPageHtml(Site &site, ClassId cls, int sex, int athlete, const std::v
     page += QStringLiteral("function trim(s){return s.replace(/^\\s+|\\s+$/g,\"\");}\r\n");
     page += names;
     page += QString::fromUtf8(kChecks);
-    page += QStringLiteral("<form name=\"dd\" method=\"POST\" action=\"/ADD\"><input type=\"hidden\" name=\"xb\" value=\"%1\">\r\n")
-                .arg(sex);
+    page += QStringLiteral("<form name=\"dd\" method=\"POST\" action=\"/ADD\"><input type=\"hidden\" name=\"xb\" value=\"%1\">")
+                .arg(sex) +
+            formClassField(cls) + QStringLiteral("\r\n");
     page += QStringLiteral("<table border=\"1\" width=\"80%\">\r\n"
                            "<tr><td>运动员姓名</td><td>请选择该运动员参加的比赛项目</td></tr>\r\n"
                            "<tr><td valign=\"top\"><input type=\"text\" name=\"T1\" size=\"20\" value=\"");

@@ -140,8 +140,8 @@ bool leaderForm(Site &site, ClassId cls, QString &page, QStringList &log)
     page += QStringLiteral("<tr><td><form name=\"ldname\" method=\"POST\" action=\"ADDLINGDUI\"><p>&nbsp;");
     page += QStringLiteral("%1(%2)班 领队：").arg(htmlEscaped(gradeName(site, cls.grade))).arg(cls.classNo);
     page += QStringLiteral("<input type=\"text\" name=\"TL\" size=\"20\" value=\"") + htmlEscaped(leaders) +
-            QStringLiteral("\"><input type=\"hidden\" name=\"LD\" value=\"1\">"
-                           "<input type=\"submit\" value=\"提交\" name=\"B1\">(输入后请按提交)</p></form></td></tr>\r\n");
+            QStringLiteral("\"><input type=\"hidden\" name=\"LD\" value=\"1\">") + formClassField(cls) +
+            QStringLiteral("<input type=\"submit\" value=\"提交\" name=\"B1\">(输入后请按提交)</p></form></td></tr>\r\n");
     return !leaders.isEmpty();
 }
 
@@ -282,7 +282,8 @@ int athleteListHtml(Site &site, ClassId cls, int sex, QString &page, QStringList
         }
         page += QStringLiteral("</td></tr>\r\n");
     }
-    page += QStringLiteral("</table></div><input type=\"hidden\" name=\"DEL\" value=\"1\"></form>\r\n");
+    page += QStringLiteral("</table></div><input type=\"hidden\" name=\"DEL\" value=\"1\">") + formClassField(cls) +
+            QStringLiteral("</form>\r\n");
     const int count = static_cast<int>(athletes.size());
     if (count == l.perClass)
         return someShort ? 101 : 100;

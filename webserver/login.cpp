@@ -121,7 +121,21 @@ QString newsLine(const LoginGuard::News &n)
 
 }  // namespace
 
+namespace {
+
+// The log-in page with the session cookie value given.
+Reply loginPageSetting(Call &call, const QString &errorLine, ClassId selected, const std::string &cookie);
+
+}  // namespace
+
 Reply loginPage(Call &call, const QString &errorLine, ClassId selected)
+{
+    return loginPageSetting(call, errorLine, selected, noSessionCookie);
+}
+
+namespace {
+
+Reply loginPageSetting(Call &call, const QString &errorLine, ClassId selected, const std::string &cookie)
 {
     Site &site = call.site;
     std::vector<ClassEntry> classes;
@@ -179,8 +193,10 @@ Reply loginPage(Call &call, const QString &errorLine, ClassId selected)
         page += QStringLiteral("<p align=\"center\"><font color=\"#FF0000\">") + htmlEscaped(errorLine) +
                 QStringLiteral("</font></p>\r\n");
     page += QStringLiteral("</body>\r\n</html>\r\n");
-    return {okReply(noSessionCookie, page), {}};
+    return {okReply(cookie, page), {}};
 }
+
+}  // namespace
 
 bool samePassword(const std::string &a, const std::string &b)
 {
@@ -213,6 +229,16 @@ std::vector<qint64> accountsWithPassword(kz::db::Database &d, int meet, ClassId 
             out.push_back(row["r"].toInt());
     }
     return out;
+}
+
+std::size_t classAccountCount(kz::db::Database &d, int meet)
+{
+    return static_cast<std::size_t>(
+        d.query(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT KZ120, KZ119 FROM DAKZ5 WHERE KZ118 = ? "
+                               "AND KZ117 = 1)"),
+                {meet})
+            .scalar()
+            .toInt());
 }
 
 namespace {
@@ -257,11 +283,19 @@ Reply judgeLogin(Call &call)
     const LoginGuard::Verdict verdict = site.loginGuard().settle(client, cls, found);
     if (!verdict.in)
         return verdict.wait.count() == 0 ? loginPage(call, wrongPasswordLine(), cls) : refusedPage(call, cls, verdict);
+    // One address may hold a session for each of the meet's classes (a
+    // staff room, a whole school behind one router): counted afresh, as the
+    // desktop may add classes while the server runs.
+    try {
+        site.sessions().setClassCount(classAccountCount(site.db(), site.meet().id));
+    } catch (const kz::db::Error &e) {
+        return serverFailure(QStringLiteral("验证用户名时数据库打开出错。"), e.message());
+    }
     const std::string token = site.sessions().add(call.request.client, cls);
     if (token.empty()) {
         Reply r = loginPage(call, tableFullLine(), cls);
         if (const std::size_t refused = site.sessions().takeRefused(); refused > 0)
-            r.log = QStringLiteral("登录已满（%1个会话，每个地址各一个），新的登录已拒绝%2次，最近一次来自 %3")
+            r.log = QStringLiteral("登录已满（%1个会话，各地址的每个班级都只有一个），新的登录已拒绝%2次，最近一次来自 %3")
                         .arg(SessionTable::maxSessions)
                         .arg(refused)
                         .arg(clientText(client));
@@ -290,6 +324,13 @@ Reply endedSessionPage(Call &call, bool sent)
 {
     return loginPage(call, sent ? QStringLiteral("登录已失效，刚才提交的内容没有保存，请重新登录后再提交。")
                                 : QStringLiteral("登录已失效，请重新登录。"));
+}
+
+Reply otherClassPage(Call &call, ClassId formClass)
+{
+    const QString line = QStringLiteral("此浏览器已改为登录%1，刚才提交的内容没有保存，请重新登录后再提交。")
+                             .arg(classLabel(call.site, *call.session));
+    return loginPageSetting(call, line, formClass, call.cookie());
 }
 
 Reply loginRoute(Call &call) { return loginPage(call); }

@@ -45,6 +45,13 @@ Reply doLogin(Call &call);
 // stored.
 Reply endedSessionPage(Call &call, bool sent);
 
+// The log-in page for a class's form made for another class (formClass)
+// than the browser's session is for now, the browser having logged in to
+// that one in another tab since: its red line names the class the browser is
+// logged in to and says that nothing of the form was stored; the form's class
+// is chosen. The browser's session goes on.
+Reply otherClassPage(Call &call, ClassId formClass);
+
 // Whether two passwords are equal, in a time that depends on their lengths
 // alone.
 bool samePassword(const std::string &a, const std::string &b);
@@ -55,6 +62,10 @@ bool samePassword(const std::string &a, const std::string &b);
 // class has an account at all. Throws kz::db::Error.
 std::vector<qint64> accountsWithPassword(kz::db::Database &d, int meet, ClassId cls, const std::string &typed,
                                          bool *known = nullptr);
+
+// The number of classes of the meet that have an account (those that can
+// log in). Throws kz::db::Error.
+std::size_t classAccountCount(kz::db::Database &d, int meet);
 
 // Route rows.
 Reply loginRoute(Call &call);

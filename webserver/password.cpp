@@ -88,7 +88,12 @@ Reply passwordPage(Call &call, PasswordState state)
     page += passwordRow("请输入新密码：", "pnew1", 2);
     page += passwordRow("请重复新密码：", "pnew2", 3);
     page += QStringLiteral(
-        "<tr><td>　</td><td><input type=\"hidden\" name=\"cps\" value=\"1\">"
+        "<tr><td>　</td><td><input type=\"hidden\" name=\"cps\" value=\"1\">");
+    // The page after a change has no session when a full table took the
+    // browser's new one's place.
+    if (call.session)
+        page += formClassField(*call.session);
+    page += QStringLiteral(
         "<input type=\"submit\" value=\"提交\" name=\"B1\" onclick=\"return ck1()\">&nbsp;&nbsp;"
         "<input type=\"reset\" value=\"重置\" name=\"B2\">&nbsp;&nbsp;"
         "<input type=\"button\" value=\"返回\" name=\"B3\" onclick=\"location.href='/VIEW'\"></td></tr>\r\n");

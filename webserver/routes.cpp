@@ -122,7 +122,9 @@ std::optional<Authority> urlAuthority(std::string_view url)
     return readAuthority(rest.substr(0, rest.find_first_of("/?#")), defaultPort);
 }
 
-enum class Cookie { None, Session, Ended, Malformed };
+// Pair: "<digits>-<digits>", the cookie the log-in page gives ("0-0") or the
+// old form.
+enum class Cookie { None, Session, Ended, Pair, Malformed };
 
 // The session cookie, read only when it comes first in the Cookie field.
 Cookie readCookie(Call &call)
@@ -142,7 +144,7 @@ Cookie readCookie(Call &call)
             call.token = text;
         return call.session ? Cookie::Session : Cookie::Ended;
     }
-    return isPair(value) ? Cookie::None : Cookie::Malformed;
+    return isPair(value) ? Cookie::Pair : Cookie::Malformed;
 }
 
 }  // namespace
@@ -168,6 +170,38 @@ const std::vector<Route> &routes()
         {19, "GET", "/favicon.ico", M::Whole, false, noIcon},
     };
     return table;
+}
+
+QString formClassField(ClassId cls)
+{
+    return QStringLiteral("<input type=\"hidden\" name=\"class\" value=\"%1-%2\">").arg(cls.grade).arg(cls.classNo);
+}
+
+std::optional<ClassId> postedFormClass(std::string_view body)
+{
+    // The field's own name, at the start or after a "&": no other field's
+    // value or name ending in it.
+    static constexpr std::string_view key = "class=";
+    std::size_t at = 0;
+    while (body.substr(at, key.size()) != key) {
+        at = body.find("&class=", at);
+        if (at == std::string_view::npos)
+            return std::nullopt;
+        ++at;
+    }
+    std::string_view value = body.substr(at + key.size());
+    value = value.substr(0, value.find('&'));
+    const auto dash = value.find('-');
+    if (dash == std::string_view::npos || dash > 9 || value.size() - dash - 1 > 9 || !isDigits(value.substr(0, dash)) ||
+        !isDigits(value.substr(dash + 1)))
+        return ClassId{};
+    const auto number = [](std::string_view digits) {
+        int n = 0;
+        for (const char c : digits)
+            n = n * 10 + (c - '0');
+        return n;
+    };
+    return ClassId{number(value.substr(0, dash)), number(value.substr(dash + 1))};
 }
 
 bool requestLineFits(const kz::http::Request &request) { return request.requestLine().size() <= 80; }
@@ -218,7 +252,9 @@ const Route *route(Call &call)
             if (row.number == routeLogin)
                 break;
             if (row.needsSession && !call.session) {
-                if (cookie == Cookie::Ended)
+                // A class's form sent with the log-in page's cookie was
+                // typed in a session the log-in page (in another tab) ended.
+                if (cookie == Cookie::Ended || (cookie == Cookie::Pair && row.writes))
                     call.ended = &row;
                 break;
             }

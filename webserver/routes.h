@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kz::webserver {
@@ -61,9 +62,18 @@ const std::vector<Route> &routes();
 // The route of a request: its row, or nothing for the log-in page. Sets the
 // call's session (ended when the path is "/" or nothing fits), and the row
 // it ended when a request for a class's page or form brings a token that no
-// longer holds. Whether registration has closed is read only for a request
+// longer holds, or when a class's form is sent with the cookie the log-in
+// page gives (the log-in page opened in another tab since). Whether registration has closed is read only for a request
 // with a session.
 const Route *route(Call &call);
+
+// The hidden field every form of a class's pages carries: the class the page
+// was made for, as "grade-class". A browser logged in to another class since
+// (in another tab) sends it with that class's cookie.
+QString formClassField(ClassId cls);
+// The class a posted form was made for: nothing when the form carries no such
+// field (a client of its own, as before), {0, 0} when it cannot be read.
+std::optional<ClassId> postedFormClass(std::string_view body);
 
 // Whether the request line is one the server reads at all (80 bytes at most).
 bool requestLineFits(const kz::http::Request &request);

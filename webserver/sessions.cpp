@@ -47,13 +47,25 @@ std::string SessionTable::text(const Token &t)
     return out;
 }
 
-void SessionTable::setCount(Address *a, std::size_t count)
+void SessionTable::setClassCount(std::size_t classes)
 {
-    if (a->count > 0)
-        ranks_[a->count].unlink(a);
-    a->count = count;
+    std::lock_guard lock(mutex_);
+    classCount_ = classes;
+}
+
+std::size_t SessionTable::perAddress() const
+{
+    std::lock_guard lock(mutex_);
+    return classCount_ + perAddressBeyondClasses;
+}
+
+void SessionTable::setCount(Holding *h, std::size_t count)
+{
+    if (h->count > 0)
+        ranks_[h->count].unlink(h);
+    h->count = count;
     if (count > 0) {
-        ranks_[count].pushBack(a);
+        ranks_[count].pushBack(h);
         top_ = std::max(top_, count);
     }
     while (top_ > 0 && ranks_[top_].empty())
@@ -63,14 +75,19 @@ void SessionTable::setCount(Address *a, std::size_t count)
 void SessionTable::erase(Session *s)
 {
     useOrder_.unlink(s);
-    const auto c = classes_.find(s->cls);
+    Holding *h = s->holding;
+    const HoldingKey key = *h->key;
+    const auto c = classes_.find(key.cls);
     c->second.unlink(s);
     if (c->second.empty())
         classes_.erase(c);
-    Address *a = s->address;
+    h->sessions.unlink(s);
+    setCount(h, h->count - 1);
+    if (h->count == 0)
+        holdings_.erase(holdings_.find(key));
+    Address *a = key.address;
     a->sessions.unlink(s);
-    setCount(a, a->count - 1);
-    if (a->count == 0)
+    if (--a->count == 0)
         addresses_.erase(addresses_.find(*a->client));
     sessions_.erase(sessions_.find(*s->token));
 }
@@ -86,32 +103,27 @@ SessionTable::Session *SessionTable::givesWay(const std::string &client, ClassId
     *refused = false;
     const auto found = addresses_.find(client);
     Address *own = found == addresses_.end() ? nullptr : &found->second;
-    const std::size_t held = own ? own->count : 0;
+    Holding *mine = nullptr;
     if (own) {
-        // The class's least recently used token from this address, when the
-        // class holds all it may here.
-        Session *oldest = nullptr;
-        std::size_t ofClass = 0;
-        for (Session *s = own->sessions.last; s; s = s->prevAtAddress) {
-            if (s->cls == cls) {
-                oldest = s;
-                ++ofClass;
-            }
-        }
-        if (ofClass >= perClassAndAddress)
-            return oldest;
-        if (held >= perAddress)
-            return own->sessions.first;
+        if (const auto h = holdings_.find({own, cls}); h != holdings_.end())
+            mine = &h->second;
     }
+    const std::size_t held = mine ? mine->count : 0;
+    if (held >= perClassAndAddress)
+        return mine->sessions.first;
+    if (own && own->count >= classCount_ + perAddressBeyondClasses)
+        return own->sessions.first;
     if (sessions_.size() < maxSessions)
         return nullptr;
-    // Full: the address holding the most gives way when it would still hold
-    // as many as the newcomer's after; else the newcomer's own. Two
-    // addresses holding one apart never take turns at each other's tokens.
+    // Full: a spare token of the class and address holding the most gives
+    // way when they would still hold as many as the newcomer's after; else
+    // the newcomer's own class at its address. Two holdings one apart never
+    // take turns at each other's tokens, and a holding of one (a teacher's
+    // only session) gives none to anyone else.
     if (top_ >= held + 2)
         return ranks_[top_].first->sessions.first;
-    if (own)
-        return own->sessions.first;
+    if (mine)
+        return mine->sessions.first;
     *refused = true;
     return nullptr;
 }
@@ -140,16 +152,21 @@ std::string SessionTable::add(const std::string &client, ClassId cls)
     Session &s = it->second;
     s.token = &it->first;
     s.lastUse = t;
-    s.cls = cls;
     const auto [at, fresh] = addresses_.try_emplace(client);
     Address &a = at->second;
     if (fresh)
         a.client = &at->first;
-    s.address = &a;
+    const auto [hit, newHolding] = holdings_.try_emplace(HoldingKey{&a, cls});
+    Holding &h = hit->second;
+    if (newHolding)
+        h.key = &hit->first;
+    s.holding = &h;
     useOrder_.pushBack(&s);
     a.sessions.pushBack(&s);
+    ++a.count;
+    h.sessions.pushBack(&s);
+    setCount(&h, h.count + 1);
     classes_[cls].pushBack(&s);
-    setCount(&a, a.count + 1);
     return text(token);
 }
 
@@ -172,14 +189,16 @@ std::optional<ClassId> SessionTable::find(const std::string &tokenText, const st
         erase(&s);
         return std::nullopt;
     }
-    Address *a = s.address;
+    Holding *h = s.holding;
+    Address *a = h->key->address;
     if (*a->client != client)
         return std::nullopt;
     s.lastUse = t;
     useOrder_.toBack(&s);
     a->sessions.toBack(&s);
-    ranks_[a->count].toBack(a);
-    return s.cls;
+    h->sessions.toBack(&s);
+    ranks_[h->count].toBack(h);
+    return h->key->cls;
 }
 
 void SessionTable::remove(const std::string &tokenText)

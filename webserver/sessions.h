@@ -6,18 +6,22 @@
 //
 // The printed first password lets anyone on the network log in, so the table
 // is bounded so that a flood of log-ins from other addresses ends no
-// teacher's session:
-// - one class from one address holds a few tokens, one address a few tens
-//   over all classes; past either, that address's least recently used token
-//   of the kind lapses;
-// - the whole table is bounded too. When it is full, a log-in takes its place
-//   from the address that holds the most tokens (the least recently active
-//   of those), and only when that address holds at least two more than the
-//   newcomer's would; else from the newcomer's own address. A newcomer whose
-//   address holds none while every address holds one is refused. So an
-//   address holding k tokens loses none to other addresses' log-ins until
-//   they come from some maxSessions / k addresses, and one holding a single
-//   token loses it to none at all.
+// teacher's session, and no session of a staff room or a whole school
+// behind one router:
+// - one class from one address holds a few tokens; one address holds one
+//   for each of the meet's classes and a few tens more (a staff room of
+//   every class's teacher, some with a second browser); past either, that
+//   address's least recently used token of the kind lapses;
+// - the whole table is bounded too. When it is full, a log-in takes the
+//   place of a spare token, a class's second or later at one address: of
+//   the class and address holding the most (the least recently active of
+//   those, its least recently used token), and only when they hold at
+//   least two more than the newcomer's class at its address would; else of
+//   the newcomer's own class at its address. A log-in that has neither is
+//   refused. So a class's only token at an address, a teacher's or each
+//   class's of a staff room, never gives way to another address's log-in,
+//   however many addresses flood; newcomers are refused only while the
+//   table holds no spare token.
 // Nothing here walks the whole table, so a log-in costs the same however
 // many sessions there are. Shared by every connection thread.
 
@@ -48,10 +52,9 @@ public:
     // Tokens of one class from one address at once (a teacher's browsers,
     // or a few teachers of the class behind one address).
     static constexpr std::size_t perClassAndAddress = 4;
-    // Tokens of one address over all classes: a staff room's teachers behind
-    // one router, a few browsers each. A flood needs maxSessions / perAddress
-    // addresses (2,048) to fill the table at all.
-    static constexpr std::size_t perAddress = 32;
+    // Tokens of one address over all classes beyond one for each of the
+    // meet's classes: second browsers, a teacher's second class.
+    static constexpr std::size_t perAddressBeyondClasses = 32;
     // Tokens in all: far more than a school's teachers hold, a few MB
     // (bench_weblogin measures a token's memory).
     static constexpr std::size_t maxSessions = 65536;
@@ -60,6 +63,13 @@ public:
     ~SessionTable();
     SessionTable(const SessionTable &) = delete;
     SessionTable &operator=(const SessionTable &) = delete;
+
+    // The number of classes the meet has (those that can log in): one
+    // address may hold a token for each of them and perAddressBeyondClasses
+    // more. 0 until set.
+    void setClassCount(std::size_t classes);
+    // What one address may hold now.
+    std::size_t perAddress() const;
 
     // Records a log-in; returns its new token, or "" when the full table
     // refuses it (see above).
@@ -119,25 +129,45 @@ private:
     };
 
     struct Address;
+    struct Holding;
     struct Session {
         const Token *token = nullptr;  // its key in the table
-        Address *address = nullptr;
+        Holding *holding = nullptr;    // its class at its address
         Time lastUse;
-        ClassId cls;
         Session *prevUse = nullptr, *nextUse = nullptr;  // the whole table's
         Session *prevAtAddress = nullptr, *nextAtAddress = nullptr;
+        Session *prevInHolding = nullptr, *nextInHolding = nullptr;
         Session *prevInClass = nullptr, *nextInClass = nullptr;
     };
     using UseOrder = Chain<Session, &Session::prevUse, &Session::nextUse>;
     using AddressSessions = Chain<Session, &Session::prevAtAddress, &Session::nextAtAddress>;
+    using HoldingSessions = Chain<Session, &Session::prevInHolding, &Session::nextInHolding>;
     using ClassSessions = Chain<Session, &Session::prevInClass, &Session::nextInClass>;
     struct Address {
         const std::string *client = nullptr;  // its key
         std::size_t count = 0;
         AddressSessions sessions;  // least recently used first
-        Address *prevInRank = nullptr, *nextInRank = nullptr;
     };
-    using Rank = Chain<Address, &Address::prevInRank, &Address::nextInRank>;
+    // One class's tokens at one address.
+    struct HoldingKey {
+        Address *address = nullptr;
+        ClassId cls;
+        bool operator==(const HoldingKey &) const = default;
+    };
+    struct HoldingHash {
+        std::size_t operator()(const HoldingKey &k) const noexcept
+        {
+            return std::hash<const void *>()(k.address) ^
+                   (static_cast<std::size_t>(k.cls.grade) * 0x9E3779B97F4A7C15ULL + static_cast<std::size_t>(k.cls.classNo));
+        }
+    };
+    struct Holding {
+        const HoldingKey *key = nullptr;
+        std::size_t count = 0;
+        HoldingSessions sessions;  // least recently used first
+        Holding *prevInRank = nullptr, *nextInRank = nullptr;
+    };
+    using Rank = Chain<Holding, &Holding::prevInRank, &Holding::nextInRank>;
 
     Time now() const;
     // Lets the tokens idle past the limit lapse, least recently used first,
@@ -147,18 +177,20 @@ private:
     // when none needs to; *refused when the log-in must be refused.
     Session *givesWay(const std::string &client, ClassId cls, bool *refused);
     void erase(Session *s);  // from every index
-    void setCount(Address *a, std::size_t count);
+    void setCount(Holding *h, std::size_t count);
 
     Clock clock_;
     mutable std::mutex mutex_;
     std::unordered_map<Token, Session, TokenHash> sessions_;
     std::unordered_map<std::string, Address> addresses_;
+    std::unordered_map<HoldingKey, Holding, HoldingHash> holdings_;
     std::map<ClassId, ClassSessions> classes_;
     UseOrder useOrder_;  // least recently used first
-    // Addresses by the number of tokens they hold, least recently active
+    // Holdings by the number of tokens they hold, least recently active
     // first; top_ is the highest rank that is not empty.
-    std::array<Rank, perAddress + 1> ranks_;
+    std::array<Rank, perClassAndAddress + 1> ranks_;
     std::size_t top_ = 0;
+    std::size_t classCount_ = 0;
     std::size_t refused_ = 0;
     std::optional<Time> lastReport_;
 };

@@ -135,7 +135,11 @@ std::string Site::handle(const kz::http::Request &request)
             Call call{*this, request, request.target, std::nullopt, {}};
             const Route *row = route(call);
             if (row && row->number != routeLogin) {
-                reply = row->handler(call);
+                // A form made for another class than the browser is logged
+                // in to now (a log-in in another tab since) stores nothing.
+                const auto made = row->writes ? postedFormClass(request.body) : std::nullopt;
+                const bool other = made && call.session && *made != *call.session;
+                reply = other ? otherClassPage(call, *made) : row->handler(call);
             } else {
                 // The log-in page ends the session in the browser; here too.
                 if (call.session)

@@ -45,16 +45,16 @@ struct Figures {
 
 // Runs log-ins of every class from one address, and log-in pages asked for
 // from another, on a server that holds `held` sessions of other addresses,
-// each address as many as it may (a flood: when the table is full, each
-// log-in takes the place of one of theirs).
+// each address as many as it may, each class four times (a flood: when the
+// table is full, each log-in takes the place of one of their spare ones).
 Figures measure(const QString &file, int held, int runs, bool *ok, std::size_t *kept)
 {
     kz::webserver::Site site(file, {1, QStringLiteral("实验中学"), QStringLiteral("秋季运动会")}, {});
     for (int i = 0; i < held; ++i) {
-        const int a = i / static_cast<int>(kz::webserver::SessionTable::perAddress);
+        const int a = i / static_cast<int>(site.sessions().perAddress());
         site.sessions().add("10." + std::to_string(a >> 16) + "." + std::to_string((a >> 8) & 255) + "." +
                                 std::to_string(a & 255),
-                            {1 + i % 12, 1 + i / 12 % kClassesPerGrade});
+                            {1 + i / 4 % 12, 1 + i / 48 % kClassesPerGrade});
     }
     *kept = site.sessions().size();
     Figures f;

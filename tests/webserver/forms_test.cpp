@@ -245,7 +245,9 @@ TEST_F(WebForms, PasswordPageForm)
     const QString page = bodyOf(r);
     for (const char *piece : {"<form name=\"changeps\" method=\"POST\" action=\"/PASS\">", "请输入原密码：", "请输入新密码：",
                               "请重复新密码：", "name=\"pold\"", "name=\"pnew1\"", "name=\"pnew2\"",
-                              "onpropertychange=\"checknum(3)\"", "<input type=\"hidden\" name=\"cps\" value=\"1\">",
+                              "onpropertychange=\"checknum(3)\"",
+                              "<input type=\"hidden\" name=\"cps\" value=\"1\"><input type=\"hidden\" name=\"class\" "
+                              "value=\"1-1\">",
                               "value=\"提交\" name=\"B1\" onclick=\"return ck1()\"", "value=\"重置\" name=\"B2\"",
                               "value=\"返回\" name=\"B3\"", "function go(t, address)", "只能输入字母和数字！",
                               "<a href=\"/PASS\">修改密码</a>", "实验中学-秋季运动会"})
@@ -429,9 +431,69 @@ TEST_F(WebForms, WritesWithAnEndedSessionStoreNothingAndSaySo)
         const std::string plain = meet.answer(post(w.path, w.body));
         EXPECT_TRUE(isLoginPage(plain)) << w.what;
         EXPECT_FALSE(bodyOf(plain).contains("#FF0000")) << w.what;
+        // The log-in page opened in another tab has ended the browser's
+        // session (its cookie "0-0"), and the old cookie form alike.
+        for (const char *cookie : {"0-0", "1-1"}) {
+            const std::string lapsed = meet.answer(post(w.path, w.body + "&class=1-1", cookie));
+            EXPECT_TRUE(isLoginPage(lapsed)) << w.what << ", " << cookie;
+            EXPECT_TRUE(bodyOf(lapsed).contains("<font color=\"#FF0000\">登录已失效，刚才提交的内容没有保存，"
+                                                "请重新登录后再提交。</font>"))
+                << w.what << ", " << cookie;
+        }
     }
     EXPECT_EQ(meet.writableState(), before);
     EXPECT_TRUE(meet.logged.isEmpty()) << meet.logged.join('\n').toStdString();
+}
+
+TEST_F(WebForms, AFormMadeForAnotherClassThanTheBrowserIsNowLoggedInToStoresNothing)
+{
+    // A teacher of two classes opens a form of 初一(1) and logs in to 初一(2)
+    // in another tab of the browser, which sends 初一(2)'s cookie from then on.
+    ASSERT_FALSE(meet.logIn(1, 1, "3517").empty());
+    const std::string now = meet.logIn(1, 2, "3517");
+    ASSERT_FALSE(now.empty());
+    const QString line = "<font color=\"#FF0000\">此浏览器已改为登录初一(2)班，刚才提交的内容没有保存，"
+                         "请重新登录后再提交。</font>";
+    const struct {
+        const char *what;
+        std::string path;
+        std::string body;  // as 初一(1)'s pages send it, the class field where the page has it
+    } writes[] = {
+        {"storing an athlete", "/ADD", "xb=1&class=1-1&T1=%CD%F5&KZ57=0&C1=3&DAKZ3=1&B1=%CC%E1%BD%BB"},
+        {"editing an athlete", "/ADD", "xb=1&class=1-1&T1=%CD%F5&KZ57=1&C1=3&DAKZ3=1"},
+        {"deleting men", "/DEL1", "manc1=1&manc1=2&DEL=1&class=1-1"},
+        {"deleting women", "/DEL2", "mmc1=4&DEL=1&class=1-1"},
+        {"the leader names", "/ADDLINGDUI", "TL=%CD%F5&LD=1&class=1-1&B1=%CC%E1%BD%BB"},
+        {"the password", "/PASS", "pold=3517&pnew1=abcd&pnew2=abcd&cps=1&class=1-1&B1=%CC%E1%BD%BB"},
+    };
+    const QString before = meet.writableState();
+    for (const auto &w : writes) {
+        const std::string r = meet.answer(post(w.path, w.body, now));
+        EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << w.what;
+        EXPECT_TRUE(bodyOf(r).contains("用户登陆")) << w.what;
+        EXPECT_TRUE(bodyOf(r).contains(line)) << w.what;
+        EXPECT_TRUE(bodyOf(r).contains("<option value=\"1,1\" selected>")) << w.what << ": the form's class chosen";
+        EXPECT_EQ(cookieOf(r), now) << w.what << ": the browser stays logged in to 初一(2)";
+    }
+    EXPECT_EQ(meet.writableState(), before);
+    EXPECT_TRUE(meet.logged.isEmpty()) << meet.logged.join('\n').toStdString();
+
+    // A class field that cannot be read is no class's either.
+    for (const char *value : {"", "1", "1-", "-1", "a-1", "1-1x", "1%2D1", "1234567890-1"}) {
+        const std::string r = meet.answer(post("/ADDLINGDUI", std::string("TL=Li&LD=1&class=") + value, now));
+        EXPECT_TRUE(bodyOf(r).contains(line)) << value;
+    }
+    EXPECT_EQ(meet.writableState(), before);
+    // The field is read by its own name alone.
+    EXPECT_TRUE(isRedirect(meet.answer(post("/ADDLINGDUI", "TL=Li&LD=1&subclass=1-1&class=1-2", now))));
+    EXPECT_EQ(account(1, 2, "KZ115").toText(), "Li");
+    // 初一(2)'s own forms are stored, in 初一(2).
+    EXPECT_TRUE(isRedirect(meet.answer(post("/ADDLINGDUI", "class=1-2&TL=%CD%F5&LD=1", now))));
+    EXPECT_EQ(account(1, 2, "KZ115").toText(), "王");
+    EXPECT_EQ(account(1, 1, "KZ115").toText(), "");
+    EXPECT_TRUE(isRedirect(meet.answer(post("/DEL1", "manc1=5&DEL=1&class=1-2", now))));
+    EXPECT_EQ(athletes(), (std::vector<int>{1, 2, 3, 4, 6}));
+    EXPECT_EQ(cookieOf(meet.answer(get("/VIEW", now))), now);
 }
 
 TEST(WebFormValues, PostedIds)

@@ -166,7 +166,11 @@ const char *const kTableHead =
     "<div align=\"center\"><table border=\"1\" width=\"100%\" cellspacing=\"1\">\r\n"
     "<tr><td align=\"center\" width=\"33\">选择</td><td align=\"center\" width=\"75\">姓名</td>"
     "<td align=\"center\">参赛项目</td></tr>\r\n";
-const char *const kBlockEnd = "</table></div><input type=\"hidden\" name=\"DEL\" value=\"1\"></form>\r\n";
+// Every form of the page carries the class it was made for.
+const char *const kClassField = "<input type=\"hidden\" name=\"class\" value=\"1-1\">";
+const char *const kBlockEnd =
+    "</table></div><input type=\"hidden\" name=\"DEL\" value=\"1\"><input type=\"hidden\" name=\"class\" "
+    "value=\"1-1\"></form>\r\n";
 const char *const kEnd =
     "<table border=\"0\" width=\"760\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"#FFFFFF\">"
     "<tr><td><br><br><br></td></tr></table>\r\n</div>\r\n</body>\r\n</html>\r\n";
@@ -184,7 +188,7 @@ TEST_F(RegPages, ClassPageWhole)
     const QString expected =
         QString(kHead) +
         "<tr><td><form name=\"ldname\" method=\"POST\" action=\"ADDLINGDUI\"><p>&nbsp;初一(1)班 领队："
-        "<input type=\"text\" name=\"TL\" size=\"20\" value=\"\"><input type=\"hidden\" name=\"LD\" value=\"1\">"
+        "<input type=\"text\" name=\"TL\" size=\"20\" value=\"\"><input type=\"hidden\" name=\"LD\" value=\"1\">" + kClassField +
         "<input type=\"submit\" value=\"提交\" name=\"B1\">(输入后请按提交)</p></form></td></tr>\r\n"
         "</table>\r\n<table border=\"1\" width=\"760\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"#FFFFFF\"><tr>\r\n"
         "<td valign=\"top\">可报项目：<br><br>[男子]:<br>" + men + "<br>[女子]:<br>" + women + "　</td>\r\n"
@@ -346,7 +350,8 @@ QString formPage(int sex, const QString &lists, const QString &limits, const QSt
            QString("<tr><td>&nbsp;&nbsp;初一(1)班——添加%1运动员<br><br></td></tr>\r\n<tr><td>\r\n").arg(sex == 1 ? "男" : "女") +
            "<script language=\"javascript\">\r\n" + lists + limits +
            "function trim(s){return s.replace(/^\\s+|\\s+$/g,\"\");}\r\n" + names + formScript() +
-           QString("<form name=\"dd\" method=\"POST\" action=\"/ADD\"><input type=\"hidden\" name=\"xb\" value=\"%1\">\r\n").arg(sex) +
+           QString("<form name=\"dd\" method=\"POST\" action=\"/ADD\"><input type=\"hidden\" name=\"xb\" value=\"%1\">").arg(sex) +
+           kClassField + "\r\n" +
            "<table border=\"1\" width=\"80%\">\r\n<tr><td>运动员姓名</td><td>请选择该运动员参加的比赛项目</td></tr>\r\n"
            "<tr><td valign=\"top\"><input type=\"text\" name=\"T1\" size=\"20\" value=\"" + name +
            QString("\"><br><br><input type=\"hidden\" name=\"KZ57\" value=\"%1\">").arg(id) + limitsLine +

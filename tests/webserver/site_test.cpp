@@ -719,6 +719,71 @@ TEST_F(WebSite, AFloodOfLogInsFromOtherAddressesEndsNoTeachersSession)
     EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
 }
 
+TEST_F(WebSite, EveryClassOfALargeSchoolLogsInFromOneAddressAndKeepsItThroughFloods)
+{
+    using kz::webserver::SessionTable;
+    // A school of 180 more classes (twelve grades of fifteen), a teacher
+    // each, the whole staff behind one router.
+    {
+        auto d = kz::db::Database::open(file);
+        kz::db::Transaction t(d);
+        for (int g = 11; g <= 22; ++g) {
+            d.exec("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ112, KZ113, KZ121) "
+                   "VALUES(?, 1, ?, '班', 15, '', ?, 1)",
+                   {QString("%1年级").arg(g), g, QString("G%1").arg(g)});
+            for (int c = 1; c <= 15; ++c)
+                d.exec("INSERT INTO DAKZ5(KZ114, KZ115, KZ116, KZ117, KZ118, KZ119, KZ120) "
+                       "VALUES('', '', '3517', 1, 2, ?, ?)",
+                       {c, g});
+        }
+        t.commit();
+    }
+    const std::string room = "192.0.2.8";
+    struct Teacher {
+        kz::webserver::ClassId cls;
+        std::string token;
+    };
+    std::vector<Teacher> staff;
+    for (int g = 11; g <= 22; ++g)
+        for (int c = 1; c <= 15; ++c) {
+            staff.push_back({{g, c}, logIn(g, c, "3517", room)});
+            ASSERT_FALSE(staff.back().token.empty()) << g << "," << c;
+        }
+    const std::string teacher = logIn(1, 2, "3517");
+    ASSERT_FALSE(teacher.empty());
+    // The meet's 186 classes and 32 more.
+    EXPECT_EQ(site->sessions().perAddress(), 218u);
+    const auto everyoneKept = [&](const char *when) {
+        for (const auto &t : staff)
+            ASSERT_TRUE(site->sessions().find(t.token, room).has_value())
+                << when << ": " << t.cls.grade << "," << t.cls.classNo;
+        EXPECT_EQ(cookieOf(answer(get("/VIEW", "session=" + teacher))), teacher) << when;
+        EXPECT_TRUE(split(answer(get("/VIEW", "session=" + staff.back().token), room)).body.contains("G22(15)班 领队："))
+            << when;
+    };
+    everyoneKept("logged in");
+
+    // A flood with the printed password: every class four times from each
+    // of 160 addresses, as much as each may hold.
+    now += std::chrono::seconds(20);
+    const std::size_t each = site->sessions().perAddress();
+    const auto flood = [this, each](std::size_t first, std::size_t addresses, std::size_t times) {
+        for (std::size_t a = first; a < first + addresses; ++a)
+            for (std::size_t i = 0; i < each; ++i) {
+                const int cls = static_cast<int>(i / times % 180);
+                site->sessions().add(address(a), {11 + cls / 15, 1 + cls % 15});
+            }
+    };
+    flood(0, 160, 4);
+    everyoneKept("160 addresses");
+    // Then 2,100 addresses, every class once and some twice, filling the
+    // table.
+    flood(1000, 2100, 1);
+    EXPECT_EQ(site->sessions().size(), SessionTable::maxSessions);
+    everyoneKept("2,100 addresses");
+    EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
+}
+
 TEST_F(WebSite, AFullTableRefusingNewcomersSaysSo)
 {
     using kz::webserver::SessionTable;
@@ -731,13 +796,20 @@ TEST_F(WebSite, AFullTableRefusingNewcomersSaysSo)
     EXPECT_EQ(redLine(r), "登录的用户过多，服务器暂不受理新的登录，请稍后再试！");
     EXPECT_TRUE(split(r).body.contains("<option value=\"1,3\" selected>")) << "the class stays chosen";
     ASSERT_EQ(logged.size(), 1);
-    EXPECT_EQ(logged[0], "登录已满（65536个会话，每个地址各一个），新的登录已拒绝1次，最近一次来自 192.0.2.70");
+    EXPECT_EQ(logged[0], "登录已满（65536个会话，各地址的每个班级都只有一个），新的登录已拒绝1次，最近一次来自 192.0.2.70");
     // The next within the minute adds no line.
     EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(1, 3, "3517")), "192.0.2.71")),
               "登录的用户过多，服务器暂不受理新的登录，请稍后再试！");
     EXPECT_EQ(logged.size(), 1);
-    // An address in the table logs in, giving way its own session.
-    EXPECT_FALSE(logIn(1, 3, "3517", address(7)).empty());
+    // An address in the table logs its own class in again, giving way its
+    // own session of it; another class from there would end a colleague's
+    // session behind the same router, and is refused.
+    const std::string again = logIn(1, 1, "3517", address(7));
+    EXPECT_FALSE(again.empty());
+    EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(1, 3, "3517")), address(8))),
+              "登录的用户过多，服务器暂不受理新的登录，请稍后再试！");
+    EXPECT_EQ(cookieOf(answer(get("/VIEW", "session=" + again), address(7))), again);
+    EXPECT_EQ(site->sessions().size(), SessionTable::maxSessions);
 }
 
 TEST_F(WebSite, ARequestWhoseSessionHasEndedIsToldSo)
@@ -836,7 +908,7 @@ TEST(WebSessionTable, OneAddressHoldsAFewTensOverAllClasses)
     // A staff room behind one router logs in every class of the school, one
     // browser each; the first is used since.
     std::vector<std::string> room;
-    for (std::size_t i = 0; i < SessionTable::perAddress; ++i) {
+    for (std::size_t i = 0; i < table.perAddress(); ++i) {
         room.push_back(table.add("192.0.2.8", {1 + static_cast<int>(i / 10), 1 + static_cast<int>(i % 10)}));
         now += std::chrono::seconds(1);
     }
@@ -846,7 +918,7 @@ TEST(WebSessionTable, OneAddressHoldsAFewTensOverAllClasses)
     // for each new log-in; no other address's.
     const std::string late = table.add("192.0.2.8", {9, 1});
     const std::string later = table.add("192.0.2.8", {9, 2});
-    EXPECT_EQ(table.size(), SessionTable::perAddress + 1);
+    EXPECT_EQ(table.size(), table.perAddress() + 1);
     expectHeld(table, {
         {"the first, used since", room[0], "192.0.2.8", true},
         {"the second, the least recently used", room[1], "192.0.2.8", false},
@@ -858,28 +930,59 @@ TEST(WebSessionTable, OneAddressHoldsAFewTensOverAllClasses)
     });
 }
 
-TEST(WebSessionTable, AFullTableTakesFromTheAddressesHoldingTheMost)
+TEST(WebSessionTable, OneAddressHoldsEveryClassOfTheMeetAndAFewTensMore)
+{
+    using kz::webserver::SessionTable;
+    auto now = std::chrono::steady_clock::now();
+    SessionTable table([&now] { return now; });
+    table.setClassCount(180);
+    ASSERT_EQ(table.perAddress(), 180 + SessionTable::perAddressBeyondClasses);
+    // A whole school's staff behind one router: every class once, and 32
+    // second browsers; the first is used since.
+    std::vector<std::string> room;
+    for (std::size_t i = 0; i < table.perAddress(); ++i) {
+        room.push_back(table.add("192.0.2.8", {1 + static_cast<int>(i % 180 / 15), 1 + static_cast<int>(i % 15)}));
+        now += std::chrono::seconds(1);
+    }
+    const std::string elsewhere = table.add("192.0.2.9", {1, 1});
+    for (const auto &t : room)
+        ASSERT_TRUE(table.find(t, "192.0.2.8"));
+    ASSERT_TRUE(table.find(room[0], "192.0.2.8"));
+    // Past its bound, the address's least recently used token lapses, one for
+    // each new log-in; no other address's.
+    const std::string late = table.add("192.0.2.8", {20, 1});
+    EXPECT_EQ(table.size(), table.perAddress() + 1);
+    expectHeld(table, {
+        {"the first, used since", room[0], "192.0.2.8", true},
+        {"the second, the least recently used", room[1], "192.0.2.8", false},
+        {"the third", room[2], "192.0.2.8", true},
+        {"the newest", late, "192.0.2.8", true},
+        {"another address's", elsewhere, "192.0.2.9", true},
+    });
+}
+
+TEST(WebSessionTable, AFullTableTakesOnlySpareSessionsFromOtherAddresses)
 {
     using kz::webserver::SessionTable;
     auto now = std::chrono::steady_clock::now();
     SessionTable table([&now] { return now; });
     // A teacher with one browser, one idle since he logged in, a staff room
     // of four teachers with a browser each, and an address one short of the
-    // bound.
+    // bound, logging four classes in again and again (each holds four).
     const std::string teacher = table.add("192.0.2.1", {1, 1});
     const std::string idle = table.add("192.0.2.2", {1, 2});
     std::vector<std::string> room;
     for (int c = 1; c <= 4; ++c)
         room.push_back(table.add("192.0.2.4", {2, c}));
     std::vector<std::string> busy;
-    for (std::size_t i = 0; i + 1 < SessionTable::perAddress; ++i)
+    for (std::size_t i = 0; i + 1 < table.perAddress(); ++i)
         busy.push_back(table.add("192.0.2.31", {3, 1 + static_cast<int>(i % 4)}));
     // A flood fills the table, each address to the bound, and goes on from
     // ever more addresses for as long again: 4,096 addresses in the end.
     now += std::chrono::minutes(1);
     const std::size_t floodAddresses = 4096;
     for (std::size_t i = 0; i < 2 * SessionTable::maxSessions; ++i) {
-        const std::size_t n = i < SessionTable::maxSessions ? i / SessionTable::perAddress
+        const std::size_t n = i < SessionTable::maxSessions ? i / table.perAddress()
                                                             : i % floodAddresses;
         table.add(address(n), {1 + static_cast<int>(i % 12), 1 + static_cast<int>(i / 12 % 10)});
     }
@@ -889,17 +992,22 @@ TEST(WebSessionTable, AFullTableTakesFromTheAddressesHoldingTheMost)
         {"the idle one", idle, "192.0.2.2", true},
         {"the staff room's first", room[0], "192.0.2.4", true},
         {"the staff room's last", room[3], "192.0.2.4", true},
-        // 65,536 over 4,097 addresses is 16 each: the flood's own addresses
-        // gave way first, then this one took its share.
+        // Its class's newer log-ins ended it; its class's other spare
+        // sessions gave way to the flood, the newest of each stays.
         {"the busy address's first", busy[0], "192.0.2.31", false},
+        {"the busy address's next to last", busy[busy.size() - 5], "192.0.2.31", false},
         {"the busy address's last", busy.back(), "192.0.2.31", true},
     });
+    EXPECT_GT(table.takeRefused(), 0u) << "the flood's addresses found no spare session";
 
-    // A new teacher at a fresh address is let in, from the flood's share.
-    const std::string fresh = table.add("192.0.2.50", {1, 1});
-    EXPECT_TRUE(table.find(fresh, "192.0.2.50"));
-    EXPECT_TRUE(table.find(teacher, "192.0.2.1"));
-    EXPECT_EQ(table.takeRefused(), 0u);
+    // The flood holds each class once at each address: a new teacher at a
+    // fresh address takes nobody's and is refused; one in the table logs
+    // his own class in again, giving way his own.
+    EXPECT_EQ(table.add("192.0.2.50", {1, 1}), "");
+    const std::string again = table.add("192.0.2.1", {1, 1});
+    EXPECT_TRUE(table.find(again, "192.0.2.1"));
+    EXPECT_FALSE(table.find(teacher, "192.0.2.1"));
+    EXPECT_TRUE(table.find(idle, "192.0.2.2"));
 }
 
 TEST(WebSessionTable, AFullTableOfAddressesHoldingOneRefusesNewcomers)
@@ -913,17 +1021,19 @@ TEST(WebSessionTable, AFullTableOfAddressesHoldingOneRefusesNewcomers)
         table.add(address(i), {1, 1});
     ASSERT_EQ(table.size(), SessionTable::maxSessions);
     // Every address holds one: a fresh address takes nobody's, an address
-    // in the table gives way its own, and two apart never take turns at
-    // each other's.
+    // in the table gives way its own of the class (of another class it
+    // takes nobody's either), and two apart never take turns at each
+    // other's.
     EXPECT_EQ(table.add("192.0.2.50", {1, 1}), "");
     EXPECT_EQ(table.add("192.0.2.51", {1, 1}), "");
-    const std::string again = table.add(address(5), {1, 2});
+    EXPECT_EQ(table.add(address(5), {1, 2}), "");
+    const std::string again = table.add(address(5), {1, 1});
     EXPECT_FALSE(again.empty());
     EXPECT_TRUE(table.find(again, address(5)));
     EXPECT_TRUE(table.find(teacher, "192.0.2.1"));
     EXPECT_EQ(table.size(), SessionTable::maxSessions);
     // The log hears of the refusals at once, then once a minute at most.
-    EXPECT_EQ(table.takeRefused(), 2u);
+    EXPECT_EQ(table.takeRefused(), 3u);
     EXPECT_EQ(table.add("192.0.2.52", {1, 1}), "");
     EXPECT_EQ(table.takeRefused(), 0u);
     now += SessionTable::refusalReportGap;
