@@ -102,7 +102,7 @@ Reply setLeaderRoute(Call &call)
         return formDataError(call, QStringLiteral("领队姓名不是有效的文字"));
     const QString names = leaders->trimmed();
     // The same rule as every name: nothing a page or a printed sheet cannot show.
-    if (const QString problem = kz::text::nameProblem(names); !problem.isEmpty())
+    if (const QString problem = kz::text::namesProblem(names); !problem.isEmpty())
         return {errorReply("HTTP/1.1 400 Bad Request", problem),
                 QStringLiteral("领队姓名未保存：") + problem + sentFrom(call)};
     Site &site = call.site;

@@ -47,7 +47,7 @@ TEST(CompetitionRename, RefusesBrokenAndControlCharactersWithAMessage)
         script.clear();
         script << kz::ui::input(typed) << kz::ui::reply(Answer::Ok);
         w.MSGrid1_DblClick();
-        EXPECT_EQ(script.messages(), QStringList{kz::text::nameProblem(typed)});
+        EXPECT_EQ(script.messages(), QStringList{kz::text::checkName(typed).problem});
         EXPECT_EQ(script.pending(), 0u);
         EXPECT_EQ(nameOf(), old);
         EXPECT_EQ(w.MSGrid1->textMatrix(2, 4), old);

@@ -272,9 +272,9 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
     const struct {
         const char *what;
         QString text;
-        int name;  // 0 accepted, else the character named in nameProblem (whole: none)
+        int name;  // 0 accepted, else the character named in namesProblem (whole: none)
         int text_;  // the same for textProblem
-        QString kind = QString();  // a word of nameProblem's message, when it is given
+        QString kind = QString();  // a word of namesProblem's message, when it is given
     } cases[] = {
         {"plain Chinese", "张三", 0, 0},
         {"a whole rare character", "吉𠮷", 0, 0},
@@ -370,7 +370,7 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString asName = nameProblem(c.text);
+        const QString asName = namesProblem(c.text);
         const QString asText = textProblem(c.text);
         EXPECT_EQ(asName.isEmpty(), c.name == 0) << asName.toStdString();
         EXPECT_EQ(asText.isEmpty(), c.text_ == 0) << asText.toStdString();
@@ -423,11 +423,12 @@ TEST(TypedText, ANamesBlanksGoAtItsEndsAndInside)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(nameText(c.typed), c.name);
-        EXPECT_EQ(nameText(nameText(c.typed)), c.name);
+        EXPECT_EQ(checkName(c.typed).text, c.name);
+        EXPECT_EQ(checkName(checkName(c.typed).text).text, c.name);
+        EXPECT_EQ(strippedOfBlanks(c.typed), c.name);
     }
-    EXPECT_TRUE(nameProblem(nameText("张\t三")).contains("控制字符"));
-    EXPECT_TRUE(nameProblem(nameText("\t张三\u3000")).isEmpty());
+    EXPECT_TRUE(checkName("张\t三").problem.contains("控制字符"));
+    EXPECT_TRUE(checkName("\t张三\u3000").problem.isEmpty());
 }
 
 // A text from a file as a message quotes it: short ones whole, long ones cut

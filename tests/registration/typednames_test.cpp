@@ -96,14 +96,14 @@ TEST_F(TypedNames, AddingAndRenamingRefuseThemWithAMessage)
             Script s;
             s << kz::ui::input(typed) << kz::ui::reply(Answer::Ok);
             w->Command1_Click(0);
-            EXPECT_EQ(s.messages(), QStringList{kz::text::nameProblem(typed)});
+            EXPECT_EQ(s.messages(), QStringList{kz::text::checkName(typed).problem});
         }
         {
             w->MSFlexGrid1->setTicked(1, true);
             Script s;
             s << kz::ui::input(typed) << kz::ui::reply(Answer::Ok);
             doubleClickName(*w);
-            EXPECT_EQ(s.messages(), QStringList{kz::text::nameProblem(typed)});
+            EXPECT_EQ(s.messages(), QStringList{kz::text::checkName(typed).problem});
             EXPECT_EQ(w->MSFlexGrid1->textMatrix(1, 2), "甲");
         }
         EXPECT_EQ(names(), QStringList{"甲"});
@@ -135,7 +135,7 @@ TEST_F(TypedNames, TheLeaderBoxRefusesThemAndShowsWhatIsStored)
         w->Text1_GotFocus();
         w->Text1->setText(typed);
         w->Text1_LostFocus();
-        EXPECT_EQ(s.messages(), QStringList{kz::text::nameProblem(typed)});
+        EXPECT_EQ(s.messages(), QStringList{kz::text::namesProblem(typed)});
         EXPECT_EQ(w->Text1->text(), "王老师");
         EXPECT_EQ(leaders(), "王老师");
     }
