@@ -431,6 +431,35 @@ TEST(TypedText, ANamesBlanksGoAtItsEndsAndInside)
     EXPECT_TRUE(checkName("\t张三\u3000").problem.isEmpty());
 }
 
+// A name's length, the same on every path: characters as the user counts
+// them, not UTF-16 units, and after its blanks are gone.
+TEST(TypedText, ANamesLengthIsCountedInCharacters)
+{
+    const QString sixOfH = QString::fromUcs4(U"\U00031350\U00031351\U00031352\U00031353\U00031354\U00031355");
+    const struct {
+        const char *what;
+        QString typed;
+        int length;
+    } cases[] = {
+        {"empty", "", 0},
+        {"a Uyghur name with its middle dot", "阿卜杜热合曼·艾买提", 10},
+        {"eleven", "阿卜杜热合曼·艾买提江", 11},
+        {"six of extension H", sixOfH, 6},
+        {"ten of planes 2 and 3", sixOfH + "王" + QString::fromUcs4(U"\U0002B5AF\U00020BB7\U0002EBF0"), 10},
+        {"blanks do not count", " 张\u3000三 \u00A0", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Name name = checkName(c.typed);
+        EXPECT_EQ(nameLength(name.text), c.length);
+        EXPECT_EQ(name.tooLong(), c.length > longestName);
+        EXPECT_TRUE(name.problem.isEmpty()) << name.problem.toStdString();
+    }
+    EXPECT_EQ(longestName, 10);
+    EXPECT_FALSE(checkName("一二三四五").tooLong(5));
+    EXPECT_TRUE(checkName("一二三四五六").tooLong(5));
+}
+
 // A text from a file as a message quotes it: short ones whole, long ones cut
 // after whole characters.
 TEST(TypedText, ExcerptsKeepShortTextsAndCutLongOnesBetweenCharacters)
