@@ -4,9 +4,9 @@
 
 #include "competition/corrections.h"
 #include "core/numtext.h"
+#include "desktop/askname.h"
 #include "desktop/globals.h"
 #include "desktop/problems.h"
-#include "platform/text/namerule.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
@@ -123,17 +123,14 @@ void cjinput::MSGrid1_DblClick()
         return;
     }
     const QString current = MSGrid1->textMatrix(row, 4);
-    const auto typed = kz::ui::inputbox(QStringLiteral("请输入该运动员新的名字!\n\n注意:修改姓名后该运动员所有的比赛将以新的名字出现。"),
-                                        QStringLiteral("修改运动员姓名") + QStringLiteral("-") + current, current);
-    if (!typed)
+    const auto asked =
+        kz::desktop::askName(QStringLiteral("请输入该运动员新的名字!\n\n注意:修改姓名后该运动员所有的比赛将以新的名字出现。"),
+                             QStringLiteral("修改运动员姓名") + QStringLiteral("-") + current, current);
+    if (!asked)
         return;
-    const QString name = kz::text::nameText(*typed);
+    const QString name = *asked;
     if (name.isEmpty() || name == current)
         return;
-    if (const QString problem = kz::text::nameProblem(name); !problem.isEmpty()) {
-        kz::ui::message(problem);
-        return;
-    }
     if (!kz::ui::askYesNo(QStringLiteral("真的要将“") + current + QStringLiteral("”改名为“") + name + QStringLiteral("”嘛？"),
                           QStringLiteral("确定修改"), false))
         return;

@@ -6,6 +6,7 @@
 #include "core/meetdata.h"
 #include "core/numtext.h"
 #include "core/problems.h"
+#include "platform/text/namerule.h"
 
 #include <QRegularExpression>
 
@@ -206,7 +207,7 @@ std::optional<int> deleteAthletes(Database &d, int meet, int round, int heat, in
 
 Renamed renameAthlete(Database &d, int meet, int athlete, const QString &name)
 {
-    if (name.size() > NameLimit)
+    if (kz::text::nameLength(name) > kz::text::longestName)
         return Renamed::TooLong;
     kz::db::Transaction t(d);
     if (meetClosed(d, meet))

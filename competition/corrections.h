@@ -66,8 +66,9 @@ std::optional<int> deleteAthletes(kz::db::Database &d, int meet, int round, int 
                                   const Deletion &what);
 
 enum class Renamed { Done, NoAthlete, TooLong, Closed };
-// The longest name the athlete rows hold.
-constexpr int NameLimit = 50;
+// The name as the name rule gives it (kz::text::checkName), held to its
+// length as registration holds it: a renamed athlete is one registration
+// could have stored.
 Renamed renameAthlete(kz::db::Database &d, int meet, int athlete, const QString &name);
 
 // --- adding -----------------------------------------------------------------

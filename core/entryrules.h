@@ -14,9 +14,9 @@
 
 namespace kz::entryrules {
 
-// The longest athlete name and class leaders text the registration window
-// takes; imports hold their names and leaders to the same.
-constexpr int longestName = 10;
+// The longest class leaders text the registration window takes; imports
+// hold their leaders to the same. (A name's length is the name rule's,
+// kz::text::longestName.)
 constexpr int longestLeaders = 25;
 
 // The grade group (name) of a grade; "" when the grade has none.

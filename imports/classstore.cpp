@@ -122,20 +122,25 @@ LookupResult findClass(Database &d, int meet, const QString &gradeName, int clas
 
 namespace {
 
-QString typedRule(const QString &text, int longest)
-{
-    if (const QString problem = kz::text::nameProblem(text); !problem.isEmpty())
-        return problem;
-    if (text.size() > longest)
-        return QStringLiteral("超过%1个字符，太长了，无法保存。").arg(longest);
-    return QString();
-}
+QString tooLongText(int longest) { return QStringLiteral("超过%1个字符，太长了，无法保存。").arg(longest); }
 
 }  // namespace
 
-QString nameRefusal(const QString &name) { return typedRule(name, kz::entryrules::longestName); }
+QString nameRefusal(const QString &name)
+{
+    const kz::text::Name checked = kz::text::checkName(name);
+    if (!checked.problem.isEmpty())
+        return checked.problem;
+    return checked.tooLong() ? tooLongText(kz::text::longestName) : QString();
+}
 
-QString leadersRefusal(const QString &leaders) { return typedRule(leaders, kz::entryrules::longestLeaders); }
+QString leadersRefusal(const QString &leaders)
+{
+    if (const QString problem = kz::text::namesProblem(leaders); !problem.isEmpty())
+        return problem;
+    // Counted as the registration window's box counts it.
+    return leaders.size() > kz::entryrules::longestLeaders ? tooLongText(kz::entryrules::longestLeaders) : QString();
+}
 
 // --- event names ------------------------------------------------------------------------
 

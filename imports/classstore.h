@@ -90,8 +90,10 @@ LookupResult findClass(kz::db::Database &d, int meet, const QString &gradeName, 
 QString noSuchClass(const QString &gradeName, const QString &classWritten);
 
 // Why an imported athlete name or leaders text cannot be stored, as the
-// registration window would refuse it typed (a control or broken character,
-// more characters than its box takes); empty when it can.
+// registration window would refuse it typed (the name rule, more
+// characters than the window takes: a name's are counted as the user
+// counts them, kz::text::longestName); empty when it can. The name is as
+// the name rule gives it.
 QString nameRefusal(const QString &name);
 QString leadersRefusal(const QString &leaders);
 

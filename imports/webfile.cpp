@@ -137,7 +137,7 @@ bool readPart(const QString &part, int sex, const ClassInfo &info, const QString
                 asker.tell(label + sexName + QStringLiteral("子报名时发生错误，请重新生成！"), QString());
                 return false;
             }
-            const QString name = kz::text::nameText(fields[0]);
+            const QString name = kz::text::checkName(fields[0]).text;
             if (name.isEmpty())
                 continue;
             if (const QString refusal = nameRefusal(name); !refusal.isEmpty()) {

@@ -243,9 +243,9 @@ QString trimcell(const QString &text)
     QString s = text;
     s.remove(QLatin1Char('\r'));
     s.remove(QLatin1Char('\a'));
-    // Blanks of every kind go as the name rule takes them out (a name is
-    // read as every path reads it), before the mark that may hold one.
-    s = kz::text::nameText(s);
+    // Blanks of every kind go as a name's do, before the mark that may
+    // hold one.
+    s = kz::text::strippedOfBlanks(s);
     for (const QString &gone : {QStringLiteral("；"), QStringLiteral("，"), QStringLiteral("。"), QStringLiteral("、"),
                                 QStringLiteral(";"), QStringLiteral(","), QStringLiteral("."),
                                 QStringLiteral("[男女混合]")})
@@ -253,6 +253,15 @@ QString trimcell(const QString &text)
     // A line break or tab at either end (Shift+Enter in an empty cell) is
     // layout, not text: such a cell is empty.
     return s.trimmed();
+}
+
+QString namecell(const QString &text)
+{
+    // Not trimcell: its line ends and punctuation belong to event cells. A
+    // paragraph break inside is a line break, which the rule refuses, and
+    // "买买提.艾力" keeps its dot; empty paragraphs around the name are
+    // layout, which goes as white space.
+    return kz::text::checkName(text).text;
 }
 
 namespace {
@@ -411,7 +420,7 @@ bool savedocbm(Database &d, int meet, const QString &path, ImportRun &run, QStri
             for (int r = 2; r <= t.rows(); ++r) {
                 QStringList row;
                 for (int c = 1; c <= t.columns(); ++c) {
-                    const QString text = trimcell(cellOf(t, r, c));
+                    const QString text = c == 1 ? namecell(cellOf(t, r, c)) : trimcell(cellOf(t, r, c));
                     if (c == 1 && !text.isEmpty())
                         anyName = true;
                     if (c > 1 && !text.isEmpty() && row.indexOf(text, 1) > 0) {

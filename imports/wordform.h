@@ -74,10 +74,14 @@ QString formPath(const QString &folder, const QString &gradeName, const QString 
 void makedocbm(kz::db::Database &d, int meet, const QString &meetName, const QString &folder,
                kz::task::Context &context, const Asker &asker);
 
-// A cell of an athlete table as the import reads it: line ends, blanks of
-// every kind (as the name rule removes them), punctuation and the
+// An event cell of an athlete table as the import reads it: line ends,
+// blanks of every kind (as the name rule removes them), punctuation and the
 // mixed-team mark removed, and white space at its ends.
 QString trimcell(const QString &text);
+// The name cell of an athlete table as the import reads it: the name as
+// every path takes it (kz::text::checkName), for the rule to refuse what is
+// no name (two paragraphs are two lines); its punctuation stays.
+QString namecell(const QString &text);
 
 // Reads, checks and stores one filled-in form; false when it was not stored.
 // Every message names the file. A file that cannot be read as a form (the

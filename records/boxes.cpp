@@ -1,9 +1,10 @@
 #include "records/boxes.h"
 
+#include "desktop/askname.h"
 #include "desktop/dialogs.h"
 #include "desktop/globals.h"
 #include "desktop/jiandu.h"
-#include "platform/text/namerule.h"
+#include "platform/text/text.h"
 #include "platform/ui/ui.h"
 #include "records/recordstore.h"
 #include "records/tasks.h"
@@ -13,8 +14,6 @@
 namespace kz::records {
 
 namespace {
-
-int charCount(const QString &text) { return static_cast<int>(text.toUcs4().size()); }
 
 void showAll(const QStringList &messages)
 {
@@ -46,32 +45,27 @@ RecordsReply addAsked(QWidget *, const RecordsCell &cell)
     const QString title = QStringLiteral("正在录入") + cell.header + QStringLiteral("子组") + cell.event;
     const QString lead = QStringLiteral("竞赛组：") + cell.header + QStringLiteral("子组\n比赛项目：") + cell.event +
                          QStringLiteral("\n");
-    // One answer of the holder as the name rule takes it; nothing when cancelled.
+    // One answer of the holder as the name rule takes it (the same rule as
+    // an imported holder: nothing the data file or a document cannot keep);
+    // nothing when cancelled or refused (said).
     const auto ask = [&](const char *mark, const char *question, const QString &initial = QString()) {
-        const auto a = kz::ui::inputbox(lead + QString::fromUtf8(question), title + QString::fromUtf8(mark), initial);
-        return a ? std::optional<QString>(kz::text::nameText(*a)) : std::nullopt;
+        return kz::desktop::askName(lead + QString::fromUtf8(question), title + QString::fromUtf8(mark), initial);
     };
     std::optional<QString> name;
     do {
         name = ask("纪录成绩(1/5)", "请输入创造该记录的学生的姓名");
         if (!name)
             return reply;
-        if (const QString problem = holderProblem(*name, true); !problem.isEmpty()) {
-            kz::ui::message(problem);
+        if (const QString tooLong = holderLengthProblem(*name, true); !tooLong.isEmpty()) {
+            kz::ui::message(tooLong);
             return reply;
         }
     } while (name->isEmpty());
-    // An answer that may stay empty; nothing when cancelled or too long (said).
+    // An answer that may stay empty; nothing when cancelled, refused or too long (said).
     const auto askUpTo = [&](const char *mark, const char *question, int most, const char *tooLong,
                              const QString &initial = QString()) {
         auto a = ask(mark, question, initial);
-        if (!a)
-            return a;
-        // The same rule as an imported holder: nothing the data file or a document cannot keep.
-        if (const QString problem = kz::text::nameProblem(*a); !problem.isEmpty()) {
-            kz::ui::message(problem);
-            a.reset();
-        } else if (charCount(*a) > most) {
+        if (a && kz::text::charCount(*a) > most) {
             kz::ui::message(QString::fromUtf8(tooLong));
             a.reset();
         }

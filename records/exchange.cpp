@@ -232,7 +232,8 @@ ImportResult importExchangeTable(kz::db::Database &d, const QString &path, kz::t
             }
             const EventInfo &e = **known;
             for (int side = 0; side < 2; ++side) {
-                const QString holder = kz::text::nameText(cellOf(t, r, 2 + 2 * side));
+                const kz::text::Name written = kz::text::checkName(cellOf(t, r, 2 + 2 * side));
+                const QString &holder = written.text;
                 const QString cell = cellOf(t, r, 3 + 2 * side);
                 const CellValue read = readResultCell(cell, e);
                 if (read.blank && holder.isEmpty())
@@ -251,7 +252,7 @@ ImportResult importExchangeTable(kz::db::Database &d, const QString &path, kz::t
                     result.messages << QStringLiteral("填写了成绩，但没有填写纪录保持者。") + valueWhere;
                     continue;
                 }
-                if (const QString problem = holderProblem(holder, e.individual()); !problem.isEmpty()) {
+                if (const QString problem = holderProblem(written, e.individual()); !problem.isEmpty()) {
                     result.messages << problem + where + QStringLiteral("）");
                     continue;
                 }

@@ -137,13 +137,16 @@ QString getjlsz(const QString &text)
     return text.left(last + 1) + QLatin1Char('|') + text.mid(last + 1);
 }
 
-QString holderProblem(const QString &holder, bool individual)
+QString holderLengthProblem(const QString &holder, bool individual)
 {
-    if (const QString problem = kz::text::nameProblem(holder); !problem.isEmpty())
-        return problem;
     if (individual)
-        return charCount(holder) > longestHolderName ? QStringLiteral("名字太长。") : QString();
-    return charCount(holder) > 2 * longestHolderGradeOrClass ? QStringLiteral("年级名太长。") : QString();
+        return kz::text::nameLength(holder) > longestHolderName ? QStringLiteral("名字太长。") : QString();
+    return kz::text::nameLength(holder) > 2 * longestHolderGradeOrClass ? QStringLiteral("年级名太长。") : QString();
+}
+
+QString holderProblem(const kz::text::Name &holder, bool individual)
+{
+    return holder.problem.isEmpty() ? holderLengthProblem(holder.text, individual) : holder.problem;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "core/problems.h"
 #include "platform/db/db.h"
+#include "platform/text/namerule.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,17 +47,21 @@ int storedSex(const EventInfo &event, int columnSex);
 // "12.34|秒", "123" gives "123|"; a text without a digit gives "".
 QString getjlsz(const QString &text);
 
-// The longest answers of the adding dialog's holder boxes: the name, and the
-// grade and the class each.
-constexpr int longestHolderName = 10;
+// The longest answers of the adding dialog's holder boxes: the name (a
+// pupil's, as every path holds it), and the grade and the class each.
+constexpr int longestHolderName = kz::text::longestName;
 constexpr int longestHolderGradeOrClass = 10;
 
+// Why a holder that passed the name rule is too long, as the adding dialog
+// refuses it typed: more characters than the boxes take: a name (individual
+// event) longestHolderName, else grade and class, which the exchange table
+// shows run together, both boxes'. Empty when it fits.
+QString holderLengthProblem(const QString &holder, bool individual);
+
 // Why a holder read from the exchange table cannot be stored, as the adding
-// dialog would refuse it typed: a control or broken character, or more
-// characters than the boxes take: a name (individual event) longestHolderName,
-// else grade and class, which the table shows run together, both boxes'.
+// dialog would refuse it typed: the name rule's problem, else the length's.
 // Empty when it can.
-QString holderProblem(const QString &holder, bool individual);
+QString holderProblem(const kz::text::Name &holder, bool individual);
 
 // What became of a typed value.
 struct ValueCheck {

@@ -1,6 +1,7 @@
 // The registration window's commands and the web registration switch.
 #include "registration/baoming.h"
 
+#include "desktop/askname.h"
 #include "desktop/boxasker.h"
 #include "desktop/dialogs.h"
 #include "desktop/globals.h"
@@ -8,7 +9,6 @@
 #include "desktop/launcher.h"
 #include "desktop/meet.h"
 #include "platform/ipc/webserver.h"
-#include "platform/text/namerule.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
@@ -87,15 +87,10 @@ void baoming::addAthlete()
         kz::ui::message(*full);
         return;
     }
-    const auto typed = kz::ui::inputbox(QStringLiteral("请输入运动员姓名："), QStringLiteral("添加运动员"));
-    if (!typed)
+    const auto name = kz::desktop::askName(QStringLiteral("请输入运动员姓名："), QStringLiteral("添加运动员"));
+    if (!name)
         return;
-    const QString name = kz::text::nameText(*typed);
-    if (const QString problem = kz::text::nameProblem(name); !problem.isEmpty()) {
-        kz::ui::message(problem);
-        return;
-    }
-    const reg::Added added = reg::addAthlete(Module1::db(), Module1::ydhid, cls->gradeId, cls->classNo, sex, name, mzxb);
+    const reg::Added added = reg::addAthlete(Module1::db(), Module1::ydhid, cls->gradeId, cls->classNo, sex, *name, mzxb);
     switch (added.result) {
     case reg::AddResult::Empty:
         return;

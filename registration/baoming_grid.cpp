@@ -2,6 +2,7 @@
 // the corner tick, tool tips and the class leader box.
 #include "registration/baoming.h"
 
+#include "desktop/askname.h"
 #include "desktop/globals.h"
 #include "desktop/guard.h"
 #include "platform/text/namerule.h"
@@ -163,15 +164,11 @@ void baoming::changeBib(int row)
 void baoming::rename(int row)
 {
     const QString current = MSFlexGrid1->textMatrix(row, 2);
-    const auto typed =
-        kz::ui::inputbox(QStringLiteral("请输入新的运动名姓名："), QStringLiteral("修改运动名姓名"), current);
-    if (!typed)
+    const auto asked =
+        kz::desktop::askName(QStringLiteral("请输入新的运动名姓名："), QStringLiteral("修改运动名姓名"), current);
+    if (!asked)
         return;
-    const QString name = kz::text::nameText(*typed);
-    if (const QString problem = kz::text::nameProblem(name); !problem.isEmpty()) {
-        kz::ui::message(problem);
-        return;
-    }
+    const QString name = *asked;
     const reg::ClassEntry *cls = currentClass();
     if (!cls)
         return;
@@ -225,7 +222,7 @@ void baoming::Text1_LostFocus()
     const reg::ClassEntry *cls = currentClass();
     if (!cls)
         return;
-    if (const QString problem = kz::text::nameProblem(text); !problem.isEmpty()) {
+    if (const QString problem = kz::text::namesProblem(text); !problem.isEmpty()) {
         // The box goes back to what is stored.
         kz::ui::message(problem);
         Text1->setText(yld);

@@ -214,12 +214,11 @@ EditResult changeBib(Database &d, int meet, qint64 athleteId, const QString &cur
     return EditResult::Done;
 }
 
-EditResult renameAthlete(Database &d, int meet, const Athlete &athlete, const QString &current, const QString &typed)
+EditResult renameAthlete(Database &d, int meet, const Athlete &athlete, const QString &current, const QString &name)
 {
-    const QString name = kz::text::nameText(typed);
     if (name.isEmpty())
         return EditResult::Empty;
-    if (name.size() > kz::entryrules::longestName)
+    if (kz::text::nameLength(name) > kz::text::longestName)
         return EditResult::TooLong;
     if (name == current)
         return EditResult::Unchanged;
@@ -240,13 +239,12 @@ bool hasGroupFor(Database &d, int meet, qint64 gradeId, int sex)
     return group && group->id != 0;
 }
 
-Added addAthlete(Database &d, int meet, qint64 gradeId, int classNo, int sex, const QString &typed, int perClass)
+Added addAthlete(Database &d, int meet, qint64 gradeId, int classNo, int sex, const QString &name, int perClass)
 {
     namespace writer = kz::athletewriter;
-    const QString name = kz::text::nameText(typed);
     if (name.isEmpty())
         return {AddResult::Empty, 0, {}};
-    if (name.size() > kz::entryrules::longestName)
+    if (kz::text::nameLength(name) > kz::text::longestName)
         return {AddResult::TooLong, 0, {}};
     writer::Change change;
     change.athlete = {0, gradeId, classNo, sex};

@@ -98,10 +98,11 @@ enum class EditResult { Done, Unchanged, Empty, BadForm, BelowOne, Taken, Missin
 // not held (by value) by another athlete of the meet.
 EditResult changeBib(kz::db::Database &d, int meet, qint64 athleteId, const QString &current, const QString &typed,
                      int width);
-// A new name: the typed text without blanks, at most 10 characters, not the
-// name of another athlete of the same class and sex.
+// A new name, as the name rule gives it (kz::text::checkName): at most
+// kz::text::longestName characters, not the name of another athlete of the
+// same class and sex.
 EditResult renameAthlete(kz::db::Database &d, int meet, const Athlete &athlete, const QString &current,
-                         const QString &typed);
+                         const QString &name);
 // Stores the class's leaders in its account row (core's rule, shared with
 // the imports).
 using kz::entryrules::saveLeaders;
@@ -110,14 +111,15 @@ using kz::entryrules::saveLeaders;
 // core's athlete writer: the id is the meet's highest + 1 and the class's
 // size (perClass, 每组限报) is checked again, both inside the writing
 // transaction: the web server adds athletes to the same table while the
-// name is typed.
+// name is typed. The name is as the name rule gives it, and held to its
+// length here.
 enum class AddResult { Done, Empty, TooLong, Exists, Full };
 struct Added {
     AddResult result = AddResult::Empty;
     qint64 id = 0;
     QString refusal;  // Full: what to tell the user
 };
-Added addAthlete(kz::db::Database &d, int meet, qint64 gradeId, int classNo, int sex, const QString &typed, int perClass);
+Added addAthlete(kz::db::Database &d, int meet, qint64 gradeId, int classNo, int sex, const QString &name, int perClass);
 // Whether the meet has a competition group of that sex for the grade.
 bool hasGroupFor(kz::db::Database &d, int meet, qint64 gradeId, int sex);
 
@@ -127,7 +129,7 @@ enum class DeleteResult { Done, HasResult };
 DeleteResult deleteAthlete(kz::db::Database &d, int meet, qint64 athleteId);
 
 // A bib as the editor stores it: every blank removed. (Names follow the
-// name rule of every path, kz::text::nameText.)
+// name rule of every path, kz::text::checkName.)
 QString withoutBlanks(const QString &text);
 
 }  // namespace kz::registration

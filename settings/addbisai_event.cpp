@@ -369,13 +369,14 @@ void addbisai::Command12_Click()
 
 void addbisai::Command1_Click()
 {
-    const QString name = kz::text::nameText(Text1->text());
+    const kz::text::Name checked = kz::text::checkName(Text1->text());
+    const QString &name = checked.text;
     if (name.isEmpty()) {
         kz::ui::message(QStringLiteral("比赛名不能为空!"));
         return;
     }
-    if (const QString problem = kz::text::nameProblem(name); !problem.isEmpty()) {
-        kz::ui::message(problem);
+    if (!checked.problem.isEmpty()) {
+        kz::ui::message(checked.problem);
         return;
     }
     for (QChar c : {u';', u'-', u',', u':'})

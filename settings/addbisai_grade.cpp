@@ -103,15 +103,17 @@ void addbisai::loadGradeFrame()
 
 void addbisai::Command5_Click()
 {
-    const QString name = kz::text::nameText(Text3->text());
-    const QString shortName = kz::text::nameText(Text4->text());
+    const kz::text::Name checkedName = kz::text::checkName(Text3->text());
+    const kz::text::Name checkedShort = kz::text::checkName(Text4->text());
+    const QString &name = checkedName.text;
+    const QString &shortName = checkedShort.text;
     if (name.isEmpty() || shortName.isEmpty()) {
         kz::ui::message(QStringLiteral("年级名与简称不能为空！"));
         return;
     }
-    for (const QString &typed : {name, shortName})
-        if (const QString problem = kz::text::nameProblem(typed); !problem.isEmpty()) {
-            kz::ui::message(problem);
+    for (const kz::text::Name *checked : {&checkedName, &checkedShort})
+        if (!checked->problem.isEmpty()) {
+            kz::ui::message(checked->problem);
             return;
         }
     const int group = Combo10->currentIndex();

@@ -1,7 +1,6 @@
 #include "settings/pagehelpers.h"
 
 #include "platform/db/db.h"
-#include "platform/text/namerule.h"
 #include "platform/ui/ui.h"
 #include "settings/addbisai.h"
 #include "settings/catalogue.h"
@@ -59,19 +58,6 @@ void openDialogFrame(QWidget *parent, QWidget *addbisai::*frame, const QString &
     (dialog.*frame)->show();
     dialog.setWindowTitle(title);
     kz::ui::showModal(dialog);
-}
-
-std::optional<QString> askNoBlanks(const QString &prompt, const QString &title, const QString &initial)
-{
-    const auto typed = kz::ui::inputbox(prompt, title, initial);
-    if (!typed)
-        return std::nullopt;
-    const QString name = kz::text::nameText(*typed);
-    if (const QString problem = kz::text::nameProblem(name); !problem.isEmpty()) {
-        kz::ui::message(problem);
-        return std::nullopt;
-    }
-    return name;
 }
 
 QString capChars(const QString &text, int n, const QString &tooLong)

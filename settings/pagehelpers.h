@@ -69,10 +69,7 @@ void openDialogFrame(QWidget *parent, QWidget *addbisai::*frame, const QString &
 
 // --- input boxes -------------------------------------------------------------
 
-// The answer of an input box as the name rule takes it (white space at the
-// ends and every blank inside taken out); nothing when the box was
-// cancelled, or when the rule refused the answer (its message shown).
-std::optional<QString> askNoBlanks(const QString &prompt, const QString &title, const QString &initial = QString());
+// (A name is asked for with kz::desktop::askName, as every window asks.)
 
 // The text, or after telling tooLong its first n characters.
 QString capChars(const QString &text, int n, const QString &tooLong);

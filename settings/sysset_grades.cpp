@@ -1,6 +1,7 @@
 // The grade-group and grades pages of the settings window.
 #include "settings/sysset.h"
 
+#include "desktop/askname.h"
 #include "desktop/globals.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
@@ -28,7 +29,7 @@ void sysset::Command16_Click()
 {
     VScroll1->hide();
     const QString title = QStringLiteral("增加年级组别");
-    const auto name = askNoBlanks(QStringLiteral("请输入年级组别名称，8个字以内。"), title);
+    const auto name = kz::desktop::askName(QStringLiteral("请输入年级组别名称，8个字以内。"), title);
     if (!name)
         return;
     if (charCount(*name) > 8) {
@@ -44,7 +45,7 @@ void sysset::Command16_Click()
         kz::ui::message(QStringLiteral("年级组别名称已存在！"));
         return;
     }
-    const auto described = askNoBlanks(QStringLiteral("请输入此组别的简短说明！25个字以内，可以留空。"), title);
+    const auto described = kz::desktop::askName(QStringLiteral("请输入此组别的简短说明！25个字以内，可以留空。"), title);
     if (!described)
         return;
     const QString description = capChars(*described, 25, QStringLiteral("字数太多，只保留前25个。"));

@@ -1,6 +1,7 @@
 // The venues and scoring-systems pages of the settings window.
 #include "settings/sysset.h"
 
+#include "desktop/askname.h"
 #include "desktop/globals.h"
 #include "desktop/numtext.h"
 #include "platform/ui/flexgrid.h"
@@ -53,7 +54,7 @@ void sysset::Command10_Click()
 {
     VScroll1->hide();
     const auto name =
-        askNoBlanks(QStringLiteral("请输入一下比赛场地的名称，不超过6个汉字。"), QStringLiteral("请输入比赛场地名称"));
+        kz::desktop::askName(QStringLiteral("请输入一下比赛场地的名称，不超过6个汉字。"), QStringLiteral("请输入比赛场地名称"));
     if (!name)
         return;
     if (name->isEmpty() || charCount(*name) > 6) {
@@ -66,7 +67,7 @@ void sysset::Command10_Click()
         return;
     }
 
-    const auto size = askNoBlanks(
+    const auto size = kz::desktop::askName(
         QStringLiteral("请输入场地规格，按数字加单位名称填写，该规格代表在该场地比赛的每组人数。如12人。"
                        "该规格将作为在此比赛场地上比赛的运动员的分组分道依据，请按实际情况填写。"),
         QStringLiteral("请输入场地规格"));
@@ -140,7 +141,7 @@ void sysset::show5()
 void sysset::Command3_Click()
 {
     VScroll1->hide();
-    const auto text = askNoBlanks(QStringLiteral("请输入分制名,只需要输入该分制的数字部分即可,比如8分制只需输入8即可."),
+    const auto text = kz::desktop::askName(QStringLiteral("请输入分制名,只需要输入该分制的数字部分即可,比如8分制只需输入8即可."),
                                   QStringLiteral("请输入分制名!"));
     if (!text)
         return;
@@ -167,7 +168,7 @@ void sysset::Command3_Click()
         return;
     }
 
-    const auto typedPoints = askNoBlanks(
+    const auto typedPoints = kz::desktop::askName(
         QStringLiteral("请输入此分制的得分序列,用“,”号隔开，第一个数字为第一名得分，第二个数字为第二名得分，"
                        "后面以此类推。比如：7,5,4,3,2,1"),
         QStringLiteral("请输入得分序列"), suggestedPoints(n));

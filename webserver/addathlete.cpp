@@ -43,8 +43,8 @@ struct PostedForm {
     std::vector<int> events;  // meet-event ids, a combined event's own
 };
 
-// The form's fields, each value its first 49 bytes. Nothing when the form
-// is whole, else what is wrong with it.
+// The form's fields, each value its first 49 bytes but the name. Nothing
+// when the form is whole, else what is wrong with it.
 std::optional<QString> readForm(const std::string &body, PostedForm &form)
 {
     const auto field = [&body](std::string_view name) { return formField(body, name, 49); };
@@ -54,15 +54,20 @@ std::optional<QString> readForm(const std::string &body, PostedForm &form)
     form.sex = leadingNumber(*xb);
     if (form.sex == 0)
         return QStringLiteral("出错了3");
-    const auto t1 = field("T1");
+    // The name whole: decoded first, then held to the rule and the length
+    // the registration window holds it to, so nothing is stored cut.
+    const auto t1 = formField(body, "T1", body.size());
     if (!t1)
         return QStringLiteral("出错了4");
     const auto typed = formText(urlDecode(*t1));
-    form.name = typed ? kz::text::nameText(*typed) : QString();
-    if (form.name.isEmpty())
+    const kz::text::Name name = kz::text::checkName(typed.value_or(QString()));
+    if (name.text.isEmpty())
         return QStringLiteral("出错了5");
-    if (const QString problem = kz::text::nameProblem(form.name); !problem.isEmpty())
-        return problem;
+    if (!name.problem.isEmpty())
+        return name.problem;
+    if (name.tooLong())
+        return QStringLiteral("姓名太长！");
+    form.name = name.text;
     const auto kz57 = field("KZ57");
     if (!kz57)
         return QStringLiteral("出错了6");

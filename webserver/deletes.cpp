@@ -97,12 +97,19 @@ Reply deleteWomenRoute(Call &call) { return deleteAthletes(call, 2); }
 
 Reply setLeaderRoute(Call &call)
 {
-    const auto leaders = formText(urlDecode(formValue(call.request.body, "TL")));
+    // Decoded whole, never stored cut: a text the registration window's box
+    // would not take is refused.
+    const std::string &body = call.request.body;
+    const auto leaders = formText(urlDecode(formField(body, "TL", body.size()).value_or(std::string())));
     if (!leaders)
         return formDataError(call, QStringLiteral("领队姓名不是有效的文字"));
     const QString names = leaders->trimmed();
-    // The same rule as every name: nothing a page or a printed sheet cannot show.
-    if (const QString problem = kz::text::nameProblem(names); !problem.isEmpty())
+    // The same rule as every name: nothing a page or a printed sheet cannot
+    // show; and the length the window's box counts.
+    QString problem = kz::text::namesProblem(names);
+    if (problem.isEmpty() && names.size() > kz::entryrules::longestLeaders)
+        problem = QStringLiteral("超过%1个字符，太长了，无法保存。").arg(kz::entryrules::longestLeaders);
+    if (!problem.isEmpty())
         return {errorReply("HTTP/1.1 400 Bad Request", problem),
                 QStringLiteral("领队姓名未保存：") + problem + sentFrom(call)};
     Site &site = call.site;

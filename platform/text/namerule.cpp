@@ -74,14 +74,23 @@ bool isVisible(char32_t c)
 
 }  // namespace
 
-QString nameText(const QString &typed)
+int nameLength(const QString &name) { return charCount(name); }
+
+QString strippedOfBlanks(const QString &text)
 {
-    QString name = typed.trimmed();
-    name.removeIf(isBlank);
+    QString out = text.trimmed();
+    out.removeIf(isBlank);
+    return out;
+}
+
+Name checkName(const QString &typed)
+{
+    Name name{strippedOfBlanks(typed), QString()};
+    name.problem = namesProblem(name.text);
     return name;
 }
 
-QString nameProblem(const QString &name)
+QString namesProblem(const QString &name)
 {
     // The first fault in the text, whichever kind it is.
     const qsizetype broken = brokenCharacter(name);

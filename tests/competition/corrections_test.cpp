@@ -6,6 +6,7 @@
 #include "competitionmeet.h"
 #include "desktop/globals.h"
 #include "desktop/meet.h"
+#include "platform/text/namerule.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
@@ -355,7 +356,7 @@ TEST_F(Corrections, RenamesTheTickedAthleteOnly)
 
     // Too long for the name column: refused, stored name stays.
     script.clear();
-    script << typed(QString(NameLimit + 1, QChar(u'名'))) << yes() << ok();
+    script << typed(QString(kz::text::longestName + 1, QChar(u'名'))) << yes() << ok();
     dbl();
     EXPECT_EQ(nameOf(), old);
 

@@ -249,6 +249,25 @@ TEST_F(WebImport, NamesLoseTheirBlanksAndTakeTheNewestHanCharacters)
               QStringList({"AnnaLee/1", "张三/1", "王" + QString::fromUcs4(U"\U00031350") + "/1", "李四/1"}));
 }
 
+// A name's length is counted in characters, as the user counts them and as
+// the registration window holds it: six characters of extension H (four-byte
+// codes in the file, two UTF-16 units each) and a Uyghur name of ten
+// characters are stored whole; eleven characters are too many.
+TEST_F(WebImport, ANamesLengthIsCountedInCharacters)
+{
+    using kz::text::toGbk;
+    const QString sixOfH = QString::fromUcs4(U"\U00031350\U00031351\U00031352\U00031353\U00031354\U00031355");
+    const QByteArray line = toGbk("初一|1|王老师$") +
+                            QByteArray::fromHex("9a37f8369a37f8379a37f8389a37f8399a37f9309a37f931") +
+                            toGbk("|100米;%阿卜杜热合曼·艾买提|跳远;%$$");
+    Recorder r;
+    import(webFile({"DAKZ3 start"}) + line + "\r\n" + toGbk("初一|2|$阿卜杜热合曼·艾买提江|100米;%$$\r\n"), r);
+    EXPECT_EQ(r.told, QStringList({at(2) + "初一(1)班报名成功！",
+                                   at(3) + "初一(2)班男子第1个运动员的姓名：超过10个字符，太长了，无法保存。"}));
+    EXPECT_EQ(athletes("初一", 1), QStringList({sixOfH + "/1", "阿卜杜热合曼·艾买提/1"}));
+    EXPECT_TRUE(athletes("初一", 2).isEmpty());
+}
+
 // A file far beyond any school's is refused before it is read, and says the
 // limit; one at the limit is read.
 TEST_F(WebImport, AFileBeyondTheLimitIsRefusedUnread)

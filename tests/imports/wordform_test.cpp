@@ -439,6 +439,7 @@ TEST_F(WordForms, ImportedNamesAndLeadersPassTheTypedRule)
     const QString format = "文字中的第%1个字符是零宽空格、文字方向符之类看不见的格式字符，无法保存。";
     const QString lost = "文字中的第%1个字符是替换符“\uFFFD”，原来的字符已经丢失，无法保存。";
     const QString ten = "一二三四五六七八九十";
+    const QString sixOfH = QString::fromUcs4(U"\U00031350\U00031351\U00031352\U00031353\U00031354\U00031355");
     const struct {
         const char *what;
         QString name;  // the second man's name cell
@@ -454,6 +455,15 @@ TEST_F(WordForms, ImportedNamesAndLeadersPassTheTypedRule)
         {"a name of extension I", "李" + QString::fromUcs4(U"\U0002EBF0"), "王老师", "",
          "李" + QString::fromUcs4(U"\U0002EBF0")},
         {"the longest name and leaders", ten, ten + ten + "一二三四五", "", ten},
+        // A name's length is counted in characters, as the user counts them.
+        {"a Uyghur name of ten characters", "阿卜杜热合曼·艾买提", "王老师", "", "阿卜杜热合曼·艾买提"},
+        {"six characters of extension H", sixOfH, "王老师", "", sixOfH},
+        // The name cell is no event cell: its punctuation stays, a paragraph
+        // break inside is a line break, and only empty paragraphs around it go.
+        {"a dot inside stays", "买买提.艾力", "王老师", "", "买买提.艾力"},
+        {"a full-width comma inside stays", "李，四", "王老师", "", "李，四"},
+        {"empty paragraphs around the name go", "\r\n李四\r\n", "王老师", "", "李四"},
+        {"two paragraphs", "李四\r\n王五", "", where + "男运动员报名表第3行的姓名：" + control.arg(3), ""},
         {"a tab inside", "李\t四", "", where + "男运动员报名表第3行的姓名：" + control.arg(2), ""},
         {"a line break inside", "李\v四", "", where + "男运动员报名表第3行的姓名：" + control.arg(2), ""},
         {"a name of eleven characters", ten + "一", "",

@@ -272,9 +272,9 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
     const struct {
         const char *what;
         QString text;
-        int name;  // 0 accepted, else the character named in nameProblem (whole: none)
+        int name;  // 0 accepted, else the character named in namesProblem (whole: none)
         int text_;  // the same for textProblem
-        QString kind = QString();  // a word of nameProblem's message, when it is given
+        QString kind = QString();  // a word of namesProblem's message, when it is given
     } cases[] = {
         {"plain Chinese", "张三", 0, 0},
         {"a whole rare character", "吉𠮷", 0, 0},
@@ -370,7 +370,7 @@ TEST(TypedText, NamesRefuseBrokenAndControlCharacters)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString asName = nameProblem(c.text);
+        const QString asName = namesProblem(c.text);
         const QString asText = textProblem(c.text);
         EXPECT_EQ(asName.isEmpty(), c.name == 0) << asName.toStdString();
         EXPECT_EQ(asText.isEmpty(), c.text_ == 0) << asText.toStdString();
@@ -423,11 +423,41 @@ TEST(TypedText, ANamesBlanksGoAtItsEndsAndInside)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(nameText(c.typed), c.name);
-        EXPECT_EQ(nameText(nameText(c.typed)), c.name);
+        EXPECT_EQ(checkName(c.typed).text, c.name);
+        EXPECT_EQ(checkName(checkName(c.typed).text).text, c.name);
+        EXPECT_EQ(strippedOfBlanks(c.typed), c.name);
     }
-    EXPECT_TRUE(nameProblem(nameText("张\t三")).contains("控制字符"));
-    EXPECT_TRUE(nameProblem(nameText("\t张三\u3000")).isEmpty());
+    EXPECT_TRUE(checkName("张\t三").problem.contains("控制字符"));
+    EXPECT_TRUE(checkName("\t张三\u3000").problem.isEmpty());
+}
+
+// A name's length, the same on every path: characters as the user counts
+// them, not UTF-16 units, and after its blanks are gone.
+TEST(TypedText, ANamesLengthIsCountedInCharacters)
+{
+    const QString sixOfH = QString::fromUcs4(U"\U00031350\U00031351\U00031352\U00031353\U00031354\U00031355");
+    const struct {
+        const char *what;
+        QString typed;
+        int length;
+    } cases[] = {
+        {"empty", "", 0},
+        {"a Uyghur name with its middle dot", "阿卜杜热合曼·艾买提", 10},
+        {"eleven", "阿卜杜热合曼·艾买提江", 11},
+        {"six of extension H", sixOfH, 6},
+        {"ten of planes 2 and 3", sixOfH + "王" + QString::fromUcs4(U"\U0002B5AF\U00020BB7\U0002EBF0"), 10},
+        {"blanks do not count", " 张\u3000三 \u00A0", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Name name = checkName(c.typed);
+        EXPECT_EQ(nameLength(name.text), c.length);
+        EXPECT_EQ(name.tooLong(), c.length > longestName);
+        EXPECT_TRUE(name.problem.isEmpty()) << name.problem.toStdString();
+    }
+    EXPECT_EQ(longestName, 10);
+    EXPECT_FALSE(checkName("一二三四五").tooLong(5));
+    EXPECT_TRUE(checkName("一二三四五六").tooLong(5));
 }
 
 // A text from a file as a message quotes it: short ones whole, long ones cut

@@ -96,14 +96,14 @@ TEST_F(TypedNames, AddingAndRenamingRefuseThemWithAMessage)
             Script s;
             s << kz::ui::input(typed) << kz::ui::reply(Answer::Ok);
             w->Command1_Click(0);
-            EXPECT_EQ(s.messages(), QStringList{kz::text::nameProblem(typed)});
+            EXPECT_EQ(s.messages(), QStringList{kz::text::checkName(typed).problem});
         }
         {
             w->MSFlexGrid1->setTicked(1, true);
             Script s;
             s << kz::ui::input(typed) << kz::ui::reply(Answer::Ok);
             doubleClickName(*w);
-            EXPECT_EQ(s.messages(), QStringList{kz::text::nameProblem(typed)});
+            EXPECT_EQ(s.messages(), QStringList{kz::text::checkName(typed).problem});
             EXPECT_EQ(w->MSFlexGrid1->textMatrix(1, 2), "甲");
         }
         EXPECT_EQ(names(), QStringList{"甲"});
@@ -135,7 +135,7 @@ TEST_F(TypedNames, TheLeaderBoxRefusesThemAndShowsWhatIsStored)
         w->Text1_GotFocus();
         w->Text1->setText(typed);
         w->Text1_LostFocus();
-        EXPECT_EQ(s.messages(), QStringList{kz::text::nameProblem(typed)});
+        EXPECT_EQ(s.messages(), QStringList{kz::text::namesProblem(typed)});
         EXPECT_EQ(w->Text1->text(), "王老师");
         EXPECT_EQ(leaders(), "王老师");
     }
@@ -202,6 +202,51 @@ TEST_F(TypedNames, NamesOfTheNewestHanExtensionsAreAccepted)
     doubleClickName(*w);
     EXPECT_EQ(s.messages(), QStringList{});
     EXPECT_EQ(names(), QStringList{extI});
+}
+
+// A name's length is counted in characters, as the user counts them: six
+// characters of extension H are six (twelve UTF-16 units), a Uyghur name of
+// ten characters with its middle dot is whole; eleven characters are too
+// many, added or renamed, and blanks do not count.
+TEST_F(TypedNames, ANamesLengthIsCountedInCharacters)
+{
+    const QString sixOfH = QString::fromUcs4(U"\U00031350\U00031351\U00031352\U00031353\U00031354\U00031355");
+    const QString uyghur = "阿卜杜热合曼·艾买提";
+    const auto w = open(1);
+    const auto add = [&](const QString &typed) {
+        Script s;
+        s << kz::ui::input(typed) << kz::ui::reply(Answer::Ok);
+        w->Command1_Click(0);
+        return s.messages();
+    };
+    const struct {
+        const char *what;
+        QString typed;
+        QStringList said;
+    } cases[] = {
+        {"six of extension H", sixOfH, {}},
+        {"ten with a middle dot", uyghur, {}},
+        {"ten among blanks", "一 二 三 四 五　六 七 八 九 十 ", {}},
+        {"eleven", uyghur + "江", {"姓名太长！"}},
+        {"eleven of extension H and C", sixOfH + sixOfH.left(8) + QString::fromUcs4(U"\U0002B5AF"), {"姓名太长！"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(add(c.typed), c.said);
+    }
+    EXPECT_EQ(names(), (QStringList{sixOfH, uyghur, "一二三四五六七八九十"}));
+
+    // Renamed: the same count.
+    for (const auto &[typed, said] : {std::pair<QString, QStringList>{uyghur + "江", {"姓名太长！"}},
+                                      std::pair<QString, QStringList>{sixOfH + "王", {}}}) {
+        SCOPED_TRACE(typed.toStdString());
+        w->MSFlexGrid1->setTicked(1, true);
+        Script s;
+        s << kz::ui::input(typed) << kz::ui::reply(Answer::Ok);
+        doubleClickName(*w);
+        EXPECT_EQ(s.messages(), said);
+    }
+    EXPECT_EQ(names(), (QStringList{sixOfH + "王", uyghur, "一二三四五六七八九十"}));
 }
 
 // The leaders' box loses white space at its ends, as the web page and the

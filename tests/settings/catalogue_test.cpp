@@ -652,7 +652,7 @@ TEST_F(CatalogueTest, NamesWithBrokenOrControlCharactersAreRefused)
     const QString before = snapshot();
     for (const auto &[typed, typedShort] : refused) {
         SCOPED_TRACE(typed.toStdString());
-        const QString says = kz::text::nameProblem(typed);
+        const QString says = kz::text::checkName(typed).problem;
         ASSERT_FALSE(says.isEmpty());
         {
             auto w = open(sysset::PageGroups);
@@ -679,7 +679,7 @@ TEST_F(CatalogueTest, NamesWithBrokenOrControlCharactersAreRefused)
             ASSERT_EQ(d.Text4->text(), shortName ? typedShort : "高");
             d.Command5_Click();
             EXPECT_NE(d.result(), QDialog::Accepted);
-            EXPECT_EQ(script.messages(), QStringList{kz::text::nameProblem(shortName ? typedShort : typed)});
+            EXPECT_EQ(script.messages(), QStringList{kz::text::checkName(shortName ? typedShort : typed).problem});
         }
         EXPECT_EQ(snapshot(), before);
     }

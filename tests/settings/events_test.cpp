@@ -487,7 +487,7 @@ TEST_F(EventPageTest, ANameWithBrokenOrControlCharactersIsRefused)
             select(d.Combo2, "团体赛(男女分开)");
             script << reply(Answer::Ok);
             d.Command1_Click();
-            EXPECT_EQ(script.messages(), QStringList{kz::text::nameProblem(typed)});
+            EXPECT_EQ(script.messages(), QStringList{kz::text::checkName(typed).problem});
             d.reject();
         });
         w->Command8_Click();

@@ -152,10 +152,16 @@ TEST_F(WebForms, NothingIsDeletedOnceTheMeetHasARound)
     EXPECT_EQ(account(1, 1, "KZ115").toText(), "");
 }
 
-TEST_F(WebForms, LeaderNamesAreDecodedTrimmedAndCut)
+// The leaders' names are decoded whole, never cut at a count of bytes: the
+// twenty-five characters the registration window's box takes are stored,
+// however many bytes the browser sends for them.
+TEST_F(WebForms, LeaderNamesAreDecodedWholeAndTrimmed)
 {
     const std::string token = meet.logIn(1, 1, "3517");
-    const std::string x44(44, 'x'), x46(46, 'x'), x48(48, 'x');
+    const QString six = "王老师 李老师 赵老师 钱老师 孙老师 周老师 吴";  // 25 characters
+    // ... as a browser sends them
+    const std::string sixSent = "%CD%F5%C0%CF%CA%A6+%C0%EE%C0%CF%CA%A6+%D5%D4%C0%CF%CA%A6+%C7%AE%C0%CF%CA%A6+"
+                                "%CB%EF%C0%CF%CA%A6+%D6%DC%C0%CF%CA%A6+%CE%E2";
     const struct {
         std::string value;  // as the browser sends TL
         QString stored;
@@ -164,10 +170,9 @@ TEST_F(WebForms, LeaderNamesAreDecodedTrimmedAndCut)
         {"++%20a+b%09++", "a b"},                       // trimmed at both ends
         {"%3Cb%3E%26%22", "<b>&\""},                     // stored as typed; pages escape it
         {"100%", "100"},                                 // a "%" cut short is dropped
-        {std::string(60, 'y'), QString(50, 'y')},       // form values stop at 50 bytes
-        {x48 + "%CD%F5", QString(48, 'x')},              // cut inside an escape
-        {x46 + "%CD%F5", QString(46, 'x')},              // cut inside a character
-        {x44 + "%98%38%F5%37", QString(44, 'x')},        // cut inside a four-byte one
+        {std::string(25, 'y'), QString(25, 'y')},       // the box's 25
+        {sixSent, six},                                  // 25 characters, 120 bytes as sent
+        {"++++" + sixSent + "%A1%A1", six},               // white space at the ends does not count
         {"%C1%F5%FE%9F", "刘" + QString(QChar(0x4DAE))},  // GBK's row that CP936 lacks
         {"", ""},                                        // clears the names
     };
@@ -177,6 +182,19 @@ TEST_F(WebForms, LeaderNamesAreDecodedTrimmedAndCut)
         EXPECT_EQ(cookieOf(r), token);
         EXPECT_EQ(account(1, 1, "KZ115").toText(), c.stored) << c.value;
     }
+    // More than the box takes is refused with a page and a log line, not
+    // stored cut; the names before stay.
+    ASSERT_TRUE(isRedirect(meet.answer(post("/ADDLINGDUI", "TL=" + sixSent, token))));
+    for (const std::string &value : {std::string(26, 'y'), sixSent + "%D6%A3", std::string(60, 'y')}) {
+        meet.logged.clear();
+        const std::string r = meet.answer(post("/ADDLINGDUI", "TL=" + value + "&LD=1", token));
+        EXPECT_EQ(r.rfind("HTTP/1.1 400", 0), 0u) << value;
+        EXPECT_TRUE(bodyOf(r).contains("超过25个字符，太长了，无法保存。")) << value;
+        EXPECT_EQ(account(1, 1, "KZ115").toText(), six) << value;
+        ASSERT_EQ(meet.logged.size(), 1) << value;
+        EXPECT_TRUE(meet.logged[0].startsWith("领队姓名未保存：超过25个字符")) << meet.logged[0].toStdString();
+    }
+    meet.answer(post("/ADDLINGDUI", "TL=&LD=1", token));
     // Only the logged-in class's account; no field reads as empty.
     meet.answer(post("/ADDLINGDUI", "TL=abc", token));
     EXPECT_TRUE(isRedirect(meet.answer(post("/addlingdui", "LD=1", token))));

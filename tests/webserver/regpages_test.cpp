@@ -623,6 +623,61 @@ TEST_F(RegPages, NamesLoseTheirBlanksAndTakeTheNewestHanCharacters)
     }
 }
 
+// The name is decoded whole before the rule and the registration window's
+// length: a Uyghur name of ten characters (sixty bytes as posted) and six
+// characters of extension H (as references or as four-byte codes) are
+// stored whole, never cut at a count of bytes; blanks do not count. One the
+// window refuses as too long is refused with the window's message, and
+// nothing is stored.
+TEST_F(RegPages, TheNameIsDecodedWholeAndHeldToTheWindowsLength)
+{
+    const std::string token = logIn(1, 1);
+    const QString ten = "一二三四五六七八九十";
+    const QString uyghur = "阿卜杜热合曼·艾买提";
+    const QString sixOfH = QString::fromUcs4(U"\U00031350\U00031351\U00031352\U00031353\U00031354\U00031355");
+    const struct {
+        const char *what;
+        std::string sent;
+        QString name;
+    } stored[] = {
+        {"a Uyghur name of ten characters", formEscaped(uyghur), uyghur},
+        {"six of extension H as references", formEscaped(sixOfH), sixOfH},
+        {"six of extension H as four-byte codes",
+         "%9A%37%F8%36%9A%37%F8%37%9A%37%F8%38%9A%37%F8%39%9A%37%F9%30%9A%37%F9%31", sixOfH},
+        {"ten characters among blanks", "+%A1%A1" + formEscaped("一 二 三 四 五 六 七 八 九 十") + "+++", ten},
+    };
+    for (const auto &c : stored) {
+        d.exec("DELETE FROM DAKZ3");
+        d.exec("DELETE FROM DAKZ15");
+        const std::string r = answer(post("/ADD", "xb=1&T1=" + c.sent + "&KZ57=0&C1=1", token));
+        ASSERT_TRUE(isRedirect(r)) << c.what << "\n" << bodyOf(r).toStdString();
+        EXPECT_EQ(nameOf(1), c.name) << c.what;
+    }
+    d.exec("DELETE FROM DAKZ3");
+    d.exec("DELETE FROM DAKZ15");
+    const struct {
+        const char *what;
+        QString name;
+    } tooLong[] = {
+        {"eleven characters", uyghur + "江"},
+        {"eleven of extension H and C", sixOfH + sixOfH.left(8) + QString::fromUcs4(U"\U0002B5AF")},
+        {"a long name that a cut would have made fit", QString(200, u'张')},
+    };
+    for (const auto &c : tooLong) {
+        logged.clear();
+        const std::string r = answer(post("/ADD", athleteForm(1, c.name, 0, {1}), token));
+        EXPECT_EQ(r.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << c.what << "\n" << r.substr(0, 200);
+        EXPECT_TRUE(bodyOf(r).contains("<h1>姓名太长！")) << c.what << " " << bodyOf(r).toStdString();
+        ASSERT_EQ(logged.size(), 1) << c.what;
+        EXPECT_TRUE(logged[0].startsWith("姓名太长！")) << c.what;
+    }
+    EXPECT_EQ(athletes(), 0);
+    // An edit is held to the same: the stored name stays.
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, uyghur, 0, {1}), token))));
+    EXPECT_FALSE(isRedirect(answer(post("/ADD", athleteForm(1, uyghur + "江", 1, {1}), token))));
+    EXPECT_EQ(nameOf(1), uyghur);
+}
+
 TEST_F(RegPages, TheServerHoldsFormsToTheLimitsTheScriptEnforces)
 {
     // A forged form past the page's script: the class full, the event full.
