@@ -218,7 +218,10 @@ TEST_F(VelpaServer, EndSignalsEndLibreOfficeAndRemoveTheFolder)
         ASSERT_EQ(server.size(), 1u);
         ::kill(pid_t(server[0]), sig);
         EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 15000));
-        EXPECT_EQ(officesOf(work), std::vector<qint64>{});
+        // Killed, LibreOffice still takes a moment to go (a few hundred
+        // milliseconds on a busy machine, and a LibreOffice the server was
+        // just starting is killed as the server ends): its end is waited for.
+        EXPECT_TRUE(waitUntil([&] { return officesOf(work).empty(); }, 15000)) << "LibreOffice outlived its server";
         EXPECT_FALSE(QFileInfo::exists(work));
         for (const QString &f : kz::print::Renderer::strayFiles(work))
             EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
