@@ -108,12 +108,16 @@ private:
         QString text;
         std::shared_ptr<std::atomic<bool>> cancelled;
         bool warm = false;  // no job: LibreOffice is to be started
+        // Why LibreOffice's start, which this job waited for, failed; empty: none did.
+        QString startFailure;
     };
 
     void received(quint64 id, const QString &text);
     void gone(quint64 id);
     void finished(quint64 id, const QString &failed, const QStringList &log);
     void work();
+    // On the worker: LibreOffice started before any job asks for it.
+    void startWarm();
     void idleWhenFree();
     void endWhenIdle();
     [[noreturn]] void endBy(int sig);
@@ -185,7 +189,7 @@ void Server::received(quint64 id, const QString &text)
         held_ = true;
         {
             const std::lock_guard<std::mutex> hold(mutex_);
-            queue_.push_back({id, QString(), nullptr, true});
+            queue_.push_back({id, QString(), nullptr, true, QString()});
         }
         wake_.notify_all();
         return;
@@ -194,7 +198,7 @@ void Server::received(quint64 id, const QString &text)
     open_[id] = cancelled;
     {
         const std::lock_guard<std::mutex> hold(mutex_);
-        queue_.push_back({id, text, cancelled});
+        queue_.push_back({id, text, cancelled, false, QString()});
     }
     wake_.notify_all();
 }
@@ -236,8 +240,7 @@ void Server::work()
             queue_.pop_front();
         }
         if (job.warm) {
-            // A failure is the next job's to tell.
-            renderer_->start();
+            startWarm();
             continue;
         }
         QString failed;
@@ -258,7 +261,9 @@ void Server::work()
                     Qt::BlockingQueuedConnection);
             };
             QDir().mkpath(run.folder);
+            renderer_->failNextStart({job.startFailure});
             failed = print(kz::printwire::split(job.text), run);
+            renderer_->failNextStart({});
             QDir(run.folder).removeRecursively();
         }
         QMetaObject::invokeMethod(&context_, [this, id = job.id, failed, log] { finished(id, failed, log); },
@@ -266,9 +271,23 @@ void Server::work()
         // Held warm: a LibreOffice the job ended is replaced now, not at the
         // next job.
         if (held_)
-            renderer_->start();
+            startWarm();
     }
     renderer_->stop();
+}
+
+void Server::startWarm()
+{
+    // A failure is the next job's to tell. The jobs that came while a start
+    // hung have waited its whole bound already: they are told so rather
+    // than held as long again by another start.
+    bool hung = false;
+    const kz::print::Failure f = renderer_->start(&hung);
+    if (hung) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        for (Job &waiting : queue_)
+            waiting.startFailure = f.message;
+    }
 }
 
 void Server::endWhenIdle()

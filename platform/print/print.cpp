@@ -58,10 +58,13 @@ public:
             failure_ = lost();
         ippDelete(answer);
     }
-    ~Server()
+    ~Server() { close(); }
+    // Hangs up: what the server has not read of a request is no request.
+    void close()
     {
         if (http_)
             httpClose(http_);
+        http_ = nullptr;
     }
     Server(const Server &) = delete;
     Server &operator=(const Server &) = delete;
@@ -101,6 +104,76 @@ private:
     bool timedOut_ = false;
     Failure failure_;
 };
+
+// Why CUPS has stopped the destination (paused in the printer settings, or
+// by CUPS itself when its printer failed): nothing sent to it prints until
+// it is resumed. Empty when it is not stopped.
+Failure stopped(Server &server, const cups_dest_t &dest)
+{
+    if (QByteArray(cupsGetOption("printer-state", dest.num_options, dest.options)) !=
+        QByteArray::number(int(IPP_PSTATE_STOPPED)))
+        return {};
+    // The reason as CUPS words it: the one given with the pause, or what the
+    // failing printer said.
+    QString reason;
+    if (const char *uri = cupsGetOption("printer-uri-supported", dest.num_options, dest.options)) {
+        ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "printer-state-message");
+        if (ipp_t *answer = cupsDoRequest(server.http(), request, "/")) {
+            if (ipp_attribute_t *message = ippFindAttribute(answer, "printer-state-message", IPP_TAG_TEXT))
+                reason = QString::fromUtf8(ippGetString(message, 0, nullptr)).simplified();
+            ippDelete(answer);
+        }
+    }
+    const QString name = QString::fromUtf8(dest.name);
+    return {(reason.isEmpty() ? QStringLiteral("打印机“%1”已暂停").arg(name)
+                              : QStringLiteral("打印机“%1”已暂停（%2）").arg(name, reason)) +
+            QStringLiteral("，未打印。请先恢复这台打印机，再重新打印。")};
+}
+
+// Takes back a job whose document did not reach CUPS whole, so that it does
+// not wait in the queue without one; on a connection of its own when the one
+// that created it no longer serves. Whether CUPS has taken it back.
+bool cancelJob(Server &server, const char *printer, int jobId)
+{
+    if (server.http() && !server.timedOut() && httpGetStatus(server.http()) != HTTP_STATUS_ERROR &&
+        cupsCancelJob2(server.http(), printer, jobId, 0) == IPP_STATUS_OK)
+        return true;
+    server.close();
+    Server again;
+    return !again.failure() && cupsCancelJob2(again.http(), printer, jobId, 0) == IPP_STATUS_OK && !again.timedOut();
+}
+
+// The document of a job sent whole drew no answer: asks CUPS afresh whether
+// the job has it. One CUPS holds without a document (it never got it whole)
+// is taken back: it has surely not printed. False when CUPS cannot say, or
+// the job has its document.
+bool takeBackWithoutDocument(Server &server, const char *printer, int jobId)
+{
+    server.close();
+    Server again;
+    if (again.failure())
+        return false;
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    static const char *const wanted[] = {"job-state", "number-of-documents"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    ipp_t *answer = cupsDoRequest(again.http(), request, "/");
+    if (!answer || again.timedOut()) {
+        ippDelete(answer);
+        return false;
+    }
+    ipp_attribute_t *state = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
+    ipp_attribute_t *documents = ippFindAttribute(answer, "number-of-documents", IPP_TAG_INTEGER);
+    const bool waiting = state && ippGetInteger(state, 0) < IPP_JSTATE_PROCESSING;
+    const bool empty = documents && ippGetInteger(documents, 0) == 0;
+    ippDelete(answer);
+    return waiting && empty && cancelJob(again, printer, jobId);
+}
 
 // The destination the server gives for printer (empty: its default
 // printer), handed to use(); the printer's absence is the failure, and so is
@@ -156,10 +229,9 @@ Failure checkPrinter(const QString &printer)
             return list.failure;
         if (!list.names.contains(printer))
             return noSuchPrinter(printer);
-        return {};
     }
     // The default printer is the server's to name: ask it.
-    return withDestination(printer, [](Server &, const cups_dest_t &) { return Failure{}; });
+    return withDestination(printer, [](Server &server, const cups_dest_t &dest) { return stopped(server, dest); });
 }
 
 Failure printPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId,
@@ -170,6 +242,10 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
         QFile file(pdf);
         if (!file.open(QIODevice::ReadOnly))
             return Failure{QStringLiteral("打印文档“%1”无法读取，未打印。").arg(pdf)};
+        // A stopped queue takes every job and prints none of them until it
+        // is resumed: nothing is sent to it.
+        if (Failure f = stopped(server, dest))
+            return f;
         http_t *http = server.http();
         const auto refused = [&dest] {
             return Failure{QStringLiteral("打印机“%1”拒绝了打印任务：%2")
@@ -184,11 +260,10 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
         if (jobId <= 0)
             return refused();
         // A job without its document prints nothing; one whose document did
-        // not go whole is taken back while the server still answers.
+        // not go whole is taken back, lest it wait in the queue for one.
         const auto notSent = [&] {
             const Failure f = refused();
-            if (!server.timedOut())
-                cupsCancelJob2(http, dest.name, jobId, 0);
+            cancelJob(server, dest.name, jobId);
             return f;
         };
         if (handing)
@@ -215,6 +290,10 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
         if (answered && status <= IPP_STATUS_OK_EVENTS_COMPLETE)
             return Failure{};
         if (!answered && (server.timedOut() || httpGetStatus(http) == HTTP_STATUS_ERROR)) {
+            // Sent is not received: a job CUPS holds without its document is
+            // taken back, and surely not printed.
+            if (takeBackWithoutDocument(server, dest.name, jobId))
+                return noAnswer();
             const QString cause = QStringLiteral("打印服务（CUPS）收下打印文档后没有应答");
             return Failure{cause + QStringLiteral("，可能已经打印，请先查看打印机。"), cause, true};
         }

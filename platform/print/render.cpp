@@ -340,8 +340,10 @@ Failure Renderer::findTools()
     return {};
 }
 
-Failure Renderer::startKept()
+Failure Renderer::startKept(bool *hung)
 {
+    if (hung)
+        *hung = false;
     if (oneShot_)
         return {};
     killAll();
@@ -404,24 +406,30 @@ Failure Renderer::startKept()
         }
         if (deadline.hasExpired()) {
             killAll();
+            if (hung)
+                *hung = true;
             if (startAgain)
                 return {QStringLiteral("LibreOffice重新启动超过%1秒仍未就绪，未能生成打印文档。").arg(wholeSeconds(boundMs))};
-            return {QStringLiteral("LibreOffice启动超时，未能生成打印文档。")};
+            return {QStringLiteral("LibreOffice启动超过%1秒仍未就绪，未能生成打印文档。").arg(wholeSeconds(boundMs))};
         }
         bridge_->waitForReadyRead(50);
     }
 }
 
-Failure Renderer::start()
+Failure Renderer::start(bool *hung)
 {
+    if (hung)
+        *hung = false;
     if (abandoned_)
         return cannotStart();
     if (const Failure f = findTools())
         return f;
     if (oneShot_ || running())
         return {};
-    return startKept();
+    return startKept(hung);
 }
+
+void Renderer::failNextStart(const Failure &failure) { nextStartFailure_ = failure; }
 
 Failure Renderer::render(const QString &docx, const QString &pdf)
 {
@@ -435,8 +443,17 @@ Failure Renderer::render(const QString &docx, const QString &pdf)
             // Without LibreOffice another try fails the same way.
             if (const Failure f = findTools())
                 return f;
-            const Failure f = startKept();
-            if (f && attempt == 1)
+            // The document has waited for a start that hung already.
+            if (nextStartFailure_) {
+                const Failure f = nextStartFailure_;
+                nextStartFailure_ = {};
+                return f;
+            }
+            // A start that hung has had its whole bound: starting once more
+            // would hold the document as long again.
+            bool hung = false;
+            const Failure f = startKept(&hung);
+            if (f && (attempt == 1 || hung))
                 return f;
             if (f)
                 continue;  // once more from the start

@@ -33,6 +33,8 @@ public:
         QString workFolder;  // the profile and LibreOffice's temporary files go below it
         // LibreOffice started, what a first document needs loaded, and
         // answering: its first start, which makes its profile, takes long.
+        // A start that has not answered by its bound is given up once, not
+        // tried again for the same document (the message names the seconds).
         int startTimeoutMs = 120000;
         // The same for a LibreOffice started again once one has answered (its
         // profile made), as after one that hung: that takes a few seconds, so
@@ -64,8 +66,14 @@ public:
     Failure render(const QString &docx, const QString &pdf);
 
     // Starts LibreOffice now when none of ours runs, so that the next
-    // document does not wait for its start.
-    Failure start();
+    // document does not wait for its start. hung, when given, is set when it
+    // did not answer within its bound.
+    Failure start(bool *hung = nullptr);
+
+    // The next time a render would start LibreOffice it fails with this
+    // instead, once (empty: starts as usual): for a document that has already
+    // waited for a start that hung, so it is not held a second bound.
+    void failNextStart(const Failure &failure);
 
     // Ends LibreOffice: asked first, killed when it does not end at once.
     void stop();
@@ -88,7 +96,8 @@ private:
     // Finds LibreOffice (the failure when there is none) and, once, a python3
     // with UNO for the bridge (none: oneShot_).
     Failure findTools();
-    Failure startKept();
+    // hung, when given, is set when LibreOffice did not answer within its bound.
+    Failure startKept(bool *hung = nullptr);
     // Whether a LibreOffice of ours is running (and answering, as far as known).
     bool running() const;
     Failure renderOneShot(const QString &docx, const QString &pdf);
@@ -109,6 +118,7 @@ private:
     std::atomic<qint64> officePid_{0};
     std::atomic<qint64> bridgePid_{0};
     std::atomic<bool> abandoned_{false};
+    Failure nextStartFailure_;
 };
 
 // Turns every page of a PDF a quarter turn clockwise (the page's own

@@ -109,27 +109,41 @@ TEST(Print, EveryCallNamesAServiceThatCannotBeAskedWithinSeconds)
 // A job is created first and its document sent after it. A server that
 // falls silent before the job exists has surely printed nothing; one that
 // falls silent once the document has come whole may print it all the same,
-// and that is said, not taken for a document that did not print.
+// and that is said, not taken for a document that did not print. A job whose
+// document CUPS did not get whole, whether it stopped reading part-way or
+// left what was sent unread, is taken back (else it would wait in the queue
+// without one), and it has surely not printed.
 TEST(Print, ADocumentSentWholeIsNotTakenForOneThatDidNotPrint)
 {
-    const QString pdf = kz::test::freshDir(QStringLiteral("print")) + QStringLiteral("/sheet.pdf");
-    {
-        QFile f(pdf);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(200 * 1024, 'x'));  // more than one piece of the sending
-    }
+    const QString dir = kz::test::freshDir(QStringLiteral("print"));
+    const auto file = [&](const QString &name, qsizetype size) {
+        const QString path = dir + QLatin1Char('/') + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+        return path;
+    };
+    const QString sheet = file(QStringLiteral("sheet.pdf"), 200 * 1024);  // more than one piece of the sending
+    // Fits whole in what the connection holds unread; more than it holds.
+    const QString small = file(QStringLiteral("small.pdf"), 16 * 1024);
+    const QString large = file(QStringLiteral("large.pdf"), 24 * 1024 * 1024);
     const QString maybe = QStringLiteral("打印服务（CUPS）收下打印文档后没有应答，可能已经打印，请先查看打印机。");
+    const QString noAnswer = QStringLiteral("打印服务（CUPS）没有应答，未打印。");
     const struct {
         const char *what;
         FakeCups::Stall stall;
+        QString pdf;
         QString message;
         bool handed;
         int documents;
+        int cancelled;
+        int withinMs;  // five seconds for an answer, as many again for a look at the job, and some to spare
     } cases[] = {
-        {"answers throughout", FakeCups::Stall::Never, QString(), false, 1},
-        {"silent when the job is to be created", FakeCups::Stall::AtJobCreation,
-         QStringLiteral("打印服务（CUPS）没有应答，未打印。"), false, 0},
-        {"silent once the document came whole", FakeCups::Stall::AfterDocument, maybe, true, 1},
+        {"answers throughout", FakeCups::Stall::Never, sheet, QString(), false, 1, 0, 8000},
+        {"silent when the job is to be created", FakeCups::Stall::AtJobCreation, sheet, noAnswer, false, 0, 0, 8000},
+        {"silent once the document came whole", FakeCups::Stall::AfterDocument, sheet, maybe, true, 1, 0, 13000},
+        {"leaves a small document unread", FakeCups::Stall::InDocument, small, noAnswer, false, 0, 1, 13000},
+        {"stops reading a large document", FakeCups::Stall::InDocument, large, noAnswer, false, 0, 1, 13000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,17 +154,55 @@ TEST(Print, ADocumentSentWholeIsNotTakenForOneThatDidNotPrint)
         bool handing = false;
         QElapsedTimer timer;
         timer.start();
-        const kz::print::Failure f = kz::print::printPdf(pdf, QString::fromLatin1(FakeCups::printerName), 1,
+        const kz::print::Failure f = kz::print::printPdf(c.pdf, QString::fromLatin1(FakeCups::printerName), 1,
                                                          QStringLiteral("检录表"), job, [&] { handing = true; });
-        EXPECT_LT(timer.elapsed(), 8000);
+        EXPECT_LT(timer.elapsed(), c.withinMs);
         EXPECT_EQ(f.message, c.message);
         EXPECT_EQ(f.handed, c.handed);
         EXPECT_EQ(handing, c.stall != FakeCups::Stall::AtJobCreation);
         EXPECT_EQ(cups.documents(), c.documents);
+        EXPECT_EQ(cups.cancelled(), c.cancelled);
         if (c.stall == FakeCups::Stall::AtJobCreation)
             EXPECT_EQ(job, 0);
         else
             EXPECT_EQ(job, 1);
+    }
+    qunsetenv("CUPS_SERVER");
+}
+
+// A stopped printer (paused, or stopped by CUPS when it failed) takes every
+// job and prints none until it is resumed: the check before the work and the
+// sending refuse it, named with CUPS's reason, and no job is created.
+TEST(Print, AStoppedPrinterIsRefusedWithItsReason)
+{
+    const QString pdf = kz::test::freshDir(QStringLiteral("stopped")) + QStringLiteral("/sheet.pdf");
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+    }
+    const QString name = QString::fromLatin1(FakeCups::printerName);
+    const struct {
+        const char *reason;
+        QString said;
+    } cases[] = {
+        {"换纸中", QStringLiteral("打印机“KZ_Fake”已暂停（换纸中），未打印。请先恢复这台打印机，再重新打印。")},
+        {"", QStringLiteral("打印机“KZ_Fake”已暂停，未打印。请先恢复这台打印机，再重新打印。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        FakeCups cups(FakeCups::Behaviour::Prints);
+        cups.stopPrinter(c.reason);
+        cups.use();
+        EXPECT_EQ(kz::print::checkPrinter(name).message, c.said);
+        EXPECT_EQ(kz::print::checkPrinter(QString()).message, c.said);  // the default printer
+        int job = -1;
+        bool handing = false;
+        EXPECT_EQ(kz::print::printPdf(pdf, name, 1, QStringLiteral("检录表"), job, [&] { handing = true; }).message,
+                  c.said);
+        EXPECT_EQ(job, 0);
+        EXPECT_FALSE(handing);
+        EXPECT_EQ(cups.jobsCreated(), 0);
     }
     qunsetenv("CUPS_SERVER");
 }

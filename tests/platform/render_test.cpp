@@ -107,8 +107,13 @@ TEST(Renderer, ALibreOfficeThatEndedOrHangsIsStartedAfresh)
 {
     const QString dir = kz::test::freshDir(QStringLiteral("afresh"));
     // The default time for a document: a LibreOffice started afresh renders
-    // its first as fast as the next.
-    Renderer r(options(dir));
+    // its first as fast as the next. The starts are not what is tried here:
+    // on a busy machine a start again may take longer than twice a first
+    // start made while it was quieter, so each has the longest bound.
+    Renderer::Options o = options(dir);
+    o.startTimeoutMs = 600000;
+    o.restartTimeoutMs = o.startTimeoutMs;
+    Renderer r(o);
     ASSERT_EQ(r.render(sample(), dir + QStringLiteral("/a.pdf")).message, QString());
     for (const int sig : {SIGKILL, SIGSTOP}) {
         SCOPED_TRACE(sig);
@@ -123,32 +128,39 @@ TEST(Renderer, ALibreOfficeThatEndedOrHangsIsStartedAfresh)
     }
 }
 
-// A LibreOffice that never comes up, one that never converts, and one that
-// comes up and then hangs on every document: each is tried twice, then
-// named, and nothing of them is left running. A hung document is given up
-// within seconds (the default time), not the minutes of a first start.
+// A LibreOffice that never comes up, one that ends at once, and one that
+// comes up and then hangs on every document: each is named, and nothing of
+// them is left running. One that ends is tried twice; one that never comes
+// up has had its whole bound and is not started again for the document (the
+// message names the seconds). A hung document is given up within seconds
+// (the default time), not the minutes of a first start.
 TEST(Renderer, ALibreOfficeThatNeverAnswersIsNamed)
 {
     const QString bin = kz::test::freshDir(QStringLiteral("fake-office"));
     const QString starts = bin + QStringLiteral("/starts");
+    const QString offices = bin + QStringLiteral("/offices");
     const QString bridge = silentBridge(bin, starts);
     const struct {
         const char *body;
         QString bridge;  // empty: python3 with UNO
         const char *message;
         int withinMs;
-        int bridgeStarts;
+        int officeStarts;
+        int bridgeStarts;  // -1: not counted
     } cases[] = {
-        {"exec sleep 600", QString(), "LibreOffice启动超时，未能生成打印文档。", 30000, -1},
-        {"exit 1", QString(), "LibreOffice无法启动，未能生成打印文档。", 30000, -1},
+        {"exec sleep 600", QString(), "LibreOffice启动超过2秒仍未就绪，未能生成打印文档。", 30000, 1, -1},
+        {"exit 1", QString(), "LibreOffice无法启动，未能生成打印文档。", 30000, 2, -1},
         {"exec sleep 600", bridge,
-         "LibreOffice生成打印文档超过10秒仍未完成（已重新启动LibreOffice再试一次），未打印。", 25000, 2},
+         "LibreOffice生成打印文档超过10秒仍未完成（已重新启动LibreOffice再试一次），未打印。", 25000, 2, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.body + (" " + c.bridge.toStdString()));
+        QFile::remove(starts);
+        QFile::remove(offices);
         const QString dir = kz::test::freshDir(QStringLiteral("never"));
         Renderer::Options o = options(dir);
-        o.office = script(bin, QStringLiteral("soffice.bin"), QString::fromUtf8(c.body));
+        o.office = script(bin, QStringLiteral("soffice.bin"),
+                          QStringLiteral("echo start >> '%1'\n").arg(offices) + QString::fromUtf8(c.body));
         o.startTimeoutMs = 1500;
         if (!c.bridge.isEmpty())
             o.pythons = {c.bridge};
@@ -157,12 +169,61 @@ TEST(Renderer, ALibreOfficeThatNeverAnswersIsNamed)
         took.start();
         EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/x.pdf")).message, QString::fromUtf8(c.message));
         EXPECT_LT(took.elapsed(), c.withinMs);
+        EXPECT_EQ(kz::test::readAll(offices).count("start"), c.officeStarts);
         if (c.bridgeStarts >= 0) {
             EXPECT_EQ(kz::test::readAll(starts).count("start"), c.bridgeStarts);
         }
         EXPECT_TRUE(r.processIds().empty());
         EXPECT_EQ(processesOf(dir), std::vector<qint64>{});
     }
+}
+
+// A first start that hangs holds its document for one bound, not two; the
+// next document starts LibreOffice afresh and is printed. A document that has
+// waited for a start that hung (a print server's start before any job) is
+// told so at once, and the one after it starts afresh.
+TEST(Renderer, AFirstStartThatHangsIsGivenUpOnceAndTheNextDocumentPrints)
+{
+    const QString bin = kz::test::freshDir(QStringLiteral("hung-first"));
+    const kz::test::StandInOffice office = kz::test::emptyPageOffice(bin);
+    const QString starts = bin + QStringLiteral("/starts");
+    // Its bridge hangs at its first start only.
+    const QString bridge =
+        script(bin, QStringLiteral("python-first-hangs"),
+               QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\n"
+                              "echo start >> '%1'\n"
+                              "[ \"$(wc -l < '%1')\" -eq 1 ] && exec sleep 600\n"
+                              "exec '%2' \"$@\"")
+                   .arg(starts, office.python));
+    const QString dir = kz::test::freshDir(QStringLiteral("hung-first-work"));
+    Renderer::Options o = options(dir);
+    o.office = office.office;
+    o.pythons = {bridge};
+    o.startTimeoutMs = 3000;
+    Renderer r(o);
+    const QString hung = QStringLiteral("LibreOffice启动超过3秒仍未就绪，未能生成打印文档。");
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/x.pdf")).message, hung);
+    EXPECT_LT(took.elapsed(), 30000);
+    EXPECT_EQ(kz::test::readAll(starts).count("start"), 1);
+    EXPECT_TRUE(r.processIds().empty());
+
+    const QString pdf = dir + QStringLiteral("/y.pdf");
+    EXPECT_EQ(r.render(sample(), pdf).message, QString());
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_EQ(kz::test::readAll(starts).count("start"), 2);
+
+    // Waited for a start that hung: told at once, nothing started for it;
+    // the next document starts LibreOffice again.
+    r.stop();
+    r.failNextStart({hung});
+    took.restart();
+    EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/z.pdf")).message, hung);
+    EXPECT_LT(took.elapsed(), 3000);
+    EXPECT_EQ(kz::test::readAll(starts).count("start"), 2);
+    EXPECT_EQ(r.render(sample(), pdf).message, QString());
+    EXPECT_EQ(kz::test::readAll(starts).count("start"), 3);
 }
 
 // A LibreOffice that answered once and then hangs on a document is started

@@ -218,7 +218,10 @@ TEST_F(VelpaServer, EndSignalsEndLibreOfficeAndRemoveTheFolder)
         ASSERT_EQ(server.size(), 1u);
         ::kill(pid_t(server[0]), sig);
         EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 15000));
-        EXPECT_EQ(officesOf(work), std::vector<qint64>{});
+        // Killed, LibreOffice still takes a moment to go (a few hundred
+        // milliseconds on a busy machine, and a LibreOffice the server was
+        // just starting is killed as the server ends): its end is waited for.
+        EXPECT_TRUE(waitUntil([&] { return officesOf(work).empty(); }, 15000)) << "LibreOffice outlived its server";
         EXPECT_FALSE(QFileInfo::exists(work));
         for (const QString &f : kz::print::Renderer::strayFiles(work))
             EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
@@ -331,6 +334,80 @@ TEST_F(VelpaServer, ACertificateJobThatStopsPartWaySaysHowFarItCame)
     QList<int> sent = queue->jobIds();
     sent.removeIf([&](int id) { return jobsBefore.contains(id); });
     EXPECT_EQ(sent.size(), 3);
+}
+
+// The queue stopped, as a pause in the printer settings or CUPS itself after
+// a failure of the printer stops it: nothing goes to it, where it would wait
+// without a word and print on resume. Stopped before the job, the job is
+// refused before anything is rendered; stopped after the first certificate,
+// the job stops there and says how far it came. Each is named with the
+// reason CUPS gives. (LibreOffice stands in as a bridge that gives an empty
+// page for each document.)
+TEST_F(VelpaServer, AStoppedQueueIsNamedWithItsReasonAndGetsNothing)
+{
+    using namespace kz::printhelper;
+    const kz::test::StandInOffice office = kz::test::emptyPageOffice(kz::test::freshDir(QStringLiteral("fake-office")));
+    const QString stopped = QStringLiteral("打印机“%1”已暂停（%2），未打印。请先恢复这台打印机，再重新打印。");
+    const struct {
+        const char *what;
+        int pauseAt;  // the certificate whose render pauses the queue; 0: paused before the job
+        QString reason;
+        QString said;
+        int sent;
+    } cases[] = {
+        {"paused before the job", 0, QStringLiteral("换纸中"), stopped.arg(queue->name(), QStringLiteral("换纸中")), 0},
+        {"stopped after the first certificate", 2, QStringLiteral("打印机没有应答"),
+         stopped.arg(queue->name(), QStringLiteral("打印机没有应答")) +
+             QStringLiteral("\n共5张奖状，已打印1张；从第2张（初一(2)班 王同学）起的4张未打印，只需重新打印这4张。"),
+         1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kz::print::Renderer::Options o;
+        o.workFolder = kz::test::freshDir(QStringLiteral("renderer"));
+        o.office = office.office;
+        o.pythons = {office.python};
+        kz::print::Renderer renderer(o);
+        PrintRun run;
+        run.renderer = &renderer;
+        run.folder = kz::test::freshDir(QStringLiteral("certificates"));
+        bool paused = false;
+        if (c.pauseAt == 0) {
+            ASSERT_TRUE(paused = queue->pause(c.reason));
+        }
+        // Asked between each certificate's render and its sending. The
+        // printed ones are done first, as a printer that fails stops the
+        // queue once the job it failed on has ended (a job ending later
+        // would put its own words in place of the reason).
+        const QSet<QString> before = queue->pdfs();
+        QStringList printed;
+        run.cancelled = [&] {
+            if (!paused && c.pauseAt > 0 &&
+                QFileInfo::exists(run.folder + QStringLiteral("/certificate-%1.pdf").arg(c.pauseAt))) {
+                printed = queue->waitForPdfs(before, c.pauseAt - 1, 240000);
+                paused = queue->pause(c.reason);
+            }
+            return false;
+        };
+        const QList<int> jobsBefore = queue->jobIds();
+        const QString said = printjiangzhuang(kz::printwire::split(kz::test::fiveCertificates(queue->name())),
+                                              kz::test::programDir(), QDate(2026, 5, 1), run);
+        const QList<int> jobsAfter = queue->jobIds();
+        const bool resumed = queue->resume();
+        EXPECT_TRUE(paused);
+        EXPECT_TRUE(resumed);
+        EXPECT_EQ(said, c.said);
+        QList<int> sent = jobsAfter;
+        sent.removeIf([&](int id) { return jobsBefore.contains(id); });
+        EXPECT_EQ(sent.size(), c.sent);
+        EXPECT_EQ(printed.size(), qMax(0, c.pauseAt - 1));
+        for (const QString &pdf : printed)
+            QFile::remove(pdf);
+        // Refused before the work: nothing was rendered.
+        if (c.pauseAt == 0) {
+            EXPECT_FALSE(QFileInfo::exists(run.folder + QStringLiteral("/certificate-1.docx")));
+        }
+    }
 }
 
 // The server killed while it prints five certificates, on a print service

@@ -58,25 +58,33 @@ std::string ippAnswer(const std::string &request, int status, const std::string 
            "\r\n\r\n" + body;
 }
 
-std::string printerGroup()
+// Its printer: idle, or stopped (with the state message given, when any).
+std::string printerGroup(bool stopped, const std::string &message)
 {
     std::string g;
     g += char(0x04);  // printer attributes
     attribute(g, char(0x42), "printer-name", FakeCups::printerName);
     attribute(g, char(0x45), "printer-uri-supported", std::string("ipp://localhost/printers/") + FakeCups::printerName);
-    integer(g, char(0x23), "printer-state", 3);  // idle
+    integer(g, char(0x23), "printer-state", stopped ? 5 : 3);  // stopped, idle
+    attribute(g, char(0x44), "printer-state-reasons", stopped ? "paused" : "none");
+    if (!message.empty())
+        attribute(g, char(0x41), "printer-state-message", message);
     attribute(g, char(0x22), "printer-is-accepting-jobs", std::string(1, char(1)));
     attribute(g, char(0x49), "document-format-supported", "application/pdf");
     return g;
 }
 
-std::string jobGroup(int id)
+// A job: pending, or held while it waits for its document (as CUPS holds a
+// job created without one).
+std::string jobGroup(int id, bool held = false, int documents = 0)
 {
     std::string g;
     g += char(0x02);  // job attributes
     integer(g, char(0x21), "job-id", id);
     attribute(g, char(0x45), "job-uri", "ipp://localhost/jobs/" + std::to_string(id));
-    integer(g, char(0x23), "job-state", 3);  // pending
+    integer(g, char(0x23), "job-state", held ? 4 : 3);  // pending-held, pending
+    if (held)
+        integer(g, char(0x21), "number-of-documents", documents);
     return g;
 }
 
@@ -118,12 +126,20 @@ struct FakeCups::Client {
     int fd = -1;
     std::string received;
     bool continued = false;  // "100 Continue" sent for the request under way
+    bool seen = false;       // the request under way has been looked at
+    bool frozen = false;     // read no further
 };
 
 void FakeCups::stallAt(Stall where, int nth)
 {
     stallNth_ = nth;
     stall_ = where;
+}
+
+void FakeCups::stopPrinter(const std::string &message)
+{
+    printerStopped_ = true;
+    stopMessage_ = message;
 }
 
 // The answer to an IPP request, empty when none is to go. Without printers:
@@ -134,7 +150,8 @@ void FakeCups::stallAt(Stall where, int nth)
 std::string FakeCups::answer(const std::string &request)
 {
     const int operation = (static_cast<unsigned char>(request[2]) << 8) | static_cast<unsigned char>(request[3]);
-    constexpr int createJob = 0x0005, sendDocument = 0x0006, getDefault = 0x4001;
+    constexpr int createJob = 0x0005, sendDocument = 0x0006, cancelJob = 0x0008, getJobAttributes = 0x0009,
+                  getDefault = 0x4001;
     if (behaviour_ == Behaviour::NoPrinters)
         return ippAnswer(request, operation == getDefault ? 0x0406 : 0, std::string());
     if (operation == createJob) {
@@ -142,10 +159,12 @@ std::string FakeCups::answer(const std::string &request)
             stalled_ = true;
             return std::string();
         }
+        lastJobHasDocument_ = false;
         return ippAnswer(request, 0, jobGroup(++jobs_));
     }
     if (operation == sendDocument) {
         ++documents_;
+        lastJobHasDocument_ = true;
         if (stalled_ || (stall_ == Stall::AfterDocument && documents_ == stallNth_)) {
             stalled_ = true;
             return std::string();
@@ -154,7 +173,32 @@ std::string FakeCups::answer(const std::string &request)
     }
     if (stalled_)
         return std::string();
-    return ippAnswer(request, 0, printerGroup());
+    if (operation == cancelJob)
+        ++cancelled_;
+    if (operation == getJobAttributes)  // of the newest job, whichever is asked for
+        return ippAnswer(request, 0, jobGroup(jobs_, !lastJobHasDocument_, lastJobHasDocument_ ? 1 : 0));
+    return ippAnswer(request, 0, printerGroup(printerStopped_, stopMessage_));
+}
+
+// Whether the request under way in c is the document to stall in: a
+// Send-Document begun, the nth.
+bool FakeCups::stallsIn(Client &c, std::size_t bodyStart, bool chunked)
+{
+    if (stall_ != Stall::InDocument || c.seen)
+        return false;
+    std::size_t at = bodyStart;
+    if (chunked) {
+        const std::size_t line = c.received.find("\r\n", bodyStart);
+        if (line == std::string::npos)
+            return false;
+        at = line + 2;
+    }
+    if (c.received.size() < at + 4)
+        return false;
+    c.seen = true;
+    const int operation =
+        (static_cast<unsigned char>(c.received[at + 2]) << 8) | static_cast<unsigned char>(c.received[at + 3]);
+    return operation == 0x0006 && ++begun_ == stallNth_;
 }
 
 // Answers the whole requests in c.received; false when the connection is
@@ -170,7 +214,8 @@ bool FakeCups::answerRequests(Client &c)
         std::string body;
         std::size_t end = 0;
         bool whole = false;
-        if (head.find("transfer-encoding: chunked") != std::string::npos) {
+        const bool chunked = head.find("transfer-encoding: chunked") != std::string::npos;
+        if (chunked) {
             whole = dechunk(c.received, bodyStart, body, end);
         } else {
             std::size_t length = 0;
@@ -187,10 +232,17 @@ bool FakeCups::answerRequests(Client &c)
                 sendAll(c.fd, "HTTP/1.1 100 Continue\r\n\r\n");
                 c.continued = true;
             }
+            if (stallsIn(c, bodyStart, chunked))
+                c.frozen = true;
+            return true;
+        }
+        if (stallsIn(c, bodyStart, chunked)) {
+            c.frozen = true;
             return true;
         }
         c.received.erase(0, end);
         c.continued = false;
+        c.seen = false;
         if (body.size() < 8)
             return false;
         const std::string reply = answer(body);
@@ -241,9 +293,14 @@ void FakeCups::serve()
     for (;;) {
         std::vector<pollfd> watched{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
         // A silent server does not even read: what is sent waits unread.
+        // So is what is sent on a connection it stalls in.
+        std::vector<std::size_t> polled;
         if (behaviour_ == Behaviour::NoPrinters || behaviour_ == Behaviour::Prints)
-            for (const Client &c : clients)
-                watched.push_back({c.fd, POLLIN, 0});
+            for (std::size_t i = 0; i < clients.size(); ++i)
+                if (!clients[i].frozen) {
+                    watched.push_back({clients[i].fd, POLLIN, 0});
+                    polled.push_back(i);
+                }
         if (::poll(watched.data(), watched.size(), -1) < 0)
             continue;
         if (watched[0].revents)
@@ -255,13 +312,13 @@ void FakeCups::serve()
                 if (behaviour_ == Behaviour::HangsUp)
                     ::close(fd);
                 else
-                    clients.push_back({fd, {}, false});
+                    clients.push_back({fd, {}, false, false, false});
             }
         }
         for (std::size_t i = 2; i < watched.size(); ++i) {
             if (!watched[i].revents)
                 continue;
-            Client &c = clients[i - 2];
+            Client &c = clients[polled[i - 2]];
             char buffer[65536];
             const auto n = ::recv(c.fd, buffer, sizeof buffer, 0);
             if (n > 0)

@@ -27,6 +27,11 @@ public:
         Never,
         AtJobCreation,  // the nth job is asked for and never created
         AfterDocument,  // the nth document has come whole; its sender hears nothing
+        // The nth document's connection is read no further once the document
+        // has begun: what is sent of it waits unread, and its sender hears
+        // nothing. The other connections are answered (the job without its
+        // document is held, as CUPS holds one).
+        InDocument,
     };
     static constexpr const char *printerName = "KZ_Fake";
     explicit FakeCups(Behaviour behaviour);
@@ -50,11 +55,17 @@ public:
     int documents() const { return documents_; }
     // Whether it has fallen silent.
     bool stalled() const { return stalled_; }
+    // Before use: its printer is stopped (paused), CUPS giving message as
+    // the printer's state message (empty: none).
+    void stopPrinter(const std::string &message);
+    // Jobs taken back (Cancel-Job) so far.
+    int cancelled() const { return cancelled_; }
 
 private:
     struct Client;
     void serve();
     bool answerRequests(Client &c);
+    bool stallsIn(Client &c, std::size_t bodyStart, bool chunked);
     std::string answer(const std::string &request);
 
     Behaviour behaviour_;
@@ -68,6 +79,11 @@ private:
     std::atomic<Stall> stall_{Stall::Never};
     std::atomic<int> stallNth_{0};
     std::atomic<bool> stalled_{false};
+    std::atomic<int> cancelled_{0};
+    std::atomic<int> begun_{0};  // documents whose sending began
+    bool lastJobHasDocument_ = false;  // the newest job's document came whole
+    bool printerStopped_ = false;
+    std::string stopMessage_;
     std::thread thread_;
 };
 

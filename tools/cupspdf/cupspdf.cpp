@@ -449,6 +449,24 @@ QStringList Queue::waitForPdfs(const QSet<QString> &before, int count, int timeo
     return found;
 }
 
+bool Queue::pause(const QString &reason)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("CUPS_USER"));  // as admin() does
+    int code = 0;
+    runIn(environment, QStringLiteral("cupsdisable"), {QStringLiteral("-r"), reason, name_}, &code);
+    return code == 0;
+}
+
+bool Queue::resume()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("CUPS_USER"));
+    int code = 0;
+    runIn(environment, QStringLiteral("cupsenable"), {name_}, &code);
+    return code == 0;
+}
+
 QList<int> Queue::jobIds() const
 {
     QList<int> ids = jobs().all.values();

@@ -100,6 +100,11 @@ public:
     // its CUPS server lists them, in the order they came: a job is in the
     // queue once listed.
     QList<int> jobIds() const;
+    // Stops the queue as a pause in the printer settings does (cupsdisable),
+    // CUPS naming reason as the printer's state; resume() starts it again.
+    // Whether CUPS did it.
+    bool pause(const QString &reason);
+    bool resume();
 
 private:
     bool startOwnServer();
