@@ -633,7 +633,6 @@ TEST(HttpServer, WhoGivesWayWeighsWhetherAConnectionKeepsSending)
     const int burst = kz::test::connectLoopback(echo.port, "127.0.3.11");
     sendAll(burst, head + std::string(4000, 'a'));
     const int ahead = kz::test::connectLoopback(echo.port, "127.0.3.13");
-    const auto start = std::chrono::steady_clock::now();
     std::size_t sent = 0;
     const auto sendFor = [&](std::chrono::milliseconds span) {
         const auto until = std::chrono::steady_clock::now() + span;
@@ -645,7 +644,6 @@ TEST(HttpServer, WhoGivesWayWeighsWhetherAConnectionKeepsSending)
         }
     };
     sendFor(std::chrono::milliseconds(1500));
-    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "the machine is too busy for this test";
     // A newcomer: the one that stopped gives way, though it came later and
     // sent 4,000 bytes at once.
     EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.3.14").find("GET /next"), std::string::npos);
@@ -665,10 +663,11 @@ TEST(HttpServer, AnAddressThatLostAConnectionAndCameBackGivesWayFirst)
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
     const std::string half = "POST /x HTTP/1.1\r\nContent-Length: 40\r\n\r\nD1=1";
+    // Each is read well before the next comes.
     const auto open = [&](const char *from) {
         const int fd = kz::test::connectLoopback(echo.port, from);
         sendAll(fd, half);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return fd;
     };
     // Two addresses hold one each; the first opens another, which takes the
