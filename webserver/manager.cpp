@@ -53,6 +53,20 @@ bool showRunningServer()
     return true;
 }
 
+QString connectionBoundLine(const kz::http::ConnectionBound &bound, int perAddress)
+{
+    if (!bound.byOpenFiles)
+        return QStringLiteral("本服务器最多同时保持%1个连接（本服务器自身的上限），同一地址最多%2个。")
+            .arg(bound.connections)
+            .arg(perAddress);
+    return QStringLiteral("本服务器最多同时保持%1个连接，同一地址最多%2个。这一上限由系统允许本程序打开的文件数（%3）决定："
+                          "每个连接占两个，另留256个。要保持更多连接，请调高打开文件数的硬上限（/etc/security/limits.conf "
+                          "中的 nofile，或 systemd 服务的 LimitNOFILE），然后重新启动本程序。")
+        .arg(bound.connections)
+        .arg(perAddress)
+        .arg(bound.openFiles);
+}
+
 QString CWebBmDlg::instructions(const QString &password)
 {
     const QString indent = QStringLiteral("    ");
@@ -181,10 +195,7 @@ bool CWebBmDlg::OnInitDialog()
     server_ = std::make_unique<kz::http::Server>(site_->handlers());
     if (server_->start(options_.firstPort, options_.lastPort, options_.loopbackOnly) == 0)
         return end(QStringLiteral("端口绑定多次失败，请检查本地电脑端口使用情况！"));
-    // How many browsers it holds at once, as far as the open-files limit lets it.
-    appendLog(QStringLiteral("本服务器最多同时保持%1个连接，同一地址最多%2个。")
-                  .arg(server_->limits().maxConnections)
-                  .arg(server_->limits().perAddress));
+    appendLog(connectionBoundLine(server_->bound(), server_->limits().perAddress));
 
     SetAutoStart(0);
     timer_->start();

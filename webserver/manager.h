@@ -25,6 +25,10 @@ namespace kz::webserver {
 // gets "2999"); false when none answers.
 bool showRunningServer();
 
+// The log's line at start: how many connections the server holds at once,
+// and what set that bound (the open-files limit, and how to raise it).
+QString connectionBoundLine(const kz::http::ConnectionBound &bound, int perAddress);
+
 class CWebBmDlg : public QDialog {
     Q_OBJECT
 public:

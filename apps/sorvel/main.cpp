@@ -7,27 +7,10 @@
 
 #include <QApplication>
 
-#include <sys/resource.h>
-
-namespace {
-
-// Each browser connection takes a descriptor: the server holds as many as
-// the system lets this program open, the hard limit and not the soft one a
-// desktop session starts programs with.
-void allowEveryOpenFile()
-{
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == files.rlim_max)
-        return;
-    files.rlim_cur = files.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &files);
-}
-
-}  // namespace
-
 int main(int argc, char **argv)
 {
-    allowEveryOpenFile();
+    // The open-files limit is raised where the connections are held
+    // (platform/http), as far as they need.
     QApplication app(argc, argv);
     kz::ui::setAppTitle(QStringLiteral("KZ运动会-WEB电子报名管理器"));
     kz::ui::installChineseTranslation();

@@ -6,7 +6,7 @@
 // of his own and a staff room of 8 behind one address log in, open the class
 // page and add athletes, each request sent whole at once.
 //
-//   bench_webflood [--addresses A] [--each E] [--seconds S] [--after S] [--shape N]
+//   bench_webflood [--addresses A] [--each E] [--seconds S] [--after S] [--shape N] [--churn N]
 //
 // Each flood: A addresses (2000) keep E connections (8) each with the same
 // bytes sent and never the rest, for S seconds (10), opening a connection
@@ -14,8 +14,16 @@
 // watched for --after seconds (30). --shape runs only the N-th (from 1).
 // Prints, per flood, how much the
 // server's memory grew at most and how far above its start it was at the
-// end, each with its limit, and what the teachers got; ends with status 1
-// when a figure passes its limit or a page or an athlete was lost.
+// end, each with its limit, and what the teachers got.
+//
+// Then churning floods, larger than the server's bound, each connection
+// opened anew the moment it is answered or dropped (a server of its own for
+// each, at its own bound or at the one a low hard open-files limit gives):
+// for S seconds a teacher opens the class page on connections opened 1 s
+// and 0.2 s ahead of the request, as a browser does, sends adds of 10 KB at
+// 3 KB/s, as over a slow link, and pages whole; each is answered as asked.
+// --churn runs only the N-th (0: none). Ends with status 1 when a figure
+// passes its limit or a page or an athlete was lost.
 #include "flood.h"
 #include "benchtiming.h"
 #include "httpclient.h"
@@ -56,23 +64,18 @@ constexpr double kGrowthLimitMb = 100;
 constexpr double kAfterLimitMb = 30;
 constexpr double kPageLimitMs = 1000;
 
-void allowEveryOpenFile()
-{
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &files);
-    }
-}
-
 // The server: the meet in file served on a port the system picks, printed
-// on the first line; it stops when its standard input ends.
-int serve(const QString &file)
+// on the first line with the bound on its connections; it stops when its
+// standard input ends. It raises its open-files limit as Sorvel does;
+// connections > 0 sets the bound as a lower hard limit would.
+int serve(const QString &file, int connections)
 {
-    allowEveryOpenFile();
     const auto startup = kz::webserver::loadStartup(file);
     kz::webserver::Site site(file, startup.meet, startup.combined, {});
-    kz::http::Server server(site.handlers());
+    kz::http::Limits limits;
+    if (connections > 0)
+        limits.maxConnections = connections;
+    kz::http::Server server(site.handlers(), limits);
     const int port = server.start(0, 0, true);
     std::printf("%d %d\n", port, server.limits().maxConnections);
     std::fflush(stdout);
@@ -163,21 +166,174 @@ void teacher(int port, const std::string &from, int grade, int cls, Clock::time_
     }
 }
 
+// Requests as a browser sends them, for connections the teacher handles
+// himself.
+std::string viewRequest(const std::string &token)
+{
+    return "GET /VIEW HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: session=" + token + "\r\n\r\n";
+}
+
+std::string addRequest(const std::string &form, const std::string &token)
+{
+    return "POST /ADD HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\nCookie: session=" +
+           token + "\r\nContent-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form;
+}
+
 struct Options {
     int addresses = 2000;
     int each = 8;
     double seconds = 10;
     double after = 30;
     int shape = 0;  // 0: every one
+    int churn = -1;  // -1: every one; 0: none
 };
+
+// A server process of this program on file; its port and bound, or 0.
+struct ServerProcess {
+    QProcess process;
+    int port = 0;
+    int bound = 0;
+    bool start(const QString &file, int connections)
+    {
+        process.start(QCoreApplication::applicationFilePath(), {"--serve", file, QString::number(connections)});
+        if (!process.waitForStarted(10000) || !process.waitForReadyRead(30000))
+            return false;
+        std::sscanf(process.readLine().constData(), "%d %d", &port, &bound);
+        return port > 0;
+    }
+    void stop()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(30000))
+            process.kill();
+    }
+};
+
+// A flood that churns: larger than the bound it meets, each connection
+// opened anew the moment it is answered or dropped.
+struct Churning {
+    const char *what;
+    int addresses, each;
+    bool large;      // a 7,000-byte header field and 1,000 of 16,000 body bytes; else a log-in sent half-way
+    int connections;  // the server's bound; 0: its own
+};
+constexpr Churning kChurning[] = {
+    {"120 x 8 large (the 24 MB being read always full)", 120, 8, true, 0},
+    {"1,300 x 8 small", 1300, 8, false, 0},
+    {"120 x 8 large at the bound of a hard open-files limit of 1,024", 120, 8, true, 384},
+    {"2,000 x 1 small at the bound of a hard open-files limit of 1,024", 2000, 1, false, 384},
+    {"2,000 x 1 small at the bound of a hard open-files limit of 4,096", 2000, 1, false, 1920},
+};
+
+// What the teacher got during a churning flood: each kind, answered as
+// asked of those sent.
+struct Got {
+    std::atomic<int> asked{0}, answered{0};
+    void note(bool ok)
+    {
+        ++asked;
+        answered += ok;
+    }
+    bool all() const { return asked > 0 && answered == asked; }
+};
+
+// One churning flood against a server of its own on file: what a teacher of
+// the given grade gets while it runs for `seconds`. False when a request was
+// not answered as asked; stored gets the athletes it was told are stored.
+bool churn(const QString &file, const Churning &c, int index, int grade, double seconds,
+           std::vector<std::pair<int, QString>> &stored)
+{
+    if (!kz::test::Flood::roomFor(static_cast<long>(c.addresses) * c.each + 256)) {
+        std::printf("churning flood of %s: skipped, this machine allows a process too few open files\n", c.what);
+        return true;
+    }
+    ServerProcess server;
+    if (!server.start(file, c.connections)) {
+        std::printf("churning flood of %s: the server did not start\n", c.what);
+        return false;
+    }
+    const std::string bytes = c.large ? "POST /ADD HTTP/1.1\r\nX: " + std::string(7000, 'x') +
+                                            "\r\nContent-Length: 16000\r\n\r\n" + std::string(1000, 'b')
+                                      : "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\nD1=1";
+    kz::test::Flood flood(server.port, {c.addresses, c.each, bytes, std::chrono::milliseconds(0), 150 + index});
+    flood.waitUntilOpened(std::chrono::seconds(30));
+    const bool churns = flood.waitUntilEnded(500, std::chrono::seconds(30));
+    const long churnedBefore = flood.ended();
+
+    const std::string from = "127.201." + std::to_string(index) + ".1";
+    kz::bench::Http http{server.port, 0, nullptr};
+    http.from = from;
+    const std::string token = kz::bench::sessionToken(http.post("/LOGIN", "D1=" + std::to_string(grade) + "%2C1&TP=3517&PS=1"));
+    Got ahead, justAhead, slow, whole;
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    const auto classPage = [&](const std::string &reply) {
+        return status(reply) == "HTTP/1.1 200 OK" && reply.size() > 1000;
+    };
+    std::vector<std::thread> people;
+    people.emplace_back([&] {
+        while (!token.empty() && Clock::now() < end)
+            ahead.note(classPage(kz::test::openedAhead(server.port, from, std::chrono::seconds(1), viewRequest(token))));
+    });
+    people.emplace_back([&] {
+        while (!token.empty() && Clock::now() < end)
+            justAhead.note(
+                classPage(kz::test::openedAhead(server.port, from, std::chrono::milliseconds(200), viewRequest(token))));
+    });
+    std::mutex storedLock;
+    people.emplace_back([&] {
+        // Each add in a class of its own: no entry limit stops it.
+        for (int cls = 1; !token.empty() && Clock::now() < end && cls <= kClassesPerGrade; ++cls) {
+            const std::string login = http.post("/LOGIN", "D1=" + std::to_string(grade) + "%2C" + std::to_string(cls) +
+                                                              "&TP=3517&PS=1");
+            const std::string mine = kz::bench::sessionToken(login);
+            const QString name = QString("C%1-%2").arg(grade).arg(cls);
+            std::string form = "xb=1&T1=" + name.toStdString() + "&KZ57=0&C1=1&DAKZ3=1&B1=%CC%E1%BD%BB&note=";
+            form += std::string(10 * 1024 - form.size(), 'n');
+            const std::string request = addRequest(form, mine);
+            const auto head = request.find("\r\n\r\n") + 4;
+            const std::string reply =
+                kz::test::sentSlowly(server.port, from, request.substr(0, head), request.substr(head), 3 * 1024);
+            const bool ok = status(reply) == "HTTP/1.1 301 Moved Permanently";
+            slow.note(ok);
+            if (ok) {
+                std::lock_guard lock(storedLock);
+                stored.emplace_back(cls, name);
+            }
+        }
+    });
+    people.emplace_back([&] {
+        kz::bench::Http pages{server.port, 0, nullptr};
+        pages.from = from;
+        while (!token.empty() && Clock::now() < end) {
+            whole.note(classPage(pages.get("/VIEW", token)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
+    for (auto &t : people)
+        t.join();
+    const long churned = flood.ended() - churnedBefore;
+    flood.stop();
+    server.stop();
+    std::printf("churning flood of %s (server holds at most %d connections; %ld of the flood's answered or dropped "
+                "meanwhile): class pages on connections opened 1 s ahead %d of %d, 0.2 s ahead %d of %d, sent whole "
+                "%d of %d; adds of 10 KB sent at 3 KB/s stored %d of %d (limit: every one)\n",
+                c.what, server.bound, churned, ahead.answered.load(), ahead.asked.load(), justAhead.answered.load(),
+                justAhead.asked.load(), whole.answered.load(), whole.asked.load(), slow.answered.load(),
+                slow.asked.load());
+    if (!churns)
+        std::printf("PROBLEM the flood of %s was not larger than the bound\n", c.what);
+    if (token.empty())
+        std::printf("PROBLEM the teacher could not log in during the flood of %s\n", c.what);
+    return churns && ahead.all() && justAhead.all() && whole.all() && slow.all();
+}
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && !std::strcmp(argv[1], "--serve"))
-        return serve(QString::fromLocal8Bit(argv[2]));
+    if (argc >= 3 && !std::strcmp(argv[1], "--serve"))
+        return serve(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::atoi(argv[3]) : 0);
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--addresses"))
@@ -190,6 +346,8 @@ int main(int argc, char **argv)
             o.after = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--shape"))
             o.shape = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--churn"))
+            o.churn = std::atoi(argv[i + 1]);
     }
     // The flood's connections are this process's descriptors.
     if (!kz::test::Flood::roomFor(static_cast<long>(o.addresses) * o.each + 256)) {
@@ -202,9 +360,10 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir(QDir::tempPath() + "/kzflood-XXXXXX");
     const QString file = dir.path() + "/KZDT.DAT";
-    makeMeet(file, shapeCount);
+    const int churnCount = static_cast<int>(std::size(kChurning));
+    makeMeet(file, shapeCount + churnCount);
     QProcess server;
-    server.start(QCoreApplication::applicationFilePath(), {"--serve", file});
+    server.start(QCoreApplication::applicationFilePath(), {"--serve", file, "0"});
     if (!server.waitForStarted(10000) || !server.waitForReadyRead(30000)) {
         std::printf("the server did not start\n");
         return 1;
@@ -267,6 +426,15 @@ int main(int argc, char **argv)
     server.closeWriteChannel();
     if (!server.waitForFinished(30000))
         server.kill();
+
+    for (int c = 0; c < churnCount; ++c) {
+        if (o.churn == 0 || (o.churn > 0 && o.churn != c + 1))
+            continue;
+        const int grade = shapeCount + c + 1;
+        std::vector<std::pair<int, QString>> stored;
+        ok = churn(file, kChurning[c], c, grade, o.seconds, stored) && ok;
+        told.emplace_back(grade, std::move(stored));
+    }
 
     // Every athlete a teacher was told is stored is there.
     auto d = kz::db::Database::open(file);

@@ -16,10 +16,12 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
-#include <list>
+#include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 
 namespace kz::http {
@@ -127,6 +129,24 @@ constexpr std::size_t kLargestRead = 4096;
 // The pause tests put where a connection is taken to give way.
 std::atomic<void (*)()> givingWayPause{nullptr};
 
+// The pace a connection being read is held to when it is weighed against
+// others: a form sent at this pace is whole within the time-out, and one a
+// teacher sends over a slow link keeps ahead of it. What a flood sends at
+// once and then holds falls behind it at once.
+constexpr std::int64_t kSteadyBytesPerSecond = 1024;
+// How long after its last byte a connection still counts as sending.
+constexpr std::int64_t kStillSendingNs = 1'000'000'000;
+// How long an address whose connection gave way is taken for one that
+// comes back (a request's whole time), and how many such are remembered.
+constexpr std::int64_t kLatelyNs = 10'000'000'000;
+constexpr std::size_t kMostRemembered = 16384;
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 void setGivingWayPause(void (*pause)()) { givingWayPause = pause; }
@@ -173,6 +193,7 @@ class Connection;
 struct Server::Impl {
     Handlers handlers;
     Limits limits;
+    ConnectionBound bound;
     // Whole requests waiting for a thread of one pool, by address, and the
     // addresses in the order their turns come.
     struct Turns {
@@ -181,16 +202,49 @@ struct Server::Impl {
         void push(const std::shared_ptr<Connection> &c, const std::string &client);
         std::shared_ptr<Connection> pop();
     };
+    // One client address's place in an order of those that give way first:
+    // the most held first, then the one whose connection is furthest behind.
+    struct Rank {
+        int back = 0;            // -1: a connection of its gave way lately, and it came back
+        std::int64_t most = 0;   // what it holds, negated: the most first
+        std::int64_t first = 0;  // when its connection that goes first fell, or falls, behind
+        std::uint64_t id = 0;
+        bool operator==(const Rank &) const = default;
+        bool operator<(const Rank &o) const
+        {
+            return std::tie(back, most, first, id) < std::tie(o.back, o.most, o.first, o.id);
+        }
+    };
+    // What one client address holds.
+    struct Holder {
+        std::string address;
+        std::uint64_t id = 0;
+        int open = 0;  // its open connections: read, waiting for a thread, answered
+        // Those of them still being read: nothing read from some of them
+        // yet, something from the others (sending).
+        std::vector<Connection *> reading;
+        int unread = 0;
+        int sending = 0;
+        // Its places in the orders below, while it is in them.
+        std::optional<Rank> bySending, byUnread;
+    };
     // From here to `stopping`, and each connection's fields marked so: under
     // openLock. No owner of a connection is let go while it is held: a
     // connection's end would wait for it otherwise.
     std::mutex openLock;
     int open = 0;
-    std::unordered_map<std::string, int> heldBy;  // open connections by client address
-    // The connections still being read, the one read longest first, and
-    // what they hold.
-    std::list<Connection *> reading;
-    std::size_t readingBytes = 0;
+    std::unordered_map<std::string, Holder> holders;  // by client address, while it holds one open
+    std::uint64_t nextHolder = 0;
+    // The addresses with connections being read, in the order they give way:
+    // by the number of their connections sending, and by the number of
+    // their connections nothing was read from yet (for when none is
+    // sending).
+    std::set<std::pair<Rank, Holder *>> bySending, byUnread;
+    // When a connection of an address last gave way (ns), while that is
+    // recent: a flood that opens anew each connection it loses comes back
+    // from the addresses it lost them from, a teacher seldom does.
+    std::unordered_map<std::string, std::int64_t> gaveWay;
+    std::size_t readingBytes = 0;  // what the connections being read hold
     // The most open, and held by those being read, since memory was last
     // given back.
     int peakOpen = 0;
@@ -225,12 +279,14 @@ struct Server::Impl {
     std::atomic<bool> acceptWaits{false};  // for those to be admitted
     // A new connection: read, or refused; another may give way to it.
     void admit(const std::shared_ptr<Connection> &c);
-    // Under openLock: the connection read longest, counted out; or nothing
-    // when none is being read.
-    std::shared_ptr<Connection> giveWay();
-    // What a connection being read holds now. False when it gave way (its
-    // refusal is on its way); others may give way to it too.
-    bool holds(Connection &c, std::size_t bytes);
+    // Under openLock: the connection that gives way, counted out; or nothing
+    // when none being read may. Connections nothing was read from yet give
+    // way only where it says so.
+    std::shared_ptr<Connection> giveWay(bool unreadToo);
+    // What a connection being read holds now, and has been sent in all.
+    // False when it gave way (its refusal is on its way); others may give
+    // way to it too.
+    bool holds(Connection &c, std::size_t bytes, std::size_t received);
     // A connection's reading ended; false when it gave way meanwhile (its
     // refusal is on its way).
     bool readingEnds(Connection &c);
@@ -250,6 +306,8 @@ private:
     // counts.
     void stopReading(Connection &c);
     void countOut(Connection &c);
+    // Under openLock: the holder's places in the orders, anew.
+    void rank(Holder &h);
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -272,12 +330,18 @@ public:
 
     const std::string &client() const { return client_; }
     // Set by the server under its openLock: the connection counts for its
-    // address and in all; it is in the server's list of those still being
-    // read (where), holding `bytes_`; it gave way to another.
+    // address (holder) and in all; it is still being read, holding `bytes_`;
+    // something was read from it (when it began to send, and by when it
+    // falls behind the steady pace with what it sent); it gave way to
+    // another.
     bool held_ = false;
+    Server::Impl::Holder *holder_ = nullptr;
     bool reading_ = false;
-    std::list<Connection *>::iterator readingAt_;
     std::size_t bytes_ = 0;
+    bool sending_ = false;
+    std::int64_t admitted_ = 0;  // ns
+    std::int64_t firstByte_ = 0;
+    std::int64_t behindAt_ = 0;
     bool displaced_ = false;
 
     // Begins reading the request, on the connection's strand.
@@ -327,7 +391,23 @@ private:
         // through it.
         buffer_.max_size(server_.limits.maxHead);
         started_ = std::chrono::steady_clock::now();
-        readSome();
+        readFirst();
+    }
+
+    // Until its first byte a connection costs only its socket: no buffer,
+    // and nothing it holds is weighed.
+    void readFirst()
+    {
+        stream_.expires_at(started_ + std::min(server_.limits.headTimeout, server_.limits.timeout));
+        stream_.async_read_some(asio::buffer(&first_, 1), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            if (self->evicted_)
+                return;
+            if (n > 0) {
+                asio::buffer_copy(self->buffer_.prepare(1), asio::buffer(&self->first_, 1));
+                self->buffer_.commit(1);
+            }
+            self->onRead(ec, n, true);
+        });
     }
 
     void readSome()
@@ -342,16 +422,17 @@ private:
         // an idle connection holds next to nothing, a body comes in few reads.
         asked_ = std::min(room, std::max(readSize_, buffer_.capacity() - buffer_.size()));
         stream_.async_read_some(buffer_.prepare(asked_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-            self->onRead(ec, n);
+            if (self->evicted_)
+                return;
+            self->buffer_.commit(n);
+            self->onRead(ec, n, false);
         });
     }
 
-    void onRead(beast::error_code ec, std::size_t n)
+    void onRead(beast::error_code ec, std::size_t n, bool first)
     {
-        if (evicted_)
-            return;
-        buffer_.commit(n);
-        if (n == asked_)
+        received_ += n;
+        if (n == asked_ && !first)
             readSize_ = std::min(2 * readSize_, kLargestRead);
         if (ec == asio::error::eof) {
             // The peer ended its side: only a request whose end is the
@@ -370,7 +451,13 @@ private:
             return onWhole();
         if (parser_->is_header_done() && !headBytes_)
             headBytes_ = parsedHeadBytes(*parser_);
-        if (!server_.holds(*this, buffer_.capacity() + headBytes_ + parser_->get().body().capacity()))
+        // Its first byte is weighed with the rest of what came with it, read
+        // at once: a browser's request is not taken for one sent a byte at a
+        // time.
+        beast::error_code availableEc;
+        if (first && stream_.socket().available(availableEc) > 0 && !availableEc)
+            return readSome();
+        if (!server_.holds(*this, buffer_.capacity() + headBytes_ + parser_->get().body().capacity(), received_))
             return;  // it gave way: its refusal is on its way
         readSome();
     }
@@ -452,6 +539,8 @@ private:
     std::size_t headBytes_ = 0;  // what the parsed head takes, once it is whole
     std::size_t readSize_ = 512;  // what the next read asks for at least
     std::size_t asked_ = 0;       // what the read under way asked for
+    std::size_t received_ = 0;    // what was read in all
+    char first_ = 0;              // the first byte, read on its own
     Request request_;
     std::string reply_;
     std::string client_;
@@ -490,19 +579,30 @@ void Server::Impl::admit(const std::shared_ptr<Connection> &c)
     std::shared_ptr<Connection> displaced;  // let go only once the lock is
     {
         std::lock_guard lock(openLock);
-        const auto mine = heldBy.find(c->client());
+        const auto mine = holders.find(c->client());
         if (stopping)
             refusal = Fault::ServerBusy;
-        else if (mine != heldBy.end() && mine->second >= limits.perAddress)
+        else if (mine != holders.end() && mine->second.open >= limits.perAddress)
             refusal = Fault::AddressBusy;
-        else if (open >= limits.maxConnections && !(displaced = giveWay()))
+        else if (open >= limits.maxConnections && !(displaced = giveWay(true)))
             refusal = Fault::ServerBusy;
         if (!refusal) {
-            ++heldBy[c->client()];
+            // Looked up again: the one that gave way may have been the last
+            // of an address's connections.
+            Holder &h = holders[c->client()];
+            if (h.open == 0) {
+                h.address = c->client();
+                h.id = nextHolder++;
+            }
+            ++h.open;
             ++open;
             peakOpen = std::max(peakOpen, open);
             c->held_ = c->reading_ = true;
-            c->readingAt_ = reading.insert(reading.end(), c.get());
+            c->holder_ = &h;
+            c->admitted_ = nowNs();
+            h.reading.push_back(c.get());
+            ++h.unread;
+            rank(h);
         }
     }
     if (displaced)
@@ -513,49 +613,129 @@ void Server::Impl::admit(const std::shared_ptr<Connection> &c)
         c->serve();
 }
 
+void Server::Impl::rank(Holder &h)
+{
+    const auto place = [&h](std::set<std::pair<Rank, Holder *>> &order, std::optional<Rank> &at,
+                            std::optional<Rank> wanted) {
+        if (at == wanted && at)
+            return;
+        if (at)
+            order.erase({*at, &h});
+        at = wanted;
+        if (at)
+            order.insert({*at, &h});
+    };
+    std::optional<Rank> sending, unread;
+    if (h.sending > 0 || h.unread > 0) {
+        const auto lost = gaveWay.find(h.address);
+        const int back = lost != gaveWay.end() && nowNs() - lost->second < kLatelyNs ? -1 : 0;
+        std::int64_t behind = INT64_MAX, oldest = INT64_MAX;
+        for (const Connection *c : h.reading) {
+            if (c->sending_)
+                behind = std::min(behind, c->behindAt_);
+            else
+                oldest = std::min(oldest, c->admitted_);
+        }
+        if (h.sending > 0)
+            sending = Rank{back, -h.sending, behind, h.id};
+        if (h.unread > 0)
+            unread = Rank{back, -h.unread, oldest, h.id};
+    }
+    place(bySending, h.bySending, sending);
+    place(byUnread, h.byUnread, unread);
+}
+
 void Server::Impl::stopReading(Connection &c)
 {
     if (!c.reading_)
         return;
-    reading.erase(c.readingAt_);
+    Holder &h = *c.holder_;
+    h.reading.erase(std::find(h.reading.begin(), h.reading.end(), &c));
+    if (c.sending_)
+        --h.sending;
+    else
+        --h.unread;
     readingBytes -= c.bytes_;
     c.bytes_ = 0;
     c.reading_ = false;
+    rank(h);
 }
 
-std::shared_ptr<Connection> Server::Impl::giveWay()
+std::shared_ptr<Connection> Server::Impl::giveWay(bool unreadToo)
 {
-    if (reading.empty())
+    // An address that lost a connection lately and came back gives way
+    // first, then the one with the most connections sending: its
+    // connection furthest behind. Connections nothing was read from yet (a
+    // browser opens them ahead of its requests) cost only their socket: they
+    // give way only when all are open and none is sending, in the same
+    // order, the oldest of an address first.
+    const auto &order = !bySending.empty() || !unreadToo ? bySending : byUnread;
+    if (order.empty())
         return nullptr;
-    // Every connection in the list has an owner: its read under way, or the
-    // handler of its end, which takes it out of the list first.
-    Connection &c = *reading.front();
-    std::shared_ptr<Connection> oldest = c.shared_from_this();
+    const Holder &h = *order.begin()->second;
+    const bool sending = &order == &bySending;
+    Connection *first = nullptr;
+    for (Connection *c : h.reading) {
+        if (c->sending_ != sending)
+            continue;
+        if (!first || (sending ? std::tie(c->behindAt_, c->admitted_) < std::tie(first->behindAt_, first->admitted_)
+                               : c->admitted_ < first->admitted_))
+            first = c;
+    }
+    // Every connection being read has an owner: its read under way, or the
+    // handler of its end, which takes it out of the orders first.
+    std::shared_ptr<Connection> gone = first->shared_from_this();
     if (const auto pause = givingWayPause.load())
         pause();
-    stopReading(c);
-    countOut(c);
-    c.displaced_ = true;
-    return oldest;
+    const std::int64_t now = nowNs();
+    if (gaveWay.size() >= kMostRemembered && !gaveWay.contains(first->client())) {
+        std::erase_if(gaveWay, [now](const auto &lost) { return now - lost.second >= kLatelyNs; });
+        if (gaveWay.size() >= kMostRemembered)
+            gaveWay.clear();  // a flood from more addresses than this: each is remembered anew
+    }
+    gaveWay[first->client()] = now;
+    stopReading(*first);
+    countOut(*first);
+    first->displaced_ = true;
+    return gone;
 }
 
-bool Server::Impl::holds(Connection &c, std::size_t bytes)
+bool Server::Impl::holds(Connection &c, std::size_t bytes, std::size_t received)
 {
     std::vector<std::shared_ptr<Connection>> displaced;  // let go only once the lock is
     bool kept = false;
     {
         std::lock_guard lock(openLock);
         if (c.reading_) {
+            Holder &h = *c.holder_;
+            if (!c.sending_) {
+                c.sending_ = true;
+                c.firstByte_ = nowNs();
+                --h.unread;
+                ++h.sending;
+            }
+            // What it has sent counts for its time as long as it keeps to the
+            // steady pace since it began to send, and keeps sending: one that
+            // stops falls behind a moment after its last byte, however much
+            // it sent at once.
+            const std::int64_t now = nowNs();
+            c.behindAt_ = std::min(c.firstByte_ + static_cast<std::int64_t>(received) * 1'000'000'000 / kSteadyBytesPerSecond,
+                                   now + kStillSendingNs);
             readingBytes += bytes;
             readingBytes -= c.bytes_;
             c.bytes_ = bytes;
+            rank(h);
             peakBytes = std::max(peakBytes, readingBytes);
-            while (readingBytes > limits.readingBytes && !reading.empty())
-                displaced.push_back(giveWay());
+            while (readingBytes > limits.readingBytes) {
+                auto d = giveWay(false);
+                if (!d)
+                    break;
+                displaced.push_back(std::move(d));
+            }
         }
         kept = !c.displaced_;
     }
-    // This one too, if it was the one read longest: on its strand, where
+    // This one too, if it was the one to give way: on its strand, where
     // this runs, at once.
     for (const auto &d : displaced)
         d->evict();
@@ -610,9 +790,9 @@ void Server::Impl::countOut(Connection &c)
         return;
     c.held_ = false;
     --open;
-    const auto it = heldBy.find(c.client());
-    if (it != heldBy.end() && --it->second <= 0)
-        heldBy.erase(it);
+    Holder *h = std::exchange(c.holder_, nullptr);
+    if (--h->open <= 0)
+        holders.erase(c.client());  // no longer in any order: none of its connections is being read
 }
 
 void Server::Impl::release(Connection &c)
@@ -707,14 +887,19 @@ constexpr rlim_t kSpareDescriptors = 256;
 
 // Every connection held takes a descriptor, and so does each one answered
 // on its way out: the process may open at least that many, with room for
-// its data file and the rest. Where the system allows fewer, fewer
-// connections are held.
-void allowDescriptors(Limits &limits)
+// its data file and the rest. The one place the open-files limit is raised:
+// the soft limit goes as far as the connections need, up to the hard one.
+// Where the system allows fewer, fewer connections are held, and the bound
+// says what set it.
+ConnectionBound allowDescriptors(Limits &limits)
 {
+    ConnectionBound bound;
     const auto needed = [](int connections) { return 2 * static_cast<rlim_t>(connections) + kSpareDescriptors; };
     rlimit r{};
-    if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY)
-        return;
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) {
+        bound.connections = limits.maxConnections;
+        return bound;
+    }
     if (r.rlim_cur < needed(limits.maxConnections)) {
         const rlim_t raised = r.rlim_max == RLIM_INFINITY ? needed(limits.maxConnections)
                                                           : std::min(needed(limits.maxConnections), r.rlim_max);
@@ -723,9 +908,14 @@ void allowDescriptors(Limits &limits)
         if (::setrlimit(RLIMIT_NOFILE, &wanted) == 0)
             r = wanted;
     }
-    if (r.rlim_cur < needed(limits.maxConnections))
+    if (r.rlim_cur < needed(limits.maxConnections)) {
         limits.maxConnections =
             r.rlim_cur > kSpareDescriptors + 2 ? static_cast<int>((r.rlim_cur - kSpareDescriptors) / 2) : 1;
+        bound.byOpenFiles = true;
+        bound.openFiles = static_cast<long long>(r.rlim_cur);
+    }
+    bound.connections = limits.maxConnections;
+    return bound;
 }
 
 }  // namespace
@@ -759,7 +949,7 @@ int Server::start(int first, int last, bool loopbackOnly)
     }
     if (!impl_->acceptor)
         return 0;
-    allowDescriptors(impl_->limits);
+    impl_->bound = allowDescriptors(impl_->limits);
     impl_->acceptPause.emplace(impl_->acceptIo);
     impl_->trimTimer.emplace(impl_->io);
     impl_->trimLater();
@@ -779,6 +969,8 @@ int Server::start(int first, int last, bool loopbackOnly)
 int Server::port() const { return impl_->port; }
 
 const Limits &Server::limits() const { return impl_->limits; }
+
+ConnectionBound Server::bound() const { return impl_->bound; }
 
 void Server::stop()
 {

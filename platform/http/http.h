@@ -60,17 +60,30 @@ struct Limits {
     // descriptor, and each refused one too for the moment its answer takes).
     // Each costs about 3.5 KB besides its bytes: this many, with
     // readingBytes, keep what a flood of them takes under 100 MB. When full,
-    // the connection that has been read longest gives way to the newcomer,
-    // whatever its address holds; a newcomer finding none still read is
-    // refused.
+    // a connection still being read gives way to the newcomer: of the
+    // address with the most connections sending, the one furthest behind
+    // (behind a steady 1 KB/s since its first byte, or silent for a second).
+    // Connections nothing was read from yet cost only their socket: they
+    // give way only when none is sending. A newcomer finding no connection
+    // still being read is refused.
     int maxConnections = 16384;
     // Open at once from one client address; more from it are refused at
     // once, so one client cannot take the connections every other one needs.
     int perAddress = 8;
     // What the connections still being read may hold in all: their buffers,
-    // heads and bodies. When a read takes them past it, the connection that
-    // has been read longest gives way.
+    // heads and bodies. When a read takes them past it, a connection sending
+    // gives way as to a newcomer.
     std::size_t readingBytes = 24 * 1024 * 1024;
+};
+
+// The bound on open connections in force, and what set it.
+struct ConnectionBound {
+    int connections = 0;
+    // The open-files limit allowed fewer than Limits::maxConnections: the
+    // process's limit in force (its soft limit, raised as far as the hard
+    // one allows).
+    bool byOpenFiles = false;
+    long long openFiles = 0;
 };
 
 // Why a request got no ordinary answer.
@@ -124,6 +137,8 @@ public:
     // The limits in force: once started, maxConnections is what the
     // open-files limit allows.
     const Limits &limits() const;
+    // Once started: the bound on open connections and what set it.
+    ConnectionBound bound() const;
     // Stops listening and closes every connection; waits for the pool.
     void stop();
 

@@ -577,16 +577,16 @@ TEST(HttpServer, ATeacherIsServedWhileManyAddressesHoldHalfSentBodies)
     }
 }
 
-TEST(HttpServer, AFullServerMakesRoomByTheConnectionReadLongestWhateverItsAddressHolds)
+TEST(HttpServer, AFullServerMakesRoomByTheAddressSendingOnMostAndKeepsConnectionsNotYetUsed)
 {
     kz::http::Limits limits;
     limits.maxConnections = 3;
     limits.perAddress = 3;
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
-    // One address holds a connection, another two: every one of them is
-    // still being read.
-    const int one = kz::test::connectLoopback(echo.port, "127.0.3.1");
+    // One address holds a connection it has sent nothing on yet, as a
+    // browser opens one ahead of its request; another sends on two.
+    const int ahead = kz::test::connectLoopback(echo.port, "127.0.3.1");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::vector<int> two;
     for (int i = 0; i < 2; ++i) {
@@ -594,24 +594,97 @@ TEST(HttpServer, AFullServerMakesRoomByTheConnectionReadLongestWhateverItsAddres
         sendAll(two.back(), "GET /two" + std::to_string(i) + " HTTP/1.1\r\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    // Each newcomer takes the place of the one read longest, though its
-    // address holds less than the other's.
+    // A newcomer takes the place of a connection of the address sending on
+    // the most, though the one opened ahead is older.
     const int teacher = kz::test::connectLoopback(echo.port, "127.0.3.3");
     sendAll(teacher, "GET /teacher HTTP/1.1\r\n");
-    EXPECT_EQ(readToEnd(one), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_TRUE(silentFor(two[0], 200)) << "the others are still read";
+    EXPECT_EQ(readToEnd(two[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(silentFor(ahead, 200)) << "the one opened ahead is kept";
+    // Among addresses sending on one each, the one that has sent least for
+    // its time gives way: the older of two that sent alike.
     EXPECT_NE(roundTrip(echo.port, "GET /third HTTP/1.1\r\n\r\n", "127.0.3.4").find("GET /third 127.0.3.4"),
               std::string::npos);
-    EXPECT_EQ(readToEnd(two[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    // Those that stay are served as their requests become whole.
+    EXPECT_EQ(readToEnd(two[1]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    // The one opened ahead is served when its request comes, and so is the
+    // teacher as his becomes whole.
+    sendAll(ahead, "GET /ahead HTTP/1.1\r\n\r\n");
     sendAll(teacher, "\r\n");
-    sendAll(two[1], "\r\n");
+    EXPECT_NE(readToEnd(ahead).find("GET /ahead 127.0.3.1"), std::string::npos);
     EXPECT_NE(readToEnd(teacher).find("GET /teacher 127.0.3.3"), std::string::npos);
-    EXPECT_NE(readToEnd(two[1]).find("GET /two1 127.0.3.2"), std::string::npos);
-    for (int fd : {one, two[0], two[1], teacher})
+    for (int fd : {ahead, two[0], two[1], teacher})
         ::close(fd);
     echo.server.stop();
     EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::ServerBusy, Fault::ServerBusy}));
+}
+
+TEST(HttpServer, WhoGivesWayWeighsWhetherAConnectionKeepsSending)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 3;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    const std::string head = "POST /form HTTP/1.1\r\nContent-Length: 10000\r\n\r\n";
+    // One begins to send its body at 3 KB/s; after it another sends 4,000
+    // bytes of its body at once and then nothing; a third has sent nothing
+    // yet.
+    const int steady = kz::test::connectLoopback(echo.port, "127.0.3.12");
+    sendAll(steady, head);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int burst = kz::test::connectLoopback(echo.port, "127.0.3.11");
+    sendAll(burst, head + std::string(4000, 'a'));
+    const int ahead = kz::test::connectLoopback(echo.port, "127.0.3.13");
+    std::size_t sent = 0;
+    const auto sendFor = [&](std::chrono::milliseconds span) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < until && sent < 10000) {
+            const std::size_t piece = std::min<std::size_t>(300, 10000 - sent);
+            sendAll(steady, std::string(piece, 'b'));
+            sent += piece;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    };
+    sendFor(std::chrono::milliseconds(1500));
+    // A newcomer: the one that stopped gives way, though it came later and
+    // sent 4,000 bytes at once.
+    EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.3.14").find("GET /next"), std::string::npos);
+    EXPECT_EQ(readToEnd(burst), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(silentFor(ahead, 100));
+    // The steady one is whole in the end and served.
+    sendFor(std::chrono::seconds(5));
+    EXPECT_NE(readToEnd(steady).find("POST /form 127.0.3.12 [bbb"), std::string::npos);
+    for (int fd : {burst, steady, ahead})
+        ::close(fd);
+}
+
+TEST(HttpServer, AnAddressThatLostAConnectionAndCameBackGivesWayFirst)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 2;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    const std::string half = "POST /x HTTP/1.1\r\nContent-Length: 40\r\n\r\nD1=1";
+    // Each is read well before the next comes.
+    const auto open = [&](const char *from) {
+        const int fd = kz::test::connectLoopback(echo.port, from);
+        sendAll(fd, half);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return fd;
+    };
+    // Two addresses hold one each; the first opens another, which takes the
+    // place of its older one.
+    const int lost = open("127.0.5.1");
+    const int other = open("127.0.5.2");
+    const int back = open("127.0.5.1");
+    EXPECT_EQ(readToEnd(lost), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    // A newcomer: the address that came back gives way, though the other's
+    // connection is older and sent alike.
+    const int teacher = open("127.0.5.3");
+    EXPECT_EQ(readToEnd(back), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(silentFor(other, 100));
+    sendAll(teacher, std::string(36, 'd'));
+    EXPECT_NE(readToEnd(teacher).find("POST /x 127.0.5.3 [D1=1ddd"), std::string::npos);
+    for (int fd : {lost, other, back, teacher})
+        ::close(fd);
 }
 
 TEST(HttpServer, RequestsThatMayWaitLongRunOnAPoolOfTheirOwn)
@@ -810,4 +883,73 @@ TEST(HttpServer, HoldsAsManyConnectionsAsTheOpenFilesLimitAllows)
     rlimit now{};
     ::getrlimit(RLIMIT_NOFILE, &now);
     EXPECT_GE(now.rlim_cur, 2 * static_cast<rlim_t>(bound) + 256);
+}
+
+TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChurningFlood)
+{
+    // Both ends of every connection are in this process.
+    if (!kz::test::Flood::roomFor(2 * 2400 + 256))
+        GTEST_SKIP() << "this machine allows a process too few open files";
+    // Each holds about 31 KB: 960 of them hold more than the 24 MB the
+    // connections being read may.
+    const std::string large =
+        "POST /ADD HTTP/1.1\r\nX: " + std::string(7000, 'x') + "\r\nContent-Length: 16000\r\n\r\n" + std::string(1000, 'b');
+    const std::string small = "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\nD1=1";
+    const struct {
+        const char *what;
+        int bound;  // 0: as the server runs
+        int addresses, each;
+        const std::string &bytes;
+    } cases[] = {
+        {"the bytes being read always full at the default bounds, 120 x 8", 0, 120, 8, large},
+        {"the bound a hard open-files limit of 1,024 gives (384), 2,000 x 1", 384, 2000, 1, small},
+        {"the bound a hard open-files limit of 4,096 gives (1,920), 2,000 x 1", 1920, 2000, 1, small},
+        {"the bound of 384, 120 x 8 large", 384, 120, 8, large},
+        {"the bound of 384, 300 x 8 small", 384, 300, 8, small},
+    };
+    int net = 120;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kz::http::Limits limits;
+        if (c.bound)
+            limits.maxConnections = c.bound;
+        EchoServer echo(limits);
+        ASSERT_GT(echo.port, 0);
+        // The flood opens each connection anew the moment it is answered or
+        // dropped.
+        kz::test::Flood flood(echo.port, {c.addresses, c.each, c.bytes, std::chrono::milliseconds(0), net++});
+        ASSERT_TRUE(flood.waitUntilOpened(std::chrono::seconds(20)));
+        ASSERT_TRUE(flood.waitUntilEnded(500, std::chrono::seconds(20))) << "the flood is larger than the bound";
+        const long churnedBefore = flood.ended();
+
+        // A teacher's connections opened 1 s and 0.2 s ahead of their
+        // requests, a form of 10 KB sent at 3 KB/s, and pages sent whole.
+        std::string ahead, justAhead, form;
+        std::vector<std::string> pages(5);
+        std::vector<std::thread> teacher;
+        teacher.emplace_back([&] {
+            ahead = kz::test::openedAhead(echo.port, "127.2.1.1", std::chrono::seconds(1), "GET /ahead HTTP/1.1\r\n\r\n");
+        });
+        teacher.emplace_back([&] {
+            justAhead = kz::test::openedAhead(echo.port, "127.2.1.2", std::chrono::milliseconds(200),
+                                              "GET /justahead HTTP/1.1\r\n\r\n");
+        });
+        teacher.emplace_back([&] {
+            form = kz::test::sentSlowly(echo.port, "127.2.1.3", "POST /form HTTP/1.1\r\nContent-Length: 10240\r\n\r\n",
+                                        std::string(10240, 'f'), 3 * 1024);
+        });
+        teacher.emplace_back([&] {
+            for (std::size_t i = 0; i < pages.size(); ++i)
+                pages[i] = roundTrip(echo.port, "GET /page HTTP/1.1\r\n\r\n", "127.2.1.4");
+        });
+        for (auto &t : teacher)
+            t.join();
+        EXPECT_NE(ahead.find("GET /ahead 127.2.1.1"), std::string::npos) << ahead.substr(0, 40);
+        EXPECT_NE(justAhead.find("GET /justahead 127.2.1.2"), std::string::npos) << justAhead.substr(0, 40);
+        EXPECT_NE(form.find("POST /form 127.2.1.3 [" + std::string(10240, 'f') + "]"), std::string::npos)
+            << form.substr(0, 40);
+        for (const std::string &page : pages)
+            EXPECT_NE(page.find("GET /page 127.2.1.4"), std::string::npos) << page.substr(0, 40);
+        EXPECT_GT(flood.ended() - churnedBefore, 500) << "the flood churned all the while";
+    }
 }

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace kz::test {
@@ -33,6 +35,73 @@ int connectFrom(int port, const std::string &from)
         return -1;
     }
     return fd;
+}
+
+namespace {
+
+// A connection from `from` whose replies wait at most 10 s.
+int teacherConnection(int port, const std::string &from)
+{
+    const int fd = connectFrom(port, from);
+    if (fd >= 0) {
+        timeval tv{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    return fd;
+}
+
+void sendWhole(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const auto n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+std::string replyOn(int fd)
+{
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+        const auto n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+}  // namespace
+
+std::string openedAhead(int port, const std::string &from, std::chrono::milliseconds ahead, const std::string &request)
+{
+    const int fd = teacherConnection(port, from);
+    if (fd < 0)
+        return "(no connection)";
+    std::this_thread::sleep_for(ahead);
+    sendWhole(fd, request);
+    return replyOn(fd);
+}
+
+std::string sentSlowly(int port, const std::string &from, const std::string &head, const std::string &body,
+                       int bytesPerSecond)
+{
+    const int fd = teacherConnection(port, from);
+    if (fd < 0)
+        return "(no connection)";
+    sendWhole(fd, head);
+    // Each tenth of a second its share, on time however late a piece went.
+    const std::size_t piece = std::max(1, bytesPerSecond / 10);
+    auto due = Clock::now();
+    for (std::size_t at = 0; at < body.size(); at += piece) {
+        due += std::chrono::milliseconds(100);
+        std::this_thread::sleep_until(due);
+        sendWhole(fd, std::string_view(body).substr(at, piece));
+    }
+    return replyOn(fd);
 }
 
 std::vector<HalfSent> halfSentShapes()
@@ -85,6 +154,17 @@ bool Flood::waitUntilOpened(std::chrono::milliseconds timeout) const
 {
     const auto end = Clock::now() + timeout;
     while (opened_ < static_cast<long>(shape_.addresses) * shape_.each) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+bool Flood::waitUntilEnded(long count, std::chrono::milliseconds timeout) const
+{
+    const auto end = Clock::now() + timeout;
+    while (ended_ < count) {
         if (Clock::now() > end)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -18,6 +18,15 @@ namespace kz::test {
 // -1 when it cannot be made.
 int connectFrom(int port, const std::string &from);
 
+// A teacher's request on a connection opened `ahead` of it, as a browser
+// opens one before it knows what it will ask: the reply, or "(no
+// connection)".
+std::string openedAhead(int port, const std::string &from, std::chrono::milliseconds ahead, const std::string &request);
+// A request whose head is sent at once and its body at bytesPerSecond, as
+// over a slow link, in tenths of a second: the reply, or "(no connection)".
+std::string sentSlowly(int port, const std::string &from, const std::string &head, const std::string &body,
+                       int bytesPerSecond);
+
 // The shapes of half-sent request a flood sends: each stops short of the
 // end the server waits for, holding as much as it may.
 struct HalfSent {
@@ -49,6 +58,9 @@ public:
     long ended() const { return ended_; }
     // Waits until every connection has been made once (or timeout passes).
     bool waitUntilOpened(std::chrono::milliseconds timeout) const;
+    // Waits until the server has answered or closed this many (or timeout
+    // passes).
+    bool waitUntilEnded(long count, std::chrono::milliseconds timeout) const;
 
     // The address of the flood's index-th address.
     static std::string address(int net, int index);

@@ -74,14 +74,18 @@ TEST_F(Manager, StartsServesAndShowsItsAddress)
     CWebBmDlg w(options);
     ASSERT_TRUE(w.OnInitDialog()) << script.messages().join("|").toStdString();
     EXPECT_TRUE(script.log().empty());
-    // The log says how many connections the server holds: as many as the
-    // open-files limit allows, up to the server's own bound.
+    // The log says once how many connections the server holds: as many as
+    // the open-files limit allows, up to the server's own bound, and which
+    // of the two set it.
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
     const long allowed = files.rlim_max == RLIM_INFINITY ? LONG_MAX : static_cast<long>((files.rlim_max - 256) / 2);
     const long bound = std::min<long>(kz::http::Limits().maxConnections, allowed);
-    EXPECT_TRUE(w.logView->toPlainText().endsWith(QString("本服务器最多同时保持%1个连接，同一地址最多8个。").arg(bound)))
-        << w.logView->toPlainText().toStdString();
+    const QString line = kz::webserver::connectionBoundLine(
+        {static_cast<int>(bound), bound < kz::http::Limits().maxConnections, static_cast<long long>(files.rlim_max)}, 8);
+    EXPECT_TRUE(line.startsWith(QString("本服务器最多同时保持%1个连接").arg(bound))) << line.toStdString();
+    EXPECT_TRUE(w.logView->toPlainText().endsWith(line)) << w.logView->toPlainText().toStdString();
+    EXPECT_EQ(w.logView->toPlainText().count("本服务器最多同时保持"), 1);
     const int port = w.listeningPort();
     EXPECT_GE(port, options.firstPort);
     EXPECT_EQ(w.windowTitle(), "KZ运动会-WEB电子报名管理器");
@@ -118,6 +122,21 @@ TEST_F(Manager, StartsServesAndShowsItsAddress)
         QTest::qWait(100);
         w.grab().save(qEnvironmentVariable("KZ_WEB_SHOT"));
     }
+}
+
+TEST(ManagerLog, SaysTheBoundOnConnectionsAndWhatSetIt)
+{
+    // The server's own bound.
+    EXPECT_EQ(kz::webserver::connectionBoundLine({16384, false, 0}, 8),
+              "本服务器最多同时保持16384个连接（本服务器自身的上限），同一地址最多8个。");
+    // The open-files limit: what it is, and how to raise it.
+    for (const auto &[openFiles, bound] : {std::pair{1024LL, 384}, std::pair{4096LL, 1920}})
+        EXPECT_EQ(kz::webserver::connectionBoundLine({bound, true, openFiles}, 8),
+                  QString("本服务器最多同时保持%1个连接，同一地址最多8个。这一上限由系统允许本程序打开的文件数（%2）决定："
+                          "每个连接占两个，另留256个。要保持更多连接，请调高打开文件数的硬上限（/etc/security/limits.conf "
+                          "中的 nofile，或 systemd 服务的 LimitNOFILE），然后重新启动本程序。")
+                      .arg(bound)
+                      .arg(openFiles));
 }
 
 TEST_F(Manager, RefusesToStart)

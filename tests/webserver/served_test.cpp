@@ -196,3 +196,58 @@ TEST(WebServed, TeachersStoreEveryAthleteWhileThousandsOfAddressesHoldSlowReques
     EXPECT_EQ(stored(2, "T%"), 3);
     EXPECT_EQ(stored(1, "S%") + stored(3, "S%"), 8);
 }
+
+TEST(WebServed, ATeacherOpensPagesAheadAndSendsAFormOverSecondsUnderAChurningFlood)
+{
+    if (!kz::test::Flood::roomFor(2 * 2000 + 384 + 256))
+        GTEST_SKIP() << "this machine allows a process too few open files";
+    // Each holds about 31 KB: 960 of them hold more than the 24 MB the
+    // connections being read may.
+    const std::string large =
+        "POST /ADD HTTP/1.1\r\nX: " + std::string(7000, 'x') + "\r\nContent-Length: 16000\r\n\r\n" + std::string(1000, 'b');
+    const std::string small = "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\nD1=1";
+    const struct {
+        const char *what;
+        int bound;  // 0: as the server runs
+        int addresses, each;
+        const std::string &bytes;
+    } cases[] = {
+        {"the bytes being read always full at the default bounds, 120 x 8", 0, 120, 8, large},
+        {"the bound a hard open-files limit of 1,024 gives (384), 2,000 x 1", 384, 2000, 1, small},
+    };
+    int net = 130;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kz::http::Limits limits;
+        if (c.bound)
+            limits.maxConnections = c.bound;
+        Served served(kz::test::freshDir("served"), limits);
+        ASSERT_GT(served.port, 0);
+        const char *from = "127.3.1.1";
+        const std::string token = cookieOf(served.fetch(post("/LOGIN", loginForm(1, 2, "3517")), from));
+        ASSERT_FALSE(token.empty());
+        // The flood opens each connection anew the moment it is answered or
+        // dropped.
+        kz::test::Flood flood(served.port, {c.addresses, c.each, c.bytes, std::chrono::milliseconds(0), net++});
+        ASSERT_TRUE(flood.waitUntilOpened(std::chrono::seconds(20)));
+        ASSERT_TRUE(flood.waitUntilEnded(500, std::chrono::seconds(20))) << "the flood is larger than the bound";
+
+        // The class page on a connection opened a second ahead, and an add
+        // of 10 KB (the form's fields and a long remark) sent at 3 KB/s.
+        std::string page, add;
+        std::thread ahead([&] { page = kz::test::openedAhead(served.port, from, std::chrono::seconds(1), get("/VIEW", token)); });
+        std::string form = "xb=1&T1=Slow&KZ57=0&C1=3&DAKZ3=1&B1=%CC%E1%BD%BB&note=";
+        form += std::string(10 * 1024 - form.size(), 'n');
+        const std::string request = post("/ADD", form, token);
+        const auto head = request.find("\r\n\r\n") + 4;
+        add = kz::test::sentSlowly(served.port, from, request.substr(0, head), request.substr(head), 3 * 1024);
+        ahead.join();
+        EXPECT_TRUE(bodyOf(page).contains("初一(2)班")) << page.substr(0, 60);
+        EXPECT_TRUE(isRedirect(add)) << add.substr(0, 60);
+        EXPECT_EQ(served.meet.db()
+                      .query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = 2 AND KZ56 = 1 AND KZ55 = 2 AND KZ51 = 'Slow'")
+                      .scalar()
+                      .toInt(),
+                  1);
+    }
+}
