@@ -47,16 +47,23 @@ public:
 
     void closing(sqlite3 *handle, const std::string &file)
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (handles_.erase(handle) == 0)
             return;
         const auto it = open_.find(file);
         if (it == open_.end())
             return;
         if (--it->second == 0) {
-            // The last connection's close folds the log and removes it.
+            // The last connection's close folds the log and removes it, and
+            // no fold starts after it. A fold under way holds a connection of
+            // its own, so this close would not be the last one: the log and
+            // the shared memory would stay for the fold's close to remove,
+            // which never comes when the program ends first. So the close
+            // waits for that fold (a reader or writer keeps it no longer than
+            // its busy timeout).
             open_.erase(it);
             due_.erase(file);
+            folded_.wait(lock, [&] { return folding_ != file; });
         }
     }
 
@@ -92,9 +99,12 @@ private:
             due_.erase(next);
             if (!open_.count(file))
                 continue;
+            folding_ = file;
             lock.unlock();
             const bool done = fold(file);
             lock.lock();
+            folding_.clear();
+            folded_.notify_all();
             // A write meanwhile has set a later time of its own.
             if (!done && open_.count(file) && !due_.count(file))
                 due_[file] = Clock::now() + retryDelay;
@@ -126,6 +136,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    // The file whose fold is under way ("" none), and its end.
+    std::string folding_;
+    std::condition_variable folded_;
     std::chrono::milliseconds delay_{2000};
     std::set<sqlite3 *> handles_;
     std::map<std::string, int> open_;
