@@ -45,7 +45,30 @@ public:
             ++open_[file];
     }
 
-    void closing(sqlite3 *handle, const std::string &file)
+    void close(sqlite3 *handle, const std::string &file)
+    {
+        // SQLite's close removes the log and the shared memory only when no
+        // other connection holds the file. Two connections closing at once
+        // (threads ending together) each see the other's lock, and neither
+        // removes them: so this program's closes come one at a time.
+        std::lock_guard one(closeMutex_);
+        forget(handle, file);
+        sqlite3_close_v2(handle);
+    }
+
+    void wrote(const std::string &file)
+    {
+        std::lock_guard lock(mutex_);
+        due_[file] = Clock::now() + delay_;
+        if (!worker_.joinable())
+            worker_ = std::thread([this] { run(); });
+        wake_.notify_one();
+    }
+
+private:
+    Settler() = default;
+
+    void forget(sqlite3 *handle, const std::string &file)
     {
         std::unique_lock lock(mutex_);
         if (handles_.erase(handle) == 0)
@@ -66,18 +89,6 @@ public:
             folded_.wait(lock, [&] { return folding_ != file; });
         }
     }
-
-    void wrote(const std::string &file)
-    {
-        std::lock_guard lock(mutex_);
-        due_[file] = Clock::now() + delay_;
-        if (!worker_.joinable())
-            worker_ = std::thread([this] { run(); });
-        wake_.notify_one();
-    }
-
-private:
-    Settler() = default;
 
     [[noreturn]] void run()
     {
@@ -134,6 +145,7 @@ private:
         return rc == SQLITE_OK;
     }
 
+    std::mutex closeMutex_;
     std::mutex mutex_;
     std::condition_variable wake_;
     // The file whose fold is under way ("" none), and its end.
@@ -177,9 +189,9 @@ void opened(sqlite3 *handle)
     sqlite3_wal_hook(handle, onCommit, nullptr);
 }
 
-void closing(sqlite3 *handle)
+void close(sqlite3 *handle)
 {
-    Settler::instance().closing(handle, fileOf(handle));
+    Settler::instance().close(handle, fileOf(handle));
 }
 
 }  // namespace settle

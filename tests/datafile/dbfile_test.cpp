@@ -23,6 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <latch>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -299,6 +302,39 @@ TEST(DbSettle, AProgramEndingWhileTheLogIsFoldedLeavesNothingBesideTheFile)
         }
         EXPECT_EQ(left, QStringList{}) << c.bytes << " bytes" << (c.reading ? ", reading" : "");
     }
+}
+
+// Threads that end together (a server's connection threads) close their
+// connections at the same moment: the last close still removes the log and
+// the shared memory.
+TEST(DbSettle, ConnectionsClosedAtOnceLeaveNothingBesideTheFile)
+{
+    const QString dir = kz::test::freshDir("closeall");
+    const QString path = makeFile(dir);
+    QStringList left;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Database> connections;
+        for (int i = 0; i < 4; ++i) {
+            connections.push_back(Database::open(path));
+            connections.back().query("SELECT count(*) FROM T");
+        }
+        std::latch start(4);
+        std::vector<std::thread> threads;
+        for (Database &d : connections)
+            threads.emplace_back([&start, &d] {
+                start.arrive_and_wait();
+                d.close();
+            });
+        for (std::thread &t : threads)
+            t.join();
+        const QStringList beside = listing(dir).filter(QRegularExpression("-(wal|shm)$"));
+        if (!beside.isEmpty()) {
+            left << QString("round %1: %2").arg(round).arg(beside.join(", "));
+            QFile::remove(path + "-wal");
+            QFile::remove(path + "-shm");
+        }
+    }
+    EXPECT_EQ(left, QStringList{});
 }
 
 TEST(DbCheck, TellsNewerDamagedAndForeignFilesApart)
