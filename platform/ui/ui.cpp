@@ -137,6 +137,7 @@ Reply scripted(Shown::Kind kind, const QString &text, const QString &title = QSt
 // Every window this file runs modally, in the order opened, with the level
 // of the event loop that runs while it is up.
 struct OpenModal {
+    const QWidget *listed;  // which entry is whose, even once destroyed
     QPointer<QWidget> window;
     int level;
 };
@@ -149,13 +150,13 @@ int loopLevel() { return QThread::currentThread()->loopLevel(); }
 template <class Run>
 int runListed(QDialog &dialog, Run run)
 {
-    openModals.push_back({&dialog, loopLevel() + 1});
+    openModals.push_back({&dialog, &dialog, loopLevel() + 1});
     struct Off {
         QDialog *d;
         ~Off()
         {
             for (auto it = openModals.rbegin(); it != openModals.rend(); ++it)
-                if (it->window == d) {
+                if (it->listed == d) {
                     openModals.erase(std::next(it).base());
                     break;
                 }
