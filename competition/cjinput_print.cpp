@@ -14,7 +14,6 @@
 #include "platform/ui/ui.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,7 +35,7 @@ public:
         const double f = std::clamp(fraction, 0.0, 1.0);
         const int twips = cjinput::printBarRest + int((cjinput::printPictureWidth - cjinput::printBarRest) * f);
         w_.Image1->resize(FlexGrid::twipsToPixels(twips), w_.Image1->height());
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        kz::ui::pumpEvents(false);
     }
     void pump() override {}
     bool cancelled() const override { return false; }

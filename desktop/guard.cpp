@@ -39,6 +39,14 @@ void endFromHandler(int code)
     std::_Exit(code);
 }
 
+void endBySignal()
+{
+    kz::ui::closeAllWindows([] {
+        Module1::closeDb();
+        endFromHandler(0);
+    });
+}
+
 void showThrown()
 {
     try {

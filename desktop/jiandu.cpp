@@ -8,7 +8,6 @@
 #include "desktop/guard.h"
 #include "platform/ui/ui.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -156,7 +155,7 @@ int jiandu::progressWidth() const { return Image1->width(); }
 
 void jiandu::setStatus(const QString &text) { Label1->setText(text); }
 
-void jiandu::pump() { QApplication::processEvents(); }
+void jiandu::pump() { kz::ui::pumpEvents(true); }
 
 void jiandu::Timer1_Timer()
 {

@@ -41,10 +41,11 @@ int main(int argc, char **argv)
     Module1::setAppPath(QCoreApplication::applicationDirPath());
     kz::shell::wire();
 
-    // A log-out or shut-down (TERM, HUP, INT) ends the program as its own
-    // end does, without asking: the data file is closed and nothing is left
-    // beside it for a file copied in later to take.
-    const kz::ipc::EndSignals endSignals([](int) { kz::desktop::endFromHandler(0); });
+    // A log-out or shut-down (TERM, HUP, INT) closes the windows as their
+    // close boxes would, without asking, so that nothing typed is lost; then
+    // the data file is closed and nothing is left beside it for a file
+    // copied in later to take.
+    const kz::ipc::EndSignals endSignals([](int) { kz::desktop::endBySignal(); });
 
     welcome w;
     try {

@@ -295,8 +295,7 @@ void Database::close()
 {
     statements_.reset();  // finalized before the connection closes
     if (db_) {
-        settle::closing(db_);
-        sqlite3_close_v2(db_);
+        settle::close(db_);
         db_ = nullptr;
     }
     depth_ = 0;

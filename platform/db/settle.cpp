@@ -45,19 +45,15 @@ public:
             ++open_[file];
     }
 
-    void closing(sqlite3 *handle, const std::string &file)
+    void close(sqlite3 *handle, const std::string &file)
     {
-        std::lock_guard lock(mutex_);
-        if (handles_.erase(handle) == 0)
-            return;
-        const auto it = open_.find(file);
-        if (it == open_.end())
-            return;
-        if (--it->second == 0) {
-            // The last connection's close folds the log and removes it.
-            open_.erase(it);
-            due_.erase(file);
-        }
+        // SQLite's close removes the log and the shared memory only when no
+        // other connection holds the file. Two connections closing at once
+        // (threads ending together) each see the other's lock, and neither
+        // removes them: so this program's closes come one at a time.
+        std::lock_guard one(closeMutex_);
+        forget(handle, file);
+        sqlite3_close_v2(handle);
     }
 
     void wrote(const std::string &file)
@@ -71,6 +67,28 @@ public:
 
 private:
     Settler() = default;
+
+    void forget(sqlite3 *handle, const std::string &file)
+    {
+        std::unique_lock lock(mutex_);
+        if (handles_.erase(handle) == 0)
+            return;
+        const auto it = open_.find(file);
+        if (it == open_.end())
+            return;
+        if (--it->second == 0) {
+            // The last connection's close folds the log and removes it, and
+            // no fold starts after it. A fold under way holds a connection of
+            // its own, so this close would not be the last one: the log and
+            // the shared memory would stay for the fold's close to remove,
+            // which never comes when the program ends first. So the close
+            // waits for that fold (a reader or writer keeps it no longer than
+            // its busy timeout).
+            open_.erase(it);
+            due_.erase(file);
+            folded_.wait(lock, [&] { return folding_ != file; });
+        }
+    }
 
     [[noreturn]] void run()
     {
@@ -92,9 +110,12 @@ private:
             due_.erase(next);
             if (!open_.count(file))
                 continue;
+            folding_ = file;
             lock.unlock();
             const bool done = fold(file);
             lock.lock();
+            folding_.clear();
+            folded_.notify_all();
             // A write meanwhile has set a later time of its own.
             if (!done && open_.count(file) && !due_.count(file))
                 due_[file] = Clock::now() + retryDelay;
@@ -124,8 +145,12 @@ private:
         return rc == SQLITE_OK;
     }
 
+    std::mutex closeMutex_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    // The file whose fold is under way ("" none), and its end.
+    std::string folding_;
+    std::condition_variable folded_;
     std::chrono::milliseconds delay_{2000};
     std::set<sqlite3 *> handles_;
     std::map<std::string, int> open_;
@@ -164,9 +189,9 @@ void opened(sqlite3 *handle)
     sqlite3_wal_hook(handle, onCommit, nullptr);
 }
 
-void closing(sqlite3 *handle)
+void close(sqlite3 *handle)
 {
-    Settler::instance().closing(handle, fileOf(handle));
+    Settler::instance().close(handle, fileOf(handle));
 }
 
 }  // namespace settle

@@ -11,9 +11,13 @@
 
 namespace kz::db::settle {
 
-// Called for each writable connection as it opens and closes: only files
-// this program still has open are folded.
+// Called for each writable connection as it opens: only files this program
+// still has open are folded.
 void opened(sqlite3 *handle);
-void closing(sqlite3 *handle);
+// Closes a connection (any, read-only ones too). The program's closes come
+// one at a time, and its last close of a file waits for a fold of that file
+// under way: that close then removes the log and the shared memory, whatever
+// the moment a program ends.
+void close(sqlite3 *handle);
 
 }  // namespace kz::db::settle

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -30,6 +31,8 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTextLayout>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -127,6 +130,138 @@ void endPresses()
 Reply scripted(Shown::Kind kind, const QString &text, const QString &title = QString())
 {
     return current->take(Shown{kind, text, title});
+}
+
+// --- the open modal windows and the closing of them all ----------------------------
+
+// Every window this file runs modally, in the order opened, with the level
+// of the event loop that runs while it is up.
+struct OpenModal {
+    const QWidget *listed;  // which entry is whose, even once destroyed
+    QPointer<QWidget> window;
+    int level;
+};
+std::vector<OpenModal> openModals;
+
+int loopLevel() { return QThread::currentThread()->loopLevel(); }
+
+// Runs a modal window's loop (or a test's drive function in its place) with
+// the window on the list.
+template <class Run>
+int runListed(QDialog &dialog, Run run)
+{
+    openModals.push_back({&dialog, &dialog, loopLevel() + 1});
+    struct Off {
+        QDialog *d;
+        ~Off()
+        {
+            for (auto it = openModals.rbegin(); it != openModals.rend(); ++it)
+                if (it->listed == d) {
+                    openModals.erase(std::next(it).base());
+                    break;
+                }
+        }
+    } off{&dialog};
+    return run();
+}
+
+int execListed(QDialog &dialog)
+{
+    return runListed(dialog, [&] { return dialog.exec(); });
+}
+
+// Handlers that let events through (pumpEvents) now.
+int pumping = 0;
+
+// closeAllWindows at work: what it calls at the end, and the windows without
+// a loop of their own that have been asked to close.
+bool closing = false;
+std::function<void()> closedAll;
+QList<QPointer<QWidget>> askedToClose;
+// A window that refused its close is asked again from then on.
+QDeadlineTimer retryAt;
+
+// A box's answer while everything closes: its default button, the one a
+// close keeps data with; a box whose default is none of its buttons as its
+// close box answers.
+Answer quietAnswer(Buttons buttons, Answer defaultButton)
+{
+    const auto has = [&](Answer a) {
+        switch (buttons) {
+        case Buttons::Ok:
+            return a == Answer::Ok;
+        case Buttons::OkCancel:
+            return a == Answer::Ok || a == Answer::Cancel;
+        case Buttons::YesNo:
+            return a == Answer::Yes || a == Answer::No;
+        case Buttons::YesNoCancel:
+            return a == Answer::Yes || a == Answer::No || a == Answer::Cancel;
+        }
+        return false;
+    };
+    if (has(defaultButton))
+        return defaultButton;
+    return buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+}
+
+// What is asked while everything closes is not shown; a test's script logs it.
+void noteQuiet(const Shown &shown)
+{
+    if (current)
+        current->note(shown);
+}
+
+void closeStep();
+
+void nextStep(int ms) { QTimer::singleShot(ms, QCoreApplication::instance(), [] { closeStep(); }); }
+
+// One step of closeAllWindows, run from the event loop: the top modal window
+// is closed from its own loop, once nothing above it runs (a handler of it
+// that lets events through, a loop that waits for a thread, or the loop of a
+// window just closed that is still unwinding); then the other windows are
+// closed one by one from the main loop; then the end.
+void closeStep()
+{
+    if (!closing)
+        return;
+    if (!retryAt.hasExpired()) {
+        nextStep(int(retryAt.remainingTime()));
+        return;
+    }
+    const int level = loopLevel();
+    // The next step is due before a close runs: a close may open a window
+    // whose loop must see it.
+    if (!openModals.empty()) {
+        const OpenModal &top = openModals.back();
+        if (pumping > 0 || level != top.level || !top.window || !top.window->isVisible()) {
+            nextStep(pumping > 0 || level > top.level ? 20 : 0);
+            return;
+        }
+        QPointer<QWidget> window = top.window;
+        nextStep(0);
+        window->close();
+        // A window that refuses (a task still runs in it) is asked again.
+        if (window && window->isVisible())
+            retryAt.setRemainingTime(50);
+        return;
+    }
+    if (pumping > 0 || level > 1) {
+        nextStep(20);
+        return;
+    }
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || askedToClose.contains(w))
+            continue;
+        askedToClose.append(w);
+        nextStep(0);
+        w->close();
+        return;
+    }
+    closing = false;
+    askedToClose.clear();
+    const std::function<void()> then = std::exchange(closedAll, {});
+    if (then)
+        then();
 }
 
 // --- the box window ------------------------------------------------------------
@@ -374,9 +509,13 @@ void setAppTitle(const QString &title) { programTitle = title; }
 Answer msgbox(const QString &text, Buttons buttons, const QString &title, Icon icon, Answer defaultButton)
 {
     endPresses();
-    if (current) {
+    if (closing || current) {
         Shown shown{Shown::Kind::Message, text, title};
         shown.defaultButton = defaultButton;
+        if (closing) {
+            noteQuiet(shown);
+            return quietAnswer(buttons, defaultButton);
+        }
         return current->take(shown).answer;
     }
 
@@ -411,10 +550,13 @@ Answer msgbox(const QString &text, Buttons buttons, const QString &title, Icon i
         break;
     }
     fitOnScreen(box, parent);
-    box.exec();
+    execListed(box);
     for (const auto &[button, answer] : made)
         if (box.clicked() == button)
             return answer;
+    // Closed as everything closes: answered as it would have been unasked.
+    if (closing)
+        return quietAnswer(buttons, defaultButton);
     // Closed without a button (Esc, the close box): an OK-only box counts as
     // OK, a question as No.
     return buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
@@ -463,6 +605,10 @@ bool askYesNo(const QString &text, const QString &title, bool defaultYes)
 std::optional<QString> inputbox(const QString &prompt, const QString &title, const QString &initial)
 {
     endPresses();
+    if (closing) {
+        noteQuiet(Shown{Shown::Kind::Input, prompt, title});
+        return std::nullopt;
+    }
     if (current)
         return scripted(Shown::Kind::Input, prompt, title).text;
     QWidget *parent = owner();
@@ -472,7 +618,7 @@ std::optional<QString> inputbox(const QString &prompt, const QString &title, con
     box.addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     edit->setFocus();
     fitOnScreen(box, parent);
-    if (box.exec() != QDialog::Accepted)
+    if (execListed(box) != QDialog::Accepted)
         return std::nullopt;
     return edit->text();
 }
@@ -482,20 +628,33 @@ std::optional<QString> inputbox(const QString &prompt, const QString &title, con
 std::optional<QString> openFile(const QString &title, const QString &filter, const QString &startDir)
 {
     endPresses();
+    if (closing) {
+        noteQuiet(Shown{Shown::Kind::OpenFile, title, QString()});
+        return std::nullopt;
+    }
     if (current)
         return scripted(Shown::Kind::OpenFile, title).text;
-    const QString f = QFileDialog::getOpenFileName(owner(), title, startDir, qtFilter(filter));
-    if (f.isEmpty())
+    QFileDialog dialog(owner(), title, startDir, qtFilter(filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (execListed(dialog) != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty())
         return std::nullopt;
-    return f;
+    return dialog.selectedFiles().value(0);
 }
 
 QStringList openFiles(const QString &title, const QString &filter, const QString &startDir)
 {
     endPresses();
+    if (closing) {
+        noteQuiet(Shown{Shown::Kind::OpenFile, title, QString()});
+        return {};
+    }
     if (current)
         return scripted(Shown::Kind::OpenFile, title).paths;
-    return QFileDialog::getOpenFileNames(owner(), title, startDir, qtFilter(filter));
+    QFileDialog dialog(owner(), title, startDir, qtFilter(filter));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (execListed(dialog) != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 std::optional<QString> saveFile(const QString &title, const QString &filter, const QString &startDir,
@@ -503,6 +662,10 @@ std::optional<QString> saveFile(const QString &title, const QString &filter, con
 {
     endPresses();
     const QString suffix = firstSuffix(filter);
+    if (closing) {
+        noteQuiet(Shown{Shown::Kind::SaveFile, title, QString()});
+        return std::nullopt;
+    }
     if (current) {
         const std::optional<QString> typed = scripted(Shown::Kind::SaveFile, title).text;
         if (!typed || typed->trimmed().isEmpty())
@@ -518,7 +681,7 @@ std::optional<QString> saveFile(const QString &title, const QString &filter, con
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(suffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty())
+    if (execListed(dialog) != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty())
         return std::nullopt;
     return withSuffix(dialog.selectedFiles().value(0), suffix);
 }
@@ -526,12 +689,18 @@ std::optional<QString> saveFile(const QString &title, const QString &filter, con
 std::optional<QString> chooseFolder(const QString &title, const QString &startDir)
 {
     endPresses();
+    if (closing) {
+        noteQuiet(Shown{Shown::Kind::Folder, title, QString()});
+        return std::nullopt;
+    }
     if (current)
         return scripted(Shown::Kind::Folder, title).text;
-    const QString f = QFileDialog::getExistingDirectory(owner(), title, startDir);
-    if (f.isEmpty())
+    QFileDialog dialog(owner(), title, startDir);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (execListed(dialog) != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty())
         return std::nullopt;
-    return f;
+    return dialog.selectedFiles().value(0);
 }
 
 // --- windows, shell, end -----------------------------------------------------
@@ -543,12 +712,34 @@ int showModal(QDialog &dialog)
     if (current) {
         Reply r = scripted(Shown::Kind::Modal, dialog.windowTitle());
         if (r.drive)
-            return r.drive(dialog);
+            return runListed(dialog, [&] { return r.drive(dialog); });
         return r.code;
     }
     dialog.setWindowModality(Qt::ApplicationModal);
-    return dialog.exec();
+    return execListed(dialog);
 }
+
+void pumpEvents(bool userInput)
+{
+    ++pumping;
+    struct Done {
+        ~Done() { --pumping; }
+    } done;
+    QCoreApplication::processEvents(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
+void closeAllWindows(std::function<void()> then)
+{
+    if (closing)
+        return;
+    closing = true;
+    closedAll = std::move(then);
+    askedToClose.clear();
+    retryAt = QDeadlineTimer();
+    nextStep(0);
+}
+
+bool closingAllWindows() { return closing; }
 
 namespace {
 
@@ -909,6 +1100,8 @@ bool Script::saw(const QString &text) const
             return true;
     return false;
 }
+
+void Script::note(const Shown &shown) { log_.push_back(shown); }
 
 void Script::noteMessage(const QString &text)
 {

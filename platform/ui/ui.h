@@ -76,6 +76,24 @@ std::optional<QString> chooseFolder(const QString &title, const QString &startDi
 // ready first (prepareWindow), also under a Script, before the reply's drive
 // function sees it.
 int showModal(QDialog &dialog);
+// Lets events through while a handler works (a busy picture's progress; user
+// input too when userInput). closeAllWindows waits meanwhile: a window is
+// closed only once its handlers are done.
+void pumpEvents(bool userInput);
+
+// Ends the windows as a log-out or shut-down asks: every open window is
+// closed from the top as its close box would close it, a modal one from its
+// own loop once whatever runs above it has unwound, then the others one by
+// one from the main loop, and then is called. A window that refuses its
+// close (a task still runs in it) is asked again until it closes. Meanwhile
+// nothing is asked: each message box and question, also one up already, is
+// answered with its default button (a box whose default is none of its
+// buttons as its close box answers), and each input box and file dialog as
+// cancelled, without being shown (a Script logs them, taking none of its
+// answers). A call while closing does nothing.
+void closeAllWindows(std::function<void()> then);
+bool closingAllWindows();
+
 // Readies a window for the screen: no push button in it is a default or
 // auto-default one unless the window made it the default itself (Enter then
 // fires nothing the window did not ask for), its title bar offers no
@@ -176,6 +194,7 @@ public:
 
     // internal
     Reply take(const Shown &shown);
+    void note(const Shown &shown);  // logged, answered without the queue
     void noteMessage(const QString &text);  // on the last log entry
 
 private:

@@ -6,11 +6,13 @@
 #include "competition/results.h"
 #include "core/entrants.h"
 #include "desktop/globals.h"
+#include "desktop/guard.h"
 #include "desktop/launcher.h"
 #include "desktop/meet.h"
 #include "core/task.h"
 #include "competitionmeet.h"
 #include "holdarrow.h"
+#include "platform/ipc/signals.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 #include "ranking/plugin.h"
@@ -27,9 +29,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using kz::ui::Script;
 
@@ -468,6 +476,52 @@ TEST_F(CompetitionWindow, ClosingTheWindowCommitsTheEditedResult)
         EXPECT_TRUE(stored(round, athleteAt(w, 3)).result.isNull());
         EXPECT_FALSE(w.isVisible());
     }
+}
+
+// A result typed into the box, not yet entered, and a box up over the window
+// when the desktop logs out (TERM, caught as Kavora catches it): the box is
+// answered, the window closes as its close box closes it and stores the
+// result, then the data file is closed and the program ends.
+TEST_F(CompetitionWindow, AnEndSignalStoresTheTypedResultAsClosingTheWindowDoes)
+{
+    const int round = roundOf(sprint);
+    CountedRanking checks;
+    const kz::ipc::EndSignals endSignals([](int) { kz::desktop::endBySignal(); });
+    int ended = -1;
+    kz::desktop::setEndHandler([&](int code) { ended = code; });
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, "初中 男子 100米 决赛");
+    const int athlete = athleteAt(w, 2);
+    // Should the closing never come, what is left open is shut after 20 s:
+    // the test then fails instead of hanging.
+    QDeadlineTimer deadline(20000);
+    QTimer rescue;
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        if (auto *left = qobject_cast<QDialog *>(QApplication::activeModalWidget()); left && deadline.hasExpired())
+            left->reject();
+    });
+    rescue.start(100);
+    QTimer::singleShot(0, &w, [&] {
+        w.MSGrid1_Click(2, 5);
+        w.Text1->setText("10.12");
+        QTimer::singleShot(0, &w, [] { ::raise(SIGTERM); });
+        kz::ui::message("打印机未就绪。");
+    });
+    kz::ui::showModal(w);
+    while (ended < 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    kz::desktop::setEndHandler({});
+    EXPECT_EQ(ended, 0);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(checks.calls, 1);  // the close's own completion check
+    ASSERT_FALSE(Module1::hasDb()) << "the data file is still open";
+    EXPECT_FALSE(QFileInfo::exists(Module1::dbpath + "-wal"));
+    const kz::db::Database file = kz::db::Database::openReadOnly(Module1::dbpath);
+    EXPECT_EQ(file.query("SELECT KZ36 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, round, athlete})
+                  .scalar()
+                  .toInt(),
+              10012);
 }
 
 TEST_F(CompetitionWindow, OnlyDigitsAndAPointReachTheResult)

@@ -21,7 +21,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <latch>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,6 +239,102 @@ TEST(DbSettle, AProgramKilledAtRestLeavesNoLogACopiedFileTakes)
     writeFile(data, cleanBytes);
     Database next = Database::open(data);
     EXPECT_EQ(next.query("SELECT count(*) FROM T").scalar().toInt(), 2);
+}
+
+// The writer of the test below, run as a program of its own: it writes one
+// text of the given length, waits the given time after the write (reading,
+// when asked, as a window would while the fold comes) and ends as a program
+// ends on a signal: its connection closed, then at once.
+TEST(DbSettle, DISABLED_WriterThatEndsAfterAWhile)
+{
+    kz::db::setSettleDelay(std::chrono::milliseconds(100));
+    Database d = Database::open(qEnvironmentVariable("KZ_TEST_WRITER_FILE"));
+    d.exec("INSERT INTO U VALUES(?)", {QString(qEnvironmentVariableIntValue("KZ_TEST_WRITER_BYTES"), 'x')});
+    const bool reading = qEnvironmentVariableIsSet("KZ_TEST_WRITER_READS");
+    if (reading) {
+        d.query("BEGIN");
+        d.query("SELECT count(*) FROM U");
+    }
+    QThread::msleep(qEnvironmentVariableIntValue("KZ_TEST_WRITER_WAIT"));
+    if (reading)
+        d.query("COMMIT");
+    d.close();
+    std::_Exit(0);
+}
+
+// A program whose last connection closes while its log is being folded, at
+// steps of a few milliseconds across the moment the fold begins: after a
+// small write, after a large one, and with the program reading as the fold
+// comes (the fold then waits for the reader). Whatever the moment, nothing
+// is left beside the file, and the file alone holds the write.
+TEST(DbSettle, AProgramEndingWhileTheLogIsFoldedLeavesNothingBesideTheFile)
+{
+    const struct {
+        int bytes;
+        bool reading;
+    } cases[] = {{40, false}, {3'700'000, false}, {40, true}};
+    for (const auto &c : cases) {
+        QStringList left;
+        for (int wait = 85; wait <= 145; wait += 4) {
+            const QString dir = kz::test::freshDir("endfold");
+            const QString data = makeFile(dir);
+            QProcess writer;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("KZ_TEST_WRITER_FILE", data);
+            env.insert("KZ_TEST_WRITER_BYTES", QString::number(c.bytes));
+            env.insert("KZ_TEST_WRITER_WAIT", QString::number(wait));
+            if (c.reading)
+                env.insert("KZ_TEST_WRITER_READS", "1");
+            writer.setProcessEnvironment(env);
+            writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            writer.start(QCoreApplication::applicationFilePath(),
+                         {"--gtest_also_run_disabled_tests", "--gtest_filter=DbSettle.DISABLED_WriterThatEndsAfterAWhile"});
+            ASSERT_TRUE(writer.waitForFinished(60000));
+            ASSERT_EQ(writer.exitStatus(), QProcess::NormalExit);
+            ASSERT_EQ(writer.exitCode(), 0);
+            const QStringList beside = listing(dir).filter(QRegularExpression("-(wal|shm)$"));
+            if (!beside.isEmpty()) {
+                left << QString("%1 ms: %2").arg(wait).arg(beside.join(", "));
+                continue;
+            }
+            EXPECT_EQ(Database::openReadOnly(data).query("SELECT length(c) FROM U").scalar().toInt(), c.bytes)
+                << wait << " ms";
+        }
+        EXPECT_EQ(left, QStringList{}) << c.bytes << " bytes" << (c.reading ? ", reading" : "");
+    }
+}
+
+// Threads that end together (a server's connection threads) close their
+// connections at the same moment: the last close still removes the log and
+// the shared memory.
+TEST(DbSettle, ConnectionsClosedAtOnceLeaveNothingBesideTheFile)
+{
+    const QString dir = kz::test::freshDir("closeall");
+    const QString path = makeFile(dir);
+    QStringList left;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Database> connections;
+        for (int i = 0; i < 4; ++i) {
+            connections.push_back(Database::open(path));
+            connections.back().query("SELECT count(*) FROM T");
+        }
+        std::latch start(4);
+        std::vector<std::thread> threads;
+        for (Database &d : connections)
+            threads.emplace_back([&start, &d] {
+                start.arrive_and_wait();
+                d.close();
+            });
+        for (std::thread &t : threads)
+            t.join();
+        const QStringList beside = listing(dir).filter(QRegularExpression("-(wal|shm)$"));
+        if (!beside.isEmpty()) {
+            left << QString("round %1: %2").arg(round).arg(beside.join(", "));
+            QFile::remove(path + "-wal");
+            QFile::remove(path + "-shm");
+        }
+    }
+    EXPECT_EQ(left, QStringList{});
 }
 
 TEST(DbCheck, TellsNewerDamagedAndForeignFilesApart)

@@ -116,27 +116,85 @@ TEST(ProgramEnd, KavoraClosesTheDataFileOnEachEndSignal)
 
 // Sorvel takes the first free port from 80: in a network of the test's own
 // it takes nothing of the machine's. Needs the right to make one (root).
-TEST(ProgramEnd, SorvelClosesTheDataFileOnEachEndSignal)
+static bool ownNetwork()
 {
-    if (::unshare(CLONE_NEWNET) != 0)
-        GTEST_SKIP() << "no network namespace of our own (needs root)";
-    {
+    static const bool made = [] {
+        if (::unshare(CLONE_NEWNET) != 0)
+            return false;
         const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
         ifreq lo{};
         std::snprintf(lo.ifr_name, sizeof lo.ifr_name, "lo");
-        ASSERT_EQ(::ioctl(fd, SIOCGIFFLAGS, &lo), 0);
-        lo.ifr_flags = short(lo.ifr_flags | IFF_UP);
-        ASSERT_EQ(::ioctl(fd, SIOCSIFFLAGS, &lo), 0);
+        const bool up = ::ioctl(fd, SIOCGIFFLAGS, &lo) == 0 &&
+                        (lo.ifr_flags = short(lo.ifr_flags | IFF_UP), ::ioctl(fd, SIOCSIFFLAGS, &lo) == 0);
         ::close(fd);
-    }
+        return up;
+    }();
+    return made;
+}
+
+// The log-in page: a connection thread opens the data file and keeps it.
+static bool sorvelServes()
+{
+    const std::string page = kz::test::roundTrip(80, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    return page.rfind("HTTP/1.1 200", 0) == 0;
+}
+
+TEST(ProgramEnd, SorvelClosesTheDataFileOnEachEndSignal)
+{
+    if (!ownNetwork())
+        GTEST_SKIP() << "no network namespace of our own (needs root)";
     for (const int sig : endSignals) {
-        // The log-in page: a connection thread opens the data file and keeps it.
-        endBySignal("Sorvel", sig, [] {
-            const std::string page =
-                kz::test::roundTrip(80, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-            return page.rfind("HTTP/1.1 200", 0) == 0;
-        });
+        endBySignal("Sorvel", sig, sorvelServes);
         // A log-out is not the quit button: the server starts again at the next log-in.
         EXPECT_TRUE(QFileInfo::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart/KzWebBm.desktop"));
     }
+}
+
+// Sorvel folds its log into the file 2 s after its own last write, on a
+// connection of its own. Ended by a signal at steps of a few milliseconds
+// across that moment, each time in a fresh folder after a class changed its
+// password, it leaves nothing beside the file, which alone holds the change.
+TEST(ProgramEnd, SorvelEndedAcrossTheFoldOfItsLogLeavesNothingBesideTheFile)
+{
+    if (!ownNetwork())
+        GTEST_SKIP() << "no network namespace of our own (needs root)";
+    const auto post = [](const std::string &path, const std::string &body, const std::string &token) {
+        std::string r = "POST " + path +
+                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+        if (!token.empty())
+            r += "Cookie: session=" + token + "\r\n";
+        return kz::test::roundTrip(80, r + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    };
+    QStringList left;
+    for (int after = 1990; after <= 2050; after += 4) {
+        SCOPED_TRACE(after);
+        const QString dir = programFolder("Sorvel");
+        const QString data = dir + "/KZDT.DAT";
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(dir + "/Sorvel", {});
+        ASSERT_TRUE(p.waitForStarted());
+        ASSERT_TRUE(waitFor(sorvelServes)) << "it never served";
+        // 初一(2) logs in with 3517 and makes it abcd.
+        const std::string login = post("/LOGIN", "D1=1%2C2&TP=3517&PS=1&B1=%CC%E1%BD%BB", {});
+        const auto at = login.find("Set-Cookie:session=");
+        ASSERT_NE(at, std::string::npos) << login.substr(0, 200);
+        const std::string token = login.substr(at + 19, login.find("\r\n", at) - at - 19);
+        const std::string changed = post("/PASS", "pold=3517&pnew1=abcd&pnew2=abcd", token);
+        QElapsedTimer since;
+        since.start();
+        ASSERT_EQ(changed.rfind("HTTP/1.1 200", 0), 0u) << changed.substr(0, 200);
+        while (since.elapsed() < after)
+            QThread::usleep(200);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        ASSERT_TRUE(p.waitForFinished(20000)) << "still running";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        if (besideTheFile(data)) {
+            left << QString::number(after);
+            continue;
+        }
+        const Database file = Database::openReadOnly(data);
+        EXPECT_EQ(file.query("SELECT count(*) FROM DAKZ5 WHERE KZ116 = 'abcd'").scalar().toInt(), 1);
+    }
+    EXPECT_EQ(left, QStringList{}) << "ms after the write that left a log or shared-memory file";
 }

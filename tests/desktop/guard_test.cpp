@@ -1,11 +1,19 @@
 // The edge of a slot: what a handler throws is shown there and never crosses
 // the toolkit's signal frames; "end the program" reaches the end handler.
+#include "desktop/globals.h"
 #include "desktop/guard.h"
 #include "platform/db/db.h"
 #include "platform/ui/ui.h"
+#include "testenv.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -63,4 +71,60 @@ TEST(Guard, TakesTheSignalArgumentsTheHandlerWants)
     EXPECT_EQ(seen, 1);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(kz::desktop::runGuarded([] {}));
+}
+
+namespace {
+
+// A window whose close stores what it holds, as the result window's does.
+class Storing : public QDialog {
+public:
+    explicit Storing(QStringList &events) : events_(events) {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        Module1::db().exec("INSERT INTO T VALUES('关闭时存入')");
+        events_ << "the window closes";
+        QDialog::closeEvent(event);
+    }
+
+private:
+    QStringList &events_;
+};
+
+}  // namespace
+
+// A log-out or shut-down: the open window closes as its close box would
+// (what it stores is stored), then the data file is closed, then the program
+// ends with code 0; nothing is left beside the file.
+TEST(Guard, AnEndSignalClosesTheWindowsThenTheDataFileThenEnds)
+{
+    const QString path = kz::test::freshDir("endsignal") + "/KZDT.DAT";
+    Module1::setDb(kz::db::Database::open(path, true));
+    Module1::db().exec("CREATE TABLE T(a TEXT)");
+    QStringList events;
+    bool ended = false;
+    kz::desktop::setEndHandler([&](int code) {
+        events << QString("end %1, data file %2").arg(code).arg(Module1::hasDb() ? "open" : "closed");
+        ended = true;
+    });
+    Storing window(events);
+    // Should the closing never come, what is left open is shut after 20 s:
+    // the test then fails instead of hanging.
+    QDeadlineTimer deadline(20000);
+    QTimer rescue;
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        if (auto *left = qobject_cast<QDialog *>(QApplication::activeModalWidget()); left && deadline.hasExpired())
+            left->reject();
+    });
+    rescue.start(100);
+    QTimer::singleShot(0, &window, [] { kz::desktop::endBySignal(); });
+    kz::ui::showModal(window);
+    while (!ended && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    kz::desktop::setEndHandler({});
+    EXPECT_EQ(events, QStringList({"the window closes", "end 0, data file closed"}));
+    EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+    EXPECT_FALSE(QFileInfo::exists(path + "-shm"));
+    EXPECT_EQ(kz::db::Database::openReadOnly(path).query("SELECT a FROM T").scalar().toText(), "关闭时存入");
 }

@@ -4,12 +4,19 @@
 
 #include "testenv.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kz::ui;
 
@@ -203,4 +210,136 @@ TEST_F(Desktop, WebAddressesAlsoGoToTheUsersBrowser)
     write("bin/x-www-browser", "#!/bin/sh\n");
     QFile::setPermissions(root + "/bin/x-www-browser", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(canOpen("http://example.com/"));
+}
+
+// --- closing every window, as a log-out asks -------------------------------------
+
+namespace {
+
+// Turns the event loop until done() or 10 s have passed.
+bool turnUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// A window that writes down what its close does: it may refuse while told
+// to, ask a question, and open another window.
+class Recorded : public QDialog {
+public:
+    Recorded(const QString &name, QStringList &events) : name_(name), events_(events) {}
+    int refusals = 0;             // closes refused before one is taken
+    QString question;             // asked as it closes (Yes by default)
+    std::function<void()> onClose;  // runs as it closes
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (refusals > 0) {
+            --refusals;
+            events_ << name_ + " refuses";
+            event->ignore();
+            return;
+        }
+        if (!question.isEmpty())
+            events_ << name_ + (askYesNo(question) ? " yes" : " no");
+        if (onClose)
+            onClose();
+        events_ << name_ + " closes";
+        QDialog::closeEvent(event);
+    }
+
+private:
+    QString name_;
+    QStringList &events_;
+};
+
+}  // namespace
+
+TEST(UiClosing, WhatIsAskedMeanwhileIsAnsweredWithItsDefaultUnshown)
+{
+    Script s;  // no answer queued: none may be taken
+    bool ended = false;
+    closeAllWindows([&] { ended = true; });
+    ASSERT_TRUE(closingAllWindows());
+    const struct {
+        Buttons buttons;
+        Answer defaultButton;
+        Answer expected;
+    } cases[] = {
+        {Buttons::Ok, Answer::Ok, Answer::Ok},
+        {Buttons::OkCancel, Answer::Ok, Answer::Ok},
+        {Buttons::OkCancel, Answer::Cancel, Answer::Cancel},
+        {Buttons::YesNo, Answer::Yes, Answer::Yes},
+        {Buttons::YesNo, Answer::No, Answer::No},
+        {Buttons::YesNoCancel, Answer::No, Answer::No},
+        {Buttons::YesNoCancel, Answer::Cancel, Answer::Cancel},
+        // A default that is none of its buttons: as its close box answers.
+        {Buttons::YesNo, Answer::Ok, Answer::No},
+        {Buttons::YesNoCancel, Answer::Ok, Answer::Cancel},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(msgbox("选择", c.buttons, QString(), Icon::Question, c.defaultButton), c.expected)
+            << static_cast<int>(c.buttons) << " " << static_cast<int>(c.defaultButton);
+    EXPECT_TRUE(askYesNo("保存修改吗？"));
+    EXPECT_FALSE(askYesNo("删除全部运动员吗？", QString(), false));
+    EXPECT_EQ(inputbox("运动员号码"), std::nullopt);
+    EXPECT_EQ(openFile("打开", "数据备份文件|*.kzbk"), std::nullopt);
+    EXPECT_EQ(openFiles("打开", "Word文档|*.docx"), QStringList{});
+    EXPECT_EQ(saveFile("保存", "数据备份文件|*.kzbk"), std::nullopt);
+    EXPECT_EQ(chooseFolder("文件夹"), std::nullopt);
+    EXPECT_EQ(s.log().size(), std::size(cases) + 7);
+    EXPECT_TRUE(s.saw("保存修改吗？"));
+    EXPECT_TRUE(s.saw("运动员号码"));
+    // No window is open: the end comes with the next turn of the loop, and
+    // boxes are asked again after it.
+    EXPECT_FALSE(ended);
+    ASSERT_TRUE(turnUntil([&] { return ended; }));
+    EXPECT_FALSE(closingAllWindows());
+    s << reply(Answer::No);
+    EXPECT_FALSE(askYesNo("保存修改吗？"));
+    EXPECT_EQ(s.pending(), 0u);
+}
+
+// 甲 is open, 乙 over it, a question box over 乙 when the closing begins.
+// Each closes from its own loop once what runs above it is done: the box
+// is answered with its default, the handler of 乙 that asked finishes (also
+// while it lets events through), 乙's close asks (answered) and opens 丙,
+// which closes as well; 甲 refuses twice and is asked again; then the end.
+TEST(UiClosing, OpenWindowsCloseFromTheTopEachOnceWhatRunsAboveItIsDone)
+{
+    QStringList events;
+    Recorded a("甲", events), b("乙", events), c("丙", events);
+    a.refusals = 2;
+    b.question = "保存修改吗？";
+    b.onClose = [&] { events << QString("丙 returned %1").arg(showModal(c)); };
+    bool ended = false;
+    QTimer::singleShot(0, &a, [&] {
+        QTimer::singleShot(0, &b, [&] {
+            // The log-out comes while the box is up.
+            QTimer::singleShot(0, &b, [&] {
+                closeAllWindows([&] {
+                    events << "end";
+                    ended = true;
+                });
+            });
+            const Answer answer = msgbox("成绩已改，存入吗？", Buttons::YesNo, QString(), Icon::Question, Answer::Yes);
+            events << QString("box %1").arg(answer == Answer::Yes ? "yes" : "no");
+            // The handler goes on, letting events through: 乙 stays open.
+            for (int i = 0; i < 3; ++i) {
+                QThread::msleep(30);
+                pumpEvents(false);
+                events << QString("乙 %1").arg(b.isVisible() ? "open" : "closed");
+            }
+        });
+        events << QString("乙 returned %1").arg(showModal(b));
+    });
+    events << QString("甲 returned %1").arg(showModal(a));
+    ASSERT_TRUE(turnUntil([&] { return ended; })) << events.join(" / ").toStdString();
+    EXPECT_EQ(events, QStringList({"box yes", "乙 open", "乙 open", "乙 open", "乙 yes", "丙 closes",
+                                   "丙 returned 0", "乙 closes", "乙 returned 0", "甲 refuses", "甲 refuses",
+                                   "甲 closes", "甲 returned 0", "end"}));
 }
