@@ -19,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -130,7 +131,7 @@ bool numberScheduleDraw(Day &day)
     auto &d = day.d;
     const int meet = day.meet;
     const Snapshot before = snapshot(d, meet);
-    QElapsedTimer timer;
+    Span timer;
 
     // Numbering by task 5's own code: the full numbering from 1 in the width
     // the settings give (it asks only about athletes past a class limit).
@@ -139,7 +140,7 @@ bool numberScheduleDraw(Day &day)
     // The plan as the task makes it, for the athletes past a class limit;
     // the check's, so outside the timing.
     const auto plan = kz::registration::planFullNumbering(d, meet, 1, digits);
-    timer.start();
+    timer.restart();
     std::optional<kz::registration::RangeNumbering> ranges;
     std::optional<kz::task::NumberingOutput> numbered;
     {
@@ -150,7 +151,7 @@ bool numberScheduleDraw(Day &day)
             plant(day, day.options.plant);
         day.check(QStringLiteral("numbering"), QStringLiteral("the numbering asks nothing"), script.messages());
     }
-    day.timed("number every athlete", kz::bench::msSince(timer), 1000);
+    day.timed("number every athlete", timer, 1000);
     {
         const QString step = QStringLiteral("numbering");
         QStringList surplus;
@@ -210,7 +211,7 @@ bool numberScheduleDraw(Day &day)
             }
         command.commit();
     }
-    day.timed("place every round in the schedule", kz::bench::msSince(timer), 2000);
+    day.timed("place every round in the schedule", timer, 2000);
     if (plantStep(day.options.plant) == QLatin1String("schedule"))
         plant(day, day.options.plant);
     {
@@ -233,7 +234,10 @@ bool numberScheduleDraw(Day &day)
     timer.restart();
     kz::task::QuietContext context;
     const auto report = kz::schedule::drawHeats(d, meet, context);
-    day.timed("draw heats and lanes", kz::bench::msSince(timer), 2000);
+    day.timed("draw heats and lanes", timer, 2000);
+    // The numbering and the schedule store in one transaction each, the
+    // draw in one a round.
+    day.syncsNeeded += 2 + report.drawn;
     if (plantStep(day.options.plant) == QLatin1String("draw"))
         plant(day, day.options.plant);
     {
@@ -287,24 +291,47 @@ bool numberScheduleDraw(Day &day)
 
 }  // namespace
 
-void Day::timed(const QString &what, double ms, double limitMs)
+void Day::timed(const QString &what, const Span &span, double limitMs, long long syncsNeeded)
 {
-    kz::bench::report(qPrintable(what), {ms}, limitMs);
-    if (ms >= limitMs)
+    const double all = kz::bench::msSince(span.timer);
+    const syncs::Tally waited = syncs::now() - span.at;
+    const double beyond = std::max(0.0, all - waited.waitedMs);
+    kz::bench::report(qPrintable(what), {beyond}, limitMs);
+    const long long bound = syncsNeeded + syncsNeeded / 20 + 20 + 3 * waited.ofDataFile;
+    std::printf("  %lld syncs (%lld of the data file itself%s), %.2f ms waited in them, %.2f ms in all\n", waited.syncs, waited.ofDataFile,
+                syncsNeeded >= 0 ? qPrintable(QStringLiteral("; bound %1, %2 needed").arg(bound).arg(syncsNeeded)) : "", waited.waitedMs, all);
+    if (beyond >= limitMs)
         failures.push_back({QStringLiteral("timing"), QStringLiteral("%1 within its limit").arg(what),
-                            {QStringLiteral("%1 ms, limit %2 ms").arg(ms, 0, 'f', 2).arg(limitMs, 0, 'f', 0)}});
+                            {QStringLiteral("%1 ms beyond %2 syncs (%3 ms in all), limit %4 ms")
+                                 .arg(beyond, 0, 'f', 2)
+                                 .arg(waited.syncs)
+                                 .arg(all, 0, 'f', 2)
+                                 .arg(limitMs, 0, 'f', 0)}});
+    if (syncsNeeded >= 0 && waited.syncs > bound)
+        failures.push_back({QStringLiteral("timing"), QStringLiteral("%1: its syncs within their bound").arg(what),
+                            {QStringLiteral("%1 syncs (%2 of the data file itself), bound %3 for %4 needed")
+                                 .arg(waited.syncs)
+                                 .arg(waited.ofDataFile)
+                                 .arg(bound)
+                                 .arg(syncsNeeded)}});
 }
 
 bool run(Day &day)
 {
-    QElapsedTimer whole;
-    whole.start();
-    QElapsedTimer timer;
-    timer.start();
+    // The disk's sync time where the data file lies, before anything waits
+    // for it: what the syncs of each step are waited for against.
+    syncs::watch(day.dataFile);
+    const std::vector<double> syncTimes = syncs::measure(QFileInfo(day.dataFile).absolutePath(), 20);
+    if (!syncTimes.empty())
+        std::printf("a sync of the data file's disk: median %.2f ms, worst %.2f ms (of %zu)\n", kz::bench::median(syncTimes),
+                    *std::max_element(syncTimes.begin(), syncTimes.end()), syncTimes.size());
+    Span whole;
+    Span timer;
     day.step = QStringLiteral("the meet through the wizard's store");
+    day.syncsNeeded = 0;
     if (!createMeet(day))
         return false;
-    day.timed("1. the meet through the wizard's store", kz::bench::msSince(timer), 2000);
+    day.timed("1. the meet through the wizard's store", timer, 2000, day.syncsNeeded);
     // A fault planted in the meet, the schedule or the draw has been held
     // against that step's checks.
     if (plantStep(day.options.plant) == QLatin1String("meet"))
@@ -312,18 +339,20 @@ bool run(Day &day)
 
     timer.restart();
     day.step = QStringLiteral("registration over the web");
+    day.syncsNeeded = 0;
     if (!registerAthletes(day))
         return false;
-    day.timed("2. registration: teachers over HTTP with the desktop alongside", kz::bench::msSince(timer), 30000);
+    day.timed("2. registration: teachers over HTTP with the desktop alongside", timer, 30000, day.syncsNeeded);
     // A fault planted in the registration has been held against its checks.
     if (plantStep(day.options.plant) == QLatin1String("registration"))
         return false;
 
     timer.restart();
     day.step = QStringLiteral("numbering, schedule and draw");
+    day.syncsNeeded = 0;
     if (!numberScheduleDraw(day))
         return false;
-    day.timed("3. numbering, schedule and draw", kz::bench::msSince(timer), 5000);
+    day.timed("3. numbering, schedule and draw", timer, 5000, day.syncsNeeded);
     if (plantStep(day.options.plant) == QLatin1String("schedule") || plantStep(day.options.plant) == QLatin1String("draw"))
         return false;
 
@@ -331,9 +360,10 @@ bool run(Day &day)
     typeOldRecords(day);
     day.recordsBefore = reckon::readRecords(day.d);
     timer.restart();
+    day.syncsNeeded = 0;
     if (!enterResults(day))
         return false;
-    day.timed("4. every result typed, ranked, finals built, combined events scored", kz::bench::msSince(timer), 20000);
+    day.timed("4. every result typed, ranked, finals built, combined events scored", timer, 20000, day.syncsNeeded);
     if (!day.options.plant.isEmpty() && plantStep(day.options.plant) == QLatin1String("results")) {
         if (plant(day, day.options.plant)) {
             checkRanking(day);
@@ -345,22 +375,22 @@ bool run(Day &day)
 
     timer.restart();
     day.step = QStringLiteral("documents");
+    day.syncsNeeded = 0;
     {
         QTemporaryDir folder(QDir::homePath() + QStringLiteral("/meetday-XXXXXX"));
         folder.setAutoRemove(!day.options.keep);
         writeDocuments(day, folder.path());
     }
-    day.timed("5. every document written and read back", kz::bench::msSince(timer), 20000);
+    day.timed("5. every document written and read back", timer, 20000, day.syncsNeeded);
 
-    const double all = kz::bench::msSince(whole);
-    day.timed("the whole day, printing aside", all, 60000);
+    day.timed("the whole day, printing aside", whole, 60000);
 
     if (day.options.print && day.options.plant.isEmpty()) {
         timer.restart();
         day.step = QStringLiteral("printing");
         if (!printJobs(day, QDir::homePath() + QStringLiteral("/print")))
             return false;
-        day.timed("6. print jobs of one round of every kind, to paper", kz::bench::msSince(timer), 600000);
+        day.timed("6. print jobs of one round of every kind, to paper", timer, 600000);
     }
     return true;
 }

@@ -54,12 +54,12 @@ QString runTask(Day &day, const QString &step, const char *what, Run &&run)
 {
     kz::ui::Script script;
     script << kz::ui::shell();  // the saved document is opened: answered
-    QElapsedTimer timer;
-    timer.start();
+    const Span timer;
     const kz::task::DocumentOutput answer = run();
     kz::schedule::showDocument(answer);
     const QString path = answer.path;
-    day.timed(QString::fromUtf8(what), kz::bench::msSince(timer), 10000);
+    day.timed(QString::fromUtf8(what), timer, 10000);
+    ++day.syncsNeeded;  // the document saved
     QStringList said = script.messages();
     if (path.isEmpty())
         said.prepend(QStringLiteral("nothing saved"));
@@ -192,10 +192,10 @@ void writeDocuments(Day &day, const QString &folder)
     {
         const QString path = folder + QStringLiteral("/records.docx");
         kz::task::QuietContext context;
-        QElapsedTimer timer;
-        timer.start();
+        const Span timer;
         const auto written = kz::records::writeExchangeTable(d, path, context);
-        day.timed(QStringLiteral("records exchange table"), kz::bench::msSince(timer), 10000);
+        day.timed(QStringLiteral("records exchange table"), timer, 10000);
+        ++day.syncsNeeded;
         QStringList rows;
         if (!written.saved)
             rows << QStringLiteral("not saved: ") + written.problem;
@@ -217,10 +217,10 @@ void writeDocuments(Day &day, const QString &folder)
         QDir().mkpath(forms);
         Asked asked;
         kz::task::QuietContext context;
-        QElapsedTimer timer;
-        timer.start();
+        const Span timer;
         kz::imports::makedocbm(d, meet, QStringLiteral("校田径运动会"), forms, context, asked.asker());
-        day.timed(QStringLiteral("registration forms of every class"), kz::bench::msSince(timer), 20000);
+        day.timed(QStringLiteral("registration forms of every class"), timer, 20000);
+        day.syncsNeeded += QDir(forms).entryList(QDir::Files).size();
         QStringList rows = asked.told + asked.questions;
         std::map<std::pair<QString, int>, std::pair<qint64, qint64>> limits;  // group, sex → per class, per athlete
         for (const auto g : d.query("SELECT KZ96, KZ105, KZ106, KZ102 FROM DAKZ6 WHERE KZ99 = ?", {meet}))

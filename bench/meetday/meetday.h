@@ -2,11 +2,13 @@
 // The steps of the meet day and what they share.
 
 #include "reckoning.h"
+#include "syncs.h"
 
 #include "core/asker.h"
 #include "platform/db/db.h"
 #include "wizard/createmeet.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +52,18 @@ Command readCommand(int argc, const char *const *argv);
 // How to run the day: the options and the faults --plant knows.
 QString usage();
 
+// A stretch of the day: its time, and the syncs waited for in it.
+struct Span {
+    QElapsedTimer timer;
+    syncs::Tally at;
+    Span() { restart(); }
+    void restart()
+    {
+        timer.start();
+        at = syncs::now();
+    }
+};
+
 // A check that broke: the step, the check, the rows that broke it.
 struct Failure {
     QString step;
@@ -73,10 +87,23 @@ struct Day {
     wizard::MeetPlan plan;
     // The step under way: what a failure thrown out of it is told under.
     QString step;
+    // The syncs the step's work needs, as it counts them: one for each
+    // transaction it stores (an athlete, an entry clicked in, a round drawn,
+    // a result, a round ranked) and for each document written.
+    long long syncsNeeded = 0;
+    // Faults planted so far (one planted at every stored result is told once).
+    int planted = 0;
 
-    // Prints a figure of the day in the benchmark form. A figure past its
-    // limit fails the day: every limit printed is one the day holds.
-    void timed(const QString &what, double ms, double limitMs);
+    // Prints a figure of the day in the benchmark form, the span's time
+    // beyond the syncs waited for in it, then those syncs and the time in
+    // all. A figure past its limit fails the day: every limit printed is one
+    // the day holds. Given the syncs its work needs, more syncs than their
+    // bound fail it too: those needed, room for the few it makes beside the
+    // work it counts (20, and 1 in 20), and three for each sync of the data file
+    // itself (SQLite folding the log into the file: the log synced before,
+    // the file, the log's header when it starts again), whose number is
+    // SQLite's and the machine's to choose.
+    void timed(const QString &what, const Span &span, double limitMs, long long syncsNeeded = -1);
 
     // Records a failure when rows is not empty; whether it held.
     bool check(const QString &step, const QString &what, const QStringList &rows)
@@ -114,7 +141,8 @@ void writeDocuments(Day &day, const QString &folder);
 bool printJobs(Day &day, const QString &workFolder);
 // plants.cpp: the faults --plant knows; where each is planted: "results",
 // a step of the day ("meet", "registration", "numbering", "schedule",
-// "draw"), or the document after whose writing it goes in; and planting one
+// "draw"), "each result" (after every result stored), or the document after
+// whose writing it goes in; and planting one
 // (false when it could not be planted, with the failure recorded). A fault
 // of a written document is planted in that document, at `document`.
 QStringList plantKinds();

@@ -6,7 +6,8 @@
 // step's checks run, nothing after them); some once a document is written,
 // before it is read back (one in the document itself); and two during the
 // numbering, after which the day runs on: one holds up the timed step, one
-// changes what the day then scores by.
+// changes what the day then scores by; and two at every stored result, after
+// which the day runs on too: one makes a sync more, one works longer.
 #include "meetday.h"
 #include "reckoning.h"
 
@@ -628,6 +629,27 @@ QString slowNumbering(kz::db::Database &, int)
     return QStringLiteral("the numbering held up 1000 ms");
 }
 
+// A store that syncs twice: after every stored result a row of the meet is
+// changed and changed back in a transaction of its own (SQLite writes
+// nothing for a row written unchanged). The results' syncs must pass their
+// bound, whatever the disk's speed.
+QString syncedTwice(kz::db::Database &d, int meet)
+{
+    const auto row = d.query("SELECT min(rowid) FROM DAKZ4 WHERE KZ35 = ?", {meet}).scalar().toInt();
+    d.exec("UPDATE DAKZ4 SET KZ35 = KZ35 + 1000000 WHERE rowid = ?", {row});
+    d.exec("UPDATE DAKZ4 SET KZ35 = KZ35 - 1000000 WHERE rowid = ?", {row});
+    return QStringLiteral("a row of the meet written again after every stored result");
+}
+
+// A store that works longer: every stored result held up 25 ms. The time
+// beyond the results' syncs must pass its limit, however slow the disk's
+// syncs make the step.
+QString slowStore(kz::db::Database &, int)
+{
+    QThread::msleep(25);
+    return QStringLiteral("every stored result held up 25 ms");
+}
+
 // A fault: how to plant it, and where (see plantStep); a fault of a written
 // document is planted in its file.
 struct Plant {
@@ -649,6 +671,8 @@ const std::map<QString, Plant> &plants()
         {QStringLiteral("swapped-names"), {swappedNames, "check-in sheets"}},
         {QStringLiteral("changed-result"), {changedResult, "single-event results"}},
         {QStringLiteral("slow-numbering"), {slowNumbering, "numbering"}},
+        {QStringLiteral("synced-twice"), {syncedTwice, "each result"}},
+        {QStringLiteral("slow-store"), {slowStore, "each result"}},
         {QStringLiteral("false-record"), {falseRecord}},
         {QStringLiteral("unmarked-record"), {unmarkedRecord}},
         {QStringLiteral("runner-up-record"), {runnerUpRecord}},
@@ -698,7 +722,9 @@ bool plant(Day &day, const QString &kind, const QString &document)
         return day.check(QStringLiteral("planting"), QStringLiteral("the fault is planted"),
                          {QStringLiteral("%1: nothing in the day to plant it in").arg(kind)});
     transaction.commit();
-    std::printf("  planted %s: %s\n", qPrintable(kind), qPrintable(done));
+    // One planted at every stored result is told once.
+    if (day.planted++ == 0)
+        std::printf("  planted %s: %s\n", qPrintable(kind), qPrintable(done));
     return true;
 }
 

@@ -88,8 +88,7 @@ public:
     std::optional<std::vector<Printed>> press(const Item &item, const QString &what,
                                               const std::function<void(cjinput &)> &click, int count)
     {
-        QElapsedTimer timer;
-        timer.start();
+        const Span timer;
         const QSet<QString> before = queue_.pdfs();
         kz::ui::Script script;
         cjinput w;
@@ -134,7 +133,7 @@ public:
                 rows << QStringLiteral("%1: document %2 has %3 pages, the printer wrote %4").arg(item.text).arg(k + 1).arg(got).arg(pages[std::size_t(k)]);
         }
         day_.check(step, what + QStringLiteral(": every page on paper"), rows);
-        day_.timed(QStringLiteral("  %1 (%2)").arg(what, item.text), double(timer.elapsed()), 180000);
+        day_.timed(QStringLiteral("  %1 (%2)").arg(what, item.text), timer, 180000);
         return printed;
     }
 

@@ -409,6 +409,11 @@ bool webRegistration(Day &day)
         refused += o.refused;
         stored += o.athletes.size();
     }
+    // A form the web stores in one transaction with its entries; the desktop
+    // stores an athlete, then each entry clicked in.
+    day.syncsNeeded += qint64(stored);
+    for (const auto &[id, told] : outcomes.back().athletes)
+        day.syncsNeeded += qint64(told.events.size());
     day.check(step, QStringLiteral("every teacher and the desktop were answered as expected"), problems);
     day.check(step, QStringLiteral("what each writer was told stored is there once, nothing else"),
               compare(day.d, day.meet, outcomes));

@@ -294,6 +294,8 @@ bool enterResults(Day &day)
                     textRows << QStringLiteral("round %1 athlete %2: not stored").arg(round).arg(athlete);
                     continue;
                 }
+                if (plantStep(day.options.plant) == QLatin1String("each result"))
+                    plant(day, day.options.plant);
                 // What was typed goes for the athlete and, in a team event, the
                 // team mates in his lane as the draw left them.
                 day.typed[{round, athlete}] = entered;
@@ -319,6 +321,10 @@ bool enterResults(Day &day)
         m = m.section(QLatin1Char('\n'), 0, 0);
     ui.messages.removeDuplicates();
     day.check(step, QStringLiteral("the ranking said nothing unexpected"), ui.messages);
+    // A result or a mark is stored in a transaction of its own; a round
+    // complete is ranked, its final built or its combined event scored, in
+    // one.
+    day.syncsNeeded += typed + marked + d.query("SELECT count(*) FROM DAKZ1 WHERE KZ72 = ?", {meet}).scalar().toInt();
     std::printf("  %d results typed (units:", typed);
     for (const auto &[unit, n] : units)
         std::printf(" %s %d rounds", qPrintable(unit), n);

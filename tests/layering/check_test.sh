@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
 # The layering check must pass on a tree that points down and fail, naming
 # the wrong-way dependency, on each way of pointing the wrong way, whichever
-# generator CMake used: every case runs once with Ninja and once with Unix
-# Makefiles. Each case is a small CMake project in a temporary folder, with a
-# copy of the layer list and the real scripts/layers.cmake: the good tree,
-# built, then changed by the case and built again.
+# generator CMake used. Each case is a small CMake project in a temporary
+# folder, with a copy of the layer list and the real scripts/layers.cmake:
+# the good tree, built, then changed by the case and built again.
+# Every case runs with Ninja. The generator changes only where the check
+# reads the includes from (Ninja's log or the compiler's files beside the
+# objects), so with Unix Makefiles, whose every build costs seconds of make
+# and CMake runs, the cases an include decides run, and the passing trees.
+# A build is what takes the time, so cases an include decides share one
+# tree, built and checked once, where their texts cannot be mistaken for one
+# another (see groups below); every other case has a tree of its own.
 #   check_test.sh SCRIPTS_DIR [CASE_NAME_PATTERN]
-# KZ_LAYERING_JOBS sets how many cases run side by side.
+# KZ_LAYERING_JOBS sets how many trees of each generator are built side by
+# side (1).
 set -uo pipefail
 scripts=$(cd "${1:?usage: check_test.sh SCRIPTS_DIR}" && pwd)
 only=${2:-}
 check=$scripts/check-layers.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cores=$(nproc 2>/dev/null || echo 2)
-jobs=${KZ_LAYERING_JOBS:-$((cores < 3 ? cores : 3))}
+# Each generator's trees are built one after another, beside the other
+# generator's: a slot more builds the good tree once more, which costs more
+# than it spares on a busy machine.
+jobs=${KZ_LAYERING_JOBS:-1}
 
 # The known-good tree in the current folder. Lines that use the desktop layer
 # end in "// desktop" or "# desktop", so a case can take the layer out.
@@ -283,13 +292,19 @@ case_ "a data-free name that is no target" fail "KZ_DATA_FREE names Helper.dat, 
   'sed -i "s/^set(KZ_DATA_FREE /&Helper.dat /" CMakeLists.txt'
 
 generators=(Ninja "Unix Makefiles")
+# Each case's text, looked up often.
+needles=()
+for i in "${!cases[@]}"; do
+  IFS=$'\x1f' read -r -d '' _ _ needle _ <<<"${cases[$i]}"
+  needles[i]=$needle
+done
 
 # A slot builds the good tree once, with one generator, at a fixed path and
-# keeps a copy; each of its cases starts from that copy (times kept, so the
-# build redoes only what the case changed), changes the tree, builds it again
-# and checks it.
-run_slot() {  # run_slot GENERATOR_INDEX SLOT CASE_INDEX...: runs the cases given to the slot
-  local g=$1 slot=$work/g$1-slot$2 i
+# keeps a copy; each of its items (one case, or cases sharing a tree) starts
+# from that copy (times kept, so the build redoes only what the item
+# changed), changes the tree, builds it again and checks it.
+run_slot() {  # run_slot GENERATOR_INDEX SLOT ITEM...: runs the items given to the slot; an item is CASE_INDEX[,CASE_INDEX...]
+  local g=$1 slot=$work/g$1-slot$2 item i
   mkdir -p "$slot/run/src" "$slot/run/build/CMakeFiles"
   # The compiler was found once, by the generator's seed project: its cache
   # and findings, moved to this slot's folders, spare the slot that search.
@@ -297,38 +312,107 @@ run_slot() {  # run_slot GENERATOR_INDEX SLOT CASE_INDEX...: runs the cases give
   sed "s|$work/seed$g/|$slot/run/|g" "$work/seed$g/build/CMakeCache.txt" > "$slot/run/build/CMakeCache.txt"
   if ! { (cd "$slot/run/src" && tree) && cmake -S "$slot/run/src" -B "$slot/run/build" -G "${generators[g]}" &&
          cmake --build "$slot/run/build" -j2; } > "$slot/log" 2>&1; then
-    for i in "${@:3}"; do
-      { echo "FAILED: ${cases[$i]%%$'\x1f'*} [${generators[g]}]: the good tree did not build"; tail -20 "$slot/log"; } > "$work/result$g-$i"
+    for item in "${@:3}"; do
+      for i in ${item//,/ }; do
+        { echo "FAILED: ${cases[$i]%%$'\x1f'*} [${generators[g]}]: the good tree did not build"; tail -20 "$slot/log"; } > "$work/result$g-$i"
+      done
     done
     return
   fi
   cp -a "$slot/run" "$slot/good"
-  for i in "${@:3}"; do
+  for item in "${@:3}"; do
     rm -rf "$slot/run" && cp -a "$slot/good" "$slot/run"
-    run_case "$g" "$i" "$slot/run" > "$work/result$g-$i"
+    run_item "$g" "$item" "$slot/run"
   done
 }
 
-run_case() {  # run_case GENERATOR_INDEX CASE_INDEX DIR: changes, builds and checks the tree in DIR
-  local name expect needle change args dir=$3 got
-  IFS=$'\x1f' read -r -d '' name expect needle change args <<<"${cases[$2]}"
-  name="$name [${generators[$1]}]"
-  if ! (cd "$dir/src" && eval "$change") > "$dir/log" 2>&1; then
-    echo "FAILED: $name: the case's changes did not apply"; cat "$dir/log"; return
-  fi
+run_item() {  # run_item GENERATOR_INDEX CASE_INDEX[,CASE_INDEX...] DIR: changes, builds and checks the tree in DIR, a result per case
+  local g=$1 dir=$3 i j name expect needle change args all=() got other line
+  local -a members lines
+  IFS=, read -ra members <<<"$2"
+  for i in "${members[@]}"; do
+    IFS=$'\x1f' read -r -d '' name expect needle change args <<<"${cases[$i]}"
+    all+=("$name")
+    if ! (cd "$dir/src" && eval "$change") >> "$dir/log" 2>&1; then
+      for j in "${members[@]}"; do
+        { echo "FAILED: ${cases[$j]%%$'\x1f'*} [${generators[g]}]: the changes of its tree did not apply ($name)"; cat "$dir/log"; } > "$work/result$g-$j"
+      done
+      return
+    fi
+  done
+  # (Only a case of its own tree gives CMake arguments; the good tree
+  # unchanged is built already.)
   # shellcheck disable=SC2086
-  if ! { { [[ -z ${args//[[:space:]]/} ]] || cmake $args "$dir/build"; } && cmake --build "$dir/build" -j2; } >> "$dir/log" 2>&1; then
-    echo "FAILED: $name: the fake tree did not build"; tail -20 "$dir/log"; return
+  if [[ -n ${change//[[:space:]]/}${args//[[:space:]]/} ]] &&
+     ! { { [[ -z ${args//[[:space:]]/} ]] || cmake $args "$dir/build"; } && cmake --build "$dir/build" -j2; } >> "$dir/log" 2>&1; then
+    for i in "${members[@]}"; do
+      { echo "FAILED: ${cases[$i]%%$'\x1f'*} [${generators[g]}]: the fake tree did not build$( ((${#members[@]} > 1)) && printf ' (shared by: %s)' "$(IFS=';'; echo "${all[*]}")")"
+        tail -20 "$dir/log"; } > "$work/result$g-$i"
+    done
+    return
   fi
   bash "$check" "$dir/build" "$dir/src" > "$dir/out" 2>&1
   case $? in 0) got=pass ;; 1) got=fail ;; *) got=error ;; esac
-  if [[ $got != "$expect" ]]; then
-    echo "FAILED: $name: expected $expect, got $got"; cat "$dir/out"
-  elif [[ $expect == fail ]] && ! grep -qF -- "$needle" "$dir/out"; then
-    echo "FAILED: $name: the failure does not say: $needle"; cat "$dir/out"
-  else
-    echo "ok: $name"
-  fi
+  mapfile -t lines < "$dir/out"
+  for i in "${members[@]}"; do
+    IFS=$'\x1f' read -r -d '' name expect needle change args <<<"${cases[$i]}"
+    name="$name [${generators[g]}]"
+    # In a shared tree a line holding two cases' texts could stand for
+    # either: each case's text must be found on a line of its own.
+    other=''
+    if ((${#members[@]} > 1)) && [[ -n $needle ]]; then
+      for line in "${lines[@]}"; do
+        [[ $line == *"$needle"* ]] || continue
+        for j in "${members[@]}"; do
+          if ((j != i)) && [[ $line == *"${needles[j]}"* ]]; then
+            other=${cases[$j]%%$'\x1f'*}
+            break 2
+          fi
+        done
+      done
+    fi
+    if [[ -n $other ]]; then
+      echo "FAILED: $name: in its shared tree a line says its text and that of \"$other\""; cat "$dir/out"
+    elif [[ $got != "$expect" ]]; then
+      echo "FAILED: $name: expected $expect, got $got"; cat "$dir/out"
+    elif [[ $expect == fail ]] && ! grep -qF -- "$needle" "$dir/out"; then
+      echo "FAILED: $name: the failure does not say: $needle"; cat "$dir/out"
+    else
+      echo "ok: $name"
+    fi > "$work/result$g-$i"
+  done
+}
+
+# Whether a case may share a tree: it fails, gives no CMake arguments,
+# rewrites, removes and makes no folder of the tree, and either adds
+# includes to source files (an include line of the check names the file and
+# the header; in the good tree no header includes anything, so no other
+# line names them) or adds links to CMake files (a link line names the
+# linking library and what it links; a library reached through it is named
+# after an arrow, "X links kz_core -> kz_ui", a text no case looks for).
+shareable() {
+  local name expect needle change args
+  IFS=$'\x1f' read -r -d '' name expect needle change args <<<"${cases[$1]}"
+  [[ $expect == fail && -z ${args//[[:space:]]/} && ! $change =~ (^|[^a-z])(sed|rm|mkdir)[[:space:]] ]] || return 1
+  [[ " $needle" == *" includes "* ]] && return 0
+  # Every line it writes goes to a CMake file, and says a link (or the
+  # variable a link names).
+  local line
+  while IFS= read -r line; do
+    [[ $line =~ \>\>[[:space:]]*([^[:space:]]*/)?CMakeLists\.txt[[:space:]]*$ && $line == *target_link_libraries* ]] || return 1
+  done <<<"$change"
+}
+# Whether the case's failure is decided by an include, or it passes: what
+# runs with every generator.
+by_include() {
+  local name expect needle change args
+  IFS=$'\x1f' read -r -d '' name expect needle change args <<<"${cases[$1]}"
+  [[ $expect == pass || " $needle" == *" includes "* ]]
+}
+# Two cases whose texts one could take for the other's (one holds the
+# other) never share a tree: each text must come from its own case.
+confusable() {
+  [[ ${needles[$1]} == *"${needles[$2]}"* || ${needles[$2]} == *"${needles[$1]}"* ]]
 }
 
 # expect_stop GENERATOR_INDEX WHAT TEXT: the check, run on slot 0's build as
@@ -345,6 +429,12 @@ expect_stop() {
 }
 
 started=$SECONDS
+# Cases share a tree on the good tree's headers including nothing: a line
+# about an include then names the one a case added.
+mkdir "$work/look"
+if ! (cd "$work/look" && tree) || grep -rl --include='*.h' '#include' "$work/look"; then
+  echo "FAILED: a header of the good tree includes another: cases may no longer share a tree"; exit 1
+fi
 for g in "${!generators[@]}"; do
   mkdir -p "$work/seed$g/src"
   printf 'cmake_minimum_required(VERSION 3.25)\nproject(fake CXX)\n' > "$work/seed$g/src/CMakeLists.txt"
@@ -359,18 +449,41 @@ picked=()
 for i in "${!cases[@]}"; do
   [[ -z $only || ${cases[$i]%%$'\x1f'*} == *$only* ]] && picked+=("$i")
 done
+# Each generator's items: the shareable cases gathered into trees of cases
+# none of which could be taken for another, the others one to a tree.
+declare -A runs  # generator index, case index: whether it runs
+trees=()
 for g in "${!generators[@]}"; do
-  for ((k = 0; k < jobs && k < ${#picked[@]}; k++)); do
-    mine=()
-    for ((j = k; j < ${#picked[@]}; j += jobs)); do mine+=("${picked[$j]}"); done
-    run_slot "$g" "$k" "${mine[@]}" &
+  items=()
+  for i in "${picked[@]}"; do
+    ((g == 0)) || by_include "$i" || continue
+    runs[$g,$i]=1
+    placed=0
+    if shareable "$i"; then
+      for k in "${!items[@]}"; do
+        shareable "${items[k]%%,*}" || continue
+        fits=1
+        for j in ${items[k]//,/ }; do
+          if confusable "$i" "$j"; then fits=0; break; fi
+        done
+        if ((fits)); then items[k]+=",$i"; placed=1; break; fi
+      done
+    fi
+    ((placed)) || items+=("$i")
   done
-  wait
+  for ((k = 0; k < jobs && k < ${#items[@]}; k++)); do
+    mine=()
+    for ((j = k; j < ${#items[@]}; j += jobs)); do mine+=("${items[$j]}"); done
+    { began=$SECONDS; run_slot "$g" "$k" "${mine[@]}"; echo "$((SECONDS - began))" > "$work/spent$g-$k"; } &
+  done
+  trees[g]=${#items[@]}
 done
+wait
 
 status=0
 for g in "${!generators[@]}"; do
   for i in "${picked[@]}"; do
+    [[ -n ${runs[$g,$i]:-} ]] || continue
     if [[ -f $work/result$g-$i ]]; then
       cat "$work/result$g-$i"
       grep -q '^ok: ' "$work/result$g-$i" || status=1
@@ -389,5 +502,8 @@ for g in "${!generators[@]}"; do
   rm -f "$work/g$g-slot0/run/build/core/libkz_core.a"
   expect_stop "$g" "a library not built yet" "kz_core is not built"
 done
-echo "${#picked[@]} cases under ${#generators[@]} generators in $((SECONDS - started)) s"
+for g in "${!generators[@]}"; do
+  echo "${generators[g]}: ${trees[g]} trees, in $(cat "$work/spent$g"-* 2>/dev/null | sort -n | tail -1) s"
+done
+echo "${#picked[@]} cases (${#runs[@]} runs under ${#generators[@]} generators) in $((SECONDS - started)) s"
 exit $status
