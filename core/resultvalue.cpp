@@ -10,15 +10,13 @@
 
 namespace kz::resultvalue {
 
-const std::vector<qint64> &unitWeights(const QString &unit)
+namespace {
+
+// What a unit of the dotted table has, one value a unit; none for the others.
+template <typename T>
+const T &byUnit(const QString &unit, const T &metre, const T &centimetre, const T &second, const T &minute,
+                const T &hour, const T &kilogram, const T &none)
 {
-    static const std::vector<qint64> metre{1000, 10, 1};
-    static const std::vector<qint64> centimetre{10, 1};
-    static const std::vector<qint64> second{1000, 1};
-    static const std::vector<qint64> minute{60000, 1000, 1};
-    static const std::vector<qint64> hour{3600000, 60000, 1000, 1};
-    static const std::vector<qint64> kilogram{1000, 1};
-    static const std::vector<qint64> none;
     if (unit == QStringLiteral("米"))
         return metre;
     if (unit == QStringLiteral("厘米"))
@@ -32,6 +30,20 @@ const std::vector<qint64> &unitWeights(const QString &unit)
     if (unit == QStringLiteral("千克"))
         return kilogram;
     return none;
+}
+
+}  // namespace
+
+const std::vector<qint64> &unitWeights(const QString &unit)
+{
+    static const std::vector<qint64> metre{1000, 10, 1};
+    static const std::vector<qint64> centimetre{10, 1};
+    static const std::vector<qint64> second{1000, 1};
+    static const std::vector<qint64> minute{60000, 1000, 1};
+    static const std::vector<qint64> hour{3600000, 60000, 1000, 1};
+    static const std::vector<qint64> kilogram{1000, 1};
+    static const std::vector<qint64> none;
+    return byUnit(unit, metre, centimetre, second, minute, hour, kilogram, none);
 }
 
 const QStringList &unitScale(const QString &unit)
@@ -67,19 +79,7 @@ const Places &placesOf(const QString &unit)
                              QStringLiteral("“1.05.30时”或“65.30分”")};
     static const Places kilogram{{QStringLiteral("克数")}, QStringLiteral("“5.25千克”")};
     static const Places none;
-    if (unit == QStringLiteral("米"))
-        return metre;
-    if (unit == QStringLiteral("厘米"))
-        return centimetre;
-    if (unit == QStringLiteral("秒"))
-        return second;
-    if (unit == QStringLiteral("分"))
-        return minute;
-    if (unit == QStringLiteral("时"))
-        return hour;
-    if (unit == QStringLiteral("千克"))
-        return kilogram;
-    return none;
+    return byUnit(unit, metre, centimetre, second, minute, hour, kilogram, none);
 }
 
 // Whether the digits a part starts with count more than limit; a part of
