@@ -252,9 +252,7 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
         std::printf("churning flood of %s: the server did not start\n", c.what);
         return false;
     }
-    const std::string bytes = c.large ? "POST /ADD HTTP/1.1\r\nX: " + std::string(7000, 'x') +
-                                            "\r\nContent-Length: 16000\r\n\r\n" + std::string(1000, 'b')
-                                      : "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\nD1=1";
+    const std::string bytes = kz::test::churningRequest(c.large);
     kz::test::Flood flood(server.port, {c.addresses, c.each, bytes, std::chrono::milliseconds(0), 150 + index});
     flood.waitUntilOpened(std::chrono::seconds(30));
     const bool churns = flood.waitUntilEnded(500, std::chrono::seconds(30));

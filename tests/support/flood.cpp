@@ -104,6 +104,14 @@ std::string sentSlowly(int port, const std::string &from, const std::string &hea
     return replyOn(fd);
 }
 
+std::string churningRequest(bool large)
+{
+    if (large)
+        return "POST /ADD HTTP/1.1\r\nX: " + std::string(7000, 'x') + "\r\nContent-Length: 16000\r\n\r\n" +
+               std::string(1000, 'b');
+    return "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\nD1=1";
+}
+
 std::vector<HalfSent> halfSentShapes()
 {
     const std::string field(60 * 1024, 'x');

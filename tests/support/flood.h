@@ -35,6 +35,12 @@ struct HalfSent {
 };
 std::vector<HalfSent> halfSentShapes();
 
+// What a churning flood sends on each connection. Large: a 7,000-byte header
+// field and 1,000 of 16,000 body bytes, about 31 KB held, so 960 of them
+// hold more than the 24 MB the connections being read may. Small: a log-in
+// form short of its body.
+std::string churningRequest(bool large);
+
 class Flood {
 public:
     struct Shape {

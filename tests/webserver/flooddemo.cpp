@@ -47,10 +47,7 @@ int main(int argc, char **argv)
     const int port = server.start(20000, 60000, true);
     if (!port)
         return 1;
-    const std::string bytes =
-        large ? "POST /ADD HTTP/1.1\r\nX: " + std::string(7000, 'x') + "\r\nContent-Length: 16000\r\n\r\n" +
-                    std::string(1000, 'b')
-              : "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\nD1=1";
+    const std::string bytes = kz::test::churningRequest(large);
     kz::test::Flood flood(port, {addresses, each, bytes, std::chrono::milliseconds(0), 140});
     if (!flood.waitUntilOpened(std::chrono::seconds(30)) || !flood.waitUntilEnded(500, std::chrono::seconds(30))) {
         std::cout << "port 0 (the flood did not churn)" << std::endl;

@@ -201,11 +201,8 @@ TEST(WebServed, ATeacherOpensPagesAheadAndSendsAFormOverSecondsUnderAChurningFlo
 {
     if (!kz::test::Flood::roomFor(2 * 2000 + 384 + 256))
         GTEST_SKIP() << "this machine allows a process too few open files";
-    // Each holds about 31 KB: 960 of them hold more than the 24 MB the
-    // connections being read may.
-    const std::string large =
-        "POST /ADD HTTP/1.1\r\nX: " + std::string(7000, 'x') + "\r\nContent-Length: 16000\r\n\r\n" + std::string(1000, 'b');
-    const std::string small = "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\nD1=1";
+    const std::string large = kz::test::churningRequest(true);
+    const std::string small = kz::test::churningRequest(false);
     const struct {
         const char *what;
         int bound;  // 0: as the server runs
