@@ -124,17 +124,6 @@ QString newsLine(const LoginGuard::News &n)
 namespace {
 
 // The log-in page with the session cookie value given.
-Reply loginPageSetting(Call &call, const QString &errorLine, ClassId selected, const std::string &cookie);
-
-}  // namespace
-
-Reply loginPage(Call &call, const QString &errorLine, ClassId selected)
-{
-    return loginPageSetting(call, errorLine, selected, noSessionCookie);
-}
-
-namespace {
-
 Reply loginPageSetting(Call &call, const QString &errorLine, ClassId selected, const std::string &cookie)
 {
     Site &site = call.site;
@@ -197,6 +186,11 @@ Reply loginPageSetting(Call &call, const QString &errorLine, ClassId selected, c
 }
 
 }  // namespace
+
+Reply loginPage(Call &call, const QString &errorLine, ClassId selected)
+{
+    return loginPageSetting(call, errorLine, selected, noSessionCookie);
+}
 
 bool samePassword(const std::string &a, const std::string &b)
 {

@@ -14,12 +14,11 @@ import time
 
 from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.expected_conditions import staleness_of
 from selenium.webdriver.support.ui import WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import log_in, session  # noqa: E402
+from kzbrowser import log_in, session, wait_replaced  # noqa: E402
 
 failures = 0
 passes = 0
@@ -122,7 +121,7 @@ def main():
         driver.find_element(By.LINK_TEXT, "退出报名").click()
         # The log-out must have been answered before the next page is asked
         # for, which would otherwise cancel it.
-        WebDriverWait(driver, 10).until(staleness_of(page))
+        wait_replaced(driver, page)
         log_in(driver, base, "初一(1)班", "3517")
         check("密码输入错误，请重输！" in body(driver), "the old password is refused")
         log_in(driver, base, "初一(1)班", "Neu42")
@@ -142,7 +141,7 @@ def main():
         shot(driver, "_closed")
         page = driver.find_element(By.TAG_NAME, "html")
         driver.find_element(By.LINK_TEXT, "王五").click()
-        WebDriverWait(driver, 10).until(staleness_of(page))
+        wait_replaced(driver, page)
         check("运动会报名已截止" in body(driver), "an athlete's link leads back to the closed page")
 
         # The operator's pages: with a class session the closed page still

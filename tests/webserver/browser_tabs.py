@@ -16,12 +16,11 @@ import os
 import sys
 
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import log_in, session  # noqa: E402
+from kzbrowser import log_in, session, wait_replaced  # noqa: E402
 
 failures = []
 
@@ -49,7 +48,7 @@ def fill_form(driver, base, name):
 def send_form(driver):
     page = driver.find_element(By.TAG_NAME, "html")
     driver.find_element(By.NAME, "B1").click()
-    WebDriverWait(driver, 10).until(expected_conditions.staleness_of(page))
+    wait_replaced(driver, page)
 
 
 def class_page(driver, base):

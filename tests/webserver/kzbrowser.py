@@ -10,6 +10,7 @@ import subprocess
 import tempfile
 
 from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions
@@ -48,6 +49,15 @@ def session(program, height):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+def wait_replaced(driver, page, seconds=10):
+    """Waits until PAGE, the html element of the page shown before, has been
+    replaced. A look at a node Chromium is tearing down may fail with a plain
+    error ("Node with given id does not belong to the document") rather
+    than a stale element: it is looked at again."""
+    WebDriverWait(driver, seconds, ignored_exceptions=[WebDriverException]).until(
+        expected_conditions.staleness_of(page))
+
+
 def log_in(driver, base, label, password, title=None):
     """The log-in page: the class LABEL and its PASSWORD, sent. With TITLE,
     the page's title is checked first."""
@@ -60,4 +70,4 @@ def log_in(driver, base, label, password, title=None):
     driver.find_element(By.NAME, "B1").click()
     # The answer must have come: a caller's next page would otherwise cancel
     # this sending while it is still on its way.
-    WebDriverWait(driver, 10).until(expected_conditions.staleness_of(page))
+    wait_replaced(driver, page)
