@@ -3,6 +3,7 @@
 #include "core/combinedpoints.h"
 #include "core/meetdata.h"
 #include "core/resultvalue.h"
+#include "platform/text/text.h"
 
 #include <set>
 #include <utility>
@@ -20,19 +21,7 @@ std::optional<ComponentFormula> componentFormula(kz::db::Database &d, int meet, 
     return out;
 }
 
-QString pointsText(qint64 hundredths)
-{
-    const float p = float(hundredths) / 100.0f;
-    if (p >= 1) {
-        QString t = QString::number(double(p), 'f', 2);
-        while (t.endsWith(QLatin1Char('0')))
-            t.chop(1);
-        if (t.endsWith(QLatin1Char('.')))
-            t.chop(1);
-        return t + QStringLiteral("分");
-    }
-    return QString::number(double(p), 'f', 2) + QStringLiteral("分");
-}
+QString pointsText(qint64 hundredths) { return kz::text::pointsText(hundredths) + QStringLiteral("分"); }
 
 namespace {
 

@@ -26,7 +26,8 @@ struct ComponentFormula {
 // event cannot be joined.
 std::optional<ComponentFormula> componentFormula(kz::db::Database &d, int meet, int round);
 
-// "12分", "7.5分", "0.50分"; team rows show a stored 0 as "0.00分".
+// Stored points as the grid shows them: kz::text::pointsText and "分"
+// ("12分", "7.5分", "0.5分", "0分").
 QString pointsText(qint64 hundredths);
 // "初一(3)班", or the short name alone for a grade of one class.
 using kz::entryrules::classLabel;

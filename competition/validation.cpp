@@ -1,6 +1,10 @@
 #include "competition/validation.h"
 
+#include "core/resultvalue.h"
+
 #include <QStringList>
+
+#include <vector>
 
 namespace kz::competition {
 
@@ -34,7 +38,7 @@ bool allDigits(const QString &part)
 }
 
 // Compared by value whatever the length: "0005" is 5, "40000" is above 59.
-bool above(const QString &digits, int limit)
+bool above(const QString &digits, qint64 limit)
 {
     QString t = digits;
     while (t.size() > 1 && t.front() == QLatin1Char('0'))
@@ -79,21 +83,15 @@ QString validResultForm(const QString &text, const QString &unit)
     if (parts[0].size() > 3 || parts.size() > 4)
         return unreadable;
 
-    const auto cap = [&parts](int from, int to, int limit, const QString &replacement) {
-        for (int k = from; k <= to && k < parts.size(); ++k)
-            if (above(parts[k], limit))
-                parts[k] = replacement;
-    };
+    // Each part after the first stops at its place's range, as core's value
+    // reader defines it (the seconds of 分 at 59, the millimetres at 9).
+    const std::vector<qint64> limits = kz::resultvalue::partLimits(unit);
+    for (std::size_t k = 1; k < std::size_t(parts.size()) && k <= limits.size(); ++k)
+        if (above(parts[qsizetype(k)], limits[k - 1]))
+            parts[qsizetype(k)] = QString::number(limits[k - 1]);
     Forms f;
     const int n = int(parts.size());
-    if (unit == QStringLiteral("时")) {
-        // Minutes and seconds stop at 59; hundredths at 99.
-        cap(1, 2, 59, QStringLiteral("59"));
-        cap(3, 3, 99, QStringLiteral("99"));
-        for (int k = 1; k < n; ++k)
-            f.twoDigit(parts[k]);
-    } else if (unit == QStringLiteral("分")) {
-        cap(1, 1, 59, QStringLiteral("59"));
+    if (unit == QStringLiteral("时") || unit == QStringLiteral("分")) {
         for (int k = 1; k < n; ++k)
             f.twoDigit(parts[k]);
     } else if (unit == QStringLiteral("秒")) {
@@ -102,7 +100,7 @@ QString validResultForm(const QString &text, const QString &unit)
         if (n > 1)
             f.twoDigit(parts[1]);
     } else if (unit == QStringLiteral("米")) {
-        cap(2, 2, 9, QStringLiteral("9"));
+        // Millimetres stand as typed, within their range.
         for (int k = 1; k < n; ++k) {
             if (k == 2)
                 f.asTyped(parts[k]);
@@ -110,11 +108,8 @@ QString validResultForm(const QString &text, const QString &unit)
                 f.twoDigit(parts[k]);
         }
     } else if (unit == QStringLiteral("厘米") || unit == QStringLiteral("千克")) {
-        const bool cm = unit == QStringLiteral("厘米");
-        if (n == 2) {
-            cap(1, 1, cm ? 9 : 999, cm ? QStringLiteral("9") : QStringLiteral("999"));
+        if (n == 2)
             f.asTyped(parts[1]);
-        }
     }
     // 个, 次 and any other unit: a whole count.
     const QString f1 = parts[0] + f.f1;

@@ -100,18 +100,28 @@ bool partAbove(const QString &part, qint64 limit)
 
 }  // namespace
 
-QString partProblem(const QString &number, const QString &unit)
+std::vector<qint64> partLimits(const QString &unit)
 {
     const std::vector<qint64> &weights = unitWeights(unit);
+    std::vector<qint64> limits;
+    // A place holds what stays below one of the place before it.
+    for (std::size_t i = 1; i < weights.size(); ++i)
+        limits.push_back(weights[i - 1] / weights[i] - 1);
+    return limits;
+}
+
+QString unitHint(const QString &unit) { return placesOf(unit).hint; }
+
+QString partProblem(const QString &number, const QString &unit)
+{
+    const std::vector<qint64> limits = partLimits(unit);
     const Places &places = placesOf(unit);
     const QStringList parts = number.split(QLatin1Char('.'));
-    for (std::size_t i = 1; i < weights.size() && i < std::size_t(parts.size()); ++i) {
-        // A place holds what stays below one of the place before it.
-        const qint64 limit = weights[i - 1] / weights[i] - 1;
-        const QString &part = parts[qsizetype(i)];
-        if (partAbove(part, limit))
+    for (std::size_t i = 0; i < limits.size() && i + 1 < std::size_t(parts.size()); ++i) {
+        const QString &part = parts[qsizetype(i + 1)];
+        if (partAbove(part, limits[i]))
             return QStringLiteral("以“%1”为单位的成绩中，“%2”是%3，只能是0到%4，请写成%5。")
-                .arg(unit, part, places.names.value(qsizetype(i) - 1), QString::number(limit), places.hint);
+                .arg(unit, part, places.names.value(qsizetype(i)), QString::number(limits[i]), places.hint);
     }
     return QString();
 }

@@ -66,6 +66,17 @@ const std::vector<qint64> &unitWeights(const QString &unit);
 // outside the table are the caller's matter.
 QString partProblem(const QString &number, const QString &unit);
 
+// The largest value of each part after the first in unit, from the left:
+// what stays below one of the place before it (59 for the seconds of 分,
+// 9 for the millimetres of 厘米); empty for units that take the first part
+// alone. The one definition of the places' ranges partProblem() holds.
+std::vector<qint64> partLimits(const QString &unit);
+
+// How a value is written in unit and in another word of its scale, as the
+// refusals of a value in unit show it: "“75.12秒”或“1.15.12分”" for 秒;
+// empty for units without parts.
+QString unitHint(const QString &unit);
+
 // The unit words of the stored scale unit belongs to, largest first: "时",
 // "分", "秒" for a time, "米", "厘米" for a length; empty for any other unit.
 // A value counts the same in every word of its scale (1.05分 is 65 seconds).

@@ -1,6 +1,7 @@
 #include "core/scores.h"
 
 #include "core/meetdata.h"
+#include "platform/text/text.h"
 
 #include <algorithm>
 #include <map>
@@ -14,9 +15,7 @@ using kz::db::Database;
 using kz::db::Params;
 using kz::db::Value;
 
-QString pointsText(qint64 hundredths) { return QString::number(static_cast<double>(hundredths) / 100.0, 'g', 15); }
-
-QString totalText(qint64 hundredths) { return pointsText(hundredths); }
+QString totalText(qint64 hundredths) { return kz::text::pointsText(hundredths); }
 
 QString recordWord(qint64 flag)
 {
@@ -31,7 +30,7 @@ QString placeText(const Value &place) { return place.isEmpty() ? QString() : QSt
 
 QString tail(qint64 recordFlag, qint64 hundredths)
 {
-    return recordWord(recordFlag) + QStringLiteral("得") + pointsText(hundredths) + QStringLiteral("分；");
+    return recordWord(recordFlag) + QStringLiteral("得") + kz::text::pointsText(hundredths) + QStringLiteral("分；");
 }
 
 }  // namespace

@@ -14,10 +14,8 @@
 
 namespace kz::scores {
 
-// Points stored in hundredths, written in their shortest form: 800 "8",
-// 750 "7.5", 267 "2.67".
-QString pointsText(qint64 hundredths);
-// A total of hundredths as pointsText() writes it, "0" for none ("18.17").
+// A total of hundredths as every points text is written
+// (kz::text::pointsText), "0" for none ("18.17").
 // Totals are summed in whole hundredths: equal points give an equal total
 // in whatever order they come, so tied classes share their place.
 QString totalText(qint64 hundredths);

@@ -32,9 +32,15 @@ struct Record {
 // (event, grade group, sex) -> records in stored order.
 using Records = std::map<std::tuple<QString, QString, qint64>, std::vector<Record>>;
 
+// The holder column: an individual event's name, a team's grade and class.
+// A combined record shows its pupil's grade and class as it always has; one
+// read from the records exchange table holds the pupil's name alone, shown.
 QString holderText(const Record &r, const Catalogue &c)
 {
-    return c.entryForm == 1 ? r.name : r.grade + r.classLabel;
+    if (c.entryForm == 1)
+        return r.name;
+    const QString gradeAndClass = r.grade + r.classLabel;
+    return c.kind == 3 && gradeAndClass.isEmpty() ? r.name : gradeAndClass;
 }
 
 QString valueText(const Record &r, const Catalogue &c)

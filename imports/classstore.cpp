@@ -126,12 +126,11 @@ QString tooLongText(int longest) { return QStringLiteral("超过%1个字符，�
 
 }  // namespace
 
-QString nameRefusal(const QString &name)
+QString nameRefusal(const kz::text::Name &name)
 {
-    const kz::text::Name checked = kz::text::checkName(name);
-    if (!checked.problem.isEmpty())
-        return checked.problem;
-    return checked.tooLong() ? tooLongText(kz::text::longestName) : QString();
+    if (!name.problem.isEmpty())
+        return name.problem;
+    return name.tooLong() ? tooLongText(kz::text::longestName) : QString();
 }
 
 QString leadersRefusal(const QString &leaders)

@@ -12,6 +12,7 @@
 #include "core/task.h"
 #include "core/tasks/registration.h"
 #include "platform/db/db.h"
+#include "platform/text/namerule.h"
 
 #include <QHash>
 #include <QPair>
@@ -92,9 +93,9 @@ QString noSuchClass(const QString &gradeName, const QString &classWritten);
 // Why an imported athlete name or leaders text cannot be stored, as the
 // registration window would refuse it typed (the name rule, more
 // characters than the window takes: a name's are counted as the user
-// counts them, kz::text::longestName); empty when it can. The name is as
-// the name rule gives it.
-QString nameRefusal(const QString &name);
+// counts them, kz::text::longestName); empty when it can. The name is the
+// name rule's answer for the text read (kz::text::checkName), asked once.
+QString nameRefusal(const kz::text::Name &name);
 QString leadersRefusal(const QString &leaders);
 
 // One athlete slot: cell 0 the name ("" a free slot), cells 1..P individual

@@ -137,10 +137,11 @@ bool readPart(const QString &part, int sex, const ClassInfo &info, const QString
                 asker.tell(label + sexName + QStringLiteral("子报名时发生错误，请重新生成！"), QString());
                 return false;
             }
-            const QString name = kz::text::checkName(fields[0]).text;
+            const kz::text::Name checked = kz::text::checkName(fields[0]);
+            const QString &name = checked.text;
             if (name.isEmpty())
                 continue;
-            if (const QString refusal = nameRefusal(name); !refusal.isEmpty()) {
+            if (const QString refusal = nameRefusal(checked); !refusal.isEmpty()) {
                 asker.tell(label + sexName + QStringLiteral("子第%1个运动员的姓名：").arg(u + 1) + refusal, QString());
                 return false;
             }

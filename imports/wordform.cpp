@@ -255,13 +255,13 @@ QString trimcell(const QString &text)
     return s.trimmed();
 }
 
-QString namecell(const QString &text)
+kz::text::Name namecell(const QString &text)
 {
     // Not trimcell: its line ends and punctuation belong to event cells. A
     // paragraph break inside is a line break, which the rule refuses, and
     // "买买提.艾力" keeps its dot; empty paragraphs around the name are
     // layout, which goes as white space.
-    return kz::text::checkName(text).text;
+    return kz::text::checkName(text);
 }
 
 namespace {
@@ -287,10 +287,14 @@ QString bareClassText(QString text)
     return text;
 }
 
+// The name cells of a form's athlete tables as the name rule read them, one
+// per table row: 0 men, 1 women.
+using NameCells = std::array<std::vector<kz::text::Name>, 2>;
+
 // The athlete tables' names and rows without a name but with events: the
 // names pass the typed rule (else the form is refused, the user told), the
 // nameless rows are noted for the success message.
-bool checkNames(ClassRecord &record, const QString &prefix, const Asker &asker)
+bool checkNames(ClassRecord &record, const NameCells &names, const QString &prefix, const Asker &asker)
 {
     const QString where = prefix + record.info.displayLabel();
     if (const QString refusal = leadersRefusal(record.leaders); !refusal.isEmpty()) {
@@ -309,7 +313,7 @@ bool checkNames(ClassRecord &record, const QString &prefix, const Asker &asker)
                     record.namelessRows << rowText;
                 continue;
             }
-            if (const QString refusal = nameRefusal(row.value(0)); !refusal.isEmpty()) {
+            if (const QString refusal = nameRefusal(names[static_cast<std::size_t>(sex)][slot]); !refusal.isEmpty()) {
                 asker.tell(where + rowText + QStringLiteral("的姓名：") + refusal, QString());
                 return false;
             }
@@ -414,16 +418,17 @@ bool savedocbm(Database &d, int meet, const QString &path, ImportRun &run, QStri
         record.leaders = cellOf(tables[0], 2, 3).remove(QLatin1Char('\r')).trimmed();
 
         bool anyName = false;
+        NameCells names;
         for (int sex = 0; sex < 2; ++sex) {
             const kz::word::ReadTable &t = tables[static_cast<std::size_t>(sex) + 1];
             AthleteTable &table = record.tables[static_cast<std::size_t>(sex)];
             for (int r = 2; r <= t.rows(); ++r) {
-                QStringList row;
-                for (int c = 1; c <= t.columns(); ++c) {
-                    const QString text = c == 1 ? namecell(cellOf(t, r, c)) : trimcell(cellOf(t, r, c));
-                    if (c == 1 && !text.isEmpty())
-                        anyName = true;
-                    if (c > 1 && !text.isEmpty() && row.indexOf(text, 1) > 0) {
+                names[static_cast<std::size_t>(sex)].push_back(namecell(cellOf(t, r, 1)));
+                QStringList row{names[static_cast<std::size_t>(sex)].back().text};
+                anyName = anyName || !row[0].isEmpty();
+                for (int c = 2; c <= t.columns(); ++c) {
+                    const QString text = trimcell(cellOf(t, r, c));
+                    if (!text.isEmpty() && row.indexOf(text, 1) > 0) {
                         asker.tell(prefix + (sex == 0 ? QStringLiteral("有男运动员报了多个相同的项目，报名失败。")
                                                       : QStringLiteral("有女运动员报了多个相同的项目，报名失败。")),
                                    QString());
@@ -460,7 +465,7 @@ bool savedocbm(Database &d, int meet, const QString &path, ImportRun &run, QStri
                                                             .arg(t.columns())
                                                             .arg(columns));
         }
-        if (!checkNames(record, prefix, asker))
+        if (!checkNames(record, names, prefix, asker))
             return false;
         // Nameless rows' events are resolved and counted before an empty
         // form is refused.

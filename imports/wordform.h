@@ -8,6 +8,7 @@
 // wrote is always read back as it was filled in.
 
 #include "imports/classstore.h"
+#include "platform/text/namerule.h"
 #include "platform/word/word.h"
 
 #include <QString>
@@ -81,7 +82,7 @@ QString trimcell(const QString &text);
 // The name cell of an athlete table as the import reads it: the name as
 // every path takes it (kz::text::checkName), for the rule to refuse what is
 // no name (two paragraphs are two lines); its punctuation stays.
-QString namecell(const QString &text);
+kz::text::Name namecell(const QString &text);
 
 // Reads, checks and stores one filled-in form; false when it was not stored.
 // Every message names the file. A file that cannot be read as a form (the

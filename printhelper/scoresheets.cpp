@@ -1,6 +1,7 @@
 #include "printhelper/scoresheets.h"
 
-#include <charconv>
+#include "platform/text/text.h"
+
 #include <functional>
 
 namespace kz::printhelper {
@@ -15,15 +16,6 @@ const QString songti = QStringLiteral("宋体");
 const QString heiti = QStringLiteral("黑体");
 
 QString cellOf(const QStringList &item, int k) { return item.value(k); }
-
-// Single precision, its shortest decimal form without exponent.
-QString shortestFloat(float x, int fixedDigits = -1)
-{
-    char buf[64];
-    const auto end = fixedDigits < 0 ? std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed).ptr
-                                     : std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, fixedDigits).ptr;
-    return QString::fromLatin1(buf, int(end - buf));
-}
 
 void buildRoundSheet(kz::word::Document &doc, const ScoreSheetJob &job)
 {
@@ -252,14 +244,7 @@ QString finalPointsText(const QString &cell)
     const int v = cell.toInt(&ok);
     if (!ok || v < 0 || v > 32767)
         return cell;
-    const float x = float(v) / 100.0f;
-    QString text = shortestFloat(x);
-    if (x < 1) {
-        const qsizetype point = text.indexOf(QLatin1Char('.'));
-        const qsizetype decimals = point < 0 ? 0 : text.size() - point - 1;
-        text = shortestFloat(x, decimals == 1 ? 1 : 2);
-    }
-    return text + QStringLiteral("分");
+    return kz::text::pointsText(v) + QStringLiteral("分");
 }
 
 QString buildScoreSheet(kz::word::Document &doc, const ScoreSheetJob &job)

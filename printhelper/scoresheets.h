@@ -34,8 +34,9 @@ struct ScoreSheetJob {
 
 ScoreSheetJob readScoreSheetJob(const JobTree &job);
 
-// The points column of a final: "7分", "6.5分", "0.05分", "0.00分"; empty for
-// an empty cell; a cell that is no integer from 0 to 32767 shows as it is.
+// The points column of a final: the cell's hundredths as kz::text::pointsText
+// writes them and "分" ("7分", "6.5分", "0.05分", "0分"); empty for an empty
+// cell; a cell that is no integer from 0 to 32767 shows as it is.
 QString finalPointsText(const QString &cell);
 
 // Appends the sheet to doc. Empty when it worked, else the user's words.

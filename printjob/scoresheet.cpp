@@ -4,12 +4,12 @@
 #include "core/meetdata.h"
 #include "core/settingsrows.h"
 #include "platform/db/db.h"
+#include "platform/text/text.h"
 #include "printjob/headervalues.h"
 #include "printjob/sending.h"
 #include "printwire/envelope.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <set>
 
@@ -60,13 +60,7 @@ void numberPreliminaryPlaces(std::vector<SheetRow> &rows)
     }
 }
 
-QString combinedPointsText(qint64 hundredths)
-{
-    const float x = float(hundredths) / 100.0f;
-    char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed).ptr;
-    return QString::fromLatin1(buf, int(end - buf)) + QStringLiteral("分");
-}
+QString combinedPointsText(qint64 hundredths) { return kz::text::pointsText(hundredths) + QStringLiteral("分"); }
 
 BuiltScoreSheet buildScoreSheetJob(kz::task::Context &ctx, const kz::task::ScoreSheetJobInput &in, int &steps)
 {

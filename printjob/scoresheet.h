@@ -43,8 +43,8 @@ void orderRows(std::vector<SheetRow> &rows, bool lowerBetter);
 // when result and cell 7 equal the row above's.
 void numberPreliminaryPlaces(std::vector<SheetRow> &rows);
 
-// Points of a combined event as the job writes them: the stored hundredths
-// divided by 100 in single precision, shortest form, then "分" (650: 6.5分).
+// Points of a combined event as the job writes them: kz::text::pointsText
+// of the stored hundredths, then "分" (650: 6.5分).
 QString combinedPointsText(qint64 hundredths);
 
 }  // namespace kz::printjob

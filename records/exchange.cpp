@@ -25,10 +25,13 @@ const QString notesText =
                    "注意：根据单元格内的成绩单位填写成绩，比如单位是“秒”的话，你应该把成绩换算成单位为“秒”的数值再填入，"
                    "成绩单位必须保留。没有记录成绩的留空即可。\r\n\r\n");
 
-// The holder cell: a name for an individual event, else grade and class.
+// The holder cell: the pupil's name for an individual or a combined event,
+// else the team's grade and class. A pupil's record without a name (a
+// combined one that an earlier table read into the grade) shows the grade
+// and class it has, so that it is read back, not refused.
 QString holderText(const CatalogueEvent &e, const BestRecords::Best &b)
 {
-    return e.individual() ? b.name : b.grade + b.className;
+    return e.heldByPupil() && !b.name.isEmpty() ? b.name : b.grade + b.className;
 }
 
 QString resultText(const CatalogueEvent &e, const BestRecords::Best &b)
@@ -252,7 +255,7 @@ ImportResult importExchangeTable(kz::db::Database &d, const QString &path, kz::t
                     result.messages << QStringLiteral("填写了成绩，但没有填写纪录保持者。") + valueWhere;
                     continue;
                 }
-                if (const QString problem = holderProblem(written, e.individual()); !problem.isEmpty()) {
+                if (const QString problem = holderProblem(written, e.heldByPupil()); !problem.isEmpty()) {
                     result.messages << problem + where + QStringLiteral("）");
                     continue;
                 }
@@ -276,23 +279,27 @@ ImportResult importExchangeTable(kz::db::Database &d, const QString &path, kz::t
                     result.messages << m + valueWhere;
                 const qint32 value = checked.value;
                 const int sex = side == 0 ? 1 : storedSex(e, 2);
-                // The holder is a name for an individual event, else the grade
-                // and class as one text (as the writer wrote them).
-                const QString storedHolder = e.individual()
-                                                 ? QStringLiteral("REPLACE(COALESCE(KZ65, ''), ' ', '')")
-                                                 : QStringLiteral("REPLACE(COALESCE(KZ61, '') || COALESCE(KZ68, ''), ' ', '')");
-                const bool there =
-                    !d.query(QStringLiteral("SELECT 1 FROM DAKZ12 WHERE KZ59 = ? AND KZ62 = ? AND KZ64 = ? AND KZ63 = ? "
-                                            "AND KZ122 = ? AND ") +
-                                 storedHolder + QStringLiteral(" = ? LIMIT 1"),
-                             {e.name, sex, e.unit, value, group, holder})
-                         .empty();
+                // The holder is a pupil's name, else a team's grade and class
+                // as one text (as the writer wrote them). A pupil's record
+                // kept without a name matches by the grade and class the
+                // writer showed in its place.
+                const QString gradeAndClass = QStringLiteral("REPLACE(COALESCE(KZ61, '') || COALESCE(KZ68, ''), ' ', '')");
+                const QString storedHolder =
+                    e.heldByPupil() ? QStringLiteral("(REPLACE(COALESCE(KZ65, ''), ' ', '') = ?1 OR "
+                                                     "(COALESCE(KZ65, '') = '' AND ") +
+                                          gradeAndClass + QStringLiteral(" = ?1))")
+                                    : gradeAndClass + QStringLiteral(" = ?1");
+                const bool there = !d.query(QStringLiteral("SELECT 1 FROM DAKZ12 WHERE ") + storedHolder +
+                                                QStringLiteral(" AND KZ59 = ? AND KZ62 = ? AND KZ64 = ? AND KZ63 = ? "
+                                                               "AND KZ122 = ? LIMIT 1"),
+                                            {holder, e.name, sex, e.unit, value, group})
+                                        .empty();
                 if (there)
                     continue;
                 d.exec(QStringLiteral("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ66, KZ67, "
                                       "KZ68, KZ122) VALUES('', ?, '决赛', ?, ?, ?, ?, ?, '', ?, '', ?)"),
-                       {e.name, e.individual() ? QString() : holder, sex, value, e.unit,
-                        e.individual() ? holder : QString(), today, group});
+                       {e.name, e.heldByPupil() ? QString() : holder, sex, value, e.unit,
+                        e.heldByPupil() ? holder : QString(), today, group});
                 ++result.added;
             }
         }

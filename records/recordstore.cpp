@@ -137,16 +137,16 @@ QString getjlsz(const QString &text)
     return text.left(last + 1) + QLatin1Char('|') + text.mid(last + 1);
 }
 
-QString holderLengthProblem(const QString &holder, bool individual)
+QString holderLengthProblem(const QString &holder, bool pupil)
 {
-    if (individual)
+    if (pupil)
         return kz::text::nameLength(holder) > longestHolderName ? QStringLiteral("名字太长。") : QString();
     return kz::text::nameLength(holder) > 2 * longestHolderGradeOrClass ? QStringLiteral("年级名太长。") : QString();
 }
 
-QString holderProblem(const kz::text::Name &holder, bool individual)
+QString holderProblem(const kz::text::Name &holder, bool pupil)
 {
-    return holder.problem.isEmpty() ? holderLengthProblem(holder.text, individual) : holder.problem;
+    return holder.problem.isEmpty() ? holderLengthProblem(holder.text, pupil) : holder.problem;
 }
 
 namespace {
@@ -174,8 +174,8 @@ QString pointsProblem(const QString &number, const QString &unit, bool combined)
         return points > 1 ? QStringLiteral("全能比赛的成绩是得分，最多只能有1个分隔符“.”。") : QString();
     if (const auto &weights = kz::resultvalue::unitWeights(unit); !weights.empty()) {
         if (points >= qsizetype(weights.size()))
-            return QStringLiteral("以“%1”为单位的成绩最多只能有%2个分隔符“.”，无法确定成绩。")
-                .arg(unit, QString::number(weights.size() - 1));
+            return QStringLiteral("以“%1”为单位的成绩最多只能有%2个分隔符“.”，请写成%3。")
+                .arg(unit, QString::number(weights.size() - 1), kz::resultvalue::unitHint(unit));
     } else if (points > 0 && (unit == QStringLiteral("个") || unit == QStringLiteral("次"))) {
         return QStringLiteral("以“%1”为单位的成绩只能是整数。").arg(unit);
     }
@@ -235,7 +235,10 @@ ValueCheck checkValue(const QString &answer, const QString &unit, bool combined)
         }
     }
     if (text.contains(QLatin1Char('.'))) {
-        // Every part after the first has two digits: 12.05, not 12.5.
+        // Every part after the first is written as the grid and the exchange
+        // table write it: two digits at least (12.05, not 12.5, which could
+        // be either), and no zero before them beyond that ("9.870" is how
+        // 9870 is written in 秒, "12.034" is written "12.34").
         const QStringList parts = text.split(QLatin1Char('.'));
         QString a = parts[0], b = parts[0];
         for (qsizetype i = 1; i < parts.size(); ++i) {
@@ -243,8 +246,11 @@ ValueCheck checkValue(const QString &answer, const QString &unit, bool combined)
             a += QLatin1Char('.');
             b += QLatin1Char('.');
             if (p.size() >= 2) {
-                a += p.left(2);
-                b += p.left(2);
+                qsizetype zeros = 0;
+                while (zeros + 2 < p.size() && p[zeros] == QLatin1Char('0'))
+                    ++zeros;
+                a += p.mid(zeros);
+                b += p.mid(zeros);
             } else if (p.isEmpty()) {
                 a += QStringLiteral("00");
                 b += QStringLiteral("00");

@@ -26,6 +26,9 @@ struct EventInfo {
     bool combined() const { return kind == 3; }
     bool mixed() const { return form == 3; }
     bool individual() const { return form == 1; }
+    // A record held by one pupil, named: an individual event's, and a
+    // combined event's, which one pupil wins. A team's is held by a class.
+    bool heldByPupil() const { return individual() || combined(); }
 };
 std::optional<EventInfo> eventInfo(const kz::db::Database &d, const QString &name);
 // Every catalogue event in display order (KZ91).
@@ -53,15 +56,16 @@ constexpr int longestHolderName = kz::text::longestName;
 constexpr int longestHolderGradeOrClass = 10;
 
 // Why a holder that passed the name rule is too long, as the adding dialog
-// refuses it typed: more characters than the boxes take: a name (individual
-// event) longestHolderName, else grade and class, which the exchange table
-// shows run together, both boxes'. Empty when it fits.
-QString holderLengthProblem(const QString &holder, bool individual);
+// refuses it typed: more characters than the boxes take: a pupil's name
+// (EventInfo::heldByPupil) longestHolderName, else a team's grade and class,
+// which the exchange table shows run together, both boxes'. Empty when it
+// fits.
+QString holderLengthProblem(const QString &holder, bool pupil);
 
 // Why a holder read from the exchange table cannot be stored, as the adding
 // dialog would refuse it typed: the name rule's problem, else the length's.
 // Empty when it can.
-QString holderProblem(const kz::text::Name &holder, bool individual);
+QString holderProblem(const kz::text::Name &holder, bool pupil);
 
 // What became of a typed value.
 struct ValueCheck {

@@ -296,6 +296,19 @@ QString excerpt(const QString &text, int most)
     return i >= text.size() ? text : text.left(i) + QStringLiteral("……");
 }
 
+QString pointsText(qint64 hundredths)
+{
+    // Whole numbers only: no rounding of a binary fraction can change a digit.
+    const quint64 magnitude = hundredths < 0 ? 0 - quint64(hundredths) : quint64(hundredths);
+    QString t = QString::number(magnitude / 100);
+    if (const quint64 cents = magnitude % 100; cents != 0) {
+        t += QLatin1Char('.') + QString::number(cents).rightJustified(2, QLatin1Char('0'));
+        if (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+    }
+    return hundredths < 0 ? QLatin1Char('-') + t : t;
+}
+
 QString chineseNumeral(qint16 n)
 {
     static const char16_t numerals[] = u"零一二三四五六七八九十";

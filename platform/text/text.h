@@ -79,6 +79,14 @@ qsizetype brokenCharacter(const QString &text);
 // file layer itself. The stricter rule for names is in namerule.h.
 QString textProblem(const QString &text);
 
+// Points kept in whole hundredths (an event's points, a combined event's,
+// a class total) in their shortest decimal form, exactly: 800 "8", 750
+// "7.5", 267 "2.67", 5 "0.05", 0 "0". The one writer of points for the
+// results grid, the browser, the documents and the printed sheets. For
+// the points one event gives (at most 32767 hundredths) it is the shortest
+// form of the single-precision value hundredths / 100 too.
+QString pointsText(qint64 hundredths);
+
 // The Chinese numeral of a heat or a place: "零" to "十" for 0 to 10, the
 // decimal digits above 10, the empty text below 0.
 QString chineseNumeral(qint16 n);

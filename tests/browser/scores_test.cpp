@@ -5,6 +5,7 @@
 #include "core/classlist.h"
 #include "core/entryrules.h"
 #include "core/scores.h"
+#include "platform/text/text.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ TEST(ScoreTexts, PointsTotalsAndWords)
     const std::pair<qint64, const char *> points[] = {{800, "8"}, {750, "7.5"}, {267, "2.67"},
                                                       {1, "0.01"}, {333, "3.33"}, {100000, "1000"}};
     for (const auto &[h, text] : points)
-        EXPECT_EQ(pointsText(h), QString::fromUtf8(text)) << h;
+        EXPECT_EQ(kz::text::pointsText(h), QString::fromUtf8(text)) << h;
 
     struct Sum {
         std::vector<qint64> entries;

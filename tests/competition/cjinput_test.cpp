@@ -762,10 +762,10 @@ TEST_F(CompetitionWindow, TeamRowsShowOneClassAndStoreOnEveryMember)
                   .scalar()
                   .toInt(),
               4);
-    // A stored 0 points shows as 0.00分 in a team row.
+    // A stored 0 points shows in a team row as every points text writes it.
     db().exec("UPDATE DAKZ4 SET KZ29 = 0 WHERE KZ35 = ? AND KZ34 = ?", {meet, round});
     w.Combo4_Click();
-    EXPECT_EQ(w.MSGrid1->textMatrix(1, 9), QStringLiteral("0.00分"));
+    EXPECT_EQ(w.MSGrid1->textMatrix(1, 9), QStringLiteral("0分"));
     EXPECT_EQ(script.messages(), QStringList{});
 }
 

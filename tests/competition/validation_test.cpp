@@ -37,9 +37,11 @@ TEST(ResultForm, EveryExampleOfEachUnit)
         {"分", "3.05.27.10", "3.05.27.10"},
         {"时", "1.75", "1.59"},
         {"时", "1.20.61.00", "1.20.59.00"},
-        // Hundredths run to 99, not 59.
+        // Hundredths run to 99, not 59; a longer part is shown in its first
+        // two digits, as in 秒 and 分 (each place's range is core's).
         {"时", "1.20.30.75", "1.20.30.75"},
-        {"时", "1.20.30.175", "1.20.30.99"},
+        {"时", "1.20.30.175", "1.20.30.17"},
+        {"时", "1.20.30.1750", "1.20.30.99"},
         {"时", "1.40000", "1.59"},
         {"米", "5.20.3", "5.20.3"},
         {"米", "5.20.12", "5.20.9"},
@@ -158,7 +160,7 @@ TEST(ComponentPoints, WorkedExamples)
 TEST(GridTexts, PointsClassLabelsHeatsAndTimes)
 {
     const std::pair<qint64, const char *> points[] = {
-        {1200, "12分"}, {750, "7.5分"}, {533, "5.33分"}, {50, "0.50分"}, {33, "0.33分"}, {0, "0.00分"}};
+        {1200, "12分"}, {750, "7.5分"}, {533, "5.33分"}, {50, "0.5分"}, {33, "0.33分"}, {0, "0分"}};
     for (const auto &[h, text] : points)
         EXPECT_EQ(pointsText(h), QString::fromUtf8(text)) << h;
 

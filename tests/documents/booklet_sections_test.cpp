@@ -417,8 +417,10 @@ TEST_F(BookletRecords, BestRecordPerEventAndSex)
     // men's columns.
     record("4×100米接力", "初中", 2, 55012, "秒", "", "初二", "(3)班");
     record("迎面接力", "初中", 1, 83045, "分", "", "初一", "(1)班");
-    // A combined event: whole points, held by a class.
+    // A combined event: whole points, held by a class; one read from the
+    // records exchange table, its pupil's name alone, by the name.
     record("三项全能", "初中", 1, 2345, "分", "全", "初一", "(2)班");
+    record("三项全能", "初中", 2, 2100, "分", "周小红");
     // Not the meet's event, not the meet's grade group, only zeros: left out.
     record("跳高", "初中", 1, 1500, "米", "高");
     record("100米", "小学", 1, 13000, "秒", "小");
@@ -435,7 +437,7 @@ TEST_F(BookletRecords, BestRecordPerEventAndSex)
     EXPECT_EQ(rowTexts(t, 4), (QStringList{q("4×100米接力"), "", "", q("初二(3)班"), q("55.12秒")}));
     EXPECT_EQ(rowTexts(t, 5), (QStringList{q("迎面接力"), q("初一(1)班"), q("1.23.45分"), "", ""}));
     EXPECT_EQ(rowTexts(t, 6), (QStringList{q("跳远"), "", "", q("远"), q("4.87米")}));
-    EXPECT_EQ(rowTexts(t, 7), (QStringList{q("三项全能"), q("初一(2)班"), q("2345分"), "", ""}));
+    EXPECT_EQ(rowTexts(t, 7), (QStringList{q("三项全能"), q("初一(2)班"), q("2345分"), q("周小红"), q("2100分")}));
 
     const auto *subtitle = back.paragraph(q("初中田径记录成绩"));
     ASSERT_TRUE(subtitle);

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 using namespace kz::text;
 
@@ -480,5 +482,27 @@ TEST(TypedText, ExcerptsKeepShortTextsAndCutLongOnesBetweenCharacters)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(excerpt(c.text, c.most), c.quoted);
+    }
+}
+
+// Points are written exactly from their hundredths, in the shortest form,
+// by one function for the grid, the browser, the documents and the printed
+// sheets. For every value one event's points can hold (a VB Integer of
+// hundredths) that is also the shortest form of the single-precision value
+// the printed sheets were written from, so no existing sheet changes; class
+// totals beyond single precision stay whole.
+TEST(PointsText, ExactShortestAndAsSinglePrecisionWroteThem)
+{
+    const std::pair<qint64, const char *> cases[] = {
+        {800, "8"},       {750, "7.5"},           {267, "2.67"},          {50, "0.5"},
+        {5, "0.05"},      {1, "0.01"},            {0, "0"},               {32767, "327.67"},
+        {-150, "-1.5"},   {12345678, "123456.78"}, {100000000001, "1000000000.01"},
+    };
+    for (const auto &[hundredths, text] : cases)
+        EXPECT_EQ(pointsText(hundredths), QString::fromUtf8(text)) << hundredths;
+    for (int h = 0; h <= 32767; ++h) {
+        char buf[64];
+        const auto end = std::to_chars(buf, buf + sizeof buf, float(h) / 100.0f, std::chars_format::fixed).ptr;
+        ASSERT_EQ(pointsText(h), QString::fromLatin1(buf, int(end - buf))) << h;
     }
 }

@@ -12,8 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <tuple>
+#include <vector>
 
 using namespace kz::records;
 using recordstest::RecordsTest;
@@ -40,7 +42,9 @@ protected:
         addRecord("立定跳远", "小学", 2, 1855, "厘米", "孙丽");
         addRecord("4×100米接力", "初中", 1, 48050, "秒", "", "初二", "(3)班");
         addRecord("迎面接力", "小学", 1, 30012, "秒", "", "五年级", "(2)班");
-        addRecord("三项全能", "小学", 2, 845, "分", "", "六年级", "(1)班");
+        addRecord("三项全能", "小学", 2, 845, "分", "周小红", "六年级", "(1)班");
+        // A combined record as an earlier table read it: its holder cell in
+        // the grade, no name.
         addRecord("五项全能", "初中", 1, 3120, "分", "", "初三", "(4)班");
     }
     ExportResult exportTo(const QString &path)
@@ -117,15 +121,18 @@ TEST_F(ExchangeTest, LayoutOfAGroupTable)
     };
     // Best record, holder by entry form, result in the record's unit; no
     // record: the event's unit alone; a mixed team on the men's side only.
+    // A combined event is won by one pupil: his name.
     EXPECT_EQ(row(4 + 1), (QStringList{"100米", "张三", "12.34秒", "王芳", "13.10秒"}));
     EXPECT_EQ(row(4 + 0), (QStringList{"60米", "", "秒", "", "秒"}));
     EXPECT_EQ(row(4 + 9), (QStringList{"迎面接力", "五年级(2)班", "30.12秒", "", "秒"}));
     EXPECT_EQ(row(4 + 13), (QStringList{"立定跳远", "", "厘米", "孙丽", "185.05厘米"}));
-    EXPECT_EQ(row(4 + 20), (QStringList{"三项全能", "", "分", "六年级(1)班", "845分"}));
+    EXPECT_EQ(row(4 + 20), (QStringList{"三项全能", "", "分", "周小红", "845分"}));
     const kz::word::ReadTable &u = doc.tables()[1];
     EXPECT_EQ(u.cellText(1, 2), "初中");
     EXPECT_EQ(u.cellText(4 + 4, 5), "2.35.12分");
     EXPECT_EQ(u.cellText(4 + 7, 2), "初二(3)班");
+    // A combined record kept without a name shows the grade and class it has.
+    EXPECT_EQ(u.cellText(4 + 21, 2), "初三(4)班");
 }
 
 TEST_F(ExchangeTest, RoundTripTwiceAndAfterLibreOfficeKeepsTheRecords)
@@ -146,9 +153,14 @@ TEST_F(ExchangeTest, RoundTripTwiceAndAfterLibreOfficeKeepsTheRecords)
     const QString again = dir + "/again.docx";
     ASSERT_TRUE(exportTo(again).saved);
     EXPECT_EQ(texts(again), beforeTexts);  // holders too
-    // Team holders come back as one text.
+    // Team holders come back as one text, a combined event's as the name
+    // its details name.
     EXPECT_EQ(count("SELECT COUNT(*) FROM DAKZ12 WHERE KZ65 = '张三' AND KZ61 = '' AND KZ122 = '小学'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM DAKZ12 WHERE KZ61 = '初二(3)班' AND KZ68 = '' AND KZ65 = ''"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DAKZ12 WHERE KZ59 = '三项全能' AND KZ65 = '周小红' AND KZ61 = ''"), 1);
+    const Found combined = findRecord(db(), 21, 2, "三项全能", "小学女", "845分");
+    ASSERT_EQ(combined.outcome, Found::Outcome::Found);
+    EXPECT_TRUE(detailsText(combined.record).endsWith("运动员“周小红”创造")) << detailsText(combined.record).toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM DAKZ12 WHERE KZ59 = '迎面接力' AND KZ62 = 1"), 1);
 
     // The same table again changes nothing, not even a date.
@@ -173,14 +185,69 @@ TEST_F(ExchangeTest, RoundTripTwiceAndAfterLibreOfficeKeepsTheRecords)
     EXPECT_EQ(recordsGrid(db()).rows, before.rows);
 }
 
+// Every cell of three groups' tables filled, each holder as its event keeps
+// it (a pupil's name for an individual or a combined event, a team's grade
+// and class), results using every place of their unit ("9.870秒",
+// "5.31.05米"): opened and saved by LibreOffice and read into an emptied
+// records table, every record comes back as it was.
+TEST_F(ExchangeTest, EveryCellRoundTripsThroughLibreOfficeUnchanged)
+{
+    addGroup(3, "高中");
+    const QStringList names{"张三", "买买提.艾力", "一二三四五六七八九十", "吴" + QString::fromUcs4(U"\U00020000"), "Anna"};
+    const QHash<QString, std::vector<qint32>> values{{"秒", {9870, 12034, 13010, 9005}},
+                                                     {"分", {155012, 65000, 3599999}},
+                                                     {"米", {5315, 1850, 12005}},
+                                                     {"厘米", {1855, 2050}}};
+    int n = 0;
+    for (const EventInfo &e : catalogueEvents(db()))
+        for (const QString group : {"小学", "初中", "高中"})
+            for (int sex = 1; sex <= (e.mixed() ? 1 : 2); ++sex, ++n) {
+                const std::vector<qint32> of = values.value(e.unit);
+                const qint32 value = e.combined() ? 845 + n : of[std::size_t(n) % of.size()];
+                if (e.heldByPupil())
+                    addRecord(e.name, group, sex, value, e.unit, names[n % names.size()], "六年级", "(1)班");
+                else
+                    addRecord(e.name, group, sex, value, e.unit, "", "初二", "(3)班");
+            }
+    // What the table carries of each record.
+    const auto carried = [&] {
+        std::vector<QStringList> rows;
+        for (const auto &r : db().query("SELECT KZ59, KZ122, KZ62, KZ63, KZ64, "
+                                        "CASE WHEN KZ65 <> '' THEN KZ65 ELSE KZ61 || KZ68 END AS holder "
+                                        "FROM DAKZ12 ORDER BY 1, 2, 3, 4, 5, 6")) {
+            QStringList row;
+            for (int c = 0; c < r.columnCount(); ++c)
+                row << r.at(c).toText();
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    const auto before = carried();
+    ASSERT_EQ(before.size(), 3u * (21 * 2 + 1));
+    const QString path = dir + "/every.docx";
+    ASSERT_TRUE(exportTo(path).saved);
+    EXPECT_EQ(texts(path)[3], (QStringList{"60米", "张三", "9.870秒", "买买提.艾力", "12.34秒"}));
+
+    ASSERT_TRUE(QFileInfo::exists("/usr/bin/soffice")) << "LibreOffice (soffice) is needed for this test";
+    const QString out = dir + "/lo";
+    QDir().mkpath(out);
+    ASSERT_TRUE(kz::test::sofficeConvert(dir, "docx:MS Word 2007 XML", out, {path}));
+    db().exec("DELETE FROM DAKZ12");
+    const ImportResult r = importFrom(out + "/every.docx");
+    EXPECT_EQ(r.messages, QStringList{});
+    EXPECT_EQ(r.added, int(before.size()));
+    EXPECT_EQ(carried(), before);
+}
+
 TEST_F(ExchangeTest, ReadOverTheRecordsItWasWrittenFromAddsNothing)
 {
     addSample();
     const QString path = dir + "/table.docx";
     ASSERT_TRUE(exportTo(path).saved);
     const auto stored = allRows();
-    // Team and combined holders (grade and class in one cell) match the
-    // rows they came from; no round or date is rewritten.
+    // Team holders (grade and class in one cell), pupils' names and a
+    // combined record kept without a name match the rows they came from;
+    // no round or date is rewritten.
     const ImportResult r = importFrom(path);
     EXPECT_EQ(r.added, 0);
     EXPECT_EQ(allRows(), stored);
@@ -256,7 +323,9 @@ TEST_F(ExchangeTest, ValuesAndHoldersPassTheAddingDialogsChecks)
                 {"立定跳远", "午", "2.05米", "", "厘米"},     // the other length unit: the same scale
                 {"三项全能", "未", "845秒", "", "分"},        // points are not seconds
                 {"掷手榴弹", "申", "35.50圈", "", "圈"},      // a unit outside the table: the part dropped is said
-                {"掷实心球", "酉", "8.50米", "", ""}});       // an event without a unit takes none
+                {"掷实心球", "酉", "8.50米", "", ""},         // an event without a unit takes none
+                {"三项全能", ten + "一", "845分", "", "分"},  // a combined event's holder is a pupil's name
+                {"五项全能", ten, "3120分", "", "分"}});
     doc.save(dir + "/checked.docx");
     const ImportResult r = importFrom(dir + "/checked.docx");
     EXPECT_EQ(r.messages,
@@ -271,10 +340,11 @@ TEST_F(ExchangeTest, ValuesAndHoldersPassTheAddingDialogsChecks)
                            "该项目的纪录成绩只能以“米”或“厘米”为单位填写。（小学 第15行 跳远 男子组 12.34秒）",
                            "该项目的纪录成绩只能以“分”为单位填写。（小学 第17行 三项全能 男子组 845秒）",
                            "数据非法,自动取整!（小学 第18行 掷手榴弹 男子组 35.50圈）",
-                           "未能在比赛设置中找到成绩单位,请检查比赛设置中的相关比赛内容.（小学 第19行 掷实心球 男子组 8.50米）"}));
-    EXPECT_EQ(r.added, 6);
+                           "未能在比赛设置中找到成绩单位,请检查比赛设置中的相关比赛内容.（小学 第19行 掷实心球 男子组 8.50米）",
+                           "名字太长。（小学 第20行 三项全能 男子组）"}));
+    EXPECT_EQ(r.added, 7);
     const auto rows = db().query("SELECT KZ59, KZ61, KZ65, KZ63, KZ64 FROM DAKZ12 ORDER BY rowid");
-    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[0]["KZ59"].toText(), "4×100米接力");
     EXPECT_EQ(rows[0]["KZ61"].toText(), ten + ten);
     EXPECT_EQ(rows[1]["KZ65"].toText(), "庚");
@@ -285,6 +355,9 @@ TEST_F(ExchangeTest, ValuesAndHoldersPassTheAddingDialogsChecks)
     EXPECT_EQ(rows[4]["KZ63"].toInt(), 2050);  // 2.05 m, kept in 厘米
     EXPECT_EQ(rows[4]["KZ64"].toText(), "厘米");
     EXPECT_EQ(rows[5]["KZ63"].toInt(), 35);
+    EXPECT_EQ(rows[6]["KZ59"].toText(), "五项全能");
+    EXPECT_EQ(rows[6]["KZ65"].toText(), ten);
+    EXPECT_EQ(rows[6]["KZ61"].toText(), "");
 }
 
 // Results written by hand with a unit word between the parts are read as
@@ -357,7 +430,7 @@ TEST_F(ExchangeTest, EveryFilledCellIsReadOrRefusedByName)
     doc.save(dir + "/filled.docx");
     const ImportResult r = importFrom(dir + "/filled.docx");
     const QString negative = "成绩不能是负数。";
-    const QString seconds = "以“秒”为单位的成绩最多只能有1个分隔符“.”，无法确定成绩。";
+    const QString seconds = "以“秒”为单位的成绩最多只能有1个分隔符“.”，请写成“75.12秒”或“1.15.12分”。";
     const QString noValue = "填写了纪录保持者，但没有填写成绩。";
     const QString noHolder = "填写了成绩，但没有填写纪录保持者。";
     const QString zero = "成绩为0，不能作为纪录成绩。";
@@ -418,7 +491,8 @@ TEST_F(ExchangeTest, APartBeyondItsPlaceIsRefusedWithAHint)
                            "（小学 第7行 800米 男子组 2.75.12）",
                            "以“分”为单位的成绩中，“75”是秒数，只能是0到59，请写成“2.35.12分”或“155.12秒”。"
                            "（小学 第7行 800米 女子组 2分75秒12）",
-                           "以“秒”为单位的成绩最多只能有1个分隔符“.”，无法确定成绩。（小学 第8行 400米 男子组 1.25.30）",
+                           "以“秒”为单位的成绩最多只能有1个分隔符“.”，请写成“75.12秒”或“1.15.12分”。"
+                           "（小学 第8行 400米 男子组 1.25.30）",
                            "输入成绩格式非法!\n\n请以“1.08”这样的格式输入成绩。（小学 第9行 立定跳远 男子组 1.8）"}));
     EXPECT_EQ(r.added, 3);
     const auto rows = db().query("SELECT KZ59, KZ65, KZ63, KZ64 FROM DAKZ12 ORDER BY rowid");

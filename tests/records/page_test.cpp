@@ -216,7 +216,7 @@ TEST_F(PageTest, AddingRefusesWhatTheExchangeTableRefusesAndAsksAgain)
         {"400米", "小学男",
          {input("甲"), input(""), input(""), input(""), input("1.25.30"), reply(Answer::Ok), input("85.30"),
           reply(Answer::Ok)},
-         {"以“秒”为单位的成绩最多只能有1个分隔符“.”，无法确定成绩。"}, "85.30秒", "85.30秒", 85030},
+         {"以“秒”为单位的成绩最多只能有1个分隔符“.”，请写成“75.12秒”或“1.15.12分”。"}, "85.30秒", "85.30秒", 85030},
         {"立定跳远", "小学女",
          {input("乙"), input(""), input(""), input(""), input("1.85"), reply(Answer::Ok), input("185.55厘米"),
           reply(Answer::Ok), input("1.85米"), reply(Answer::Ok)},

@@ -5,6 +5,8 @@
 #include "records/grid.h"
 #include "records/recordstore.h"
 
+#include <vector>
+
 using namespace kz::records;
 using recordstest::RecordsTest;
 
@@ -42,7 +44,13 @@ TEST(CheckValue, AnswersWithTheirSuggestionsAndLimits)
         {" 1 2.3 4 ", "秒", false, true, 12034, {}},  // so are blanks
         {"12", "秒", false, true, 12000, {}},
         {"12.5", "秒", false, false, 0, {sample.arg("12.05”或者“12.50")}},
-        {"12.345", "秒", false, false, 0, {sample.arg("12.34")}},
+        // A longer part is taken as the grid writes it (12345 shows "12.345");
+        // zeros before its digits are not how anything is written.
+        {"12.345", "秒", false, true, 12345, {}},
+        {"9.870", "秒", false, true, 9870, {}},
+        {"12.034", "秒", false, false, 0, {sample.arg("12.34")}},
+        {"12.000", "秒", false, false, 0, {sample.arg("12.00")}},
+        {"5.500", "千克", false, true, 5500, {}},
         {"12.", "秒", false, false, 0, {sample.arg("12.00")}},
         {"1.5.23", "分", false, false, 0, {sample.arg("1.05.23”或者“1.50.23")}},
         {"1.05.23", "分", false, true, 65023, {}},
@@ -125,10 +133,13 @@ TEST(CheckValue, PartsTheUnitHoldsWithinTheirPlacesRanges)
         {"5.31.5", "米", false, 0, {sample.arg("5.31.05")}},
         {"2.7.12", "分", false, 0, {sample.arg("2.07.12")}},
         {"2.5.12", "分", false, 0, {sample.arg("2.05.12”或者“2.50.12")}},
-        // Stored before as 1.25秒, and 12 for a count: parts dropped.
-        {"1.25.30", "秒", false, 0, {"以“秒”为单位的成绩最多只能有1个分隔符“.”，无法确定成绩。"}},
-        {"1.25.30秒", "秒", false, 0, {"以“秒”为单位的成绩最多只能有1个分隔符“.”，无法确定成绩。"}},
-        {"1.02.03.04", "分", false, 0, {"以“分”为单位的成绩最多只能有2个分隔符“.”，无法确定成绩。"}},
+        // Stored before as 1.25秒, and 12 for a count: parts dropped. Said
+        // with the unit's hint, as a part beyond its place is.
+        {"1.25.30", "秒", false, 0, {"以“秒”为单位的成绩最多只能有1个分隔符“.”，请写成“75.12秒”或“1.15.12分”。"}},
+        {"1.25.30秒", "秒", false, 0, {"以“秒”为单位的成绩最多只能有1个分隔符“.”，请写成“75.12秒”或“1.15.12分”。"}},
+        {"1.02.03.04", "分", false, 0, {"以“分”为单位的成绩最多只能有2个分隔符“.”，请写成" + QString::fromUtf8(min) + "。"}},
+        {"1.85.3", "厘米", false, 0, {"以“厘米”为单位的成绩最多只能有1个分隔符“.”，请写成" + QString::fromUtf8(cm) + "。"}},
+        {"5.25.10", "千克", false, 0, {"以“千克”为单位的成绩最多只能有1个分隔符“.”，请写成“5.25千克”。"}},
         {"12.50", "个", false, 0, {"以“个”为单位的成绩只能是整数。"}},
         {"845.50.50", "分", true, 0, {"全能比赛的成绩是得分，最多只能有1个分隔符“.”。"}},
         // Another word of the unit's scale, the longest that ends the answer.
@@ -148,6 +159,37 @@ TEST(CheckValue, PartsTheUnitHoldsWithinTheirPlacesRanges)
             EXPECT_EQ(v.unit, QString::fromUtf8(c.word ? c.word : c.unit)) << c.answer << " " << c.unit;
         }
     }
+}
+
+// What the grid and the exchange table write, the check reads back as the
+// same value: every place at its edges, in every unit of the table (values
+// whose text the dialog's box holds, 10 characters).
+TEST(CheckValue, WhatTheTableWritesItReads)
+{
+    const struct {
+        const char *unit;
+        std::vector<qint32> values;
+    } cases[] = {
+        {"秒", {1, 9, 10, 99, 100, 870, 999, 1000, 9870, 12034, 12345, 59999, 60000, 999999}},
+        {"分", {1, 999, 1000, 59000, 59999, 60000, 65023, 155012, 3599999}},
+        {"时", {1, 99, 59000, 60000, 3599000, 3600000, 3930000, 14399000, 14399099}},
+        {"米", {1, 9, 10, 990, 999, 1000, 5315, 5999, 999999}},
+        {"厘米", {1, 9, 10, 1855, 1859, 99999}},
+        {"千克", {1, 999, 1000, 5500, 5999}},
+        {"个", {1, 35, 2147483647}},
+        {"次", {1, 100}},
+    };
+    for (const auto &c : cases) {
+        const QString unit = QString::fromUtf8(c.unit);
+        for (const qint32 value : c.values) {
+            const QString written = cellTextOf(value, unit, false);
+            const ValueCheck v = checkValue(written, unit, false);
+            EXPECT_TRUE(v.accepted) << written.toStdString() << " " << v.messages.join("/").toStdString();
+            EXPECT_EQ(v.value, value) << written.toStdString();
+        }
+    }
+    for (const qint32 points : {1, 845, 3120})
+        EXPECT_EQ(checkValue(cellTextOf(points, "分", true), "分", true).value, points);
 }
 
 TEST(ColumnOf, GroupAndSexFromTheHeader)
