@@ -340,7 +340,7 @@ Failure Renderer::findTools()
     return {};
 }
 
-Failure Renderer::startKept(bool *hung)
+Failure Renderer::startKept(bool *hung, const std::function<bool()> &needed)
 {
     if (hung)
         *hung = false;
@@ -373,7 +373,7 @@ Failure Renderer::startKept(bool *hung)
     const QDeadlineTimer deadline(boundMs);
     int restarts = 0;
     for (;;) {
-        if (abandoned_) {
+        if (abandoned_ || (needed && !needed())) {
             killAll();
             return cannotStart();
         }
@@ -416,7 +416,7 @@ Failure Renderer::startKept(bool *hung)
     }
 }
 
-Failure Renderer::start(bool *hung)
+Failure Renderer::start(bool *hung, const std::function<bool()> &needed)
 {
     if (hung)
         *hung = false;
@@ -426,7 +426,7 @@ Failure Renderer::start(bool *hung)
         return f;
     if (oneShot_ || running())
         return {};
-    return startKept(hung);
+    return startKept(hung, needed);
 }
 
 void Renderer::failNextStart(const Failure &failure) { nextStartFailure_ = failure; }
