@@ -490,12 +490,16 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
         ippDelete(answer);
         if (answered && status <= IPP_STATUS_OK_EVENTS_COMPLETE)
             return Failure{};
-        if (!answered && (server.timedOut() || httpGetStatus(http) == HTTP_STATUS_ERROR)) {
+        // No answer and no HTTP refusal either: CUPS fell silent, or the
+        // connection broke.
+        if (!answered && (server.timedOut() || httpGetStatus(http) < HTTP_STATUS_BAD_REQUEST)) {
             // Sent is not received: a job CUPS holds without its document is
             // taken back, and surely not printed.
+            const bool silent = server.timedOut();
             if (takeBackWithoutDocument(server, dest.name, jobId))
-                return noAnswer();
-            const QString cause = QStringLiteral("打印服务（CUPS）收下打印文档后没有应答");
+                return silent ? noAnswer() : refused(HTTP_STATUS_ERROR, true);
+            const QString cause = silent ? QStringLiteral("打印服务（CUPS）收下打印文档后没有应答")
+                                         : QStringLiteral("与打印服务（CUPS）的连接在打印文档送出后断开");
             return Failure{cause + QStringLiteral("，可能已经打印，请先查看打印机。"), cause, true};
         }
         return refused(httpGetStatus(http), false);
