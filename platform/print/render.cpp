@@ -357,6 +357,17 @@ Failure Renderer::startKept(bool *hung, const std::function<bool()> &needed)
     const qint64 longest = std::max(options_.restartTimeoutMs, options_.startTimeoutMs);
     const int boundMs = startAgain ? int(std::clamp<qint64>(2 * firstStartMs_, options_.restartTimeoutMs, longest))
                                    : options_.startTimeoutMs;
+    if (options_.startWatch)
+        options_.startWatch(boundMs);
+    // However the start ends, its watcher hears it.
+    struct StartOver {
+        const std::function<void(int)> &watch;
+        ~StartOver()
+        {
+            if (watch)
+                watch(0);
+        }
+    } startOver{options_.startWatch};
     bridge_ = std::make_unique<QProcess>();
     bridge_->setChildProcessModifier(diesWithParent());
     const int seconds = boundMs / 1000 + 5;

@@ -54,6 +54,10 @@ public:
         // Interpreters tried for the bridge, in order; empty: /usr/bin/python3,
         // then python3 on PATH.
         QStringList pythons;
+        // Told, on the Renderer's thread, when a start of the kept
+        // LibreOffice begins (its bound in milliseconds) and when it has
+        // ended, ready or not (0): whoever waits for it can say so.
+        std::function<void(int boundMs)> startWatch;
     };
     explicit Renderer(Options options);
     ~Renderer();  // stop()

@@ -489,8 +489,10 @@ TEST_F(VelpaServer, AWarmHolderOutlivesTheThreadThatStartedIt)
 
 // The holder killed while its server's LibreOffice start hangs: no one needs
 // that start any more, so the server ends when idle without waiting out the
-// start's two-minute bound, and the hung LibreOffice goes with it. (A
-// stand-in LibreOffice first on the path notes its start and never answers.)
+// start's two-minute bound, and the hung LibreOffice goes with it. Before,
+// the holder passes on to its program that the start is under way and its
+// bound. (A stand-in LibreOffice first on the path notes its start and never
+// answers.)
 TEST_F(VelpaServer, AServerWhoseHolderWentEndsWhileItsLibreOfficeStartHangs)
 {
     qputenv("KZ_VELPA_IDLE_MS", "1000");
@@ -509,6 +511,19 @@ TEST_F(VelpaServer, AServerWhoseHolderWentEndsWhileItsLibreOfficeStartHangs)
     ASSERT_TRUE(waitUntil([&] { return !kz::test::readAll(started).isEmpty(); }, 60000));
     const qint64 office = kz::test::readAll(started).trimmed().split('\n').last().toLongLong();
     ASSERT_EQ(servers().size(), 1u);
+    QByteArray said;
+    qint64 waited = -1;
+    int bound = -1;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            holder.waitForReadyRead(50);
+            said += holder.readAllStandardOutput();
+            return kz::printwire::readOfficeStartLine(QString::fromUtf8(said).trimmed(), waited, bound);
+        },
+        30000))
+        << said.toStdString();
+    EXPECT_EQ(bound, 120000);  // a first start's
+    EXPECT_GE(waited, 0);
     holder.kill();
     holder.waitForFinished(5000);
     // Idle after a second; far sooner than the start's bound.
