@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 
 using kz::desktop::guarded;
 using kz::ui::FlexGrid;
@@ -180,6 +181,17 @@ void cjinput::layOut()
     Image1->setGeometry(0, px(480), px(printBarRest), px(255));
     Image1->setStyleSheet(QStringLiteral("background: #2e9e3e;"));
     Picture1->hide();
+
+    // A job waiting for LibreOffice's start: one line on the grid's bottom
+    // edge, the rows above it free to work with.
+    printWait = new QLabel(this);
+    printWait->setGeometry(px(150), px(7905), px(5700), px(360));
+    printWait->setAlignment(Qt::AlignCenter);
+    printWait->setStyleSheet(QStringLiteral("background: #fff4cc; color: #703000; border: 1px solid #c8a040;"));
+    printWait->hide();
+    printWaitClock_ = new QTimer(this);
+    printWaitClock_->setInterval(1000);
+    connect(printWaitClock_, &QTimer::timeout, this, guarded([this] { showPrintWait(); }));
 }
 
 void cjinput::Form_Load()

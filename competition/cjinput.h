@@ -28,6 +28,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QTimer;
 
 namespace kz::ui {
 class FlexGrid;
@@ -70,6 +71,11 @@ public:
     static constexpr int printBarRest = 135;
     static constexpr int printPictureWidth = 6735;
     QScrollBar *VScroll1;
+    // A job sent while the print server's LibreOffice is still starting
+    // waits for it: this says so, with the seconds waited and the most it
+    // may take, until the start has ended. Hidden otherwise; the window
+    // stays usable meanwhile.
+    QLabel *printWait;
 
     // --- window state ------------------------------------------------------
     std::vector<kz::competition::Params> bscs;
@@ -149,6 +155,10 @@ public:
     // window can print (heats drawn, a printer listed), and starts a holder
     // again when the last one has ended.
     void keepPrintServerWarm(const QString &printers);
+    // After a job was sent: shows printWait while the held server's
+    // LibreOffice starts, counting the seconds, and hides it once the start
+    // has ended.
+    void showPrintWait();
     void Form_QueryUnload();
 
     // Selects an item by code and runs the list's Click handler, as the
@@ -177,4 +187,5 @@ private:
     bool correctable() const;
     bool committing_ = false;
     std::shared_ptr<kz::task::PrintServerHold> printServer_;
+    QTimer *printWaitClock_ = nullptr;  // refreshes printWait each second while it shows
 };

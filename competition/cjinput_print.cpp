@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -81,6 +82,8 @@ void runPrintJob(cjinput &w, typename Job::In input, bool keepCheckInOff)
         for (const QString &m : answer->messages)
             kz::ui::message(m);
     end();
+    if (out.value && out.value->pid > 0)
+        w.showPrintWait();
 }
 
 }  // namespace
@@ -100,6 +103,23 @@ void cjinput::keepPrintServerWarm(const QString &printers)
     const auto out = Module1::performTask(*task, quiet, kz::task::PrintServerWarmInput{Module1::apppath});
     if (out.value)
         printServer_ = out.value->hold;
+}
+
+void cjinput::showPrintWait()
+{
+    const auto start = printServer_ ? printServer_->officeStarting() : std::nullopt;
+    if (!start) {
+        printWaitClock_->stop();
+        printWait->hide();
+        return;
+    }
+    const auto seconds = [](qint64 ms) { return (ms + 999) / 1000; };
+    printWait->setText(QStringLiteral("打印任务正在等待LibreOffice启动：已等待%1秒（最长%2秒）")
+                           .arg(std::min(seconds(start->waitedMs), seconds(start->boundMs)))
+                           .arg(seconds(start->boundMs)));
+    printWait->setToolTip(QStringLiteral("LibreOffice启动后就会打印。"));
+    printWait->show();
+    printWaitClock_->start();
 }
 
 void cjinput::Enau2()

@@ -186,13 +186,39 @@ QString whoOf(const CertificateJob &job, std::size_t r)
     return who.isEmpty() ? QString() : QStringLiteral("（%1）").arg(who);
 }
 
+// Certificate numbers (0-based) as the teacher reads them: "第2、4至6张".
+QString numbersOf(const std::vector<std::size_t> &certificates)
+{
+    QStringList runs;
+    for (std::size_t i = 0; i < certificates.size();) {
+        std::size_t j = i;
+        while (j + 1 < certificates.size() && certificates[j + 1] == certificates[j] + 1)
+            ++j;
+        runs << (j == i ? QString::number(certificates[i] + 1)
+                        : QStringLiteral("%1至%2").arg(certificates[i] + 1).arg(certificates[j] + 1));
+        i = j + 1;
+    }
+    return QStringLiteral("第%1张").arg(runs.join(QStringLiteral("、")));
+}
+
+// Of the certificates sent before a stopped printer stopped the job, those
+// still in its queue (printed once it is resumed) and those CUPS cancelled
+// (0-based); the others came out.
+struct InQueue {
+    std::vector<std::size_t> waiting;
+    std::vector<std::size_t> cancelled;
+};
+
 // For a job of several certificates that ended at certificate `stopped`
-// (0-based) after `printed` were printed: how many were printed and from
-// which certificate (and athlete) on the rest were not, so that only those
+// (0-based) after `printed` were sent: how many came out and from which
+// certificate (and athlete) on the rest were not printed, so that only those
 // are printed again; empty for a job of one. With `unsure`, certificate
 // `stopped` went to the print service whole and no answer came: it is named
-// as one to look for at the printer, and the rest counted after it.
-QString stoppedAt(const CertificateJob &job, std::size_t stopped, int printed, bool unsure = false)
+// as one to look for at the printer, and the rest counted after it. With
+// `queue`, of those sent some wait in a stopped printer's queue and some
+// were cancelled: said apart, the cancelled to be printed again too.
+QString stoppedAt(const CertificateJob &job, std::size_t stopped, int printed, bool unsure = false,
+                  const InQueue &queue = {})
 {
     const std::size_t total = job.records.size();
     if (total < 2)
@@ -200,15 +226,23 @@ QString stoppedAt(const CertificateJob &job, std::size_t stopped, int printed, b
     if (stopped >= total)
         return QStringLiteral("共%1张奖状，都已打印。").arg(total);
     if (!unsure) {
+        const int came = printed - int(queue.waiting.size() + queue.cancelled.size());
         if (printed == 0)
             return QStringLiteral("共%1张奖状，都未打印。").arg(total);
+        QString said = came > 0 ? QStringLiteral("共%1张奖状，已打印%2张；").arg(total).arg(came)
+                                : QStringLiteral("共%1张奖状，").arg(total);
+        if (!queue.waiting.empty())
+            said += QStringLiteral("%1张（%2）在已暂停的打印机队列中，恢复这台打印机后会打印出来；")
+                        .arg(queue.waiting.size())
+                        .arg(numbersOf(queue.waiting));
+        if (!queue.cancelled.empty())
+            said += QStringLiteral("%1的打印任务已被取消，未打印；").arg(numbersOf(queue.cancelled));
         const std::size_t rest = total - stopped;
-        return QStringLiteral("共%1张奖状，已打印%2张；从第%3张%4起的%5张未打印，只需重新打印这%5张。")
-            .arg(total)
-            .arg(printed)
-            .arg(stopped + 1)
-            .arg(whoOf(job, stopped))
-            .arg(rest);
+        return said + QStringLiteral("从第%1张%2起的%3张未打印，只需重新打印这%4张。")
+                          .arg(stopped + 1)
+                          .arg(whoOf(job, stopped))
+                          .arg(rest)
+                          .arg(rest + queue.cancelled.size());
     }
     QString said = printed == 0 ? QStringLiteral("共%1张奖状，").arg(total)
                                 : QStringLiteral("共%1张奖状，已打印%2张；").arg(total).arg(printed);
@@ -216,6 +250,25 @@ QString stoppedAt(const CertificateJob &job, std::size_t stopped, int printed, b
     if (const std::size_t rest = total - stopped - 1; rest > 0)
         said += QStringLiteral("；从第%1张%2起的%3张未打印").arg(stopped + 2).arg(whoOf(job, stopped + 1)).arg(rest);
     return said + QStringLiteral("。");
+}
+
+// Asks CUPS how far the certificates sent so far have come (their job ids
+// beside their numbers): a stopped printer holds in its queue what it has not
+// printed. One CUPS cannot tell of is taken to have come out, as sent.
+InQueue askQueue(const std::vector<std::pair<std::size_t, int>> &sent)
+{
+    std::vector<int> ids;
+    for (const auto &[certificate, jobId] : sent)
+        ids.push_back(jobId);
+    const std::vector<kz::print::JobState> states = kz::print::jobStates(ids);
+    InQueue queue;
+    for (std::size_t i = 0; i < sent.size() && i < states.size(); ++i) {
+        if (states[i] == kz::print::JobState::Waiting)
+            queue.waiting.push_back(sent[i].first);
+        else if (states[i] == kz::print::JobState::NotPrinted)
+            queue.cancelled.push_back(sent[i].first);
+    }
+    return queue;
 }
 
 }  // namespace
@@ -243,11 +296,14 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
     QStringList problems;
     std::size_t r = 0;
     int printed = 0;
+    // The certificates sent, with their CUPS jobs.
+    std::vector<std::pair<std::size_t, int>> sent;
     // The job ends at certificate r: the cause, then what was printed. With
-    // `unsure`, certificate r went to the print service whole.
-    const auto stop = [&](const QString &cause, bool unsure = false) {
+    // `unsure`, certificate r went to the print service whole; with
+    // `queue`, some of those sent wait in a stopped printer's queue.
+    const auto stop = [&](const QString &cause, bool unsure = false, const InQueue &queue = {}) {
         problems << cause;
-        if (const QString where = stoppedAt(job, r, printed, unsure); !where.isEmpty())
+        if (const QString where = stoppedAt(job, r, printed, unsure, queue); !where.isEmpty())
             problems << where;
         return problems.join(QLatin1Char('\n'));
     };
@@ -280,9 +336,14 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
                     kz::print::printPdf(pdf, job.printer, 1, QStringLiteral("奖状%1").arg(r + 1), jobId, handing)) {
                 if (failed.handed && job.records.size() > 1)
                     return stop(failed.cause + QStringLiteral("。"), true);
+                // Stopped: what it took before waits in its queue unless it
+                // came out.
+                if (failed.printerStopped && job.records.size() > 1)
+                    return stop(failed.message, false, askQueue(sent));
                 return stop(failed.message);
             }
             ++printed;
+            sent.emplace_back(r, jobId);
             run.report(stoppedAt(job, r + 1, printed));
             run.note(QStringLiteral("Velpa: certificate %1, CUPS job %2").arg(r + 1).arg(jobId));
             // Done with: a long job keeps only what it still needs.

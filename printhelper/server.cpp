@@ -7,11 +7,13 @@
 #include "printhelper/intake.h"
 #include "printhelper/session.h"
 #include "printhelper/workfolder.h"
+#include "printwire/envelope.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <csignal>
 #include <deque>
 #include <map>
@@ -113,6 +116,10 @@ private:
     };
 
     void received(quint64 id, const QString &text);
+    // On the main thread: a LibreOffice start began (its bound) or ended (0).
+    void officeStart(int boundMs);
+    // What the holders hear of it.
+    QString officeStanding() const;
     void gone(quint64 id);
     void finished(quint64 id, const QString &failed, const QStringList &log);
     void work();
@@ -132,6 +139,13 @@ private:
     std::map<quint64, std::shared_ptr<std::atomic<bool>>> open_;  // jobs taken and not finished
     std::set<quint64> holds_;  // warm holders connected
     std::atomic<bool> held_{false};  // holds_ not empty, for the worker
+    // The server is on its way out: no one waits for a LibreOffice start.
+    std::atomic<bool> ending_{false};
+
+    // A LibreOffice start under way (a bound above 0), and since when: the
+    // holders are told, so the window that keeps them can say why a job waits.
+    int officeBoundMs_ = 0;
+    QElapsedTimer officeClock_;
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -150,6 +164,9 @@ int Server::exec()
         return 1;
     kz::print::Renderer::Options options;
     options.workFolder = folder_->path();
+    options.startWatch = [this](int boundMs) {
+        QMetaObject::invokeMethod(&context_, [this, boundMs] { officeStart(boundMs); }, Qt::QueuedConnection);
+    };
     renderer_ = std::make_unique<kz::print::Renderer>(options);
     receiver_ = std::make_unique<kz::ipc::JobReceiver>([this](quint64 id, const QString &job) { received(id, job); },
                                                        [this](quint64 id) { gone(id); });
@@ -167,6 +184,10 @@ int Server::exec()
     idle_.start();
     const int code = QCoreApplication::exec();
 
+    // A warm start under way is for no one now (ended for idleness, no job
+    // and no holder): given up, lest a start that hangs hold the end for
+    // its whole bound.
+    ending_ = true;
     receiver_.reset();
     {
         const std::lock_guard<std::mutex> hold(mutex_);
@@ -187,6 +208,8 @@ void Server::received(quint64 id, const QString &text)
     if (text == warmRequest) {
         holds_.insert(id);
         held_ = true;
+        if (officeBoundMs_ > 0)
+            receiver_->progress(id, officeStanding());
         {
             const std::lock_guard<std::mutex> hold(mutex_);
             queue_.push_back({id, QString(), nullptr, true, QString()});
@@ -201,6 +224,20 @@ void Server::received(quint64 id, const QString &text)
         queue_.push_back({id, text, cancelled, false, QString()});
     }
     wake_.notify_all();
+}
+
+void Server::officeStart(int boundMs)
+{
+    officeBoundMs_ = boundMs;
+    officeClock_.start();
+    const QString standing = officeStanding();
+    for (const quint64 id : holds_)
+        receiver_->progress(id, standing);
+}
+
+QString Server::officeStanding() const
+{
+    return kz::printwire::officeStartLine(officeBoundMs_ > 0 ? officeClock_.elapsed() : 0, officeBoundMs_);
 }
 
 void Server::gone(quint64 id)
@@ -282,7 +319,7 @@ void Server::startWarm()
     // hung have waited its whole bound already: they are told so rather
     // than held as long again by another start.
     bool hung = false;
-    const kz::print::Failure f = renderer_->start(&hung);
+    const kz::print::Failure f = renderer_->start(&hung, [this] { return !ending_.load(); });
     if (hung) {
         const std::lock_guard<std::mutex> hold(mutex_);
         for (Job &waiting : queue_)
@@ -314,14 +351,14 @@ void Server::endBy(int sig)
 
 }  // namespace
 
-Handed handToServer(const QString &plainJob)
+Handed handToServer(const QString &plainJob, const std::function<void(const QString &)> &heard)
 {
     const QString socket = serverSocket();
     const QDeadlineTimer deadline(reachServerMs);
     qint64 started = 0;
     int starts = 0;
     for (;;) {
-        const kz::ipc::HandOver h = kz::ipc::handOver(socket, plainJob);
+        const kz::ipc::HandOver h = kz::ipc::handOver(socket, plainJob, 15000, heard);
         Handed handed;
         handed.message = h.message;
         handed.log = h.log;
@@ -377,7 +414,12 @@ int keepWarm(qint64 parent)
         ::_exit(0);
     }).detach();
     // Returns when the server has ended (or none could be started).
-    handToServer(warmRequest);
+    // Meanwhile the words of its LibreOffice's starts go to standard output,
+    // for the program that started this one.
+    handToServer(warmRequest, [](const QString &standing) {
+        std::fprintf(stdout, "%s\n", standing.toUtf8().constData());
+        std::fflush(stdout);
+    });
     return 0;
 }
 

@@ -21,6 +21,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kz::printhelper {
 
 // The argument that makes Velpa the server.
@@ -41,8 +43,8 @@ struct Handed {
 };
 
 // Hands the plain job to the server, starting one when none runs, and waits
-// for its end.
-Handed handToServer(const QString &plainJob);
+// for its end. `heard`, when given, hears the server's words as they come.
+Handed handToServer(const QString &plainJob, const std::function<void(const QString &)> &heard = {});
 
 // Runs the server in this process until it ends; gives the exit code (0 also
 // when another server already runs).

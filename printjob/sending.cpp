@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -47,19 +48,51 @@ SendResult send(const QString &programDir, const QString &plain, const SendTexts
 
 namespace {
 
-// The warm helper, running while the hold lives.
+// The warm helper, running while the hold lives. Its lines say when the
+// server's LibreOffice starts and when the start has ended; each is taken
+// as it comes, so the time it gives is counted on from then.
 class WarmHelper : public kz::task::PrintServerHold {
 public:
-    explicit WarmHelper(std::unique_ptr<QProcess> helper) : helper_(std::move(helper)) {}
+    explicit WarmHelper(std::unique_ptr<QProcess> helper) : helper_(std::move(helper))
+    {
+        QObject::connect(helper_.get(), &QProcess::readyReadStandardOutput, helper_.get(), [this] { read(); });
+    }
     ~WarmHelper() override
     {
+        helper_->disconnect();
         helper_->kill();
         helper_->waitForFinished(2000);
     }
     bool holds() override { return helper_->state() != QProcess::NotRunning && !helper_->waitForFinished(0); }
+    std::optional<OfficeStart> officeStarting() override
+    {
+        // What the helper has written and the event loop has not read yet.
+        if (helper_->state() == QProcess::Running)
+            helper_->waitForReadyRead(0);
+        read();
+        if (boundMs_ <= 0 || !holds())
+            return std::nullopt;
+        return OfficeStart{waitedMs_ + since_.elapsed(), boundMs_};
+    }
 
 private:
+    void read()
+    {
+        while (helper_->canReadLine()) {
+            qint64 waited = 0;
+            int bound = 0;
+            if (!kz::printwire::readOfficeStartLine(QString::fromUtf8(helper_->readLine()), waited, bound))
+                continue;
+            boundMs_ = bound;
+            waitedMs_ = waited;
+            since_.start();
+        }
+    }
+
     std::unique_ptr<QProcess> helper_;
+    int boundMs_ = 0;      // 0: no start under way
+    qint64 waitedMs_ = 0;  // what the start had waited by the line
+    QElapsedTimer since_;  // since the line came
 };
 
 }  // namespace
@@ -74,7 +107,6 @@ std::shared_ptr<kz::task::PrintServerHold> keepServerWarm(const QString &program
     p->setArguments({kz::printwire::warmArgument, QString::number(QCoreApplication::applicationPid())});
     p->setWorkingDirectory(programDir);
     p->setStandardInputFile(QProcess::nullDevice());
-    p->setStandardOutputFile(QProcess::nullDevice());
     p->setStandardErrorFile(QProcess::nullDevice());
     p->start();
     if (!p->waitForStarted(10000))

@@ -2,6 +2,30 @@
 
 namespace kz::printwire {
 
+namespace {
+const QString officeStartWord = QStringLiteral("office-start");
+}
+
+QString officeStartLine(qint64 waitedMs, int boundMs)
+{
+    return QStringLiteral("%1 %2 %3").arg(officeStartWord).arg(qMax<qint64>(0, waitedMs)).arg(qMax(0, boundMs));
+}
+
+bool readOfficeStartLine(const QString &line, qint64 &waitedMs, int &boundMs)
+{
+    const QStringList words = line.trimmed().split(QLatin1Char(' '));
+    if (words.size() != 3 || words[0] != officeStartWord)
+        return false;
+    bool waitedOk = false, boundOk = false;
+    const qint64 waited = words[1].toLongLong(&waitedOk);
+    const int bound = words[2].toInt(&boundOk);
+    if (!waitedOk || !boundOk || waited < 0 || bound < 0)
+        return false;
+    waitedMs = waited;
+    boundMs = bound;
+    return true;
+}
+
 QString cleanText(QString text)
 {
     text.remove(fieldSeparator);

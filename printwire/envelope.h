@@ -32,6 +32,14 @@ inline constexpr int kindLength = 10;
 // print server with its LibreOffice started until Kavora ends it (or ends).
 inline const QString warmArgument = QStringLiteral("--warm");
 
+// What the warm holder writes on its standard output, a line each time it
+// changes, for Kavora to say why a job it sent waits: while the print
+// server's LibreOffice starts, how long the start has waited and the most it
+// may take (ms); a bound of 0 once no start is under way.
+QString officeStartLine(qint64 waitedMs, int boundMs);
+// The two numbers of such a line; false when it is not one.
+bool readOfficeStartLine(const QString &line, qint64 &waitedMs, int &boundMs);
+
 // The text with the three separator characters removed.
 QString cleanText(QString text);
 

@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kz::task {
@@ -98,6 +99,14 @@ public:
     // False once the helper that holds the server has ended (the server
     // ended, or it was ended): it holds nothing then.
     virtual bool holds() = 0;
+    // While the server's LibreOffice is starting, so that a job sent now
+    // waits for it: how long the start has waited and the most it may take
+    // (ms). Empty when no start is under way (or none is known of).
+    struct OfficeStart {
+        qint64 waitedMs = 0;
+        int boundMs = 0;
+    };
+    virtual std::optional<OfficeStart> officeStarting() = 0;
 };
 struct PrintServerWarmInput {
     QString programDir;  // where Velpa.dat is

@@ -191,7 +191,8 @@ void JobReceiver::drop(quint64 id)
     socket->deleteLater();
 }
 
-HandOver handOver(const QString &path, const QString &job, int takenTimeoutMs)
+HandOver handOver(const QString &path, const QString &job, int takenTimeoutMs,
+                  const std::function<void(const QString &standing)> &heard)
 {
     HandOver r;
     QLocalSocket socket;
@@ -234,6 +235,8 @@ HandOver handOver(const QString &path, const QString &job, int takenTimeoutMs)
                     break;
                 r.progress = standing;
                 buffer.remove(0, at);
+                if (heard)
+                    heard(standing);
                 continue;
             }
             if (kind != finishedFrame)

@@ -75,6 +75,8 @@ struct HandOver {
 
 // Sends the job to the receiver at the socket path and waits until it ends.
 // `takenTimeoutMs`: how long a connected receiver may take to say it took it.
-HandOver handOver(const QString &path, const QString &job, int takenTimeoutMs = 15000);
+// `heard`, when given, hears each of the receiver's words as they come.
+HandOver handOver(const QString &path, const QString &job, int takenTimeoutMs = 15000,
+                  const std::function<void(const QString &standing)> &heard = {});
 
 }  // namespace kz::ipc

@@ -4,6 +4,14 @@
 
 #include <cups/cups.h>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <pthread.h>
+#include <utility>
+
 namespace kz::print {
 
 namespace {
@@ -105,6 +113,82 @@ private:
     Failure failure_;
 };
 
+// The standard reasons a printer gives for its state (RFC 8011 and PWG
+// 5100.9, and CUPS's own), as a teacher reads them. "paused" and "none" say
+// nothing the words around them do not.
+QString reasonInChinese(const QString &keyword)
+{
+    static const std::pair<const char *, const char *> words[] = {
+        {"media-empty", "缺纸"},
+        {"media-needed", "需要装纸"},
+        {"media-low", "纸张将用完"},
+        {"media-jam", "卡纸"},
+        {"door-open", "机门未关"},
+        {"cover-open", "机盖未关"},
+        {"interlock-open", "机盖或机门未关好"},
+        {"offline", "打印机脱机"},
+        {"shutdown", "打印机已关机"},
+        {"timed-out", "打印机没有响应"},
+        {"connecting-to-device", "正在连接打印机"},
+        {"toner-low", "墨粉不足"},
+        {"toner-empty", "墨粉已用完"},
+        {"marker-supply-low", "墨水或墨粉不足"},
+        {"marker-supply-empty", "墨水或墨粉已用完"},
+        {"marker-waste-almost-full", "废粉盒将满"},
+        {"marker-waste-full", "废粉盒已满"},
+        {"developer-low", "显影剂不足"},
+        {"developer-empty", "显影剂已用完"},
+        {"fuser-over-temp", "定影器过热"},
+        {"fuser-under-temp", "定影器温度不足"},
+        {"opc-near-eol", "感光鼓将到寿命"},
+        {"opc-life-over", "感光鼓已到寿命"},
+        {"input-tray-missing", "纸盒未装好"},
+        {"output-tray-missing", "出纸盒未装好"},
+        {"output-area-almost-full", "出纸盒将满"},
+        {"output-area-full", "出纸盒已满"},
+        {"spool-area-full", "打印队列的存储空间已满"},
+        {"stopped-partly", "打印机部分功能已停止"},
+        {"stopping", "打印机正在停止"},
+        {"moving-to-paused", "打印机正在暂停"},
+    };
+    for (const auto &[name, chinese] : words)
+        if (keyword == QLatin1String(name))
+            return QString::fromUtf8(chinese);
+    return QString();
+}
+
+// What CUPS gives as the reasons a printer is stopped, in words: the
+// standard reasons in Chinese, others as CUPS gives them; the state message
+// where it says more (the words given with a pause), not CUPS's own English
+// for a pause ("Paused") nor a printer's English for a reason already named.
+QString stopReason(const QStringList &reasons, const QString &message)
+{
+    QStringList said;
+    bool named = false;
+    for (const QString &reason : reasons) {
+        QString keyword = reason;
+        for (const char *severity : {"-error", "-warning", "-report"})
+            if (keyword.endsWith(QLatin1String(severity)))
+                keyword.chop(int(qstrlen(severity)));
+        if (keyword == QLatin1String("none") || keyword == QLatin1String("paused") || keyword == QLatin1String("other"))
+            continue;
+        QString words = reasonInChinese(keyword);
+        if (!words.isEmpty())
+            named = true;
+        else if (reason.endsWith(QLatin1String("-report")))
+            continue;  // news, not a cause
+        else
+            words = reason;
+        if (!said.contains(words))
+            said << words;
+    }
+    QString text = said.join(QStringLiteral("、"));
+    const bool english = std::all_of(message.begin(), message.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!message.isEmpty() && message != QLatin1String("Paused") && !(named && english))
+        text += (text.isEmpty() ? QString() : QStringLiteral("；")) + message;
+    return text;
+}
+
 // Why CUPS has stopped the destination (paused in the printer settings, or
 // by CUPS itself when its printer failed): nothing sent to it prints until
 // it is resumed. Empty when it is not stopped.
@@ -113,24 +197,31 @@ Failure stopped(Server &server, const cups_dest_t &dest)
     if (QByteArray(cupsGetOption("printer-state", dest.num_options, dest.options)) !=
         QByteArray::number(int(IPP_PSTATE_STOPPED)))
         return {};
-    // The reason as CUPS words it: the one given with the pause, or what the
-    // failing printer said.
-    QString reason;
+    // The reasons CUPS gives, and the message given with the pause or what
+    // the failing printer said.
+    QStringList reasons;
+    QString message;
     if (const char *uri = cupsGetOption("printer-uri-supported", dest.num_options, dest.options)) {
         ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                     "printer-state-message");
+        static const char *const wanted[] = {"printer-state-message", "printer-state-reasons"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
         if (ipp_t *answer = cupsDoRequest(server.http(), request, "/")) {
-            if (ipp_attribute_t *message = ippFindAttribute(answer, "printer-state-message", IPP_TAG_TEXT))
-                reason = QString::fromUtf8(ippGetString(message, 0, nullptr)).simplified();
+            if (ipp_attribute_t *m = ippFindAttribute(answer, "printer-state-message", IPP_TAG_TEXT))
+                message = QString::fromUtf8(ippGetString(m, 0, nullptr)).simplified();
+            if (ipp_attribute_t *r = ippFindAttribute(answer, "printer-state-reasons", IPP_TAG_KEYWORD))
+                for (int i = 0; i < ippGetCount(r); ++i)
+                    reasons << QString::fromUtf8(ippGetString(r, i, nullptr));
             ippDelete(answer);
         }
     }
     const QString name = QString::fromUtf8(dest.name);
-    return {(reason.isEmpty() ? QStringLiteral("打印机“%1”已暂停").arg(name)
-                              : QStringLiteral("打印机“%1”已暂停（%2）").arg(name, reason)) +
-            QStringLiteral("，未打印。请先恢复这台打印机，再重新打印。")};
+    const QString reason = stopReason(reasons, message);
+    Failure f{(reason.isEmpty() ? QStringLiteral("打印机“%1”已暂停").arg(name)
+                                : QStringLiteral("打印机“%1”已暂停（%2）").arg(name, reason)) +
+              QStringLiteral("，未打印。请先恢复这台打印机，再重新打印。")};
+    f.printerStopped = true;
+    return f;
 }
 
 // Takes back a job whose document did not reach CUPS whole, so that it does
@@ -146,34 +237,91 @@ bool cancelJob(Server &server, const char *printer, int jobId)
     return !again.failure() && cupsCancelJob2(again.http(), printer, jobId, 0) == IPP_STATUS_OK && !again.timedOut();
 }
 
-// The document of a job sent whole drew no answer: asks CUPS afresh whether
-// the job has it. One CUPS holds without a document (it never got it whole)
-// is taken back: it has surely not printed. False when CUPS cannot say, or
-// the job has its document.
-bool takeBackWithoutDocument(Server &server, const char *printer, int jobId)
+// How long a job whose document drew no answer is looked for again: CUPS
+// silent for a while (15 to 25 s have been seen between a job and its
+// document) is waited for, so that a job it holds without its document is
+// cancelled, not left waiting in the queue, and known not to have printed.
+constexpr int lookAgainMs = 30000;
+
+// The job's state and its number of documents as CUPS gives them (the
+// answer's to delete; null when the server did not answer).
+ipp_t *askJob(Server &server, int jobId)
 {
-    server.close();
-    Server again;
-    if (again.failure())
-        return false;
     ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(jobId);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     static const char *const wanted[] = {"job-state", "number-of-documents"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
-    ipp_t *answer = cupsDoRequest(again.http(), request, "/");
-    if (!answer || again.timedOut()) {
+    ipp_t *answer = cupsDoRequest(server.http(), request, "/");
+    if (answer && server.timedOut()) {
         ippDelete(answer);
-        return false;
+        return nullptr;
     }
-    ipp_attribute_t *state = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
-    ipp_attribute_t *documents = ippFindAttribute(answer, "number-of-documents", IPP_TAG_INTEGER);
-    const bool waiting = state && ippGetInteger(state, 0) < IPP_JSTATE_PROCESSING;
-    const bool empty = documents && ippGetInteger(documents, 0) == 0;
-    ippDelete(answer);
-    return waiting && empty && cancelJob(again, printer, jobId);
+    return answer;
 }
+
+// The document of a job sent whole drew no answer: asks CUPS afresh whether
+// the job has it, again and again while CUPS does not answer, for
+// lookAgainMs. One CUPS holds without a document (it never got it whole) is
+// taken back: it has surely not printed. False when CUPS cannot say, or
+// the job has its document.
+bool takeBackWithoutDocument(Server &server, const char *printer, int jobId)
+{
+    server.close();
+    const QDeadlineTimer deadline(lookAgainMs);
+    for (;;) {
+        {
+            Server again;
+            if (!again.failure()) {
+                if (ipp_t *answer = askJob(again, jobId)) {
+                    ipp_attribute_t *state = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
+                    ipp_attribute_t *documents = ippFindAttribute(answer, "number-of-documents", IPP_TAG_INTEGER);
+                    const bool waiting = state && ippGetInteger(state, 0) < IPP_JSTATE_PROCESSING;
+                    const bool empty = documents && ippGetInteger(documents, 0) == 0;
+                    ippDelete(answer);
+                    return waiting && empty && cancelJob(again, printer, jobId);
+                }
+            }
+        }
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(std::min<qint64>(500, deadline.remainingTime()));
+    }
+}
+
+// A connection that breaks while a document is written raises SIGPIPE,
+// which would end the program: it is held off on this thread while the
+// document goes, and one raised meanwhile is taken back.
+class NoBrokenPipeSignal {
+public:
+    NoBrokenPipeSignal()
+    {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~NoBrokenPipeSignal()
+    {
+        if (!pendingBefore_) {
+            const timespec none{};
+            while (sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    NoBrokenPipeSignal(const NoBrokenPipeSignal &) = delete;
+    NoBrokenPipeSignal &operator=(const NoBrokenPipeSignal &) = delete;
+
+private:
+    sigset_t pipe_{};
+    sigset_t old_{};
+    bool pendingBefore_ = false;
+};
 
 // The destination the server gives for printer (empty: its default
 // printer), handed to use(); the printer's absence is the failure, and so is
@@ -200,6 +348,45 @@ Failure withDestination(const QString &printer, Use use)
 }
 
 }  // namespace
+
+std::vector<JobState> jobStates(const std::vector<int> &jobIds)
+{
+    std::vector<JobState> out(jobIds.size(), JobState::Unknown);
+    if (jobIds.empty())
+        return out;
+    Server server;
+    if (server.failure())
+        return out;
+    for (std::size_t i = 0; i < jobIds.size(); ++i) {
+        ipp_t *answer = askJob(server, jobIds[i]);
+        if (!answer) {
+            if (server.timedOut() || httpGetStatus(server.http()) == HTTP_STATUS_ERROR)
+                break;  // no more answers on this connection
+            continue;
+        }
+        if (ipp_attribute_t *state = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM)) {
+            switch (ippGetInteger(state, 0)) {
+            case IPP_JSTATE_COMPLETED:
+                out[i] = JobState::Printed;
+                break;
+            case IPP_JSTATE_CANCELED:
+            case IPP_JSTATE_ABORTED:
+                out[i] = JobState::NotPrinted;
+                break;
+            case IPP_JSTATE_PENDING:
+            case IPP_JSTATE_HELD:
+            case IPP_JSTATE_PROCESSING:
+            case IPP_JSTATE_STOPPED:
+                out[i] = JobState::Waiting;
+                break;
+            default:
+                break;
+            }
+        }
+        ippDelete(answer);
+    }
+    return out;
+}
 
 PrinterList listPrinters()
 {
@@ -247,7 +434,14 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
         if (Failure f = stopped(server, dest))
             return f;
         http_t *http = server.http();
-        const auto refused = [&dest] {
+        // CUPS's own reason; a connection that broke is said to have broken,
+        // not taken for a refusal with a reason that means nothing
+        // ("successful-ok", "Broken pipe").
+        const auto refused = [&dest](http_status_t status, bool inDocument) {
+            if (status == HTTP_STATUS_ERROR || cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE)
+                return inDocument ? serviceFailure(QStringLiteral("与打印服务（CUPS）的连接在发送打印文档时断开，"
+                                                                  "打印文档没有送全"))
+                                  : serviceFailure(QStringLiteral("与打印服务（CUPS）的连接断开"));
             return Failure{QStringLiteral("打印机“%1”拒绝了打印任务：%2")
                                .arg(QString::fromUtf8(dest.name), QString::fromUtf8(cupsLastErrorString()))};
         };
@@ -258,27 +452,34 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
         jobId = cupsCreateJob(http, dest.name, name.constData(), nOptions, options);
         cupsFreeOptions(nOptions, options);
         if (jobId <= 0)
-            return refused();
+            return refused(httpGetStatus(http), false);
         // A job without its document prints nothing; one whose document did
         // not go whole is taken back, lest it wait in the queue for one.
-        const auto notSent = [&] {
-            const Failure f = refused();
+        const auto notSent = [&](http_status_t status) {
+            const Failure f = refused(status, true);
             cancelJob(server, dest.name, jobId);
             return f;
         };
         if (handing)
             handing();
-        if (cupsStartDocument(http, dest.name, jobId, name.constData(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
-            return notSent();
+        const NoBrokenPipeSignal quiet;
+        if (const http_status_t status =
+                cupsStartDocument(http, dest.name, jobId, name.constData(), CUPS_FORMAT_PDF, 1);
+            status != HTTP_STATUS_CONTINUE)
+            return notSent(status);
         QByteArray chunk(64 * 1024, Qt::Uninitialized);
         for (;;) {
             const qint64 n = file.read(chunk.data(), chunk.size());
-            if (n < 0)
-                return notSent();
+            if (n < 0) {
+                const Failure f{QStringLiteral("打印文档“%1”无法读取，未打印。").arg(pdf)};
+                cancelJob(server, dest.name, jobId);
+                return f;
+            }
             if (n == 0)
                 break;
-            if (cupsWriteRequestData(http, chunk.constData(), size_t(n)) != HTTP_STATUS_CONTINUE)
-                return notSent();
+            if (const http_status_t status = cupsWriteRequestData(http, chunk.constData(), size_t(n));
+                status != HTTP_STATUS_CONTINUE)
+                return notSent(status);
         }
         // Every byte is on its way: whatever follows, CUPS may print it,
         // unless it answers that it will not.
@@ -289,15 +490,19 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
         ippDelete(answer);
         if (answered && status <= IPP_STATUS_OK_EVENTS_COMPLETE)
             return Failure{};
-        if (!answered && (server.timedOut() || httpGetStatus(http) == HTTP_STATUS_ERROR)) {
+        // No answer and no HTTP refusal either: CUPS fell silent, or the
+        // connection broke.
+        if (!answered && (server.timedOut() || httpGetStatus(http) < HTTP_STATUS_BAD_REQUEST)) {
             // Sent is not received: a job CUPS holds without its document is
             // taken back, and surely not printed.
+            const bool silent = server.timedOut();
             if (takeBackWithoutDocument(server, dest.name, jobId))
-                return noAnswer();
-            const QString cause = QStringLiteral("打印服务（CUPS）收下打印文档后没有应答");
+                return silent ? noAnswer() : refused(HTTP_STATUS_ERROR, true);
+            const QString cause = silent ? QStringLiteral("打印服务（CUPS）收下打印文档后没有应答")
+                                         : QStringLiteral("与打印服务（CUPS）的连接在打印文档送出后断开");
             return Failure{cause + QStringLiteral("，可能已经打印，请先查看打印机。"), cause, true};
         }
-        return refused();
+        return refused(httpGetStatus(http), false);
     });
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace kz::print {
 
@@ -20,6 +21,9 @@ struct Failure {
     // The document went to CUPS whole and no answer came: it may print all
     // the same, so it is not to be taken for one that surely did not.
     bool handed = false;
+    // CUPS has stopped the printer: what is in its queue waits for it to be
+    // resumed.
+    bool printerStopped = false;
     explicit operator bool() const { return !message.isEmpty(); }
 };
 
@@ -43,11 +47,24 @@ QStringList printers();
 // printing starts.
 Failure checkPrinter(const QString &printer);
 
+// How far CUPS has come with a job sent to it.
+enum class JobState {
+    Unknown,     // CUPS could not be asked, or no longer knows the job
+    Printed,     // completed
+    Waiting,     // still in the queue (a stopped printer's: printed once it is resumed)
+    NotPrinted,  // cancelled or aborted: it will not print
+};
+// The states of the jobs with these ids, in their order.
+std::vector<JobState> jobStates(const std::vector<int> &jobIds);
+
 // Sends a PDF to a printer that CUPS lists (empty name: the CUPS default
 // printer) with the number of copies. jobId receives the CUPS job id. The
 // job is created first and the document sent after it: until the document
 // is on its way nothing can print, and `handing`, when given, is called just
-// before it goes. A failure after the document went whole is `handed`.
+// before it goes. A failure after the document went whole is `handed`. A
+// document CUPS did not answer for is looked for again until CUPS answers
+// (within half a minute): a job CUPS holds without it is cancelled then,
+// and it is said not to have printed.
 Failure printPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId,
                  const std::function<void()> &handing = {});
 

@@ -340,7 +340,7 @@ Failure Renderer::findTools()
     return {};
 }
 
-Failure Renderer::startKept(bool *hung)
+Failure Renderer::startKept(bool *hung, const std::function<bool()> &needed)
 {
     if (hung)
         *hung = false;
@@ -357,6 +357,17 @@ Failure Renderer::startKept(bool *hung)
     const qint64 longest = std::max(options_.restartTimeoutMs, options_.startTimeoutMs);
     const int boundMs = startAgain ? int(std::clamp<qint64>(2 * firstStartMs_, options_.restartTimeoutMs, longest))
                                    : options_.startTimeoutMs;
+    if (options_.startWatch)
+        options_.startWatch(boundMs);
+    // However the start ends, its watcher hears it.
+    struct StartOver {
+        const std::function<void(int)> &watch;
+        ~StartOver()
+        {
+            if (watch)
+                watch(0);
+        }
+    } startOver{options_.startWatch};
     bridge_ = std::make_unique<QProcess>();
     bridge_->setChildProcessModifier(diesWithParent());
     const int seconds = boundMs / 1000 + 5;
@@ -373,7 +384,7 @@ Failure Renderer::startKept(bool *hung)
     const QDeadlineTimer deadline(boundMs);
     int restarts = 0;
     for (;;) {
-        if (abandoned_) {
+        if (abandoned_ || (needed && !needed())) {
             killAll();
             return cannotStart();
         }
@@ -416,7 +427,7 @@ Failure Renderer::startKept(bool *hung)
     }
 }
 
-Failure Renderer::start(bool *hung)
+Failure Renderer::start(bool *hung, const std::function<bool()> &needed)
 {
     if (hung)
         *hung = false;
@@ -426,7 +437,7 @@ Failure Renderer::start(bool *hung)
         return f;
     if (oneShot_ || running())
         return {};
-    return startKept(hung);
+    return startKept(hung, needed);
 }
 
 void Renderer::failNextStart(const Failure &failure) { nextStartFailure_ = failure; }

@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,10 @@ public:
         // Interpreters tried for the bridge, in order; empty: /usr/bin/python3,
         // then python3 on PATH.
         QStringList pythons;
+        // Told, on the Renderer's thread, when a start of the kept
+        // LibreOffice begins (its bound in milliseconds) and when it has
+        // ended, ready or not (0): whoever waits for it can say so.
+        std::function<void(int boundMs)> startWatch;
     };
     explicit Renderer(Options options);
     ~Renderer();  // stop()
@@ -67,8 +72,10 @@ public:
 
     // Starts LibreOffice now when none of ours runs, so that the next
     // document does not wait for its start. hung, when given, is set when it
-    // did not answer within its bound.
-    Failure start(bool *hung = nullptr);
+    // did not answer within its bound. needed, when given, is asked as the
+    // start goes on: once it says no, the start is given up at once (its
+    // processes ended), as no one waits for it any more.
+    Failure start(bool *hung = nullptr, const std::function<bool()> &needed = {});
 
     // The next time a render would start LibreOffice it fails with this
     // instead, once (empty: starts as usual): for a document that has already
@@ -96,8 +103,9 @@ private:
     // Finds LibreOffice (the failure when there is none) and, once, a python3
     // with UNO for the bridge (none: oneShot_).
     Failure findTools();
-    // hung, when given, is set when LibreOffice did not answer within its bound.
-    Failure startKept(bool *hung = nullptr);
+    // hung, when given, is set when LibreOffice did not answer within its
+    // bound; needed as start() takes it.
+    Failure startKept(bool *hung = nullptr, const std::function<bool()> &needed = {});
     // Whether a LibreOffice of ours is running (and answering, as far as known).
     bool running() const;
     Failure renderOneShot(const QString &docx, const QString &pdf);

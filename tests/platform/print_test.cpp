@@ -109,10 +109,14 @@ TEST(Print, EveryCallNamesAServiceThatCannotBeAskedWithinSeconds)
 // A job is created first and its document sent after it. A server that
 // falls silent before the job exists has surely printed nothing; one that
 // falls silent once the document has come whole may print it all the same,
-// and that is said, not taken for a document that did not print. A job whose
-// document CUPS did not get whole, whether it stopped reading part-way or
-// left what was sent unread, is taken back (else it would wait in the queue
-// without one), and it has surely not printed.
+// and that is said, not taken for a document that did not print (after half
+// a minute of looking for the job again: the price of the next case). A job
+// whose document CUPS did not get whole, whether it stopped reading part-way,
+// left what was sent unread, broke the connection under it or fell silent
+// between the job and its document and lost it, is taken back (else it would
+// wait in the queue without one) once CUPS answers again, and it has surely
+// not printed. A broken connection is said to have broken, not taken for the
+// printer refusing the job.
 TEST(Print, ADocumentSentWholeIsNotTakenForOneThatDidNotPrint)
 {
     const QString dir = kz::test::freshDir(QStringLiteral("print"));
@@ -129,9 +133,11 @@ TEST(Print, ADocumentSentWholeIsNotTakenForOneThatDidNotPrint)
     const QString large = file(QStringLiteral("large.pdf"), 24 * 1024 * 1024);
     const QString maybe = QStringLiteral("打印服务（CUPS）收下打印文档后没有应答，可能已经打印，请先查看打印机。");
     const QString noAnswer = QStringLiteral("打印服务（CUPS）没有应答，未打印。");
+    const QString broke = QStringLiteral("与打印服务（CUPS）的连接在发送打印文档时断开，打印文档没有送全，未打印。");
     const struct {
         const char *what;
         FakeCups::Stall stall;
+        int silenceMs;
         QString pdf;
         QString message;
         bool handed;
@@ -139,16 +145,22 @@ TEST(Print, ADocumentSentWholeIsNotTakenForOneThatDidNotPrint)
         int cancelled;
         int withinMs;  // five seconds for an answer, as many again for a look at the job, and some to spare
     } cases[] = {
-        {"answers throughout", FakeCups::Stall::Never, sheet, QString(), false, 1, 0, 8000},
-        {"silent when the job is to be created", FakeCups::Stall::AtJobCreation, sheet, noAnswer, false, 0, 0, 8000},
-        {"silent once the document came whole", FakeCups::Stall::AfterDocument, sheet, maybe, true, 1, 0, 13000},
-        {"leaves a small document unread", FakeCups::Stall::InDocument, small, noAnswer, false, 0, 1, 13000},
-        {"stops reading a large document", FakeCups::Stall::InDocument, large, noAnswer, false, 0, 1, 13000},
+        {"answers throughout", FakeCups::Stall::Never, 0, sheet, QString(), false, 1, 0, 8000},
+        {"silent when the job is to be created", FakeCups::Stall::AtJobCreation, 0, sheet, noAnswer, false, 0, 0, 8000},
+        // Five seconds, then half a minute of looking again, each look up to
+        // seven seconds.
+        {"silent once the document came whole", FakeCups::Stall::AfterDocument, 0, sheet, maybe, true, 1, 0, 50000},
+        {"leaves a small document unread", FakeCups::Stall::InDocument, 0, small, noAnswer, false, 0, 1, 13000},
+        {"stops reading a large document", FakeCups::Stall::InDocument, 0, large, noAnswer, false, 0, 1, 13000},
+        {"breaks the connection in a large document", FakeCups::Stall::DropsInDocument, 0, large, broke, false, 0, 1,
+         8000},
+        {"silent 12 s between the job and its document", FakeCups::Stall::SilentAfterJob, 12000, small, noAnswer, false,
+         0, 1, 30000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         FakeCups cups(FakeCups::Behaviour::Prints);
-        cups.stallAt(c.stall, 1);
+        cups.stallAt(c.stall, 1, c.silenceMs);
         cups.use();
         int job = -1;
         bool handing = false;
@@ -162,17 +174,25 @@ TEST(Print, ADocumentSentWholeIsNotTakenForOneThatDidNotPrint)
         EXPECT_EQ(handing, c.stall != FakeCups::Stall::AtJobCreation);
         EXPECT_EQ(cups.documents(), c.documents);
         EXPECT_EQ(cups.cancelled(), c.cancelled);
-        if (c.stall == FakeCups::Stall::AtJobCreation)
+        if (c.stall == FakeCups::Stall::AtJobCreation) {
             EXPECT_EQ(job, 0);
-        else
+        } else {
             EXPECT_EQ(job, 1);
+            // A job that did not print is not left to wait in the queue.
+            if (!c.handed && !c.message.isEmpty()) {
+                EXPECT_EQ(cups.jobState(1), 7);
+            }
+        }
     }
     qunsetenv("CUPS_SERVER");
 }
 
 // A stopped printer (paused, or stopped by CUPS when it failed) takes every
 // job and prints none until it is resumed: the check before the work and the
-// sending refuse it, named with CUPS's reason, and no job is created.
+// sending refuse it, named with CUPS's reason, and no job is created. The
+// standard reasons read in Chinese, others as CUPS gives them; the words
+// given with a pause are kept, CUPS's own "Paused" and a printer's English
+// for a reason named already are not.
 TEST(Print, AStoppedPrinterIsRefusedWithItsReason)
 {
     const QString pdf = kz::test::freshDir(QStringLiteral("stopped")) + QStringLiteral("/sheet.pdf");
@@ -182,24 +202,39 @@ TEST(Print, AStoppedPrinterIsRefusedWithItsReason)
         f.write("%PDF-1.4\n");
     }
     const QString name = QString::fromLatin1(FakeCups::printerName);
+    const QString stopped = QStringLiteral("打印机“KZ_Fake”已暂停（%1），未打印。请先恢复这台打印机，再重新打印。");
+    const QString paused = QStringLiteral("打印机“KZ_Fake”已暂停，未打印。请先恢复这台打印机，再重新打印。");
     const struct {
-        const char *reason;
+        const char *message;
+        std::vector<std::string> reasons;
         QString said;
     } cases[] = {
-        {"换纸中", QStringLiteral("打印机“KZ_Fake”已暂停（换纸中），未打印。请先恢复这台打印机，再重新打印。")},
-        {"", QStringLiteral("打印机“KZ_Fake”已暂停，未打印。请先恢复这台打印机，再重新打印。")},
+        {"换纸中", {"paused"}, stopped.arg(QStringLiteral("换纸中"))},
+        {"", {"paused"}, paused},
+        {"Paused", {"paused"}, paused},
+        {"Paper jam in tray 1", {"media-jam-error"}, stopped.arg(QStringLiteral("卡纸"))},
+        {"", {"paused", "media-empty-error", "door-open-warning"}, stopped.arg(QStringLiteral("缺纸、机门未关"))},
+        {"Unplugged or turned off", {"offline-report"}, stopped.arg(QStringLiteral("打印机脱机"))},
+        {"", {"toner-low-warning", "cover-open-error", "marker-supply-empty-error"},
+         stopped.arg(QStringLiteral("墨粉不足、机盖未关、墨水或墨粉已用完"))},
+        {"纸盒2没有A4纸", {"media-empty-error"}, stopped.arg(QStringLiteral("缺纸；纸盒2没有A4纸"))},
+        {"Fuser unit failure", {"com.example-fuser-error", "cups-waiting-for-job-completed-report"},
+         stopped.arg(QStringLiteral("com.example-fuser-error；Fuser unit failure"))},
+        {"Printer is on fire", {"other"}, stopped.arg(QStringLiteral("Printer is on fire"))},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.reason);
+        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.reasons.back());
         FakeCups cups(FakeCups::Behaviour::Prints);
-        cups.stopPrinter(c.reason);
+        cups.stopPrinter(c.message, c.reasons);
         cups.use();
         EXPECT_EQ(kz::print::checkPrinter(name).message, c.said);
         EXPECT_EQ(kz::print::checkPrinter(QString()).message, c.said);  // the default printer
         int job = -1;
         bool handing = false;
-        EXPECT_EQ(kz::print::printPdf(pdf, name, 1, QStringLiteral("检录表"), job, [&] { handing = true; }).message,
-                  c.said);
+        const kz::print::Failure f = kz::print::printPdf(pdf, name, 1, QStringLiteral("检录表"), job, [&] { handing = true; });
+        EXPECT_EQ(f.message, c.said);
+        EXPECT_TRUE(f.printerStopped);
         EXPECT_EQ(job, 0);
         EXPECT_FALSE(handing);
         EXPECT_EQ(cups.jobsCreated(), 0);

@@ -1,5 +1,5 @@
-// The certificate job of the print helper tests: five placed athletes of
-// 初一 on one printer, the nth of class 初一(n)班.
+// The certificate job of the print helper tests: five (or count) placed
+// athletes of 初一 on one printer, the nth of class 初一(n)班.
 #pragma once
 
 #include "printwire/envelope.h"
@@ -19,7 +19,7 @@ inline QString fiveCertificates(const QString &printer, int count = 5)
     const QString names = QStringLiteral("张王李赵孙");
     for (int k = 1; k <= count; ++k) {
         writer.record();
-        writer.endedCells({QStringLiteral("初一"), QStringLiteral("初一(%1)班").arg(k), names[k - 1] + QStringLiteral("同学"),
+        writer.endedCells({QStringLiteral("初一"), QStringLiteral("初一(%1)班").arg(k), names[(k - 1) % names.size()] + QStringLiteral("同学"),
                            QStringLiteral("12.3%1秒").arg(k), QString::number(k), QStringLiteral("男子")});
     }
     return writer.text();

@@ -294,6 +294,79 @@ TEST_F(PrintSession, ACertificateThatMayHavePrintedIsNamedAsSuch)
     }
 }
 
+// A certificate job that stops part-way says how far it came, by what CUPS
+// says of the jobs it took: the printer stopped, those that came out, those
+// waiting in its queue (they print once it is resumed) and those cancelled
+// (to print again with the rest); the connection broken under a document, or
+// CUPS silent between a job and its document, the job without its document
+// cancelled as soon as CUPS answers again and said not to have printed.
+TEST_F(PrintSession, ACertificateJobThatStopsSaysWhatCameOutWhatWaitsAndWhatToPrintAgain)
+{
+    using kz::test::FakeCups;
+    const kz::test::StandInOffice office = kz::test::emptyPageOffice(kz::test::freshDir(QStringLiteral("office")));
+    kz::print::Renderer::Options o;
+    o.workFolder = kz::test::freshDir(QStringLiteral("renderer"));
+    o.office = office.office;
+    o.pythons = {office.python};
+    kz::print::Renderer renderer(o);
+    const QString outOfPaper =
+        QStringLiteral("打印机“KZ_Fake”已暂停（缺纸），未打印。请先恢复这台打印机，再重新打印。\n");
+    const struct {
+        const char *what;
+        int certificates;
+        int stopAfter;  // documents taken before the printer stops; 0: it does not
+        std::vector<int> states;
+        FakeCups::Stall stall;
+        int nth;
+        QString said;
+        int cancelledJob;  // the job cancelled for want of its document; 0: none
+    } cases[] = {
+        {"stopped after six of eight: three out, three waiting", 8, 6, {9, 9, 9, 3, 3, 6}, FakeCups::Stall::Never, 0,
+         outOfPaper + "共8张奖状，已打印3张；3张（第4至6张）在已暂停的打印机队列中，恢复这台打印机后会打印出来；"
+                      "从第7张（初一(7)班 王同学）起的2张未打印，只需重新打印这2张。",
+         0},
+        {"stopped after four of five, one of them cancelled", 5, 4, {9, 7, 3, 9}, FakeCups::Stall::Never, 0,
+         outOfPaper + "共5张奖状，已打印2张；1张（第3张）在已暂停的打印机队列中，恢复这台打印机后会打印出来；"
+                      "第2张的打印任务已被取消，未打印；从第5张（初一(5)班 孙同学）起的1张未打印，只需重新打印这2张。",
+         0},
+        {"stopped after two of five, none out", 5, 2, {3, 3}, FakeCups::Stall::Never, 0,
+         outOfPaper + "共5张奖状，2张（第1至2张）在已暂停的打印机队列中，恢复这台打印机后会打印出来；"
+                      "从第3张（初一(3)班 李同学）起的3张未打印，只需重新打印这3张。",
+         0},
+        {"the connection broken in the third", 5, 0, {}, FakeCups::Stall::DropsInDocument, 3,
+         QStringLiteral("与打印服务（CUPS）的连接在发送打印文档时断开，打印文档没有送全，未打印。\n"
+                        "共5张奖状，已打印2张；从第3张（初一(3)班 李同学）起的3张未打印，只需重新打印这3张。"),
+         3},
+        {"silent for 8 s between the second's job and its document", 5, 0, {}, FakeCups::Stall::SilentAfterJob, 2,
+         QStringLiteral("打印服务（CUPS）没有应答，未打印。\n"
+                        "共5张奖状，已打印1张；从第2张（初一(2)班 王同学）起的4张未打印，只需重新打印这4张。"),
+         2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCups cups(FakeCups::Behaviour::Prints);
+        if (c.stopAfter > 0)
+            cups.stopPrinter("", {"media-empty-error"}, c.stopAfter);
+        cups.giveJobStates(c.states);
+        cups.stallAt(c.stall, c.nth, 8000);
+        cups.use();
+        PrintRun run;
+        run.renderer = &renderer;
+        run.folder = kz::test::freshDir(QStringLiteral("certificates"));
+        const QString said =
+            printjiangzhuang(kz::printwire::split(kz::test::fiveCertificates(QString::fromLatin1(FakeCups::printerName),
+                                                                             c.certificates)),
+                             kz::test::programDir(), QDate(2026, 5, 1), run);
+        EXPECT_EQ(said, c.said);
+        if (c.cancelledJob > 0) {
+            EXPECT_EQ(cups.jobState(c.cancelledJob), 7);
+            EXPECT_EQ(cups.cancelled(), 1);
+        } else {
+            EXPECT_EQ(cups.cancelled(), 0);
+        }
+    }
+}
+
 TEST(VelpaProgram, WithoutAJobItEndsAtOnce)
 {
     QProcess velpa;

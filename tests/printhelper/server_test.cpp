@@ -487,6 +487,51 @@ TEST_F(VelpaServer, AWarmHolderOutlivesTheThreadThatStartedIt)
     EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 30000));
 }
 
+// The holder killed while its server's LibreOffice start hangs: no one needs
+// that start any more, so the server ends when idle without waiting out the
+// start's two-minute bound, and the hung LibreOffice goes with it. Before,
+// the holder passes on to its program that the start is under way and its
+// bound. (A stand-in LibreOffice first on the path notes its start and never
+// answers.)
+TEST_F(VelpaServer, AServerWhoseHolderWentEndsWhileItsLibreOfficeStartHangs)
+{
+    qputenv("KZ_VELPA_IDLE_MS", "1000");
+    const QString bin = kz::test::freshDir(QStringLiteral("hung-office"));
+    const QString started = bin + QStringLiteral("/started");
+    kz::test::shellScript(bin + QStringLiteral("/soffice"), QStringLiteral("exit 1"));
+    kz::test::shellScript(bin + QStringLiteral("/soffice.bin"),
+                          QStringLiteral("echo $$ >> '%1'\nexec sleep 600").arg(started));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+    QProcess holder;
+    holder.start(velpa, {kz::printwire::warmArgument, QString::number(QCoreApplication::applicationPid())});
+    qputenv("PATH", path);
+    ASSERT_TRUE(holder.waitForStarted(10000));
+    // The start is under way: the stand-in runs.
+    ASSERT_TRUE(waitUntil([&] { return !kz::test::readAll(started).isEmpty(); }, 60000));
+    const qint64 office = kz::test::readAll(started).trimmed().split('\n').last().toLongLong();
+    ASSERT_EQ(servers().size(), 1u);
+    QByteArray said;
+    qint64 waited = -1;
+    int bound = -1;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            holder.waitForReadyRead(50);
+            said += holder.readAllStandardOutput();
+            return kz::printwire::readOfficeStartLine(QString::fromUtf8(said).trimmed(), waited, bound);
+        },
+        30000))
+        << said.toStdString();
+    EXPECT_EQ(bound, 120000);  // a first start's
+    EXPECT_GE(waited, 0);
+    holder.kill();
+    holder.waitForFinished(5000);
+    // Idle after a second; far sooner than the start's bound.
+    EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return !kz::cupspdf::alive(office); }, 10000)) << "the hung start outlived its server";
+    EXPECT_EQ(workFolders(), QStringList{});
+}
+
 // Held warm by a Velpa whose parent stands in for Kavora: the server starts
 // its LibreOffice before any job, prints with it, and outlasts its idle time
 // while held; the parent killed, the holder goes with it, and the server

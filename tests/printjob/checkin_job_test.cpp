@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -382,6 +383,57 @@ TEST_F(WarmHolder, WhileTheWindowIsOpenAHelperKeepsThePrintServerWarm)
     }
     EXPECT_FALSE(runs(pids[1]));
     EXPECT_EQ(holders(3, 500).size(), 2u);
+    EXPECT_EQ(script.messages(), QStringList{});
+    qunsetenv("CUPS_SERVER");
+}
+
+// A job sent while the held server's LibreOffice is still starting waits for
+// it: the window says so with the seconds waited and the most it may take,
+// and stops saying so once the start has ended. (The stand-in helper, held,
+// says a start has waited 5 of 120 s, and that it has ended once told to.)
+TEST_F(WarmHolder, AJobThatWaitsForLibreOfficeSaysSoWithItsSeconds)
+{
+    const QString ended = folder + "/start-ended";
+    kz::test::shellScript(folder + "/Velpa.dat",
+                          QStringLiteral("echo \"$$ $*\" >> \"$(dirname \"$0\")/started\"\n"
+                                         "[ \"$1\" = --warm ] || exit 0\n"
+                                         "echo 'office-start 5000 120000'\n"
+                                         "while [ ! -e '%1' ]; do sleep 0.1; done\n"
+                                         "echo 'office-start 0 0'\n"
+                                         "exec sleep 600")
+                              .arg(ended));
+    kz::test::FakeCups printService(kz::test::FakeCups::Behaviour::Prints);
+    printService.use();
+    Script script;
+    {
+        cjinput w;
+        w.Form_Load();
+        ASSERT_EQ(holders(1).size(), 1u);
+        EXPECT_TRUE(w.printWait->isHidden());  // no job sent: nothing waits
+        chooseSprint(w);
+        w.Command9_Click();
+        EXPECT_GT(Module1::printpid, 0);
+        ASSERT_FALSE(w.printWait->isHidden());
+        const QString said = w.printWait->text();
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^打印任务正在等待LibreOffice启动：已等待(\\d+)秒（最长120秒）$")).match(said);
+        ASSERT_TRUE(m.hasMatch()) << said.toStdString();
+        EXPECT_GE(m.captured(1).toInt(), 5);
+        EXPECT_LE(m.captured(1).toInt(), 120);
+        EXPECT_TRUE(w.Command9->isEnabled());  // the window is not held meanwhile
+        if (!qEnvironmentVariableIsEmpty("KZ_PRINTWAIT_PNG")) {
+            w.show();
+            w.grab().save(qEnvironmentVariable("KZ_PRINTWAIT_PNG"));
+        }
+
+        QFile(ended).open(QIODevice::WriteOnly);
+        const QDeadlineTimer deadline(15000);
+        while (!w.printWait->isHidden() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+        EXPECT_TRUE(w.printWait->isHidden());
+    }
     EXPECT_EQ(script.messages(), QStringList{});
     qunsetenv("CUPS_SERVER");
 }

@@ -10,6 +10,7 @@
 
 #include <QtGlobal>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,34 +59,82 @@ std::string ippAnswer(const std::string &request, int status, const std::string 
            "\r\n\r\n" + body;
 }
 
-// Its printer: idle, or stopped (with the state message given, when any).
-std::string printerGroup(bool stopped, const std::string &message)
+// Its printer: idle, or stopped (with the state message given, when any,
+// and the reasons, each a value of one attribute).
+std::string printerGroup(bool stopped, const std::string &message, const std::vector<std::string> &reasons)
 {
     std::string g;
     g += char(0x04);  // printer attributes
     attribute(g, char(0x42), "printer-name", FakeCups::printerName);
     attribute(g, char(0x45), "printer-uri-supported", std::string("ipp://localhost/printers/") + FakeCups::printerName);
     integer(g, char(0x23), "printer-state", stopped ? 5 : 3);  // stopped, idle
-    attribute(g, char(0x44), "printer-state-reasons", stopped ? "paused" : "none");
-    if (!message.empty())
+    const std::vector<std::string> none{"none"};
+    const std::vector<std::string> &given = stopped && !reasons.empty() ? reasons : none;
+    for (std::size_t i = 0; i < given.size(); ++i)
+        attribute(g, char(0x44), i == 0 ? "printer-state-reasons" : "", given[i]);
+    if (stopped && !message.empty())
         attribute(g, char(0x41), "printer-state-message", message);
     attribute(g, char(0x22), "printer-is-accepting-jobs", std::string(1, char(1)));
     attribute(g, char(0x49), "document-format-supported", "application/pdf");
     return g;
 }
 
-// A job: pending, or held while it waits for its document (as CUPS holds a
-// job created without one).
-std::string jobGroup(int id, bool held = false, int documents = 0)
+// A job with its state and the number of its documents (a job created
+// without one is held while it waits for it, as CUPS holds one).
+std::string jobGroup(int id, int state, int documents)
 {
     std::string g;
     g += char(0x02);  // job attributes
     integer(g, char(0x21), "job-id", id);
     attribute(g, char(0x45), "job-uri", "ipp://localhost/jobs/" + std::to_string(id));
-    integer(g, char(0x23), "job-state", held ? 4 : 3);  // pending-held, pending
-    if (held)
-        integer(g, char(0x21), "number-of-documents", documents);
+    integer(g, char(0x23), "job-state", state);
+    integer(g, char(0x21), "number-of-documents", documents);
     return g;
+}
+
+// The first value of the request's attribute name, as its bytes; empty
+// when it has none.
+std::string valueOf(const std::string &request, const std::string &name)
+{
+    std::size_t at = 8;
+    const auto number = [&request](std::size_t i) {
+        return (std::size_t(static_cast<unsigned char>(request[i])) << 8) | static_cast<unsigned char>(request[i + 1]);
+    };
+    while (at < request.size()) {
+        const auto tag = static_cast<unsigned char>(request[at]);
+        if (tag == 0x03)
+            break;
+        if (tag < 0x10) {  // a group begins
+            ++at;
+            continue;
+        }
+        if (at + 3 > request.size())
+            break;
+        const std::size_t nameLength = number(at + 1);
+        if (at + 5 + nameLength > request.size())
+            break;
+        const std::string n = request.substr(at + 3, nameLength);
+        const std::size_t valueLength = number(at + 3 + nameLength);
+        const std::size_t valueAt = at + 5 + nameLength;
+        if (n == name)
+            return request.substr(valueAt, valueLength);
+        at = valueAt + valueLength;
+    }
+    return std::string();
+}
+
+// The job a request names, by its id or its URI; 0: none named.
+int jobOf(const std::string &request)
+{
+    const std::string id = valueOf(request, "job-id");
+    if (id.size() == 4)
+        return (static_cast<unsigned char>(id[0]) << 24) | (static_cast<unsigned char>(id[1]) << 16) |
+               (static_cast<unsigned char>(id[2]) << 8) | static_cast<unsigned char>(id[3]);
+    const std::string uri = valueOf(request, "job-uri");
+    const std::size_t slash = uri.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= uri.size())
+        return 0;
+    return std::atoi(uri.c_str() + slash + 1);
 }
 
 std::string lowered(std::string s)
@@ -130,17 +179,30 @@ struct FakeCups::Client {
     bool frozen = false;     // read no further
 };
 
-void FakeCups::stallAt(Stall where, int nth)
+void FakeCups::stallAt(Stall where, int nth, int silenceMs)
 {
     stallNth_ = nth;
+    silenceMs_ = silenceMs;
     stall_ = where;
 }
 
-void FakeCups::stopPrinter(const std::string &message)
+void FakeCups::stopPrinter(const std::string &message, const std::vector<std::string> &reasons, int afterDocuments)
 {
     printerStopped_ = true;
     stopMessage_ = message;
+    stopReasons_ = reasons;
+    stopAfterDocuments_ = afterDocuments;
 }
+
+void FakeCups::giveJobStates(const std::vector<int> &states) { givenStates_ = states; }
+
+int FakeCups::jobState(int id) const
+{
+    const std::lock_guard<std::mutex> hold(jobsMutex_);
+    return id >= 1 && std::size_t(id) <= jobList_.size() ? jobList_[std::size_t(id - 1)].state : 0;
+}
+
+bool FakeCups::printerStopped() const { return printerStopped_ && documents_ >= stopAfterDocuments_; }
 
 // The answer to an IPP request, empty when none is to go. Without printers:
 // the operation attributes alone, "not found" for the default printer
@@ -159,32 +221,57 @@ std::string FakeCups::answer(const std::string &request)
             stalled_ = true;
             return std::string();
         }
-        lastJobHasDocument_ = false;
-        return ippAnswer(request, 0, jobGroup(++jobs_));
+        Job job;
+        {
+            const std::lock_guard<std::mutex> hold(jobsMutex_);
+            jobList_.push_back(job);
+        }
+        ++jobs_;
+        if (stall_ == Stall::SilentAfterJob && jobs_ == stallNth_)
+            silentUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(silenceMs_);
+        return ippAnswer(request, 0, jobGroup(jobs_, job.state, job.documents));
     }
     if (operation == sendDocument) {
         ++documents_;
-        lastJobHasDocument_ = true;
+        const int id = jobOf(request) > 0 ? jobOf(request) : jobs_.load();
+        Job job;
+        {
+            const std::lock_guard<std::mutex> hold(jobsMutex_);
+            if (id >= 1 && std::size_t(id) <= jobList_.size()) {
+                Job &j = jobList_[std::size_t(id - 1)];
+                j.documents = 1;
+                j.state = std::size_t(id) <= givenStates_.size() ? givenStates_[std::size_t(id - 1)] : 3;
+                job = j;
+            }
+        }
         if (stalled_ || (stall_ == Stall::AfterDocument && documents_ == stallNth_)) {
             stalled_ = true;
             return std::string();
         }
-        return ippAnswer(request, 0, jobGroup(jobs_));
+        return ippAnswer(request, 0, jobGroup(id, job.state, job.documents));
     }
     if (stalled_)
         return std::string();
-    if (operation == cancelJob)
+    if (operation == cancelJob || operation == getJobAttributes) {
+        const int id = jobOf(request);
+        const std::lock_guard<std::mutex> hold(jobsMutex_);
+        if (id < 1 || std::size_t(id) > jobList_.size())
+            return ippAnswer(request, 0x0406, std::string());  // not found
+        Job &job = jobList_[std::size_t(id - 1)];
+        if (operation == getJobAttributes)
+            return ippAnswer(request, 0, jobGroup(id, job.state, job.documents));
+        job.state = 7;  // cancelled
         ++cancelled_;
-    if (operation == getJobAttributes)  // of the newest job, whichever is asked for
-        return ippAnswer(request, 0, jobGroup(jobs_, !lastJobHasDocument_, lastJobHasDocument_ ? 1 : 0));
-    return ippAnswer(request, 0, printerGroup(printerStopped_, stopMessage_));
+        return ippAnswer(request, 0, std::string());
+    }
+    return ippAnswer(request, 0, printerGroup(printerStopped(), stopMessage_, stopReasons_));
 }
 
 // Whether the request under way in c is the document to stall in: a
 // Send-Document begun, the nth.
 bool FakeCups::stallsIn(Client &c, std::size_t bodyStart, bool chunked)
 {
-    if (stall_ != Stall::InDocument || c.seen)
+    if ((stall_ != Stall::InDocument && stall_ != Stall::DropsInDocument) || c.seen)
         return false;
     std::size_t at = bodyStart;
     if (chunked) {
@@ -232,13 +319,15 @@ bool FakeCups::answerRequests(Client &c)
                 sendAll(c.fd, "HTTP/1.1 100 Continue\r\n\r\n");
                 c.continued = true;
             }
-            if (stallsIn(c, bodyStart, chunked))
+            if (stallsIn(c, bodyStart, chunked)) {
                 c.frozen = true;
+                return stall_ != Stall::DropsInDocument;  // dropped: closed with what it sent unread
+            }
             return true;
         }
         if (stallsIn(c, bodyStart, chunked)) {
             c.frozen = true;
-            return true;
+            return stall_ != Stall::DropsInDocument;
         }
         c.received.erase(0, end);
         c.continued = false;
@@ -290,18 +379,33 @@ void FakeCups::use() const { qputenv("CUPS_SERVER", server()); }
 void FakeCups::serve()
 {
     std::vector<Client> clients;
+    bool silenced = false;  // a silence after a job has begun and its connections are not yet closed
     for (;;) {
         std::vector<pollfd> watched{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
         // A silent server does not even read: what is sent waits unread.
-        // So is what is sent on a connection it stalls in.
+        // So is what is sent on a connection it stalls in, and everything
+        // while it is silent after a job.
+        const auto now = std::chrono::steady_clock::now();
+        const bool silentNow = now < silentUntil_;
+        int timeout = -1;
+        if (silentNow) {
+            silenced = true;
+            timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(silentUntil_ - now).count()) + 1;
+        } else if (silenced) {
+            // The silence is over: what came in it is lost with its connections.
+            silenced = false;
+            for (Client &c : clients)
+                ::close(c.fd);
+            clients.clear();
+        }
         std::vector<std::size_t> polled;
-        if (behaviour_ == Behaviour::NoPrinters || behaviour_ == Behaviour::Prints)
+        if ((behaviour_ == Behaviour::NoPrinters || behaviour_ == Behaviour::Prints) && !silentNow)
             for (std::size_t i = 0; i < clients.size(); ++i)
                 if (!clients[i].frozen) {
                     watched.push_back({clients[i].fd, POLLIN, 0});
                     polled.push_back(i);
                 }
-        if (::poll(watched.data(), watched.size(), -1) < 0)
+        if (::poll(watched.data(), watched.size(), timeout) < 0)
             continue;
         if (watched[0].revents)
             break;

@@ -8,6 +8,10 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <thread>
 
 namespace kz::test {
@@ -32,6 +36,16 @@ public:
         // nothing. The other connections are answered (the job without its
         // document is held, as CUPS holds one).
         InDocument,
+        // The nth document's connection is closed once the document has
+        // begun, what was sent of it unread: the connection breaks under its
+        // sender. The other connections are answered (the job without its
+        // document is held).
+        DropsInDocument,
+        // Once the nth job is created, nothing is read or answered for the
+        // silence given to stallAt(); then the connections it held are
+        // closed, what they carried lost (the job keeps no document), and it
+        // answers again.
+        SilentAfterJob,
     };
     static constexpr const char *printerName = "KZ_Fake";
     explicit FakeCups(Behaviour behaviour);
@@ -47,19 +61,29 @@ public:
     int connections() const { return connections_; }
     // The IPP requests it has answered so far.
     int answered() const { return answered_; }
-    // Before use: where a printing one falls silent (nth counts from 1).
-    void stallAt(Stall where, int nth);
+    // Before use: where a printing one falls silent (nth counts from 1), and
+    // for SilentAfterJob for how long.
+    void stallAt(Stall where, int nth, int silenceMs = 0);
     // Jobs created and documents received whole so far (also the one it
     // fell silent on).
     int jobsCreated() const { return jobs_; }
     int documents() const { return documents_; }
     // Whether it has fallen silent.
     bool stalled() const { return stalled_; }
-    // Before use: its printer is stopped (paused), CUPS giving message as
-    // the printer's state message (empty: none).
-    void stopPrinter(const std::string &message);
+    // Before use: its printer is stopped, CUPS giving message as the
+    // printer's state message (empty: none) and reasons as its state reasons;
+    // with afterDocuments, once that many documents have come (the jobs
+    // before it taken).
+    void stopPrinter(const std::string &message, const std::vector<std::string> &reasons = {"paused"},
+                     int afterDocuments = 0);
+    // Before use: the states CUPS gives for jobs 1, 2, ... once they have
+    // their documents (IPP's numbers: 3 pending, 6 stopped, 7 cancelled,
+    // 9 completed); a job beyond them is pending.
+    void giveJobStates(const std::vector<int> &states);
     // Jobs taken back (Cancel-Job) so far.
     int cancelled() const { return cancelled_; }
+    // The state of job id as it would answer now (0: no such job).
+    int jobState(int id) const;
 
 private:
     struct Client;
@@ -67,6 +91,11 @@ private:
     bool answerRequests(Client &c);
     bool stallsIn(Client &c, std::size_t bodyStart, bool chunked);
     std::string answer(const std::string &request);
+    bool printerStopped() const;
+    struct Job {
+        int state = 4;  // pending-held: created, waiting for its document
+        int documents = 0;
+    };
 
     Behaviour behaviour_;
     int port_ = 0;
@@ -81,9 +110,15 @@ private:
     std::atomic<bool> stalled_{false};
     std::atomic<int> cancelled_{0};
     std::atomic<int> begun_{0};  // documents whose sending began
-    bool lastJobHasDocument_ = false;  // the newest job's document came whole
+    int silenceMs_ = 0;
+    std::chrono::steady_clock::time_point silentUntil_{};  // SilentAfterJob: while now is before it
     bool printerStopped_ = false;
+    int stopAfterDocuments_ = 0;
     std::string stopMessage_;
+    std::vector<std::string> stopReasons_;
+    std::vector<int> givenStates_;
+    mutable std::mutex jobsMutex_;
+    std::vector<Job> jobList_;  // job id n at n - 1
     std::thread thread_;
 };
 
