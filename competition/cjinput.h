@@ -153,7 +153,7 @@ public:
     // 20), started from here alone: given each printer list the window reads
     // (as it opens, and for each print job), it holds the server while the
     // window can print (heats drawn, a printer listed), and starts a holder
-    // again when the last one has ended.
+    // again when the last one has ended; none on the way out (a log-out).
     void keepPrintServerWarm(const QString &printers);
     // After a job was sent: shows printWait while the held server's
     // LibreOffice starts, counting the seconds, and hides it once the start

@@ -96,6 +96,9 @@ void cjinput::keepPrintServerWarm(const QString &printers)
     if (printServer_ && printServer_->holds())
         return;
     printServer_.reset();
+    // A list read in while the program ends (a log-out) starts nothing.
+    if (!kz::ui::mayStart(kz::ui::Shown::Kind::Program, Module1::apppath + QStringLiteral("/Velpa.dat")))
+        return;
     const auto task = kz::task::findTask<kz::task::PrintServerWarm>();
     if (!task)
         return;

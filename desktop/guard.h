@@ -48,10 +48,11 @@ Guarded<F> guarded(F f)
 // unfinished write is rolled back) and the program stops at once.
 void endFromHandler(int code);
 // Ends the program as a log-out or shut-down asks (TERM, HUP, INT): its open
-// windows close from the top as their close boxes would, asking nothing
-// (what a close would ask is answered with its default, so a result being
-// typed is stored as a close stores it), then the data file is closed and
-// the program ends with code 0 (endFromHandler).
+// windows close from the top as their close boxes would, asking nothing and
+// starting nothing (kz::ui::closeAllWindows: a question that was on screen
+// counts as refused; what a window's own close asks is answered with its
+// default, so a result being typed is stored as a close stores it), then the
+// data file is closed and the program ends with code 0 (endFromHandler).
 void endBySignal();
 // main() says when its event loop runs.
 void setMainLoopRunning(bool running);

@@ -8,6 +8,7 @@
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
 #include "desktop/meet.h"
+#include "desktop/programs.h"
 #include "platform/ipc/webserver.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
@@ -246,7 +247,7 @@ void baoming::Option1_Click(int index)
             return;
         }
         const QString program = QDir(Module1::apppath).filePath(QStringLiteral("Sorvel"));
-        if (!kz::ipc::startProgram(program)) {
+        if (!kz::desktop::startProgram(program)) {
             kz::ui::message(QStringLiteral("无法启动Web电子报名服务器程序“") + QDir::toNativeSeparators(program) +
                             QStringLiteral("”。"));
             showServerState();

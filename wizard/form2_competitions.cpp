@@ -3,6 +3,7 @@
 #include "desktop/globals.h"
 #include "desktop/guard.h"
 #include "desktop/meet.h"
+#include "desktop/programs.h"
 #include "desktop/numtext.h"
 #include "platform/db/db.h"
 #include "platform/ipc/webserver.h"
@@ -176,7 +177,7 @@ void Form2::Command14_Click()
         // A running server keeps the meet it started with: restart it.
         kz::ipc::stopWebServer();
         const QString program = Module1::apppath + QStringLiteral("/Sorvel");
-        if (!kz::ipc::startProgram(program))
+        if (!kz::desktop::startProgram(program))
             kz::ui::message(QStringLiteral("无法启动WEB网页电子报名程序“") + program +
                             QStringLiteral("”，请检查该程序文件是否存在。新运动会已经建立。"));
     }

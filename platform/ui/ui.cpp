@@ -127,9 +127,19 @@ void endPresses()
     }
 }
 
+// The log-out came while a scripted dialog was up (its reply's meanwhile):
+// it counts as unanswered, as one on screen is closed.
+int closesBegun = 0;
+
 Reply scripted(Shown::Kind kind, const QString &text, const QString &title = QString())
 {
-    return current->take(Shown{kind, text, title});
+    const int closesBefore = closesBegun;
+    Reply r = current->take(Shown{kind, text, title});
+    if (closesBegun != closesBefore) {
+        r.text.reset();
+        r.paths.clear();
+    }
+    return r;
 }
 
 // --- the open modal windows and the closing of them all ----------------------------
@@ -181,9 +191,21 @@ QList<QPointer<QWidget>> askedToClose;
 // A window that refused its close is asked again from then on.
 QDeadlineTimer retryAt;
 
-// A box's answer while everything closes: its default button, the one a
-// close keeps data with; a box whose default is none of its buttons as its
-// close box answers.
+// A box closed without a button (its close box, Esc): an OK-only box counts
+// as OK, a question as No, a box with Cancel as Cancel.
+Answer closeBoxAnswer(Buttons buttons)
+{
+    return buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+}
+
+// A window's own close that closeAllWindows has asked for is under way.
+int closingOne = 0;
+
+// A box's answer while everything closes, unshown. What a window's own close
+// asks gets its default button, the one a close keeps data with (a box whose
+// default is none of its buttons as its close box answers). Anything else
+// (a handler going on after the log-out came) counts as refused: its close
+// box's answer, never a default that deletes, changes or starts anything.
 Answer quietAnswer(Buttons buttons, Answer defaultButton)
 {
     const auto has = [&](Answer a) {
@@ -199,16 +221,28 @@ Answer quietAnswer(Buttons buttons, Answer defaultButton)
         }
         return false;
     };
-    if (has(defaultButton))
+    if (closingOne > 0 && has(defaultButton))
         return defaultButton;
-    return buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    return closeBoxAnswer(buttons);
 }
 
 // What is asked while everything closes is not shown; a test's script logs it.
-void noteQuiet(const Shown &shown)
+void noteQuiet(Shown shown)
 {
+    shown.quiet = true;
     if (current)
         current->note(shown);
+}
+
+// Closes a window as closeAllWindows asks: what its close asks meanwhile is
+// its own close's question.
+void closeOne(QWidget *window)
+{
+    ++closingOne;
+    struct Done {
+        ~Done() { --closingOne; }
+    } done;
+    window->close();
 }
 
 void closeStep();
@@ -239,7 +273,7 @@ void closeStep()
         }
         QPointer<QWidget> window = top.window;
         nextStep(0);
-        window->close();
+        closeOne(window);
         // A window that refuses (a task still runs in it) is asked again.
         if (window && window->isVisible())
             retryAt.setRemainingTime(50);
@@ -254,7 +288,7 @@ void closeStep()
             continue;
         askedToClose.append(w);
         nextStep(0);
-        w->close();
+        closeOne(w);
         return;
     }
     closing = false;
@@ -516,7 +550,9 @@ Answer msgbox(const QString &text, Buttons buttons, const QString &title, Icon i
             noteQuiet(shown);
             return quietAnswer(buttons, defaultButton);
         }
-        return current->take(shown).answer;
+        const int closesBefore = closesBegun;
+        const Answer answer = current->take(shown).answer;
+        return closesBegun != closesBefore ? closeBoxAnswer(buttons) : answer;
     }
 
     QWidget *parent = owner();
@@ -554,12 +590,9 @@ Answer msgbox(const QString &text, Buttons buttons, const QString &title, Icon i
     for (const auto &[button, answer] : made)
         if (box.clicked() == button)
             return answer;
-    // Closed as everything closes: answered as it would have been unasked.
-    if (closing)
-        return quietAnswer(buttons, defaultButton);
-    // Closed without a button (Esc, the close box): an OK-only box counts as
-    // OK, a question as No.
-    return buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    // Closed without a button: by the user (Esc, the close box), or as
+    // everything closes while it was up, unanswered.
+    return closeBoxAnswer(buttons);
 }
 
 void message(const QString &text, const QString &title) { msgbox(text, Buttons::Ok, title); }
@@ -705,9 +738,20 @@ std::optional<QString> chooseFolder(const QString &title, const QString &startDi
 
 // --- windows, shell, end -----------------------------------------------------
 
+bool mayStart(Shown::Kind kind, const QString &what)
+{
+    if (!closing)
+        return true;
+    noteQuiet(Shown{kind, what, QString()});
+    return false;
+}
+
 int showModal(QDialog &dialog)
 {
     endPresses();
+    // Not opened on the way out: as if closed at once by its close box.
+    if (!mayStart(Shown::Kind::Modal, dialog.windowTitle()))
+        return QDialog::Rejected;
     prepareWindow(dialog);
     if (current) {
         Reply r = scripted(Shown::Kind::Modal, dialog.windowTitle());
@@ -733,6 +777,7 @@ void closeAllWindows(std::function<void()> then)
     if (closing)
         return;
     closing = true;
+    ++closesBegun;
     closedAll = std::move(then);
     askedToClose.clear();
     retryAt = QDeadlineTimer();
@@ -951,6 +996,8 @@ bool canOpen(const QString &pathOrUrl)
 
 bool shellOpen(const QString &pathOrUrl)
 {
+    if (!mayStart(Shown::Kind::Shell, pathOrUrl))
+        return false;
     const Target t = targetOf(pathOrUrl);
     if (current) {
         // A scripted failure stands for the desktop having no program for

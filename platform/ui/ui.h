@@ -86,11 +86,19 @@ void pumpEvents(bool userInput);
 // own loop once whatever runs above it has unwound, then the others one by
 // one from the main loop, and then is called. A window that refuses its
 // close (a task still runs in it) is asked again until it closes. Meanwhile
-// nothing is asked: each message box and question, also one up already, is
-// answered with its default button (a box whose default is none of its
-// buttons as its close box answers), and each input box and file dialog as
-// cancelled, without being shown (a Script logs them, taking none of its
-// answers). A call while closing does nothing.
+// nothing is asked and nothing starts, and a Script logs each of them as
+// quiet, taking none of its answers:
+// - a box that was up, unanswered, counts as refused: it gets what its close
+//   box gives (No, Cancel; OK for an OK-only box), and so does every box
+//   asked later, unshown, by a handler going on;
+// - a box that a window's own close asks, unshown, gets its default button,
+//   the one a close keeps data with (a box whose default is none of its
+//   buttons as its close box answers);
+// - each input box and file dialog is cancelled;
+// - no window is opened (showModal gives Rejected), no document handed to
+//   the desktop's opener (shellOpen gives false), no program started
+//   (mayStart).
+// A call while closing does nothing.
 void closeAllWindows(std::function<void()> then);
 bool closingAllWindows();
 
@@ -132,7 +140,8 @@ void setAppTitle(const QString &title);
 
 // One thing the program showed, in order.
 struct Shown {
-    enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Modal, Shell, End };
+    // Program: a program started, by its path.
+    enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Modal, Shell, Program, End };
     Kind kind;
     QString text;   // message text, prompt, dialog title, window title, path
     QString title;  // box title where there is one
@@ -141,7 +150,15 @@ struct Shown {
     QString message = {};
     // Message: the button that Enter presses.
     Answer defaultButton = Answer::Ok;
+    // Asked or refused while closeAllWindows ran: answered unshown, or (a
+    // window, shell open or program) not started.
+    bool quiet = false;
 };
+
+// Whether a window, document or program (kind Modal, Shell, Program; what:
+// its title, path or program) may start now: not while closeAllWindows runs,
+// for nothing is started on the way out. What is refused is logged, quiet.
+bool mayStart(Shown::Kind kind, const QString &what);
 
 // A queued answer. Build with the helpers below.
 struct Reply {

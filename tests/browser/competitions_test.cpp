@@ -6,6 +6,7 @@
 #include "browsermeet.h"
 #include "core/meets.h"
 #include "holdarrow.h"
+#include "logout.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"
@@ -341,6 +342,28 @@ TEST_F(Competitions, DeletingRefusesEntriesAndTakesRoundsHeatRowsAndEntries)
                     "(SELECT 1 FROM DAKZ16 k WHERE k.KZ3 = e.KZ83 AND k.KZ9 = e.KZ82)",
                     {meet}),
               0);
+}
+
+// A log-out while the deletion of the first of two ticked competitions is
+// asked: that question counts as refused, as its close box would, and so
+// does the second, asked as the handler goes on. Both stay; nothing started.
+TEST_F(Competitions, ALogOutWhileADeletionIsAskedDeletesNothing)
+{
+    view w(kz::launch::BrowseMode::Competitions, meet);
+    const int sprint = comp("100米"), jump = comp("跳远");
+    for (const int competition : {sprint, jump})
+        w.MSFlexGrid1->setTicked(rowOf(w, competition), true);
+    const QString before = kz::test::dataFileText(Module1::dbpath);
+    Script s;
+    kz::test::LogOut logOut(s);
+    s << logOut.whileAsked();
+    w.Command3_Click();
+    ASSERT_TRUE(logOut.waitForEnd());
+    ASSERT_EQ(s.messages().size(), 2);
+    for (const QString &question : s.messages())
+        EXPECT_TRUE(question.endsWith("”这个运动会项目嘛？")) << question.toStdString();
+    EXPECT_EQ(kz::test::dataFileText(Module1::dbpath), before);
+    EXPECT_EQ(logOut.started(), QStringList{});
 }
 
 TEST_F(Competitions, DeletingAComponentTakesItsWholeCombinedEventInItsGroup)

@@ -4,6 +4,7 @@
 #include "competition/cjinput.h"
 #include "competition/corrections.h"
 #include "competitionmeet.h"
+#include "logout.h"
 #include "desktop/globals.h"
 #include "desktop/meet.h"
 #include "platform/text/namerule.h"
@@ -231,6 +232,38 @@ TEST_F(Corrections, DeletesTickedRowsAfterQuestionsAndRefusesResults)
     EXPECT_EQ(rowOf(w, c), -1);
     EXPECT_EQ(w.MSGrid1->textMatrix(1, 0), QString());  // refilled: no ticks
     EXPECT_EQ(script.pending(), 0u);
+}
+
+// A log-out while the removal of the first of two ticked athletes is asked:
+// that question counts as refused, as its close box would, and so does the
+// second, asked as the handler goes on. Both stay; nothing is started.
+TEST_F(Corrections, ALogOutWhileARemovalIsAskedRemovesNoOne)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, sprintItem, 0);
+    const int round = roundOf(sprint);
+    const int a = athleteAt(w, 1), b = athleteAt(w, 2);
+    tick(w, 1);
+    tick(w, 2);
+    const QString before = kz::test::dataFileText(Module1::dbpath);
+    kz::test::LogOut logOut(script);
+    script << logOut.whileAsked();
+    w.Command1_Click();
+    ASSERT_TRUE(logOut.waitForEnd());
+    ASSERT_EQ(script.messages().size(), 2);
+    for (const QString &question : script.messages())
+        EXPECT_TRUE(question.startsWith(QStringLiteral("真的要在“") + sprintItem + QStringLiteral("”比赛中删除“")))
+            << question.toStdString();
+    EXPECT_EQ(kz::test::dataFileText(Module1::dbpath), before);
+    EXPECT_EQ(logOut.started(), QStringList{});
+    const kz::db::Database file = kz::db::Database::openReadOnly(Module1::dbpath);
+    for (const int athlete : {a, b})
+        EXPECT_EQ(file.query("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, round, athlete})
+                      .scalar()
+                      .toInt(),
+                  1);
 }
 
 TEST_F(Corrections, DeletesAWholeClassTeam)

@@ -2,6 +2,7 @@
 // the toolkit's signal frames; "end the program" reaches the end handler.
 #include "desktop/globals.h"
 #include "desktop/guard.h"
+#include "desktop/programs.h"
 #include "platform/db/db.h"
 #include "platform/ui/ui.h"
 #include "testenv.h"
@@ -13,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -127,4 +129,37 @@ TEST(Guard, AnEndSignalClosesTheWindowsThenTheDataFileThenEnds)
     EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
     EXPECT_FALSE(QFileInfo::exists(path + "-shm"));
     EXPECT_EQ(kz::db::Database::openReadOnly(path).query("SELECT a FROM T").scalar().toText(), "关闭时存入");
+}
+
+// The desktop starts another program of its folder (Sorvel) at once, and a
+// script logs it; once a log-out has begun it starts none, as nothing starts
+// on the way out: refused, logged as quiet.
+TEST(Guard, NoProgramStartsOnTheWayOut)
+{
+    const QString dir = kz::test::freshDir("programs");
+    const QString program = kz::test::shellScript(dir + "/Sorvel", "echo \"$*\" >> \"$(dirname \"$0\")/started\"");
+    const auto startedWith = [&](const QString &argument) {
+        const QDeadlineTimer deadline(10000);
+        while (!kz::test::readAll(dir + "/started").contains(argument.toUtf8()) && !deadline.hasExpired())
+            QThread::msleep(20);
+        return kz::test::readAll(dir + "/started").contains(argument.toUtf8());
+    };
+    Script script;
+    bool ended = false;
+    kz::ui::closeAllWindows([&] { ended = true; });
+    EXPECT_FALSE(kz::desktop::startProgram(program, {"logout"}));
+    const QDeadlineTimer deadline(10000);
+    while (!ended && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(kz::desktop::startProgram(program, {"later"}));
+    EXPECT_TRUE(startedWith("later"));
+    EXPECT_FALSE(kz::test::readAll(dir + "/started").contains("logout"));
+    ASSERT_EQ(script.log().size(), 2u);
+    for (const kz::ui::Shown &shown : script.log()) {
+        EXPECT_EQ(shown.kind, kz::ui::Shown::Kind::Program);
+        EXPECT_EQ(shown.text, program);
+    }
+    EXPECT_TRUE(script.log()[0].quiet);
+    EXPECT_FALSE(script.log()[1].quiet);
 }

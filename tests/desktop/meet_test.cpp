@@ -11,6 +11,7 @@
 #include "data/datafile.h"
 #include "platform/ui/ui.h"
 #include "datafixture.h"
+#include "logout.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -419,6 +420,38 @@ TEST_F(MeetTest, WorkerRunsItsTaskOnceAndHonoursCancel)
     EXPECT_EQ(s.messages(), QStringList({"真的要中断嘛?", "真的要中断嘛?"}));
     ASSERT_EQ(out.rows.size(), 1u);
     EXPECT_EQ(out.rows[0], QStringList{"done"});
+    kz::task::clearTasks();
+}
+
+// A log-out while "真的要中断嘛?" is up counts as its close box: No, the task
+// goes on to its end (nothing it had begun is cut short), and only then do
+// the windows close and the program end.
+TEST_F(MeetTest, ALogOutWhileCancelIsAskedLetsTheTaskFinish)
+{
+    using Task8 = TestTask<8>;
+    Script s;
+    kz::test::LogOut logOut(s);
+    int units = 0;
+    kz::task::registerTask<Task8>({true, QString(), [&](kz::task::Context &c, const int &) {
+                                       auto &w = dynamic_cast<jiandu &>(c);
+                                       for (int unit = 1; unit <= 4; ++unit) {
+                                           if (unit == 2)
+                                               w.Command1_Click();
+                                           c.pump();
+                                           if (c.cancelled())
+                                               return kz::task::OutputOf<Task8>{{{"cancelled"}}};
+                                           ++units;
+                                       }
+                                       return kz::task::OutputOf<Task8>{{{"done"}}};
+                                   }});
+    s << runTimer() << logOut.whileAsked(Answer::Yes);
+    const auto out = Module1::runTask<Task8>(42);
+    ASSERT_TRUE(logOut.waitForEnd());
+    EXPECT_EQ(units, 4);
+    ASSERT_EQ(out.rows.size(), 1u);
+    EXPECT_EQ(out.rows[0], QStringList{"done"});
+    EXPECT_EQ(s.messages(), QStringList{"真的要中断嘛?"});
+    Module1::binddb();
     kz::task::clearTasks();
 }
 

@@ -259,56 +259,146 @@ private:
 
 }  // namespace
 
-TEST(UiClosing, WhatIsAskedMeanwhileIsAnsweredWithItsDefaultUnshown)
+// What is asked while everything closes is answered unshown (a script logs
+// it as quiet, taking none of its answers). A box a handler asks counts as
+// refused, whatever its default: what its close box gives. A box that a
+// window's own close asks gets its default: what the close keeps is kept.
+TEST(UiClosing, WhatIsAskedMeanwhileIsRefusedUnlessAWindowsOwnCloseAsksIt)
 {
-    Script s;  // no answer queued: none may be taken
-    bool ended = false;
-    closeAllWindows([&] { ended = true; });
-    ASSERT_TRUE(closingAllWindows());
     const struct {
         Buttons buttons;
         Answer defaultButton;
-        Answer expected;
+        Answer refused;    // asked by a handler going on
+        Answer ownClose;   // asked by a window's own close
     } cases[] = {
-        {Buttons::Ok, Answer::Ok, Answer::Ok},
-        {Buttons::OkCancel, Answer::Ok, Answer::Ok},
-        {Buttons::OkCancel, Answer::Cancel, Answer::Cancel},
-        {Buttons::YesNo, Answer::Yes, Answer::Yes},
-        {Buttons::YesNo, Answer::No, Answer::No},
-        {Buttons::YesNoCancel, Answer::No, Answer::No},
-        {Buttons::YesNoCancel, Answer::Cancel, Answer::Cancel},
+        {Buttons::Ok, Answer::Ok, Answer::Ok, Answer::Ok},
+        {Buttons::OkCancel, Answer::Ok, Answer::Cancel, Answer::Ok},
+        {Buttons::OkCancel, Answer::Cancel, Answer::Cancel, Answer::Cancel},
+        {Buttons::YesNo, Answer::Yes, Answer::No, Answer::Yes},
+        {Buttons::YesNo, Answer::No, Answer::No, Answer::No},
+        {Buttons::YesNoCancel, Answer::Yes, Answer::Cancel, Answer::Yes},
+        {Buttons::YesNoCancel, Answer::No, Answer::Cancel, Answer::No},
+        {Buttons::YesNoCancel, Answer::Cancel, Answer::Cancel, Answer::Cancel},
         // A default that is none of its buttons: as its close box answers.
-        {Buttons::YesNo, Answer::Ok, Answer::No},
-        {Buttons::YesNoCancel, Answer::Ok, Answer::Cancel},
+        {Buttons::YesNo, Answer::Ok, Answer::No, Answer::No},
+        {Buttons::YesNoCancel, Answer::Ok, Answer::Cancel, Answer::Cancel},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(msgbox("选择", c.buttons, QString(), Icon::Question, c.defaultButton), c.expected)
-            << static_cast<int>(c.buttons) << " " << static_cast<int>(c.defaultButton);
-    EXPECT_TRUE(askYesNo("保存修改吗？"));
+    const auto askAll = [&](bool ownClose) {
+        for (const auto &c : cases)
+            EXPECT_EQ(msgbox("选择", c.buttons, QString(), Icon::Question, c.defaultButton),
+                      ownClose ? c.ownClose : c.refused)
+                << (ownClose ? "own close " : "handler ") << static_cast<int>(c.buttons) << " "
+                << static_cast<int>(c.defaultButton);
+    };
+    Script s;  // no answer queued: none may be taken
+    QStringList events;
+    Recorded window("甲", events);
+    window.onClose = [&] {
+        askAll(true);
+        EXPECT_TRUE(askYesNo("保存修改吗？"));
+        EXPECT_EQ(inputbox("运动员号码"), std::nullopt);
+    };
+    bool ended = false;
+    window.show();
+    closeAllWindows([&] { ended = true; });
+    ASSERT_TRUE(closingAllWindows());
+    askAll(false);
+    EXPECT_FALSE(askYesNo("删除选中的运动员吗？"));
     EXPECT_FALSE(askYesNo("删除全部运动员吗？", QString(), false));
     EXPECT_EQ(inputbox("运动员号码"), std::nullopt);
     EXPECT_EQ(openFile("打开", "数据备份文件|*.kzbk"), std::nullopt);
     EXPECT_EQ(openFiles("打开", "Word文档|*.docx"), QStringList{});
     EXPECT_EQ(saveFile("保存", "数据备份文件|*.kzbk"), std::nullopt);
     EXPECT_EQ(chooseFolder("文件夹"), std::nullopt);
-    EXPECT_EQ(s.log().size(), std::size(cases) + 7);
-    EXPECT_TRUE(s.saw("保存修改吗？"));
+    const std::size_t asked = std::size(cases) + 7;
+    EXPECT_EQ(s.log().size(), asked);
+    EXPECT_TRUE(s.saw("删除选中的运动员吗？"));
     EXPECT_TRUE(s.saw("运动员号码"));
-    // No window is open: the end comes with the next turn of the loop, and
-    // boxes are asked again after it.
+    // The window's close comes with the next turns of the loop, then the end.
     EXPECT_FALSE(ended);
     ASSERT_TRUE(turnUntil([&] { return ended; }));
+    EXPECT_EQ(events, QStringList({"甲 closes"}));
+    EXPECT_EQ(s.log().size(), 2 * asked - 5);
+    for (const Shown &shown : s.log())
+        EXPECT_TRUE(shown.quiet) << shown.text.toStdString();
     EXPECT_FALSE(closingAllWindows());
-    s << reply(Answer::No);
-    EXPECT_FALSE(askYesNo("保存修改吗？"));
+    // Boxes are asked again after it.
+    s << reply(Answer::Yes);
+    EXPECT_TRUE(askYesNo("删除选中的运动员吗？"));
+    EXPECT_EQ(s.pending(), 0u);
+    EXPECT_FALSE(s.log().back().quiet);
+}
+
+// Nothing starts on the way out, also from a window's own close: no window
+// is opened (it counts as closed by its close box), no document or address
+// handed to the desktop's opener, no program started. A script logs each as
+// quiet and gives none of its answers to them.
+TEST(UiClosing, NothingStartsOnTheWayOut)
+{
+    Script s;  // nothing queued: an open would fail the test
+    QStringList events;
+    Recorded window("甲", events), other("乙", events);
+    other.setWindowTitle("文档输出");
+    const auto startAll = [&](const QString &who) {
+        EXPECT_EQ(showModal(other), int(QDialog::Rejected)) << who.toStdString();
+        EXPECT_FALSE(other.isVisible());
+        EXPECT_FALSE(shellOpen(QDir::tempPath())) << who.toStdString();
+        EXPECT_FALSE(shellOpen("https://example.com/")) << who.toStdString();
+        EXPECT_FALSE(mayStart(Shown::Kind::Program, "/opt/KZ/Sorvel")) << who.toStdString();
+    };
+    window.onClose = [&] { startAll("own close"); };
+    bool ended = false;
+    window.show();
+    closeAllWindows([&] { ended = true; });
+    startAll("handler");
+    ASSERT_TRUE(turnUntil([&] { return ended; }));
+    EXPECT_EQ(events, QStringList({"甲 closes"}));
+    ASSERT_EQ(s.log().size(), 8u);
+    const Shown::Kind kinds[] = {Shown::Kind::Modal, Shown::Kind::Shell, Shown::Kind::Shell, Shown::Kind::Program};
+    for (std::size_t i = 0; i < s.log().size(); ++i) {
+        EXPECT_EQ(s.log()[i].kind, kinds[i % 4]) << i;
+        EXPECT_TRUE(s.log()[i].quiet) << i;
+    }
+    EXPECT_EQ(s.log()[0].text, "文档输出");
+    EXPECT_EQ(s.log()[3].text, "/opt/KZ/Sorvel");
+    // Afterwards they start again.
+    EXPECT_TRUE(mayStart(Shown::Kind::Program, "/opt/KZ/Sorvel"));
+    s << modal(5);
+    EXPECT_EQ(showModal(other), 5);
+}
+
+// A scripted question whose reply lets the log-out come while it is up (its
+// meanwhile) counts as unanswered, as a box on screen does: its close box's
+// answer, not the reply's; an input box so answered is cancelled.
+TEST(UiClosing, AScriptedQuestionUpWhenTheLogOutComesIsRefused)
+{
+    Script s;
+    bool ended = false;
+    Reply yes = reply(Answer::Yes);
+    yes.meanwhile = [&] { closeAllWindows([&] { ended = true; }); };
+    s << yes;
+    EXPECT_FALSE(askYesNo("确定要删除“赵明明”嘛?"));
+    EXPECT_FALSE(s.log().back().quiet);  // it was on screen
+    // The handler goes on: what it asks next is refused unshown.
+    EXPECT_FALSE(askYesNo("确定要删除“赵明强”嘛?"));
+    EXPECT_TRUE(s.log().back().quiet);
+    ASSERT_TRUE(turnUntil([&] { return ended; }));
+
+    Reply typed = input("12.80");
+    typed.meanwhile = [&] { closeAllWindows([&] { ended = true; }); };
+    s << typed;
+    ended = false;
+    EXPECT_EQ(inputbox("成绩"), std::nullopt);
+    ASSERT_TRUE(turnUntil([&] { return ended; }));
     EXPECT_EQ(s.pending(), 0u);
 }
 
 // 甲 is open, 乙 over it, a question box over 乙 when the closing begins.
 // Each closes from its own loop once what runs above it is done: the box
-// is answered with its default, the handler of 乙 that asked finishes (also
-// while it lets events through), 乙's close asks (answered) and opens 丙,
-// which closes as well; 甲 refuses twice and is asked again; then the end.
+// is closed unanswered, as its close box would (No, whatever its default),
+// the handler of 乙 that asked finishes (also while it lets events through),
+// 乙's close asks (its default answers) and would open 丙, which is not
+// opened; 甲 refuses twice and is asked again; then the end.
 TEST(UiClosing, OpenWindowsCloseFromTheTopEachOnceWhatRunsAboveItIsDone)
 {
     QStringList events;
@@ -339,7 +429,7 @@ TEST(UiClosing, OpenWindowsCloseFromTheTopEachOnceWhatRunsAboveItIsDone)
     });
     events << QString("甲 returned %1").arg(showModal(a));
     ASSERT_TRUE(turnUntil([&] { return ended; })) << events.join(" / ").toStdString();
-    EXPECT_EQ(events, QStringList({"box yes", "乙 open", "乙 open", "乙 open", "乙 yes", "丙 closes",
-                                   "丙 returned 0", "乙 closes", "乙 returned 0", "甲 refuses", "甲 refuses",
+    EXPECT_EQ(events, QStringList({"box no", "乙 open", "乙 open", "乙 open", "乙 yes", "丙 returned 0",
+                                   "乙 closes", "乙 returned 0", "甲 refuses", "甲 refuses",
                                    "甲 closes", "甲 returned 0", "end"}));
 }

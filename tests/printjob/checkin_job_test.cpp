@@ -438,6 +438,33 @@ TEST_F(WarmHolder, AJobThatWaitsForLibreOfficeSaysSoWithItsSeconds)
     qunsetenv("CUPS_SERVER");
 }
 
+// A printer list read in once a log-out has begun starts no helper: nothing
+// starts on the way out.
+TEST_F(WarmHolder, NoHelperStartsOnTheWayOut)
+{
+    // The list the window reads as it opens starts nothing either way.
+    const kz::test::FakeCups printService(kz::test::FakeCups::Behaviour::NoPrinters);
+    printService.use();
+    Script script;
+    bool ended = false;
+    cjinput w;
+    w.Form_Load();
+    kz::ui::closeAllWindows([&] { ended = true; });
+    w.keepPrintServerWarm("KZ-PDF");
+    const QDeadlineTimer deadline(10000);
+    while (!ended && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(holders(1, 1000).size(), 0u);
+    ASSERT_FALSE(script.log().empty());
+    EXPECT_EQ(script.log().back().kind, kz::ui::Shown::Kind::Program);
+    EXPECT_TRUE(script.log().back().quiet);
+    // Afterwards the window keeps its server warm again.
+    w.keepPrintServerWarm("KZ-PDF");
+    EXPECT_EQ(holders(1).size(), 1u);
+    qunsetenv("CUPS_SERVER");
+}
+
 // Without a printer the job is refused and ended; a window that can print
 // nothing keeps no print server warm, neither when it opens nor at the job.
 TEST_F(WarmHolder, WithoutAPrinterItRefusesAndEndsTheJob)

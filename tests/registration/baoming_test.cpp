@@ -10,12 +10,15 @@
 #include "desktop/launcher.h"
 #include "desktop/meet.h"
 #include "fakewebserver.h"
+#include "logout.h"
 #include "meetfixture.h"
 #include "platform/ipc/webserver.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -923,6 +926,102 @@ TEST_F(Registration, ClosingRegistrationNeeds30PercentThenNumbersAndGoesOn)
     EXPECT_EQ(s.messages(), QStringList({"是否真的需要关闭运动会报名？", "是否真的需要关闭运动会报名？"}));
     EXPECT_EQ(numbered, 1);
     EXPECT_EQ(outputs, 1);
+    kz::launch::launchers() = {};
+}
+
+// A log-out (HUP, TERM) while a question is on screen: it counts as refused,
+// as its close box would. With 赵明明 and 赵明强 ticked, neither is deleted
+// (the second question is refused unshown as the handler goes on); the
+// registration stays open, unnumbered, and no output window is opened.
+TEST_F(Registration, ALogOutWhileADeleteOrTheCloseIsAskedChangesNothing)
+{
+    athlete(chuyi, 1, 1, "赵明明");
+    athlete(chuyi, 1, 1, "赵明强");
+    for (int i = 0; i < 27; ++i)  // 29 of 96: registration may close
+        athlete(chuyi, 1 + i % 3, 1 + i % 2, QString("运动员%1").arg(i));
+    int numbered = 0;
+    kz::task::registerTask<kz::task::Numbering>({false, QString(), [&](kz::task::Context &, const kz::task::NumberingInput &) {
+                                   ++numbered;
+                                   Module1::bhzt = 2;
+                                   return kz::task::OutputOf<kz::task::Numbering>{};
+                               }});
+    kz::launch::launchers().output = [](QWidget *) {
+        QDialog output;
+        output.setWindowTitle("打印输出");
+        kz::ui::showModal(output);
+    };
+    const auto w = open();
+    const struct {
+        const char *what;
+        int command;
+        Answer wouldPress;
+        int sig;
+        QStringList questions;  // the one on screen, then those refused unshown
+    } cases[] = {
+        {"delete", 1, Answer::Ok, SIGHUP, {"确定要删除“赵明明”嘛?", "确定要删除“赵明强”嘛?"}},
+        {"close", 7, Answer::Yes, SIGTERM, {"是否真的需要关闭运动会报名？"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!Module1::hasDb())
+            Module1::binddb();
+        select(*w, "初一(1)班", 1);
+        for (const QString name : {"赵明明", "赵明强"})
+            w->MSFlexGrid1->setTicked(rowOf(*w, name), true);
+        const QString before = kz::test::dataFileText(Module1::dbpath);
+        Script s;
+        kz::test::LogOut logOut(s);
+        s << logOut.whileAsked(c.wouldPress, c.sig);
+        w->Command1_Click(c.command);
+        ASSERT_TRUE(logOut.waitForEnd());
+        EXPECT_EQ(s.messages(), c.questions);
+        EXPECT_EQ(kz::test::dataFileText(Module1::dbpath), before);
+        EXPECT_EQ(logOut.started(), QStringList{});
+    }
+    EXPECT_EQ(numbered, 0);
+    Module1::binddb();
+    kz::launch::launchers() = {};
+}
+
+// A log-out while the numbering runs, closing the registration: the task
+// ends as it would, but the output window it leads to is not opened.
+TEST_F(Registration, ANumberingUnderWayAtALogOutOpensNoOutputWindow)
+{
+    for (int i = 0; i < 29; ++i)
+        athlete(chuyi, 1 + i % 3, 1 + i % 2, QString("运动员%1").arg(i));
+    int numbered = 0;
+    kz::task::registerTask<kz::task::Numbering>({false, QString(), [&](kz::task::Context &context, const kz::task::NumberingInput &) {
+                                   ::raise(SIGTERM);
+                                   QDeadlineTimer deadline(10000);
+                                   while (!kz::ui::closingAllWindows() && !deadline.hasExpired())
+                                       context.pump();
+                                   ++numbered;
+                                   Module1::bhzt = 2;
+                                   return kz::task::OutputOf<kz::task::Numbering>{};
+                               }});
+    int outputs = 0;
+    kz::launch::launchers().output = [&](QWidget *) {
+        ++outputs;
+        QDialog output;
+        output.setWindowTitle("打印输出");
+        kz::ui::showModal(output);
+    };
+    const auto w = open();
+    Script s;
+    kz::test::LogOut logOut(s);
+    s << kz::ui::reply(Answer::Yes) << kz::ui::modal([](QDialog &d) {
+        static_cast<jiandu &>(d).Timer1_Timer();
+        return 0;
+    });
+    w->Command1_Click(7);
+    ASSERT_TRUE(logOut.waitForEnd());
+    EXPECT_EQ(numbered, 1);
+    EXPECT_EQ(outputs, 1);  // asked for, and refused
+    ASSERT_EQ(s.log().size(), 3u);
+    EXPECT_EQ(s.log()[2].kind, kz::ui::Shown::Kind::Modal);
+    EXPECT_EQ(s.log()[2].text, "打印输出");
+    EXPECT_TRUE(s.log()[2].quiet);
+    Module1::binddb();
     kz::launch::launchers() = {};
 }
 

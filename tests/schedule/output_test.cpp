@@ -4,11 +4,13 @@
 #include "schedule/form4.h"
 
 #include "heatsfixture.h"
+#include "logout.h"
 #include "platform/ui/flexgrid.h"
 #include "schedule/outputtrees.h"
 #include "scheduletest.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
@@ -315,6 +317,34 @@ TEST_F(OutputPageTest, StartingDispatchesTheTickedRows)
     for (const auto &row : inputs.back().rows)
         sections.push_back(row.ticked);
     EXPECT_EQ(sections, (std::vector<bool>{true, true, false, true}));
+}
+
+// A log-out while a document is being written: the task ends as it would,
+// its messages are answered unshown, and the document is not handed to the
+// desktop's opener (no word processor starts after the program has gone).
+TEST_F(OutputPageTest, ADocumentFinishedAfterALogOutIsNotOpened)
+{
+    auto w = load();
+    Script script;
+    kz::test::LogOut logOut(script);
+    const QString document = folder + "/检录表.docx";
+    kz::task::registerTask<kz::task::CheckIn>({true, QString(), [&](kz::task::Context &context, const kz::task::DocumentInput &) {
+                                                  logOut.comeNow(SIGTERM, [&] { context.pump(); });
+                                                  QFile file(document);
+                                                  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                                                  return kz::task::OutputOf<kz::task::CheckIn>{
+                                                      {}, kz::task::DocumentOutput{document, {"检录表已生成。"}, {}}};
+                                              }});
+    w->Label3_Click(1);
+    click(*w, rowOf(*w, QStringLiteral("初中女子组100米决赛")), 4);
+    script << worker();
+    w->Command6_Click();
+    ASSERT_TRUE(logOut.waitForEnd());
+    EXPECT_EQ(logOut.started(), QStringList{});
+    EXPECT_TRUE(script.saw("检录表已生成。"));
+    ASSERT_TRUE(script.saw(document));
+    EXPECT_TRUE(script.log().back().quiet);
+    Module1::binddb();
 }
 
 TEST_F(OutputPageTest, ClosedMeetRefusesBookletAndCheckinButNotTheResults)

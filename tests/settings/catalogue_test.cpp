@@ -9,6 +9,7 @@
 #include "settings/settingtexts.h"
 #include "settings_fixture.h"
 #include "holdarrow.h"
+#include "logout.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -617,6 +618,50 @@ TEST_F(CatalogueTest, AddingAScoringSystemChecksTheNumberAndThePoints)
         }
     }
     EXPECT_EQ(count("SELECT max(KZ41) FROM DAKZ11"), 7);
+}
+
+// A log-out (TERM, HUP) while the first of two ticked deletes is asked: the
+// question on screen counts as refused, as its close box would, and so does
+// the second, asked as the handler goes on; nothing is deleted, nothing
+// started, and the program ends with the data file closed.
+TEST_F(CatalogueTest, ALogOutWhileADeleteIsAskedDeletesNothing)
+{
+    const struct {
+        const char *what;
+        int page;
+        QStringList ticked;
+        QStringList questions;  // the one on screen, then the one refused unshown
+        void (sysset::*click)();
+        int sig;
+    } cases[] = {
+        {"venues", sysset::PageVenues, {"北操场", "南操场"},
+         {"真的要删除“北操场“这个场地嘛？", "真的要删除“南操场“这个场地嘛？"}, &sysset::Command9_Click, SIGTERM},
+        {"events", sysset::PageEvents, {"100米栏", "掷手榴弹"},
+         {"真的要删除“100米栏“这个比赛嘛？", "真的要删除“掷手榴弹“这个比赛嘛？"}, &sysset::Command7_Click, SIGTERM},
+        {"grades", sysset::PageGrades, {"二年级", "三年级"}, {"真的要删除“二年级”吗？", "真的要删除“三年级”吗？"},
+         &sysset::Command2_Click, SIGHUP},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kz::test::useFreshDataFile(kz::test::freshDir("logout"));
+        db().exec("INSERT INTO DAKZ10(KZ77, KZ78, KZ79, KZ80, KZ81) VALUES(12, '北操场', 20, '人', ''), "
+                  "(13, '南操场', 20, '人', '')");
+        addGroup(1, "小学");
+        addGrade(2, "二年级", "二", 2, 1);
+        addGrade(3, "三年级", "三", 2, 1);
+        auto w = open(c.page);
+        for (const QString &name : c.ticked)
+            tick(*w, name);
+        const QString before = kz::test::dataFileText(Module1::dbpath);
+        Script script;
+        kz::test::LogOut logOut(script);
+        script << logOut.whileAsked(Answer::Yes, c.sig);
+        ((*w).*c.click)();
+        ASSERT_TRUE(logOut.waitForEnd());
+        EXPECT_EQ(script.messages(), c.questions);
+        EXPECT_EQ(kz::test::dataFileText(Module1::dbpath), before);
+        EXPECT_EQ(logOut.started(), QStringList{});
+    }
 }
 
 TEST_F(CatalogueTest, DeletingScoringSystemsAsksForEachByName)

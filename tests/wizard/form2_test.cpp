@@ -10,6 +10,7 @@
 #include "platform/ui/spinbar.h"
 #include "platform/ui/ui.h"
 #include "wizardtest.h"
+#include "logout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -961,6 +962,46 @@ TEST_F(Form2Test, YesRestartsTheWebServer)
     while (!QFile::exists(Module1::apppath + "/started") && t.elapsed() < 5000)
         QThread::msleep(20);
     EXPECT_TRUE(QFile::exists(Module1::apppath + "/started"));
+}
+
+// A log-out while the last box offers to open the web registration: the
+// offer counts as refused, as its close box would. No server is stopped or
+// started; the new meet, stored before the box, stays as it is.
+TEST_F(Form2Test, ALogOutWhileTheLastBoxIsUpStartsNoServer)
+{
+    qputenv("TMPDIR", kz::test::freshDir("sockets").toUtf8());
+    FakeWebServer server(kz::ipc::webServerName());
+    ASSERT_TRUE(server.listening());
+    kz::ipc::ScopedWait wait([](int) {});
+    const QString program = Module1::apppath + "/Sorvel";
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho started > \"$(dirname \"$0\")/started\"\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    Form2 f;
+    toPage4(f, {"100米"});
+    QString before;
+    kz::test::LogOut logOut(script);
+    kz::ui::Reply offer = logOut.whileAsked();
+    offer.meanwhile = [&, whileUp = offer.meanwhile] {
+        before = kz::test::dataFileText(Module1::dbpath);
+        whileUp();
+    };
+    script << offer;
+    f.Command14_Click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    ASSERT_TRUE(logOut.waitForEnd());
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages()[0].endsWith("是否现在就打开WEB网页电子报名，方便班主任报名？"));
+    EXPECT_EQ(logOut.started(), QStringList{});
+    for (const kz::ui::Shown &shown : script.log())
+        EXPECT_NE(shown.kind, kz::ui::Shown::Kind::Program) << shown.text.toStdString();
+    EXPECT_EQ(kz::test::dataFileText(Module1::dbpath), before);
+    EXPECT_EQ(server.lines(), QStringList{});
+    EXPECT_FALSE(QFile::exists(Module1::apppath + "/started"));
+    Module1::binddb();
 }
 
 TEST_F(Form2Test, YesWithoutServerOrProgramReportsIt)
