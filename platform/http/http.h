@@ -55,7 +55,7 @@ struct Limits {
     // wait for the data file's lock). Several: the site stores the adds
     // waiting together in one transaction with one sync (an add's thread
     // waits for it), and leaves the desktop program its turn between them.
-    int slowThreads = 8;
+    int slowThreads = 16;
     // Open at once, from every address: read, waiting for a thread, answered.
     // Fewer when the open-files limit does not allow this many (each takes a
     // descriptor, and each refused one too for the moment its answer takes).
