@@ -185,7 +185,8 @@ void setSettleDelay(std::chrono::milliseconds delay);
 
 // A program that would rather wait than be refused when another program
 // holds the data file's write lock (waits.h): waiting is called on the
-// waiting thread once a wait has lasted a second, and every tenth of a
+// thread of a waiting write (a read waits 5 s, as it would for a file kept
+// locked whole) once the wait has lasted a second, and every tenth of a
 // second after, with the time waited, and answers whether to wait on, also
 // past the 5 s busy timeout (false: the write fails as Error::Kind::Locked);
 // ended is called once such a wait is over, either way. Unset, a wait gives

@@ -74,10 +74,10 @@ int Turn::busy(int tries)
     }
     // Said as soon as it can be: a connection looking whether anyone waits
     // holds the folder for a moment.
-    if (!announced_ && folder_ >= 0)
+    if (writes && !announced_ && folder_ >= 0)
         announced_ = ::flock(folder_, LOCK_SH | LOCK_NB) == 0;
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - since_);
-    if (now >= nextWatch_) {
+    if (writes && now >= nextWatch_) {
         nextWatch_ = now + watchEvery;
         if (const auto w = watch()) {
             watching_ = true;

@@ -6,8 +6,8 @@
 // lock taken tries again every few milliseconds (SQLite's own waiting backs
 // off to a tenth of a second, and so misses the moment a writer that writes
 // back to back lets go), and gives up after the busy timeout, unless the
-// program's watch (db.h, setLockWaitWatch) keeps it waiting. While it
-// waits, it holds a shared lock on the data file's folder (flock: it goes
+// program's watch (db.h, setLockWaitWatch) keeps a write waiting. While a
+// write waits, it holds a shared lock on the data file's folder (flock: it goes
 // with the connection, and with the process when that is killed, and leaves
 // no file behind): a connection that gives way (Database::setGivesWay) does
 // not begin a write transaction while another holds it, so the lock is left
@@ -48,6 +48,11 @@ public:
     bool watching() const { return watching_; }
 
     bool givesWay = false;
+    // Whether the statement under way writes (a write transaction's BEGIN
+    // included): only a writer says that it waits, and only a write's wait
+    // is the watch's; a read waits as unwatched.
+    bool writes = false;
+    bool beginsWrite = false;
 
 private:
     int busy(int tries);
