@@ -259,6 +259,54 @@ TEST(WebServed, AddsStoredTogetherKeepEachOnesChecksAndAnswerEachWithItsOwn)
     EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ15 WHERE KZ51 = 'BAD'").scalar().toInt(), 0);
 }
 
+TEST(WebServed, AFailureThatTakesBackTheSharedTransactionLeavesEveryAnswerTrue)
+{
+    // Who loses with the adds stored together: when the data file takes
+    // back the whole transaction (a full disk, an I/O error), the other adds
+    // of it are not stored either, and each is told so; none is told it was
+    // stored when it was not.
+    Served served(kz::test::freshDir("rollback"));
+    ASSERT_GT(served.port, 0);
+    served.meet.db().exec("CREATE TRIGGER refuse BEFORE INSERT ON DAKZ15 WHEN NEW.KZ51 = 'BAD' "
+                          "BEGIN SELECT RAISE(ROLLBACK, 'taken back'); END");
+    const std::string token = served.meet.logIn(1, 2, "3517");
+    auto desktop = std::make_unique<DesktopWrite>(served.meet.file, std::chrono::seconds(4));
+    const std::vector<std::string> names = {"N0", "N1", "BAD", "N2", "N3", "N4"};
+    std::vector<std::string> replies(names.size());
+    std::vector<std::thread> teachers;
+    const auto send = [&](std::size_t i) {
+        teachers.emplace_back([&, i] {
+            replies[i] = served.fetch(post("/ADD", "xb=1&T1=" + names[i] + "&KZ57=0&C1=3&DAKZ3=1", token));
+        });
+    };
+    // The first waits for the lock alone; the others, with the failing
+    // one, are stored together after it.
+    send(0);
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (!aWriterWaits(served.meet.file) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (std::size_t i = 1; i < names.size(); ++i)
+        send(i);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    desktop.reset();
+    for (auto &t : teachers)
+        t.join();
+    int failed = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const bool stored = athleteRow(served.meet, QString::fromStdString(names[i])) > 0;
+        EXPECT_EQ(isRedirect(replies[i]), stored) << replies[i].substr(0, 300);
+        if (!stored) {
+            ++failed;
+            EXPECT_TRUE(bodyOf(replies[i]).contains("出错")) << replies[i].substr(0, 300);
+        }
+    }
+    EXPECT_EQ(athleteRow(served.meet, "BAD"), 0);
+    EXPECT_GE(failed, 2) << "the adds stored with the failing one were taken back with it";
+    // The connection that wrote them goes on: the next add is stored.
+    EXPECT_TRUE(isRedirect(served.fetch(post("/ADD", "xb=1&T1=N9&KZ57=0&C1=3&DAKZ3=1", token))));
+}
+
 TEST(WebServed, PagesThatOnlyReadAreAnsweredWhileTheDesktopWrites)
 {
     Served served(kz::test::freshDir("served"));
