@@ -596,6 +596,8 @@ void Database::execScript(const QString &sql)
     if (!db_)
         throw Error(Error::Kind::Logic, 0, QStringLiteral("数据文件尚未打开。"));
     refuseWhileWatching();
+    if (turn_)
+        turn_->writes = true;  // a script makes or changes tables
     char *err = nullptr;
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_exec(db_, text.constData(), nullptr, nullptr, &err);
@@ -952,22 +954,20 @@ QString unreadableText(const Error &e)
 
 Transaction::Transaction(Database &db) : db_(db), level_(db.depth_)
 {
-    if (level_ == 0) {
-        if (!db_.turn_) {
-            db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        } else {
-            db_.turn_->giveWay();
-            // A statement that only begins a transaction, but one that writes.
-            db_.turn_->beginsWrite = true;
-            struct Begun {
-                waits::Turn &turn;
-                ~Begun() { turn.beginsWrite = false; }
-            } begun{*db_.turn_};
-            db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        }
-    }
-    else
+    if (level_ > 0) {
         db_.exec(QStringLiteral("SAVEPOINT kz_sp%1").arg(level_));
+    } else if (!db_.turn_) {
+        db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        db_.turn_->giveWay();
+        // A statement that only begins a transaction, but one that writes.
+        db_.turn_->beginsWrite = true;
+        struct Begun {
+            waits::Turn &turn;
+            ~Begun() { turn.beginsWrite = false; }
+        } begun{*db_.turn_};
+        db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
     ++db_.depth_;
 }
 
