@@ -1,6 +1,7 @@
 #include "desktop/globals.h"
 
 #include "core/meetstore.h"
+#include "desktop/lockwait.h"
 
 namespace Module1 {
 
@@ -37,7 +38,11 @@ kz::db::Database &db()
 
 bool hasDb() { return connection().isOpen(); }
 
-void setDb(kz::db::Database &&database) { connection() = std::move(database); }
+void setDb(kz::db::Database &&database)
+{
+    kz::desktop::watchLockWaits();
+    connection() = std::move(database);
+}
 
 void closeDb() { connection().close(); }
 

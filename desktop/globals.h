@@ -45,7 +45,8 @@ std::optional<QString> defaultpassword();
 // kind Logic when no file is open.
 kz::db::Database &db();
 bool hasDb();
-// Replaces the connection (the old one is closed).
+// Replaces the connection (the old one is closed). Its writes wait for
+// another program's lock, showing that they wait (lockwait.h).
 void setDb(kz::db::Database &&database);
 void closeDb();
 

@@ -9,7 +9,6 @@
 #include "webserver/formtext.h"
 #include "webserver/site.h"
 
-#include <mutex>
 #include <optional>
 #include <set>
 
@@ -194,14 +193,14 @@ QString stageText(const writer::Progress &at, const std::vector<rules::Choice> &
     return QStringLiteral("数据库出错，错误号：0003。写入数据库时出错，报名失败！");
 }
 
-// One transaction of the athlete writer under the entry write lock: the
-// limits checked again against what other requests and the desktop program
-// have written; the athlete gets his id (a new one) or his new name, and
-// his entries are replaced by the chosen events. Throws kz::db::Error, at
-// stands where.
+// The athlete writer's checks and writes, in a savepoint of the transaction
+// the adds waiting together share (addbatch.h): the limits checked again
+// against what other requests and the desktop program have written; the
+// athlete gets his id (a new one) or his new name, and his entries are
+// replaced by the chosen events. Returns once stored. Throws kz::db::Error,
+// at stands where.
 writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked, writer::Progress &at)
 {
-    auto &d = call.site.db();
     const int meet = call.site.meet().id;
     writer::Change change;
     change.athlete = {form.athlete, call.session->grade, call.session->classNo, form.sex};
@@ -209,17 +208,20 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
     change.choices = checked.set;
     change.group = checked.limits.groupId;
     change.limits = checked.limits;
-    // A round stored since the request was routed has closed registration:
-    // nothing is stored (the draw would never see the athlete), and the
-    // class page says why.
-    change.closed = [&d, meet] { return registrationClosed(d, meet); };
     change.knownInClass = true;
     // A combined event without components in the group enters nothing; when
     // nothing at all can be entered, an athlete being edited keeps his name
     // and entries.
     change.skipEmpty = true;
-    std::lock_guard lock(call.site.entryWriteLock);
-    return writer::write(d, meet, change, &at);
+    writer::Outcome out;
+    call.site.adds.run(call.site.db(), [&](kz::db::Database &d) {
+        // A round stored since the request was routed has closed
+        // registration: nothing is stored (the draw would never see the
+        // athlete), and the class page says why.
+        change.closed = [&d, meet] { return registrationClosed(d, meet); };
+        out = writer::write(d, meet, change, &at);
+    });
+    return out;
 }
 
 // --- the page -------------------------------------------------------------------------------

@@ -86,6 +86,7 @@ kz::db::Database &Site::db()
         c.db.reset();
         c.site = 0;
         c.db.emplace(kz::db::Database::open(dataFile_));
+        c.db->setGivesWay(true);
         c.site = serial_;
     }
     return *c.db;

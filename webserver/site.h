@@ -7,6 +7,7 @@
 
 #include "platform/db/db.h"
 #include "platform/http/http.h"
+#include "webserver/addbatch.h"
 #include "webserver/loginguard.h"
 #include "webserver/reply.h"
 #include "webserver/sessions.h"
@@ -72,13 +73,15 @@ public:
     const std::vector<CombinedEvent> &combined() const { return combined_; }
     SessionTable &sessions() { return sessions_; }
     LoginGuard &loginGuard() { return loginGuard_; }
-    // This thread's own connection to the data file (opened on first use;
-    // SQLite's busy timeout lets the threads and Kavora take turns).
+    // This thread's own connection to the data file (opened on first use).
+    // It gives way to a writer that waits (db.h): the threads and Kavora
+    // take turns, and the web's writes leave Kavora its turn.
     kz::db::Database &db();
 
-    // The locks of the handlers that must not overlap: storing an athlete's
-    // id and entries, and the administrator's list of all entries.
-    std::mutex entryWriteLock;
+    // The adds stored in turn, those waiting together in one transaction
+    // (addbatch.h).
+    AddBatch adds;
+    // The administrator's list of all entries: one at a time.
     std::mutex adminListLock;
 
     // The administrator key of the manager window's last administrator

@@ -2,6 +2,7 @@
 
 #include "platform/db/files.h"
 #include "platform/db/settle.h"
+#include "platform/db/waits.h"
 #include "platform/text/text.h"
 
 #include <QFile>
@@ -266,12 +267,17 @@ int Row::columnCount() const { return result_->columnCount(); }
 
 Database::Database() = default;
 
-Database::Database(sqlite3 *db, QString path) : db_(db), path_(std::move(path)) {}
+Database::Database(sqlite3 *db, QString path)
+    : db_(db), path_(std::move(path)), turn_(std::make_unique<waits::Turn>(path_))
+{
+    sqlite3_busy_handler(db_, waits::Turn::onBusy, turn_.get());
+}
 
 Database::~Database() { close(); }
 
 Database::Database(Database &&o) noexcept
-    : db_(o.db_), path_(std::move(o.path_)), depth_(o.depth_), statements_(std::move(o.statements_))
+    : db_(o.db_), path_(std::move(o.path_)), depth_(o.depth_), statements_(std::move(o.statements_)),
+      turn_(std::move(o.turn_))
 {
     o.db_ = nullptr;
     o.depth_ = 0;
@@ -285,6 +291,7 @@ Database &Database::operator=(Database &&o) noexcept
         path_ = std::move(o.path_);
         depth_ = o.depth_;
         statements_ = std::move(o.statements_);
+        turn_ = std::move(o.turn_);
         o.db_ = nullptr;
         o.depth_ = 0;
     }
@@ -298,7 +305,23 @@ void Database::close()
         settle::close(db_);
         db_ = nullptr;
     }
+    turn_.reset();
     depth_ = 0;
+}
+
+void Database::setGivesWay(bool givesWay)
+{
+    if (turn_)
+        turn_->givesWay = givesWay;
+}
+
+void Database::refuseWhileWatching() const
+{
+    // The watch of a wait lets the program's events through: a handler that
+    // runs meanwhile finds the connection in the middle of a statement.
+    if (turn_ && turn_->watching())
+        throw Error(Error::Kind::Locked, SQLITE_BUSY, userText(Error::Kind::Locked),
+                    path_ + QStringLiteral(": a statement waiting for the write lock"));
 }
 
 void Database::fail(int rc, const QString &context) const
@@ -327,7 +350,7 @@ sqlite3 *openHandle(const QString &path, int flags)
                     path + QStringLiteral(": ") + detail);
     }
     sqlite3_extended_result_codes(h, 1);
-    sqlite3_busy_timeout(h, 5000);
+    // How it waits for another's lock: Database's own busy handler (waits.h).
     return h;
 }
 
@@ -487,9 +510,19 @@ Result Database::query(const QString &sql, const Params &params) const
 {
     if (!db_)
         throw Error(Error::Kind::Logic, 0, QStringLiteral("数据文件尚未打开。"));
+    refuseWhileWatching();
     const QByteArray text = sql.toUtf8();
     if (!statements_)
         statements_ = std::make_unique<StatementCache>();
+    // A wait for the lock ends with the statement, however it ends.
+    struct WaitOver {
+        waits::Turn *turn;
+        ~WaitOver()
+        {
+            if (turn)
+                turn->over();
+        }
+    } waitOver{turn_.get()};
     // Given back reset whatever happens, so the next run starts clean.
     struct InUse {
         StatementCache &cache;
@@ -506,6 +539,8 @@ Result Database::query(const QString &sql, const Params &params) const
         if (prepared != SQLITE_OK)
             fail(prepared, QString());
     }
+    if (turn_)
+        turn_->writes = turn_->beginsWrite || !sqlite3_stmt_readonly(s.st);
     if (sqlite3_bind_parameter_count(s.st) != static_cast<int>(params.size()))
         throw Error(Error::Kind::Logic, 0,
                     QStringLiteral("参数个数不符：%1").arg(sql));
@@ -560,9 +595,14 @@ void Database::execScript(const QString &sql)
 {
     if (!db_)
         throw Error(Error::Kind::Logic, 0, QStringLiteral("数据文件尚未打开。"));
+    refuseWhileWatching();
+    if (turn_)
+        turn_->writes = true;  // a script makes or changes tables
     char *err = nullptr;
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_exec(db_, text.constData(), nullptr, nullptr, &err);
+    if (turn_)
+        turn_->over();
     if (rc != SQLITE_OK) {
         QString detail = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
@@ -914,10 +954,20 @@ QString unreadableText(const Error &e)
 
 Transaction::Transaction(Database &db) : db_(db), level_(db.depth_)
 {
-    if (level_ == 0)
-        db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    else
+    if (level_ > 0) {
         db_.exec(QStringLiteral("SAVEPOINT kz_sp%1").arg(level_));
+    } else if (!db_.turn_) {
+        db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        db_.turn_->giveWay();
+        // A statement that only begins a transaction, but one that writes.
+        db_.turn_->beginsWrite = true;
+        struct Begun {
+            waits::Turn &turn;
+            ~Begun() { turn.beginsWrite = false; }
+        } begun{*db_.turn_};
+        db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
     ++db_.depth_;
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -182,6 +183,25 @@ QString unreadableText(const Error &e);
 // that the file alone holds everything while the program is at rest.
 void setSettleDelay(std::chrono::milliseconds delay);
 
+// A program that would rather wait than be refused when another program
+// holds the data file's write lock (waits.h): waiting is called on the
+// thread of a waiting write (a read waits 5 s, as it would for a file kept
+// locked whole) once the wait has lasted a second, and every tenth of a
+// second after, with the time waited, and answers whether to wait on, also
+// past the 5 s busy timeout (false: the write fails as Error::Kind::Locked);
+// ended is called once such a wait is over, either way. Unset, a wait gives
+// up after 5 s. While waiting runs, the waiting connection takes no other
+// statement (Error::Kind::Locked).
+struct LockWaitWatch {
+    std::function<bool(std::chrono::milliseconds waited)> waiting;
+    std::function<void()> ended;
+};
+void setLockWaitWatch(LockWaitWatch watch);
+
+namespace waits {
+class Turn;
+}
+
 // How thoroughly check() reads a file: quick looks at every page's structure,
 // full also matches every index to its table.
 enum class Depth { Quick, Full };
@@ -224,6 +244,12 @@ public:
                   qint64 filterValue = 0);
 
     bool inTransaction() const;
+    // A connection that gives way begins no write transaction while a writer
+    // of another connection (another program's, or another thread's) waits
+    // for the lock: it waits until that writer has had it (at most 5 s).
+    // The web server's connections give way, so a stream of its writes
+    // leaves the desktop program its turn.
+    void setGivesWay(bool givesWay);
     int userVersion() const;
     void setUserVersion(int v);
     bool hasTable(const QString &name) const;
@@ -269,12 +295,15 @@ private:
     class StatementCache;
     explicit Database(sqlite3 *db, QString path);
     [[noreturn]] void fail(int rc, const QString &context) const;
+    void refuseWhileWatching() const;
     sqlite3 *db_ = nullptr;
     QString path_;
     int depth_ = 0;  // transaction nesting (savepoints inside)
     // Prepared statements kept for reuse: the same few statements run
     // thousands of times in numbering, draws and imports.
     mutable std::unique_ptr<StatementCache> statements_;
+    // How this connection waits for the write lock (waits.h).
+    std::unique_ptr<waits::Turn> turn_;
 };
 
 // RAII write transaction: BEGIN IMMEDIATE, rolled back unless committed.

@@ -52,7 +52,8 @@ public:
         // (threads ending together) each see the other's lock, and neither
         // removes them: so this program's closes come one at a time.
         std::lock_guard one(closeMutex_);
-        forget(handle, file);
+        if (countOut(handle, file))
+            awaitFold(file);
         sqlite3_close_v2(handle);
     }
 
@@ -68,26 +69,31 @@ public:
 private:
     Settler() = default;
 
-    void forget(sqlite3 *handle, const std::string &file)
+    // Counts a connection out as it closes. True for the program's last
+    // connection to its file: it folds the log and removes it as it closes,
+    // and no fold starts after it.
+    bool countOut(sqlite3 *handle, const std::string &file)
+    {
+        std::lock_guard lock(mutex_);
+        if (handles_.erase(handle) == 0)
+            return false;
+        const auto it = open_.find(file);
+        if (it == open_.end() || --it->second > 0)
+            return false;
+        open_.erase(it);
+        due_.erase(file);
+        return true;
+    }
+
+    // The last close waits for a fold of its file under way. That fold holds
+    // a connection of its own, so the close would not be the last one: the
+    // log and the shared memory would stay for the fold's close to remove,
+    // which never comes when the program ends first. A reader or writer
+    // keeps the fold no longer than its busy timeout.
+    void awaitFold(const std::string &file)
     {
         std::unique_lock lock(mutex_);
-        if (handles_.erase(handle) == 0)
-            return;
-        const auto it = open_.find(file);
-        if (it == open_.end())
-            return;
-        if (--it->second == 0) {
-            // The last connection's close folds the log and removes it, and
-            // no fold starts after it. A fold under way holds a connection of
-            // its own, so this close would not be the last one: the log and
-            // the shared memory would stay for the fold's close to remove,
-            // which never comes when the program ends first. So the close
-            // waits for that fold (a reader or writer keeps it no longer than
-            // its busy timeout).
-            open_.erase(it);
-            due_.erase(file);
-            folded_.wait(lock, [&] { return folding_ != file; });
-        }
+        folded_.wait(lock, [&] { return folding_ != file; });
     }
 
     [[noreturn]] void run()

@@ -51,10 +51,11 @@ struct Limits {
     // once it has been read, and the whole requests waiting for it are taken
     // address by address.
     int threads = 4;
-    // The pool of the requests Handlers::slow picks. One: the writes they
-    // stand for take turns at the data file anyway, and back-to-back writes
-    // would leave the desktop program no gap to write in.
-    int slowThreads = 1;
+    // The pool of the requests Handlers::slow picks (the writes, which may
+    // wait for the data file's lock). Several: the site stores the adds
+    // waiting together in one transaction with one sync (an add's thread
+    // waits for it), and leaves the desktop program its turn between them.
+    int slowThreads = 16;
     // Open at once, from every address: read, waiting for a thread, answered.
     // Fewer when the open-files limit does not allow this many (each takes a
     // descriptor, and each refused one too for the moment its answer takes).

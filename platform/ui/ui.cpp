@@ -34,6 +34,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -770,6 +771,54 @@ void pumpEvents(bool userInput)
         ~Done() { --pumping; }
     } done;
     QCoreApplication::processEvents(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
+namespace {
+// The notice up, and the text a Script logged last.
+QPointer<QDialog> notice;
+QString noticeLogged;
+}  // namespace
+
+void showNotice(const QString &text, const QString &detail)
+{
+    if (current) {
+        if (text != noticeLogged)
+            current->note(Shown{Shown::Kind::Notice, text, {}});
+        noticeLogged = text;
+        return;
+    }
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    if (!notice) {
+        auto *window = new QDialog(owner());
+        window->setWindowTitle(appTitle(QString()));
+        detail::plainTitleBar(*window);
+        auto *layout = new QVBoxLayout(window);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        auto *main = new QLabel(window);
+        main->setObjectName(QStringLiteral("noticeText"));
+        auto *more = new QLabel(window);
+        more->setObjectName(QStringLiteral("noticeDetail"));
+        layout->addWidget(main);
+        layout->addWidget(more);
+        notice = window;
+    }
+    notice->findChild<QLabel *>(QStringLiteral("noticeText"))->setText(text);
+    auto *more = notice->findChild<QLabel *>(QStringLiteral("noticeDetail"));
+    more->setText(detail);
+    more->setVisible(!detail.isEmpty());
+    if (!notice->isVisible()) {
+        notice->show();
+        prepareWindow(*notice);
+    }
+    notice->raise();
+    pumpEvents(false);
+}
+
+void hideNotice()
+{
+    noticeLogged.clear();
+    delete notice.data();
 }
 
 void closeAllWindows(std::function<void()> then)

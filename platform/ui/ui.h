@@ -81,6 +81,14 @@ int showModal(QDialog &dialog);
 // closed only once its handlers are done.
 void pumpEvents(bool userInput);
 
+// A notice that the program waits for something outside it: a small window
+// without buttons, text and below it detail (how long it has waited), shown
+// or changed by each call and painted at once (events are let through
+// without user input, as pumpEvents(false)), until hideNotice. Under a
+// Script each new text is logged (Shown::Kind::Notice) instead.
+void showNotice(const QString &text, const QString &detail = QString());
+void hideNotice();
+
 // Ends the windows as a log-out or shut-down asks: every open window is
 // closed from the top as its close box would close it, a modal one from its
 // own loop once whatever runs above it has unwound, then the others one by
@@ -141,7 +149,9 @@ void setAppTitle(const QString &title);
 // One thing the program showed, in order.
 struct Shown {
     // Program: a program started, by its path.
-    enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Modal, Shell, Program, End };
+    // Notice: a notice shown while the program waits (showNotice), logged
+    // once for each text; it takes no answer.
+    enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Modal, Shell, Program, End, Notice };
     Kind kind;
     QString text;   // message text, prompt, dialog title, window title, path
     QString title;  // box title where there is one

@@ -1,10 +1,23 @@
-// The data file layer: Null vs '', transactions, parameters, errors.
+// The data file layer: Null vs '', transactions, parameters, errors, waiting
+// for the write lock.
 #include "platform/db/db.h"
 #include "testenv.h"
 
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -287,5 +300,208 @@ TEST(Db, FailedWritesNameTheirCause)
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
         }
         EXPECT_EQ(d.query("SELECT group_concat(KZ51) FROM DAKZ15").scalar().toText(), "甲");
+    }
+}
+
+// --- waiting for the write lock ---------------------------------------------------------
+
+namespace {
+
+// A data file of one table for writers to meet at.
+QString sharedFile(const char *name)
+{
+    const QString path = kz::test::freshDir(name) + "/w.dat";
+    Database d = Database::open(path, true);
+    d.execScript("CREATE TABLE DAKZ15(KZ51 TEXT, KZ57 INTEGER)");
+    return path;
+}
+
+void writeRow(Database &d, const char *who, std::chrono::milliseconds held = {})
+{
+    Transaction t(d);
+    d.exec("INSERT INTO DAKZ15(KZ51) VALUES(?)", {who});
+    // A slow disk's sync, with the lock held.
+    std::this_thread::sleep_for(held);
+    t.commit();
+}
+
+// Another program's connection holding the write lock until released.
+class HeldLock {
+public:
+    explicit HeldLock(const QString &file)
+        : thread_([this, file] {
+              Database d = Database::open(file);
+              Transaction t(d);
+              d.exec("INSERT INTO DAKZ15(KZ51) VALUES('held')");
+              {
+                  std::unique_lock lock(mutex_);
+                  held_ = true;
+                  changed_.notify_all();
+                  changed_.wait(lock, [this] { return released_; });
+              }
+              t.commit();
+          })
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return held_; });
+    }
+    ~HeldLock()
+    {
+        release();
+        thread_.join();
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+    std::thread thread_;
+};
+
+// Whether a writer of the file's folder says it waits.
+bool someoneWaits(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    const bool waits = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return waits;
+}
+
+}  // namespace
+
+TEST(DbWaits, AWriterIsNeverShutOutByAStreamOfWritesThatGiveWay)
+{
+    const QString file = sharedFile("stream");
+    // The web server's one writer, back to back, each holding the lock for
+    // a slow sync.
+    std::atomic<bool> stop{false};
+    std::atomic<int> streamed{0};
+    std::thread stream([&] {
+        Database w = Database::open(file);
+        w.setGivesWay(true);
+        while (!stop) {
+            writeRow(w, "web", std::chrono::milliseconds(30));
+            ++streamed;
+        }
+    });
+    while (streamed < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The desktop's writes, each meeting the stream: none is refused.
+    Database desk = Database::open(file);
+    int stored = 0;
+    try {
+        for (int i = 0; i < 10; ++i, ++stored) {
+            writeRow(desk, "desk");
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+    } catch (const Error &e) {
+        ADD_FAILURE() << "a desktop write was refused: " << e.message().toStdString();
+    }
+    stop = true;
+    stream.join();
+    EXPECT_EQ(stored, 10);
+    EXPECT_EQ(desk.query("SELECT count(*) FROM DAKZ15 WHERE KZ51 = 'desk'").scalar().toInt(), 10);
+    EXPECT_EQ(desk.query("SELECT count(*) FROM DAKZ15 WHERE KZ51 = 'web'").scalar().toInt(), streamed.load());
+}
+
+TEST(DbWaits, AWriterThatGivesWayWritesOnceTheWaitingWriterHasHadTheLock)
+{
+    // Who gives way: the giving-way writer that comes while another waits
+    // writes after it, and is stored.
+    const QString file = sharedFile("giveway");
+    HeldLock other(file);
+    std::thread desk([&] {
+        Database d = Database::open(file);
+        writeRow(d, "desk", std::chrono::milliseconds(50));
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!someoneWaits(file) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(someoneWaits(file)) << "the waiting writer says that it waits";
+    std::thread web([&] {
+        Database w = Database::open(file);
+        w.setGivesWay(true);
+        for (int i = 0; i < 3; ++i)
+            writeRow(w, "web");
+    });
+    // The web writer waits for the desktop's turn, not for the lock alone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    other.release();
+    desk.join();
+    web.join();
+    Database d = Database::open(file);
+    const auto rows = d.query("SELECT KZ51 FROM DAKZ15 ORDER BY rowid");
+    QStringList order;
+    for (const auto row : rows)
+        order << row.at(0).toText();
+    EXPECT_EQ(order, (QStringList{"held", "desk", "web", "web", "web"}));
+    EXPECT_FALSE(someoneWaits(file)) << "a wait that is over is no longer said";
+}
+
+TEST(DbWaits, AProgramsWatchKeepsAWriteWaitingPastTheBusyTimeoutAndSeesItEnd)
+{
+    struct Case {
+        const char *what;
+        std::chrono::milliseconds giveUpAfter;  // the watch's answer turns false then
+        std::chrono::milliseconds held;         // the other program lets go then
+        bool stored;
+    };
+    const Case cases[] = {
+        {"kept waiting", std::chrono::milliseconds(60000), std::chrono::milliseconds(6000), true},
+        {"given up by the watch", std::chrono::milliseconds(1500), std::chrono::milliseconds(2500), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = sharedFile("watch");
+        std::vector<std::chrono::milliseconds> told;
+        int ended = 0;
+        bool nestedRefused = false;
+        Database d = Database::open(file);
+        kz::db::setLockWaitWatch({[&](std::chrono::milliseconds waited) {
+                                      told.push_back(waited);
+                                      // What runs meanwhile on the waiting connection is refused.
+                                      try {
+                                          d.query("SELECT 1");
+                                      } catch (const Error &e) {
+                                          nestedRefused = e.kind() == Error::Kind::Locked;
+                                      }
+                                      return waited < c.giveUpAfter;
+                                  },
+                                  [&] { ++ended; }});
+        auto other = std::make_unique<HeldLock>(file);
+        std::thread letGo([&] {
+            std::this_thread::sleep_for(c.held);
+            other->release();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        bool stored = false;
+        try {
+            writeRow(d, "desk");
+            stored = true;
+        } catch (const Error &e) {
+            EXPECT_EQ(e.kind(), Error::Kind::Locked);
+            EXPECT_EQ(e.message(), "数据文件正被其他程序占用，请稍后再试。");
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        letGo.join();
+        other.reset();
+        kz::db::setLockWaitWatch({});
+        EXPECT_EQ(stored, c.stored);
+        if (c.stored) {
+            EXPECT_GE(waited, std::chrono::milliseconds(5500));
+        }
+        ASSERT_FALSE(told.empty());
+        EXPECT_GE(told.front(), std::chrono::milliseconds(1000));
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_TRUE(nestedRefused);
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ15 WHERE KZ51 = 'desk'").scalar().toInt(), c.stored ? 1 : 0);
     }
 }

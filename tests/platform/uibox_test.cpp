@@ -1,6 +1,7 @@
 // The real message and input boxes: they fit on a small screen whatever the
 // text, keep their titles, answer the keyboard as before, come up once for a
-// click on a spinner's arrow, and a shell open that cannot happen says why. Registered once per screen size.
+// click on a spinner's arrow, a shell open that cannot happen says why, and a
+// notice of a wait shows without taking an answer. Registered once per screen size.
 #include "platform/ui/spinbar.h"
 #include "platform/ui/translation.h"
 #include "platform/ui/ui.h"
@@ -13,7 +14,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QDir>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -359,4 +362,34 @@ TEST(UiBox, ASpinnerStepsBoxComesUpOncePerClickAndTheWindowStaysUsable)
     QTest::mouseClick(&other, Qt::LeftButton);
     EXPECT_EQ(clicked, 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(UiBox, ANoticeShowsWhileTheProgramWaitsWithoutTakingAnAnswerAndGoes)
+{
+    const QString text = "数据文件正被其他程序（如Web报名服务器）写入，本次操作正在等待，请稍候……";
+    showNotice(text, "已等待1秒");
+    showNotice(text, "已等待2秒");
+    QDialog *notice = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+            notice = d;
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isModal());
+    EXPECT_TRUE(notice->findChildren<QPushButton *>().isEmpty());
+    EXPECT_EQ(notice->findChild<QLabel *>("noticeText")->text(), text);
+    EXPECT_EQ(notice->findChild<QLabel *>("noticeDetail")->text(), "已等待2秒");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(notice->frameGeometry())) << "within the screen";
+    notice->grab().save(QDir::current().filePath("notice-" + qEnvironmentVariable("KZ_TEST_SCREEN") + ".png"));
+    hideNotice();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QDialog *>(w) && w->isVisible());
+    // Under a script a notice is logged once for each text.
+    Script script;
+    showNotice(text, "已等待1秒");
+    showNotice(text, "已等待2秒");
+    hideNotice();
+    ASSERT_EQ(script.log().size(), 1u);
+    EXPECT_EQ(script.log()[0].kind, Shown::Kind::Notice);
+    EXPECT_EQ(script.log()[0].text, text);
 }

@@ -8,6 +8,7 @@
 #include "desktop/globals.h"
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
+#include "desktop/lockwait.h"
 #include "desktop/meet.h"
 #include "fakewebserver.h"
 #include "logout.h"
@@ -31,8 +32,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -826,6 +829,40 @@ TEST_F(Registration, AddingAnAthleteChecksSexGroupLimitAndName)
     EXPECT_EQ(late.result, reg::AddResult::Full);
     EXPECT_EQ(late.refusal, "该组只允许8人参加比赛，已有8人报名!");
     EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ15 WHERE KZ51 = '迟到'").scalar().toInt(), 0);
+}
+
+TEST_F(Registration, AnAddThatWaitsForAnotherProgramSaysSoAndIsStoredOnceItMay)
+{
+    const auto w = open();
+    select(*w, "初一(1)班", 1);
+    // Another program (the web server) holds the data file's write lock for
+    // longer than the 5 s a write used to wait before it was refused.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    std::thread other([&, file = db().path()] {
+        auto d = kz::db::Database::open(file);
+        kz::db::Transaction t(d);
+        std::unique_lock lock(mutex);
+        held = true;
+        changed.notify_all();
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+        t.commit();
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return held; });
+    }
+    Script s;
+    s << kz::ui::input("等待中");
+    EXPECT_NO_THROW(w->Command1_Click(0));
+    other.join();
+    // No refusal: a notice while it waited, then the athlete stored and listed.
+    EXPECT_TRUE(s.messages().isEmpty()) << s.messages().join('\n').toStdString();
+    EXPECT_TRUE(s.saw(QString::fromUtf16(kz::desktop::waitNotice)));
+    EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ15 WHERE KZ51 = '等待中'").scalar().toInt(), 1);
+    EXPECT_EQ(w->MSFlexGrid1->textMatrix(w->MSFlexGrid1->rows() - 1, 2), "等待中");
 }
 
 TEST_F(Registration, ZeroLimitsAreRaisedTo99InTheWindowOnly)

@@ -1,12 +1,18 @@
 // The web server served over loopback HTTP, as the teachers' browsers and
 // the desktop program meet it: pages that only read while the desktop holds
-// the data file's write lock, one address that takes every connection it
+// the data file's write lock, the desktop's adds among a stream of teachers'
+// adds on a slow disk, one address that takes every connection it
 // can, and thousands of addresses that each hold a slow request.
 #include "flood.h"
 #include "platform/http/http.h"
+#include "registration/entries.h"
 #include "testenv.h"
 #include "webcalls.h"
 
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -80,7 +86,226 @@ private:
     std::thread thread_;
 };
 
+// Whether a writer of the data file says it waits for the lock (db waits.h:
+// it holds the file's folder shared meanwhile).
+bool aWriterWaits(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    const bool waits = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return waits;
+}
+
+// The desktop's registration window storing a new athlete of 初一(1) 男.
+kz::registration::Added desktopAdd(kz::db::Database &d, const QString &name)
+{
+    return kz::registration::addAthlete(d, 2, 1, 1, 1, name, 1000);
+}
+
+qint64 athleteRow(const ServedMeet &meet, const QString &name)
+{
+    return meet.db().query("SELECT rowid FROM DAKZ15 WHERE KZ53 = 2 AND KZ51 = ?", {name}).scalar().toInt();
+}
+
 }  // namespace
+
+TEST(WebServedSlowDisk, ManyTeachersAddWhileTheDesktopAddsAndEveryAddIsStoredAndAnswered)
+{
+    // Run by the test command on a disk whose every sync takes 25 ms too
+    // (test_webserved_slowdisk): the web's adds, one after another, would
+    // hold the lock back to back for longer than the desktop waits.
+    Served served(kz::test::freshDir("slowdisk"));
+    ASSERT_GT(served.port, 0);
+    served.meet.db().exec("UPDATE DAKZ6 SET KZ106 = 1000, KZ97 = 1000");
+    constexpr int teachers = 16;
+    constexpr int addsEach = 30;
+    constexpr int desktopAdds = 24;
+    std::vector<std::string> tokens;
+    for (int t = 0; t < teachers; ++t) {
+        const std::string from = "127.0.0." + std::to_string(20 + t);
+        tokens.push_back(served.meet.logIn(1, 1 + t % 3, "3517", from));
+        ASSERT_FALSE(tokens.back().empty()) << t;
+    }
+    std::atomic<int> answered{0};
+    std::vector<std::vector<std::string>> replies(teachers);
+    std::vector<std::thread> web;
+    for (int t = 0; t < teachers; ++t)
+        web.emplace_back([&, t] {
+            const std::string from = "127.0.0." + std::to_string(20 + t);
+            const std::string sex = std::to_string(1 + t / 3 % 2);
+            for (int i = 0; i < addsEach; ++i) {
+                const std::string name = "T" + std::to_string(t) + "N" + std::to_string(i);
+                replies[static_cast<std::size_t>(t)].push_back(served.fetch(
+                    post("/ADD", "xb=" + sex + "&T1=" + name + "&KZ57=0&C1=1&DAKZ3=1", tokens[static_cast<std::size_t>(t)]),
+                    from.c_str()));
+                ++answered;
+            }
+        });
+    // The desktop adds its athletes while the stream runs.
+    while (answered < teachers)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::vector<QString> refused;
+    {
+        auto desk = served.meet.db();
+        for (int i = 0; i < desktopAdds; ++i) {
+            const QString name = QString("桌面%1").arg(i);
+            try {
+                if (desktopAdd(desk, name).result != kz::registration::AddResult::Done)
+                    refused.push_back(name);
+            } catch (const kz::db::Error &e) {
+                refused.push_back(name + ": " + e.message());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    }
+    for (auto &t : web)
+        t.join();
+    EXPECT_TRUE(refused.empty()) << refused.front().toStdString();
+    for (const auto &teacher : replies)
+        for (const std::string &r : teacher)
+            ASSERT_TRUE(isRedirect(r)) << r.substr(0, 300);
+    auto d = served.meet.db();
+    EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ15 WHERE KZ53 = 2 AND KZ51 LIKE 'T%N%'").scalar().toInt(),
+              teachers * addsEach);
+    EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ3 WHERE KZ83 = 2 AND KZ84 IN "
+                      "(SELECT KZ57 FROM DAKZ15 WHERE KZ53 = 2 AND KZ51 LIKE 'T%N%')")
+                  .scalar()
+                  .toInt(),
+              teachers * addsEach);
+    EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ15 WHERE KZ53 = 2 AND KZ51 LIKE '桌面%'").scalar().toInt(), desktopAdds);
+    EXPECT_GT(d.query("SELECT count(*) FROM DAKZ15 WHERE KZ53 = 2 AND KZ51 LIKE 'T%N%' AND rowid > "
+                      "(SELECT min(rowid) FROM DAKZ15 WHERE KZ53 = 2 AND KZ51 LIKE '桌面%')")
+                  .scalar()
+                  .toInt(),
+              0)
+        << "the desktop's adds came among the teachers'";
+    // Every athlete has an id of his own.
+    EXPECT_EQ(d.query("SELECT count(*) - count(DISTINCT KZ57) FROM DAKZ15 WHERE KZ53 = 2").scalar().toInt(), 0);
+}
+
+TEST(WebServed, AnAddThatComesWhileTheDesktopWaitsIsAnsweredOnceTheDesktopHasWritten)
+{
+    // Who gives way: the teacher whose add comes while the desktop waits
+    // for the lock waits for the desktop's write too, and is then stored.
+    Served served(kz::test::freshDir("giveway"));
+    ASSERT_GT(served.port, 0);
+    const std::string token = served.meet.logIn(1, 2, "3517");
+    ASSERT_FALSE(token.empty());
+    auto other = std::make_unique<DesktopWrite>(served.meet.file, std::chrono::seconds(4));
+    kz::registration::Added desk;
+    std::thread desktop([&] {
+        auto d = served.meet.db();
+        desk = desktopAdd(d, "桌面");
+    });
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (!aWriterWaits(served.meet.file) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(aWriterWaits(served.meet.file)) << "the desktop says that it waits";
+    std::string reply;
+    std::thread teacher([&] { reply = served.fetch(post("/ADD", "xb=1&T1=WEB1&KZ57=0&C1=1&DAKZ3=1", token)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    other.reset();  // the other program lets go
+    desktop.join();
+    teacher.join();
+    EXPECT_EQ(desk.result, kz::registration::AddResult::Done);
+    EXPECT_TRUE(isRedirect(reply)) << reply.substr(0, 300);
+    EXPECT_GT(athleteRow(served.meet, "WEB1"), athleteRow(served.meet, "桌面"));
+    EXPECT_GT(athleteRow(served.meet, "桌面"), 0);
+}
+
+TEST(WebServed, AddsStoredTogetherKeepEachOnesChecksAndAnswerEachWithItsOwn)
+{
+    // The adds that wait while the desktop writes are stored together once
+    // it is done: each held to the limits as the others leave the class,
+    // and one that fails takes back only itself.
+    Served served(kz::test::freshDir("together"));
+    ASSERT_GT(served.port, 0);
+    served.meet.db().exec("CREATE TRIGGER refuse BEFORE INSERT ON DAKZ15 WHEN NEW.KZ51 = 'BAD' "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const std::string first = served.meet.logIn(1, 1, "3517");  // 4 men of 8 already
+    const std::string second = served.meet.logIn(1, 2, "3517", "127.0.0.5");
+    auto desktop = std::make_unique<DesktopWrite>(served.meet.file, std::chrono::seconds(4));
+    constexpr int adds = 5;
+    std::vector<std::string> replies(adds);
+    std::string bad;
+    std::vector<std::thread> teachers;
+    for (int i = 0; i < adds; ++i)
+        teachers.emplace_back([&, i] {
+            replies[static_cast<std::size_t>(i)] =
+                served.fetch(post("/ADD", "xb=1&T1=N" + std::to_string(i) + "&KZ57=0&C1=3&DAKZ3=1", first));
+        });
+    teachers.emplace_back([&] { bad = served.fetch(post("/ADD", "xb=1&T1=BAD&KZ57=0&C1=3&DAKZ3=1", second), "127.0.0.5"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    desktop.reset();
+    for (auto &t : teachers)
+        t.join();
+    int stored = 0;
+    int full = 0;
+    for (const std::string &r : replies) {
+        stored += isRedirect(r);
+        full += bodyOf(r).contains("竞赛组限报8人,不能再添加新的运动员.");
+    }
+    EXPECT_EQ(stored, 4);
+    EXPECT_EQ(full, 1);
+    EXPECT_TRUE(bodyOf(bad).contains("写入运动员序号出错。")) << bad.substr(0, 300);
+    auto d = served.meet.db();
+    EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ15 WHERE KZ53 = 2 AND KZ56 = 1 AND KZ55 = 1 AND KZ54 = 1").scalar().toInt(), 8);
+    EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ15 WHERE KZ53 = 2 AND KZ51 LIKE 'N_'").scalar().toInt(), 4);
+    EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ3 WHERE KZ83 = 2 AND KZ84 IN "
+                      "(SELECT KZ57 FROM DAKZ15 WHERE KZ53 = 2 AND KZ51 LIKE 'N_')")
+                  .scalar()
+                  .toInt(),
+              4);
+    EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ15 WHERE KZ51 = 'BAD'").scalar().toInt(), 0);
+}
+
+TEST(WebServed, AFailureThatTakesBackTheSharedTransactionLeavesEveryAnswerTrue)
+{
+    // Who loses with the adds stored together: when the data file takes
+    // back the whole transaction (a full disk, an I/O error), the other adds
+    // of it are not stored either, and each is told so; none is told it was
+    // stored when it was not.
+    Served served(kz::test::freshDir("rollback"));
+    ASSERT_GT(served.port, 0);
+    served.meet.db().exec("CREATE TRIGGER refuse BEFORE INSERT ON DAKZ15 WHEN NEW.KZ51 = 'BAD' "
+                          "BEGIN SELECT RAISE(ROLLBACK, 'taken back'); END");
+    const std::string token = served.meet.logIn(1, 2, "3517");
+    auto desktop = std::make_unique<DesktopWrite>(served.meet.file, std::chrono::seconds(4));
+    const std::vector<std::string> names = {"N0", "N1", "BAD", "N2", "N3", "N4"};
+    std::vector<std::string> replies(names.size());
+    std::vector<std::thread> teachers;
+    const auto send = [&](std::size_t i) {
+        teachers.emplace_back([&, i] {
+            replies[i] = served.fetch(post("/ADD", "xb=1&T1=" + names[i] + "&KZ57=0&C1=3&DAKZ3=1", token));
+        });
+    };
+    // The first waits for the lock alone; the others, with the failing
+    // one, are stored together after it.
+    send(0);
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (!aWriterWaits(served.meet.file) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (std::size_t i = 1; i < names.size(); ++i)
+        send(i);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    desktop.reset();
+    for (auto &t : teachers)
+        t.join();
+    int failed = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const bool stored = athleteRow(served.meet, QString::fromStdString(names[i])) > 0;
+        EXPECT_EQ(isRedirect(replies[i]), stored) << replies[i].substr(0, 300);
+        if (!stored) {
+            ++failed;
+            EXPECT_TRUE(bodyOf(replies[i]).contains("出错")) << replies[i].substr(0, 300);
+        }
+    }
+    EXPECT_EQ(athleteRow(served.meet, "BAD"), 0);
+    EXPECT_GE(failed, 2) << "the adds stored with the failing one were taken back with it";
+    // The connection that wrote them goes on: the next add is stored.
+    EXPECT_TRUE(isRedirect(served.fetch(post("/ADD", "xb=1&T1=N9&KZ57=0&C1=3&DAKZ3=1", token))));
+}
 
 TEST(WebServed, PagesThatOnlyReadAreAnsweredWhileTheDesktopWrites)
 {
