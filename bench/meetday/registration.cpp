@@ -372,7 +372,15 @@ bool webRegistration(Day &day)
     const std::string password = classPassword(day);
     std::atomic<long> logged{0};
     kz::webserver::Site site(day.dataFile, startup.meet, startup.combined, [&](const QString &) { ++logged; });
-    kz::http::Server server(site.handlers());
+    kz::http::Handlers handlers = site.handlers();
+    if (plantStep(day.options.plant) == QLatin1String("each class page"))
+        handlers.request = [&day, serve = handlers.request](const kz::http::Request &request) {
+            std::string reply = serve(request);
+            if (request.target.rfind("/VIEW", 0) == 0)
+                plant(day, day.options.plant);
+            return reply;
+        };
+    kz::http::Server server(std::move(handlers));
     const int port = server.start(20000, 60000, true);
     if (!day.check(step, QStringLiteral("the web server listens"), port ? QStringList() : QStringList{"no free port"}))
         return false;
