@@ -313,8 +313,8 @@ void Day::timed(const QString &what, const Span &span, double limitMs, long long
     const syncs::Tally used = syncs::now() - span.at;
     const double judged = clock == Clock::Cpu ? used.cpuMs : all;
     kz::bench::report(qPrintable(what), {judged}, limitMs);
-    const long long bound = syncsNeeded + syncsNeeded / 20 + 20 + used.ofFolds + 2 * used.ofDataFile;
-    const long long bytesBound = syncsNeeded * kBytesPerStore + kBytesBeside;
+    const long long bound = syncs::syncBound(syncsNeeded, used);
+    const long long bytesBound = syncs::bytesBound(syncsNeeded);
     std::printf("  %s; %lld syncs (%lld of the data file itself, %lld of its log beginning a fold%s), %.1f MB written to the data file "
                 "and its log%s, %.2f ms waited in syncs, %.2f ms in all\n",
                 clock == Clock::Cpu ? qPrintable(QStringLiteral("%1 ms of CPU on every thread").arg(used.cpuMs, 0, 'f', 2))

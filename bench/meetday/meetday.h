@@ -53,15 +53,6 @@ Command readCommand(int argc, const char *const *argv);
 // How to run the day: the options and the faults --plant knows.
 QString usage();
 
-// What a stored transaction may write to the data file and its log: the
-// pages it changes, in the log and once more when a fold copies them into
-// the file. A result, an athlete or an entry changes a few pages; the
-// numbering, a draw or a ranked round more, as does the rest of the day
-// (reads beside the stores, a fold of pages logged before the step):
-// kBytesBeside holds those. 128 KB more with every stored result passes it.
-constexpr long long kBytesPerStore = 64 * 1024;
-constexpr long long kBytesBeside = 16ll << 20;
-
 // A stretch of the day: its time, and the syncs waited for in it.
 struct Span {
     QElapsedTimer timer;
@@ -111,15 +102,9 @@ struct Day {
     // printers, whose queue is outside the program. Under it the syncs, the
     // bytes written to the data file and its log, the time waited in syncs
     // and in all. A figure past its limit fails the day: every limit printed
-    // is one the day holds. Given the syncs its work needs, more syncs than
-    // their bound fail it too: those needed, room for the few it makes
-    // beside the work it counts (20, and 1 in 20), and for SQLite's folds of
-    // the log into the file, whose number is SQLite's and the readers' to
-    // choose: one for the log's sync that begins each fold (a fold that
-    // readers cut short ends there) and two for each sync of the data file
-    // itself (the file, and the log's header when it starts again). And
-    // more bytes written than their bound fail it: kBytesPerStore for each
-    // sync needed, and kBytesBeside.
+    // is one the day holds. Given the syncs its work needs, more syncs or
+    // more bytes written than their bounds (syncs::syncBound, bytesBound)
+    // fail it too.
     enum class Clock { Cpu, Wall };
     void timed(const QString &what, const Span &span, double limitMs, long long syncsNeeded = -1, Clock clock = Clock::Cpu);
 

@@ -48,6 +48,7 @@ struct State {
     long long ofDataFile = 0;
     long long ofFolds = 0;
     long long bytes = 0;
+    bool logSinceFold = false;  // pages written to the log since the last fold began
     Clock::duration waited{};
     int underWay = 0;
     Clock::time_point since;
@@ -85,11 +86,13 @@ Kind kindOf(int fd)
 }
 
 // A fold begins with a sync of the log that nothing written to the log on
-// its thread came before (a commit writes its pages, then syncs), and goes
-// on with pages written to the data file on that thread. A sync of the log
-// is counted as a fold's once those pages come.
+// its thread came before (a commit writes its pages, then syncs; the log's
+// header when it starts again likewise). A fold that readers cut short may
+// find no page it can copy yet and end there. A sync of the log is counted
+// as a fold's when pages were written to the log since the last fold began:
+// no two folds without something new to fold (a sync with nothing written
+// since costs the disk nothing).
 thread_local bool wroteLog = false;
-thread_local bool foldSynced = false;
 
 void wrote(int fd, long long n)
 {
@@ -105,10 +108,7 @@ void wrote(int fd, long long n)
     s.bytes += n;
     if (kind == Kind::Log) {
         wroteLog = true;
-        foldSynced = false;
-    } else if (foldSynced) {
-        foldSynced = false;
-        ++s.ofFolds;
+        s.logSinceFold = true;
     }
 }
 
@@ -131,7 +131,10 @@ int synced(Real real, long number, int fd)
         ++s.syncs;
         s.ofDataFile += kind == Kind::DataFile;
         if (kind == Kind::Log) {
-            foldSynced = !wroteLog;
+            if (!wroteLog && s.logSinceFold) {
+                ++s.ofFolds;
+                s.logSinceFold = false;
+            }
             wroteLog = false;
         }
         if (--s.underWay == 0)
@@ -176,6 +179,10 @@ Tally now()
     return {s.syncs, s.ofDataFile, s.ofFolds, s.bytes, std::chrono::duration<double, std::milli>(waited).count(),
             double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6};
 }
+
+long long syncBound(long long needed, const Tally &done) { return needed + needed / 20 + 20 + done.ofFolds + 2 * done.ofDataFile; }
+
+long long bytesBound(long long needed) { return needed * (64 << 10) + (16ll << 20); }
 
 }  // namespace meetday::syncs
 
