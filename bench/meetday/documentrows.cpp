@@ -459,16 +459,9 @@ std::vector<BodyItem> bodyOf(const QString &path)
 
 ReadBack readBack(const QString &path)
 {
+    // Should the tables' read throw, the body's future waits for its thread
+    // as it goes.
     auto body = std::async(std::launch::async, [path] { return bodyOf(path); });
-    // The other thread is waited for even when this one throws.
-    struct Joined {
-        std::future<std::vector<BodyItem>> &f;
-        ~Joined()
-        {
-            if (f.valid())
-                f.wait();
-        }
-    } joined{body};
     kz::word::OpenedDocument doc = openOwn(path);
     return {std::move(doc), body.get()};
 }
