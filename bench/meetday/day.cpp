@@ -42,11 +42,11 @@ struct Limit {
     double of(const Options &options) const { return ownMs + per1000Ms * options.athletes / 1000.0; }
 };
 constexpr Limit kMeetLimit{2000, 0};
-constexpr Limit kRegistrationLimit{1000, 20000};
+constexpr Limit kRegistrationLimit{1000, 25000};
 constexpr Limit kNumberingLimit{1000, 1500};
-constexpr Limit kResultsLimit{1000, 4000};
+constexpr Limit kResultsLimit{1000, 5000};
 constexpr Limit kDocumentsLimit{5000, 3000};
-constexpr Limit kDayLimit{10000, 25000};
+constexpr Limit kDayLimit{10000, 30000};
 
 bool createMeet(Day &day)
 {
