@@ -32,6 +32,22 @@ namespace meetday {
 
 namespace {
 
+// A numbered step's limit of CPU time: a part of its own and a part for
+// every 1,000 athletes, as its work grows with them (registration answers
+// every athlete's form and class page, the results are some two an
+// athlete, the documents list them all).
+struct Limit {
+    double ownMs = 0;
+    double per1000Ms = 0;
+    double of(const Options &options) const { return ownMs + per1000Ms * options.athletes / 1000.0; }
+};
+constexpr Limit kMeetLimit{2000, 0};
+constexpr Limit kRegistrationLimit{1000, 25000};
+constexpr Limit kNumberingLimit{1000, 1500};
+constexpr Limit kResultsLimit{1000, 5000};
+constexpr Limit kDocumentsLimit{5000, 3000};
+constexpr Limit kDayLimit{10000, 30000};
+
 bool createMeet(Day &day)
 {
     const QString step = QStringLiteral("the meet through the wizard's store");
@@ -291,47 +307,58 @@ bool numberScheduleDraw(Day &day)
 
 }  // namespace
 
-void Day::timed(const QString &what, const Span &span, double limitMs, long long syncsNeeded)
+void Day::timed(const QString &what, const Span &span, double limitMs, long long syncsNeeded, Clock clock)
 {
     const double all = kz::bench::msSince(span.timer);
-    const syncs::Tally waited = syncs::now() - span.at;
-    const double beyond = std::max(0.0, all - waited.waitedMs);
-    kz::bench::report(qPrintable(what), {beyond}, limitMs);
-    const long long bound = syncsNeeded + syncsNeeded / 20 + 20 + 3 * waited.ofDataFile;
-    std::printf("  %lld syncs (%lld of the data file itself%s), %.2f ms waited in them, %.2f ms in all\n", waited.syncs, waited.ofDataFile,
-                syncsNeeded >= 0 ? qPrintable(QStringLiteral("; bound %1, %2 needed").arg(bound).arg(syncsNeeded)) : "", waited.waitedMs, all);
-    if (beyond >= limitMs)
+    const syncs::Tally used = syncs::now() - span.at;
+    const double judged = clock == Clock::Cpu ? used.cpuMs : all;
+    kz::bench::report(qPrintable(what), {judged}, limitMs);
+    const long long bound = syncs::syncBound(syncsNeeded, used);
+    const long long bytesBound = syncs::bytesBound(syncsNeeded);
+    std::printf("  %s; %lld syncs (%lld of the data file itself, %lld of its log beginning a fold%s), %.1f MB written to the data file "
+                "and its log%s, %.2f ms waited in syncs, %.2f ms in all\n",
+                clock == Clock::Cpu ? qPrintable(QStringLiteral("%1 ms of CPU on every thread").arg(used.cpuMs, 0, 'f', 2))
+                                    : "wall time, the printers' queue outside the program",
+                used.syncs, used.ofDataFile, used.ofFolds,
+                syncsNeeded >= 0 ? qPrintable(QStringLiteral("; bound %1, %2 needed").arg(bound).arg(syncsNeeded)) : "",
+                double(used.bytes) / 1e6,
+                syncsNeeded >= 0 ? qPrintable(QStringLiteral(" (bound %1 MB)").arg(double(bytesBound) / 1e6, 0, 'f', 1)) : "",
+                used.waitedMs, all);
+    if (judged >= limitMs)
         failures.push_back({QStringLiteral("timing"), QStringLiteral("%1 within its limit").arg(what),
-                            {QStringLiteral("%1 ms beyond %2 syncs (%3 ms in all), limit %4 ms")
-                                 .arg(beyond, 0, 'f', 2)
-                                 .arg(waited.syncs)
+                            {QStringLiteral("%1 ms %2 (%3 ms in all, %4 ms waited in %5 syncs), limit %6 ms")
+                                 .arg(judged, 0, 'f', 2)
+                                 .arg(clock == Clock::Cpu ? QStringLiteral("of CPU") : QStringLiteral("of wall time"))
                                  .arg(all, 0, 'f', 2)
+                                 .arg(used.waitedMs, 0, 'f', 2)
+                                 .arg(used.syncs)
                                  .arg(limitMs, 0, 'f', 0)}});
-    if (syncsNeeded >= 0 && waited.syncs > bound)
+    if (syncsNeeded >= 0 && used.syncs > bound)
         failures.push_back({QStringLiteral("timing"), QStringLiteral("%1: its syncs within their bound").arg(what),
-                            {QStringLiteral("%1 syncs (%2 of the data file itself), bound %3 for %4 needed")
-                                 .arg(waited.syncs)
-                                 .arg(waited.ofDataFile)
+                            {QStringLiteral("%1 syncs (%2 of the data file itself, %3 of its log beginning a fold), bound %4 for %5 needed")
+                                 .arg(used.syncs)
+                                 .arg(used.ofDataFile)
+                                 .arg(used.ofFolds)
                                  .arg(bound)
+                                 .arg(syncsNeeded)}});
+    if (syncsNeeded >= 0 && used.bytes > bytesBound)
+        failures.push_back({QStringLiteral("timing"), QStringLiteral("%1: its bytes written within their bound").arg(what),
+                            {QStringLiteral("%1 bytes written to the data file and its log, bound %2 for %3 stores")
+                                 .arg(used.bytes)
+                                 .arg(bytesBound)
                                  .arg(syncsNeeded)}});
 }
 
 bool run(Day &day)
 {
-    // The disk's sync time where the data file lies, before anything waits
-    // for it: what the syncs of each step are waited for against.
     syncs::watch(day.dataFile);
-    const std::vector<double> syncTimes = syncs::measure(QFileInfo(day.dataFile).absolutePath(), 20);
-    if (!syncTimes.empty())
-        std::printf("a sync of the data file's disk: median %.2f ms, worst %.2f ms (of %zu)\n", kz::bench::median(syncTimes),
-                    *std::max_element(syncTimes.begin(), syncTimes.end()), syncTimes.size());
     Span whole;
     Span timer;
     day.step = QStringLiteral("the meet through the wizard's store");
     day.syncsNeeded = 0;
     if (!createMeet(day))
         return false;
-    day.timed("1. the meet through the wizard's store", timer, 2000, day.syncsNeeded);
+    day.timed("1. the meet through the wizard's store", timer, kMeetLimit.of(day.options), day.syncsNeeded);
     // A fault planted in the meet, the schedule or the draw has been held
     // against that step's checks.
     if (plantStep(day.options.plant) == QLatin1String("meet"))
@@ -342,7 +369,7 @@ bool run(Day &day)
     day.syncsNeeded = 0;
     if (!registerAthletes(day))
         return false;
-    day.timed("2. registration: teachers over HTTP with the desktop alongside", timer, 30000, day.syncsNeeded);
+    day.timed("2. registration: teachers over HTTP with the desktop alongside", timer, kRegistrationLimit.of(day.options), day.syncsNeeded);
     // A fault planted in the registration has been held against its checks.
     if (plantStep(day.options.plant) == QLatin1String("registration"))
         return false;
@@ -352,7 +379,7 @@ bool run(Day &day)
     day.syncsNeeded = 0;
     if (!numberScheduleDraw(day))
         return false;
-    day.timed("3. numbering, schedule and draw", timer, 5000, day.syncsNeeded);
+    day.timed("3. numbering, schedule and draw", timer, kNumberingLimit.of(day.options), day.syncsNeeded);
     if (plantStep(day.options.plant) == QLatin1String("schedule") || plantStep(day.options.plant) == QLatin1String("draw"))
         return false;
 
@@ -363,7 +390,7 @@ bool run(Day &day)
     day.syncsNeeded = 0;
     if (!enterResults(day))
         return false;
-    day.timed("4. every result typed, ranked, finals built, combined events scored", timer, 20000, day.syncsNeeded);
+    day.timed("4. every result typed, ranked, finals built, combined events scored", timer, kResultsLimit.of(day.options), day.syncsNeeded);
     if (!day.options.plant.isEmpty() && plantStep(day.options.plant) == QLatin1String("results")) {
         if (plant(day, day.options.plant)) {
             checkRanking(day);
@@ -381,16 +408,16 @@ bool run(Day &day)
         folder.setAutoRemove(!day.options.keep);
         writeDocuments(day, folder.path());
     }
-    day.timed("5. every document written and read back", timer, 20000, day.syncsNeeded);
+    day.timed("5. every document written and read back", timer, kDocumentsLimit.of(day.options), day.syncsNeeded);
 
-    day.timed("the whole day, printing aside", whole, 60000);
+    day.timed("the whole day, printing aside", whole, kDayLimit.of(day.options));
 
     if (day.options.print && day.options.plant.isEmpty()) {
         timer.restart();
         day.step = QStringLiteral("printing");
         if (!printJobs(day, QDir::homePath() + QStringLiteral("/print")))
             return false;
-        day.timed("6. print jobs of one round of every kind, to paper", timer, 600000);
+        day.timed("6. print jobs of one round of every kind, to paper", timer, 600000, -1, Day::Clock::Wall);
     }
     return true;
 }

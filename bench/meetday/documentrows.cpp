@@ -7,10 +7,13 @@
 
 #include <QDate>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
+
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -393,52 +396,74 @@ kz::word::ReadLimits ownDocuments()
 
 kz::word::OpenedDocument openOwn(const QString &path) { return kz::word::OpenedDocument::open(path, ownDocuments()); }
 
+namespace {
+
+// The element's name without its namespace's prefix.
+const char *localName(const pugi::xml_node &n)
+{
+    const char *name = n.name();
+    const char *colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+// A paragraph's text in document order: its runs' text, tabs and breaks.
+void paragraphText(const pugi::xml_node &node, std::string &out)
+{
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        const char *name = localName(c);
+        if (!std::strcmp(name, "t"))
+            out += c.text().get();
+        else if (!std::strcmp(name, "tab"))
+            out += '\t';
+        else if (!std::strcmp(name, "br") || !std::strcmp(name, "cr"))
+            out += '\v';
+        else
+            paragraphText(c, out);
+    }
+}
+
+}  // namespace
+
 std::vector<BodyItem> bodyOf(const QString &path)
 {
     std::string xml;
-    for (const auto &e : kz::word::detail::readPackage(path, ownDocuments()))
+    for (auto &e : kz::word::detail::readPackage(path, ownDocuments()))
         if (kz::word::detail::partKey(e.name) == "word/document.xml")
-            xml = e.data;
+            xml = std::move(e.data);
+    // Parsed in place, the body's children alone walked: a table is counted,
+    // never read (the opened document reads the tables).
+    pugi::xml_document doc;
     std::vector<BodyItem> out;
-    QXmlStreamReader r(QByteArray::fromStdString(xml));
-    bool inBody = false, inParagraph = false;
-    int depth = 0;  // below the body
+    if (!doc.load_buffer_inplace(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
+        return out;
+    pugi::xml_node body;
+    for (pugi::xml_node n = doc.document_element().first_child(); n && !body; n = n.next_sibling())
+        if (!std::strcmp(localName(n), "body"))
+            body = n;
     std::size_t tables = 0;
-    BodyItem paragraph;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement()) {
-            if (!inBody) {
-                inBody = r.name() == QLatin1String("body");
-                continue;
-            }
-            ++depth;
-            if (depth == 1 && r.name() == QLatin1String("p")) {
-                inParagraph = true;
-                paragraph = {};
-            } else if (depth == 1 && r.name() == QLatin1String("tbl")) {
-                out.push_back({true, {}, tables++});
-            } else if (inParagraph && r.name() == QLatin1String("t")) {
-                paragraph.text += r.readElementText();
-                --depth;  // its end was read with the text
-            } else if (inParagraph && r.name() == QLatin1String("tab")) {
-                paragraph.text += QLatin1Char('\t');
-            } else if (inParagraph && (r.name() == QLatin1String("br") || r.name() == QLatin1String("cr"))) {
-                paragraph.text += QLatin1Char('\v');
-            }
-        } else if (r.isEndElement() && inBody) {
-            if (depth == 0) {
-                inBody = false;
-                continue;
-            }
-            if (depth == 1 && inParagraph) {
-                out.push_back(paragraph);
-                inParagraph = false;
-            }
-            --depth;
+    for (pugi::xml_node n = body.first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_element)
+            continue;
+        if (!std::strcmp(localName(n), "tbl"))
+            out.push_back({true, {}, tables++});
+        else if (!std::strcmp(localName(n), "p")) {
+            std::string text;
+            paragraphText(n, text);
+            out.push_back({false, QString::fromStdString(text), 0});
         }
     }
     return out;
+}
+
+ReadBack readBack(const QString &path)
+{
+    // Should the tables' read throw, the body's future waits for its thread
+    // as it goes.
+    auto body = std::async(std::launch::async, [path] { return bodyOf(path); });
+    kz::word::OpenedDocument doc = openOwn(path);
+    return {std::move(doc), body.get()};
 }
 
 Booklet bookletSections(const std::vector<BodyItem> &body)

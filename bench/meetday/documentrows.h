@@ -46,6 +46,14 @@ struct Booklet {
 };
 Booklet bookletSections(const std::vector<BodyItem> &body);
 
+// A document read back whole: its tables, and its body in order, read at
+// once on two threads.
+struct ReadBack {
+    kz::word::OpenedDocument doc;
+    std::vector<BodyItem> body;
+};
+ReadBack readBack(const QString &path);
+
 // Check-in sheets of the rounds (ids, in the tree's order): every heat's
 // sheet under its title and heading, in whichever of the four layouts its
 // event names.

@@ -91,9 +91,11 @@ void writeDocuments(Day &day, const QString &folder)
         });
         if (plantStep(day.options.plant) == QLatin1String("check-in sheets"))
             plant(day, day.options.plant);
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
+            const auto back = docrows::readBack(path);
             day.check(step, QStringLiteral("check-in sheets: every heat's entries, lane or order, bibs, names and class, under its title and heading"),
-                      docrows::checkinSheets(d, meet, rounds, docrows::openOwn(path), docrows::bodyOf(path)));
+                      docrows::checkinSheets(d, meet, rounds, back.doc, back.body));
+        }
     }
 
     // The order booklet, all four sections, each held against the data file
@@ -139,8 +141,9 @@ void writeDocuments(Day &day, const QString &folder)
         // The booklet itself, section by section: the team lists, the
         // schedule, the heat lists, a records table per grade group.
         if (!booklet.isEmpty()) {
-            const auto whole = docrows::openOwn(booklet);
-            const auto sections = docrows::bookletSections(docrows::bodyOf(booklet));
+            const auto back = docrows::readBack(booklet);
+            const auto &whole = back.doc;
+            const auto sections = docrows::bookletSections(back.body);
             day.check(step, QStringLiteral("booklet team lists: a table per class and sex holding its athletes, under its class and sex"),
                       sections.missing.at(0) + docrows::teamLists(d, meet, whole, sections.teams));
             day.check(step, QStringLiteral("booklet schedule: every session's rounds with entrants, qualifiers or places and start time"),
@@ -167,9 +170,11 @@ void writeDocuments(Day &day, const QString &folder)
         });
         if (plantStep(day.options.plant) == QLatin1String("single-event results"))
             plant(day, day.options.plant);
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
+            const auto back = docrows::readBack(path);
             day.check(step, QStringLiteral("single-event results: every placed athlete or team, field by field, under its competition's heading"),
-                      docrows::eventResults(d, meet, keys, docrows::openOwn(path), docrows::bodyOf(path)));
+                      docrows::eventResults(d, meet, keys, back.doc, back.body));
+        }
     }
 
     // Total scores of every class: label, score entries, total and rank as

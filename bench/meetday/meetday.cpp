@@ -19,11 +19,11 @@
 // --keep leaves the data file and the documents in their folders (named at
 // the end) for a look afterwards.
 //
-// Prints the sync time of the data file's disk, then one line per step in
-// the benchmark form (its time beyond the syncs it waited for, which its
-// limit holds) with its syncs under it, then the whole day; ends with
-// status 1 when a check failed, a step ran over its limit or made more
-// syncs than its work needs. --help
+// Prints one line per step in the benchmark form (the CPU time of every
+// thread, which its limit holds) with its syncs and bytes written under it,
+// then the whole day; ends with status 1 when a check failed, a step ran
+// over its limit or made more syncs or wrote more bytes than its work
+// needs. --help
 // prints how to run it and ends; an argument it does not know, or an option
 // without its value, prints the same to stderr and ends with status 2.
 #include "meetday.h"

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <map>
 #include <utility>
 #include <vector>
@@ -91,19 +92,21 @@ struct Day {
     // transaction it stores (an athlete, an entry clicked in, a round drawn,
     // a result, a round ranked) and for each document written.
     long long syncsNeeded = 0;
-    // Faults planted so far (one planted at every stored result is told once).
-    int planted = 0;
+    // Faults planted so far (one planted again and again is told once), on
+    // any thread.
+    std::atomic<int> planted = 0;
 
-    // Prints a figure of the day in the benchmark form, the span's time
-    // beyond the syncs waited for in it, then those syncs and the time in
-    // all. A figure past its limit fails the day: every limit printed is one
-    // the day holds. Given the syncs its work needs, more syncs than their
-    // bound fail it too: those needed, room for the few it makes beside the
-    // work it counts (20, and 1 in 20), and three for each sync of the data file
-    // itself (SQLite folding the log into the file: the log synced before,
-    // the file, the log's header when it starts again), whose number is
-    // SQLite's and the machine's to choose.
-    void timed(const QString &what, const Span &span, double limitMs, long long syncsNeeded = -1);
+    // Prints a figure of the day in the benchmark form: the span's CPU time
+    // on every thread (no wait for the disk shortens or lengthens it, and no
+    // thread's work hides while another waits), or its wall time for the
+    // printers, whose queue is outside the program. Under it the syncs, the
+    // bytes written to the data file and its log, the time waited in syncs
+    // and in all. A figure past its limit fails the day: every limit printed
+    // is one the day holds. Given the syncs its work needs, more syncs or
+    // more bytes written than their bounds (syncs::syncBound, bytesBound)
+    // fail it too.
+    enum class Clock { Cpu, Wall };
+    void timed(const QString &what, const Span &span, double limitMs, long long syncsNeeded = -1, Clock clock = Clock::Cpu);
 
     // Records a failure when rows is not empty; whether it held.
     bool check(const QString &step, const QString &what, const QStringList &rows)
@@ -141,10 +144,13 @@ void writeDocuments(Day &day, const QString &folder);
 bool printJobs(Day &day, const QString &workFolder);
 // plants.cpp: the faults --plant knows; where each is planted: "results",
 // a step of the day ("meet", "registration", "numbering", "schedule",
-// "draw"), "each result" (after every result stored), or the document after
-// whose writing it goes in; and planting one
-// (false when it could not be planted, with the failure recorded). A fault
-// of a written document is planted in that document, at `document`.
+// "draw"), "each result" (after every result stored), "within each result"
+// (in every stored result's transaction), "each class page" (on the web
+// server's thread, at every class page it serves), or the document after
+// whose writing it goes in; and planting one (false when it could not be
+// planted, with the failure recorded). A fault of a written document is
+// planted in that document, at `document`. A fault of work alone may be
+// planted on any thread.
 QStringList plantKinds();
 QString plantStep(const QString &kind);
 bool plant(Day &day, const QString &kind, const QString &document = QString());

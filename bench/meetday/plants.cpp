@@ -6,8 +6,10 @@
 // step's checks run, nothing after them); some once a document is written,
 // before it is read back (one in the document itself); and two during the
 // numbering, after which the day runs on: one holds up the timed step, one
-// changes what the day then scores by; and two at every stored result, after
-// which the day runs on too: one makes a sync more, one works longer.
+// changes what the day then scores by; three at every stored result, after
+// which the day runs on too: one makes a sync more, one works longer, one
+// writes more in the result's own transaction; and one at every class page
+// the web server serves, on the server's thread.
 #include "meetday.h"
 #include "reckoning.h"
 
@@ -16,9 +18,9 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QThread>
-
+#include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 
@@ -622,11 +624,28 @@ QString cutDocument(const QString &document)
     return QStringLiteral("the total-score document cut from %1 to %2 bytes").arg(size).arg(size / 2);
 }
 
+// Work on the calling thread: ms of its own CPU time, however busy the
+// machine (a plant that slept would be no work at all).
+void work(double ms)
+{
+    const auto cpu = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    static std::atomic<unsigned> sink{0};
+    unsigned x = 1;
+    for (const double until = cpu() + ms; cpu() < until;)
+        for (int i = 0; i < 10000; ++i)
+            x = x * 1664525u + 1013904223u;
+    sink += x;
+}
+
 // The numbering held up past its limit: the figure's line must fail the day.
 QString slowNumbering(kz::db::Database &, int)
 {
-    QThread::msleep(1000);
-    return QStringLiteral("the numbering held up 1000 ms");
+    work(1000);
+    return QStringLiteral("the numbering held up by 1000 ms of work");
 }
 
 // A store that syncs twice: after every stored result a row of the meet is
@@ -641,21 +660,44 @@ QString syncedTwice(kz::db::Database &d, int meet)
     return QStringLiteral("a row of the meet written again after every stored result");
 }
 
-// A store that works longer: every stored result held up 25 ms. The time
-// beyond the results' syncs must pass its limit, however slow the disk's
-// syncs make the step.
-QString slowStore(kz::db::Database &, int)
+// A store that works longer: 25 ms more work at every stored result. The
+// results' CPU time must pass its limit, however slow the disk's syncs
+// make the step.
+QString slowStore()
 {
-    QThread::msleep(25);
-    return QStringLiteral("every stored result held up 25 ms");
+    work(25);
+    return QStringLiteral("25 ms more work at every stored result");
+}
+
+// A store that writes more: 128 KB of fresh bytes in a row of a table of
+// its own, in the result's transaction, so that the sync the result waits
+// for anyway waits for them too. The results' bytes must pass their bound.
+QString bulkyStore(kz::db::Database &d, int)
+{
+    d.exec("CREATE TABLE IF NOT EXISTS meetday_bulk (id INTEGER PRIMARY KEY, bytes BLOB)");
+    d.exec("INSERT OR REPLACE INTO meetday_bulk (id, bytes) VALUES (1, randomblob(131072))");
+    return QStringLiteral("128 KB more written in every stored result's transaction");
+}
+
+// A web server that works longer: 30 ms more work on the server's thread
+// for every class page it serves. The registration's CPU time must pass
+// its limit, though the teacher waiting for the page does no work meanwhile
+// and other threads wait for their syncs.
+QString slowClassPage()
+{
+    work(30);
+    return QStringLiteral("30 ms more work on the web server's thread for every class page");
 }
 
 // A fault: how to plant it, and where (see plantStep); a fault of a written
 // document is planted in its file.
+// A fault of work alone, on whichever thread it is planted, touches no data
+// file.
 struct Plant {
     std::function<QString(kz::db::Database &, int)> make;
     const char *step = "results";
     std::function<QString(const QString &document)> edit = {};
+    std::function<QString()> work = {};
 };
 
 const std::map<QString, Plant> &plants()
@@ -672,7 +714,9 @@ const std::map<QString, Plant> &plants()
         {QStringLiteral("changed-result"), {changedResult, "single-event results"}},
         {QStringLiteral("slow-numbering"), {slowNumbering, "numbering"}},
         {QStringLiteral("synced-twice"), {syncedTwice, "each result"}},
-        {QStringLiteral("slow-store"), {slowStore, "each result"}},
+        {QStringLiteral("slow-store"), {{}, "each result", {}, slowStore}},
+        {QStringLiteral("bulky-store"), {bulkyStore, "within each result"}},
+        {QStringLiteral("slow-class-page"), {{}, "each class page", {}, slowClassPage}},
         {QStringLiteral("false-record"), {falseRecord}},
         {QStringLiteral("unmarked-record"), {unmarkedRecord}},
         {QStringLiteral("runner-up-record"), {runnerUpRecord}},
@@ -715,14 +759,19 @@ bool plant(Day &day, const QString &kind, const QString &document)
 {
     // The command line takes known faults alone.
     const Plant &p = plants().at(kind);
-    // A fault of several rows goes in whole or not at all.
-    kz::db::Transaction transaction(day.d);
-    const QString done = p.edit ? p.edit(document) : p.make(day.d, day.meet);
-    if (done.isEmpty())
-        return day.check(QStringLiteral("planting"), QStringLiteral("the fault is planted"),
-                         {QStringLiteral("%1: nothing in the day to plant it in").arg(kind)});
-    transaction.commit();
-    // One planted at every stored result is told once.
+    QString done;
+    if (p.work)
+        done = p.work();
+    else {
+        // A fault of several rows goes in whole or not at all.
+        kz::db::Transaction transaction(day.d);
+        done = p.edit ? p.edit(document) : p.make(day.d, day.meet);
+        if (done.isEmpty())
+            return day.check(QStringLiteral("planting"), QStringLiteral("the fault is planted"),
+                             {QStringLiteral("%1: nothing in the day to plant it in").arg(kind)});
+        transaction.commit();
+    }
+    // One planted again and again is told once.
     if (day.planted++ == 0)
         std::printf("  planted %s: %s\n", qPrintable(kind), qPrintable(done));
     return true;

@@ -133,7 +133,7 @@ public:
                 rows << QStringLiteral("%1: document %2 has %3 pages, the printer wrote %4").arg(item.text).arg(k + 1).arg(got).arg(pages[std::size_t(k)]);
         }
         day_.check(step, what + QStringLiteral(": every page on paper"), rows);
-        day_.timed(QStringLiteral("  %1 (%2)").arg(what, item.text), timer, 180000);
+        day_.timed(QStringLiteral("  %1 (%2)").arg(what, item.text), timer, 180000, -1, Day::Clock::Wall);
         return printed;
     }
 

@@ -30,6 +30,8 @@ namespace {
 namespace rules = kz::entryrules;
 
 constexpr int kGrades = 6;
+// Athletes the desktop adds beside the teachers.
+constexpr int kDesktopAthletes = 24;
 
 // The class a teacher registers for (grade, class): the teachers spread over
 // the classes but the last four of the last grade (the imports'), a few to a
@@ -189,7 +191,9 @@ void teacher(int index, int grade, int cls, int count, int port, const std::stri
 
 // The desktop program's registration window at work on a few classes: an
 // athlete added, then entered in events one click at a time, each as the
-// window takes it (check and write in one transaction).
+// window takes it (check and write in one transaction). An add or a click
+// the data file refuses (busy past its wait) is the desktop's problem, told
+// with the athlete's name, and the desktop goes on with the next athlete.
 void desktop(const QString &file, int meet, int athletes, int classesPerGrade, Outcome &out)
 {
     auto d = kz::db::Database::open(file);
@@ -198,39 +202,51 @@ void desktop(const QString &file, int meet, int athletes, int classesPerGrade, O
         const int grade = 1 + k % (kGrades - 1);
         const int cls = classesPerGrade - k % 3;  // the last classes of each grade
         const int sex = 1 + k % 2;
-        const rules::Limits limits = rules::classLimits(d, meet, grade, sex);
         const QString name = personName(QStringLiteral("欧"), k / 20, k);
-        const kz::registration::Added added = kz::registration::addAthlete(d, meet, grade, cls, sex, name, limits.perClass);
-        if (added.result == kz::registration::AddResult::Full)
-            continue;
-        if (added.result != kz::registration::AddResult::Done) {
-            out.problems << QStringLiteral("desktop: adding %1 failed").arg(name);
-            continue;
-        }
         Told told{name, sex, grade, cls, {}};
-        const kz::registration::ClassEntry entry{QString(), grade, cls};
-        const auto listing = kz::registration::listClass(d, meet, entry, sex, {});
-        std::vector<kz::registration::EventColumn> columns;
-        for (const auto &c : listing.columns)
-            if (c.form == 1)
-                columns.push_back(c);
-        std::shuffle(columns.begin(), columns.end(), random);
-        int entered = 0;
-        for (const auto &c : columns) {
-            if (entered == 2)
-                break;
-            const rules::Athlete who{added.id, grade, cls, sex};
-            const auto change = kz::registration::changeEntry(d, meet, limits.groupId, who, c, true, limits);
-            if (change.result == kz::registration::EntryResult::Refused)
-                continue;
-            if (change.result != kz::registration::EntryResult::Done) {
-                out.problems << QStringLiteral("desktop: entering %1 in %2 failed").arg(name, c.header);
+        qint64 id = 0;
+        try {
+            const rules::Limits limits = rules::classLimits(d, meet, grade, sex);
+            const kz::registration::Added added = kz::registration::addAthlete(d, meet, grade, cls, sex, name, limits.perClass);
+            if (added.result == kz::registration::AddResult::Full) {
+                ++out.refused;
                 continue;
             }
-            told.events.insert(c.id);
-            ++entered;
+            if (added.result != kz::registration::AddResult::Done) {
+                out.problems << QStringLiteral("desktop: adding %1 failed").arg(name);
+                continue;
+            }
+            id = added.id;
+            const kz::registration::ClassEntry entry{QString(), grade, cls};
+            const auto listing = kz::registration::listClass(d, meet, entry, sex, {});
+            std::vector<kz::registration::EventColumn> columns;
+            for (const auto &c : listing.columns)
+                if (c.form == 1)
+                    columns.push_back(c);
+            std::shuffle(columns.begin(), columns.end(), random);
+            int entered = 0;
+            for (const auto &c : columns) {
+                if (entered == 2)
+                    break;
+                const rules::Athlete who{added.id, grade, cls, sex};
+                const auto change = kz::registration::changeEntry(d, meet, limits.groupId, who, c, true, limits);
+                if (change.result == kz::registration::EntryResult::Refused)
+                    continue;
+                if (change.result != kz::registration::EntryResult::Done) {
+                    out.problems << QStringLiteral("desktop: entering %1 in %2 failed").arg(name, c.header);
+                    continue;
+                }
+                told.events.insert(c.id);
+                ++entered;
+            }
+        } catch (const std::exception &e) {
+            out.problems << QStringLiteral("desktop: %1 %2: %3")
+                                .arg(id ? QStringLiteral("entering") : QStringLiteral("adding"), name, QString::fromUtf8(e.what()));
         }
-        out.athletes[added.id] = told;
+        // What the desktop was told stored: the athlete, and the entries
+        // before a refused one.
+        if (id)
+            out.athletes[id] = told;
     }
 }
 
@@ -372,7 +388,15 @@ bool webRegistration(Day &day)
     const std::string password = classPassword(day);
     std::atomic<long> logged{0};
     kz::webserver::Site site(day.dataFile, startup.meet, startup.combined, [&](const QString &) { ++logged; });
-    kz::http::Server server(site.handlers());
+    kz::http::Handlers handlers = site.handlers();
+    if (plantStep(day.options.plant) == QLatin1String("each class page"))
+        handlers.request = [&day, serve = handlers.request](const kz::http::Request &request) {
+            std::string reply = serve(request);
+            if (request.target.rfind("/VIEW", 0) == 0)
+                plant(day, day.options.plant);
+            return reply;
+        };
+    kz::http::Server server(std::move(handlers));
     const int port = server.start(20000, 60000, true);
     if (!day.check(step, QStringLiteral("the web server listens"), port ? QStringList() : QStringList{"no free port"}))
         return false;
@@ -396,7 +420,9 @@ bool webRegistration(Day &day)
             Outcome &out = outcomes[std::size_t(t)];
             threads.emplace_back([&, t, grade, cls] { caught(out, [&] { teacher(t, grade, cls, countOf(day.options, t), port, password, out); }); });
         }
-        threads.emplace_back([&] { caught(outcomes.back(), [&] { desktop(day.dataFile, day.meet, 24, classesPerGrade, outcomes.back()); }); });
+        threads.emplace_back([&] {
+            caught(outcomes.back(), [&] { desktop(day.dataFile, day.meet, kDesktopAthletes, classesPerGrade, outcomes.back()); });
+        });
     }
     server.stop();
     if (plantStep(day.options.plant) == QLatin1String("registration"))
@@ -419,6 +445,10 @@ bool webRegistration(Day &day)
               compare(day.d, day.meet, outcomes));
     std::printf("  %d teachers and the desktop stored %zu athletes (%ld forms refused by the limits, %ld log lines)\n", teachers,
                 stored, refused, logged.load());
+    // The desktop's share told plainly: a slow disk must not shut it out.
+    std::printf("  the desktop stored %zu of its %d athletes (%ld turned away by the class limit, %lld adds or entries refused or failed)\n",
+                outcomes.back().athletes.size(), kDesktopAthletes, outcomes.back().refused,
+                static_cast<long long>(outcomes.back().problems.size()));
     return true;
 }
 

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace meetday {
@@ -233,6 +234,11 @@ bool enterResults(Day &day)
                     continue;
                 kz::competition::Stored stored;
                 QString entered;  // what was typed, as checkRanking holds it against the row
+                // A fault planted within each result goes in the store's own
+                // transaction, which then nests in this one.
+                std::optional<kz::db::Transaction> within;
+                if (plantStep(day.options.plant) == QLatin1String("within each result"))
+                    within.emplace(d);
                 if (marks(round, athlete) && round != spreadRound && round != cutRound) {
                     const QString mark = (athlete % 2) ? QStringLiteral("弃权") : QStringLiteral("犯规");
                     stored = kz::competition::storeStatus(d, meet, mark, round, int(athlete), params->entryForm);
@@ -294,8 +300,10 @@ bool enterResults(Day &day)
                     textRows << QStringLiteral("round %1 athlete %2: not stored").arg(round).arg(athlete);
                     continue;
                 }
-                if (plantStep(day.options.plant) == QLatin1String("each result"))
+                if (plantStep(day.options.plant) == QLatin1String("each result") || within)
                     plant(day, day.options.plant);
+                if (within)
+                    within->commit();
                 // What was typed goes for the athlete and, in a team event, the
                 // team mates in his lane as the draw left them.
                 day.typed[{round, athlete}] = entered;

@@ -1,7 +1,8 @@
-// A slow disk for the meet day's tests: preloaded (LD_PRELOAD), it holds
-// every fsync and fdatasync of the program for KZ_SYNC_DELAY_MS milliseconds
-// (none when unset) before the C library's sync does its work, as a disk
-// whose sync takes that long.
+// A disk of a chosen speed for the meet day's tests: preloaded (LD_PRELOAD),
+// it makes every fsync and fdatasync of the program take KZ_SYNC_DELAY_MS
+// milliseconds: held that long before the C library's sync does its work,
+// as a slow disk; with 0, returned at once without syncing, as a disk whose
+// syncs cost nothing (a tmpfs). Unset, the syncs are the C library's alone.
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -14,21 +15,28 @@ namespace {
 
 using SyncCall = int (*)(int);
 
+// The delay in ms; -1 when unset.
 long delayMs()
 {
     const char *text = std::getenv("KZ_SYNC_DELAY_MS");
-    const long ms = text ? std::strtol(text, nullptr, 10) : 0;
+    if (!text || !*text)
+        return -1;
+    const long ms = std::strtol(text, nullptr, 10);
     return ms > 0 ? ms : 0;
 }
 
 int slowed(SyncCall real, long number, int fd)
 {
     static const long ms = delayMs();
-    timespec left{ms / 1000, (ms % 1000) * 1000000};
-    const int error = errno;
-    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    if (ms == 0)
+        return 0;
+    if (ms > 0) {
+        timespec left{ms / 1000, (ms % 1000) * 1000000};
+        const int error = errno;
+        while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
+        errno = error;
     }
-    errno = error;
     return real ? real(fd) : int(::syscall(number, fd));
 }
 
