@@ -363,9 +363,8 @@ std::optional<QStringList> sheetEntries(const ReadTable &t)
 }
 
 // Every "holder|value" the best record of an event, grade group and sex may
-// show (equal best values: any of them); none without a record. A team's or
-// a combined event's holder is the grade and class; a combined event's value
-// whole points.
+// show (equal best values: any of them); none without a record. A team's
+// holder is the grade and class; a combined event's value whole points.
 QStringList bestRecords(kz::db::Database &d, const QString &event, const QString &group, int sex, int direction, int kind, int form)
 {
     QStringList may;
@@ -376,7 +375,10 @@ QStringList bestRecords(kz::db::Database &d, const QString &event, const QString
     for (const auto b : best) {
         if (b["KZ63"].toInt() != best[0]["KZ63"].toInt())
             break;
-        const QString holder = form == 1 ? b["KZ65"].toText() : b["KZ61"].toText() + b["KZ68"].toText();
+        // A combined event is won by one pupil: his name, as an individual
+        // event's; one stored without a name keeps its grade and class.
+        const bool byName = form == 1 || (kind == 3 && !b["KZ65"].toText().isEmpty());
+        const QString holder = byName ? b["KZ65"].toText() : b["KZ61"].toText() + b["KZ68"].toText();
         const QString value = kind == 3 ? b["KZ63"].toText() + QStringLiteral("分") : reckon::shown(b["KZ63"].toInt(), b["KZ64"].toText()) + b["KZ64"].toText();
         may << holder + QLatin1Char('|') + value;
     }

@@ -1141,7 +1141,7 @@ TEST_F(WebSite, MalformedCookieGivesTheLoginPageWhateverTheRoute)
 
 TEST_F(WebSite, BadRequestsGetShortPagesAndAreLogged)
 {
-    // The Part's 400 reply, exactly.
+    // The server's own 400 reply, exactly.
     const std::string bad = answer("\x16\x03\x01 not http at all\r\n\r\n");
     static const QRegularExpression form(
         "^HTTP/1\\.1 400 Bad Request\r\nContent-Type: text/html\r\n"
