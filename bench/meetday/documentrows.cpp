@@ -364,8 +364,13 @@ std::optional<QStringList> sheetEntries(const ReadTable &t)
 
 // Every "holder|value" the best record of an event, grade group and sex may
 // show (equal best values: any of them); none without a record. A team's
-// holder is the grade and class; a combined event's value whole points.
-QStringList bestRecords(kz::db::Database &d, const QString &event, const QString &group, int sex, int direction, int kind, int form)
+// holder is the grade and class; a combined event's as the document names it
+// (the exchange table by name, the booklet by grade and class, each falling
+// back on the other where it is not stored); a combined event's value whole
+// points.
+enum class Holder { ByName, ByClass };
+QStringList bestRecords(kz::db::Database &d, const QString &event, const QString &group, int sex, int direction, int kind, int form,
+                        Holder combined)
 {
     QStringList may;
     const auto best = d.query(QStringLiteral("SELECT KZ63, KZ64, KZ65, KZ61, KZ68 FROM DAKZ12 WHERE KZ62 = ? AND KZ59 = ? AND KZ122 = ? "
@@ -375,10 +380,9 @@ QStringList bestRecords(kz::db::Database &d, const QString &event, const QString
     for (const auto b : best) {
         if (b["KZ63"].toInt() != best[0]["KZ63"].toInt())
             break;
-        // A combined event is won by one pupil: his name, as an individual
-        // event's; one stored without a name keeps its grade and class.
-        const bool byName = form == 1 || (kind == 3 && !b["KZ65"].toText().isEmpty());
-        const QString holder = byName ? b["KZ65"].toText() : b["KZ61"].toText() + b["KZ68"].toText();
+        const QString cls = b["KZ61"].toText() + b["KZ68"].toText();
+        const bool byName = form == 1 || (kind == 3 && (combined == Holder::ByName ? !b["KZ65"].toText().isEmpty() : cls.isEmpty()));
+        const QString holder = byName ? b["KZ65"].toText() : cls;
         const QString value = kind == 3 ? b["KZ63"].toText() + QStringLiteral("分") : reckon::shown(b["KZ63"].toInt(), b["KZ64"].toText()) + b["KZ64"].toText();
         may << holder + QLatin1Char('|') + value;
     }
@@ -894,7 +898,7 @@ QStringList recordsTable(kz::db::Database &d, const kz::word::OpenedDocument &do
                 // values: any of them).
                 QStringList may;
                 if (!(sex == 2 && e.form == 3))
-                    may = bestRecords(d, e.name, groups[gi], sex, e.direction, e.kind, e.form);
+                    may = bestRecords(d, e.name, groups[gi], sex, e.direction, e.kind, e.form, Holder::ByName);
                 if (may.isEmpty())
                     may << QLatin1Char('|') + e.unit;
                 const QString shownHere = cell(t, r, sex * 2) + QLatin1Char('|') + cell(t, r, sex * 2 + 1);
@@ -947,7 +951,7 @@ QStringList bookletRecords(kz::db::Database &d, int meet, const kz::word::Opened
             QStringList may[2];
             for (int sex : {1, 2})
                 may[sex - 1] = bestRecords(d, e["KZ43"].toText(), groups[gi], sex, known ? int(e["KZ85"].toInt()) : 1,
-                                           known ? int(e["KZ86"].toInt()) : 1, known ? int(e["KZ87"].toInt()) : 1);
+                                           known ? int(e["KZ86"].toInt()) : 1, known ? int(e["KZ87"].toInt()) : 1, Holder::ByClass);
             if (may[0].isEmpty() && may[1].isEmpty())
                 continue;
             for (QStringList &m : may)
