@@ -139,7 +139,8 @@ std::atomic<void (*)()> givingWayPause{nullptr};
 constexpr std::int64_t kSteadyBytesPerSecond = 1024;
 // How long after its last byte a connection still counts as sending.
 constexpr std::int64_t kStillSendingNs = 1'000'000'000;
-// What an address lost (its connections that gave way) is
+// What an address lost (its connections that gave way with a request
+// under way) is
 // weighed with each loss halved every this many seconds: a flood that
 // reopens what it loses keeps losing and weighs more and more. It counts
 // only once it reached this weight at a loss (two losses within half a
@@ -795,7 +796,10 @@ std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
         pause();
     // One whose bytes wait (the last resort) is told why, as one sending is.
     first->unused_ = !first->sending_ && !first->bytesWaiting();
-    losses.add(first->client(), static_cast<double>(nowNs() - startedNs) / 1e9);
+    // What a request lost is weighed; a connection opened ahead and closed
+    // unused is not (a browser opens many, and sends anew at no cost).
+    if (!first->unused_)
+        losses.add(first->client(), static_cast<double>(nowNs() - startedNs) / 1e9);
     stopReading(*first);
     countOut(*first);
     first->displaced_ = true;
