@@ -155,6 +155,10 @@ constexpr std::size_t kMostRemembered = 16384;
 // the moment its connection is made, so its bytes may be on their way.
 constexpr int kIdleLooks = 32;
 constexpr std::int64_t kUnusedAfterNs = 100'000'000;
+// Connections sending from one address that count alike when addresses are
+// weighed by how many they send on: a teacher's browser sends a form and a
+// page at once, and is not taken for a flood for it.
+constexpr int kSendingAlike = 2;
 
 std::int64_t nowNs()
 {
@@ -698,7 +702,7 @@ void Server::Impl::rank(Holder &h)
         for (const Connection *c : h.reading)
             if (c->sending_)
                 behind = std::min(behind, c->behindAt_);
-        wanted = Rank{-losses.of(h.address), -h.sending, behind, h.id};
+        wanted = Rank{-losses.of(h.address), -std::max(h.sending, kSendingAlike), behind, h.id};
     }
     if (h.bySending == wanted && wanted)
         return;
@@ -747,15 +751,9 @@ bool Server::Impl::begins(Connection &c)
 
 std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
 {
-    // A connection that has sent nothing costs the newcomer nothing to
-    // lose: the oldest gives way first, but not one whose bytes have come
-    // and wait to be read, nor one just made while another gives way. Then
-    // one sending: of the address that lost the most lately (a flood reopens
-    // what it loses), of those the one with the most sending (a teacher
-    // sends one request at a time), its connection furthest behind; but a
-    // newcomer from an address that lost more is refused instead. Of one
-    // that has lost nothing that counts, one just made goes first; and one
-    // whose bytes wait, last.
+    // In the order platform/http/README.md states ("Who gives way"): what
+    // costs least first (a connection not used yet), a flood's before a
+    // teacher's.
     const auto unused = [this](bool justMadeToo) -> Connection * {
         const std::int64_t now = nowNs();
         int looks = 0;
@@ -767,24 +765,35 @@ std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
         }
         return nullptr;
     };
-    const auto sending = [this](const Holder &h) {
+    const auto lossy = [this]() -> Connection * {
+        int looks = 0;
+        for (auto it = idle.begin(); it != idle.end() && looks < kIdleLooks; ++it, ++looks)
+            if (std::isfinite(losses.of((*it)->client())))
+                return *it;
+        return nullptr;
+    };
+    const auto sending = [this]() {
         Connection *first = nullptr;
-        for (Connection *c : h.reading)
+        for (Connection *c : bySending.begin()->second->reading)
             if (c->sending_ && (!first || std::tie(c->behindAt_, c->admitted_) < std::tie(first->behindAt_, first->admitted_)))
                 first = c;
         return first;
     };
     Connection *first = newcomer ? unused(false) : nullptr;
     if (!first && !bySending.empty()) {
-        const auto &[rank, holder] = *bySending.begin();
+        const Rank &rank = bySending.begin()->first;
         if (newcomer && -losses.of(*newcomer) < rank.lost)
             return nullptr;
-        if (std::isfinite(rank.lost) || !newcomer || !(first = unused(true)))
-            first = sending(*holder);
+        if (std::isfinite(rank.lost) || !newcomer)
+            first = sending();
     }
-    if (!first && newcomer && !idle.empty()) {
-        first = unused(true);
+    if (!first && newcomer) {
+        first = lossy();
         if (!first)
+            first = unused(true);
+        if (!first && !bySending.empty())
+            first = sending();
+        if (!first && !idle.empty())
             first = idle.front();
     }
     if (!first)

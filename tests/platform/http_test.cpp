@@ -580,19 +580,23 @@ TEST(HttpServer, ATeacherIsServedWhileManyAddressesHoldHalfSentBodies)
 TEST(HttpServer, AFullServerMakesRoomByAConnectionNotYetUsedOldestFirstThenByTheAddressSendingOnMost)
 {
     kz::http::Limits limits;
-    limits.maxConnections = 4;
-    limits.perAddress = 3;
+    limits.maxConnections = 6;
+    limits.perAddress = 4;
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
-    // One address sends on two connections; after them two others hold one
-    // each they have sent nothing on yet, as a browser opens one ahead of
-    // its request.
-    std::vector<int> two;
-    for (int i = 0; i < 2; ++i) {
-        two.push_back(kz::test::connectLoopback(echo.port, "127.0.3.2"));
-        sendAll(two.back(), "GET /two" + std::to_string(i) + " HTTP/1.1\r\n");
+    const auto sending = [&](const char *from, const std::string &path) {
+        const int fd = kz::test::connectLoopback(echo.port, from);
+        sendAll(fd, "GET " + path + " HTTP/1.1\r\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        return fd;
+    };
+    // One address sends on one connection, then another on three; after
+    // them two others hold one each they have sent nothing on yet, as a
+    // browser opens one ahead of its request.
+    const int lone = sending("127.0.3.9", "/lone");
+    std::vector<int> three;
+    for (int i = 0; i < 3; ++i)
+        three.push_back(sending("127.0.3.2", "/three" + std::to_string(i)));
     const int older = kz::test::connectLoopback(echo.port, "127.0.3.1");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const int newer = kz::test::connectLoopback(echo.port, "127.0.3.5");
@@ -603,33 +607,31 @@ TEST(HttpServer, AFullServerMakesRoomByAConnectionNotYetUsedOldestFirstThenByThe
     // each closed without a word (a browser sends its request anew on a
     // connection of its own), though the others were read longer and have
     // stopped.
-    const auto sending = [&](const char *from, const char *path) {
-        const int fd = kz::test::connectLoopback(echo.port, from);
-        sendAll(fd, std::string("GET ") + path + " HTTP/1.1\r\n");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return fd;
-    };
     const int teacher = sending("127.0.3.3", "/teacher");
     EXPECT_EQ(readToEnd(older), "");
     EXPECT_TRUE(silentFor(newer, 200)) << "the newer one not yet used is kept";
     const int fourth = sending("127.0.3.6", "/fourth");
     EXPECT_EQ(readToEnd(newer), "");
-    EXPECT_TRUE(silentFor(two[0], 100));
-    // Then the address sending on the most gives way.
+    EXPECT_TRUE(silentFor(lone, 100));
+    // Then the address sending on the most gives way, its connection
+    // furthest behind, though another address's is further behind still.
     EXPECT_NE(roundTrip(echo.port, "GET /fifth HTTP/1.1\r\n\r\n", "127.0.3.7").find("GET /fifth 127.0.3.7"),
               std::string::npos);
-    EXPECT_EQ(readToEnd(two[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    // Among addresses sending on one each, the one that has sent least for
-    // its time gives way: the older of those that sent alike.
+    EXPECT_EQ(readToEnd(three[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(silentFor(lone, 100));
+    // Two from one address count as one does (a teacher's browser sends a
+    // form and a page at once): the one that has sent least for its time
+    // gives way, the oldest of those that sent alike.
     const int sixth = sending("127.0.3.8", "/sixth");
     EXPECT_NE(roundTrip(echo.port, "GET /third HTTP/1.1\r\n\r\n", "127.0.3.4").find("GET /third 127.0.3.4"),
               std::string::npos);
-    EXPECT_EQ(readToEnd(two[1]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(readToEnd(lone), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(silentFor(three[1], 100));
     // The teacher is served as his request becomes whole.
     sendAll(teacher, "\r\n");
     EXPECT_NE(readToEnd(teacher).find("GET /teacher 127.0.3.3"), std::string::npos);
     echo.server.stop();
-    for (int fd : {older, newer, two[0], two[1], teacher, fourth, sixth})
+    for (int fd : {lone, three[0], three[1], three[2], older, newer, teacher, fourth, sixth})
         ::close(fd);
     // Those not yet used gave way without a fault: nothing was asked.
     EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::ServerBusy, Fault::ServerBusy}));
