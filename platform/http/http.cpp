@@ -157,8 +157,8 @@ constexpr int kIdleLooks = 32;
 constexpr std::int64_t kUnusedAfterNs = 100'000'000;
 // Connections sending from one address that count alike when addresses are
 // weighed by how many they send on: a teacher's browser sends a form and a
-// page at once, and is not taken for a flood for it.
-constexpr int kSendingAlike = 2;
+// page or two at once, and is not taken for a flood for it.
+constexpr int kSendingAlike = 4;
 
 std::int64_t nowNs()
 {

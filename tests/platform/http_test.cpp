@@ -580,8 +580,8 @@ TEST(HttpServer, ATeacherIsServedWhileManyAddressesHoldHalfSentBodies)
 TEST(HttpServer, AFullServerMakesRoomByAConnectionNotYetUsedOldestFirstThenByTheAddressSendingOnMost)
 {
     kz::http::Limits limits;
-    limits.maxConnections = 6;
-    limits.perAddress = 4;
+    limits.maxConnections = 8;
+    limits.perAddress = 5;
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
     const auto sending = [&](const char *from, const std::string &path) {
@@ -590,13 +590,13 @@ TEST(HttpServer, AFullServerMakesRoomByAConnectionNotYetUsedOldestFirstThenByThe
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return fd;
     };
-    // One address sends on one connection, then another on three; after
+    // One address sends on one connection, then another on five; after
     // them two others hold one each they have sent nothing on yet, as a
     // browser opens one ahead of its request.
     const int lone = sending("127.0.3.9", "/lone");
-    std::vector<int> three;
-    for (int i = 0; i < 3; ++i)
-        three.push_back(sending("127.0.3.2", "/three" + std::to_string(i)));
+    std::vector<int> five;
+    for (int i = 0; i < 5; ++i)
+        five.push_back(sending("127.0.3.2", "/five" + std::to_string(i)));
     const int older = kz::test::connectLoopback(echo.port, "127.0.3.1");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const int newer = kz::test::connectLoopback(echo.port, "127.0.3.5");
@@ -617,21 +617,21 @@ TEST(HttpServer, AFullServerMakesRoomByAConnectionNotYetUsedOldestFirstThenByThe
     // furthest behind, though another address's is further behind still.
     EXPECT_NE(roundTrip(echo.port, "GET /fifth HTTP/1.1\r\n\r\n", "127.0.3.7").find("GET /fifth 127.0.3.7"),
               std::string::npos);
-    EXPECT_EQ(readToEnd(three[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(readToEnd(five[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
     EXPECT_TRUE(silentFor(lone, 100));
-    // Two from one address count as one does (a teacher's browser sends a
-    // form and a page at once): the one that has sent least for its time
-    // gives way, the oldest of those that sent alike.
+    // Four from one address count as one does (a teacher's browser sends a
+    // form and a page or two at once): the one that has sent least for its
+    // time gives way, the oldest of those that sent alike.
     const int sixth = sending("127.0.3.8", "/sixth");
     EXPECT_NE(roundTrip(echo.port, "GET /third HTTP/1.1\r\n\r\n", "127.0.3.4").find("GET /third 127.0.3.4"),
               std::string::npos);
     EXPECT_EQ(readToEnd(lone), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_TRUE(silentFor(three[1], 100));
+    EXPECT_TRUE(silentFor(five[1], 100));
     // The teacher is served as his request becomes whole.
     sendAll(teacher, "\r\n");
     EXPECT_NE(readToEnd(teacher).find("GET /teacher 127.0.3.3"), std::string::npos);
     echo.server.stop();
-    for (int fd : {lone, three[0], three[1], three[2], older, newer, teacher, fourth, sixth})
+    for (int fd : {lone, five[0], five[1], five[2], five[3], five[4], older, newer, teacher, fourth, sixth})
         ::close(fd);
     // Those not yet used gave way without a fault: nothing was asked.
     EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::ServerBusy, Fault::ServerBusy}));
