@@ -159,6 +159,9 @@ constexpr std::int64_t kUnusedAfterNs = 100'000'000;
 // weighed by how many they send on: a teacher's browser sends a form and a
 // page or two at once, and is not taken for a flood for it.
 constexpr int kSendingAlike = 4;
+// Behind by this much, a connection of an address that lost nothing that
+// counts goes before those of an address sending on more that keep up.
+constexpr std::int64_t kFarBehindNs = 500'000'000;
 
 std::int64_t nowNs()
 {
@@ -772,9 +775,9 @@ std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
                 return *it;
         return nullptr;
     };
-    const auto sending = [this]() {
+    const auto sending = [this](const Holder *h = nullptr) {
         Connection *first = nullptr;
-        for (Connection *c : bySending.begin()->second->reading)
+        for (Connection *c : (h ? h : bySending.begin()->second)->reading)
             if (c->sending_ && (!first || std::tie(c->behindAt_, c->admitted_) < std::tie(first->behindAt_, first->admitted_)))
                 first = c;
         return first;
@@ -791,8 +794,17 @@ std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
         first = lossy();
         if (!first)
             first = unused(true);
-        if (!first && !bySending.empty())
-            first = sending();
+        if (!first && !bySending.empty()) {
+            // One far behind goes before one that keeps sending from an
+            // address sending on more (a staff room's pages sent whole).
+            const std::int64_t far = nowNs() - kFarBehindNs;
+            int looks = 0;
+            for (auto it = bySending.begin(); it != bySending.end() && looks < kIdleLooks && !first; ++it, ++looks)
+                if (it->first.first < far)
+                    first = sending(it->second);
+            if (!first)
+                first = sending();
+        }
         if (!first && !idle.empty())
             first = idle.front();
     }
