@@ -794,20 +794,23 @@ std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
         first = lossy();
         if (!first)
             first = unused(true);
-        if (!first && !bySending.empty()) {
-            // One far behind goes before one that keeps sending from an
-            // address sending on more (a staff room's pages sent whole).
-            const std::int64_t far = nowNs() - kFarBehindNs;
+    }
+    if (!first && !bySending.empty()) {
+        // One far behind, else one behind at all, goes before one that
+        // keeps sending from an address sending on more (a staff room's
+        // pages sent whole).
+        const std::int64_t now = nowNs();
+        for (const std::int64_t behind : {now - kFarBehindNs, now}) {
             int looks = 0;
             for (auto it = bySending.begin(); it != bySending.end() && looks < kIdleLooks && !first; ++it, ++looks)
-                if (it->first.first < far)
+                if (it->first.first < behind)
                     first = sending(it->second);
-            if (!first)
-                first = sending();
         }
-        if (!first && !idle.empty())
-            first = idle.front();
+        if (!first)
+            first = sending();
     }
+    if (!first && newcomer && !idle.empty())
+        first = idle.front();
     if (!first)
         return nullptr;
     // Every connection being read has an owner: its read under way, or the
