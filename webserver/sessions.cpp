@@ -75,6 +75,8 @@ void SessionTable::setCount(Holding *h, std::size_t count)
 void SessionTable::erase(Session *s)
 {
     useOrder_.unlink(s);
+    if (!s->used)
+        unused_.unlink(s);
     Holding *h = s->holding;
     const HoldingKey key = *h->key;
     const auto c = classes_.find(key.cls);
@@ -92,10 +94,18 @@ void SessionTable::erase(Session *s)
     sessions_.erase(sessions_.find(*s->token));
 }
 
+bool SessionTable::lapsed(const Session &s, Time t) const
+{
+    return t - s.lastUse > (s.used ? std::chrono::duration_cast<std::chrono::steady_clock::duration>(idleLimit)
+                                   : std::chrono::duration_cast<std::chrono::steady_clock::duration>(unusedLimit));
+}
+
 void SessionTable::dropLapsed(Time t)
 {
     while (useOrder_.first && t - useOrder_.first->lastUse > idleLimit)
         erase(useOrder_.first);
+    while (unused_.first && t - unused_.first->lastUse > unusedLimit)
+        erase(unused_.first);
 }
 
 SessionTable::Session *SessionTable::givesWay(const std::string &client, ClassId cls, bool *refused)
@@ -162,6 +172,7 @@ std::string SessionTable::add(const std::string &client, ClassId cls)
         h.key = &hit->first;
     s.holding = &h;
     useOrder_.pushBack(&s);
+    unused_.pushBack(&s);
     a.sessions.pushBack(&s);
     ++a.count;
     h.sessions.pushBack(&s);
@@ -185,7 +196,7 @@ std::optional<ClassId> SessionTable::find(const std::string &tokenText, const st
     // dropLapsed stops at the first live token, and a lapsed one can sit
     // behind it: the clock is read before the lock is taken, so a use read
     // earlier can be filed later.
-    if (t - s.lastUse > idleLimit) {
+    if (lapsed(s, t)) {
         erase(&s);
         return std::nullopt;
     }
@@ -194,6 +205,10 @@ std::optional<ClassId> SessionTable::find(const std::string &tokenText, const st
     if (*a->client != client)
         return std::nullopt;
     s.lastUse = t;
+    if (!s.used) {
+        s.used = true;
+        unused_.unlink(&s);
+    }
     useOrder_.toBack(&s);
     a->sessions.toBack(&s);
     h->sessions.toBack(&s);

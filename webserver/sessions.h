@@ -2,7 +2,9 @@
 // The log-in table: each accepted class log-in gets a random, unguessable
 // token (the browser's session cookie) that stands for the client address,
 // grade and class it was given to. A token counts only from that address and
-// lapses after a long idle time.
+// lapses after a long idle time, or within minutes when it is never used
+// after its log-in (a browser uses its token at once, for the class page
+// the log-in leads to).
 //
 // The printed first password lets anyone on the network log in, so the table
 // is bounded so that a flood of log-ins from other addresses ends no
@@ -12,16 +14,12 @@
 //   for each of the meet's classes and a few tens more (a staff room of
 //   every class's teacher, some with a second browser); past either, that
 //   address's least recently used token of the kind lapses;
-// - the whole table is bounded too. When it is full, a log-in takes the
-//   place of a spare token, a class's second or later at one address: of
-//   the class and address holding the most (the least recently active of
-//   those, its least recently used token), and only when they hold at
-//   least two more than the newcomer's class at its address would; else of
-//   the newcomer's own class at its address. A log-in that has neither is
-//   refused. So a class's only token at an address, a teacher's or each
-//   class's of a staff room, never gives way to another address's log-in,
-//   however many addresses flood; newcomers are refused only while the
-//   table holds no spare token.
+// - the whole table is bounded too; when it is full, a log-in takes a spare
+//   token or is refused (the rule: webserver/README.md, "Sessions"). So a
+//   class's only token at an address, a teacher's or each class's of a
+//   staff room, never gives way to another address's log-in, however many
+//   addresses flood; newcomers are refused only while the table holds no
+//   spare token, and a flood's tokens it never uses lapse within minutes.
 // Nothing here walks the whole table, so a log-in costs the same however
 // many sessions there are. Shared by every connection thread.
 
@@ -49,6 +47,8 @@ class SessionTable {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr std::chrono::hours idleLimit{8};
+    // A token never used after its log-in lapses after this.
+    static constexpr std::chrono::minutes unusedLimit{5};
     // Tokens of one class from one address at once (a teacher's browsers,
     // or a few teachers of the class behind one address).
     static constexpr std::size_t perClassAndAddress = 4;
@@ -133,13 +133,16 @@ private:
     struct Session {
         const Token *token = nullptr;  // its key in the table
         Holding *holding = nullptr;    // its class at its address
-        Time lastUse;
+        Time lastUse;  // its log-in's time until it is first used
+        bool used = false;
         Session *prevUse = nullptr, *nextUse = nullptr;  // the whole table's
+        Session *prevUnused = nullptr, *nextUnused = nullptr;
         Session *prevAtAddress = nullptr, *nextAtAddress = nullptr;
         Session *prevInHolding = nullptr, *nextInHolding = nullptr;
         Session *prevInClass = nullptr, *nextInClass = nullptr;
     };
     using UseOrder = Chain<Session, &Session::prevUse, &Session::nextUse>;
+    using UnusedOrder = Chain<Session, &Session::prevUnused, &Session::nextUnused>;
     using AddressSessions = Chain<Session, &Session::prevAtAddress, &Session::nextAtAddress>;
     using HoldingSessions = Chain<Session, &Session::prevInHolding, &Session::nextInHolding>;
     using ClassSessions = Chain<Session, &Session::prevInClass, &Session::nextInClass>;
@@ -170,9 +173,10 @@ private:
     using Rank = Chain<Holding, &Holding::prevInRank, &Holding::nextInRank>;
 
     Time now() const;
-    // Lets the tokens idle past the limit lapse, least recently used first,
-    // up to the first one still alive.
+    // Lets the tokens idle past the limit, and those never used past theirs,
+    // lapse, oldest first, up to the first one still alive.
     void dropLapsed(Time t);
+    bool lapsed(const Session &s, Time t) const;
     // The token that gives way to a log-in of cls from client, or nothing
     // when none needs to; *refused when the log-in must be refused.
     Session *givesWay(const std::string &client, ClassId cls, bool *refused);
@@ -186,6 +190,7 @@ private:
     std::unordered_map<HoldingKey, Holding, HoldingHash> holdings_;
     std::map<ClassId, ClassSessions> classes_;
     UseOrder useOrder_;  // least recently used first
+    UnusedOrder unused_;  // those never used since their log-in, oldest first
     // Holdings by the number of tokens they hold, least recently active
     // first; top_ is the highest rank that is not empty.
     std::array<Rank, perClassAndAddress + 1> ranks_;

@@ -17,11 +17,15 @@
 // end, each with its limit, and what the teachers got.
 //
 // Then churning floods, larger than the server's bound, each connection
-// opened anew the moment it is answered or dropped (a server of its own for
+// opened anew the moment it is answered or dropped (or 11 s after, for the
+// one whose addresses come back late), sending half a request, nothing at
+// all, or a request trickled at exactly 1 KB/s (a server of its own for
 // each, at its own bound or at the one a low hard open-files limit gives):
 // for S seconds a teacher opens the class page on connections opened 1 s
-// and 0.2 s ahead of the request, as a browser does, sends adds of 10 KB at
-// 3 KB/s, as over a slow link, and pages whole; each is answered as asked.
+// and 0.2 s ahead of the request, as a browser does (sending it anew when
+// that connection is closed unused), sends adds of 10 KB at 3 KB/s, as
+// over a slow link, adds trickled over 2 s, and pages whole; each is
+// answered as asked.
 // --churn runs only the N-th (0: none). Ends with status 1 when a figure
 // passes its limit or a page or an athlete was lost.
 #include "flood.h"
@@ -211,28 +215,55 @@ struct ServerProcess {
 
 // A flood that churns: larger than the bound it meets, each connection
 // opened anew the moment it is answered or dropped.
+enum class Sends {
+    Large,     // a 7,000-byte header field and 1,000 of 16,000 body bytes
+    Small,     // a log-in sent half-way
+    Nothing,   // connects and sends nothing
+    Trickled,  // a form of 16,000 bytes at exactly 1 KB/s
+};
 struct Churning {
     const char *what;
     int addresses, each;
-    bool large;      // a 7,000-byte header field and 1,000 of 16,000 body bytes; else a log-in sent half-way
+    Sends sends;
     int connections;  // the server's bound; 0: its own
+    int reopenMs = 0;
 };
 constexpr Churning kChurning[] = {
-    {"120 x 8 large (the 24 MB being read always full)", 120, 8, true, 0},
-    {"1,300 x 8 small", 1300, 8, false, 0},
-    {"120 x 8 large at the bound of a hard open-files limit of 1,024", 120, 8, true, 384},
-    {"2,000 x 1 small at the bound of a hard open-files limit of 1,024", 2000, 1, false, 384},
-    {"2,000 x 1 small at the bound of a hard open-files limit of 4,096", 2000, 1, false, 1920},
+    {"120 x 8 large (the 24 MB being read always full)", 120, 8, Sends::Large, 0},
+    {"1,300 x 8 small", 1300, 8, Sends::Small, 0},
+    {"120 x 8 large at the bound of a hard open-files limit of 1,024", 120, 8, Sends::Large, 384},
+    {"2,000 x 1 small at the bound of a hard open-files limit of 1,024", 2000, 1, Sends::Small, 384},
+    {"2,000 x 1 small at the bound of a hard open-files limit of 4,096", 2000, 1, Sends::Small, 1920},
+    {"60 x 8 idle (sending nothing) at the bound of a hard open-files limit of 1,024", 60, 8, Sends::Nothing, 384},
+    {"1,250 x 8 idle", 1250, 8, Sends::Nothing, 0},
+    {"2,000 x 8 idle", 2000, 8, Sends::Nothing, 0},
+    {"2,000 x 8 small whose addresses come back only after 11 s", 2000, 8, Sends::Small, 0, 11000},
+    {"1,300 x 8 trickling at exactly 1 KB/s", 1300, 8, Sends::Trickled, 0},
+    {"2,000 x 1 small whose addresses come back only after 11 s, at the bound of 1,024", 2000, 1, Sends::Small, 384,
+     11000},
 };
 
+std::string floodBytes(Sends sends)
+{
+    switch (sends) {
+    case Sends::Large: return kz::test::churningRequest(true);
+    case Sends::Small: return kz::test::churningRequest(false);
+    case Sends::Nothing: return {};
+    case Sends::Trickled: return kz::test::trickledRequest();
+    }
+    return {};
+}
+
 // What the teacher got during a churning flood: each kind, answered as
-// asked of those sent.
+// asked of those sent, and how many were sent anew on a connection of their
+// own after the one opened ahead was closed unused.
 struct Got {
-    std::atomic<int> asked{0}, answered{0};
-    void note(bool ok)
+    std::atomic<int> asked{0}, answered{0}, resent{0};
+    void note(bool ok, bool sentAnew = false)
     {
         ++asked;
         answered += ok;
+        resent += sentAnew;
     }
     bool all() const { return asked > 0 && answered == asked; }
 };
@@ -252,8 +283,9 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
         std::printf("churning flood of %s: the server did not start\n", c.what);
         return false;
     }
-    const std::string bytes = kz::test::churningRequest(c.large);
-    kz::test::Flood flood(server.port, {c.addresses, c.each, bytes, std::chrono::milliseconds(0), 150 + index});
+    const std::string bytes = floodBytes(c.sends);
+    kz::test::Flood flood(server.port, {c.addresses, c.each, bytes, std::chrono::milliseconds(c.reopenMs), 150 + index,
+                                        c.sends == Sends::Trickled ? 1024 : 0});
     flood.waitUntilOpened(std::chrono::seconds(30));
     const bool churns = flood.waitUntilEnded(500, std::chrono::seconds(30));
     const long churnedBefore = flood.ended();
@@ -262,21 +294,21 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
     kz::bench::Http http{server.port, 0, nullptr};
     http.from = from;
     const std::string token = kz::bench::sessionToken(http.post("/LOGIN", "D1=" + std::to_string(grade) + "%2C1&TP=3517&PS=1"));
-    Got ahead, justAhead, slow, whole;
+    Got ahead, justAhead, slow, trickled, whole;
     const auto end = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     const auto classPage = [&](const std::string &reply) {
         return status(reply) == "HTTP/1.1 200 OK" && reply.size() > 1000;
     };
     std::vector<std::thread> people;
-    people.emplace_back([&] {
-        while (!token.empty() && Clock::now() < end)
-            ahead.note(classPage(kz::test::openedAhead(server.port, from, std::chrono::seconds(1), viewRequest(token))));
-    });
-    people.emplace_back([&] {
-        while (!token.empty() && Clock::now() < end)
-            justAhead.note(
-                classPage(kz::test::openedAhead(server.port, from, std::chrono::milliseconds(200), viewRequest(token))));
-    });
+    const auto openAhead = [&](Got &got, std::chrono::milliseconds early) {
+        while (!token.empty() && Clock::now() < end) {
+            bool resent = false;
+            const std::string reply = kz::test::openedAhead(server.port, from, early, viewRequest(token), &resent);
+            got.note(classPage(reply), resent);
+        }
+    };
+    people.emplace_back([&] { openAhead(ahead, std::chrono::seconds(1)); });
+    people.emplace_back([&] { openAhead(justAhead, std::chrono::milliseconds(200)); });
     std::mutex storedLock;
     people.emplace_back([&] {
         // Each add in a class of its own: no entry limit stops it.
@@ -300,6 +332,28 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
         }
     });
     people.emplace_back([&] {
+        // An ordinary add, its bytes spread over 2 s as over a poor link: each
+        // in a class of its own, the women's list.
+        for (int cls = 1; !token.empty() && Clock::now() < end && cls <= kClassesPerGrade; ++cls) {
+            kz::bench::Http http{server.port, 0, nullptr};
+            http.from = from;
+            const std::string mine = kz::bench::sessionToken(http.post(
+                "/LOGIN", "D1=" + std::to_string(grade) + "%2C" + std::to_string(cls) + "&TP=3517&PS=1"));
+            const QString name = QString("T%1-%2").arg(grade).arg(cls);
+            const std::string request = addRequest("xb=2&T1=" + name.toStdString() + "&KZ57=0&C1=1&DAKZ3=1&B1=%CC%E1%BD%BB", mine);
+            const auto head = request.find("\r\n\r\n") + 4;
+            const std::string body = request.substr(head);
+            const std::string reply = kz::test::sentSlowly(server.port, from, request.substr(0, head), body,
+                                                           std::max(1, static_cast<int>(body.size()) / 2));
+            const bool ok = status(reply) == "HTTP/1.1 301 Moved Permanently";
+            trickled.note(ok);
+            if (ok) {
+                std::lock_guard lock(storedLock);
+                stored.emplace_back(cls, name);
+            }
+        }
+    });
+    people.emplace_back([&] {
         kz::bench::Http pages{server.port, 0, nullptr};
         pages.from = from;
         while (!token.empty() && Clock::now() < end) {
@@ -313,16 +367,18 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
     flood.stop();
     server.stop();
     std::printf("churning flood of %s (server holds at most %d connections; %ld of the flood's answered or dropped "
-                "meanwhile): class pages on connections opened 1 s ahead %d of %d, 0.2 s ahead %d of %d, sent whole "
-                "%d of %d; adds of 10 KB sent at 3 KB/s stored %d of %d (limit: every one)\n",
-                c.what, server.bound, churned, ahead.answered.load(), ahead.asked.load(), justAhead.answered.load(),
-                justAhead.asked.load(), whole.answered.load(), whole.asked.load(), slow.answered.load(),
-                slow.asked.load());
+                "meanwhile): class pages on connections opened 1 s ahead %d of %d (%d sent anew), 0.2 s ahead %d of %d "
+                "(%d sent anew), sent whole %d of %d; adds of 10 KB sent at 3 KB/s stored %d of %d, adds trickled over "
+                "2 s stored %d of %d (limit: every one)\n",
+                c.what, server.bound, churned, ahead.answered.load(), ahead.asked.load(), ahead.resent.load(),
+                justAhead.answered.load(), justAhead.asked.load(), justAhead.resent.load(), whole.answered.load(),
+                whole.asked.load(), slow.answered.load(), slow.asked.load(), trickled.answered.load(),
+                trickled.asked.load());
     if (!churns)
         std::printf("PROBLEM the flood of %s was not larger than the bound\n", c.what);
     if (token.empty())
         std::printf("PROBLEM the teacher could not log in during the flood of %s\n", c.what);
-    return churns && ahead.all() && justAhead.all() && whole.all() && slow.all();
+    return churns && ahead.all() && justAhead.all() && whole.all() && slow.all() && trickled.all();
 }
 
 }  // namespace

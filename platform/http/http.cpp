@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -15,8 +16,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
+#include <cmath>
 #include <cstdint>
+#include <deque>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -136,10 +139,29 @@ std::atomic<void (*)()> givingWayPause{nullptr};
 constexpr std::int64_t kSteadyBytesPerSecond = 1024;
 // How long after its last byte a connection still counts as sending.
 constexpr std::int64_t kStillSendingNs = 1'000'000'000;
-// How long an address whose connection gave way is taken for one that
-// comes back (a request's whole time), and how many such are remembered.
-constexpr std::int64_t kLatelyNs = 10'000'000'000;
+// What an address lost (its connections that gave way with a request
+// under way) is
+// weighed with each loss halved every this many seconds: a flood that
+// reopens what it loses keeps losing and weighs more and more. It counts
+// only once it reached this weight at a loss (two losses within half a
+// minute): a teacher cut once, who sends his request anew at once, is not
+// taken for a flood. So many addresses are remembered.
+constexpr double kLossHalfLifeSeconds = 30;
+constexpr double kLossesThatCount = 1.5;
 constexpr std::size_t kMostRemembered = 16384;
+// Of the connections nothing was read from yet, the oldest this many are
+// looked at for one whose bytes have not come either, and one is taken for
+// unused only once it has been open this long: a client sends its request
+// the moment its connection is made, so its bytes may be on their way.
+constexpr int kIdleLooks = 32;
+constexpr std::int64_t kUnusedAfterNs = 100'000'000;
+// Connections sending from one address that count alike when addresses are
+// weighed by how many they send on: a teacher's browser sends a form and a
+// page or two at once, and is not taken for a flood for it.
+constexpr int kSendingAlike = 4;
+// Behind by this much, a connection of an address that lost nothing that
+// counts goes before those of an address sending on more that keep up.
+constexpr std::int64_t kFarBehindNs = 500'000'000;
 
 std::int64_t nowNs()
 {
@@ -202,17 +224,20 @@ struct Server::Impl {
         void push(const std::shared_ptr<Connection> &c, const std::string &client);
         std::shared_ptr<Connection> pop();
     };
-    // One client address's place in an order of those that give way first:
-    // the most held first, then the one whose connection is furthest behind.
+    // One client address's place in the order of those whose connections
+    // sending give way: the one that lost the most lately first (a flood
+    // reopens what it loses, so it keeps losing; one that has not, however
+    // many it sends on, a staff room behind one router, comes after), then
+    // the most sending, then the one whose connection is furthest behind.
     struct Rank {
-        int back = 0;            // -1: a connection of its gave way lately, and it came back
-        std::int64_t most = 0;   // what it holds, negated: the most first
+        double lost = 0;         // what it lost lately, negated (see Losses)
+        std::int64_t most = 0;   // its connections sending, negated: the most first
         std::int64_t first = 0;  // when its connection that goes first fell, or falls, behind
         std::uint64_t id = 0;
         bool operator==(const Rank &) const = default;
         bool operator<(const Rank &o) const
         {
-            return std::tie(back, most, first, id) < std::tie(o.back, o.most, o.first, o.id);
+            return std::tie(lost, most, first, id) < std::tie(o.lost, o.most, o.first, o.id);
         }
     };
     // What one client address holds.
@@ -223,10 +248,25 @@ struct Server::Impl {
         // Those of them still being read: nothing read from some of them
         // yet, something from the others (sending).
         std::vector<Connection *> reading;
-        int unread = 0;
         int sending = 0;
-        // Its places in the orders below, while it is in them.
-        std::optional<Rank> bySending, byUnread;
+        // Its place in the order below, while it is in it.
+        std::optional<Rank> bySending;
+    };
+    // What each address lost lately, weighed so that one address's weight
+    // and another's compare the same whenever they are read: a loss counts
+    // 1 when it comes and halves every kLossHalfLifeSeconds, and an
+    // address's weight w at time t (seconds) is kept as log2(w) + t / half
+    // life, which stays put while no new loss comes.
+    struct Losses {
+        struct Weight {
+            double key = 0;
+            bool counts = false;  // it weighed kLossesThatCount at a loss
+        };
+        std::unordered_map<std::string, Weight> weight;
+        // The address's weight's key; -inf for none, or one that does not
+        // count.
+        double of(const std::string &address) const;
+        void add(const std::string &address, double seconds);
     };
     // From here to `stopping`, and each connection's fields marked so: under
     // openLock. No owner of a connection is let go while it is held: a
@@ -235,15 +275,13 @@ struct Server::Impl {
     int open = 0;
     std::unordered_map<std::string, Holder> holders;  // by client address, while it holds one open
     std::uint64_t nextHolder = 0;
-    // The addresses with connections being read, in the order they give way:
-    // by the number of their connections sending, and by the number of
-    // their connections nothing was read from yet (for when none is
-    // sending).
-    std::set<std::pair<Rank, Holder *>> bySending, byUnread;
-    // When a connection of an address last gave way (ns), while that is
-    // recent: a flood that opens anew each connection it loses comes back
-    // from the addresses it lost them from, a teacher seldom does.
-    std::unordered_map<std::string, std::int64_t> gaveWay;
+    // The addresses with connections sending, in the order they give way.
+    std::set<std::pair<Rank, Holder *>> bySending;
+    // The connections nothing was read from yet, oldest first: they give
+    // way before any that sends.
+    std::list<Connection *> idle;
+    Losses losses;
+    std::int64_t startedNs = 0;
     std::size_t readingBytes = 0;  // what the connections being read hold
     // The most open, and held by those being read, since memory was last
     // given back.
@@ -281,8 +319,12 @@ struct Server::Impl {
     void admit(const std::shared_ptr<Connection> &c);
     // Under openLock: the connection that gives way, counted out; or nothing
     // when none being read may. Connections nothing was read from yet give
-    // way only where it says so.
-    std::shared_ptr<Connection> giveWay(bool unreadToo);
+    // way (first) only to a newcomer: they hold no bytes. A newcomer from
+    // an address that lost more lately than the one that would give way to
+    // it is refused instead.
+    std::shared_ptr<Connection> giveWay(const std::string *newcomer);
+    // Its first byte was read: it sends. False when it gave way meanwhile.
+    bool begins(Connection &c);
     // What a connection being read holds now, and has been sent in all.
     // False when it gave way (its refusal is on its way); others may give
     // way to it too.
@@ -305,6 +347,8 @@ private:
     // Under openLock: the connection is no longer being read; it no longer
     // counts.
     void stopReading(Connection &c);
+    // Under openLock: the connection sends from now on.
+    void startSending(Connection &c, std::int64_t now);
     void countOut(Connection &c);
     // Under openLock: the holder's places in the orders, anew.
     void rank(Holder &h);
@@ -339,10 +383,21 @@ public:
     bool reading_ = false;
     std::size_t bytes_ = 0;
     bool sending_ = false;
+    std::list<Connection *>::iterator idleAt_;  // in the server's idle list, while not sending
     std::int64_t admitted_ = 0;  // ns
     std::int64_t firstByte_ = 0;
     std::int64_t behindAt_ = 0;
     bool displaced_ = false;
+    bool unused_ = false;  // it gave way before anything was read from it
+
+    // Whether bytes have come that were not read yet. Asked under the
+    // server's lock while the connection is still being read: its socket is
+    // closed only after it is counted out (close()), under that lock.
+    bool bytesWaiting() const
+    {
+        int n = 0;
+        return ::ioctl(const_cast<beast::tcp_stream &>(stream_).socket().native_handle(), FIONREAD, &n) == 0 && n > 0;
+    }
 
     // Begins reading the request, on the connection's strand.
     void serve()
@@ -355,7 +410,9 @@ public:
         asio::dispatch(stream_.get_executor(), [self = shared_from_this(), fault] { self->reply(fault); });
     }
     // Stops reading the connection that gave way and refuses it, on its
-    // strand.
+    // strand; one nothing was read from is closed without a word (a browser
+    // sends its request anew on a connection of its own when one it opened
+    // ahead is closed unused).
     void evict()
     {
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
@@ -363,7 +420,10 @@ public:
             self->stream_.cancel();  // the read ends aborted, and does nothing more
             self->parser_.reset();
             self->buffer_ = {};
-            self->reply(Fault::ServerBusy);
+            if (self->unused_)
+                self->close();
+            else
+                self->reply(Fault::ServerBusy);
         });
     }
 
@@ -431,6 +491,10 @@ private:
 
     void onRead(beast::error_code ec, std::size_t n, bool first)
     {
+        // From its first byte it is no longer one that has sent nothing,
+        // also while the rest of what came with it is read.
+        if (first && n > 0 && !server_.begins(*this))
+            return;  // it gave way: its refusal is on its way
         received_ += n;
         if (n == asked_ && !first)
             readSize_ = std::min(2 * readSize_, kLargestRead);
@@ -584,7 +648,7 @@ void Server::Impl::admit(const std::shared_ptr<Connection> &c)
             refusal = Fault::ServerBusy;
         else if (mine != holders.end() && mine->second.open >= limits.perAddress)
             refusal = Fault::AddressBusy;
-        else if (open >= limits.maxConnections && !(displaced = giveWay(true)))
+        else if (open >= limits.maxConnections && !(displaced = giveWay(&c->client())))
             refusal = Fault::ServerBusy;
         if (!refusal) {
             // Looked up again: the one that gave way may have been the last
@@ -601,8 +665,7 @@ void Server::Impl::admit(const std::shared_ptr<Connection> &c)
             c->holder_ = &h;
             c->admitted_ = nowNs();
             h.reading.push_back(c.get());
-            ++h.unread;
-            rank(h);
+            c->idleAt_ = idle.insert(idle.end(), c.get());
         }
     }
     if (displaced)
@@ -613,36 +676,54 @@ void Server::Impl::admit(const std::shared_ptr<Connection> &c)
         c->serve();
 }
 
+double Server::Impl::Losses::of(const std::string &address) const
+{
+    const auto it = weight.find(address);
+    return it == weight.end() || !it->second.counts ? -HUGE_VAL : it->second.key;
+}
+
+void Server::Impl::Losses::add(const std::string &address, double seconds)
+{
+    const double age = seconds / kLossHalfLifeSeconds;
+    if (weight.size() >= kMostRemembered && !weight.contains(address)) {
+        // Those weighing less than half a loss now are forgotten first.
+        std::erase_if(weight, [age](const auto &lost) { return lost.second.key - age < -1; });
+        if (weight.size() >= kMostRemembered)
+            weight.clear();  // a flood from more addresses than this: each is weighed anew
+    }
+    const auto [it, fresh] = weight.try_emplace(address);
+    const double now = (fresh ? 0 : std::exp2(it->second.key - age)) + 1;
+    it->second.key = std::log2(now) + age;
+    it->second.counts = it->second.counts || now >= kLossesThatCount;
+}
+
 void Server::Impl::rank(Holder &h)
 {
-    const auto place = [&h](std::set<std::pair<Rank, Holder *>> &order, std::optional<Rank> &at,
-                            std::optional<Rank> wanted) {
-        if (at == wanted && at)
-            return;
-        if (at)
-            order.erase({*at, &h});
-        at = wanted;
-        if (at)
-            order.insert({*at, &h});
-    };
-    std::optional<Rank> sending, unread;
-    if (h.sending > 0 || h.unread > 0) {
-        const auto lost = gaveWay.find(h.address);
-        const int back = lost != gaveWay.end() && nowNs() - lost->second < kLatelyNs ? -1 : 0;
-        std::int64_t behind = INT64_MAX, oldest = INT64_MAX;
-        for (const Connection *c : h.reading) {
+    std::optional<Rank> wanted;
+    if (h.sending > 0) {
+        std::int64_t behind = INT64_MAX;
+        for (const Connection *c : h.reading)
             if (c->sending_)
                 behind = std::min(behind, c->behindAt_);
-            else
-                oldest = std::min(oldest, c->admitted_);
-        }
-        if (h.sending > 0)
-            sending = Rank{back, -h.sending, behind, h.id};
-        if (h.unread > 0)
-            unread = Rank{back, -h.unread, oldest, h.id};
+        wanted = Rank{-losses.of(h.address), -std::max(h.sending, kSendingAlike), behind, h.id};
     }
-    place(bySending, h.bySending, sending);
-    place(byUnread, h.byUnread, unread);
+    if (h.bySending == wanted && wanted)
+        return;
+    if (h.bySending)
+        bySending.erase({*h.bySending, &h});
+    h.bySending = wanted;
+    if (wanted)
+        bySending.insert({*wanted, &h});
+}
+
+void Server::Impl::startSending(Connection &c, std::int64_t now)
+{
+    c.sending_ = true;
+    c.firstByte_ = now;
+    // Not behind until what came with its first byte is weighed.
+    c.behindAt_ = now + kStillSendingNs;
+    idle.erase(c.idleAt_);
+    ++c.holder_->sending;
 }
 
 void Server::Impl::stopReading(Connection &c)
@@ -654,46 +735,95 @@ void Server::Impl::stopReading(Connection &c)
     if (c.sending_)
         --h.sending;
     else
-        --h.unread;
+        idle.erase(c.idleAt_);
     readingBytes -= c.bytes_;
     c.bytes_ = 0;
     c.reading_ = false;
     rank(h);
 }
 
-std::shared_ptr<Connection> Server::Impl::giveWay(bool unreadToo)
+bool Server::Impl::begins(Connection &c)
 {
-    // An address that lost a connection lately and came back gives way
-    // first, then the one with the most connections sending: its
-    // connection furthest behind. Connections nothing was read from yet (a
-    // browser opens them ahead of its requests) cost only their socket: they
-    // give way only when all are open and none is sending, in the same
-    // order, the oldest of an address first.
-    const auto &order = !bySending.empty() || !unreadToo ? bySending : byUnread;
-    if (order.empty())
-        return nullptr;
-    const Holder &h = *order.begin()->second;
-    const bool sending = &order == &bySending;
-    Connection *first = nullptr;
-    for (Connection *c : h.reading) {
-        if (c->sending_ != sending)
-            continue;
-        if (!first || (sending ? std::tie(c->behindAt_, c->admitted_) < std::tie(first->behindAt_, first->admitted_)
-                               : c->admitted_ < first->admitted_))
-            first = c;
+    std::lock_guard lock(openLock);
+    if (c.reading_ && !c.sending_) {
+        startSending(c, nowNs());
+        rank(*c.holder_);
     }
+    return !c.displaced_;
+}
+
+std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
+{
+    // In the order platform/http/README.md states ("Who gives way"): what
+    // costs least first (a connection not used yet), a flood's before a
+    // teacher's.
+    const auto unused = [this](bool justMadeToo) -> Connection * {
+        const std::int64_t now = nowNs();
+        int looks = 0;
+        for (auto it = idle.begin(); it != idle.end() && looks < kIdleLooks; ++it, ++looks) {
+            if (!justMadeToo && now - (*it)->admitted_ < kUnusedAfterNs)
+                break;  // the rest were made later still
+            if (!(*it)->bytesWaiting())
+                return *it;
+        }
+        return nullptr;
+    };
+    const auto lossy = [this]() -> Connection * {
+        int looks = 0;
+        for (auto it = idle.begin(); it != idle.end() && looks < kIdleLooks; ++it, ++looks)
+            if (std::isfinite(losses.of((*it)->client())))
+                return *it;
+        return nullptr;
+    };
+    const auto sending = [this](const Holder *h = nullptr) {
+        Connection *first = nullptr;
+        for (Connection *c : (h ? h : bySending.begin()->second)->reading)
+            if (c->sending_ && (!first || std::tie(c->behindAt_, c->admitted_) < std::tie(first->behindAt_, first->admitted_)))
+                first = c;
+        return first;
+    };
+    Connection *first = newcomer ? unused(false) : nullptr;
+    if (!first && !bySending.empty()) {
+        const Rank &rank = bySending.begin()->first;
+        if (newcomer && -losses.of(*newcomer) < rank.lost)
+            return nullptr;
+        if (std::isfinite(rank.lost) || !newcomer)
+            first = sending();
+    }
+    if (!first && newcomer) {
+        first = lossy();
+        if (!first)
+            first = unused(true);
+    }
+    if (!first && !bySending.empty()) {
+        // One far behind, else one behind at all, goes before one that
+        // keeps sending from an address sending on more (a staff room's
+        // pages sent whole).
+        const std::int64_t now = nowNs();
+        for (const std::int64_t behind : {now - kFarBehindNs, now}) {
+            int looks = 0;
+            for (auto it = bySending.begin(); it != bySending.end() && looks < kIdleLooks && !first; ++it, ++looks)
+                if (it->first.first < behind)
+                    first = sending(it->second);
+        }
+        if (!first)
+            first = sending();
+    }
+    if (!first && newcomer && !idle.empty())
+        first = idle.front();
+    if (!first)
+        return nullptr;
     // Every connection being read has an owner: its read under way, or the
     // handler of its end, which takes it out of the orders first.
     std::shared_ptr<Connection> gone = first->shared_from_this();
     if (const auto pause = givingWayPause.load())
         pause();
-    const std::int64_t now = nowNs();
-    if (gaveWay.size() >= kMostRemembered && !gaveWay.contains(first->client())) {
-        std::erase_if(gaveWay, [now](const auto &lost) { return now - lost.second >= kLatelyNs; });
-        if (gaveWay.size() >= kMostRemembered)
-            gaveWay.clear();  // a flood from more addresses than this: each is remembered anew
-    }
-    gaveWay[first->client()] = now;
+    // One whose bytes wait (the last resort) is told why, as one sending is.
+    first->unused_ = !first->sending_ && !first->bytesWaiting();
+    // What a request lost is weighed; a connection opened ahead and closed
+    // unused is not (a browser opens many, and sends anew at no cost).
+    if (!first->unused_)
+        losses.add(first->client(), static_cast<double>(nowNs() - startedNs) / 1e9);
     stopReading(*first);
     countOut(*first);
     first->displaced_ = true;
@@ -708,26 +838,24 @@ bool Server::Impl::holds(Connection &c, std::size_t bytes, std::size_t received)
         std::lock_guard lock(openLock);
         if (c.reading_) {
             Holder &h = *c.holder_;
-            if (!c.sending_) {
-                c.sending_ = true;
-                c.firstByte_ = nowNs();
-                --h.unread;
-                ++h.sending;
-            }
+            const std::int64_t now = nowNs();
+            if (!c.sending_)
+                startSending(c, now);
             // What it has sent counts for its time as long as it keeps to the
             // steady pace since it began to send, and keeps sending: one that
             // stops falls behind a moment after its last byte, however much
-            // it sent at once.
-            const std::int64_t now = nowNs();
-            c.behindAt_ = std::min(c.firstByte_ + static_cast<std::int64_t>(received) * 1'000'000'000 / kSteadyBytesPerSecond,
-                                   now + kStillSendingNs);
+            // it sent at once. One slower than the pace that still sends (a
+            // form over a poor link, a little at a time) is behind only from
+            // its last byte: whatever stopped before it is further behind.
+            const std::int64_t paced = c.firstByte_ + static_cast<std::int64_t>(received) * 1'000'000'000 / kSteadyBytesPerSecond;
+            c.behindAt_ = std::min(std::max(paced, now), now + kStillSendingNs);
             readingBytes += bytes;
             readingBytes -= c.bytes_;
             c.bytes_ = bytes;
             rank(h);
             peakBytes = std::max(peakBytes, readingBytes);
             while (readingBytes > limits.readingBytes) {
-                auto d = giveWay(false);
+                auto d = giveWay(nullptr);
                 if (!d)
                     break;
                 displaced.push_back(std::move(d));
@@ -950,6 +1078,7 @@ int Server::start(int first, int last, bool loopbackOnly)
     if (!impl_->acceptor)
         return 0;
     impl_->bound = allowDescriptors(impl_->limits);
+    impl_->startedNs = nowNs();
     impl_->acceptPause.emplace(impl_->acceptIo);
     impl_->trimTimer.emplace(impl_->io);
     impl_->trimLater();

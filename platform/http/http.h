@@ -61,12 +61,10 @@ struct Limits {
     // descriptor, and each refused one too for the moment its answer takes).
     // Each costs about 3.5 KB besides its bytes: this many, with
     // readingBytes, keep what a flood of them takes under 100 MB. When full,
-    // a connection still being read gives way to the newcomer: of the
-    // address with the most connections sending, the one furthest behind
-    // (behind a steady 1 KB/s since its first byte, or silent for a second).
-    // Connections nothing was read from yet cost only their socket: they
-    // give way only when none is sending. A newcomer finding no connection
-    // still being read is refused.
+    // a connection still being read gives way to the newcomer, one nothing
+    // was read from first, closed without a word; the whole order, and when
+    // the newcomer is refused instead: platform/http/README.md, "Who gives
+    // way".
     int maxConnections = 16384;
     // Open at once from one client address; more from it are refused at
     // once, so one client cannot take the connections every other one needs.
@@ -94,8 +92,9 @@ enum class Fault {
     Incomplete,  // the peer stopped sending before the request was whole
     Timeout,     // not whole within Limits::timeout
     AddressBusy, // perAddress were open already from the client's address
-    ServerBusy,  // maxConnections were open already and none was still being read,
-                 // or it gave way to a newcomer or to the bytes others hold
+    ServerBusy,  // maxConnections were open already and none was still being read, or
+                 // the newcomer's address lost more lately than the one that would give
+                 // way; or it gave way to a newcomer or to the bytes others hold
 };
 const char *faultName(Fault fault);
 

@@ -577,62 +577,80 @@ TEST(HttpServer, ATeacherIsServedWhileManyAddressesHoldHalfSentBodies)
     }
 }
 
-TEST(HttpServer, AFullServerMakesRoomByTheAddressSendingOnMostAndKeepsConnectionsNotYetUsed)
+TEST(HttpServer, AFullServerMakesRoomByAConnectionNotYetUsedOldestFirstThenByTheAddressSendingOnMost)
 {
     kz::http::Limits limits;
-    limits.maxConnections = 3;
-    limits.perAddress = 3;
+    limits.maxConnections = 8;
+    limits.perAddress = 5;
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
-    // One address holds a connection it has sent nothing on yet, as a
-    // browser opens one ahead of its request; another sends on two.
-    const int ahead = kz::test::connectLoopback(echo.port, "127.0.3.1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::vector<int> two;
-    for (int i = 0; i < 2; ++i) {
-        two.push_back(kz::test::connectLoopback(echo.port, "127.0.3.2"));
-        sendAll(two.back(), "GET /two" + std::to_string(i) + " HTTP/1.1\r\n");
+    const auto sending = [&](const char *from, const std::string &path) {
+        const int fd = kz::test::connectLoopback(echo.port, from);
+        sendAll(fd, "GET " + path + " HTTP/1.1\r\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    // A newcomer takes the place of a connection of the address sending on
-    // the most, though the one opened ahead is older.
-    const int teacher = kz::test::connectLoopback(echo.port, "127.0.3.3");
-    sendAll(teacher, "GET /teacher HTTP/1.1\r\n");
-    EXPECT_EQ(readToEnd(two[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_TRUE(silentFor(ahead, 200)) << "the one opened ahead is kept";
-    // Among addresses sending on one each, the one that has sent least for
-    // its time gives way: the older of two that sent alike.
+        return fd;
+    };
+    // One address sends on one connection, then another on five; after
+    // them two others hold one each they have sent nothing on yet, as a
+    // browser opens one ahead of its request.
+    const int lone = sending("127.0.3.9", "/lone");
+    std::vector<int> five;
+    for (int i = 0; i < 5; ++i)
+        five.push_back(sending("127.0.3.2", "/five" + std::to_string(i)));
+    const int older = kz::test::connectLoopback(echo.port, "127.0.3.1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int newer = kz::test::connectLoopback(echo.port, "127.0.3.5");
+    // (Taken for unused once open a tenth of a second: a request may be on
+    // its way.)
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Newcomers take the places of those not yet used, the older first,
+    // each closed without a word (a browser sends its request anew on a
+    // connection of its own), though the others were read longer and have
+    // stopped.
+    const int teacher = sending("127.0.3.3", "/teacher");
+    EXPECT_EQ(readToEnd(older), "");
+    EXPECT_TRUE(silentFor(newer, 200)) << "the newer one not yet used is kept";
+    const int fourth = sending("127.0.3.6", "/fourth");
+    EXPECT_EQ(readToEnd(newer), "");
+    EXPECT_TRUE(silentFor(lone, 100));
+    // Then the address sending on the most gives way, its connection
+    // furthest behind, though another address's is further behind still.
+    EXPECT_NE(roundTrip(echo.port, "GET /fifth HTTP/1.1\r\n\r\n", "127.0.3.7").find("GET /fifth 127.0.3.7"),
+              std::string::npos);
+    EXPECT_EQ(readToEnd(five[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(silentFor(lone, 100));
+    // Four from one address count as one does (a teacher's browser sends a
+    // form and a page or two at once): the one that has sent least for its
+    // time gives way, the oldest of those that sent alike.
+    const int sixth = sending("127.0.3.8", "/sixth");
     EXPECT_NE(roundTrip(echo.port, "GET /third HTTP/1.1\r\n\r\n", "127.0.3.4").find("GET /third 127.0.3.4"),
               std::string::npos);
-    EXPECT_EQ(readToEnd(two[1]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    // The one opened ahead is served when its request comes, and so is the
-    // teacher as his becomes whole.
-    sendAll(ahead, "GET /ahead HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(readToEnd(lone), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(silentFor(five[1], 100));
+    // The teacher is served as his request becomes whole.
     sendAll(teacher, "\r\n");
-    EXPECT_NE(readToEnd(ahead).find("GET /ahead 127.0.3.1"), std::string::npos);
     EXPECT_NE(readToEnd(teacher).find("GET /teacher 127.0.3.3"), std::string::npos);
-    for (int fd : {ahead, two[0], two[1], teacher})
-        ::close(fd);
     echo.server.stop();
+    for (int fd : {lone, five[0], five[1], five[2], five[3], five[4], older, newer, teacher, fourth, sixth})
+        ::close(fd);
+    // Those not yet used gave way without a fault: nothing was asked.
     EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::ServerBusy, Fault::ServerBusy}));
 }
 
 TEST(HttpServer, WhoGivesWayWeighsWhetherAConnectionKeepsSending)
 {
     kz::http::Limits limits;
-    limits.maxConnections = 3;
+    limits.maxConnections = 2;
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
     const std::string head = "POST /form HTTP/1.1\r\nContent-Length: 10000\r\n\r\n";
     // One begins to send its body at 3 KB/s; after it another sends 4,000
-    // bytes of its body at once and then nothing; a third has sent nothing
-    // yet.
+    // bytes of its body at once and then nothing.
     const int steady = kz::test::connectLoopback(echo.port, "127.0.3.12");
     sendAll(steady, head);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const int burst = kz::test::connectLoopback(echo.port, "127.0.3.11");
     sendAll(burst, head + std::string(4000, 'a'));
-    const int ahead = kz::test::connectLoopback(echo.port, "127.0.3.13");
     std::size_t sent = 0;
     const auto sendFor = [&](std::chrono::milliseconds span) {
         const auto until = std::chrono::steady_clock::now() + span;
@@ -648,15 +666,14 @@ TEST(HttpServer, WhoGivesWayWeighsWhetherAConnectionKeepsSending)
     // sent 4,000 bytes at once.
     EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.3.14").find("GET /next"), std::string::npos);
     EXPECT_EQ(readToEnd(burst), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_TRUE(silentFor(ahead, 100));
     // The steady one is whole in the end and served.
     sendFor(std::chrono::seconds(5));
     EXPECT_NE(readToEnd(steady).find("POST /form 127.0.3.12 [bbb"), std::string::npos);
-    for (int fd : {burst, steady, ahead})
+    for (int fd : {burst, steady})
         ::close(fd);
 }
 
-TEST(HttpServer, AnAddressThatLostAConnectionAndCameBackGivesWayFirst)
+TEST(HttpServer, AnAddressCutOnceThatComesBackAtOnceIsNotTheFirstToGiveWayAgain)
 {
     kz::http::Limits limits;
     limits.maxConnections = 2;
@@ -671,19 +688,19 @@ TEST(HttpServer, AnAddressThatLostAConnectionAndCameBackGivesWayFirst)
         return fd;
     };
     // Two addresses hold one each; the first opens another, which takes the
-    // place of its older one.
+    // place of its older one: the teacher was cut once and sends anew.
     const int lost = open("127.0.5.1");
     const int other = open("127.0.5.2");
     const int back = open("127.0.5.1");
     EXPECT_EQ(readToEnd(lost), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    // A newcomer: the address that came back gives way, though the other's
-    // connection is older and sent alike.
-    const int teacher = open("127.0.5.3");
-    EXPECT_EQ(readToEnd(back), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_TRUE(silentFor(other, 100));
-    sendAll(teacher, std::string(36, 'd'));
-    EXPECT_NE(readToEnd(teacher).find("POST /x 127.0.5.3 [D1=1ddd"), std::string::npos);
-    for (int fd : {lost, other, back, teacher})
+    // A newcomer: the other's connection, older and sent alike, gives way,
+    // and the teacher who came back is served.
+    const int newcomer = open("127.0.5.3");
+    EXPECT_EQ(readToEnd(other), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(silentFor(back, 100));
+    sendAll(back, std::string(36, 'd'));
+    EXPECT_NE(readToEnd(back).find("POST /x 127.0.5.1 [D1=1ddd"), std::string::npos);
+    for (int fd : {lost, other, back, newcomer})
         ::close(fd);
 }
 
@@ -892,17 +909,28 @@ TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChur
         GTEST_SKIP() << "this machine allows a process too few open files";
     const std::string large = kz::test::churningRequest(true);
     const std::string small = kz::test::churningRequest(false);
+    const std::string nothing;
+    const std::string trickled = kz::test::trickledRequest();
+    using std::chrono::milliseconds;
     const struct {
         const char *what;
         int bound;  // 0: as the server runs
         int addresses, each;
         const std::string &bytes;
+        milliseconds reopen{0};
+        int bytesPerSecond = 0;  // 0: all at once
     } cases[] = {
         {"the bytes being read always full at the default bounds, 120 x 8", 0, 120, 8, large},
         {"the bound a hard open-files limit of 1,024 gives (384), 2,000 x 1", 384, 2000, 1, small},
         {"the bound a hard open-files limit of 4,096 gives (1,920), 2,000 x 1", 1920, 2000, 1, small},
         {"the bound of 384, 120 x 8 large", 384, 120, 8, large},
         {"the bound of 384, 300 x 8 small", 384, 300, 8, small},
+        {"connections that send nothing, 60 x 8 at the bound of 384", 384, 60, 8, nothing},
+        {"connections that send nothing, 250 x 8 at the bound of 1,920", 1920, 250, 8, nothing},
+        {"a flood whose addresses come back only after 11 s, 120 x 8 at the bound of 384", 384, 120, 8, small,
+         milliseconds(11000)},
+        {"a flood trickling at exactly 1 KB/s, 120 x 8 at the bound of 384", 384, 120, 8, trickled, milliseconds(0),
+         1024},
     };
     int net = 120;
     for (const auto &c : cases) {
@@ -914,14 +942,20 @@ TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChur
         ASSERT_GT(echo.port, 0);
         // The flood opens each connection anew the moment it is answered or
         // dropped.
-        kz::test::Flood flood(echo.port, {c.addresses, c.each, c.bytes, std::chrono::milliseconds(0), net++});
+        kz::test::Flood flood(echo.port, {c.addresses, c.each, c.bytes, c.reopen, net++, c.bytesPerSecond});
         ASSERT_TRUE(flood.waitUntilOpened(std::chrono::seconds(20)));
-        ASSERT_TRUE(flood.waitUntilEnded(500, std::chrono::seconds(20))) << "the flood is larger than the bound";
+        // Under way: each of its connections ended twice, as in a flood that
+        // has run a while (one that comes back after 11 s: 500 ended).
+        const long connections = static_cast<long>(c.addresses) * c.each;
+        ASSERT_TRUE(flood.waitUntilEnded(c.reopen.count() ? 500 : 2 * connections, std::chrono::seconds(30)))
+            << "the flood is larger than the bound";
         const long churnedBefore = flood.ended();
 
         // A teacher's connections opened 1 s and 0.2 s ahead of their
-        // requests, a form of 10 KB sent at 3 KB/s, and pages sent whole.
-        std::string ahead, justAhead, form;
+        // requests (sent anew, as a browser does, when closed unused), a
+        // form of 10 KB sent at 3 KB/s, a small one trickled over 2 s, and
+        // pages sent whole.
+        std::string ahead, justAhead, form, trickle;
         std::vector<std::string> pages(5);
         std::vector<std::thread> teacher;
         teacher.emplace_back([&] {
@@ -936,6 +970,10 @@ TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChur
                                         std::string(10240, 'f'), 3 * 1024);
         });
         teacher.emplace_back([&] {
+            trickle = kz::test::sentSlowly(echo.port, "127.2.1.5", "POST /trickle HTTP/1.1\r\nContent-Length: 200\r\n\r\n",
+                                           std::string(200, 't'), 100);
+        });
+        teacher.emplace_back([&] {
             for (std::size_t i = 0; i < pages.size(); ++i)
                 pages[i] = roundTrip(echo.port, "GET /page HTTP/1.1\r\n\r\n", "127.2.1.4");
         });
@@ -945,8 +983,12 @@ TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChur
         EXPECT_NE(justAhead.find("GET /justahead 127.2.1.2"), std::string::npos) << justAhead.substr(0, 40);
         EXPECT_NE(form.find("POST /form 127.2.1.3 [" + std::string(10240, 'f') + "]"), std::string::npos)
             << form.substr(0, 40);
+        EXPECT_NE(trickle.find("POST /trickle 127.2.1.5 [" + std::string(200, 't') + "]"), std::string::npos)
+            << trickle.substr(0, 40);
         for (const std::string &page : pages)
             EXPECT_NE(page.find("GET /page 127.2.1.4"), std::string::npos) << page.substr(0, 40);
-        EXPECT_GT(flood.ended() - churnedBefore, 500) << "the flood churned all the while";
+        // (One that comes back only after 11 s ends few of its connections
+        // in a teacher's few seconds.)
+        EXPECT_GT(flood.ended() - churnedBefore, c.reopen.count() ? 0 : 500) << "the flood churned all the while";
     }
 }

@@ -76,14 +76,26 @@ std::string replyOn(int fd)
 
 }  // namespace
 
-std::string openedAhead(int port, const std::string &from, std::chrono::milliseconds ahead, const std::string &request)
+std::string openedAhead(int port, const std::string &from, std::chrono::milliseconds ahead, const std::string &request,
+                        bool *resent)
 {
+    if (resent)
+        *resent = false;
     const int fd = teacherConnection(port, from);
     if (fd < 0)
         return "(no connection)";
     std::this_thread::sleep_for(ahead);
     sendWhole(fd, request);
-    return replyOn(fd);
+    std::string reply = replyOn(fd);
+    if (!reply.empty())
+        return reply;
+    if (resent)
+        *resent = true;
+    const int again = teacherConnection(port, from);
+    if (again < 0)
+        return "(no connection)";
+    sendWhole(again, request);
+    return replyOn(again);
 }
 
 std::string sentSlowly(int port, const std::string &from, const std::string &head, const std::string &body,
@@ -110,6 +122,11 @@ std::string churningRequest(bool large)
         return "POST /ADD HTTP/1.1\r\nX: " + std::string(7000, 'x') + "\r\nContent-Length: 16000\r\n\r\n" +
                std::string(1000, 'b');
     return "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\nD1=1";
+}
+
+std::string trickledRequest()
+{
+    return "POST /ADD HTTP/1.1\r\nHost: x\r\nContent-Length: 16000\r\n\r\n" + std::string(16000, 'b');
 }
 
 std::vector<HalfSent> halfSentShapes()
@@ -185,12 +202,28 @@ void Flood::run()
     struct Target {
         std::string from;
         Clock::time_point due;  // when a closed one opens anew
+        Clock::time_point opened;
+        std::size_t sent = 0;
     };
     std::vector<Target> targets;
     std::vector<pollfd> fds;
+    // What is due on a connection by now, as far as the system takes it.
+    const auto sendDue = [&](std::size_t i, Clock::time_point now) {
+        Target &t = targets[i];
+        std::size_t due = shape_.bytes.size();
+        if (shape_.bytesPerSecond > 0) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.opened).count();
+            due = std::min(due, static_cast<std::size_t>(ms) * static_cast<std::size_t>(shape_.bytesPerSecond) / 1000);
+        }
+        if (due <= t.sent)
+            return;
+        const auto n = ::send(fds[i].fd, shape_.bytes.data() + t.sent, due - t.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            t.sent += static_cast<std::size_t>(n);
+    };
     for (int a = 0; a < shape_.addresses; ++a)
         for (int i = 0; i < shape_.each; ++i) {
-            targets.push_back({address(shape_.net, a), Clock::now()});
+            targets.push_back({address(shape_.net, a), Clock::now(), {}, 0});
             fds.push_back({-1, POLLIN, 0});
         }
     const auto open = [&](std::size_t i) {
@@ -201,13 +234,18 @@ void Flood::run()
             return;
         }
         ++opened_;
-        ::send(fds[i].fd, shape_.bytes.data(), shape_.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        targets[i].opened = Clock::now();
+        targets[i].sent = 0;
+        sendDue(i, targets[i].opened);
     };
     while (!stop_) {
         const auto now = Clock::now();
-        for (std::size_t i = 0; i < fds.size() && !stop_; ++i)
+        for (std::size_t i = 0; i < fds.size() && !stop_; ++i) {
             if (fds[i].fd < 0 && targets[i].due <= now)
                 open(i);
+            else if (fds[i].fd >= 0 && shape_.bytesPerSecond > 0)
+                sendDue(i, now);
+        }
         ::poll(fds.data(), fds.size(), 20);
         for (std::size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)

@@ -1,8 +1,9 @@
 #pragma once
 // A flood of half-sent requests, as a hostile client on a school's LAN sends
 // it: many source addresses (all of 127/8 is this machine), each keeping a
-// few connections open with the same bytes sent on each and never the rest,
-// and opening a connection anew a while after one is answered or dropped.
+// few connections open with the same bytes sent on each (nothing at all, or
+// trickled at a pace) and never the rest, and opening a connection anew a
+// while after one is answered or dropped.
 // Runs on a thread of its own until stopped; sends never wait, so a server
 // that reads nothing more stalls no one here.
 
@@ -20,8 +21,11 @@ int connectFrom(int port, const std::string &from);
 
 // A teacher's request on a connection opened `ahead` of it, as a browser
 // opens one before it knows what it will ask: the reply, or "(no
-// connection)".
-std::string openedAhead(int port, const std::string &from, std::chrono::milliseconds ahead, const std::string &request);
+// connection)". As a browser does, a request whose connection opened ahead
+// was closed without a word is sent once more on a new connection, and
+// *resent (when given) says so.
+std::string openedAhead(int port, const std::string &from, std::chrono::milliseconds ahead, const std::string &request,
+                        bool *resent = nullptr);
 // A request whose head is sent at once and its body at bytesPerSecond, as
 // over a slow link, in tenths of a second: the reply, or "(no connection)".
 std::string sentSlowly(int port, const std::string &from, const std::string &head, const std::string &body,
@@ -40,6 +44,9 @@ std::vector<HalfSent> halfSentShapes();
 // hold more than the 24 MB the connections being read may. Small: a log-in
 // form short of its body.
 std::string churningRequest(bool large);
+// What a flood trickling at a pace sends: a form of 16,000 bytes, whole
+// only after the request's time-out at 1 KB/s.
+std::string trickledRequest();
 
 class Flood {
 public:
@@ -49,6 +56,9 @@ public:
         std::string bytes;  // sent on each, as far as the server takes them at once
         std::chrono::milliseconds reopen{1000};
         int net = 100;      // the addresses are 127.<net>.x.y
+        // The bytes' pace on each connection from when it opens; 0: all at
+        // once.
+        int bytesPerSecond = 0;
     };
 
     Flood(int port, Shape shape);

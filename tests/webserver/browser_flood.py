@@ -4,10 +4,12 @@ half-sent requests, larger than the server's bound, churns against it.
 
     browser_flood.py FLOODDEMO
 
-FLOODDEMO (kz_webflooddemo) serves the test meet while its flood runs. Two
-floods: the bytes being read always full at the server's own bounds, and
+FLOODDEMO (kz_webflooddemo) serves the test meet while its flood runs. Three
+floods: the bytes being read always full at the server's own bounds;
 2,000 addresses x 1 at the bound a hard open-files limit of 1,024 gives
-(384). In each the teacher logs in, adds four athletes to the class
+(384); and 60 addresses x 8 connections that send nothing at that bound
+(Chromium sends a request anew when a connection it opened ahead is closed
+unused). In each the teacher logs in, adds three athletes to the class
 through the form and opens every page: each page comes, and every athlete
 is stored. (The scale is the issue's, the athletes fewer, so that the test
 takes tens of seconds on a busy machine.)
@@ -78,20 +80,20 @@ def flood(driver, program, shape, bound, cls):
         log_in(driver, base, label, "3517")
         stored = 0
         if on_page(driver, "/VIEW"):
-            for i, event in enumerate(("100米", "100米", "跳远", "跳远")):
+            for i, event in enumerate(("100米", "100米", "跳远")):
                 name = "洪%d%d" % (cls, i)
                 problem = add(driver, name, event)
                 check(problem is None, "%s: adding %s: %s" % (what, name, problem))
             driver.get(base + "/VIEW")
             listed = names(driver) if on_page(driver, "/VIEW") else []
             stored = len([n for n in listed if n.startswith("洪%d" % cls)])
-            check(stored == 4, "%s: %s lists %r" % (what, label, listed))
+            check(stored == 3, "%s: %s lists %r" % (what, label, listed))
         else:
             check(False, "%s: the log-in of %s: %r" % (what, label, driver.find_element(By.TAG_NAME, "body").text[:60]))
         server.stdin.write("churn\n")
         server.stdin.flush()
         churned = int(server.stdout.readline())
-        print("%s: %d of 4 athletes stored; the flood's connections answered or dropped: %d" % (what, stored, churned))
+        print("%s: %d of 3 athletes stored; the flood's connections answered or dropped: %d" % (what, stored, churned))
     finally:
         server.stdin.close()
         server.wait(timeout=30)
@@ -106,6 +108,7 @@ def main():
         driver.set_page_load_timeout(30)
         flood(driver, sys.argv[1], "large", None, 1)
         flood(driver, sys.argv[1], "small", "384", 2)
+        flood(driver, sys.argv[1], "idle", "384", 3)
     finally:
         if driver:
             driver.quit()

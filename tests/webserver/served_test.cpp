@@ -428,6 +428,7 @@ TEST(WebServed, ATeacherOpensPagesAheadAndSendsAFormOverSecondsUnderAChurningFlo
         GTEST_SKIP() << "this machine allows a process too few open files";
     const std::string large = kz::test::churningRequest(true);
     const std::string small = kz::test::churningRequest(false);
+    const std::string nothing;
     const struct {
         const char *what;
         int bound;  // 0: as the server runs
@@ -436,6 +437,8 @@ TEST(WebServed, ATeacherOpensPagesAheadAndSendsAFormOverSecondsUnderAChurningFlo
     } cases[] = {
         {"the bytes being read always full at the default bounds, 120 x 8", 0, 120, 8, large},
         {"the bound a hard open-files limit of 1,024 gives (384), 2,000 x 1", 384, 2000, 1, small},
+        {"connections that send nothing, 60 x 8 at the bound of 384", 384, 60, 8, nothing},
+        {"connections that send nothing, 250 x 8 at the bound of 1,920", 1920, 250, 8, nothing},
     };
     int net = 130;
     for (const auto &c : cases) {
@@ -452,24 +455,39 @@ TEST(WebServed, ATeacherOpensPagesAheadAndSendsAFormOverSecondsUnderAChurningFlo
         // dropped.
         kz::test::Flood flood(served.port, {c.addresses, c.each, c.bytes, std::chrono::milliseconds(0), net++});
         ASSERT_TRUE(flood.waitUntilOpened(std::chrono::seconds(20)));
-        ASSERT_TRUE(flood.waitUntilEnded(500, std::chrono::seconds(20))) << "the flood is larger than the bound";
+        // Under way: each of its connections ended twice.
+        ASSERT_TRUE(flood.waitUntilEnded(2L * c.addresses * c.each, std::chrono::seconds(30)))
+            << "the flood is larger than the bound";
 
-        // The class page on a connection opened a second ahead, and an add
-        // of 10 KB (the form's fields and a long remark) sent at 3 KB/s.
-        std::string page, add;
+        // The class page on a connection opened a second ahead (sent anew,
+        // as a browser does, when it is closed unused), an add of 10 KB (the
+        // form's fields and a long remark) sent at 3 KB/s, and an add
+        // trickled over 2 s, as over a poor link.
+        std::string page, add, trickled;
         std::thread ahead([&] { page = kz::test::openedAhead(served.port, from, std::chrono::seconds(1), get("/VIEW", token)); });
+        std::thread trickle([&] {
+            const std::string request = post("/ADD", "xb=1&T1=Trickled&KZ57=0&C1=2&DAKZ3=1&B1=%CC%E1%BD%BB", token);
+            const auto head = request.find("\r\n\r\n") + 4;
+            const std::string body = request.substr(head);
+            trickled = kz::test::sentSlowly(served.port, from, request.substr(0, head), body,
+                                            std::max(1, static_cast<int>(body.size()) / 2));
+        });
         std::string form = "xb=1&T1=Slow&KZ57=0&C1=3&DAKZ3=1&B1=%CC%E1%BD%BB&note=";
         form += std::string(10 * 1024 - form.size(), 'n');
         const std::string request = post("/ADD", form, token);
         const auto head = request.find("\r\n\r\n") + 4;
         add = kz::test::sentSlowly(served.port, from, request.substr(0, head), request.substr(head), 3 * 1024);
         ahead.join();
+        trickle.join();
         EXPECT_TRUE(bodyOf(page).contains("初一(2)班")) << page.substr(0, 60);
         EXPECT_TRUE(isRedirect(add)) << add.substr(0, 60);
-        EXPECT_EQ(served.meet.db()
-                      .query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = 2 AND KZ56 = 1 AND KZ55 = 2 AND KZ51 = 'Slow'")
-                      .scalar()
-                      .toInt(),
-                  1);
+        EXPECT_TRUE(isRedirect(trickled)) << trickled.substr(0, 60);
+        for (const char *name : {"Slow", "Trickled"})
+            EXPECT_EQ(served.meet.db()
+                          .query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = 2 AND KZ56 = 1 AND KZ55 = 2 AND KZ51 = ?", {name})
+                          .scalar()
+                          .toInt(),
+                      1)
+                << name;
     }
 }

@@ -796,7 +796,11 @@ TEST_F(WebSite, AFullTableRefusingNewcomersSaysSo)
     EXPECT_EQ(redLine(r), "登录的用户过多，服务器暂不受理新的登录，请稍后再试！");
     EXPECT_TRUE(split(r).body.contains("<option value=\"1,3\" selected>")) << "the class stays chosen";
     ASSERT_EQ(logged.size(), 1);
-    EXPECT_EQ(logged[0], "登录已满（65536个会话，各地址的每个班级都只有一个），新的登录已拒绝1次，最近一次来自 192.0.2.70");
+    // With what the administrator can do.
+    EXPECT_EQ(logged[0], "登录已满（65536个会话，各地址的每个班级都只有一个），新的登录已拒绝1次，最近一次来自 192.0.2.70。"
+                         "登录后从未使用的会话5分钟内自动失效；若仍无法登录，可查找发出大量登录的电脑，"
+                         "或点“关闭WEB电子报名”后重新启动本程序，清空所有登录（各班需重新登录）；"
+                         "已登录的班级可修改本班密码，使打印的初始密码不再可用。");
     // The next within the minute adds no line.
     EXPECT_EQ(redLine(answer(post("/LOGIN", loginForm(1, 3, "3517")), "192.0.2.71")),
               "登录的用户过多，服务器暂不受理新的登录，请稍后再试！");
@@ -892,6 +896,7 @@ TEST(WebSessionTable, ALapsedTokenFiledBehindALiveOneCountsForNothing)
     auto now = start + std::chrono::minutes(1);
     SessionTable table([&now] { return now; });
     const std::string live = table.add("192.0.2.1", {1, 1});
+    EXPECT_TRUE(table.find(live, "192.0.2.1")) << "used at once, as a browser does";
     now = start;
     const std::string lapsed = table.add("192.0.2.2", {1, 2});
     now = start + SessionTable::idleLimit + std::chrono::seconds(30);
@@ -1045,6 +1050,41 @@ TEST(WebSessionTable, AFullTableOfAddressesHoldingOneRefusesNewcomers)
     now += std::chrono::minutes(2);
     EXPECT_FALSE(table.add("192.0.2.50", {1, 1}).empty());
     EXPECT_EQ(table.size(), 2u);
+}
+
+TEST(WebSessionTable, ATokenNeverUsedAfterItsLogInLapsesWithinMinutes)
+{
+    using kz::webserver::SessionTable;
+    const auto start = std::chrono::steady_clock::now();
+    auto now = start;
+    SessionTable table([&now] { return now; });
+    // A teacher's token is used at once (the log-in leads to the class
+    // page); a flood logs in from every other address and uses none, until
+    // the table is full and refuses newcomers.
+    const std::string teacher = table.add("192.0.2.1", {1, 1});
+    EXPECT_TRUE(table.find(teacher, "192.0.2.1"));
+    const std::string late = table.add("192.0.2.2", {1, 2});
+    for (std::size_t i = 0; i + 2 < SessionTable::maxSessions; ++i)
+        table.add(address(i), {1, 1});
+    ASSERT_EQ(table.size(), SessionTable::maxSessions);
+    EXPECT_EQ(table.add("192.0.2.50", {1, 1}), "");
+    // Just inside the limit a token is first used: from then on it keeps the
+    // long idle limit.
+    now = start + SessionTable::unusedLimit - std::chrono::seconds(1);
+    EXPECT_TRUE(table.find(late, "192.0.2.2"));
+    EXPECT_EQ(table.add("192.0.2.50", {1, 1}), "") << "none has lapsed yet";
+    // Past it the flood's tokens lapse; the used ones stay, and newcomers
+    // are let in.
+    now = start + SessionTable::unusedLimit + std::chrono::seconds(1);
+    EXPECT_FALSE(table.add("192.0.2.50", {1, 1}).empty());
+    EXPECT_EQ(table.size(), 3u);
+    EXPECT_TRUE(table.find(teacher, "192.0.2.1"));
+    EXPECT_TRUE(table.find(late, "192.0.2.2"));
+    EXPECT_FALSE(table.find(table.add(address(3), {1, 1}), address(4))) << "used only from its own address";
+    now += SessionTable::unusedLimit + std::chrono::seconds(1);
+    EXPECT_EQ(table.size(), 4u);
+    EXPECT_TRUE(table.find(teacher, "192.0.2.1"));
+    EXPECT_EQ(table.size(), 2u) << "the newcomer's and the other address's, never used, lapsed";
 }
 
 TEST(WebSessionTable, TokensAreReadAsTheyAreWritten)
