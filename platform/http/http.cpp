@@ -162,6 +162,10 @@ constexpr int kSendingAlike = 4;
 // Behind by this much, a connection of an address that lost nothing that
 // counts goes before those of an address sending on more that keep up.
 constexpr std::int64_t kFarBehindNs = 500'000'000;
+// Stopped this long, a request is taken for stalled half-way and goes before
+// a connection just made, whose request may be on its way: a form trickled
+// over a poor link sends a piece more often than this.
+constexpr std::int64_t kStalledNs = 250'000'000;
 
 std::int64_t nowNs()
 {
@@ -757,13 +761,17 @@ std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
     // In the order platform/http/README.md states ("Who gives way"): what
     // costs least first (a connection not used yet), a flood's before a
     // teacher's.
-    const auto unused = [this](bool justMadeToo) -> Connection * {
+    // One just made is never taken for a newcomer of its own address: that
+    // would only trade one of its requests on their way for another (a staff
+    // room's browsers connecting at once).
+    const auto unused = [this, newcomer](bool justMadeToo) -> Connection * {
         const std::int64_t now = nowNs();
         int looks = 0;
         for (auto it = idle.begin(); it != idle.end() && looks < kIdleLooks; ++it, ++looks) {
-            if (!justMadeToo && now - (*it)->admitted_ < kUnusedAfterNs)
+            const bool justMade = now - (*it)->admitted_ < kUnusedAfterNs;
+            if (!justMadeToo && justMade)
                 break;  // the rest were made later still
-            if (!(*it)->bytesWaiting())
+            if (!(*it)->bytesWaiting() && !(justMade && newcomer && (*it)->client() == *newcomer))
                 return *it;
         }
         return nullptr;
@@ -782,6 +790,15 @@ std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
                 first = c;
         return first;
     };
+    // A connection sending that fell behind by this much, of the addresses
+    // first in the order, else nothing.
+    const auto behindBy = [this, &sending](std::int64_t behind) -> Connection * {
+        int looks = 0;
+        for (auto it = bySending.begin(); it != bySending.end() && looks < kIdleLooks; ++it, ++looks)
+            if (it->first.first < behind)
+                return sending(it->second);
+        return nullptr;
+    };
     Connection *first = newcomer ? unused(false) : nullptr;
     if (!first && !bySending.empty()) {
         const Rank &rank = bySending.begin()->first;
@@ -792,6 +809,11 @@ std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
     }
     if (!first && newcomer) {
         first = lossy();
+        // A request stalled half-way goes before a connection just made,
+        // whose request may be on its way (a client is not always scheduled
+        // to write the moment its connection is made).
+        if (!first)
+            first = behindBy(nowNs() - kStalledNs);
         if (!first)
             first = unused(true);
     }
@@ -800,12 +822,9 @@ std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
         // keeps sending from an address sending on more (a staff room's
         // pages sent whole).
         const std::int64_t now = nowNs();
-        for (const std::int64_t behind : {now - kFarBehindNs, now}) {
-            int looks = 0;
-            for (auto it = bySending.begin(); it != bySending.end() && looks < kIdleLooks && !first; ++it, ++looks)
-                if (it->first.first < behind)
-                    first = sending(it->second);
-        }
+        for (const std::int64_t behind : {now - kFarBehindNs, now})
+            if (!first)
+                first = behindBy(behind);
         if (!first)
             first = sending();
     }

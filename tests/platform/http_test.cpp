@@ -637,6 +637,56 @@ TEST(HttpServer, AFullServerMakesRoomByAConnectionNotYetUsedOldestFirstThenByThe
     EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::ServerBusy, Fault::ServerBusy}));
 }
 
+// A connection just made, its request perhaps still on its way (a client is
+// not always scheduled to write the moment its connection is made), outlasts
+// a request stalled half-way: the stalled one gives way to a newcomer.
+TEST(HttpServer, AConnectionJustMadeOutlastsARequestStalledHalfWay)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 3;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    std::vector<int> stalled;
+    for (const char *from : {"127.0.3.21", "127.0.3.22"}) {
+        stalled.push_back(kz::test::connectLoopback(echo.port, from));
+        sendAll(stalled.back(), "GET /stalled HTTP/1.1\r\n");
+    }
+    // Stalled: nothing more for well over a quarter second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const int justMade = kz::test::connectLoopback(echo.port, "127.0.3.23");
+    EXPECT_NE(roundTrip(echo.port, "GET /newcomer HTTP/1.1\r\n\r\n", "127.0.3.24").find("GET /newcomer 127.0.3.24"),
+              std::string::npos);
+    sendAll(justMade, "GET /late HTTP/1.1\r\n\r\n");
+    EXPECT_NE(readToEnd(justMade).find("GET /late 127.0.3.23"), std::string::npos);
+    EXPECT_EQ(readToEnd(stalled[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    echo.server.stop();
+    for (int fd : {stalled[0], stalled[1], justMade})
+        ::close(fd);
+}
+
+// Nor does a connection just made give way to a newcomer of its own address:
+// a staff room's browsers connect at once, and one would only take the place
+// of another's request on its way; a request being sent gives way instead.
+TEST(HttpServer, AConnectionJustMadeDoesNotGiveWayToItsOwnAddress)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 3;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    std::vector<int> sending;
+    for (const char *from : {"127.0.3.31", "127.0.3.32"}) {
+        sending.push_back(kz::test::connectLoopback(echo.port, from));
+        sendAll(sending.back(), "GET /sending HTTP/1.1\r\n");
+    }
+    const int justMade = kz::test::connectLoopback(echo.port, "127.0.3.33");
+    EXPECT_NE(roundTrip(echo.port, "GET /own HTTP/1.1\r\n\r\n", "127.0.3.33").find("GET /own 127.0.3.33"), std::string::npos);
+    sendAll(justMade, "GET /late HTTP/1.1\r\n\r\n");
+    EXPECT_NE(readToEnd(justMade).find("GET /late 127.0.3.33"), std::string::npos);
+    echo.server.stop();
+    for (int fd : {sending[0], sending[1], justMade})
+        ::close(fd);
+}
+
 TEST(HttpServer, WhoGivesWayWeighsWhetherAConnectionKeepsSending)
 {
     kz::http::Limits limits;
