@@ -46,13 +46,29 @@ void setLockWaitWatch(LockWaitWatch watch)
 
 namespace waits {
 
-Turn::Turn(const QString &file)
+namespace {
+
+// Every program's connections to the file meet at its folder. (A writer of
+// another data file in the same folder is waited for too: briefly, as it
+// waits only for its own file's lock.)
+int openFolderOf(const QString &file)
 {
-    // Every program's connections to the file meet at its folder. (A writer
-    // of another data file in the same folder is waited for too: briefly,
-    // as it waits only for its own file's lock.)
     const QString folder = QFileInfo(resolvedPath(file)).absolutePath();
-    folder_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace
+
+Turn::Turn(const QString &file) : folder_(openFolderOf(file)) {}
+
+bool aWriterWaits(const QString &file)
+{
+    const int fd = openFolderOf(file);
+    if (fd < 0)
+        return false;
+    const bool waits = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);  // and with it the lock, if it was taken
+    return waits;
 }
 
 Turn::~Turn()

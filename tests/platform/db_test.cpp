@@ -1,6 +1,7 @@
 // The data file layer: Null vs '', transactions, parameters, errors, waiting
 // for the write lock.
 #include "platform/db/db.h"
+#include "platform/db/waits.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -365,14 +366,7 @@ private:
     std::thread thread_;
 };
 
-// Whether a writer of the file's folder says it waits.
-bool someoneWaits(const QString &file)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    const bool waits = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return waits;
-}
+using kz::db::waits::aWriterWaits;  // whether a writer of the file's folder says it waits
 
 }  // namespace
 
@@ -422,9 +416,9 @@ TEST(DbWaits, AWriterThatGivesWayWritesOnceTheWaitingWriterHasHadTheLock)
         writeRow(d, "desk", std::chrono::milliseconds(50));
     });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!someoneWaits(file) && std::chrono::steady_clock::now() < until)
+    while (!aWriterWaits(file) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_TRUE(someoneWaits(file)) << "the waiting writer says that it waits";
+    EXPECT_TRUE(aWriterWaits(file)) << "the waiting writer says that it waits";
     std::thread web([&] {
         Database w = Database::open(file);
         w.setGivesWay(true);
@@ -442,7 +436,7 @@ TEST(DbWaits, AWriterThatGivesWayWritesOnceTheWaitingWriterHasHadTheLock)
     for (const auto row : rows)
         order << row.at(0).toText();
     EXPECT_EQ(order, (QStringList{"held", "desk", "web", "web", "web"}));
-    EXPECT_FALSE(someoneWaits(file)) << "a wait that is over is no longer said";
+    EXPECT_FALSE(aWriterWaits(file)) << "a wait that is over is no longer said";
 }
 
 TEST(DbWaits, AProgramsWatchKeepsAWriteWaitingPastTheBusyTimeoutAndSeesItEnd)

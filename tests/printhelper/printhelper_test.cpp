@@ -227,6 +227,16 @@ TEST_F(PrintSession, NoServerIsToldBeforeRendering)
     qputenv("PATH", path);
 }
 
+// A renderer's options with the stand-in office, in a work folder of its own.
+static kz::print::Renderer::Options rendererOn(const kz::test::StandInOffice &office)
+{
+    kz::print::Renderer::Options o;
+    o.workFolder = kz::test::freshDir(QStringLiteral("renderer"));
+    o.office = office.office;
+    o.pythons = {office.python};
+    return o;
+}
+
 // A certificate job on a print service that falls silent part-way. A
 // certificate whose document went whole may have printed: it is named as one
 // to look for at the printer, and only those after it are counted as not
@@ -237,11 +247,7 @@ TEST_F(PrintSession, ACertificateThatMayHavePrintedIsNamedAsSuch)
 {
     using kz::test::FakeCups;
     const kz::test::StandInOffice office = kz::test::emptyPageOffice(kz::test::freshDir(QStringLiteral("office")));
-    kz::print::Renderer::Options o;
-    o.workFolder = kz::test::freshDir(QStringLiteral("renderer"));
-    o.office = office.office;
-    o.pythons = {office.python};
-    kz::print::Renderer renderer(o);
+    kz::print::Renderer renderer(rendererOn(office));
     const QString silentAfter = QStringLiteral("打印服务（CUPS）收下打印文档后没有应答。\n");
     const struct {
         const char *what;
@@ -304,11 +310,7 @@ TEST_F(PrintSession, ACertificateJobThatStopsSaysWhatCameOutWhatWaitsAndWhatToPr
 {
     using kz::test::FakeCups;
     const kz::test::StandInOffice office = kz::test::emptyPageOffice(kz::test::freshDir(QStringLiteral("office")));
-    kz::print::Renderer::Options o;
-    o.workFolder = kz::test::freshDir(QStringLiteral("renderer"));
-    o.office = office.office;
-    o.pythons = {office.python};
-    kz::print::Renderer renderer(o);
+    kz::print::Renderer renderer(rendererOn(office));
     const QString outOfPaper =
         QStringLiteral("打印机“KZ_Fake”已暂停（缺纸），未打印。请先恢复这台打印机，再重新打印。\n");
     const struct {

@@ -4,6 +4,7 @@
 // adds on a slow disk, one address that takes every connection it
 // can, and thousands of addresses that each hold a slow request.
 #include "flood.h"
+#include "platform/db/waits.h"
 #include "platform/http/http.h"
 #include "registration/entries.h"
 #include "testenv.h"
@@ -11,8 +12,6 @@
 
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,15 +85,7 @@ private:
     std::thread thread_;
 };
 
-// Whether a writer of the data file says it waits for the lock (db waits.h:
-// it holds the file's folder shared meanwhile).
-bool aWriterWaits(const QString &file)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    const bool waits = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return waits;
-}
+using kz::db::waits::aWriterWaits;  // whether a writer of the data file says it waits for the lock
 
 // The desktop's registration window storing a new athlete of 初一(1) 男.
 kz::registration::Added desktopAdd(kz::db::Database &d, const QString &name)

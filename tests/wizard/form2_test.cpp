@@ -932,6 +932,18 @@ TEST_F(Form2Test, GuardOfTheFinishWritesNothing)
 
 // --- the web server restart -------------------------------------------------------------
 
+// A stand-in server program in the program folder that leaves a mark
+// ("started" beside it) when it starts.
+static bool standInServer()
+{
+    QFile file(Module1::apppath + "/Sorvel");
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("#!/bin/sh\necho started > \"$(dirname \"$0\")/started\"\n");
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 TEST_F(Form2Test, YesRestartsTheWebServer)
 {
     qputenv("TMPDIR", kz::test::freshDir("sockets").toUtf8());
@@ -939,13 +951,7 @@ TEST_F(Form2Test, YesRestartsTheWebServer)
     ASSERT_TRUE(server.listening());
     QList<int> waits;
     kz::ipc::ScopedWait wait([&](int ms) { waits << ms; });
-    // A stand-in server program that leaves a mark when it starts.
-    const QString program = Module1::apppath + "/Sorvel";
-    QFile file(program);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\necho started > \"$(dirname \"$0\")/started\"\n");
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(standInServer());
 
     Form2 f;
     toPage4(f, {"100米"});
@@ -973,12 +979,7 @@ TEST_F(Form2Test, ALogOutWhileTheLastBoxIsUpStartsNoServer)
     FakeWebServer server(kz::ipc::webServerName());
     ASSERT_TRUE(server.listening());
     kz::ipc::ScopedWait wait([](int) {});
-    const QString program = Module1::apppath + "/Sorvel";
-    QFile file(program);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\necho started > \"$(dirname \"$0\")/started\"\n");
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(standInServer());
 
     Form2 f;
     toPage4(f, {"100米"});
