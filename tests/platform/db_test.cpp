@@ -2,6 +2,7 @@
 // for the write lock.
 #include "platform/db/db.h"
 #include "platform/db/waits.h"
+#include "heldwrite.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -326,44 +327,13 @@ void writeRow(Database &d, const char *who, std::chrono::milliseconds held = {})
     t.commit();
 }
 
-// Another program's connection holding the write lock until released.
-class HeldLock {
-public:
+// Another program's connection holding the write lock, a row of its own
+// written, until released.
+struct HeldLock : kz::test::HeldWrite {
     explicit HeldLock(const QString &file)
-        : thread_([this, file] {
-              Database d = Database::open(file);
-              Transaction t(d);
-              d.exec("INSERT INTO DAKZ15(KZ51) VALUES('held')");
-              {
-                  std::unique_lock lock(mutex_);
-                  held_ = true;
-                  changed_.notify_all();
-                  changed_.wait(lock, [this] { return released_; });
-              }
-              t.commit();
-          })
+        : HeldWrite(file, std::chrono::hours(1), [](Database &d) { d.exec("INSERT INTO DAKZ15(KZ51) VALUES('held')"); })
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return held_; });
     }
-    ~HeldLock()
-    {
-        release();
-        thread_.join();
-    }
-    void release()
-    {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool held_ = false;
-    bool released_ = false;
-    std::thread thread_;
 };
 
 using kz::db::waits::aWriterWaits;  // whether a writer of the file's folder says it waits

@@ -4,6 +4,7 @@
 // adds on a slow disk, one address that takes every connection it
 // can, and thousands of addresses that each hold a slow request.
 #include "flood.h"
+#include "heldwrite.h"
 #include "platform/db/waits.h"
 #include "platform/http/http.h"
 #include "registration/entries.h"
@@ -41,49 +42,9 @@ struct Served {
     int port = 0;
 };
 
-// The desktop program holding its write transaction (BEGIN IMMEDIATE) on a
-// connection of its own until released, or at the latest after hold.
-class DesktopWrite {
-public:
-    DesktopWrite(const QString &file, std::chrono::milliseconds hold)
-        : thread_([this, file, hold] {
-              auto d = kz::db::Database::open(file);
-              kz::db::Transaction t(d);
-              std::unique_lock lock(mutex_);
-              held_ = true;
-              changed_.notify_all();
-              changed_.wait_for(lock, hold, [this] { return released_; });
-              held_ = false;
-              t.commit();
-          })
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return held_; });
-    }
-    ~DesktopWrite()
-    {
-        release();
-        thread_.join();
-    }
-    bool held()
-    {
-        std::lock_guard lock(mutex_);
-        return held_;
-    }
-    void release()
-    {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool held_ = false;
-    bool released_ = false;
-    std::thread thread_;
-};
+// The desktop program holding its write transaction on a connection of its
+// own until released, or at the latest after the time given.
+using DesktopWrite = kz::test::HeldWrite;
 
 using kz::db::waits::aWriterWaits;  // whether a writer of the data file says it waits for the lock
 

@@ -1,0 +1,69 @@
+#pragma once
+// Another program's connection holding a write transaction (BEGIN IMMEDIATE)
+// on a thread of its own until released, or at the latest after hold: the
+// writer the tests of waiting for the data file's lock wait for.
+
+#include "platform/db/db.h"
+
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace kz::test {
+
+class HeldWrite {
+public:
+    // write: what it writes in the transaction before holding it.
+    explicit HeldWrite(const QString &file, std::chrono::milliseconds hold = std::chrono::hours(1),
+                       std::function<void(kz::db::Database &)> write = {})
+        : thread_([this, file, hold, write] {
+              auto d = kz::db::Database::open(file);
+              kz::db::Transaction t(d);
+              if (write)
+                  write(d);
+              {
+                  std::unique_lock lock(mutex_);
+                  held_ = true;
+                  changed_.notify_all();
+                  changed_.wait_for(lock, hold, [this] { return released_; });
+                  held_ = false;
+              }
+              t.commit();
+          })
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return held_; });
+    }
+    ~HeldWrite()
+    {
+        release();
+        thread_.join();
+    }
+    HeldWrite(const HeldWrite &) = delete;
+    HeldWrite &operator=(const HeldWrite &) = delete;
+
+    bool held()
+    {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
+}  // namespace kz::test
