@@ -799,14 +799,29 @@ std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
                 return sending(it->second);
         return nullptr;
     };
+    // What the connections being read hold is too much: of those sending,
+    // the one holding the most bytes gives way, of the addresses first in
+    // the order (a flood's large bodies, not a staff room's small forms sent
+    // at once).
+    const auto heaviest = [this]() -> Connection * {
+        Connection *most = nullptr;
+        int looks = 0;
+        for (auto it = bySending.begin(); it != bySending.end() && looks < kIdleLooks; ++it, ++looks)
+            for (Connection *c : it->second->reading)
+                if (c->sending_ && (!most || c->bytes_ > most->bytes_))
+                    most = c;
+        return most;
+    };
     Connection *first = newcomer ? unused(false) : nullptr;
     if (!first && !bySending.empty()) {
         const Rank &rank = bySending.begin()->first;
         if (newcomer && -losses.of(*newcomer) < rank.lost)
             return nullptr;
-        if (std::isfinite(rank.lost) || !newcomer)
+        if (std::isfinite(rank.lost))
             first = sending();
     }
+    if (!first && !newcomer)
+        first = heaviest();
     if (!first && newcomer) {
         first = lossy();
         // A request stalled half-way goes before a connection just made,

@@ -931,6 +931,39 @@ TEST(HttpServer, WhatTheConnectionsBeingReadHoldIsBoundedInAll)
         ::close(fd);
 }
 
+// When what is being read passes its bound, the connection holding the most
+// gives way: a flood's large bodies, not one of a staff room's small forms
+// sent at once from one address, though it sends on the most connections
+// and its forms have stopped.
+TEST(HttpServer, TooManyBytesMakeTheLargestGiveWayNotAStaffRoomSendingOnMany)
+{
+    kz::http::Limits limits;
+    limits.readingBytes = 256 * 1024;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    std::vector<int> staff;
+    for (int i = 0; i < 8; ++i) {
+        staff.push_back(kz::test::connectLoopback(echo.port, "127.2.0.8"));
+        sendAll(staff.back(), "POST /form HTTP/1.1\r\nContent-Length: 400\r\n\r\n" + std::string(200, 'a'));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<int> flood;
+    for (int i = 0; i < 40; ++i) {
+        flood.push_back(kz::test::connectLoopback(echo.port, kz::test::Flood::address(104, i).c_str()));
+        sendAll(flood.back(), "POST /x HTTP/1.1\r\nContent-Length: 16000\r\n\r\n" + std::string(12000, 'b'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(readToEnd(flood[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    for (const int fd : staff) {
+        sendAll(fd, std::string(200, 'a'));
+        EXPECT_NE(readToEnd(fd).find("POST /form"), std::string::npos);
+    }
+    for (int fd : staff)
+        ::close(fd);
+    for (int fd : flood)
+        ::close(fd);
+}
+
 TEST(HttpServer, HoldsAsManyConnectionsAsTheOpenFilesLimitAllows)
 {
     rlimit files{};
