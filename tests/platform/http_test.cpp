@@ -658,7 +658,11 @@ TEST(HttpServer, AConnectionJustMadeOutlastsARequestStalledHalfWay)
               std::string::npos);
     sendAll(justMade, "GET /late HTTP/1.1\r\n\r\n");
     EXPECT_NE(readToEnd(justMade).find("GET /late 127.0.3.23"), std::string::npos);
-    EXPECT_EQ(readToEnd(stalled[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    // One of the stalled gave way (which one depends on when the server read
+    // each); the other is let go unanswered once its head is overdue.
+    std::vector<std::string> told{readToEnd(stalled[0]), readToEnd(stalled[1])};
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<std::string>{"", "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n"}));
     echo.server.stop();
     for (int fd : {stalled[0], stalled[1], justMade})
         ::close(fd);
