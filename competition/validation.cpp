@@ -37,15 +37,6 @@ bool allDigits(const QString &part)
     return true;
 }
 
-// Compared by value whatever the length: "0005" is 5, "40000" is above 59.
-bool above(const QString &digits, qint64 limit)
-{
-    QString t = digits;
-    while (t.size() > 1 && t.front() == QLatin1Char('0'))
-        t.remove(0, 1);
-    return t.size() > 6 || t.toInt() > limit;
-}
-
 struct Forms {
     QString f1, f2;
     void twoDigit(const QString &part)
@@ -87,7 +78,7 @@ QString validResultForm(const QString &text, const QString &unit)
     // reader defines it (the seconds of 分 at 59, the millimetres at 9).
     const std::vector<qint64> limits = kz::resultvalue::partLimits(unit);
     for (std::size_t k = 1; k < std::size_t(parts.size()) && k <= limits.size(); ++k)
-        if (above(parts[qsizetype(k)], limits[k - 1]))
+        if (kz::resultvalue::partAbove(parts[qsizetype(k)], limits[k - 1]))
             parts[qsizetype(k)] = QString::number(limits[k - 1]);
     Forms f;
     const int n = int(parts.size());

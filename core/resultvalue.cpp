@@ -82,8 +82,8 @@ const Places &placesOf(const QString &unit)
     return byUnit(unit, metre, centimetre, second, minute, hour, kilogram, none);
 }
 
-// Whether the digits a part starts with count more than limit; a part of
-// many digits is compared by its value, not read into a number.
+}  // namespace
+
 bool partAbove(const QString &part, qint64 limit)
 {
     qsizetype i = 0;
@@ -97,8 +97,6 @@ bool partAbove(const QString &part, qint64 limit)
     }
     return false;
 }
-
-}  // namespace
 
 std::vector<qint64> partLimits(const QString &unit)
 {

@@ -71,6 +71,9 @@ QString partProblem(const QString &number, const QString &unit);
 // 9 for the millimetres of 厘米); empty for units that take the first part
 // alone. The one definition of the places' ranges partProblem() holds.
 std::vector<qint64> partLimits(const QString &unit);
+// Whether the digits a part starts with count more than limit, compared by
+// value whatever their number ("0005" is 5, "40000" is above 59).
+bool partAbove(const QString &part, qint64 limit);
 
 // How a value is written in unit and in another word of its scale, as the
 // refusals of a value in unit show it: "“75.12秒”或“1.15.12分”" for 秒;

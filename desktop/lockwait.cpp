@@ -1,6 +1,7 @@
 #include "desktop/lockwait.h"
 
 #include "platform/db/db.h"
+#include "platform/db/waits.h"
 #include "platform/ui/ui.h"
 
 #include <QCoreApplication>
@@ -18,8 +19,6 @@ bool onWindowThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-constexpr std::chrono::seconds unwatchedWait{5};
-
 }  // namespace
 
 void watchLockWaits()
@@ -30,7 +29,7 @@ void watchLockWaits()
     set = true;
     kz::db::setLockWaitWatch({[](std::chrono::milliseconds waited) {
                                   if (!onWindowThread())
-                                      return waited < unwatchedWait;
+                                      return waited < kz::db::waits::busyTimeout;
                                   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(waited);
                                   kz::ui::showNotice(QString::fromUtf16(waitNotice),
                                                      QStringLiteral("已等待%1秒").arg(seconds.count()));

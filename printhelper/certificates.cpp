@@ -295,15 +295,14 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
         return QStringLiteral("无法复制奖状模板，未打印。");
     QStringList problems;
     std::size_t r = 0;
-    int printed = 0;
-    // The certificates sent, with their CUPS jobs.
+    // The certificates sent to CUPS, with their jobs.
     std::vector<std::pair<std::size_t, int>> sent;
     // The job ends at certificate r: the cause, then what was printed. With
     // `unsure`, certificate r went to the print service whole; with
     // `queue`, some of those sent wait in a stopped printer's queue.
     const auto stop = [&](const QString &cause, bool unsure = false, const InQueue &queue = {}) {
         problems << cause;
-        if (const QString where = stoppedAt(job, r, printed, unsure, queue); !where.isEmpty())
+        if (const QString where = stoppedAt(job, r, int(sent.size()), unsure, queue); !where.isEmpty())
             problems << where;
         return problems.join(QLatin1Char('\n'));
     };
@@ -331,7 +330,7 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
                 return stop(cancelledMessage());
             int jobId = 0;
             // From the moment its document goes, this certificate may print.
-            const auto handing = [&] { run.report(stoppedAt(job, r, printed, true)); };
+            const auto handing = [&] { run.report(stoppedAt(job, r, int(sent.size()), true)); };
             if (const auto failed =
                     kz::print::printPdf(pdf, job.printer, 1, QStringLiteral("奖状%1").arg(r + 1), jobId, handing)) {
                 if (failed.handed && job.records.size() > 1)
@@ -342,9 +341,8 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
                     return stop(failed.message, false, askQueue(sent));
                 return stop(failed.message);
             }
-            ++printed;
             sent.emplace_back(r, jobId);
-            run.report(stoppedAt(job, r + 1, printed));
+            run.report(stoppedAt(job, r + 1, int(sent.size())));
             run.note(QStringLiteral("Velpa: certificate %1, CUPS job %2").arg(r + 1).arg(jobId));
             // Done with: a long job keeps only what it still needs.
             QFile::remove(docx);

@@ -139,8 +139,6 @@ private:
     std::map<quint64, std::shared_ptr<std::atomic<bool>>> open_;  // jobs taken and not finished
     std::set<quint64> holds_;  // warm holders connected
     std::atomic<bool> held_{false};  // holds_ not empty, for the worker
-    // The server is on its way out: no one waits for a LibreOffice start.
-    std::atomic<bool> ending_{false};
 
     // A LibreOffice start under way (a bound above 0), and since when: the
     // holders are told, so the window that keeps them can say why a job waits.
@@ -187,7 +185,7 @@ int Server::exec()
     // A warm start under way is for no one now (ended for idleness, no job
     // and no holder): given up, lest a start that hangs hold the end for
     // its whole bound.
-    ending_ = true;
+    renderer_->abandon();
     receiver_.reset();
     {
         const std::lock_guard<std::mutex> hold(mutex_);
@@ -319,7 +317,7 @@ void Server::startWarm()
     // hung have waited its whole bound already: they are told so rather
     // than held as long again by another start.
     bool hung = false;
-    const kz::print::Failure f = renderer_->start(&hung, [this] { return !ending_.load(); });
+    const kz::print::Failure f = renderer_->start(&hung);
     if (hung) {
         const std::lock_guard<std::mutex> hold(mutex_);
         for (Job &waiting : queue_)

@@ -540,7 +540,7 @@ Result Database::query(const QString &sql, const Params &params) const
             fail(prepared, QString());
     }
     if (turn_)
-        turn_->writes = turn_->beginsWrite || !sqlite3_stmt_readonly(s.st);
+        turn_->writes = !sqlite3_stmt_readonly(s.st);  // BEGIN IMMEDIATE included
     if (sqlite3_bind_parameter_count(s.st) != static_cast<int>(params.size()))
         throw Error(Error::Kind::Logic, 0,
                     QStringLiteral("参数个数不符：%1").arg(sql));
@@ -956,16 +956,9 @@ Transaction::Transaction(Database &db) : db_(db), level_(db.depth_)
 {
     if (level_ > 0) {
         db_.exec(QStringLiteral("SAVEPOINT kz_sp%1").arg(level_));
-    } else if (!db_.turn_) {
-        db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
     } else {
-        db_.turn_->giveWay();
-        // A statement that only begins a transaction, but one that writes.
-        db_.turn_->beginsWrite = true;
-        struct Begun {
-            waits::Turn &turn;
-            ~Begun() { turn.beginsWrite = false; }
-        } begun{*db_.turn_};
+        if (db_.turn_)
+            db_.turn_->giveWay();
         db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
     }
     ++db_.depth_;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -57,6 +58,19 @@ int openFolderOf(const QString &file)
     return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// Whether a writer waits (holds the folder shared): told by taking the
+// folder exclusively for a moment. Nothing when it cannot be told.
+std::optional<bool> writerWaitsOn(int folder)
+{
+    if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(folder, LOCK_UN);
+        return false;
+    }
+    if (errno == EWOULDBLOCK || errno == EINTR)
+        return true;
+    return std::nullopt;
+}
+
 }  // namespace
 
 Turn::Turn(const QString &file) : folder_(openFolderOf(file)) {}
@@ -66,8 +80,8 @@ bool aWriterWaits(const QString &file)
     const int fd = openFolderOf(file);
     if (fd < 0)
         return false;
-    const bool waits = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);  // and with it the lock, if it was taken
+    const bool waits = writerWaitsOn(fd).value_or(false);
+    ::close(fd);
     return waits;
 }
 
@@ -140,15 +154,11 @@ void Turn::giveWay()
     if (!givesWay || folder_ < 0 || announced_)
         return;
     const auto until = Clock::now() + busyTimeout;
-    // Taken for a moment only while no writer holds it shared.
-    while (::flock(folder_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return;
+    while (writerWaitsOn(folder_).value_or(false)) {
         if (Clock::now() >= until)
             return;
         std::this_thread::sleep_for(tryEvery);
     }
-    ::flock(folder_, LOCK_UN);
 }
 
 }  // namespace waits

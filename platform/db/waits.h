@@ -52,7 +52,6 @@ public:
     // included): only a writer says that it waits, and only a write's wait
     // is the watch's; a read waits as unwatched.
     bool writes = false;
-    bool beginsWrite = false;
 
 private:
     int busy(int tries);

@@ -37,9 +37,11 @@ public:
     bool listen(const QString &path);
     // Stops taking new senders (the socket file goes); taken jobs stay.
     void close();
-    // Tells the job's sender what to say of the job should this receiver go
-    // away before finishing it; returns once the words are on their way
-    // (they reach the sender even if this process ends right after).
+    // Tells the job's sender words it hears as the job goes on (what to say
+    // of the job should this receiver go away before finishing it, or to a
+    // warm holder how a LibreOffice start stands); returns once the words
+    // are on their way (they reach the sender even if this process ends
+    // right after).
     void progress(quint64 id, const QString &standing);
     // Tells the job's sender how it ended and lets it go.
     void finish(quint64 id, int code, const QString &message, const QString &log);

@@ -340,7 +340,7 @@ Failure Renderer::findTools()
     return {};
 }
 
-Failure Renderer::startKept(bool *hung, const std::function<bool()> &needed)
+Failure Renderer::startKept(bool *hung)
 {
     if (hung)
         *hung = false;
@@ -384,7 +384,7 @@ Failure Renderer::startKept(bool *hung, const std::function<bool()> &needed)
     const QDeadlineTimer deadline(boundMs);
     int restarts = 0;
     for (;;) {
-        if (abandoned_ || (needed && !needed())) {
+        if (abandoned_) {
             killAll();
             return cannotStart();
         }
@@ -427,7 +427,7 @@ Failure Renderer::startKept(bool *hung, const std::function<bool()> &needed)
     }
 }
 
-Failure Renderer::start(bool *hung, const std::function<bool()> &needed)
+Failure Renderer::start(bool *hung)
 {
     if (hung)
         *hung = false;
@@ -437,7 +437,7 @@ Failure Renderer::start(bool *hung, const std::function<bool()> &needed)
         return f;
     if (oneShot_ || running())
         return {};
-    return startKept(hung, needed);
+    return startKept(hung);
 }
 
 void Renderer::failNextStart(const Failure &failure) { nextStartFailure_ = failure; }

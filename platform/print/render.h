@@ -72,10 +72,8 @@ public:
 
     // Starts LibreOffice now when none of ours runs, so that the next
     // document does not wait for its start. hung, when given, is set when it
-    // did not answer within its bound. needed, when given, is asked as the
-    // start goes on: once it says no, the start is given up at once (its
-    // processes ended), as no one waits for it any more.
-    Failure start(bool *hung = nullptr, const std::function<bool()> &needed = {});
+    // did not answer within its bound.
+    Failure start(bool *hung = nullptr);
 
     // The next time a render would start LibreOffice it fails with this
     // instead, once (empty: starts as usual): for a document that has already
@@ -103,9 +101,8 @@ private:
     // Finds LibreOffice (the failure when there is none) and, once, a python3
     // with UNO for the bridge (none: oneShot_).
     Failure findTools();
-    // hung, when given, is set when LibreOffice did not answer within its
-    // bound; needed as start() takes it.
-    Failure startKept(bool *hung = nullptr, const std::function<bool()> &needed = {});
+    // hung, when given, is set when LibreOffice did not answer within its bound.
+    Failure startKept(bool *hung = nullptr);
     // Whether a LibreOffice of ours is running (and answering, as far as known).
     bool running() const;
     Failure renderOneShot(const QString &docx, const QString &pdf);

@@ -132,11 +132,18 @@ void endPresses()
 // it counts as unanswered, as one on screen is closed.
 int closesBegun = 0;
 
-Reply scripted(Shown::Kind kind, const QString &text, const QString &title = QString())
+// The script's reply to what is shown, and whether it went unanswered.
+std::pair<Reply, bool> takeScripted(const Shown &shown)
 {
     const int closesBefore = closesBegun;
-    Reply r = current->take(Shown{kind, text, title});
-    if (closesBegun != closesBefore) {
+    Reply r = current->take(shown);
+    return {std::move(r), closesBegun != closesBefore};
+}
+
+Reply scripted(Shown::Kind kind, const QString &text, const QString &title = QString())
+{
+    auto [r, unanswered] = takeScripted(Shown{kind, text, title});
+    if (unanswered) {
         r.text.reset();
         r.paths.clear();
     }
@@ -551,9 +558,8 @@ Answer msgbox(const QString &text, Buttons buttons, const QString &title, Icon i
             noteQuiet(shown);
             return quietAnswer(buttons, defaultButton);
         }
-        const int closesBefore = closesBegun;
-        const Answer answer = current->take(shown).answer;
-        return closesBegun != closesBefore ? closeBoxAnswer(buttons) : answer;
+        const auto [r, unanswered] = takeScripted(shown);
+        return unanswered ? closeBoxAnswer(buttons) : r.answer;
     }
 
     QWidget *parent = owner();

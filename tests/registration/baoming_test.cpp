@@ -11,6 +11,7 @@
 #include "desktop/lockwait.h"
 #include "desktop/meet.h"
 #include "fakewebserver.h"
+#include "heldwrite.h"
 #include "logout.h"
 #include "meetfixture.h"
 #include "platform/ipc/webserver.h"
@@ -32,10 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -837,27 +836,11 @@ TEST_F(Registration, AnAddThatWaitsForAnotherProgramSaysSoAndIsStoredOnceItMay)
     select(*w, "初一(1)班", 1);
     // Another program (the web server) holds the data file's write lock for
     // longer than the 5 s a write used to wait before it was refused.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool held = false;
-    std::thread other([&, file = db().path()] {
-        auto d = kz::db::Database::open(file);
-        kz::db::Transaction t(d);
-        std::unique_lock lock(mutex);
-        held = true;
-        changed.notify_all();
-        lock.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(6500));
-        t.commit();
-    });
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return held; });
-    }
+    auto other = std::make_unique<kz::test::HeldWrite>(db().path(), std::chrono::milliseconds(6500));
     Script s;
     s << kz::ui::input("等待中");
     EXPECT_NO_THROW(w->Command1_Click(0));
-    other.join();
+    other.reset();
     // No refusal: a notice while it waited, then the athlete stored and listed.
     EXPECT_TRUE(s.messages().isEmpty()) << s.messages().join('\n').toStdString();
     EXPECT_TRUE(s.saw(QString::fromUtf16(kz::desktop::waitNotice)));

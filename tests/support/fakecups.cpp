@@ -233,7 +233,8 @@ std::string FakeCups::answer(const std::string &request)
     }
     if (operation == sendDocument) {
         ++documents_;
-        const int id = jobOf(request) > 0 ? jobOf(request) : jobs_.load();
+        const int asked = jobOf(request);
+        const int id = asked > 0 ? asked : jobs_.load();
         Job job;
         {
             const std::lock_guard<std::mutex> hold(jobsMutex_);

@@ -82,9 +82,8 @@ QString dataFileText(const QString &path)
 {
     const kz::db::Database file = kz::db::Database::openReadOnly(path);
     QStringList lines;
-    const auto tables = file.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-    for (const auto &table : tables) {
-        const QString name = table.at(0).toText();
+    for (const kz::db::Table &table : file.schema()) {
+        const QString &name = table.name;
         lines << "[" + name + "]";
         const auto rows = file.query("SELECT * FROM \"" + name + "\" ORDER BY rowid");
         for (const auto &row : rows) {

@@ -11,7 +11,6 @@
 #include "testenv.h"
 #include "webcalls.h"
 
-#include <QFileInfo>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,7 +19,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <thread>
 
 using namespace kz::test::web;
