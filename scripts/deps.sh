@@ -4,7 +4,7 @@
 # at most once. Works as root or as a user with sudo; never asks questions.
 set -euo pipefail
 
-want=(g++ cmake ninja-build pkg-config
+want=(g++ cmake ninja-build pkg-config lld
       qt6-base-dev qt6-translations-l10n libqt6svg6 libsqlite3-dev libzip-dev zlib1g-dev libpugixml-dev libcups2-dev
       libqpdf-dev
       libgtest-dev libbenchmark-dev

@@ -5,4 +5,15 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/deps.sh" --test
 "$top/scripts/build.sh"
 cd "$top/build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
+# One core each for the tests that compute, as many as this machine gives
+# the command; those that mostly wait (labelled "waits") run beside them, a
+# few at a time (kz_test_load in CMakeLists.txt).
+cores=$(nproc)
+{
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": ['
+  for ((i = 0; i < cores; i++)); do
+    printf '%s{"id": "%d", "slots": 1}' "$( ((i)) && echo ', ')" "$i"
+  done
+  printf ']}]}\n'
+} > cores.json
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$((cores + 6))" --resource-spec-file cores.json

@@ -1,0 +1,21 @@
+#!/usr/bin/env python3
+"""Every test says what it takes of the machine (kz_test_load): a core while
+it computes, or none because it mostly waits. One that says neither would
+run beside every other test in the test command, unbounded.
+    check_load.py BUILD_DIR"""
+import json
+import subprocess
+import sys
+
+listed = subprocess.run(["ctest", "--show-only=json-v1"], cwd=sys.argv[1], check=True,
+                        capture_output=True, text=True).stdout
+undeclared = []
+for test in json.loads(listed)["tests"]:
+    props = {p["name"]: p["value"] for p in test.get("properties", [])}
+    waits = "waits" in props.get("LABELS", [])
+    cores = "RESOURCE_GROUPS" in props
+    if waits == cores:
+        undeclared.append(test["name"])
+for name in undeclared:
+    print(f"{name}: declares neither a core nor that it waits (kz_test_load)")
+sys.exit(1 if undeclared else 0)
