@@ -43,6 +43,10 @@ std::vector<int> readList(const QString &path)
     return ids;
 }
 
+// The fresh copy a new list is written to before it is renamed over the old.
+QString freshCopy(const QString &path) { return path + QStringLiteral(".new"); }
+const QLatin1String lockSuffix(".lock");
+
 // Writes the list whole or not at all: a fresh file beside it, renamed over
 // it (one a process killed meanwhile left is written over by the next). An
 // empty list removes the file.
@@ -55,7 +59,7 @@ void writeList(const QString &path, const std::vector<int> &ids)
     QByteArray text;
     for (const int id : ids)
         text += QByteArray::number(id) + '\n';
-    const QString fresh = path + QStringLiteral(".new");
+    const QString fresh = freshCopy(path);
     QFile file(fresh);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
         file.close();
@@ -72,7 +76,7 @@ void writeList(const QString &path, const std::vector<int> &ids)
 // holder's lock is taken over.
 class ListLock {
 public:
-    explicit ListLock(const QString &path) : lock_(path + QStringLiteral(".lock")) { held_ = lock_.tryLock(5000); }
+    explicit ListLock(const QString &path) : lock_(path + lockSuffix) { held_ = lock_.tryLock(5000); }
     bool held() const { return held_; }
 
 private:
@@ -109,10 +113,14 @@ void keepInDoubt(int jobId)
 std::vector<int> jobsInDoubt()
 {
     const QString path = listPath();
-    if (!QFile::exists(path))
+    // What a helper killed while it wrote the list left is cleared, too.
+    if (!QFile::exists(path) && !QFile::exists(freshCopy(path)) && !QFile::exists(path + lockSuffix))
         return {};
     const ListLock lock(path);
-    return lock.held() ? readList(path) : std::vector<int>{};
+    if (!lock.held())
+        return {};
+    QFile::remove(freshCopy(path));  // none is being written: the lock is ours
+    return readList(path);
 }
 
 void lookAtJobsInDoubt()

@@ -24,6 +24,8 @@ Failure noSuchPrinter(const QString &printer)
 Failure serviceFailure(const QString &cause) { return {cause + QStringLiteral("，未打印。"), cause}; }
 Failure cannotConnect() { return serviceFailure(QStringLiteral("无法连接打印服务（CUPS）")); }
 Failure noAnswer() { return serviceFailure(QStringLiteral("打印服务（CUPS）没有应答")); }
+// CUPS fell silent before the document of a created job reached it whole.
+Failure noAnswerForDocument() { return serviceFailure(QStringLiteral("打印服务（CUPS）没有应答，打印文档没有送全")); }
 
 // How long a connection may take, and how long the server may keep a request
 // waiting: a local or school-network CUPS answers in far less. Left to
@@ -557,8 +559,7 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
         const auto notSent = [&](const Failure &f, bool silent) {
             if (cancelJob(server, jobId))
                 return silent ? noAnswer() : f;
-            return leftWithoutDocument(silent ? serviceFailure(QStringLiteral("打印服务（CUPS）没有应答，打印文档没有送全"))
-                                              : f);
+            return leftWithoutDocument(silent ? noAnswerForDocument() : f);
         };
         if (handing)
             handing();
@@ -603,9 +604,7 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
             // Sent is not received: a job CUPS holds without its document is
             // taken back, and surely not printed.
             const bool silentAfter = server.timedOut();
-            const Failure notWhole =
-                silentAfter ? serviceFailure(QStringLiteral("打印服务（CUPS）没有应答，打印文档没有送全"))
-                            : refused(HTTP_STATUS_ERROR, true);
+            const Failure notWhole = silentAfter ? noAnswerForDocument() : refused(HTTP_STATUS_ERROR, true);
             const Look look = takeBackWithoutDocument(server, jobId);
             if (look == Look::TakenBack)
                 return silentAfter ? noAnswer() : notWhole;

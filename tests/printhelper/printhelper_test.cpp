@@ -36,10 +36,10 @@ namespace {
 
 kz::ui::Reply ok() { return kz::ui::reply(kz::ui::Answer::Ok); }
 
-JobTree checkInJob(const QString &layout, const QString &titleField)
+JobTree checkInJob(const QString &layout, const QString &titleField, const QString &printer = QStringLiteral("甲"))
 {
     kz::printwire::JobWriter job(kz::printwire::checkInKind);
-    const QStringList fields{layout, "8", titleField, "2", "初中组 男子 跳远 决赛", "米", "2", "甲",
+    const QStringList fields{layout, "8", titleField, "2", "初中组 男子 跳远 决赛", "米", "2", printer,
                              "实验中学 秋季运动会", "21", "22", "23", "24", "298", "211", "99"};
     for (const QString &f : fields)
         job.field(f);
@@ -311,8 +311,8 @@ TEST_F(PrintSession, ACertificateThatMayHavePrintedIsNamedAsSuch)
 // and answering only after the job has ended. Silent before it read the
 // second's document, the words say that certificate did not print and its
 // job will be taken back; the job is kept in doubt, and the next job, before
-// anything else, takes it back. Silent once the document came whole, it may
-// have printed: the next job lets it go, never cancelled.
+// anything else, takes it back, then prints. Silent once the document came
+// whole, it may have printed: the next job lets it go, never cancelled.
 TEST_F(PrintSession, ACertificateLeftWithoutItsDocumentIsTakenBackByTheNextJob)
 {
     using kz::test::FakeCups;
@@ -352,9 +352,11 @@ TEST_F(PrintSession, ACertificateLeftWithoutItsDocumentIsTakenBackByTheNextJob)
         EXPECT_EQ(cups.jobState(2), c.stall == FakeCups::Stall::AfterDocument ? 3 : 4);
         EXPECT_EQ(cups.cancelled(), 0);
         cups.answerAgain();
-        // The next job, on a printer CUPS does not list: refused, after the look.
+        // The next job looks first, and prints.
         run.folder = kz::test::freshDir(QStringLiteral("next"));
-        EXPECT_EQ(print(checkInJob("1", "2"), run), QStringLiteral("本电脑没有名为“甲”的打印机，未打印。"));
+        const int documents = cups.documents();
+        EXPECT_EQ(print(checkInJob("1", "2", QString::fromLatin1(FakeCups::printerName)), run), QString());
+        EXPECT_EQ(cups.documents(), documents + 1);
         EXPECT_EQ(cups.jobState(2), c.stateAfter);
         EXPECT_EQ(cups.cancelled(), c.stateAfter == 7 ? 1 : 0);
         EXPECT_EQ(jobsInDoubt(), std::vector<int>{});
@@ -435,7 +437,8 @@ TEST_F(PrintSession, ACertificateJobThatStopsSaysWhatCameOutWhatWaitsAndWhatToPr
 // runtime folder: at most 32 jobs, the oldest let go first, each once; what
 // is in the file but no job id is passed over, and a file grown past what a
 // full list takes is read no further. A fresh copy a killed helper left
-// half-written is written over; the file goes with the last job.
+// half-written is written over, or cleared at the next look; the file goes
+// with the last job.
 TEST_F(PrintSession, TheJobsInDoubtAreFewAndKeptInAFileOfTheirOwn)
 {
     const kz::test::FakeCups cups(kz::test::FakeCups::Behaviour::Prints);  // knows none of them
@@ -477,6 +480,14 @@ TEST_F(PrintSession, TheJobsInDoubtAreFewAndKeptInAFileOfTheirOwn)
     EXPECT_EQ(jobsInDoubt(), std::vector<int>{});
     EXPECT_EQ(files(), QStringList{});
     EXPECT_EQ(cups.cancelled(), 0);
+    // A fresh copy left alone, the list gone: cleared at the next look.
+    {
+        QFile f(list + QStringLiteral(".new"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("5\n");
+    }
+    EXPECT_EQ(jobsInDoubt(), std::vector<int>{});
+    EXPECT_EQ(files(), QStringList{});
 }
 
 TEST(VelpaProgram, WithoutAJobItEndsAtOnce)
