@@ -64,8 +64,8 @@ public:
     // Before use: where a printing one falls silent (nth counts from 1), and
     // for SilentAfterJob for how long.
     void stallAt(Stall where, int nth, int silenceMs = 0);
-    // Jobs created and documents received whole so far (also the one it
-    // fell silent on).
+    // Jobs created (addJob's too) and documents received whole so far (also
+    // the one it fell silent on).
     int jobsCreated() const { return jobs_; }
     int documents() const { return documents_; }
     // Whether it has fallen silent.
