@@ -1,6 +1,7 @@
 #include "printhelper/certificates.h"
 
 #include "platform/print/print.h"
+#include "printhelper/jobsindoubt.h"
 #include "printhelper/session.h"
 
 #include <QDir>
@@ -332,7 +333,7 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
             // From the moment its document goes, this certificate may print.
             const auto handing = [&] { run.report(stoppedAt(job, r, int(sent.size()), true)); };
             if (const auto failed =
-                    kz::print::printPdf(pdf, job.printer, 1, QStringLiteral("奖状%1").arg(r + 1), jobId, handing)) {
+                    sendPdf(pdf, job.printer, 1, QStringLiteral("奖状%1").arg(r + 1), jobId, handing)) {
                 if (failed.handed && job.records.size() > 1)
                     return stop(failed.cause + QStringLiteral("。"), true);
                 // Stopped: what it took before waits in its queue unless it

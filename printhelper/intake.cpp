@@ -2,6 +2,7 @@
 
 #include "printhelper/certificates.h"
 #include "printhelper/checkinsheets.h"
+#include "printhelper/jobsindoubt.h"
 #include "printhelper/scoresheets.h"
 #include "printhelper/server.h"
 #include "printhelper/session.h"
@@ -40,6 +41,8 @@ bool known(const JobTree &job)
 
 QString print(const JobTree &job, const PrintRun &run)
 {
+    // Jobs an earlier one left in doubt, before this one asks CUPS anything.
+    lookAtJobsInDoubt();
     const QString kind = headerField(job, 0).left(kz::printwire::kindLength);
     if (kind == kz::printwire::checkInKind)
         return printjianlubiao(job, run);

@@ -19,8 +19,9 @@ using kz::printwire::JobTree;
 
 struct PrintRun;
 
-// Prints the job with the run's renderer and folder; shows nothing. Empty
-// when printed, else the user's words for what failed.
+// Prints the job with the run's renderer and folder, after a look at the
+// jobs left in doubt (jobsindoubt.h); shows nothing. Empty when printed,
+// else the user's words for what failed.
 QString print(const JobTree &job, const PrintRun &run);
 
 // Prints the job in this process (a LibreOffice of its own); nothing when

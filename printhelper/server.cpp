@@ -5,6 +5,7 @@
 #include "platform/ipc/signals.h"
 #include "platform/print/render.h"
 #include "printhelper/intake.h"
+#include "printhelper/jobsindoubt.h"
 #include "printhelper/session.h"
 #include "printhelper/workfolder.h"
 #include "printwire/envelope.h"
@@ -40,6 +41,9 @@ namespace {
 // How long a Velpa with a job tries to reach a server before it prints the
 // job itself.
 constexpr int reachServerMs = 30000;
+
+// How often the server looks at the jobs left in doubt while any is.
+constexpr int lookAtDoubtsMs = 10000;
 
 // What a warm holder hands over in place of a job (a job starts with its
 // kind token). The server takes it and never finishes it: the holder's
@@ -264,11 +268,28 @@ void Server::idleWhenFree()
 
 void Server::work()
 {
+    // Jobs a helper before this one left in doubt (it may have been killed).
+    lookAtJobsInDoubt();
     for (quint64 count = 1;; ++count) {
         Job job;
         {
+            const auto ready = [this] { return quit_ || !queue_.empty(); };
             std::unique_lock<std::mutex> hold(mutex_);
-            wake_.wait(hold, [this] { return quit_ || !queue_.empty(); });
+            // While jobs are in doubt they are looked at now and then, so
+            // that one CUPS holds without its document is taken back soon
+            // after CUPS answers again.
+            while (!ready()) {
+                hold.unlock();
+                const bool doubts = !jobsInDoubt().empty();
+                hold.lock();
+                if (!doubts) {
+                    wake_.wait(hold, ready);
+                } else if (!wake_.wait_for(hold, std::chrono::milliseconds(lookAtDoubtsMs), ready)) {
+                    hold.unlock();
+                    lookAtJobsInDoubt();
+                    hold.lock();
+                }
+            }
             if (quit_)
                 break;
             job = queue_.front();

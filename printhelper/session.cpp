@@ -1,6 +1,7 @@
 #include "printhelper/session.h"
 
 #include "platform/print/print.h"
+#include "printhelper/jobsindoubt.h"
 #include "printhelper/workfolder.h"
 
 #include <QDir>
@@ -111,7 +112,7 @@ QString printDocument(kz::word::Document &doc, const SessionSettings &s, const Q
     if (run.isCancelled())
         return cancelledMessage();
     int jobId = 0;
-    if (const auto failed = kz::print::printPdf(pdf, s.printer, s.copies, title, jobId))
+    if (const auto failed = sendPdf(pdf, s.printer, s.copies, title, jobId))
         return failed.message;
     run.note(QStringLiteral("Velpa: render %1 ms, print %2 ms, CUPS job %3").arg(renderMs).arg(timer.elapsed()).arg(jobId));
     return QString();

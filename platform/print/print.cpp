@@ -24,6 +24,8 @@ Failure noSuchPrinter(const QString &printer)
 Failure serviceFailure(const QString &cause) { return {cause + QStringLiteral("，未打印。"), cause}; }
 Failure cannotConnect() { return serviceFailure(QStringLiteral("无法连接打印服务（CUPS）")); }
 Failure noAnswer() { return serviceFailure(QStringLiteral("打印服务（CUPS）没有应答")); }
+// CUPS fell silent before the document of a created job reached it whole.
+Failure noAnswerForDocument() { return serviceFailure(QStringLiteral("打印服务（CUPS）没有应答，打印文档没有送全")); }
 
 // How long a connection may take, and how long the server may keep a request
 // waiting: a local or school-network CUPS answers in far less. Left to
@@ -224,33 +226,45 @@ Failure stopped(Server &server, const cups_dest_t &dest)
     return f;
 }
 
+// The job's URI as CUPS knows it, whatever its printer.
+QByteArray jobUri(int jobId) { return "ipp://localhost/jobs/" + QByteArray::number(jobId); }
+
+// A request about one job, on behalf of this user.
+ipp_t *jobRequest(ipp_op_t operation, int jobId)
+{
+    ipp_t *request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri(jobId).constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
+// Asks CUPS on this connection to cancel the job; whether it did.
+bool cancelOn(Server &server, int jobId)
+{
+    ipp_t *answer = cupsDoRequest(server.http(), jobRequest(IPP_OP_CANCEL_JOB, jobId), "/jobs/");
+    const bool done = answer && !server.timedOut() && ippGetStatusCode(answer) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    ippDelete(answer);
+    return done;
+}
+
 // Takes back a job whose document did not reach CUPS whole, so that it does
 // not wait in the queue without one; on a connection of its own when the one
 // that created it no longer serves. Whether CUPS has taken it back.
-bool cancelJob(Server &server, const char *printer, int jobId)
+bool cancelJob(Server &server, int jobId)
 {
     if (server.http() && !server.timedOut() && httpGetStatus(server.http()) != HTTP_STATUS_ERROR &&
-        cupsCancelJob2(server.http(), printer, jobId, 0) == IPP_STATUS_OK)
+        cancelOn(server, jobId))
         return true;
     server.close();
     Server again;
-    return !again.failure() && cupsCancelJob2(again.http(), printer, jobId, 0) == IPP_STATUS_OK && !again.timedOut();
+    return !again.failure() && cancelOn(again, jobId);
 }
-
-// How long a job whose document drew no answer is looked for again: CUPS
-// silent for a while (15 to 25 s have been seen between a job and its
-// document) is waited for, so that a job it holds without its document is
-// cancelled, not left waiting in the queue, and known not to have printed.
-constexpr int lookAgainMs = 30000;
 
 // The job's state and its number of documents as CUPS gives them (the
 // answer's to delete; null when the server did not answer).
 ipp_t *askJob(Server &server, int jobId)
 {
-    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t *request = jobRequest(IPP_OP_GET_JOB_ATTRIBUTES, jobId);
     static const char *const wanted[] = {"job-state", "number-of-documents"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
     ipp_t *answer = cupsDoRequest(server.http(), request, "/");
@@ -261,33 +275,83 @@ ipp_t *askJob(Server &server, int jobId)
     return answer;
 }
 
+// What became of a job whose document CUPS may not hold, once asked.
+enum class Look {
+    NoAnswer,      // CUPS did not answer
+    LetGo,         // it has a document, has begun, or CUPS no longer knows it
+    TakenBack,     // it waited without a document and is cancelled
+    NotTakenBack,  // it waits without a document and CUPS did not cancel it
+};
+
+// Asks CUPS on this connection about a job this program created: one still
+// waiting (not begun) with no document is taken back, and only such a one.
+Look lookAtJob(Server &server, int jobId)
+{
+    ipp_t *answer = askJob(server, jobId);
+    if (!answer)
+        return Look::NoAnswer;
+    ipp_attribute_t *state = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
+    ipp_attribute_t *documents = ippFindAttribute(answer, "number-of-documents", IPP_TAG_INTEGER);
+    const bool waiting = state && ippGetInteger(state, 0) < IPP_JSTATE_PROCESSING;
+    const bool empty = documents && ippGetInteger(documents, 0) == 0;
+    ippDelete(answer);
+    if (!waiting || !empty)
+        return Look::LetGo;
+    return cancelOn(server, jobId) ? Look::TakenBack : Look::NotTakenBack;
+}
+
 // The document of a job sent whole drew no answer: asks CUPS afresh whether
-// the job has it, again and again while CUPS does not answer, for
-// lookAgainMs. One CUPS holds without a document (it never got it whole) is
-// taken back: it has surely not printed. False when CUPS cannot say, or
-// the job has its document.
-bool takeBackWithoutDocument(Server &server, const char *printer, int jobId)
+// the job has it, again and again while CUPS does not answer, for the
+// look-again time. One CUPS holds without a document (it never got it whole)
+// is taken back: it has surely not printed.
+Look takeBackWithoutDocument(Server &server, int jobId)
 {
     server.close();
-    const QDeadlineTimer deadline(lookAgainMs);
+    const QDeadlineTimer deadline(lookAgainMs());
     for (;;) {
         {
             Server again;
-            if (!again.failure()) {
-                if (ipp_t *answer = askJob(again, jobId)) {
-                    ipp_attribute_t *state = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
-                    ipp_attribute_t *documents = ippFindAttribute(answer, "number-of-documents", IPP_TAG_INTEGER);
-                    const bool waiting = state && ippGetInteger(state, 0) < IPP_JSTATE_PROCESSING;
-                    const bool empty = documents && ippGetInteger(documents, 0) == 0;
-                    ippDelete(answer);
-                    return waiting && empty && cancelJob(again, printer, jobId);
-                }
-            }
+            if (!again.failure())
+                if (const Look look = lookAtJob(again, jobId); look != Look::NoAnswer)
+                    return look;
         }
         if (deadline.hasExpired())
-            return false;
+            return Look::NoAnswer;
         QThread::msleep(std::min<qint64>(500, deadline.remainingTime()));
     }
+}
+
+// Whether CUPS has said "100 Continue" to the document's request, that is,
+// read its head: libcups waits a second for it, then sends the document
+// regardless. A CUPS silent then is waited for (the look-again time), so
+// that no document goes into a silence where CUPS may never take it: a
+// document that has not gone is known not to be with CUPS. What CUPS said
+// meanwhile: HTTP_STATUS_CONTINUE to go on, HTTP_STATUS_ERROR for a
+// connection that broke, or its refusal; `silent` when it said nothing for
+// a while first.
+http_status_t awaitGoAhead(http_t *http, bool &silent)
+{
+    // Its answer to the head is read but for its blank line, which waits.
+    silent = !httpWait(http, 0);
+    if (!silent)
+        return HTTP_STATUS_CONTINUE;
+    const QDeadlineTimer deadline(lookAgainMs());
+    while (!httpWait(http, int(std::min<qint64>(500, deadline.remainingTime()))))
+        if (deadline.hasExpired())
+            return HTTP_STATUS_ERROR;
+    return httpUpdate(http);
+}
+
+// A job whose document did not reach CUPS whole, as `failure` says, and
+// that CUPS did not take back: it waits in the queue without a document
+// until CUPS answers again, and is taken back then (takeBackEmptyJobs).
+Failure leftWithoutDocument(Failure failure)
+{
+    if (failure.message.endsWith(QStringLiteral("。")))
+        failure.message.chop(1);
+    failure.message += QStringLiteral("；这个打印任务会在打印服务恢复应答后撤下，不会打印出来。");
+    failure.inDoubt = true;
+    return failure;
 }
 
 // A connection that breaks while a document is written raises SIGPIPE,
@@ -342,12 +406,47 @@ Failure withDestination(const QString &printer, Use use)
     if (!dest)
         return printer.isEmpty() ? Failure{QStringLiteral("本电脑没有默认打印机，未打印。")} : noSuchPrinter(printer);
     Failure failure = use(server, *dest);
-    if (failure && !failure.handed && server.timedOut())
+    if (failure && !failure.handed && !failure.inDoubt && server.timedOut())
         failure = noAnswer();
     return failure;
 }
 
 }  // namespace
+
+int lookAgainMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("KZ_CUPS_LOOK_AGAIN_MS", &ok);
+    return ok && ms > 0 ? ms : 30000;
+}
+
+std::vector<int> takeBackEmptyJobs(const std::vector<int> &jobIds)
+{
+    if (jobIds.empty())
+        return {};
+    Server server;
+    if (server.failure())
+        return jobIds;
+    std::vector<int> left;
+    for (std::size_t i = 0; i < jobIds.size(); ++i) {
+        // A connection that no longer answers leaves the rest as they were.
+        if (server.timedOut() || httpGetStatus(server.http()) == HTTP_STATUS_ERROR) {
+            left.insert(left.end(), jobIds.begin() + std::ptrdiff_t(i), jobIds.end());
+            break;
+        }
+        const Look look = lookAtJob(server, jobIds[i]);
+        if (look == Look::NoAnswer || look == Look::NotTakenBack)
+            left.push_back(jobIds[i]);
+    }
+    return left;
+}
+
+QString serviceName()
+{
+    cupsSetServer(nullptr);  // as Server reads it: afresh
+    const QByteArray host = cupsServer();
+    return QString::fromUtf8(host) + QLatin1Char(':') + QString::number(ippPort());
+}
 
 std::vector<JobState> jobStates(const std::vector<int> &jobIds)
 {
@@ -454,32 +553,41 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
         if (jobId <= 0)
             return refused(httpGetStatus(http), false);
         // A job without its document prints nothing; one whose document did
-        // not go whole is taken back, lest it wait in the queue for one.
-        const auto notSent = [&](http_status_t status) {
-            const Failure f = refused(status, true);
-            cancelJob(server, dest.name, jobId);
-            return f;
+        // not go whole is taken back, lest it wait in the queue for one. When
+        // CUPS does not answer for it now, it is left in doubt: it waits
+        // without a document until CUPS answers, and is taken back then.
+        const auto notSent = [&](const Failure &f, bool silent) {
+            if (cancelJob(server, jobId))
+                return silent ? noAnswer() : f;
+            return leftWithoutDocument(silent ? noAnswerForDocument() : f);
         };
         if (handing)
             handing();
         const NoBrokenPipeSignal quiet;
-        if (const http_status_t status =
-                cupsStartDocument(http, dest.name, jobId, name.constData(), CUPS_FORMAT_PDF, 1);
-            status != HTTP_STATUS_CONTINUE)
-            return notSent(status);
+        http_status_t started = cupsStartDocument(http, dest.name, jobId, name.constData(), CUPS_FORMAT_PDF, 1);
+        bool silent = false;
+        if (started == HTTP_STATUS_CONTINUE)
+            started = awaitGoAhead(http, silent);
+        if (started != HTTP_STATUS_CONTINUE) {
+            // Nothing of the document went: what CUPS has read of its
+            // request is no request once the connection is closed.
+            server.close();
+            if (started == HTTP_STATUS_ERROR)
+                return notSent(refused(HTTP_STATUS_ERROR, true), silent || server.timedOut());
+            return notSent(Failure{QStringLiteral("打印机“%1”拒绝了打印任务：%2")
+                                       .arg(QString::fromUtf8(dest.name), QString::fromUtf8(httpStatus(started)))},
+                           false);
+        }
         QByteArray chunk(64 * 1024, Qt::Uninitialized);
         for (;;) {
             const qint64 n = file.read(chunk.data(), chunk.size());
-            if (n < 0) {
-                const Failure f{QStringLiteral("打印文档“%1”无法读取，未打印。").arg(pdf)};
-                cancelJob(server, dest.name, jobId);
-                return f;
-            }
+            if (n < 0)
+                return notSent(Failure{QStringLiteral("打印文档“%1”无法读取，未打印。").arg(pdf)}, false);
             if (n == 0)
                 break;
             if (const http_status_t status = cupsWriteRequestData(http, chunk.constData(), size_t(n));
                 status != HTTP_STATUS_CONTINUE)
-                return notSent(status);
+                return notSent(refused(status, true), server.timedOut());
         }
         // Every byte is on its way: whatever follows, CUPS may print it,
         // unless it answers that it will not.
@@ -495,12 +603,20 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
         if (!answered && (server.timedOut() || httpGetStatus(http) < HTTP_STATUS_BAD_REQUEST)) {
             // Sent is not received: a job CUPS holds without its document is
             // taken back, and surely not printed.
-            const bool silent = server.timedOut();
-            if (takeBackWithoutDocument(server, dest.name, jobId))
-                return silent ? noAnswer() : refused(HTTP_STATUS_ERROR, true);
-            const QString cause = silent ? QStringLiteral("打印服务（CUPS）收下打印文档后没有应答")
-                                         : QStringLiteral("与打印服务（CUPS）的连接在打印文档送出后断开");
-            return Failure{cause + QStringLiteral("，可能已经打印，请先查看打印机。"), cause, true};
+            const bool silentAfter = server.timedOut();
+            const Failure notWhole = silentAfter ? noAnswerForDocument() : refused(HTTP_STATUS_ERROR, true);
+            const Look look = takeBackWithoutDocument(server, jobId);
+            if (look == Look::TakenBack)
+                return silentAfter ? noAnswer() : notWhole;
+            if (look == Look::NotTakenBack)
+                return leftWithoutDocument(notWhole);
+            const QString cause = silentAfter ? QStringLiteral("打印服务（CUPS）收下打印文档后没有应答")
+                                              : QStringLiteral("与打印服务（CUPS）的连接在打印文档送出后断开");
+            Failure f{cause + QStringLiteral("，可能已经打印，请先查看打印机。"), cause, true};
+            // CUPS still silent: whether it holds the document is asked
+            // again once it answers.
+            f.inDoubt = look == Look::NoAnswer;
+            return f;
         }
         return refused(httpGetStatus(http), false);
     });

@@ -24,6 +24,12 @@ struct Failure {
     // CUPS has stopped the printer: what is in its queue waits for it to be
     // resumed.
     bool printerStopped = false;
+    // The job was created and CUPS fell silent before it could say whether
+    // it holds the job's document, or before it took back a job whose
+    // document did not reach it whole: the job may wait in its queue
+    // without a document. The caller keeps the job's id and hands it to
+    // takeBackEmptyJobs() once CUPS may answer again.
+    bool inDoubt = false;
     explicit operator bool() const { return !message.isEmpty(); }
 };
 
@@ -61,11 +67,31 @@ std::vector<JobState> jobStates(const std::vector<int> &jobIds);
 // printer) with the number of copies. jobId receives the CUPS job id. The
 // job is created first and the document sent after it: until the document
 // is on its way nothing can print, and `handing`, when given, is called just
-// before it goes. A failure after the document went whole is `handed`. A
-// document CUPS did not answer for is looked for again until CUPS answers
-// (within half a minute): a job CUPS holds without it is cancelled then,
-// and it is said not to have printed.
+// before it goes. The document goes once CUPS has read its request ("100
+// Continue"): a CUPS silent then is waited for, up to the look-again time.
+// A failure after the document went whole is `handed`. A document CUPS did
+// not answer for is looked for again until CUPS answers (within the
+// look-again time): a job CUPS holds without it is cancelled then, and it is
+// said not to have printed. A job CUPS stays silent about past that time is
+// `inDoubt`: said not to have printed where its document did not go whole
+// (it will be taken back), may have printed where it did.
 Failure printPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId,
                  const std::function<void()> &handing = {});
+
+// How long CUPS is waited for, and asked again, when it falls silent under
+// a job: KZ_CUPS_LOOK_AGAIN_MS milliseconds when set to a positive number,
+// else 30 s (CUPS has been seen silent 15 to 25 s between a job and its
+// document).
+int lookAgainMs();
+
+// Jobs left in doubt (printPdf): each that CUPS holds still waiting (not
+// begun) with no document is taken back; one CUPS no longer knows, that has
+// a document or has begun is let go. Gives those still in doubt: CUPS did
+// not answer for them, or did not take one back.
+std::vector<int> takeBackEmptyJobs(const std::vector<int> &jobIds);
+
+// The CUPS server this process prints through, as libcups names it
+// ("host:port", or the path of its socket and the port).
+QString serviceName();
 
 }  // namespace kz::print

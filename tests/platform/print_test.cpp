@@ -109,8 +109,9 @@ TEST(Print, EveryCallNamesAServiceThatCannotBeAskedWithinSeconds)
 // A job is created first and its document sent after it. A server that
 // falls silent before the job exists has surely printed nothing; one that
 // falls silent once the document has come whole may print it all the same,
-// and that is said, not taken for a document that did not print (after half
-// a minute of looking for the job again: the price of the next case). A job
+// and that is said, not taken for a document that did not print (after the
+// look-again time of looking for the job again, shortened here: the price of
+// the next case), and the job is left in doubt for a later look. A job
 // whose document CUPS did not get whole, whether it stopped reading part-way,
 // left what was sent unread, broke the connection under it or fell silent
 // between the job and its document and lost it, is taken back (else it would
@@ -144,21 +145,29 @@ TEST(Print, ADocumentSentWholeIsNotTakenForOneThatDidNotPrint)
         int documents;
         int cancelled;
         int withinMs;  // five seconds for an answer, as many again for a look at the job, and some to spare
+        bool inDoubt = false;
     } cases[] = {
         {"answers throughout", FakeCups::Stall::Never, 0, sheet, QString(), false, 1, 0, 8000},
         {"silent when the job is to be created", FakeCups::Stall::AtJobCreation, 0, sheet, noAnswer, false, 0, 0, 8000},
-        // Five seconds, then half a minute of looking again, each look up to
+        // Five seconds, then a second of looking again, each look up to
         // seven seconds.
-        {"silent once the document came whole", FakeCups::Stall::AfterDocument, 0, sheet, maybe, true, 1, 0, 50000},
+        {"silent once the document came whole", FakeCups::Stall::AfterDocument, 0, sheet, maybe, true, 1, 0, 20000,
+         true},
         {"leaves a small document unread", FakeCups::Stall::InDocument, 0, small, noAnswer, false, 0, 1, 13000},
         {"stops reading a large document", FakeCups::Stall::InDocument, 0, large, noAnswer, false, 0, 1, 13000},
         {"breaks the connection in a large document", FakeCups::Stall::DropsInDocument, 0, large, broke, false, 0, 1,
          8000},
+        // Within the look-again time (the default half minute, not waited
+        // for: it answers at 12 s).
         {"silent 12 s between the job and its document", FakeCups::Stall::SilentAfterJob, 12000, small, noAnswer, false,
          0, 1, 30000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.stall == FakeCups::Stall::AfterDocument)
+            qputenv("KZ_CUPS_LOOK_AGAIN_MS", "1000");
+        else
+            qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
         FakeCups cups(FakeCups::Behaviour::Prints);
         cups.stallAt(c.stall, 1, c.silenceMs);
         cups.use();
@@ -171,6 +180,7 @@ TEST(Print, ADocumentSentWholeIsNotTakenForOneThatDidNotPrint)
         EXPECT_LT(timer.elapsed(), c.withinMs);
         EXPECT_EQ(f.message, c.message);
         EXPECT_EQ(f.handed, c.handed);
+        EXPECT_EQ(f.inDoubt, c.inDoubt);
         EXPECT_EQ(handing, c.stall != FakeCups::Stall::AtJobCreation);
         EXPECT_EQ(cups.documents(), c.documents);
         EXPECT_EQ(cups.cancelled(), c.cancelled);
@@ -183,6 +193,106 @@ TEST(Print, ADocumentSentWholeIsNotTakenForOneThatDidNotPrint)
                 EXPECT_EQ(cups.jobState(1), 7);
             }
         }
+    }
+    qunsetenv("CUPS_SERVER");
+    qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
+}
+
+// CUPS silent past the look-again time and answering only later. Silent
+// before it has read the document's request, the document is not sent: the
+// job is said not to print and to be taken back, and it is once CUPS
+// answers. Silent once the document came whole, it may have printed: said
+// so, and the job, which has its document, is let go, never cancelled.
+// Neither is taken for settled while CUPS is still silent.
+TEST(Print, AJobCupsStaysSilentAboutIsTakenBackOnceItAnswersOnlyWithoutItsDocument)
+{
+    qputenv("KZ_CUPS_LOOK_AGAIN_MS", "1000");
+    const QString pdf = kz::test::freshDir(QStringLiteral("silent")) + QStringLiteral("/sheet.pdf");
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(16 * 1024, 'x'));
+    }
+    const struct {
+        const char *what;
+        FakeCups::Stall stall;
+        QString message;
+        bool handed;
+        int documents;
+        int stateAfter;  // once CUPS answers and the job is looked at
+    } cases[] = {
+        {"silent between the job and its document", FakeCups::Stall::SilentAfterJob,
+         QStringLiteral("打印服务（CUPS）没有应答，打印文档没有送全，未打印；这个打印任务会在打印服务恢复应答后撤下，"
+                        "不会打印出来。"),
+         false, 0, 7},
+        {"silent once the document came whole", FakeCups::Stall::AfterDocument,
+         QStringLiteral("打印服务（CUPS）收下打印文档后没有应答，可能已经打印，请先查看打印机。"), true, 1, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCups cups(FakeCups::Behaviour::Prints);
+        cups.stallAt(c.stall, 1, 10 * 60 * 1000);  // until answerAgain()
+        cups.use();
+        int job = -1;
+        QElapsedTimer timer;
+        timer.start();
+        const kz::print::Failure f =
+            kz::print::printPdf(pdf, QString::fromLatin1(FakeCups::printerName), 1, QStringLiteral("检录表"), job);
+        // A second for the go-ahead, one of waiting for it or of looking
+        // again, five for the answer a take-back waits for; not half a minute.
+        EXPECT_LT(timer.elapsed(), 20000);
+        EXPECT_EQ(f.message, c.message);
+        EXPECT_EQ(f.handed, c.handed);
+        EXPECT_TRUE(f.inDoubt);
+        EXPECT_EQ(job, 1);
+        EXPECT_EQ(cups.documents(), c.documents);
+        EXPECT_EQ(cups.cancelled(), 0);
+        cups.answerAgain();
+        EXPECT_EQ(kz::print::takeBackEmptyJobs({job}), std::vector<int>{});
+        EXPECT_EQ(cups.jobState(1), c.stateAfter);
+        EXPECT_EQ(cups.cancelled(), c.stateAfter == 7 ? 1 : 0);
+    }
+    qunsetenv("CUPS_SERVER");
+    qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
+}
+
+// Of the jobs left in doubt, only one CUPS holds still waiting (not begun)
+// with no document is taken back; one with its document, one begun or
+// done, and one CUPS no longer knows are let go untouched. While CUPS cannot
+// be asked, every one stays in doubt.
+TEST(Print, OnlyAJobWaitingWithoutItsDocumentIsTakenBack)
+{
+    {
+        FakeCups cups(FakeCups::Behaviour::Prints);
+        cups.use();
+        const struct {
+            const char *what;
+            int state, documents;
+            int stateAfter;
+        } jobs[] = {
+            {"held for its document", 4, 0, 7},
+            {"pending without a document", 3, 0, 7},
+            {"pending with its document", 3, 1, 3},
+            {"printing without a document", 5, 0, 5},
+            {"stopped with its document", 6, 1, 6},
+            {"printed", 9, 1, 9},
+            {"cancelled already", 7, 0, 7},
+        };
+        std::vector<int> ids;
+        for (const auto &j : jobs)
+            ids.push_back(cups.addJob(j.state, j.documents));
+        ids.push_back(99);  // no such job
+        EXPECT_EQ(kz::print::takeBackEmptyJobs(ids), std::vector<int>{});
+        for (std::size_t i = 0; i < std::size(jobs); ++i) {
+            SCOPED_TRACE(jobs[i].what);
+            EXPECT_EQ(cups.jobState(ids[i]), jobs[i].stateAfter);
+        }
+        EXPECT_EQ(cups.cancelled(), 2);
+    }
+    for (const FakeCups::Behaviour behaviour : {FakeCups::Behaviour::Refuses, FakeCups::Behaviour::Silent}) {
+        FakeCups cups(behaviour);
+        cups.use();
+        EXPECT_EQ(kz::print::takeBackEmptyJobs({3, 5}), (std::vector<int>{3, 5}));
     }
     qunsetenv("CUPS_SERVER");
 }

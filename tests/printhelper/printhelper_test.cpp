@@ -1,9 +1,11 @@
 // Velpa's intake: refusals it names, the check-in job read by field number,
 // and the print session leaving no temporary file behind.
+#include "platform/ipc/instance.h"
 #include "platform/ui/ui.h"
 #include "printhelper/certificates.h"
 #include "printhelper/checkinsheets.h"
 #include "printhelper/intake.h"
+#include "printhelper/jobsindoubt.h"
 #include "certificatejob.h"
 #include "fakecups.h"
 #include "platform/print/render.h"
@@ -34,10 +36,10 @@ namespace {
 
 kz::ui::Reply ok() { return kz::ui::reply(kz::ui::Answer::Ok); }
 
-JobTree checkInJob(const QString &layout, const QString &titleField)
+JobTree checkInJob(const QString &layout, const QString &titleField, const QString &printer = QStringLiteral("甲"))
 {
     kz::printwire::JobWriter job(kz::printwire::checkInKind);
-    const QStringList fields{layout, "8", titleField, "2", "初中组 男子 跳远 决赛", "米", "2", "甲",
+    const QStringList fields{layout, "8", titleField, "2", "初中组 男子 跳远 决赛", "米", "2", printer,
                              "实验中学 秋季运动会", "21", "22", "23", "24", "298", "211", "99"};
     for (const QString &f : fields)
         job.field(f);
@@ -242,10 +244,13 @@ static kz::print::Renderer::Options rendererOn(const kz::test::StandInOffice &of
 // to look for at the printer, and only those after it are counted as not
 // printed; one whose job was never created is counted with the rest. The run
 // hears, as the job goes on, what is to be said should the job end there:
-// last of all the same as the job says.
+// last of all the same as the job says. The job CUPS stays silent about is
+// kept in doubt. (CUPS is silent for good: a second of looking again shows
+// it as well as half a minute.)
 TEST_F(PrintSession, ACertificateThatMayHavePrintedIsNamedAsSuch)
 {
     using kz::test::FakeCups;
+    qputenv("KZ_CUPS_LOOK_AGAIN_MS", "1000");
     const kz::test::StandInOffice office = kz::test::emptyPageOffice(kz::test::freshDir(QStringLiteral("office")));
     kz::print::Renderer renderer(rendererOn(office));
     const QString silentAfter = QStringLiteral("打印服务（CUPS）收下打印文档后没有应答。\n");
@@ -290,6 +295,7 @@ TEST_F(PrintSession, ACertificateThatMayHavePrintedIsNamedAsSuch)
                              kz::test::programDir(), QDate(2026, 5, 1), run);
         EXPECT_EQ(said, c.said);
         EXPECT_EQ(cups.documents(), c.documents);
+        EXPECT_EQ(jobsInDoubt(), c.stall == FakeCups::Stall::AfterDocument ? std::vector<int>{c.nth} : std::vector<int>{});
         if (c.certificates > 1) {
             ASSERT_FALSE(heard.isEmpty());
             EXPECT_EQ(heard.first(), QStringLiteral("共5张奖状，都未打印。"));
@@ -298,6 +304,64 @@ TEST_F(PrintSession, ACertificateThatMayHavePrintedIsNamedAsSuch)
             EXPECT_EQ(heard, QStringList{});
         }
     }
+    qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
+}
+
+// CUPS silent past the look-again time at the second of five certificates,
+// and answering only after the job has ended. Silent before it read the
+// second's document, the words say that certificate did not print and its
+// job will be taken back; the job is kept in doubt, and the next job, before
+// anything else, takes it back, then prints. Silent once the document came
+// whole, it may have printed: the next job lets it go, never cancelled.
+TEST_F(PrintSession, ACertificateLeftWithoutItsDocumentIsTakenBackByTheNextJob)
+{
+    using kz::test::FakeCups;
+    qputenv("KZ_CUPS_LOOK_AGAIN_MS", "1000");
+    const kz::test::StandInOffice office = kz::test::emptyPageOffice(kz::test::freshDir(QStringLiteral("office")));
+    kz::print::Renderer renderer(rendererOn(office));
+    const struct {
+        const char *what;
+        FakeCups::Stall stall;
+        QString said;
+        int stateAfter;  // the second's job, once the next job has looked at it
+    } cases[] = {
+        {"silent between the second's job and its document", FakeCups::Stall::SilentAfterJob,
+         QStringLiteral("打印服务（CUPS）没有应答，打印文档没有送全，未打印；这个打印任务会在打印服务恢复应答后撤下，"
+                        "不会打印出来。\n"
+                        "共5张奖状，已打印1张；从第2张（初一(2)班 王同学）起的4张未打印，只需重新打印这4张。"),
+         7},
+        {"silent once the second's document came whole", FakeCups::Stall::AfterDocument,
+         QStringLiteral("打印服务（CUPS）收下打印文档后没有应答。\n"
+                        "共5张奖状，已打印1张；第2张可能已经打印，请先查看打印机（初一(2)班 王同学）；"
+                        "从第3张（初一(3)班 李同学）起的3张未打印。"),
+         3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCups cups(FakeCups::Behaviour::Prints);
+        cups.stallAt(c.stall, 2, 10 * 60 * 1000);  // until answerAgain()
+        cups.use();
+        PrintRun run;
+        run.renderer = &renderer;
+        run.folder = kz::test::freshDir(QStringLiteral("certificates"));
+        const QString said =
+            printjiangzhuang(kz::printwire::split(kz::test::fiveCertificates(QString::fromLatin1(FakeCups::printerName))),
+                             kz::test::programDir(), QDate(2026, 5, 1), run);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(jobsInDoubt(), std::vector<int>{2});
+        EXPECT_EQ(cups.jobState(2), c.stall == FakeCups::Stall::AfterDocument ? 3 : 4);
+        EXPECT_EQ(cups.cancelled(), 0);
+        cups.answerAgain();
+        // The next job looks first, and prints.
+        run.folder = kz::test::freshDir(QStringLiteral("next"));
+        const int documents = cups.documents();
+        EXPECT_EQ(print(checkInJob("1", "2", QString::fromLatin1(FakeCups::printerName)), run), QString());
+        EXPECT_EQ(cups.documents(), documents + 1);
+        EXPECT_EQ(cups.jobState(2), c.stateAfter);
+        EXPECT_EQ(cups.cancelled(), c.stateAfter == 7 ? 1 : 0);
+        EXPECT_EQ(jobsInDoubt(), std::vector<int>{});
+    }
+    qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
 }
 
 // A certificate job that stops part-way says how far it came, by what CUPS
@@ -367,6 +431,63 @@ TEST_F(PrintSession, ACertificateJobThatStopsSaysWhatCameOutWhatWaitsAndWhatToPr
             EXPECT_EQ(cups.cancelled(), 0);
         }
     }
+}
+
+// The list of jobs in doubt is a small file of the helper's own in the
+// runtime folder: at most 32 jobs, the oldest let go first, each once; what
+// is in the file but no job id is passed over, and a file grown past what a
+// full list takes is read no further. A fresh copy a killed helper left
+// half-written is written over, or cleared at the next look; the file goes
+// with the last job.
+TEST_F(PrintSession, TheJobsInDoubtAreFewAndKeptInAFileOfTheirOwn)
+{
+    const kz::test::FakeCups cups(kz::test::FakeCups::Behaviour::Prints);  // knows none of them
+    cups.use();
+    // The lists of other print services (the tests' earlier ones) aside.
+    const QString runtime = kz::ipc::runtimeDir();
+    const auto all = [&] { return QDir(runtime).entryList({QStringLiteral("Velpa-*")}, QDir::Files | QDir::Hidden); };
+    const QStringList others = all();
+    const auto files = [&] {
+        QStringList mine = all();
+        mine.removeIf([&](const QString &name) { return others.contains(name); });
+        return mine;
+    };
+    for (int id = 1; id <= 40; ++id)
+        keepInDoubt(id);
+    keepInDoubt(40);
+    std::vector<int> kept;
+    for (int id = 40 - maxJobsInDoubt + 1; id <= 40; ++id)
+        kept.push_back(id);
+    EXPECT_EQ(jobsInDoubt(), kept);
+    ASSERT_EQ(files().size(), 1);
+    const QString list = runtime + QLatin1Char('/') + files().at(0);
+
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("7\nabc\n-3\n0\n7\n 12 \n" + QByteArray(4096, '9') + "\n13\n");
+    }
+    {
+        QFile f(list + QStringLiteral(".new"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1\n2\n3");
+    }
+    EXPECT_EQ(jobsInDoubt(), (std::vector<int>{7, 12}));
+    keepInDoubt(14);
+    EXPECT_EQ(jobsInDoubt(), (std::vector<int>{7, 12, 14}));
+    EXPECT_EQ(files(), QStringList{QFileInfo(list).fileName()});
+    lookAtJobsInDoubt();  // CUPS knows none of them: let go
+    EXPECT_EQ(jobsInDoubt(), std::vector<int>{});
+    EXPECT_EQ(files(), QStringList{});
+    EXPECT_EQ(cups.cancelled(), 0);
+    // A fresh copy left alone, the list gone: cleared at the next look.
+    {
+        QFile f(list + QStringLiteral(".new"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("5\n");
+    }
+    EXPECT_EQ(jobsInDoubt(), std::vector<int>{});
+    EXPECT_EQ(files(), QStringList{});
 }
 
 TEST(VelpaProgram, WithoutAJobItEndsAtOnce)

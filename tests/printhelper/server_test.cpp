@@ -9,6 +9,7 @@
 #include "fakecups.h"
 #include "platform/print/render.h"
 #include "printhelper/certificates.h"
+#include "printhelper/server.h"
 #include "printwire/envelope.h"
 #include "printwire/scrambler.h"
 #include "testenv.h"
@@ -460,6 +461,62 @@ TEST_F(VelpaServer, AServerKilledMidJobSaysHowManyCertificatesArePrinted)
         client.waitForFinished(5000);
         EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 15000));
     }
+}
+
+// A job CUPS stays silent about past the look-again time, between the job
+// and its document, is said not to print and to be taken back; the print
+// server does not forget it: running, it takes it back once CUPS answers
+// (it looks now and then while a job is in doubt); killed meanwhile, the
+// next server takes it back when it starts.
+TEST_F(VelpaServer, AJobLeftWithoutItsDocumentIsTakenBackOnceCupsAnswersThoughTheServerWasKilled)
+{
+    using kz::test::FakeCups;
+    const QByteArray cupsServer = qgetenv("CUPS_SERVER");
+    qputenv("KZ_CUPS_LOOK_AGAIN_MS", "1000");
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "the server killed, another started" : "the server running on");
+        FakeCups cups(FakeCups::Behaviour::Prints);
+        cups.stallAt(FakeCups::Stall::SilentAfterJob, 1, 10 * 60 * 1000);  // until answerAgain()
+        cups.use();  // for the Velpas started now, and the servers
+        clients.push_back(std::make_unique<QProcess>());
+        QProcess &client = *clients.back();
+        client.start(velpa, {checkInJob(QString::fromLatin1(FakeCups::printerName), QStringLiteral("张三"))});
+        ASSERT_TRUE(client.waitForStarted(10000));
+        // Its message goes to standard error before its box.
+        QByteArray said;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                client.waitForReadyRead(50);
+                said += client.readAllStandardError();
+                return said.contains("不会打印出来。");
+            },
+            240000))
+            << said.toStdString();
+        EXPECT_EQ(QString::fromUtf8(said).trimmed(),
+                  QStringLiteral("Velpa: 打印服务（CUPS）没有应答，打印文档没有送全，未打印；"
+                                 "这个打印任务会在打印服务恢复应答后撤下，不会打印出来。"));
+        client.kill();
+        client.waitForFinished(5000);
+        EXPECT_EQ(cups.jobState(1), 4);  // waiting for its document
+        if (killed) {
+            const std::vector<qint64> server = servers();
+            ASSERT_EQ(server.size(), 1u);
+            ::kill(pid_t(server[0]), SIGKILL);
+            ASSERT_TRUE(waitUntil([&] { return servers().empty(); }, 15000));
+        }
+        cups.answerAgain();
+        if (killed) {
+            EXPECT_EQ(cups.jobState(1), 4);  // no helper runs to take it back
+            clients.push_back(std::make_unique<QProcess>());
+            clients.back()->start(velpa, {QString::fromLatin1(kz::printhelper::serveArgument)});
+            ASSERT_TRUE(clients.back()->waitForStarted(10000));
+        }
+        EXPECT_TRUE(waitUntil([&] { return cups.jobState(1) == 7; }, 60000));
+        EXPECT_EQ(cups.cancelled(), 1);
+        kz::cupspdf::endHelpers(folder);
+    }
+    qputenv("CUPS_SERVER", cupsServer);
+    qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
 }
 
 // A holder started from a thread that ends while its program runs on holds

@@ -196,6 +196,22 @@ void FakeCups::stopPrinter(const std::string &message, const std::vector<std::st
 
 void FakeCups::giveJobStates(const std::vector<int> &states) { givenStates_ = states; }
 
+void FakeCups::answerAgain()
+{
+    stall_ = Stall::Never;
+    stalled_ = false;
+    silentUntil_ = 0;
+    (void)!::write(wake_[1], "a", 1);
+}
+
+int FakeCups::addJob(int state, int documents)
+{
+    const std::lock_guard<std::mutex> hold(jobsMutex_);
+    jobList_.push_back({state, documents});
+    ++jobs_;
+    return int(jobList_.size());
+}
+
 int FakeCups::jobState(int id) const
 {
     const std::lock_guard<std::mutex> hold(jobsMutex_);
@@ -228,7 +244,9 @@ std::string FakeCups::answer(const std::string &request)
         }
         ++jobs_;
         if (stall_ == Stall::SilentAfterJob && jobs_ == stallNth_)
-            silentUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(silenceMs_);
+            silentUntil_ = (std::chrono::steady_clock::now() + std::chrono::milliseconds(silenceMs_))
+                               .time_since_epoch()
+                               .count();
         return ippAnswer(request, 0, jobGroup(jobs_, job.state, job.documents));
     }
     if (operation == sendDocument) {
@@ -365,6 +383,7 @@ FakeCups::FakeCups(Behaviour behaviour) : behaviour_(behaviour)
 FakeCups::~FakeCups()
 {
     if (thread_.joinable()) {
+        ending_ = true;
         (void)!::write(wake_[1], "x", 1);
         thread_.join();
     }
@@ -387,11 +406,12 @@ void FakeCups::serve()
         // So is what is sent on a connection it stalls in, and everything
         // while it is silent after a job.
         const auto now = std::chrono::steady_clock::now();
-        const bool silentNow = now < silentUntil_;
+        const std::chrono::steady_clock::time_point until{std::chrono::steady_clock::duration(silentUntil_.load())};
+        const bool silentNow = now < until;
         int timeout = -1;
         if (silentNow) {
             silenced = true;
-            timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(silentUntil_ - now).count()) + 1;
+            timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count()) + 1;
         } else if (silenced) {
             // The silence is over: what came in it is lost with its connections.
             silenced = false;
@@ -408,8 +428,13 @@ void FakeCups::serve()
                 }
         if (::poll(watched.data(), watched.size(), timeout) < 0)
             continue;
-        if (watched[0].revents)
-            break;
+        if (watched[0].revents) {
+            char woken[16];
+            (void)!::read(wake_[0], woken, sizeof woken);
+            if (ending_)
+                break;
+            continue;  // a silence ended: looked at afresh
+        }
         if (watched[1].revents & POLLIN) {
             const int fd = ::accept(listener_, nullptr, nullptr);
             if (fd >= 0) {

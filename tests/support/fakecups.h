@@ -64,8 +64,8 @@ public:
     // Before use: where a printing one falls silent (nth counts from 1), and
     // for SilentAfterJob for how long.
     void stallAt(Stall where, int nth, int silenceMs = 0);
-    // Jobs created and documents received whole so far (also the one it
-    // fell silent on).
+    // Jobs created (addJob's too) and documents received whole so far (also
+    // the one it fell silent on).
     int jobsCreated() const { return jobs_; }
     int documents() const { return documents_; }
     // Whether it has fallen silent.
@@ -82,6 +82,13 @@ public:
     void giveJobStates(const std::vector<int> &states);
     // Jobs taken back (Cancel-Job) so far.
     int cancelled() const { return cancelled_; }
+    // Ends a silence or a stall now: the connections a silence after a job
+    // held are closed (what they carried lost), and every request from here
+    // on is answered.
+    void answerAgain();
+    // A job as another of its clients left it: its state (IPP's numbers)
+    // and number of documents. Gives its id.
+    int addJob(int state, int documents);
     // The state of job id as it would answer now (0: no such job).
     int jobState(int id) const;
 
@@ -100,7 +107,7 @@ private:
     Behaviour behaviour_;
     int port_ = 0;
     int listener_ = -1;
-    int wake_[2] = {-1, -1};  // written to end serve()
+    int wake_[2] = {-1, -1};  // written to wake serve(): to end it, or to end a silence
     std::atomic<int> connections_{0};
     std::atomic<int> answered_{0};
     std::atomic<int> jobs_{0};
@@ -111,7 +118,9 @@ private:
     std::atomic<int> cancelled_{0};
     std::atomic<int> begun_{0};  // documents whose sending began
     int silenceMs_ = 0;
-    std::chrono::steady_clock::time_point silentUntil_{};  // SilentAfterJob: while now is before it
+    // SilentAfterJob: silent while now is before it (steady clock ticks).
+    std::atomic<std::chrono::steady_clock::rep> silentUntil_{0};
+    std::atomic<bool> ending_{false};
     bool printerStopped_ = false;
     int stopAfterDocuments_ = 0;
     std::string stopMessage_;
