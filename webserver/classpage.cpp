@@ -4,6 +4,7 @@
 #include "core/meetdata.h"
 #include "webserver/site.h"
 
+#include <optional>
 #include <set>
 
 namespace kz::webserver {
@@ -81,17 +82,27 @@ QString combinedEventName(const Site &site, int id)
     return {};
 }
 
-std::vector<OpenEvent> listEvents(Site &site, int grade, int sex)
+namespace {
+
+// The competitions of a grade's group with their events, both sexes: the
+// class page lists the two from one read.
+kz::db::Result eventRows(Site &site, int grade)
 {
     namespace sql = kz::meetdata::sql;
     auto &d = site.db();
-    // One query for both groups of the grade group: the page asks it on
-    // every view.
-    const auto rows = d.query(QStringLiteral("SELECT e.KZ45, e.KZ43, k.KZ86, k.KZ87, g.KZ105, c.KZ136 FROM DAKZ16 c") +
-                                  sql::competitionGroup() + sql::competitionEvent() + sql::eventCatalogue() +
-                                  QStringLiteral(" WHERE c.KZ3 = ? AND g.KZ96 = ? AND k.rowid IS NOT NULL "
-                                                 "ORDER BY c.KZ136, k.KZ87, k.KZ86, k.KZ91, c.rowid"),
-                              {site.meet().id, kz::entryrules::gradeGroup(d, grade)});
+    // A competition of another grade group's id is passed over before its
+    // group row, event and catalogue event are looked up: the pages ask on
+    // every view, and most of the meet's competitions are other groups'.
+    return d.query(QStringLiteral("SELECT e.KZ45, e.KZ43, k.KZ86, k.KZ87, g.KZ105, c.KZ136 FROM DAKZ16 c") + sql::competitionGroup() +
+                       sql::competitionEvent() + sql::eventCatalogue() +
+                       QStringLiteral(" WHERE c.KZ3 = ?1 AND c.KZ11 IN (SELECT KZ100 FROM DAKZ6 WHERE KZ99 = ?1 AND KZ96 = ?2) "
+                                      "AND g.KZ96 = ?2 AND k.rowid IS NOT NULL "
+                                      "ORDER BY c.KZ136, k.KZ87, k.KZ86, k.KZ91, c.rowid"),
+                   {site.meet().id, kz::entryrules::gradeGroup(d, grade)});
+}
+
+std::vector<OpenEvent> eventsOf(const Site &site, const kz::db::Result &rows, int sex)
+{
     std::vector<OpenEvent> out;
     // An event is listed once, even when both groups hold a competition of it.
     std::set<std::pair<bool, int>> listed;
@@ -113,6 +124,10 @@ std::vector<OpenEvent> listEvents(Site &site, int grade, int sex)
     }
     return out;
 }
+
+}  // namespace
+
+std::vector<OpenEvent> listEvents(Site &site, int grade, int sex) { return eventsOf(site, eventRows(site, grade), sex); }
 
 kz::entryrules::Limits groupLimits(Site &site, int grade, int sex, QStringList &log)
 {
@@ -147,15 +162,22 @@ bool leaderForm(Site &site, ClassId cls, QString &page, QStringList &log)
 
 QString openEventsHtml(Site &site, int grade, QStringList &log)
 {
+    std::optional<kz::db::Result> rows;
+    std::optional<kz::db::Error> failed;
+    try {
+        rows = eventRows(site, grade);
+    } catch (const kz::db::Error &e) {
+        failed = e;
+    }
     QString text[2];
     for (int sex : {1, 2}) {
         text[sex - 1] = QStringLiteral("&nbsp;");
-        try {
-            for (const OpenEvent &e : listEvents(site, grade, sex))
-                text[sex - 1] += htmlEscaped(e.name) + QStringLiteral("<br>&nbsp;");
-        } catch (const kz::db::Error &e) {
-            logFailure(log, QStringLiteral("查讯比赛名称时数据库打开出错。"), e);
+        if (failed) {
+            logFailure(log, QStringLiteral("查讯比赛名称时数据库打开出错。"), *failed);
+            continue;
         }
+        for (const OpenEvent &e : eventsOf(site, *rows, sex))
+            text[sex - 1] += htmlEscaped(e.name) + QStringLiteral("<br>&nbsp;");
     }
     if (text[0] == text[1])
         return text[0];

@@ -228,13 +228,26 @@ const Value &nullValue()
 }
 }  // namespace
 
-int Result::columnIndex(const QString &name) const
+namespace {
+
+// The first column of that name, letter case aside; -1 when absent.
+template <class Name>
+int indexOf(const std::vector<QString> &columns, Name name)
 {
-    for (std::size_t i = 0; i < columns_.size(); ++i)
-        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     return -1;
 }
+
+[[noreturn]] void noColumn(const QString &name)
+{
+    throw Error(Error::Kind::Logic, 0, QStringLiteral("查询结果中没有列 %1。").arg(name));
+}
+
+}  // namespace
+
+int Result::columnIndex(const QString &name) const { return indexOf(columns_, name); }
 
 Value Result::scalar() const
 {
@@ -243,13 +256,24 @@ Value Result::scalar() const
     return rows_[0][0];
 }
 
-const Value &Row::operator[](const char *column) const { return (*this)[QString::fromUtf8(column)]; }
+const Value &Row::operator[](const char *column) const
+{
+    // Callers name columns by ASCII literals, cell by cell: looked up as they
+    // stand, with no text made for each cell read.
+    for (const char *c = column; *c; ++c)
+        if (static_cast<unsigned char>(*c) >= 0x80)
+            return (*this)[QString::fromUtf8(column)];
+    const int i = indexOf(result_->columns_, QLatin1StringView(column));
+    if (i < 0)
+        noColumn(QString::fromLatin1(column));
+    return result_->rows_[index_][static_cast<std::size_t>(i)];
+}
 
 const Value &Row::operator[](const QString &column) const
 {
     const int i = result_->columnIndex(column);
     if (i < 0)
-        throw Error(Error::Kind::Logic, 0, QStringLiteral("查询结果中没有列 %1。").arg(column));
+        noColumn(column);
     return result_->rows_[index_][static_cast<std::size_t>(i)];
 }
 

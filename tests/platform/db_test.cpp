@@ -139,6 +139,31 @@ TEST(Db, ValueConversions)
     EXPECT_EQ(Value(std::optional<int>(4)).toInt(), 4);
 }
 
+TEST(Db, ColumnsAreFoundByNameWhateverTheLetterCase)
+{
+    Database d = scratch();
+    const auto rows = d.query(QStringLiteral("SELECT 7 AS KZ57, 'x' AS \"姓名\", 8 AS kz57"));
+    const auto row = rows[0];
+    // The first column of a name, letter case aside; a name in Chinese too.
+    const struct {
+        const char *name;
+        qint64 value;
+    } found[] = {{"KZ57", 7}, {"kz57", 7}, {"Kz57", 7}};
+    for (const auto &f : found)
+        EXPECT_EQ(row[f.name].toInt(), f.value) << f.name;
+    EXPECT_EQ(row[QStringLiteral("kZ57")].toInt(), 7);
+    EXPECT_EQ(row["姓名"].toText(), QStringLiteral("x"));
+    for (const char *missing : {"KZ5", "KZ570", "", "姓"}) {
+        try {
+            (void)row[missing];
+            ADD_FAILURE() << missing << " was found";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.kind(), Error::Kind::Logic) << missing;
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(missing))) << missing;
+        }
+    }
+}
+
 TEST(Db, MissingFileAndNonDatabaseGiveClearErrors)
 {
     const QString dir = kz::test::freshDir("bad");
