@@ -362,6 +362,11 @@ void Database::fail(int rc, const QString &context) const
 namespace {
 sqlite3 *openHandle(const QString &path, int flags)
 {
+    // Nothing here reads SQLite's memory statistics, and keeping them takes
+    // a lock of the whole process at every allocation of every connection.
+    // Only possible before the library's first use; refused quietly after.
+    static const int quietMemory = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)quietMemory;
     sqlite3 *h = nullptr;
     const QByteArray p = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(p.constData(), &h, flags, nullptr);

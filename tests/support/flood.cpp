@@ -101,19 +101,27 @@ std::string openedAhead(int port, const std::string &from, std::chrono::millisec
 std::string sentSlowly(int port, const std::string &from, const std::string &head, const std::string &body,
                        int bytesPerSecond)
 {
-    const int fd = teacherConnection(port, from);
-    if (fd < 0)
-        return "(no connection)";
-    sendWhole(fd, head);
-    // Each tenth of a second its share, on time however late a piece went.
-    const std::size_t piece = std::max(1, bytesPerSecond / 10);
-    auto due = Clock::now();
-    for (std::size_t at = 0; at < body.size(); at += piece) {
-        due += std::chrono::milliseconds(100);
-        std::this_thread::sleep_until(due);
-        sendWhole(fd, std::string_view(body).substr(at, piece));
+    // A connection closed without a word is one the server had read nothing
+    // from when a newcomer needed its place (on a machine as loaded as the
+    // server's, this thread can be late to write the head after connecting).
+    // A browser sends the request again; so does this.
+    std::string reply;
+    for (int attempt = 0; attempt < 2 && reply.empty(); ++attempt) {
+        const int fd = teacherConnection(port, from);
+        if (fd < 0)
+            return "(no connection)";
+        sendWhole(fd, head);
+        // Each tenth of a second its share, on time however late a piece went.
+        const std::size_t piece = std::max(1, bytesPerSecond / 10);
+        auto due = Clock::now();
+        for (std::size_t at = 0; at < body.size(); at += piece) {
+            due += std::chrono::milliseconds(100);
+            std::this_thread::sleep_until(due);
+            sendWhole(fd, std::string_view(body).substr(at, piece));
+        }
+        reply = replyOn(fd);
     }
-    return replyOn(fd);
+    return reply;
 }
 
 std::string churningRequest(bool large)

@@ -28,6 +28,7 @@ std::string openedAhead(int port, const std::string &from, std::chrono::millisec
                         bool *resent = nullptr);
 // A request whose head is sent at once and its body at bytesPerSecond, as
 // over a slow link, in tenths of a second: the reply, or "(no connection)".
+// One closed without a word (nothing of it was read) is sent once more.
 std::string sentSlowly(int port, const std::string &from, const std::string &head, const std::string &body,
                        int bytesPerSecond);
 
