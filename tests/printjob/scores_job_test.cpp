@@ -526,13 +526,21 @@ TEST_F(ScoresButtons, ButtonsNameAPrintServiceThatCannotBeAsked)
         };
         for (const auto &[button, click] : buttons) {
             SCOPED_TRACE(button);
-            int ticks = 0;
+            // Every tick until the wait ends shows the window busy; those
+            // after it (the refusal's box is up) need not.
             int busyTicks = 0;
+            int idleThenBusy = 0;
+            int idleSince = 0;
             QTimer timer;
             timer.setInterval(50);
             QObject::connect(&timer, &QTimer::timeout, [&] {
-                ++ticks;
-                busyTicks += !w.Picture1->isHidden() && w.Label7->text().startsWith(QStringLiteral("正在准备打印"));
+                if (!w.Picture1->isHidden() && w.Label7->text().startsWith(QStringLiteral("正在准备打印"))) {
+                    ++busyTicks;
+                    idleThenBusy += idleSince;
+                    idleSince = 0;
+                } else {
+                    ++idleSince;
+                }
             });
             timer.start();
             QElapsedTimer took;
@@ -541,8 +549,8 @@ TEST_F(ScoresButtons, ButtonsNameAPrintServiceThatCannotBeAsked)
             EXPECT_LT(took.elapsed(), 8000);  // five seconds for an answer, and some to spare
             timer.stop();
             if (c.behaviour == Behaviour::Silent) {
-                EXPECT_GE(ticks, 40);
-                EXPECT_EQ(busyTicks, ticks);
+                EXPECT_GE(busyTicks, 40);
+                EXPECT_EQ(idleThenBusy, 0);
             }
         }
         EXPECT_EQ(script.messages(), (QStringList{c.message, c.message}));
