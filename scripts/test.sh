@@ -9,11 +9,6 @@ cd "$top/build"
 # the command; those that mostly wait (labelled "waits") run beside them, a
 # few at a time (kz_test_load in CMakeLists.txt).
 cores=$(nproc)
-{
-  printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": ['
-  for ((i = 0; i < cores; i++)); do
-    printf '%s{"id": "%d", "slots": 1}' "$( ((i)) && echo ', ')" "$i"
-  done
-  printf ']}]}\n'
-} > cores.json
+slots=$(for ((i = 0; i < cores; i++)); do printf '{"id": "%d", "slots": 1}\n' "$i"; done | paste -sd, -)
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [%s]}]}\n' "$slots" > cores.json
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$((cores + 6))" --resource-spec-file cores.json
