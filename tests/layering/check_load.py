@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Every test says what it takes of the machine (kz_test_load): a core while
-it computes, or none because it mostly waits. One that says neither would
-run beside every other test in the test command, unbounded.
+it computes, or one of the few waiting slots because it mostly waits. One
+that says neither would run beside every other test in the test command,
+unbounded.
     check_load.py BUILD_DIR"""
 import json
 import subprocess
@@ -12,9 +13,11 @@ listed = subprocess.run(["ctest", "--show-only=json-v1"], cwd=sys.argv[1], check
 undeclared = []
 for test in json.loads(listed)["tests"]:
     props = {p["name"]: p["value"] for p in test.get("properties", [])}
+    groups = props.get("RESOURCE_GROUPS", [])
+    takes = {r[".type"] for g in groups for r in g.get("requirements", [])}
     waits = "waits" in props.get("LABELS", [])
-    cores = "RESOURCE_GROUPS" in props
-    if waits == cores:
+    # A test takes a core, or says it waits and takes a waiting slot.
+    if takes != ({"waits"} if waits else {"cores"}):
         undeclared.append(test["name"])
 for name in undeclared:
     print(f"{name}: declares neither a core nor that it waits (kz_test_load)")
