@@ -6,6 +6,7 @@
 #include "platform/text/namerule.h"
 #include "webserver/classpage.h"
 #include "webserver/form.h"
+#include "webserver/formkeys.h"
 #include "webserver/formtext.h"
 #include "webserver/site.h"
 
@@ -27,11 +28,6 @@ Reply refusal(const Call &call, const QString &text)
             text + QStringLiteral("，来自 ") + clientText(call.request.client)};
 }
 
-Reply failure(const QString &text, const kz::db::Error &e)
-{
-    return serverFailure(text, e.message());
-}
-
 // --- reading the request --------------------------------------------------------------
 
 // The athlete form as posted.
@@ -40,6 +36,7 @@ struct PostedForm {
     QString name;
     qint64 athlete = 0;       // 0: a new athlete
     std::vector<int> events;  // meet-event ids, a combined event's own
+    std::optional<FormKeys::Key> key;  // the form's own, when it carries one
 };
 
 // The form's fields, each value its first 49 bytes but the name. Nothing
@@ -88,6 +85,13 @@ std::optional<QString> readForm(const std::string &body, PostedForm &form)
     return std::nullopt;
 }
 
+// The form's key, read for the class it is posted for.
+void readKey(const Call &call, const std::string &body, PostedForm &form)
+{
+    if (const auto key = postedFormKey(body))
+        form.key = call.site.formKeys.read(*call.session, *key);
+}
+
 // --- the rule -------------------------------------------------------------------------------
 
 // The form held to the meet: the group's limits, each event once and one of
@@ -133,7 +137,7 @@ std::optional<Reply> checkForm(Call &call, const PostedForm &form, Checked &out)
     try {
         out.limits = rules::classLimits(d, meet, call.session->grade, form.sex);
     } catch (const kz::db::Error &e) {
-        return failure(QStringLiteral("读取各项限报时数据库打开出错。"), e);
+        return writeFailure(QStringLiteral("读取各项限报时数据库打开出错。"), e);
     }
     if (!out.limits.found)
         return refusal(call, QStringLiteral("ERROR12"));
@@ -152,7 +156,7 @@ std::optional<Reply> checkForm(Call &call, const PostedForm &form, Checked &out)
             out.set.push_back({shapeOf(e->catalogue->kind, e->catalogue->entryForm), id});
             out.names.push_back(e->name);
         } catch (const kz::db::Error &err) {
-            return failure(QStringLiteral("查比赛类型时出错！"), err);
+            return writeFailure(QStringLiteral("查比赛类型时出错！"), err);
         }
         // What the limits count: individual events and combined events; the
         // rest (teams, and a catalogue row of neither shape) count nowhere.
@@ -194,12 +198,14 @@ QString stageText(const writer::Progress &at, const std::vector<rules::Choice> &
 }
 
 // The athlete writer's checks and writes, in a savepoint of the transaction
-// the adds waiting together share (addbatch.h): the limits checked again
-// against what other requests and the desktop program have written; the
-// athlete gets his id (a new one) or his new name, and his entries are
-// replaced by the chosen events. Returns once stored. Throws kz::db::Error,
-// at stands where.
-writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked, writer::Progress &at)
+// the adds waiting together share (addbatch.h): the form's key not spent yet
+// (else nothing is written: once is the key's state); the limits checked
+// again against what other requests and the desktop program have written;
+// the athlete gets his id (a new one) or his new name, and his entries are
+// replaced by the chosen events. Returns once stored; the key is spent with
+// the store. Throws kz::db::Error, at stands where.
+writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked, writer::Progress &at,
+                      FormKeys::State &once)
 {
     const int meet = call.site.meet().id;
     writer::Change change;
@@ -213,18 +219,53 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
     // nothing at all can be entered, an athlete being edited keeps his name
     // and entries.
     change.skipEmpty = true;
+    const ClassId cls = *call.session;
+    FormKeys &keys = call.site.formKeys;
     writer::Outcome out;
-    call.site.adds.run(call.site.db(), [&](kz::db::Database &d) {
-        // A round stored since the request was routed has closed
-        // registration: nothing is stored (the draw would never see the
-        // athlete), and the class page says why.
-        change.closed = [&d, meet] { return registrationClosed(d, meet); };
-        out = writer::write(d, meet, change, &at);
-    });
+    once = FormKeys::State::Fresh;
+    call.site.adds.run(
+        call.site.db(),
+        [&](kz::db::Database &d) {
+            // Asked here, one add at a time: of two posts of one form at
+            // once, the second sees the first's store.
+            if (form.key && (once = keys.state(cls, *form.key)) != FormKeys::State::Fresh)
+                return;
+            // A round stored since the request was routed has closed
+            // registration: nothing is stored (the draw would never see the
+            // athlete), and the class page says why.
+            change.closed = [&d, meet] { return registrationClosed(d, meet); };
+            out = writer::write(d, meet, change, &at);
+        },
+        [&](bool kept) {
+            if (form.key && once == FormKeys::State::Fresh && out.stored())
+                keys.spend(cls, *form.key, kept);
+        });
     return out;
 }
 
 // --- the page -------------------------------------------------------------------------------
+
+// The same form posted again: the class page, its first line saying the
+// athlete was stored before and nothing more now.
+Reply storedBeforeReply(Call &call, const PostedForm &form)
+{
+    QStringList log;
+    const QString notice =
+        QStringLiteral("“%1”的这份报名表已经保存过，这次重复提交没有再保存。请在下面的名单中核对；如需修改，请点运动员姓名重新打开。")
+            .arg(form.name);
+    return {okReply(call.cookie(), classPageHtml(call.site, *call.session, false, log, notice)),
+            log.join(QStringLiteral("\n"))};
+}
+
+// A key that no longer counts, or was never one: nothing stored.
+Reply keyRefusal(Call &call, FormKeys::State state)
+{
+    const QString text = QStringLiteral("这份报名表已失效，刚才提交的内容没有保存。请回到班级主页重新打开报名表后再提交。");
+    if (state == FormKeys::State::TooOld)
+        return {errorReply("HTTP/1.1 400 Bad Request", text), {}};
+    return {errorReply("HTTP/1.1 400 Bad Request", text),
+            QStringLiteral("报名表的表单号不对，未保存，来自 ") + clientText(call.request.client)};
+}
 
 // Stored, or refused by what the data file says: the class page, or the
 // refusal's page.
@@ -258,16 +299,22 @@ Reply addAthleteRoute(Call &call)
     PostedForm form;
     if (const auto wrong = readForm(call.request.body, form))
         return refusal(call, *wrong);
+    readKey(call, call.request.body, form);
     Checked checked;
     if (auto refused = checkForm(call, form, checked))
         return std::move(*refused);
     writer::Progress at;
     writer::Outcome out;
+    FormKeys::State once = FormKeys::State::Fresh;
     try {
-        out = store(call, form, checked, at);
+        out = store(call, form, checked, at, once);
     } catch (const kz::db::Error &e) {
-        return failure(stageText(at, checked.set), e);
+        return writeFailure(stageText(at, checked.set), e);
     }
+    if (once == FormKeys::State::Spent)
+        return storedBeforeReply(call, form);
+    if (once != FormKeys::State::Fresh)
+        return keyRefusal(call, once);
     return storedReply(call, form, checked, out);
 }
 

@@ -8,14 +8,17 @@ namespace kz::webserver {
 
 struct AddBatch::Add {
     const std::function<void(kz::db::Database &)> *store = nullptr;
+    const Settle *settle = nullptr;
+    bool kept = false;  // its savepoint kept in the batch's transaction
     std::exception_ptr error;
     bool done = false;
 };
 
-void AddBatch::run(kz::db::Database &mine, const std::function<void(kz::db::Database &)> &store)
+void AddBatch::run(kz::db::Database &mine, const std::function<void(kz::db::Database &)> &store, const Settle &settle)
 {
     Add add;
     add.store = &store;
+    add.settle = settle ? &settle : nullptr;
     std::unique_lock lock(lock_);
     waiting_.push_back(&add);
     while (!add.done) {
@@ -44,8 +47,12 @@ void AddBatch::run(kz::db::Database &mine, const std::function<void(kz::db::Data
 void AddBatch::write(kz::db::Database &d, const std::vector<Add *> &batch)
 {
     const auto failAll = [&batch](const std::exception_ptr &error) {
-        for (Add *a : batch)
+        for (Add *a : batch) {
             a->error = error;
+            if (a->kept && a->settle)
+                (*a->settle)(false);
+            a->kept = false;
+        }
     };
     try {
         kz::db::Transaction all(d);
@@ -54,6 +61,7 @@ void AddBatch::write(kz::db::Database &d, const std::vector<Add *> &batch)
                 kz::db::Transaction one(d);
                 (*a->store)(d);
                 one.commit();
+                a->kept = true;
             } catch (...) {
                 a->error = std::current_exception();
             }
@@ -63,6 +71,9 @@ void AddBatch::write(kz::db::Database &d, const std::vector<Add *> &batch)
                 failAll(a->error);
                 return;
             }
+            // Before the next add runs: it sees what this one kept.
+            if (a->kept && a->settle)
+                (*a->settle)(true);
         }
         all.commit();
     } catch (...) {

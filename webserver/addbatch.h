@@ -31,7 +31,11 @@ public:
     // store threw (its savepoint rolled back, the other adds kept), or the
     // data file's error that kept the transaction from being committed
     // (nothing of the batch stored).
-    void run(kz::db::Database &mine, const std::function<void(kz::db::Database &)> &store);
+    // settle, when given, is told within the batch, before any later add
+    // runs: true once store's savepoint is kept, false when the transaction
+    // that kept it is then taken back (what the add wrote is not stored).
+    using Settle = std::function<void(bool kept)>;
+    void run(kz::db::Database &mine, const std::function<void(kz::db::Database &)> &store, const Settle &settle = {});
 
 private:
     struct Add;

@@ -154,6 +154,8 @@ Entries classEntries(Site &site, ClassId cls, int sex, int athlete, kz::entryrul
 QString formPageHtml(Site &site, ClassId cls, int sex, int athlete, const std::vector<OpenEvent> &events,
                      const kz::entryrules::Limits &limits, const Entries &entries)
 {
+    // This form's own key: stored once, however often it is posted.
+    const QString key = site.formKeys.issue(cls);
     QString individualList = QStringLiteral(";");
     QString combinedList = QStringLiteral(";");
     QString names;
@@ -184,7 +186,7 @@ QString formPageHtml(Site &site, ClassId cls, int sex, int athlete, const std::v
     page += QString::fromUtf8(kChecks);
     page += QStringLiteral("<form name=\"dd\" method=\"POST\" action=\"/ADD\"><input type=\"hidden\" name=\"xb\" value=\"%1\">")
                 .arg(sex) +
-            formClassField(cls) + QStringLiteral("\r\n");
+            formClassField(cls) + formKeyField(key) + QStringLiteral("\r\n");
     page += QStringLiteral("<table border=\"1\" width=\"80%\">\r\n"
                            "<tr><td>运动员姓名</td><td>请选择该运动员参加的比赛项目</td></tr>\r\n"
                            "<tr><td valign=\"top\"><input type=\"text\" name=\"T1\" size=\"20\" value=\"");

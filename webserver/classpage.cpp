@@ -314,9 +314,12 @@ int athleteListHtml(Site &site, ClassId cls, int sex, QString &page, QStringList
     return l.perClass - count;
 }
 
-QString classPageHtml(Site &site, ClassId cls, bool closed, QStringList &log)
+QString classPageHtml(Site &site, ClassId cls, bool closed, QStringList &log, const QString &notice)
 {
     QString page = pageHeader(site.meet());
+    if (!notice.isEmpty())
+        page += QStringLiteral("<tr><td>&nbsp;&nbsp;<font color=\"#FF0000\">") + htmlEscaped(notice) +
+                QStringLiteral("</font></td></tr>\r\n");
     const bool hasLeader = leaderForm(site, cls, page, log);
     page += QStringLiteral("</table>\r\n"
                            "<table border=\"1\" width=\"760\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"#FFFFFF\"><tr>\r\n"

@@ -78,8 +78,9 @@ std::vector<ClassAthlete> classAthletes(Site &site, ClassId cls, int sex, const 
 int athleteListHtml(Site &site, ClassId cls, int sex, QString &page, QStringList &log);
 
 // The class page; closed: the read-only page of a meet whose registration
-// has ended (no hints but the closing line, buttons disabled).
-QString classPageHtml(Site &site, ClassId cls, bool closed, QStringList &log);
+// has ended (no hints but the closing line, buttons disabled). A notice,
+// when given, is the page's first line, in red.
+QString classPageHtml(Site &site, ClassId cls, bool closed, QStringList &log, const QString &notice = {});
 
 Reply classPageRoute(Call &call);
 

@@ -55,7 +55,7 @@ Reply deleteAthletes(Call &call, int sex)
         }
         t.commit();
     } catch (const kz::db::Error &e) {
-        return serverFailure(QStringLiteral("删除数据出错"), e.message());
+        return writeFailure(QStringLiteral("删除数据出错"), e);
     }
     QString log;
     if (!skipped.isEmpty())
@@ -124,7 +124,7 @@ Reply setLeaderRoute(Call &call)
                                     names, false);
         t.commit();
     } catch (const kz::db::Error &e) {
-        return serverFailure(QStringLiteral("更新数据出错！"), e.message());
+        return writeFailure(QStringLiteral("更新数据出错！"), e);
     }
     return {redirectReply(call.cookie()), {}};
 }

@@ -11,9 +11,14 @@ namespace kz::webserver {
 QString autostartDir();
 QString autostartFile(const QString &dir = autostartDir());  // <dir>/KzWebBm.desktop
 
-// Adds the entry that starts program at log-in, when there is none (one
-// that is there is left as it is). False when it cannot be written.
-bool addAutostart(const QString &program, const QString &dir = autostartDir());
+// Makes the entry start program at log-in: one that starts it already is
+// left as it is, whatever else it holds; one that starts another program
+// (another program folder's server) is written anew.
+enum class Autostart { Kept, Written, Rewritten, Failed };
+Autostart addAutostart(const QString &program, const QString &dir = autostartDir());
+// Whether a desktop entry's Exec line names program (the same file) among
+// its words.
+bool startsProgram(const QByteArray &entry, const QString &program);
 // Removes the entry; true when it is gone (or was never there).
 bool removeAutostart(const QString &dir = autostartDir());
 

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHostAddress>
 #include <QLabel>
@@ -40,16 +43,83 @@ QString machineAddress()
 
 }  // namespace
 
-bool showRunningServer()
+namespace {
+
+QString socketOrDefault(const QString &name) { return name.isEmpty() ? kz::ipc::webServerName() : name; }
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    const QString cb = QFileInfo(b).canonicalFilePath();
+    return !ca.isEmpty() && !cb.isEmpty() ? ca == cb : QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+}  // namespace
+
+bool showRunningServer(const QString &socketName)
 {
     QLocalSocket socket;
-    socket.connectToServer(kz::ipc::webServerName());
+    socket.connectToServer(socketOrDefault(socketName));
     if (!socket.waitForConnected(1000))
         return false;
     socket.write("2999\n");
     socket.flush();
     socket.waitForBytesWritten(1000);
     socket.disconnectFromServer();
+    return true;
+}
+
+std::optional<QString> runningServerFolder(const QString &socketName)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketOrDefault(socketName));
+    if (!socket.waitForConnected(1000))
+        return std::nullopt;
+    socket.write("folder\n");
+    socket.flush();
+    // The answer is awaited with the event loop running: the server may be
+    // this very process (its window's tests).
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+        // A path is short; one that never ends its line is no answer.
+        if (socket.canReadLine() || socket.bytesAvailable() > 8192)
+            loop.quit();
+    });
+    timeout.start(2000);
+    if (!socket.canReadLine())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!socket.canReadLine())
+        return std::nullopt;
+    QByteArray line = socket.readLine(8192);
+    socket.abort();
+    if (line.endsWith('\n'))
+        line.chop(1);
+    const QString folder = QString::fromUtf8(line);
+    return folder.isEmpty() ? std::nullopt : std::optional(folder);
+}
+
+QString otherFolderText(const QString &served, const QString &own)
+{
+    return QStringLiteral("WEB电子报名服务器已经在运行，但它服务的是另一个程序文件夹：\n%1\n\n"
+                          "本程序所在的文件夹是：\n%2\n\n"
+                          "现在班主任的报名都存入上面那个文件夹的数据文件。要让本文件夹接收报名，"
+                          "请先在已打开的管理器窗口中点“关闭WEB电子报名”，再重新启动本程序。")
+        .arg(QDir::toNativeSeparators(served), QDir::toNativeSeparators(own));
+}
+
+bool secondStart(const QString &folder, const QString &socketName)
+{
+    const auto served = runningServerFolder(socketName);
+    if (!showRunningServer(socketName))
+        return false;
+    // Only a server that names another folder is told about: one of this
+    // folder, or one that does not say, is simply shown.
+    if (served && !sameFolder(*served, folder))
+        kz::ui::message(otherFolderText(*served, folder));
     return true;
 }
 
@@ -108,10 +178,15 @@ CWebBmDlg::CWebBmDlg(Options options, QWidget *parent) : QDialog(parent), option
     addressLabel->setCursor(Qt::PointingHandCursor);
     addressLabel->installEventFilter(this);
     place(addressLabel, 74, 9, 116, 8);
+    // Which program folder's data file the teachers' entries go to: a
+    // practice copy elsewhere is told apart at a glance.
+    folderLabel = new QLabel(this);
+    folderLabel->setTextFormat(Qt::PlainText);
+    place(folderLabel, 6, 20, 223, 8);
     instructionsLabel = new QLabel(this);
     instructionsLabel->setWordWrap(true);
     instructionsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    place(instructionsLabel, 6, 22, 177, 143);
+    place(instructionsLabel, 6, 32, 177, 133);
     const auto button = [&](const char *text, int x, int y) {
         auto *b = new QPushButton(QString::fromUtf8(text), this);
         b->setAutoDefault(false);
@@ -164,6 +239,12 @@ bool CWebBmDlg::OnInitDialog()
         return end(start.message);
 
     instructionsLabel->setText(instructions(start.classPassword));
+    const QString folder = QDir::toNativeSeparators(servedFolder());
+    const QString caption = QStringLiteral("程序文件夹：");
+    folderLabel->setText(caption + folderLabel->fontMetrics().elidedText(
+                                       folder, Qt::ElideMiddle,
+                                       folderLabel->width() - folderLabel->fontMetrics().horizontalAdvance(caption)));
+    folderLabel->setToolTip(folder);
 
     // The socket of the other programs: ours alone once the instance lock
     // is held, so a stale one left by a crash is cleared first.
@@ -176,8 +257,11 @@ bool CWebBmDlg::OnInitDialog()
         while (QLocalSocket *s = local_->nextPendingConnection()) {
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                while (s->canReadLine())
-                    OnLine(s->readLine().trimmed());
+                while (s->canReadLine()) {
+                    const QByteArray answer = OnLine(s->readLine().trimmed());
+                    if (!answer.isEmpty())
+                        s->write(answer + '\n');
+                }
             });
         }
     });
@@ -299,20 +383,33 @@ bool CWebBmDlg::SetAutoStart(int remove)
         kz::ui::message(QStringLiteral("获得程序目录失败！"));
         return false;
     }
-    if (addAutostart(options_.program, dir))
+    switch (addAutostart(options_.program, dir)) {
+    case Autostart::Kept:
+    case Autostart::Written:
         return true;
+    case Autostart::Rewritten:
+        appendLog(QStringLiteral("开机自启动项原先启动的是另一个程序（另一个程序文件夹的报名服务器），已改为启动本程序。"));
+        return true;
+    case Autostart::Failed:
+        break;
+    }
     kz::ui::message(QStringLiteral("操作注册表失败，WEB报名服务器无法在电脑启动时自动开启！"));
     return false;
 }
 
-void CWebBmDlg::OnLine(const QByteArray &line)
+QByteArray CWebBmDlg::OnLine(const QByteArray &line)
 {
     if (line == "2999") {
         OnTrayClick();
     } else if (line == "1146") {
         quit();
+    } else if (line == "folder") {
+        return servedFolder().toUtf8();
     }
+    return {};
 }
+
+QString CWebBmDlg::servedFolder() const { return QFileInfo(options_.dataFile).absolutePath(); }
 
 void CWebBmDlg::quit()
 {

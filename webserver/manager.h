@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLocalServer;
@@ -23,7 +24,17 @@ namespace kz::webserver {
 
 // Shows the window of a server that is already running (its local socket
 // gets "2999"); false when none answers.
-bool showRunningServer();
+bool showRunningServer(const QString &socketName = {});
+// The program folder a running server serves (its local socket gets
+// "folder" and answers with it); nothing when none answers so.
+std::optional<QString> runningServerFolder(const QString &socketName = {});
+// A second start from folder while a server runs: the running one's window
+// is shown; when it serves another program folder, a box says so, naming
+// it. False when no server answers.
+bool secondStart(const QString &folder, const QString &socketName = {});
+// The box's text: the running server serves another folder than this
+// start's own.
+QString otherFolderText(const QString &served, const QString &own);
 
 // The log's line at start: how many connections the server holds at once,
 // and what set that bound (the open-files limit, and how to raise it).
@@ -58,8 +69,12 @@ public:
     void OnOpenAddress();
     // 0 adds the autostart entry, 1 removes it; false (after its box) on failure.
     bool SetAutoStart(int remove);
-    // A line from the local socket: "1146" quits, "2999" shows the window.
-    void OnLine(const QByteArray &line);
+    // A line from the local socket: "1146" quits, "2999" shows the window,
+    // "folder" asks for the program folder served. Returns the line to
+    // answer with (empty: none).
+    QByteArray OnLine(const QByteArray &line);
+    // The program folder whose data file the server serves.
+    QString servedFolder() const;
     // The tray icon was clicked.
     void OnTrayClick();
     // A log-out or shut-down (TERM, HUP, INT): the server ends as the quit
@@ -74,6 +89,7 @@ public:
     // Controls, by what they show.
     QLabel *addressLabel = nullptr;       // 1004
     QLabel *instructionsLabel = nullptr;  // 1005
+    QLabel *folderLabel = nullptr;        // the program folder served
     QPushButton *shortcutButton = nullptr;   // 1000
     QPushButton *entriesButton = nullptr;    // 1001
     QPushButton *passwordsButton = nullptr;  // 1002

@@ -145,7 +145,7 @@ Reply changePassword(Call &call)
         }
         t.commit();
     } catch (const kz::db::Error &e) {
-        return serverFailure(QStringLiteral("修改密码时数据库错误！"), e.message());
+        return writeFailure(QStringLiteral("修改密码时数据库错误！"), e);
     }
     if (!changed)
         return passwordPage(call, PasswordState::WrongOld);

@@ -83,6 +83,16 @@ Reply serverFailure(const QString &text, const QString &detail)
     return {errorReply("HTTP/1.1 500 Internal Server Error", text), text + ' ' + detail};
 }
 
+Reply writeFailure(const QString &text, const kz::db::Error &e)
+{
+    const QString line = e.kind() == kz::db::Error::Kind::Locked
+                             ? QStringLiteral("数据文件正被其他程序占用，刚才提交的内容没有保存，请稍后再提交一次。")
+                             : QStringLiteral("刚才提交的内容没有保存，请稍后再提交一次。");
+    return {shortReply("HTTP/1.1 500 Internal Server Error", "text/html; charset=gb2312",
+                       pageBytes("<h1>" + htmlEscaped(text) + "</h1>\r\n<p>" + htmlEscaped(line) + "</p>")),
+            text + ' ' + e.message()};
+}
+
 QString clientText(const std::string &client)
 {
     return client.empty() ? QStringLiteral("?") : QString::fromStdString(client);

@@ -4,6 +4,8 @@
 // request gets in place of a box on the server's desktop. Replies are the
 // bytes sent, status line first; pages are CP936.
 
+#include "platform/db/db.h"
+
 #include <QString>
 
 #include <ctime>
@@ -43,6 +45,12 @@ std::string errorReply(const std::string &statusLine, const QString &text);
 // The 500 page saying text, with the log line text and the detail after it
 // (such as a data-file error's message).
 Reply serverFailure(const QString &text, const QString &detail);
+
+// The 500 page of a form the data file kept from being stored: text, and a
+// line saying that nothing of it was saved and to send it again (that the
+// data file is held by another program, when so); the log line as
+// serverFailure's.
+Reply writeFailure(const QString &text, const kz::db::Error &e);
 
 // The peer's address as log lines name it ("?" when not known).
 QString clientText(const std::string &client);

@@ -6,6 +6,7 @@
 #include "webserver/classpage.h"
 #include "webserver/closedpage.h"
 #include "webserver/deletes.h"
+#include "webserver/form.h"
 #include "webserver/login.h"
 #include "webserver/password.h"
 #include "webserver/site.h"
@@ -179,18 +180,10 @@ QString formClassField(ClassId cls)
 
 std::optional<ClassId> postedFormClass(std::string_view body)
 {
-    // The field's own name, at the start or after a "&": no other field's
-    // value or name ending in it.
-    static constexpr std::string_view key = "class=";
-    std::size_t at = 0;
-    while (body.substr(at, key.size()) != key) {
-        at = body.find("&class=", at);
-        if (at == std::string_view::npos)
-            return std::nullopt;
-        ++at;
-    }
-    std::string_view value = body.substr(at + key.size());
-    value = value.substr(0, value.find('&'));
+    const auto field = exactField(body, "class");
+    if (!field)
+        return std::nullopt;
+    const std::string_view value = *field;
     const auto dash = value.find('-');
     if (dash == std::string_view::npos || dash > 9 || value.size() - dash - 1 > 9 || !isDigits(value.substr(0, dash)) ||
         !isDigits(value.substr(dash + 1)))

@@ -150,7 +150,9 @@ std::string Site::handle(const kz::http::Request &request)
             }
         }
     } catch (const kz::db::Error &e) {
-        reply = serverFailure(QStringLiteral("数据库打开出错。"), e.message());
+        // A form is not stored then; a page only not shown.
+        reply = mayWrite(request) ? writeFailure(QStringLiteral("数据库打开出错。"), e)
+                                  : serverFailure(QStringLiteral("数据库打开出错。"), e.message());
     } catch (const std::exception &e) {
         reply = {errorReply("HTTP/1.1 500 Internal Server Error", QStringLiteral("服务器内部错误。")),
                  QStringLiteral("服务器内部错误：") + QString::fromLocal8Bit(e.what())};

@@ -8,6 +8,7 @@
 #include "platform/db/db.h"
 #include "platform/http/http.h"
 #include "webserver/addbatch.h"
+#include "webserver/formkeys.h"
 #include "webserver/loginguard.h"
 #include "webserver/reply.h"
 #include "webserver/sessions.h"
@@ -81,6 +82,8 @@ public:
     // The adds stored in turn, those waiting together in one transaction
     // (addbatch.h).
     AddBatch adds;
+    // The athlete forms' keys: each form stored once (formkeys.h).
+    FormKeys formKeys;
     // The administrator's list of all entries: one at a time.
     std::mutex adminListLock;
 

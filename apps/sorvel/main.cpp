@@ -14,15 +14,16 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     kz::ui::setAppTitle(QStringLiteral("KZ运动会-WEB电子报名管理器"));
     kz::ui::installChineseTranslation();
-    // A second start shows the running server's window and ends.
+    const QString folder = QCoreApplication::applicationDirPath();
+    // A second start shows the running server's window and ends; from
+    // another program folder it also says which folder that one serves.
     kz::ipc::SingleInstance instance(QStringLiteral("Vorlan_KZST"));
     if (!instance.acquired()) {
-        kz::webserver::showRunningServer();
+        kz::webserver::secondStart(folder);
         return 0;
     }
     // The window may be hidden in the tray: it alone ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    const QString folder = QCoreApplication::applicationDirPath();
     kz::webserver::CWebBmDlg::Options options;
     options.dataFile = folder + QStringLiteral("/KZDT.DAT");
     options.program = QCoreApplication::applicationFilePath();

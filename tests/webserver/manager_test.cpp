@@ -105,6 +105,9 @@ TEST_F(Manager, StartsServesAndShowsItsAddress)
     EXPECT_EQ(kz::test::readAll(autostart()),
               "[Desktop Entry]\nType=Application\nName=KzWebBm\nExec=\"/opt/KZ 运动会/Sorvel\"\n"
               "X-GNOME-Autostart-enabled=true\n");
+    // The program folder served, whole in its tip.
+    EXPECT_TRUE(w.folderLabel->text().startsWith("程序文件夹：")) << w.folderLabel->text().toStdString();
+    EXPECT_EQ(w.folderLabel->toolTip(), dir);
     // The label: the address, then the port, since it is not 80.
     EXPECT_EQ(w.addressLabel->text(), "");
     w.OnTimer();
@@ -286,4 +289,73 @@ TEST_F(Manager, QuitButtonAndSecondStart)
     EXPECT_EQ(ended.count(), 1);
     EXPECT_FALSE(QFile::exists(autostart()));
     EXPECT_FALSE(kz::webserver::showRunningServer()) << "nobody listens once it has quit";
+}
+
+TEST_F(Manager, TheAutostartEntryStartsTheServerNowServing)
+{
+    // This program folder's entry stays as it is, whatever else it holds;
+    // another program folder's is written anew, and the log says so.
+    const QByteArray own = "[Desktop Entry]\nType=Application\nName=KzWebBm\nExec=\"/opt/KZ 运动会/Sorvel\"\n"
+                           "X-GNOME-Autostart-enabled=true\n";
+    const struct {
+        const char *what;
+        QByteArray entry;  // empty: none there
+        bool kept;
+    } cases[] = {
+        {"none", {}, false},
+        {"this folder's, as written", own, true},
+        {"this folder's, with a delay added", own + "X-GNOME-Autostart-Delay=10\n", true},
+        {"this folder's, started through env", "[Desktop Entry]\nExec=env LANG=zh_CN.UTF-8 \"/opt/KZ 运动会/Sorvel\"\n", true},
+        {"another folder's", "[Desktop Entry]\nType=Application\nName=KzWebBm\nExec=\"/home/t/练习/KZ/Sorvel\"\n", false},
+        {"a folder that begins as this one", "[Desktop Entry]\nExec=\"/opt/KZ 运动会/Sorvel2\"\n", false},
+        {"no Exec line", "[Desktop Entry]\nName=KzWebBm\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(options.autostartDir).removeRecursively();
+        if (!c.entry.isEmpty()) {
+            QDir().mkpath(options.autostartDir);
+            QFile f(autostart());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.entry);
+        }
+        CWebBmDlg w(options);
+        ASSERT_TRUE(w.OnInitDialog());
+        EXPECT_EQ(kz::test::readAll(autostart()), c.kept ? c.entry : own);
+        EXPECT_EQ(w.logView->toPlainText().contains("开机自启动项原先启动的是另一个程序（另一个程序文件夹的报名服务器），已改为启动本程序。"),
+                  !c.kept && !c.entry.isEmpty());
+        w.endBySignal();
+    }
+    EXPECT_TRUE(script.log().empty());
+}
+
+TEST_F(Manager, ASecondStartFromAnotherFolderIsToldWhichFolderIsServed)
+{
+    CWebBmDlg w(options);
+    ASSERT_TRUE(w.OnInitDialog());
+    w.hide();
+    EXPECT_EQ(kz::webserver::runningServerFolder(options.socketName), dir);
+    // From the same folder (by another path to it too): shown, nothing said.
+    const QString link = kz::test::freshDir("managerlink") + "/KZ";
+    ASSERT_TRUE(QFile::link(dir, link));
+    for (const QString &same : {dir, link}) {
+        w.hide();
+        EXPECT_TRUE(kz::webserver::secondStart(same, options.socketName));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.isVisible(); }, 3000));
+    }
+    EXPECT_TRUE(script.log().empty());
+    // From another folder: shown, and the box names the folder served.
+    w.hide();
+    const QString other = kz::test::freshDir("managerother");
+    script << kz::ui::reply(kz::ui::Answer::Ok);
+    EXPECT_TRUE(kz::webserver::secondStart(other, options.socketName));
+    EXPECT_EQ(script.messages(), QStringList{kz::webserver::otherFolderText(dir, other)});
+    EXPECT_TRUE(script.messages().value(0).contains(dir));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isVisible(); }, 3000));
+    // Nothing runs: nothing shown, nothing said.
+    w.endBySignal();
+    script.clear();
+    EXPECT_FALSE(kz::webserver::secondStart(other, options.socketName));
+    EXPECT_EQ(kz::webserver::runningServerFolder(options.socketName), std::nullopt);
+    EXPECT_TRUE(script.log().empty());
 }

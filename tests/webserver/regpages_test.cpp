@@ -8,6 +8,7 @@
 #include "webserver/addathlete.h"
 #include "webserver/athleteform.h"
 #include "webserver/classpage.h"
+#include "webserver/formkeys.h"
 #include "webserver/formtext.h"
 #include "webserver/site.h"
 
@@ -98,11 +99,13 @@ protected:
         return r.substr(at + 19, r.find("\r\n", at) - at - 19);
     }
     std::string answer(const std::string &bytes) { return site->answer(bytes, local); }
+    // The page, an athlete form's key (new on every form) written as KEY.
     QString page(const std::string &path, int grade = 1, int cls = 1)
     {
         const std::string r = answer(get(path, logIn(grade, cls)));
         EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << path << "\n" << r.substr(0, 300);
-        return bodyOf(r);
+        static const QRegularExpression key("name=\"formkey\" value=\"[0-9a-f]{48}\"");
+        return bodyOf(r).replace(key, "name=\"formkey\" value=\"KEY\"");
     }
     void athlete(int id, const QString &name, int grade, int cls, int sex, const std::vector<int> &competitions)
     {
@@ -351,7 +354,7 @@ QString formPage(int sex, const QString &lists, const QString &limits, const QSt
            "<script language=\"javascript\">\r\n" + lists + limits +
            "function trim(s){return s.replace(/^\\s+|\\s+$/g,\"\");}\r\n" + names + formScript() +
            QString("<form name=\"dd\" method=\"POST\" action=\"/ADD\"><input type=\"hidden\" name=\"xb\" value=\"%1\">").arg(sex) +
-           kClassField + "\r\n" +
+           kClassField + "<input type=\"hidden\" name=\"formkey\" value=\"KEY\">\r\n" +
            "<table border=\"1\" width=\"80%\">\r\n<tr><td>运动员姓名</td><td>请选择该运动员参加的比赛项目</td></tr>\r\n"
            "<tr><td valign=\"top\"><input type=\"text\" name=\"T1\" size=\"20\" value=\"" + name +
            QString("\"><br><br><input type=\"hidden\" name=\"KZ57\" value=\"%1\">").arg(id) + limitsLine +
@@ -787,4 +790,151 @@ TEST_F(RegPages, TheClosedClassPageIsTheClassPageReadOnly)
     QString closedHead = closed.left(closed.indexOf("报名提示："));
     closedHead.replace("<td width=\"660\" valign=\"top\">", "<td width=\"630\" valign=\"top\">");
     EXPECT_EQ(closedHead, head);
+}
+
+namespace {
+
+// The key of the athlete form a browser gets for path.
+std::string formKeyOf(const std::string &reply)
+{
+    static const QRegularExpression key("name=\"formkey\" value=\"([0-9a-f]{48})\"");
+    return key.match(bodyOf(reply)).captured(1).toStdString();
+}
+
+std::string withKey(const std::string &body, const std::string &key) { return body + "&class=1-1&formkey=" + key; }
+
+const char *const kStoredBefore = "的这份报名表已经保存过，这次重复提交没有再保存。";
+
+}  // namespace
+
+TEST_F(RegPages, EachFormIsStoredOnceHoweverOftenItIsPosted)
+{
+    const std::string token = logIn(1, 1);
+    const auto formKey = [&](const std::string &path) {
+        const std::string key = formKeyOf(answer(get(path, token)));
+        EXPECT_EQ(key.size(), 48u) << path;
+        return key;
+    };
+    // Added, then the same form again (Back and 提交, a resend): stored once,
+    // and the class page says so, with the athlete in its list.
+    const std::string add = formKey("/BAOMING1");
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "张三", 0, {1, 2}), add), token))));
+    for (int again = 0; again < 2; ++again) {
+        logged.clear();
+        const std::string r = answer(post("/ADD", withKey(athleteForm(1, "张三", 0, {1, 2}), add), token));
+        EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << r.substr(0, 200);
+        const QString p = bodyOf(r);
+        EXPECT_TRUE(p.contains(QString("<font color=\"#FF0000\">“张三”") + kStoredBefore)) << p.toStdString();
+        EXPECT_TRUE(p.contains(">张三</a>"));
+        EXPECT_TRUE(logged.isEmpty()) << logged.join('|').toStdString();
+    }
+    EXPECT_EQ(athletes(), 1);
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}}));
+
+    // Two forms opened apart with one name are two pupils: the name is no rule.
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "张三", 0, {3}), formKey("/BAOMING1")), token))));
+    EXPECT_EQ(athletes(), 2);
+    EXPECT_EQ(nameOf(2), "张三");
+
+    // An edit posted twice: the second changes nothing, also when the name
+    // was changed again on the page come back to (who loses: the teacher
+    // who corrects with Back; the page tells him to open the form anew,
+    // and that form stores).
+    const std::string edit = formKey("/BAOMING1?id=1");
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "张三丰", 1, {1}), edit), token))));
+    EXPECT_TRUE(bodyOf(answer(post("/ADD", withKey(athleteForm(1, "张三峰", 1, {2}), edit), token)))
+                    .contains(QString("“张三峰”") + kStoredBefore + "请在下面的名单中核对；如需修改，请点运动员姓名重新打开。"));
+    EXPECT_EQ(nameOf(1), "张三丰");
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 1}, {2, 3}}));
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "张三峰", 1, {2}), formKey("/BAOMING1?id=1")), token))));
+    EXPECT_EQ(nameOf(1), "张三峰");
+
+    // A form refused stores nothing and keeps its key: put right, it stores.
+    setLimits(8, 2, 1, 3);  // one athlete an event; 张三峰 has 跳远 (2)
+    const std::string refused = formKey("/BAOMING1");
+    for (const std::string &body : {athleteForm(1, "李四", 0, {1, 2, 3}), athleteForm(1, "李四", 0, {2})})
+        EXPECT_EQ(answer(post("/ADD", withKey(body, refused), token)).rfind("HTTP/1.1 400", 0), 0u);
+    EXPECT_EQ(athletes(), 2);
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "李四", 0, {1}), refused), token))));
+    EXPECT_EQ(athletes(), 3);
+
+    // A form without a key (a client of its own) is stored as before.
+    setLimits(8, 2, 6, 3);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(isRedirect(answer(post("/ADD", athleteForm(2, "王五", 0, {1}), token))));
+    EXPECT_EQ(athletes(), 5);
+}
+
+TEST_F(RegPages, AKeyNotMadeForTheFormsClassStoresNothing)
+{
+    const std::string own = logIn(1, 1);
+    const std::string other = logIn(1, 2);
+    const std::string good = formKeyOf(answer(get("/BAOMING1", own)));
+    std::string altered = good;
+    altered.back() = altered.back() == '0' ? '1' : '0';
+    const struct {
+        const char *what;
+        std::string key;
+    } cases[] = {
+        {"another class's form", formKeyOf(answer(get("/BAOMING1", other)))},
+        {"a character changed", altered},
+        {"cut short", good.substr(0, 47)},
+        {"upper case", QString::fromStdString(good).toUpper().toStdString()},
+        {"empty", ""},
+    };
+    for (const auto &c : cases) {
+        logged.clear();
+        const std::string r = answer(post("/ADD", withKey(athleteForm(1, "张三", 0, {1}), c.key), own));
+        EXPECT_EQ(r.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << c.what;
+        EXPECT_TRUE(bodyOf(r).contains("这份报名表已失效，刚才提交的内容没有保存。请回到班级主页重新打开报名表后再提交。")) << c.what;
+        ASSERT_EQ(logged.size(), 1) << c.what;
+        EXPECT_TRUE(logged[0].startsWith("报名表的表单号不对，未保存")) << c.what;
+    }
+    // A form of the server's run before a restart (its sessions are gone
+    // too; logged in again, the old form still stores nothing).
+    restart();
+    const std::string again = logIn(1, 1);
+    EXPECT_EQ(answer(post("/ADD", withKey(athleteForm(1, "张三", 0, {1}), good), again)).rfind("HTTP/1.1 400", 0), 0u);
+    EXPECT_EQ(athletes(), 0);
+    // The key checked is the form's own field, not one ending in its name.
+    const std::string fresh = formKeyOf(answer(get("/BAOMING1", again)));
+    EXPECT_TRUE(isRedirect(answer(
+        post("/ADD", athleteForm(1, "张三", 0, {1}) + "&xformkey=" + good + "&class=1-1&formkey=" + fresh, again))));
+    EXPECT_EQ(athletes(), 1);
+}
+
+TEST(WebFormKeys, SpentKeysAreBoundedPerClassAndNoFormStoresTwice)
+{
+    using kz::webserver::FormKeys;
+    FormKeys keys;
+    const kz::webserver::ClassId cls{1, 1};
+    const auto key = [&](const QString &text) { return keys.read(cls, text.toStdString()); };
+    std::vector<FormKeys::Key> served;
+    for (std::size_t i = 0; i < FormKeys::keptPerClass + 10; ++i)
+        served.push_back(key(keys.issue(cls)));
+    const FormKeys::Key leftOpen = served[5];  // a form left open while the class stores the rest
+    for (std::size_t i = 0; i < served.size(); ++i)
+        if (i != 5)
+            keys.spend(cls, served[i], true);
+    EXPECT_EQ(keys.spentCount(cls), FormKeys::keptPerClass) << "memory is bounded";
+    // The oldest spent keys are forgotten: those served before them count as
+    // too old, never as fresh; the form left open is one of them.
+    EXPECT_EQ(keys.state(cls, served[0]), FormKeys::State::TooOld);
+    EXPECT_EQ(keys.state(cls, leftOpen), FormKeys::State::TooOld);
+    EXPECT_EQ(keys.state(cls, served.back()), FormKeys::State::Spent);
+    // Another class's forms are its own: untouched.
+    const kz::webserver::ClassId next{1, 2};
+    const auto nextKey = keys.read(next, keys.issue(next).toStdString());
+    EXPECT_EQ(keys.state(next, nextKey), FormKeys::State::Fresh);
+    // A store taken back leaves its form fresh.
+    const auto taken = key(keys.issue(cls));
+    keys.spend(cls, taken, true);
+    keys.spend(cls, taken, false);
+    EXPECT_EQ(keys.state(cls, taken), FormKeys::State::Fresh);
+    // A form left open 10 minutes among few stores works: nothing ages by time.
+    FormKeys fewer;
+    const auto open = fewer.read(cls, fewer.issue(cls).toStdString());
+    for (int i = 0; i < 40; ++i)
+        fewer.spend(cls, fewer.read(cls, fewer.issue(cls).toStdString()), true);
+    EXPECT_EQ(fewer.state(cls, open), FormKeys::State::Fresh);
 }

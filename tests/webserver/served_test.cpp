@@ -257,6 +257,97 @@ TEST(WebServed, AFailureThatTakesBackTheSharedTransactionLeavesEveryAnswerTrue)
     EXPECT_TRUE(isRedirect(served.fetch(post("/ADD", "xb=1&T1=N9&KZ57=0&C1=3&DAKZ3=1", token))));
 }
 
+namespace {
+
+// The key of the athlete form served for path.
+std::string formKey(Served &served, const std::string &path, const std::string &token)
+{
+    const QString page = bodyOf(served.fetch(get(path, token)));
+    const auto at = page.indexOf("name=\"formkey\" value=\"");
+    return at < 0 ? std::string() : page.mid(at + 22, 48).toStdString();
+}
+
+}  // namespace
+
+TEST(WebServed, OneFormPostedTwiceAtOnceIsStoredOnce)
+{
+    // A double click, or a resend racing the first post: the two wait for
+    // the write together (behind the desktop's write, or on their own), and
+    // only one stores; the other is told the form was already stored.
+    Served served(kz::test::freshDir("twice"));
+    ASSERT_GT(served.port, 0);
+    const std::string token = served.meet.logIn(1, 2, "3517");
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const std::string key = formKey(served, "/BAOMING1", token);
+        ASSERT_EQ(key.size(), 48u);
+        const std::string name = "D" + std::to_string(round);
+        const std::string body = "xb=1&T1=" + name + "&KZ57=0&C1=3&DAKZ3=1&class=1-2&formkey=" + key;
+        std::unique_ptr<DesktopWrite> desktop;
+        if (round % 2 == 0)
+            desktop = std::make_unique<DesktopWrite>(served.meet.file, std::chrono::milliseconds(600));
+        std::string replies[2];
+        std::thread clicks[2];
+        for (int i = 0; i < 2; ++i)
+            clicks[i] = std::thread([&, i] { replies[i] = served.fetch(post("/ADD", body, token)); });
+        for (auto &t : clicks)
+            t.join();
+        desktop.reset();
+        int stored = 0;
+        int told = 0;
+        for (const std::string &r : replies) {
+            stored += isRedirect(r);
+            told += bodyOf(r).contains(QString::fromStdString("“" + name + "”的这份报名表已经保存过"));
+        }
+        EXPECT_EQ(stored, 1) << replies[0].substr(0, 200) << "\n" << replies[1].substr(0, 200);
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(served.meet.db().query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = 2 AND KZ51 = ?",
+                                         {QString::fromStdString(name)}).scalar().toInt(), 1);
+    }
+}
+
+TEST(WebServed, AWriteKeptFromTheDataFileSaysNothingWasSavedAndMaySendAgain)
+{
+    // Another program holds the data file past the wait: each form gets its
+    // own words and the line that nothing was saved; sent again once the
+    // data file is free, the same add form stores.
+    Served served(kz::test::freshDir("held"));
+    ASSERT_GT(served.port, 0);
+    const std::string token = served.meet.logIn(1, 2, "3517");
+    const std::string key = formKey(served, "/BAOMING1", token);
+    const std::string add = "xb=1&T1=W1&KZ57=0&C1=3&DAKZ3=1&class=1-2&formkey=" + key;
+    const QString before = served.meet.writableState();
+    const struct {
+        std::string request;
+        const char *words;
+    } forms[] = {
+        {post("/ADD", add, token), "写入运动员序号出错。"},
+        {post("/DEL1", "manc1=5&DEL=1&class=1-2", token), "删除数据出错"},
+        {post("/ADDLINGDUI", "TL=%D5%C5&LD=1&class=1-2", token), "更新数据出错！"},
+        {post("/PASS", "pold=3517&pnew1=abcd&pnew2=abcd&class=1-2", token), "修改密码时数据库错误！"},
+    };
+    std::vector<std::string> replies(std::size(forms));
+    {
+        // Held until every form has its answer (the web's writes give way
+        // to each other's waits first: each gives up within 10 s).
+        DesktopWrite desktop(served.meet.file);
+        std::vector<std::thread> teachers;
+        for (std::size_t i = 0; i < std::size(forms); ++i)
+            teachers.emplace_back([&, i] { replies[i] = served.fetch(forms[i].request); });
+        for (auto &t : teachers)
+            t.join();
+    }
+    for (std::size_t i = 0; i < std::size(forms); ++i) {
+        SCOPED_TRACE(forms[i].words);
+        EXPECT_EQ(replies[i].rfind("HTTP/1.1 500", 0), 0u) << replies[i].substr(0, 200);
+        EXPECT_EQ(bodyOf(replies[i]), QString("<h1>") + forms[i].words +
+                                          "</h1>\r\n<p>数据文件正被其他程序占用，刚才提交的内容没有保存，请稍后再提交一次。</p>");
+    }
+    EXPECT_EQ(served.meet.writableState(), before);
+    EXPECT_TRUE(isRedirect(served.fetch(forms[0].request)));
+    EXPECT_GT(athleteRow(served.meet, "W1"), 0);
+}
+
 TEST(WebServed, PagesThatOnlyReadAreAnsweredWhileTheDesktopWrites)
 {
     Served served(kz::test::freshDir("served"));

@@ -1,0 +1,107 @@
+#include "webserver/formkeys.h"
+
+#include "webserver/form.h"
+
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+
+#include <array>
+
+namespace kz::webserver {
+
+namespace {
+
+constexpr int serialDigits = 16;
+constexpr int macBytes = 16;
+constexpr std::size_t keyLength = serialDigits + 2 * macBytes;
+
+bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+}  // namespace
+
+FormKeys::FormKeys()
+{
+    std::array<quint32, 8> words{};
+    QRandomGenerator::system()->fillRange(words.data(), static_cast<qsizetype>(words.size()));
+    secret_ = QByteArray(reinterpret_cast<const char *>(words.data()), static_cast<qsizetype>(sizeof(words)));
+}
+
+QByteArray FormKeys::mac(ClassId cls, std::uint64_t serial) const
+{
+    const QByteArray message = QByteArray::number(cls.grade) + '-' + QByteArray::number(cls.classNo) + '-' +
+                               QByteArray::number(static_cast<qulonglong>(serial));
+    return QMessageAuthenticationCode::hash(message, secret_, QCryptographicHash::Sha256).left(macBytes);
+}
+
+QString FormKeys::issue(ClassId cls)
+{
+    const std::uint64_t serial = next_.fetch_add(1);
+    return QStringLiteral("%1").arg(static_cast<qulonglong>(serial), serialDigits, 16, QLatin1Char('0')) +
+           QString::fromLatin1(mac(cls, serial).toHex());
+}
+
+FormKeys::Key FormKeys::read(ClassId cls, std::string_view text) const
+{
+    Key key;
+    if (text.size() != keyLength)
+        return key;
+    for (const char c : text)
+        if (!isLowerHex(c))
+            return key;
+    for (const char c : text.substr(0, serialDigits))
+        key.serial = key.serial * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    const QByteArray posted = QByteArray::fromHex(QByteArray(text.data() + serialDigits, 2 * macBytes));
+    // Compared whole, whatever differs first: the time tells nothing of the MAC.
+    const QByteArray own = mac(cls, key.serial);
+    unsigned char diff = 0;
+    for (int i = 0; i < macBytes; ++i)
+        diff |= static_cast<unsigned char>(posted[i] ^ own[i]);
+    key.valid = diff == 0;
+    return key;
+}
+
+FormKeys::State FormKeys::state(ClassId cls, const Key &key) const
+{
+    if (!key.valid)
+        return State::Unknown;
+    std::lock_guard lock(lock_);
+    const auto at = spent_.find(cls);
+    if (at == spent_.end())
+        return State::Fresh;
+    if (key.serial < at->second.floor)
+        return State::TooOld;
+    return at->second.serials.count(key.serial) ? State::Spent : State::Fresh;
+}
+
+void FormKeys::spend(ClassId cls, const Key &key, bool spent)
+{
+    if (!key.valid)
+        return;
+    std::lock_guard lock(lock_);
+    Spent &s = spent_[cls];
+    if (!spent) {
+        s.serials.erase(key.serial);
+        return;
+    }
+    s.serials.insert(key.serial);
+    if (s.serials.size() > keptPerClass) {
+        s.floor = *s.serials.begin() + 1;
+        s.serials.erase(s.serials.begin());
+    }
+}
+
+std::size_t FormKeys::spentCount(ClassId cls) const
+{
+    std::lock_guard lock(lock_);
+    const auto at = spent_.find(cls);
+    return at == spent_.end() ? 0 : at->second.serials.size();
+}
+
+std::optional<std::string_view> postedFormKey(std::string_view body) { return exactField(body, "formkey"); }
+
+QString formKeyField(const QString &key)
+{
+    return QStringLiteral("<input type=\"hidden\" name=\"formkey\" value=\"%1\">").arg(key);
+}
+
+}  // namespace kz::webserver
