@@ -150,6 +150,38 @@ TEST(ProgramEnd, SorvelClosesTheDataFileOnEachEndSignal)
     }
 }
 
+// Sorvel refuses to start once the meet's heats are drawn, in an OK-only box
+// shown before its window's loop runs. A log-out while that box is on screen
+// counts as its OK: Sorvel ends at once, with 0 and nothing beside the file.
+TEST(ProgramEnd, SorvelEndsOnEachEndSignalWhileItsStartUpRefusalIsOnScreen)
+{
+    for (const int sig : endSignals) {
+        SCOPED_TRACE(sig);
+        const QString dir = programFolder("Sorvel");
+        const QString data = dir + "/KZDT.DAT";
+        Database::open(data).exec("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ76) SELECT 1, 1, max(KZ20), 3 FROM DAKZ7");
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(dir + "/Sorvel", {});
+        ASSERT_TRUE(p.waitForStarted());
+        // Its instance lock comes just before the refusal; a moment more for the box.
+        ASSERT_TRUE(waitFor([] { return QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/Vorlan_KZST.lock"); }))
+            << "it never started";
+        QThread::msleep(700);
+        ASSERT_EQ(p.state(), QProcess::Running) << "it ended before the signal";
+        ::kill(pid_t(p.processId()), sig);
+        const bool ended = p.waitForFinished(5000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "still running 5 s after the signal";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_FALSE(besideTheFile(data));
+    }
+}
+
 // Sorvel folds its log into the file 2 s after its own last write, on a
 // connection of its own. Ended by a signal at steps of a few milliseconds
 // across that moment, each time in a fresh folder after a class changed its
