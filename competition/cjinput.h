@@ -177,8 +177,14 @@ private:
     void setAthleteButtons(int category);
     void placeEditor(int row, int topPad, int heightPad);
     void hideEditor();
-    // The commit of a key or focus change; true when it ended the editing.
-    bool commit();
+    // What the commit of a key or focus change did with the box's text.
+    enum class Commit {
+        Unchanged,  // the text is the cell's: nothing to store
+        Stored,
+        Refused,    // not stored, its box shown: the text is kept for retyping
+        Ended,      // stored, and it completed the round: the editing is over
+    };
+    Commit commit();
     void moveEditor(bool down);
     void showFill(const std::vector<kz::competition::GridRow> &rows);
     int chosen() const;  // index of the chosen competition, -1 none

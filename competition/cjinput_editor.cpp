@@ -99,7 +99,11 @@ void cjinput::Text1_KeyPress(int &KeyAscii)
         return;
     if (KeyAscii == 13) {
         KeyAscii = 0;
-        if (!commit())
+        // A refused text stays on its own row to be typed again: the box
+        // moves on only from a stored or unchanged one, or the next
+        // athlete's result would take the retyped text.
+        const Commit done = commit();
+        if (done == Commit::Unchanged || done == Commit::Stored)
             moveEditor(true);
         return;
     }
@@ -109,7 +113,8 @@ void cjinput::Text1_KeyPress(int &KeyAscii)
 void cjinput::Text1_KeyUp(int KeyCode)
 {
     if (KeyCode == 38) {
-        if (commit())
+        const Commit done = commit();
+        if (done != Commit::Unchanged && done != Commit::Stored)
             return;
         if (dqhang == 1)
             hideEditor();
@@ -129,26 +134,29 @@ void cjinput::Text1_LostFocus()
     hideEditor();
 }
 
-bool cjinput::commit()
+cjinput::Commit cjinput::commit()
 {
-    if (committing_ || dqhang < 1 || dqhang >= MSGrid1->rows())
-        return false;
-    if (Text1->text() == MSGrid1->textMatrix(dqhang, dqlie))
-        return false;
+    // A key that comes while a commit's box is up waits for its answer.
+    if (committing_)
+        return Commit::Refused;
+    if (dqhang < 1 || dqhang >= MSGrid1->rows() || Text1->text() == MSGrid1->textMatrix(dqhang, dqlie))
+        return Commit::Unchanged;
     committing_ = true;
-    const bool stored = Savetext();
-    bool ended = false;
-    // Only a stored text can have completed the round.
-    if (stored) {
+    Commit done = Commit::Refused;
+    if (Savetext()) {
+        done = Commit::Stored;
+        // Only a stored text can have completed the round.
         cjfull();
         if (roundComplete) {
             hideEditor();
             kz::ui::message(QStringLiteral("当前竞赛已完成,按确定"));
-            ended = true;
+            done = Commit::Ended;
         }
+    } else {
+        Text1->selectAll();
     }
     committing_ = false;
-    return ended;
+    return done;
 }
 
 void cjinput::moveEditor(bool down)
@@ -178,7 +186,6 @@ bool cjinput::Savetext()
     const QString form = nutrue(text, MSGrid1->textMatrix(r, 6));
     if (form != text) {
         kz::ui::message(QStringLiteral("不正确的数据，请按“") + form + QStringLiteral("”这样的格式，重新输入成绩!"));
-        Text1->selectAll();
         return false;
     }
     kz::Problems problems;
@@ -186,7 +193,6 @@ bool cjinput::Savetext()
     kz::showProblems(problems);
     if (beyondStoredRange(text, v)) {
         kz::ui::message(QStringLiteral("成绩数值太大，无法存储，请重新输入成绩!"));
-        Text1->selectAll();
         return false;
     }
     int flag = 0;

@@ -1,5 +1,6 @@
 #include "printjob/sending.h"
 
+#include "platform/ipc/signals.h"
 #include "printwire/envelope.h"
 #include "printwire/scrambler.h"
 
@@ -32,6 +33,12 @@ SendResult send(const QString &programDir, const QString &plain, const SendTexts
     if (scrambled.text.size() > kz::printwire::maxScrambledLength) {
         r.outcome = SendResult::Outcome::TooLarge;
         r.message = tooLargeMessage;
+        return r;
+    }
+    // A job would print after the program has gone.
+    if (kz::ipc::EndSignals::received()) {
+        r.outcome = SendResult::Outcome::Ending;
+        r.message = endingMessage;
         return r;
     }
     // An argument array: the path may hold blanks, and no shell sees the job.

@@ -15,6 +15,7 @@ namespace kz::printjob {
 // The helper's file name in the program folder.
 inline const QString helperFile = QStringLiteral("Velpa.dat");
 inline const QString tooLargeMessage = QStringLiteral("数据量太大，无法打印。请联系开发者。");
+inline const QString endingMessage = QStringLiteral("程序正在退出，打印任务没有发送，什么也没有打印。");
 
 // Each kind's own words for its two sending failures.
 struct SendTexts {
@@ -23,7 +24,9 @@ struct SendTexts {
 };
 
 struct SendResult {
-    enum class Outcome { Started, FileMissing, BadText, TooLarge, StartFailed };
+    // Ending: the program has been asked to end (a log-out), and nothing
+    // starts on the way out.
+    enum class Outcome { Started, FileMissing, BadText, TooLarge, StartFailed, Ending };
     Outcome outcome = Outcome::StartFailed;
     QString message;  // what to tell the user; empty when started
     qint64 pid = 0;   // the helper's process id when started
@@ -31,7 +34,8 @@ struct SendResult {
 
 // Checks the helper file, scrambles the job (refusing one longer than
 // maxScrambledLength) and starts the helper detached from the program folder
-// with the scrambled job as its one argument.
+// with the scrambled job as its one argument; not once an end signal has come
+// (kz::ipc::EndSignals), however busy the main thread kept its call.
 SendResult send(const QString &programDir, const QString &plain, const SendTexts &texts);
 
 // Starts the helper of the program folder with the warm argument and this

@@ -30,8 +30,11 @@ int main(int argc, char **argv)
     kz::webserver::CWebBmDlg window(options);
     QObject::connect(&window, &kz::webserver::CWebBmDlg::ended, &app, &QCoreApplication::quit);
     // A log-out or shut-down (TERM, HUP, INT) ends the server with the data
-    // file closed and nothing left beside it.
-    const kz::ipc::EndSignals endSignals([&window](int) { window.endBySignal(); });
+    // file closed and nothing left beside it. A box on screen counts as
+    // answered as its close box answers it (an OK-only one by its OK), also
+    // the start-up's refusals, shown before the window's loop runs.
+    const kz::ipc::EndSignals endSignals(
+        [&window](int) { kz::ui::closeModalWindows([&window] { window.endBySignal(); }); });
     try {
         if (!window.OnInitDialog())
             return 0;

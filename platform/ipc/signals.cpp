@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -15,10 +16,14 @@ namespace {
 
 int endPipe[2] = {-1, -1};
 constexpr int endSignalList[] = {SIGTERM, SIGINT, SIGHUP};
+// Set by the handler: only a lock-free atomic may be written there.
+std::atomic<bool> endReceived{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void onEndSignal(int sig)
 {
     const int saved = errno;
+    endReceived.store(true);
     const unsigned char byte = static_cast<unsigned char>(sig);
     [[maybe_unused]] const ssize_t n = ::write(endPipe[1], &byte, 1);
     errno = saved;
@@ -28,6 +33,7 @@ void onEndSignal(int sig)
 
 EndSignals::EndSignals(std::function<void(int)> received) : received_(std::move(received))
 {
+    endReceived.store(false);
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, endPipe) != 0)
         return;
     notifier_ = std::make_unique<QSocketNotifier>(endPipe[0], QSocketNotifier::Read);
@@ -54,7 +60,10 @@ EndSignals::~EndSignals()
             ::close(fd);
         fd = -1;
     }
+    endReceived.store(false);
 }
+
+bool EndSignals::received() { return endReceived.load(); }
 
 void EndSignals::endBy(int sig)
 {

@@ -1,5 +1,6 @@
 #include "platform/ui/ui.h"
 
+#include "platform/ipc/signals.h"
 #include "platform/ui/placement.h"
 
 #include <QAbstractSlider>
@@ -194,6 +195,8 @@ int pumping = 0;
 // closeAllWindows at work: what it calls at the end, and the windows without
 // a loop of their own that have been asked to close.
 bool closing = false;
+// Only the windows run modally are closed (closeModalWindows).
+bool modalOnly = false;
 std::function<void()> closedAll;
 QList<QPointer<QWidget>> askedToClose;
 // A window that refused its close is asked again from then on.
@@ -208,6 +211,11 @@ Answer closeBoxAnswer(Buttons buttons)
 
 // A window's own close that closeAllWindows has asked for is under way.
 int closingOne = 0;
+
+// The end is known: the windows close, or an end signal has come and its call
+// waits for the main loop, which a busy handler may hold for seconds. From the
+// signal on nothing is asked and nothing starts.
+bool ending() { return closing || kz::ipc::EndSignals::received(); }
 
 // A box's answer while everything closes, unshown. What a window's own close
 // asks gets its default button, the one a close keeps data with (a box whose
@@ -261,7 +269,8 @@ void nextStep(int ms) { QTimer::singleShot(ms, QCoreApplication::instance(), [] 
 // is closed from its own loop, once nothing above it runs (a handler of it
 // that lets events through, a loop that waits for a thread, or the loop of a
 // window just closed that is still unwinding); then the other windows are
-// closed one by one from the main loop; then the end.
+// closed one by one from the main loop (not by closeModalWindows); then the
+// end.
 void closeStep()
 {
     if (!closing)
@@ -291,7 +300,7 @@ void closeStep()
         nextStep(20);
         return;
     }
-    for (QWidget *w : QApplication::topLevelWidgets()) {
+    for (QWidget *w : modalOnly ? QWidgetList() : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || askedToClose.contains(w))
             continue;
         askedToClose.append(w);
@@ -551,10 +560,10 @@ void setAppTitle(const QString &title) { programTitle = title; }
 Answer msgbox(const QString &text, Buttons buttons, const QString &title, Icon icon, Answer defaultButton)
 {
     endPresses();
-    if (closing || current) {
+    if (ending() || current) {
         Shown shown{Shown::Kind::Message, text, title};
         shown.defaultButton = defaultButton;
-        if (closing) {
+        if (ending()) {
             noteQuiet(shown);
             return quietAnswer(buttons, defaultButton);
         }
@@ -645,7 +654,7 @@ bool askYesNo(const QString &text, const QString &title, bool defaultYes)
 std::optional<QString> inputbox(const QString &prompt, const QString &title, const QString &initial)
 {
     endPresses();
-    if (closing) {
+    if (ending()) {
         noteQuiet(Shown{Shown::Kind::Input, prompt, title});
         return std::nullopt;
     }
@@ -668,7 +677,7 @@ std::optional<QString> inputbox(const QString &prompt, const QString &title, con
 std::optional<QString> openFile(const QString &title, const QString &filter, const QString &startDir)
 {
     endPresses();
-    if (closing) {
+    if (ending()) {
         noteQuiet(Shown{Shown::Kind::OpenFile, title, QString()});
         return std::nullopt;
     }
@@ -684,7 +693,7 @@ std::optional<QString> openFile(const QString &title, const QString &filter, con
 QStringList openFiles(const QString &title, const QString &filter, const QString &startDir)
 {
     endPresses();
-    if (closing) {
+    if (ending()) {
         noteQuiet(Shown{Shown::Kind::OpenFile, title, QString()});
         return {};
     }
@@ -702,7 +711,7 @@ std::optional<QString> saveFile(const QString &title, const QString &filter, con
 {
     endPresses();
     const QString suffix = firstSuffix(filter);
-    if (closing) {
+    if (ending()) {
         noteQuiet(Shown{Shown::Kind::SaveFile, title, QString()});
         return std::nullopt;
     }
@@ -729,7 +738,7 @@ std::optional<QString> saveFile(const QString &title, const QString &filter, con
 std::optional<QString> chooseFolder(const QString &title, const QString &startDir)
 {
     endPresses();
-    if (closing) {
+    if (ending()) {
         noteQuiet(Shown{Shown::Kind::Folder, title, QString()});
         return std::nullopt;
     }
@@ -747,7 +756,7 @@ std::optional<QString> chooseFolder(const QString &title, const QString &startDi
 
 bool mayStart(Shown::Kind kind, const QString &what)
 {
-    if (!closing)
+    if (!ending())
         return true;
     noteQuiet(Shown{kind, what, QString()});
     return false;
@@ -827,17 +836,26 @@ void hideNotice()
     delete notice.data();
 }
 
-void closeAllWindows(std::function<void()> then)
+namespace {
+
+void beginClosing(std::function<void()> then, bool onlyModal)
 {
     if (closing)
         return;
     closing = true;
+    modalOnly = onlyModal;
     ++closesBegun;
     closedAll = std::move(then);
     askedToClose.clear();
     retryAt = QDeadlineTimer();
     nextStep(0);
 }
+
+}  // namespace
+
+void closeAllWindows(std::function<void()> then) { beginClosing(std::move(then), false); }
+
+void closeModalWindows(std::function<void()> then) { beginClosing(std::move(then), true); }
 
 bool closingAllWindows() { return closing; }
 

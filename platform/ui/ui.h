@@ -106,8 +106,15 @@ void hideNotice();
 // - no window is opened (showModal gives Rejected), no document handed to
 //   the desktop's opener (shellOpen gives false), no program started
 //   (mayStart).
+// All this holds from the moment an end signal comes (kz::ipc::EndSignals),
+// before its call reaches the event loop to close the windows: a handler that
+// holds the main thread meanwhile asks nothing and starts nothing after it.
 // A call while closing does nothing.
 void closeAllWindows(std::function<void()> then);
+// As closeAllWindows, but only the windows run modally here (boxes, dialogs,
+// modal windows) are closed before then is called; the others stay. For a
+// program whose main window's close is no end (Sorvel's goes to the tray).
+void closeModalWindows(std::function<void()> then);
 bool closingAllWindows();
 
 // Readies a window for the screen: no push button in it is a default or
@@ -160,14 +167,15 @@ struct Shown {
     QString message = {};
     // Message: the button that Enter presses.
     Answer defaultButton = Answer::Ok;
-    // Asked or refused while closeAllWindows ran: answered unshown, or (a
-    // window, shell open or program) not started.
+    // Asked or refused on the way out (closeAllWindows, an end signal):
+    // answered unshown, or (a window, shell open or program) not started.
     bool quiet = false;
 };
 
 // Whether a window, document or program (kind Modal, Shell, Program; what:
-// its title, path or program) may start now: not while closeAllWindows runs,
-// for nothing is started on the way out. What is refused is logged, quiet.
+// its title, path or program) may start now: not once an end signal has come
+// nor while closeAllWindows runs, for nothing is started on the way out. What
+// is refused is logged, quiet.
 bool mayStart(Shown::Kind kind, const QString &what);
 
 // A queued answer. Build with the helpers below.

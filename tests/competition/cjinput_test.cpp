@@ -280,7 +280,7 @@ TEST_F(CompetitionWindow, TypingRowAfterRowWithEnterUpAndDown)
     EXPECT_EQ(checks.calls, 2);
 
     // Row 3: a one-digit hundredths part is refused with both readings; no
-    // store, no completion check, the box moves on.
+    // store, no completion check, the box stays on its row.
     script << ok();
     w.Text1->setText("12.5");
     enter(w);
@@ -288,10 +288,13 @@ TEST_F(CompetitionWindow, TypingRowAfterRowWithEnterUpAndDown)
     EXPECT_TRUE(stored(round, athleteAt(w, 3)).result.isNull());
     EXPECT_EQ(w.MSGrid1->textMatrix(3, 5), QString());
     EXPECT_EQ(checks.calls, 2);
-    EXPECT_EQ(w.dqhang, 4);
+    EXPECT_EQ(w.dqhang, 3);
 
-    // Up without a change stores nothing and moves up; a pasted "，" is
-    // turned into "." and Down stores like Enter.
+    // Down without a change stores nothing and moves down, Up likewise moves
+    // up; a pasted "，" is turned into "." and Down stores like Enter.
+    w.Text1->setText(QString());
+    w.Text1_KeyUp(40);
+    EXPECT_EQ(w.dqhang, 4);
     w.Text1_KeyUp(38);
     EXPECT_EQ(w.dqhang, 3);
     EXPECT_EQ(checks.calls, 2);
@@ -373,6 +376,89 @@ TEST_F(CompetitionWindow, TypingRowAfterRowWithEnterUpAndDown)
     w.MSGrid1_MouseDown(1);
     w.MSGrid1_Click(2, 5);
     EXPECT_TRUE(w.Text1->isHidden());
+}
+
+// A result refused for its form stays in the box on its own row, selected to
+// be typed again, whichever key was pressed (Enter, Down, Up): the box moves
+// on only once its text is stored, so the retyped time is this athlete's and
+// the neighbour's stored time stays. Leaving the box refuses without storing.
+TEST_F(CompetitionWindow, ARefusedResultKeepsTheBoxOnItsOwnRow)
+{
+    db().exec("UPDATE DAKZ8 SET KZ93 = '分' WHERE KZ88 = '100米'");
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, "初中 男子 100米 决赛");
+    const int round = roundOf(sprint);
+    ASSERT_EQ(w.MSGrid1->textMatrix(2, 6), QStringLiteral("分"));
+    // The athletes above and below row 2 have their times.
+    for (const auto &[row, time] : {std::pair{1, "3.05.00"}, std::pair{3, "3.10.00"}}) {
+        w.MSGrid1_Click(row, 5);
+        w.Text1->setText(time);
+        enter(w);
+        ASSERT_EQ(w.MSGrid1->textMatrix(row, 5), QString::fromUtf8(time));
+    }
+    const auto neighbours = [&] {
+        return QList<qint64>{stored(round, athleteAt(w, 1)).result.toInt(), stored(round, athleteAt(w, 3)).result.toInt()};
+    };
+    const QList<qint64> before = neighbours();
+    ASSERT_EQ(before, (QList<qint64>{185000, 190000}));  // minutes, seconds, hundredths
+    const QString refused = QStringLiteral("不正确的数据，请按“2.41.05”或者“2.41.50”这样的格式，重新输入成绩!");
+
+    const struct {
+        const char *name;
+        Qt::Key key;
+        int movesTo;
+        const char *retyped;
+        int value;
+    } keys[] = {
+        {"Enter", Qt::Key_Return, 3, "2.41.50", 161050},
+        {"Down", Qt::Key_Down, 3, "2.41.60", 161060},
+        {"Up", Qt::Key_Up, 1, "2.41.70", 161070},
+    };
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.name);
+        w.MSGrid1_Click(2, 5);
+        const QString was = w.MSGrid1->textMatrix(2, 5);
+        const auto storedBefore = stored(round, athleteAt(w, 2)).result;
+        w.Text1->setText("2.41.5");
+        script.clear();
+        script << ok();
+        QTest::keyClick(w.Text1, k.key);
+        EXPECT_EQ(script.messages(), QStringList{refused});
+        EXPECT_EQ(w.dqhang, 2);
+        EXPECT_FALSE(w.Text1->isHidden());
+        EXPECT_EQ(w.Text1->text(), QStringLiteral("2.41.5"));
+        EXPECT_EQ(w.Text1->selectedText(), QStringLiteral("2.41.5"));
+        EXPECT_EQ(w.MSGrid1->textMatrix(2, 5), was);
+        EXPECT_EQ(stored(round, athleteAt(w, 2)).result, storedBefore);
+        EXPECT_EQ(neighbours(), before);
+
+        // Typed again: stored on its own row, then the box moves on with the
+        // neighbour's time selected, which stays as it was.
+        w.Text1->setText(k.retyped);
+        QTest::keyClick(w.Text1, k.key);
+        EXPECT_EQ(script.messages(), QStringList{refused});
+        EXPECT_EQ(stored(round, athleteAt(w, 2)).result.toInt(), k.value);
+        EXPECT_EQ(w.MSGrid1->textMatrix(2, 5), QString::fromUtf8(k.retyped));
+        EXPECT_EQ(w.dqhang, k.movesTo);
+        EXPECT_EQ(w.Text1->text(), w.MSGrid1->textMatrix(k.movesTo, 5));
+        EXPECT_EQ(w.Text1->selectedText(), w.Text1->text());
+        EXPECT_EQ(neighbours(), before);
+    }
+
+    // Leaving the box with a refused text: refused, nothing stored, the box goes.
+    w.show();
+    w.MSGrid1_Click(2, 5);
+    w.Text1->setText("2.41.5");
+    script.clear();
+    script << ok();
+    w.Text1_LostFocus();
+    EXPECT_EQ(script.messages(), QStringList{refused});
+    EXPECT_TRUE(w.Text1->isHidden());
+    EXPECT_EQ(stored(round, athleteAt(w, 2)).result.toInt(), 161070);
+    EXPECT_EQ(w.MSGrid1->textMatrix(2, 5), QStringLiteral("2.41.70"));
+    EXPECT_EQ(neighbours(), before);
 }
 
 // A real click on a row's remark cell, then on the middle of the chooser it

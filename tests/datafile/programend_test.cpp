@@ -54,6 +54,18 @@ QString programFolder(const QString &program)
     return dir;
 }
 
+// Whether the process has a handler of its own for sig (/proc's caught mask).
+bool catches(qint64 pid, int sig)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
 bool besideTheFile(const QString &data)
 {
     return QFileInfo::exists(data + "-wal") || QFileInfo::exists(data + "-shm");
@@ -147,6 +159,48 @@ TEST(ProgramEnd, SorvelClosesTheDataFileOnEachEndSignal)
         endBySignal("Sorvel", sig, sorvelServes);
         // A log-out is not the quit button: the server starts again at the next log-in.
         EXPECT_TRUE(QFileInfo::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart/KzWebBm.desktop"));
+    }
+}
+
+// Sorvel refuses to start once the meet's heats are drawn, in an OK-only box
+// shown before its window's loop runs; its OK also removes the autostart
+// entry, so that the refusal does not come again at each log-in. A log-out
+// while that box is on screen counts as its OK: Sorvel ends at once, with 0,
+// the entry gone and nothing beside the file.
+TEST(ProgramEnd, SorvelEndsOnEachEndSignalWhileItsStartUpRefusalIsOnScreen)
+{
+    const QString autostart = qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart";
+    for (const int sig : endSignals) {
+        SCOPED_TRACE(sig);
+        const QString dir = programFolder("Sorvel");
+        const QString data = dir + "/KZDT.DAT";
+        Database::open(data).exec("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ76) SELECT 1, 1, max(KZ20), 3 FROM DAKZ7");
+        // The entry an earlier start from this folder wrote.
+        ASSERT_TRUE(QDir().mkpath(autostart));
+        QFile entry(autostart + "/KzWebBm.desktop");
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write(("[Desktop Entry]\nType=Application\nName=KzWebBm\nExec=\"" + dir + "/Sorvel\"\n"
+                     "X-GNOME-Autostart-enabled=true\n").toUtf8());
+        entry.close();
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(dir + "/Sorvel", {});
+        ASSERT_TRUE(p.waitForStarted());
+        // It catches the end signals just before the refusal; a moment more for the box.
+        ASSERT_TRUE(waitFor([&] { return catches(p.processId(), sig); })) << "it never caught the signal";
+        QThread::msleep(300);
+        ASSERT_EQ(p.state(), QProcess::Running) << "it ended before the signal";
+        ::kill(pid_t(p.processId()), sig);
+        const bool ended = p.waitForFinished(5000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "still running 5 s after the signal";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_FALSE(QFileInfo::exists(entry.fileName())) << "the refusal's OK did not run";
+        EXPECT_FALSE(besideTheFile(data));
     }
 }
 

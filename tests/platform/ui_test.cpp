@@ -2,6 +2,7 @@
 // an unexpected box fails loudly.
 #include "platform/ui/ui.h"
 
+#include "platform/ipc/signals.h"
 #include "testenv.h"
 
 #include <QCloseEvent>
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <thread>
 
 using namespace kz::ui;
 
@@ -365,6 +368,74 @@ TEST(UiClosing, NothingStartsOnTheWayOut)
     EXPECT_TRUE(mayStart(Shown::Kind::Program, "/opt/KZ/Sorvel"));
     s << modal(5);
     EXPECT_EQ(showModal(other), 5);
+}
+
+// A log-out's signal that comes while a handler holds the main thread (a
+// task writing a document) reaches the windows' closing only once the loop
+// turns again, but the end is known from the moment the signal comes, on
+// whichever thread it lands: from then on nothing is asked (each question is
+// refused unshown) and nothing starts.
+TEST(UiClosing, TheEndIsKnownTheMomentTheSignalComes)
+{
+    for (const bool otherThread : {false, true}) {
+        SCOPED_TRACE(otherThread);
+        Script s;  // nothing queued: a question shown or a start would fail the test
+        QList<int> received;
+        auto endSignals = std::make_unique<kz::ipc::EndSignals>([&](int sig) { received << sig; });
+        EXPECT_TRUE(mayStart(Shown::Kind::Program, "/opt/KZ/Sorvel"));
+        s.clear();
+        if (otherThread)
+            std::thread([] { ::raise(SIGHUP); }).join();
+        else
+            ::raise(SIGTERM);
+        EXPECT_TRUE(kz::ipc::EndSignals::received());
+        EXPECT_FALSE(askYesNo("文档已生成，现在打开吗？"));
+        EXPECT_EQ(msgbox("打印吗？", Buttons::OkCancel, QString(), Icon::Question, Answer::Ok), Answer::Cancel);
+        EXPECT_EQ(inputbox("运动员号码"), std::nullopt);
+        EXPECT_EQ(saveFile("保存", "Word文档|*.docx"), std::nullopt);
+        QDialog other;
+        EXPECT_EQ(showModal(other), int(QDialog::Rejected));
+        EXPECT_FALSE(shellOpen(QDir::tempPath()));
+        EXPECT_FALSE(mayStart(Shown::Kind::Program, "/opt/KZ/Velpa.dat"));
+        ASSERT_EQ(s.log().size(), 7u);
+        for (const Shown &shown : s.log())
+            EXPECT_TRUE(shown.quiet) << shown.text.toStdString();
+        // The call itself comes with the loop.
+        EXPECT_EQ(received, QList<int>{});
+        ASSERT_TRUE(turnUntil([&] { return !received.isEmpty(); }));
+        EXPECT_EQ(received, QList<int>{otherThread ? SIGHUP : SIGTERM});
+        // A program's next watcher starts afresh.
+        endSignals.reset();
+        EXPECT_FALSE(kz::ipc::EndSignals::received());
+        EXPECT_TRUE(mayStart(Shown::Kind::Program, "/opt/KZ/Sorvel"));
+    }
+}
+
+// A program whose main window's close is no end (Sorvel's goes to the tray)
+// closes only what it runs modally: a box on screen, OK-only, counts as
+// answered by its OK, and what the handler asks next is refused unshown; the
+// main window stays for the program to end itself.
+TEST(UiClosing, ClosingTheModalWindowsLeavesTheOthersOpen)
+{
+    QStringList events;
+    Recorded main("甲", events);
+    main.show();
+    bool ended = false;
+    QTimer::singleShot(0, &main, [&] {
+        QTimer::singleShot(0, &main, [&] {
+            closeModalWindows([&] {
+                events << "end";
+                ended = true;
+            });
+        });
+        message("运动会已经完成分组分道，不能再进行报名工作，按确定退出！");
+        events << "box ok";
+        events << QString("asked %1").arg(askYesNo("是否真的要关闭WEB电子报名?") ? "yes" : "no");
+    });
+    ASSERT_TRUE(turnUntil([&] { return ended; })) << events.join(" / ").toStdString();
+    EXPECT_EQ(events, QStringList({"box ok", "asked no", "end"}));
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(closingAllWindows());
 }
 
 // A scripted question whose reply lets the log-out come while it is up (its

@@ -1,5 +1,6 @@
 // Sending a print job: the size limit of the scrambled job, and starting the
 // helper from the program folder.
+#include "platform/ipc/signals.h"
 #include "printjob/sending.h"
 #include "printwire/scrambler.h"
 #include "testenv.h"
@@ -9,6 +10,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
 
 using namespace kz::printjob;
 using kz::printwire::maxScrambledLength;
@@ -79,4 +83,24 @@ TEST_F(Sending, AFolderWithBlanksStillStartsTheHelper)
     folder = blanks;
     ASSERT_EQ(send(folder, QStringLiteral("中A"), texts).outcome, SendResult::Outcome::Started);
     EXPECT_EQ(waitForArgument(), scramble(QStringLiteral("中A")).text.toLatin1());
+}
+
+// A job built while a log-out's signal came (its call still waiting for the
+// busy main thread) is not sent: the helper would print after the program
+// has gone.
+TEST_F(Sending, NothingIsSentOnceTheProgramIsAskedToEnd)
+{
+    auto endSignals = std::make_unique<kz::ipc::EndSignals>([](int) {});
+    ::raise(SIGTERM);
+    const SendResult ending = send(folder, QStringLiteral("x"), texts);
+    EXPECT_EQ(ending.outcome, SendResult::Outcome::Ending);
+    EXPECT_EQ(ending.message, QStringLiteral("程序正在退出，打印任务没有发送，什么也没有打印。"));
+    EXPECT_EQ(ending.pid, 0);
+    QThread::msleep(300);
+    EXPECT_FALSE(QFile::exists(folder + "/argument"));
+    // The next program's watcher starts afresh.
+    endSignals.reset();
+    endSignals = std::make_unique<kz::ipc::EndSignals>([](int) {});
+    EXPECT_EQ(send(folder, QStringLiteral("x"), texts).outcome, SendResult::Outcome::Started);
+    EXPECT_EQ(waitForArgument(), scramble(QStringLiteral("x")).text.toLatin1());
 }

@@ -347,6 +347,39 @@ TEST_F(OutputPageTest, ADocumentFinishedAfterALogOutIsNotOpened)
     Module1::binddb();
 }
 
+// A log-out that comes while the task holds the main thread (a slow disk's
+// sync, a large meet) and lets no event through: the end is known as the
+// signal comes, not once the main loop runs again, so the document the task
+// then hands back is not opened either.
+TEST_F(OutputPageTest, ADocumentFinishedWhileTheLogOutWaitsForTheMainThreadIsNotOpened)
+{
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        auto w = load();
+        Script script;
+        // Whatever is shown after the signal is answered as unscripted, so
+        // that the test reads what was started.
+        script.onUnexpected = [](const kz::ui::Shown &) {};
+        kz::test::LogOut logOut(script);
+        const QString document = folder + "/检录表.docx";
+        kz::task::registerTask<kz::task::CheckIn>(
+            {true, QString(), [&](kz::task::Context &, const kz::task::DocumentInput &) {
+                 logOut.comeWhileBusy(sig);
+                 QFile file(document);
+                 EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                 return kz::task::OutputOf<kz::task::CheckIn>{{}, kz::task::DocumentOutput{document, {"检录表已生成。"}, {}}};
+             }});
+        w->Label3_Click(1);
+        click(*w, rowOf(*w, QStringLiteral("初中女子组100米决赛")), 4);
+        script << worker();
+        w->Command6_Click();
+        ASSERT_TRUE(logOut.waitForEnd());
+        EXPECT_EQ(logOut.started(), QStringList{});
+        ASSERT_TRUE(script.saw(document));
+        Module1::binddb();
+    }
+}
+
 TEST_F(OutputPageTest, ClosedMeetRefusesBookletAndCheckinButNotTheResults)
 {
     auto w = load();

@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QThread>
 
+#include <thread>
+
 namespace kz::test {
 
 LogOut::LogOut(kz::ui::Script &script)
@@ -52,6 +54,13 @@ void LogOut::comeNow(int sig, const std::function<void()> &pump)
             QThread::msleep(5);
         }
     }
+}
+
+void LogOut::comeWhileBusy(int sig)
+{
+    loggedAtSignal_ = script_.log().size();
+    // raise() on a thread of its own: the handler runs there before it returns.
+    std::thread([sig] { ::raise(sig); }).join();
 }
 
 bool LogOut::waitForEnd()

@@ -35,6 +35,11 @@ public:
     // windows begin to close (a task's context.pump(); none:
     // kz::ui::pumpEvents, so that nothing closes under the asking handler).
     void comeNow(int sig = SIGTERM, const std::function<void()> &pump = {});
+    // sig comes while the main thread is busy and lets no event through (a
+    // task writing its document): caught on another thread, as a desktop's
+    // signal may be, and returning at once; the windows begin to close only
+    // once the main loop runs again.
+    void comeWhileBusy(int sig = SIGTERM);
     // Turns the event loop until the program has ended (at most 20 s; a
     // window left open is then closed, so the test fails instead of hanging).
     // True when it ended with code 0 and the data file closed.
