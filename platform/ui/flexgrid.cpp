@@ -578,9 +578,9 @@ void FlexGrid::fitColWidth(int c)
     if (colWidth(c) == 0)
         return;
     int widest = colWidth(c);
+    // Hidden rows too: a row is often sized only after its texts are in.
     for (int r = 0; r < rows(); ++r)
-        if (rowHeight(r) > 0)
-            widest = std::max(widest, textWidth(r, c));
+        widest = std::max(widest, textWidth(r, c));
     if (widest != colWidth(c))
         setColWidth(c, widest);
 }

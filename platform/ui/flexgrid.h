@@ -84,7 +84,7 @@ public:
     // cell is drawn shortened with "…" at its end, never cut at an edge.
     int textWidth(int r, int c) const;
     // Widens column c (never narrows it, never shows a hidden one) so that
-    // the text of every shown row fits it whole.
+    // the text of every row fits it whole on one line.
     void fitColWidth(int c);
 
     // --- current cell, selection, scrolling -------------------------------
