@@ -739,7 +739,7 @@ private:
             bool holds = false;
             for (const qint64 a : due.athletes) {
                 const Athlete &h = athlete(a);
-                holds = holds || (r.sex == h.sex && r.name == h.name && r.bib == h.bib && r.className == h.className && r.grade == h.grade);
+                holds = holds || (r.sex == (due.mixed ? 1 : h.sex) && r.name == h.name && r.bib == h.bib && r.className == h.className && r.grade == h.grade);
             }
             if (!holds || r.value != due.value || r.unit != due.unit)
                 out_.records << QStringLiteral("the record row %1, the results give %2").arg(r.text(), want);
