@@ -266,6 +266,16 @@ TEST_F(PageTest, AddingRefusesWhatTheExchangeTableRefusesAndAsksAgain)
           reply(Answer::Ok)},
          {"以“分”为单位的成绩中，“75”是秒数，只能是0到59，请写成“2.35.12分”或“155.12秒”。"}, "155.12秒", "2.35.12分",
          155012},
+        // A third digit below the second, refused with the competition
+        // window's hint: 9870 would compare slower than 9.99秒.
+        {"60米", "初中男",
+         {input("丁"), input(""), input(""), input(""), input("9.870秒"), reply(Answer::Ok), input("9.87"),
+          reply(Answer::Ok)},
+         {"输入成绩格式非法!\n\n请以“9.87”这样的格式输入成绩。"}, "9.87秒", "9.87秒", 9087},
+        {"3000米", "初中女",
+         {input("戊"), input(""), input(""), input(""), input("4.35.120分"), reply(Answer::Ok), input("4.35.12"),
+          reply(Answer::Ok)},
+         {"输入成绩格式非法!\n\n请以“4.35.12”这样的格式输入成绩。"}, "4.35.12分", "4.35.12分", 275012},
     };
     auto w = openPage();
     for (const auto &c : cases) {
