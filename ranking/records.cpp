@@ -40,11 +40,16 @@ void updateRecord(kz::db::Database &d, int meet, const RecordTarget &target, int
     const kz::db::Value holderName = nullable(a->name), bib = nullable(a->bib), grade = nullable(a->grade.name);
     kz::db::Transaction t(d);
     // A mixed event's row of this meet and round is found whatever sex an
-    // earlier ranking stored it under, and takes the record's sex.
+    // earlier ranking stored it under, and takes the record's sex; a second
+    // such row (one ranking stored a boy's, a later one a girl's) is the
+    // same record twice and goes.
     QString find = QStringLiteral("SELECT rowid FROM DAKZ12 WHERE KZ58 = ? AND KZ59 = ? AND KZ60 = ? AND KZ122 = ?");
     kz::db::Params findParams{name, target.event, roundText, target.group};
     kz::records::sexCondition(find, findParams, target.mixed, sex);
-    const auto existing = d.query(find + QStringLiteral(" ORDER BY rowid LIMIT 1"), findParams);
+    const auto existing = d.query(find + QStringLiteral(" ORDER BY rowid"), findParams);
+    if (target.mixed)
+        for (std::size_t i = 1; i < existing.size(); ++i)
+            d.exec("DELETE FROM DAKZ12 WHERE rowid = ?", {existing[i]["rowid"].toInt()});
     if (existing.empty())
         d.exec("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ122, KZ62, KZ63, KZ64, KZ65, KZ66, KZ67, KZ68, KZ61) "
                "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -52,7 +57,7 @@ void updateRecord(kz::db::Database &d, int meet, const RecordTarget &target, int
                 QDate::currentDate().toString("yyyy-MM-dd"), classLabel, grade});
     else
         d.exec("UPDATE DAKZ12 SET KZ62 = ?, KZ63 = ?, KZ64 = ?, KZ65 = ?, KZ66 = ?, KZ68 = ?, KZ61 = ? WHERE rowid = ?",
-               {sex, value, target.unit, holderName, bib, classLabel, grade, existing.scalar()});
+               {sex, value, target.unit, holderName, bib, classLabel, grade, existing[0]["rowid"].toInt()});
     t.commit();
 }
 

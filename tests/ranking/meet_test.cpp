@@ -460,9 +460,9 @@ TEST_F(RankingMeet, AMixedTeamRecordCountsWhateverSexItWasStoredUnder)
 }
 
 // A mixed team's record set by a girl is the event's one record: stored
-// under 1, as the records page and the exchange table read it, over the row
-// an earlier ranking of this final stored under her sex 2 (never a second
-// row), and counted once when the meet compares.
+// under 1, as the records page and the exchange table read it, over the rows
+// earlier rankings of this final stored under either sex (one row left), and
+// counted once when the meet compares.
 TEST_F(RankingMeet, AMixedTeamRecordSetByAGirlIsStoredAsTheEventsOneRecord)
 {
     db().exec("UPDATE DAKZ8 SET KZ87 = 3 WHERE KZ88 = '跳远'");
@@ -473,9 +473,11 @@ TEST_F(RankingMeet, AMixedTeamRecordSetByAGirlIsStoredAsTheEventsOneRecord)
     db().exec("UPDATE DAKZ15 SET KZ54 = 2 WHERE KZ57 = ?", {jumpers[0]});
     EXPECT_TRUE(recordTargetOfRound(db(), meet, round).mixed);
     const QString name = meetName(db(), meet);
-    db().exec("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ67, KZ122)"
-              " VALUES(?, '跳远', '决赛', '初一', 2, 4000, '米', '某某', '2020-05-01', '初中')",
-              {name});
+    // Rankings before: a boy's row, then a girl's beside it.
+    for (const int sex : {1, 2})
+        db().exec("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ67, KZ122)"
+                  " VALUES(?, '跳远', '决赛', '初一', ?, ?, '米', '某某', '2020-05-01', '初中')",
+                  {name, sex, 4000 + 100 * sex});
     FakeUi ui;
     EXPECT_EQ(cjfull(db(), meet, *p, ui).outcome, Outcome::Ranked);
     const auto rows = db().query("SELECT KZ62, KZ63 FROM DAKZ12 WHERE KZ58 = ? AND KZ59 = '跳远'", {name});
