@@ -135,6 +135,10 @@ void view::Option1_Click()
         for (int c = 0; c < 4 && c < row.size(); ++c)
             g->setTextMatrix(r, c, row[c]);
     }
+    // Class, total and place show whole (a total of 123456.78 in the total's
+    // 800 twips lost its first digit); the details take what is left.
+    for (int c = 0; c < 3; ++c)
+        g->fitColWidth(c);
     fitRankingDetails(g);
     g->setRedraw(true);
 }

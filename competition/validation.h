@@ -14,7 +14,8 @@ QString normaliseResult(const QString &text);
 // The form a result text should have for its unit; equal to text exactly
 // when text is valid, "" for an empty text. An invalid text gets the
 // pattern the user is shown, both readings for a one-digit part
-// ("12.05”或者“12.50"), or "0.00.00" when it cannot be read at all.
+// ("12.05”或者“12.50"), or "0.00.00" when it cannot be read at all: core's
+// kz::resultvalue::resultForm(), the check the records road shares.
 QString validResultForm(const QString &text, const QString &unit);
 
 // Whether a checked result text that holds a non-zero digit reads to the

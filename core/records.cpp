@@ -2,14 +2,22 @@
 
 namespace kz::records {
 
+int recordSex(bool mixed, int sex) { return mixed ? 1 : sex; }
+
+void sexCondition(QString &sql, kz::db::Params &params, bool mixed, int sex)
+{
+    if (mixed)
+        return;
+    sql += QStringLiteral(" AND KZ62 = ?");
+    params.push_back(sex);
+}
+
 kz::db::Result currentRecord(kz::db::Database &d, const RecordOf &of, bool preliminary, const QString &meetName,
                              bool higherIsBetter)
 {
-    const QString rowsOf = of.mixed ? QStringLiteral("KZ59 = ? AND KZ122 = ?")
-                                    : QStringLiteral("KZ59 = ? AND KZ122 = ? AND KZ62 = ?");
+    QString rowsOf = QStringLiteral("KZ59 = ? AND KZ122 = ?");
     kz::db::Params ofParams{of.event, of.gradeGroup};
-    if (!of.mixed)
-        ofParams.push_back(of.sex);
+    sexCondition(rowsOf, ofParams, of.mixed, of.sex);
 
     QString sql = QStringLiteral("SELECT * FROM DAKZ12 WHERE ") + rowsOf + QStringLiteral(" AND KZ63 IS NOT NULL AND ");
     kz::db::Params p = ofParams;

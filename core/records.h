@@ -13,10 +13,17 @@ struct RecordOf {
     QString event;       // KZ59: the event's name
     QString gradeGroup;  // KZ122
     int sex = 1;         // KZ62: 1 men, 2 women
-    // A mixed team's record is stored under its holder's sex, whichever that
-    // is: there every sex counts.
-    bool mixed = false;
+    bool mixed = false;  // a mixed team's event: see recordSex()
 };
+
+// A mixed team's event has one record whatever sex holds it: every writer
+// stores it under sex 1, and every reader takes its rows of any sex, since
+// rankings before this rule stored it under its holder's sex (a girl's
+// under 2). recordSex() is the sex a record of (mixed, sex) is written and
+// keyed under; sexCondition() narrows a query on DAKZ12 to the rows of that
+// record: " AND KZ62 = ?" with its parameter, nothing for a mixed event.
+int recordSex(bool mixed, int sex);
+void sexCondition(QString &sql, kz::db::Params &params, bool mixed, int sex);
 
 // The record a result of a round must equal or beat: the best stored value
 // (the highest when higherIsBetter, else the lowest) of the event, grade

@@ -110,6 +110,69 @@ std::vector<qint64> partLimits(const QString &unit)
 
 QString unitHint(const QString &unit) { return placesOf(unit).hint; }
 
+QString resultForm(const QString &text, const QString &unit)
+{
+    if (text.isEmpty())
+        return QString();
+    const QString unreadable = QStringLiteral("0.00.00");
+    QString stripped = text;
+    stripped.remove(QLatin1Char('-'));
+    const QStringList parts = stripped.split(QLatin1Char('.'));
+    for (const QString &p : parts)
+        if (p.isEmpty() || std::any_of(p.begin(), p.end(), [](QChar c) { return c < u'0' || c > u'9'; }))
+            return unreadable;
+    if (parts[0].size() > 3 || parts.size() > 4)
+        return unreadable;
+    return partsForm(stripped, unit);
+}
+
+QString partsForm(const QString &number, const QString &unit)
+{
+    const QStringList parts = number.split(QLatin1Char('.'));
+    const std::vector<qint64> limits = partLimits(unit);
+    // Two digits hold up to 99: a place whose range is that or wider shows
+    // a longer part by its first two characters, which always fit it.
+    constexpr qint64 twoDigits = 99;
+    QString f1 = parts[0], f2 = parts[0];
+    const auto take = [&](qsizetype k, bool twoDigit) {
+        QString part = parts[k];
+        const std::size_t place = std::size_t(k - 1);
+        if (place < limits.size() && (!twoDigit || limits[place] < twoDigits) && partAbove(part, limits[place]))
+            part = QString::number(limits[place]);
+        f1 += QLatin1Char('.');
+        f2 += QLatin1Char('.');
+        if (part.isEmpty()) {
+            f1 += twoDigit ? QStringLiteral("00") : QStringLiteral("0");
+            f2 += twoDigit ? QStringLiteral("00") : QStringLiteral("0");
+        } else if (twoDigit && part.size() == 1) {
+            f1 += QLatin1Char('0') + part;
+            f2 += part + QLatin1Char('0');
+        } else {
+            const QString shown = twoDigit ? part.left(2) : part;
+            f1 += shown;
+            f2 += shown;
+        }
+    };
+    const qsizetype n = parts.size();
+    if (unit == QStringLiteral("时") || unit == QStringLiteral("分")) {
+        for (qsizetype k = 1; k < n; ++k)
+            take(k, true);
+    } else if (unit == QStringLiteral("秒")) {
+        // s or s.ff only: a third part is dropped from the form, so the text
+        // is refused with s.ff as its pattern.
+        if (n > 1)
+            take(1, true);
+    } else if (unit == QStringLiteral("米")) {
+        for (qsizetype k = 1; k < n; ++k)
+            take(k, k != 2);
+    } else if (unit == QStringLiteral("厘米") || unit == QStringLiteral("千克")) {
+        if (n == 2)
+            take(1, false);
+    }
+    // 个, 次 and any other unit: a whole count.
+    return f1 == f2 ? f1 : f1 + QStringLiteral("”或者“") + f2;
+}
+
 QString partProblem(const QString &number, const QString &unit)
 {
     const std::vector<qint64> limits = partLimits(unit);

@@ -75,6 +75,29 @@ std::vector<qint64> partLimits(const QString &unit);
 // value whatever their number ("0005" is 5, "40000" is above 59).
 bool partAbove(const QString &part, qint64 limit);
 
+// The form a typed result (digits and points) should have in unit, as the
+// competition window and the records road check it: equal to text exactly
+// when text is valid, "" for an empty text. Else the pattern the user is
+// shown: "0.00.00" for a text that cannot be read (a part without digits,
+// a first part of more than 3 characters, more than four parts); for a part
+// written in two digits (the seconds and minutes, the centimetres of 米, the
+// part below a second) a longer one by its first two characters, a
+// one-digit one both ways ("12.05”或者“12.50"); a part written as typed (the
+// millimetres, the grams) stands so. A part beyond its place's range shows
+// that range's top where its first two characters could still be out of it
+// (the seconds and minutes at 59) or it stands as typed (the millimetres at
+// 9, the grams at 999): "3.75.27" in 分 gives "3.59.27", "5.20.12" in 米
+// "5.20.9", while "9.870" in 秒 gives "9.87" and "0.100" in 米 "0.10". 秒
+// takes one part after the first, 厘米 and 千克 one (with more the form is
+// the first part alone), 分 and 米 three (the last unused by the value), 时
+// three, the counts none.
+QString resultForm(const QString &text, const QString &unit);
+// The form resultForm() gives a readable number (digits and points), its
+// first part as given whatever its length, an empty part after it written
+// as 0 in its place's digits ("12." in 秒 gives "12.00"): the records road's
+// check, whose first part may count up to what the stored value holds.
+QString partsForm(const QString &number, const QString &unit);
+
 // How a value is written in unit and in another word of its scale, as the
 // refusals of a value in unit show it: "“75.12秒”或“1.15.12分”" for 秒;
 // empty for units without parts.

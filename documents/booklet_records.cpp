@@ -1,6 +1,7 @@
 // The records table: per grade group, the best men's and women's school
 // record of each of the meet's events, side by side.
 #include "core/meetdata.h"
+#include "core/records.h"
 #include "core/resultvalue.h"
 #include "documents/booklet.h"
 
@@ -75,11 +76,18 @@ SectionEnd recordsTable(kz::db::Database &d, int meet, kz::word::Document &doc, 
     for (const auto row : d.query(QStringLiteral("SELECT KZ96 FROM DAKZ6 WHERE KZ99 = ? ORDER BY KZ100, rowid"), {meet}))
         if (!groups.contains(row["KZ96"].toText()))
             groups << row["KZ96"].toText();
+    // A mixed team's record is one whatever sex holds it: on the men's side.
+    QSet<QString> mixed;
+    for (const kz::meetdata::Event &event : events)
+        if (event.catalogue && event.catalogue->entryForm == 3)
+            mixed.insert(event.name);
     // A stored 0 is no result: it never stands as a record.
     Records records;
     for (const auto row : d.query(QStringLiteral("SELECT KZ59, KZ122, KZ62, KZ63, KZ64, KZ65, KZ61, KZ68 FROM DAKZ12 "
                                                  "WHERE KZ63 IS NOT NULL AND KZ63 <> 0 ORDER BY rowid")))
-        records[{row["KZ59"].toText(), row["KZ122"].toText(), row["KZ62"].toInt()}].push_back(
+        records[{row["KZ59"].toText(), row["KZ122"].toText(),
+                 kz::records::recordSex(mixed.contains(row["KZ59"].toText()), int(row["KZ62"].toInt()))}]
+            .push_back(
             {row["KZ63"].toInt(), row["KZ64"].toText(), row["KZ65"].toText(), row["KZ61"].toText(),
              row["KZ68"].toText()});
     auto recordsOf = [&](const QString &event, const QString &group, int sex) -> const std::vector<Record> * {

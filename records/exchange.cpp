@@ -1,5 +1,6 @@
 #include "records/exchange.h"
 
+#include "core/records.h"
 #include "core/resultvalue.h"
 #include "core/task.h"
 #include "platform/text/namerule.h"
@@ -144,8 +145,8 @@ ExportResult writeExchangeTable(const kz::db::Database &d, const QString &path, 
                 row[1] = holderText(e, *men);
                 row[2] = resultText(e, *men);
             }
-            // A mixed team's record is stored with sex 1: it shows on the
-            // men's side only.
+            // A mixed team's record is one whatever sex holds it: it shows
+            // on the men's side only.
             if (!e.mixed()) {
                 if (const BestRecords::Best *women = best.find(e.name, group, 2)) {
                     row[3] = holderText(e, *women);
@@ -289,11 +290,12 @@ ImportResult importExchangeTable(kz::db::Database &d, const QString &path, kz::t
                                                      "(COALESCE(KZ65, '') = '' AND ") +
                                           gradeAndClass + QStringLiteral(" = ?1))")
                                     : gradeAndClass + QStringLiteral(" = ?1");
-                const bool there = !d.query(QStringLiteral("SELECT 1 FROM DAKZ12 WHERE ") + storedHolder +
-                                                QStringLiteral(" AND KZ59 = ? AND KZ62 = ? AND KZ64 = ? AND KZ63 = ? "
-                                                               "AND KZ122 = ? LIMIT 1"),
-                                            {holder, e.name, sex, e.unit, value, group})
-                                        .empty();
+                // A mixed team's record is there whatever sex it was stored under.
+                QString find = QStringLiteral("SELECT 1 FROM DAKZ12 WHERE ") + storedHolder +
+                               QStringLiteral(" AND KZ59 = ? AND KZ64 = ? AND KZ63 = ? AND KZ122 = ?");
+                kz::db::Params findParams{holder, e.name, e.unit, value, group};
+                sexCondition(find, findParams, e.mixed(), sex);
+                const bool there = !d.query(find + QStringLiteral(" LIMIT 1"), findParams).empty();
                 if (there)
                     continue;
                 d.exec(QStringLiteral("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ66, KZ67, "

@@ -1,5 +1,7 @@
 #include "records/grid.h"
 
+#include "core/records.h"
+
 namespace kz::records {
 
 namespace {
@@ -14,22 +16,23 @@ QString keyOf(const QString &event, const QString &group, int sex)
 BestRecords::BestRecords(const kz::db::Database &d, const std::vector<CatalogueEvent> &events)
 {
     // An event named twice in the catalogue is ranked by its first row.
-    QHash<QString, int> direction;
+    QHash<QString, const CatalogueEvent *> first;
     for (const CatalogueEvent &e : events)
-        if (!direction.contains(e.name))
-            direction.insert(e.name, e.direction);
+        if (!first.contains(e.name))
+            first.insert(e.name, &e);
     const auto rows = d.query(QStringLiteral("SELECT KZ59, KZ61, KZ62, KZ63, KZ64, KZ65, KZ68, KZ122 FROM DAKZ12 "
                                              "WHERE KZ63 IS NOT NULL ORDER BY rowid"));
     for (const auto &r : rows) {
         const QString event = r["KZ59"].toText();
-        const auto dir = direction.constFind(event);
-        if (dir == direction.constEnd())
+        const CatalogueEvent *e = first.value(event);
+        if (!e)
             continue;
         const qint32 value = static_cast<qint32>(r["KZ63"].toInt());
-        const QString key = keyOf(event, r["KZ122"].toText(), static_cast<int>(r["KZ62"].toInt()));
+        // A mixed team's rows of either sex are its one record.
+        const QString key = keyOf(event, r["KZ122"].toText(), recordSex(e->mixed(), static_cast<int>(r["KZ62"].toInt())));
         auto it = best_.find(key);
         if (it != best_.end()) {
-            const bool better = *dir == 1 ? value < it->value : value > it->value;
+            const bool better = e->direction == 1 ? value < it->value : value > it->value;
             if (!better)
                 continue;
         } else {
@@ -91,8 +94,8 @@ RecordsGrid recordsGrid(const kz::db::Database &d, const std::function<void(doub
                 row[c] = cellTextOf(b->value, b->unit, false);
                 break;
             case 3:
-                // A mixed team's record, stored with sex 1, shows in both
-                // columns of its group.
+                // A mixed team's record, one whatever sex holds it, shows in
+                // both columns of its group.
                 if (men) {
                     row[c] = cellTextOf(b->value, b->unit, false);
                     if (c + 1 < columns)

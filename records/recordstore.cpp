@@ -1,6 +1,7 @@
 #include "records/recordstore.h"
 
 #include "core/numtext.h"
+#include "core/records.h"
 #include "core/resultvalue.h"
 #include "platform/text/namerule.h"
 
@@ -124,7 +125,7 @@ GroupColumn columnOf(const QString &header)
     return c;
 }
 
-int storedSex(const EventInfo &event, int columnSex) { return event.mixed() ? 1 : columnSex; }
+int storedSex(const EventInfo &event, int columnSex) { return recordSex(event.mixed(), columnSex); }
 
 QString getjlsz(const QString &text)
 {
@@ -233,39 +234,20 @@ ValueCheck checkValue(const QString &answer, const QString &unit, bool combined)
             c.messages << problem;
             return c;
         }
-    }
-    if (text.contains(QLatin1Char('.'))) {
-        // Every part after the first is written as the grid and the exchange
-        // table write it: two digits at least (12.05, not 12.5, which could
-        // be either), and no zero before them beyond that ("9.870" is how
-        // 9870 is written in 秒, "12.034" is written "12.34").
-        const QStringList parts = text.split(QLatin1Char('.'));
-        QString a = parts[0], b = parts[0];
-        for (qsizetype i = 1; i < parts.size(); ++i) {
-            const QString &p = parts[i];
-            a += QLatin1Char('.');
-            b += QLatin1Char('.');
-            if (p.size() >= 2) {
-                qsizetype zeros = 0;
-                while (zeros + 2 < p.size() && p[zeros] == QLatin1Char('0'))
-                    ++zeros;
-                a += p.mid(zeros);
-                b += p.mid(zeros);
-            } else if (p.isEmpty()) {
-                a += QStringLiteral("00");
-                b += QStringLiteral("00");
-            } else {
-                a += QLatin1Char('0') + p;
-                b += p + QLatin1Char('0');
+        // Each part as the competition window takes it, with its hint: the
+        // parts below a second, the seconds and the centimetres in two digits
+        // ("12.5" could be 12.05 or 12.50; "9.870" would be read as 870
+        // hundredths, slower than 9.99), the millimetres and grams as typed.
+        if (QString form = kz::resultvalue::partsForm(text, c.unit);
+            !kz::resultvalue::unitWeights(c.unit).empty() && form != text) {
+            // Never a form that is refused in turn ("2.70.12" for "2.7.12" in 分).
+            const QString either = QStringLiteral("”或者“");
+            if (const qsizetype at = form.indexOf(either); at >= 0) {
+                const QString second = form.mid(at + either.size());
+                if (kz::resultvalue::partsForm(second, c.unit) != second)
+                    form.truncate(at);
             }
-        }
-        if (text != a) {
-            QString m = QStringLiteral("输入成绩格式非法!\n\n请以“") + a;
-            // Never a form whose part would carry into the next ("1.50" in 厘米).
-            if (b != a && (combined || kz::resultvalue::partProblem(b, c.unit).isEmpty()))
-                m += QStringLiteral("”或者“") + b;
-            m += QStringLiteral("”这样的格式输入成绩。");
-            c.messages << m;
+            c.messages << QStringLiteral("输入成绩格式非法!\n\n请以“") + form + QStringLiteral("”这样的格式输入成绩。");
             return c;
         }
     }
@@ -316,8 +298,10 @@ QString unitWordProblem(const QString &word, const EventInfo &event)
 bool addRecord(kz::db::Database &d, const NewRecord &r)
 {
     kz::db::Transaction t(d);
-    QString sql = QStringLiteral("SELECT 1 FROM DAKZ12 WHERE KZ59 = ? AND KZ62 = ? AND KZ63 = ? AND KZ122 = ?");
-    kz::db::Params p{r.event, r.sex, r.value, r.group};
+    const auto event = eventInfo(d, r.event);
+    QString sql = QStringLiteral("SELECT 1 FROM DAKZ12 WHERE KZ59 = ? AND KZ63 = ? AND KZ122 = ?");
+    kz::db::Params p{r.event, r.value, r.group};
+    sexCondition(sql, p, event && event->mixed(), r.sex);
     if (!r.grade.isEmpty()) {
         sql += QStringLiteral(" AND KZ61 = ?");
         p.push_back(r.grade);
@@ -361,13 +345,16 @@ Found findRecord(const kz::db::Database &d, int row, int col, const QString &eve
         value = Module1::cjtoint(valueText, unit, f.problems);
     }
     const GroupColumn column = columnOf(header);
-    const auto r = d.query(QStringLiteral("SELECT rowid, * FROM DAKZ12 WHERE KZ59 = ? AND KZ62 = ? AND KZ63 = ? "
-                                          "AND KZ122 = ? ORDER BY rowid LIMIT 1"),
-                           {event, storedSex(info, column.sex), value, column.group});
+    QString sql = QStringLiteral("SELECT rowid, * FROM DAKZ12 WHERE KZ59 = ? AND KZ63 = ? AND KZ122 = ?");
+    kz::db::Params p{event, value, column.group};
+    sexCondition(sql, p, info.mixed(), column.sex);
+    const auto r = d.query(sql + QStringLiteral(" ORDER BY rowid LIMIT 1"), p);
     if (r.empty())
         return f;
     f.outcome = Found::Outcome::Found;
     f.record = storedOf(r[0]);
+    // A mixed team's record is named as the one record it is.
+    f.record.sex = recordSex(info.mixed(), f.record.sex);
     return f;
 }
 

@@ -42,8 +42,9 @@ struct GroupColumn {
 };
 GroupColumn columnOf(const QString &header);
 
-// The sex a record of the event is stored and found under: a mixed team's is
-// always 1, whichever column of its group shows it.
+// The sex a record of the event is stored under: a mixed team's is always 1,
+// whichever column of its group shows it, and is found under any sex
+// (core's recordSex() and sexCondition()).
 int storedSex(const EventInfo &event, int columnSex);
 
 // A cell text split at its last digit into value and unit: "12.34秒" gives

@@ -33,6 +33,10 @@ void sysset::showjilu()
         }
     }
     showRows(out.rows);
+    // A column as wide as its longest record, so every value shows whole
+    // ("12.30.05分" in a column of three characters' width).
+    for (int c = 0; c < g->cols(); ++c)
+        g->fitColWidth(c);
     g->setRedraw(true);
     if (g->cols() > 1 && g->rows() > 1) {
         g->setFixedCols(1);
@@ -59,6 +63,7 @@ void sysset::recordsButton(kz::launch::RecordsAction action)
         // The cell shows what was just done; the best record of the cell
         // shows again when the page is next filled.
         g->setTextMatrix(cell.row, cell.col, reply.cellText);
+        g->fitColWidth(cell.col);
         break;
     case kz::launch::RecordsReply::Grid::Refill:
         showjilu();

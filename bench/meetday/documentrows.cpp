@@ -373,10 +373,13 @@ QStringList bestRecords(kz::db::Database &d, const QString &event, const QString
                         Holder combined)
 {
     QStringList may;
-    const auto best = d.query(QStringLiteral("SELECT KZ63, KZ64, KZ65, KZ61, KZ68 FROM DAKZ12 WHERE KZ62 = ? AND KZ59 = ? AND KZ122 = ? "
-                                             "ORDER BY KZ63 %1")
+    // A mixed team's record is one whatever sex holds it: the men's side's.
+    if (form == 3 && sex != 1)
+        return may;
+    const auto best = d.query(QStringLiteral("SELECT KZ63, KZ64, KZ65, KZ61, KZ68 FROM DAKZ12 WHERE (KZ62 = ? OR ?) AND KZ59 = ? "
+                                             "AND KZ122 = ? ORDER BY KZ63 %1")
                                   .arg(direction == 1 ? "ASC" : "DESC"),
-                              {sex, event, group});
+                              {sex, form == 3, event, group});
     for (const auto b : best) {
         if (b["KZ63"].toInt() != best[0]["KZ63"].toInt())
             break;

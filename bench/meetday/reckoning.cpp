@@ -360,6 +360,7 @@ struct DueRecord {
     QString unit;
     std::vector<qint64> athletes;
     qint64 competition = 0;  // the competition of the round that sets it
+    bool mixed = false;      // a mixed team's: kept under sex 1, whoever holds it
 };
 
 struct HeatRow {
@@ -526,8 +527,8 @@ private:
     // this-meet rows `extra` of the event, group and sex. A preliminary
     // counts no row of this meet, any other round none whose value one of
     // this meet's final rows holds.
-    std::optional<qint64> recordToBeat(const QString &event, const QString &group, int sex, int direction, bool preliminary,
-                                       const std::vector<const DueRecord *> &extra) const
+    std::optional<qint64> recordToBeat(const QString &event, const QString &group, int sex, bool mixed, int direction,
+                                       bool preliminary, const std::vector<const DueRecord *> &extra) const
     {
         struct Row {
             QString meet, text;
@@ -535,7 +536,7 @@ private:
         };
         std::vector<Row> rows;
         for (const Record &r : before_)
-            if (r.event == event && r.group == group && r.sex == sex)
+            if (r.event == event && r.group == group && (mixed || r.sex == sex))
                 rows.push_back({r.meet, r.round, r.value});
         for (const DueRecord *e : extra)
             rows.push_back({meetName_, e->round, e->value});
@@ -555,7 +556,8 @@ private:
     // The current record a result of the round is measured against when typed.
     std::optional<qint64> currentRecord(const Round &round, const std::vector<const DueRecord *> &extra) const
     {
-        return recordToBeat(round.event, round.groupName, round.recordSex(), round.direction, round.type == 1, extra);
+        return recordToBeat(round.event, round.groupName, round.recordSex(), round.form == 3, round.direction,
+                            round.type == 1, extra);
     }
 
     // This meet's preliminary records of the round's event, group and sex:
@@ -579,8 +581,11 @@ private:
         return it == athletes_.end() ? none : it->second;
     }
 
-    // The sex a due record row is kept under: its holder's.
-    int sexOf(const DueRecord &r) const { return athlete(r.athletes.empty() ? 0 : r.athletes.front()).sex; }
+    // The sex a due record row is kept under: its holder's, a mixed team's 1.
+    int sexOf(const DueRecord &r) const
+    {
+        return r.mixed ? 1 : athlete(r.athletes.empty() ? 0 : r.athletes.front()).sex;
+    }
 
     // The preliminaries of the meet's own competitions, measured against the
     // records before the meet; a best entry that beat its record sets this
@@ -600,7 +605,7 @@ private:
             }
             if (!best || recordFlag(*best, record, round.direction) != 2)
                 continue;
-            DueRecord due{round.what(), round.event, round.groupName, QStringLiteral("预赛"), *best, round.unit, {}, round.competition};
+            DueRecord due{round.what(), round.event, round.groupName, QStringLiteral("预赛"), *best, round.unit, {}, round.competition, round.form == 3};
             for (const HeatRow &h : rows_[id])
                 if (h.mark.isEmpty() && h.result == *best)
                     due.athletes.push_back(h.athlete);
@@ -710,7 +715,7 @@ private:
             QStringList may;
             for (const qint64 a : due.athletes) {
                 const Athlete &h = athlete(a);
-                sexes.insert(h.sex);
+                sexes.insert(due.mixed ? 1 : h.sex);
                 may << QStringLiteral("%1 %2 %3%4 sex %5").arg(h.bib, h.name, h.grade, h.className).arg(h.sex);
             }
             may.removeDuplicates();
@@ -734,7 +739,7 @@ private:
             bool holds = false;
             for (const qint64 a : due.athletes) {
                 const Athlete &h = athlete(a);
-                holds = holds || (r.sex == h.sex && r.name == h.name && r.bib == h.bib && r.className == h.className && r.grade == h.grade);
+                holds = holds || (r.sex == (due.mixed ? 1 : h.sex) && r.name == h.name && r.bib == h.bib && r.className == h.className && r.grade == h.grade);
             }
             if (!holds || r.value != due.value || r.unit != due.unit)
                 out_.records << QStringLiteral("the record row %1, the results give %2").arg(r.text(), want);
@@ -901,7 +906,7 @@ private:
             const qint64 best = ranked.front()->result;
             const auto record = currentRecord(round, preliminaryRecords(round).first);
             if (!record || recordFlag(best, record, round.direction) == 2) {
-                DueRecord due{round.what(), round.event, round.groupName, QStringLiteral("决赛"), best, round.unit, {}, round.competition};
+                DueRecord due{round.what(), round.event, round.groupName, QStringLiteral("决赛"), best, round.unit, {}, round.competition, round.form == 3};
                 std::vector<const Entry *> first;
                 for (const Entry *e : ranked)
                     if (e->result == best && (round.ties != 3 || stored(*e->rows.front()).first == 1))
@@ -1172,7 +1177,7 @@ private:
             // of the event, group and sex whose value no final record of this
             // meet holds (a combined event is scored once in the day: no
             // record of this meet stood before it).
-            const std::optional<qint64> reference = recordToBeat(name, first.groupName, first.sex, 2, false, {});
+            const std::optional<qint64> reference = recordToBeat(name, first.groupName, first.sex, false, 2, false, {});
 
             std::map<qint64, Tally *> byAthlete;
             for (Tally &t : tally)

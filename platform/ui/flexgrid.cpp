@@ -164,7 +164,7 @@ public:
         setFrameShape(QFrame::NoFrame);
         setFocusPolicy(Qt::NoFocus);
         setEditTriggers(NoEditTriggers);
-        setTextElideMode(Qt::ElideNone);
+        setTextElideMode(Qt::ElideRight);
         setAutoScroll(false);
         viewport()->setMouseTracking(true);
     }
@@ -219,7 +219,9 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableWidget(parent), tickPixmap_(tickPict
     setSelectionMode(ContiguousSelection);
     setHorizontalScrollMode(ScrollPerItem);
     setVerticalScrollMode(ScrollPerItem);
-    setTextElideMode(Qt::ElideNone);
+    // A text wider than its cell ends in "…": cut at either edge, a number
+    // or a time would read as another ("12.30.05分" as "2.30.05分").
+    setTextElideMode(Qt::ElideRight);
     setWordWrap(false);
     setTabKeyNavigation(false);
     setItemDelegate(new CellDelegate(this, this));
@@ -554,6 +556,33 @@ int FlexGrid::textHeight(int r) const
         tallest = std::max(tallest, itemDelegate()->sizeHint(option, model()->index(r, c)).height());
     }
     return tallest + line;
+}
+
+int FlexGrid::textWidth(int r, int c) const
+{
+    checkCell(r, c);
+    const QTableWidgetItem *it = item(r, c);
+    if (!it || it->text().isEmpty())
+        return 0;
+    // One line in the grid's own font, margins and grid line included.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features &= ~QStyleOptionViewItem::WrapText;
+    option.rect = QRect(0, 0, QWIDGETSIZE_MAX, rowHeight(r));
+    return itemDelegate()->sizeHint(option, model()->index(r, c)).width() + (showGrid() ? 1 : 0);
+}
+
+void FlexGrid::fitColWidth(int c)
+{
+    checkCol(c);
+    if (colWidth(c) == 0)
+        return;
+    int widest = colWidth(c);
+    // Hidden rows too: a row is often sized only after its texts are in.
+    for (int r = 0; r < rows(); ++r)
+        widest = std::max(widest, textWidth(r, c));
+    if (widest != colWidth(c))
+        setColWidth(c, widest);
 }
 
 bool FlexGrid::hasVScroll()

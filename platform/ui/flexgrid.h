@@ -79,6 +79,13 @@ public:
     // whole at their columns' widths, on lines where the grid wraps; the
     // grid line included.
     int textHeight(int r) const;
+    // The width cell (r, c) needs for its text to be seen whole on one line,
+    // the grid line included; 0 for an empty cell. A text wider than its
+    // cell is drawn shortened with "…" at its end, never cut at an edge.
+    int textWidth(int r, int c) const;
+    // Widens column c (never narrows it, never shows a hidden one) so that
+    // the text of every row fits it whole on one line.
+    void fitColWidth(int c);
 
     // --- current cell, selection, scrolling -------------------------------
     int row() const;

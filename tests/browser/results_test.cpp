@@ -167,6 +167,27 @@ TEST_F(Results, TheSchoolRankingsDetailsAreWrappedAndShowWhole)
     EXPECT_FALSE(g->wordWrap());
 }
 
+// A class total, its class and its place show whole, however long: a total
+// of 123456.78 in the total's column read "23456.7".
+TEST_F(Results, TheSchoolRankingsTotalsShowWhole)
+{
+    heatRow(round(comp("跳远")), b, 1, 3, 3, 12345678);
+    view w(kz::launch::BrowseMode::Results, meet);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Script s;
+    s << runWorker();
+    w.Option1_Click();
+    QCoreApplication::processEvents();
+    FlexGrid *g = w.MSFlexGrid1;
+    EXPECT_EQ(g->textMatrix(1, 1), "123475.45");
+    for (int r = 0; r < g->rows(); ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_TRUE(kz::test::showsWhole(g, r, c)) << r << " " << c << " " << g->textMatrix(r, c).toStdString();
+    EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+    kz::test::shoot(w, "view-ranking-total.png");
+}
+
 // Rows enough for the vertical scroll bar: the details column ends left of
 // it, so no details line hides its last characters under the bar, each line
 // fits its column, and nothing needs sideways scrolling.

@@ -38,11 +38,12 @@ TEST(ResultForm, EveryExampleOfEachUnit)
         {"时", "1.75", "1.59"},
         {"时", "1.20.61.00", "1.20.59.00"},
         // Hundredths run to 99, not 59; a longer part is shown in its first
-        // two digits, as in 秒 and 分 (each place's range is core's).
+        // two digits, as in 秒 and 分.
         {"时", "1.20.30.75", "1.20.30.75"},
         {"时", "1.20.30.175", "1.20.30.17"},
-        {"时", "1.20.30.1750", "1.20.30.99"},
+        {"时", "1.20.30.1750", "1.20.30.17"},
         {"时", "1.40000", "1.59"},
+        {"时", "1.100.30", "1.59.30"},
         {"米", "5.20.3", "5.20.3"},
         {"米", "5.20.12", "5.20.9"},
         {"米", "5.2", "5.02”或者“5.20"},
@@ -68,6 +69,38 @@ TEST(ResultForm, EveryExampleOfEachUnit)
             << c.unit << " " << c.text;
     for (const char *unit : {"秒", "分", "时", "米", "厘米", "千克", "个", "次"})
         EXPECT_EQ(validResultForm("1.2.3.4.5", QString::fromUtf8(unit)), "0.00.00") << unit;
+}
+
+// A part longer than its two digits is shown by its first two characters,
+// whatever its value; only the seconds and minutes (at 59), the millimetres
+// (at 9) and the grams (at 999) are shown at their place's top.
+TEST(ResultForm, ALongerPartShowsItsFirstTwoCharactersCappedOnlyWhereTheUnitsTopIsNarrower)
+{
+    const FormCase cases[] = {
+        {"秒", "876.1000", "876.10"},
+        {"秒", "9.870", "9.87"},
+        {"秒", "12.999", "12.99"},
+        {"秒", "12.05", "12.05"},
+        {"分", "4.35.120", "4.35.12"},
+        {"分", "4.35.999", "4.35.99"},
+        {"分", "4.60.12", "4.59.12"},
+        {"分", "4.100.12", "4.59.12"},
+        {"分", "4.35.12.345", "4.35.12.34"},
+        {"时", "2.60", "2.59"},
+        {"时", "2.05.600", "2.05.59"},
+        {"米", "0.100", "0.10"},
+        {"米", "5.999", "5.99"},
+        {"米", "5.20.10", "5.20.9"},
+        {"米", "5.20.3.456", "5.20.3.45"},
+        {"厘米", "185.10", "185.9"},
+        {"厘米", "185.9", "185.9"},
+        {"千克", "5.1000", "5.999"},
+        {"千克", "5.999", "5.999"},
+        {"千克", "5.05", "5.05"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(validResultForm(QString::fromUtf8(c.text), QString::fromUtf8(c.unit)), QString::fromUtf8(c.form))
+            << c.unit << " " << c.text;
 }
 
 // What the result editor takes never carries a part into the next place:

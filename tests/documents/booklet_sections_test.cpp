@@ -414,9 +414,12 @@ TEST_F(BookletRecords, BestRecordPerEventAndSex)
     record("跳远", "初中", 2, 4510, "米", "近");
     record("跳远", "初中", 2, 4870, "米", "远");
     // A team event: the holder's grade and class; a mixed team stands in the
-    // men's columns.
+    // men's columns, its one record the best of either sex it was stored
+    // under (an earlier ranking stored a girl's under 2).
     record("4×100米接力", "初中", 2, 55012, "秒", "", "初二", "(3)班");
     record("迎面接力", "初中", 1, 83045, "分", "", "初一", "(1)班");
+    record("迎面接力", "初中", 2, 82000, "分", "", "初二", "(2)班");
+    record("迎面接力", "初中", 2, 84000, "分", "", "初二", "(1)班");
     // A combined event: whole points, held by a class; one read from the
     // records exchange table, its pupil's name alone, by the name.
     record("三项全能", "初中", 1, 2345, "分", "全", "初一", "(2)班");
@@ -435,7 +438,7 @@ TEST_F(BookletRecords, BestRecordPerEventAndSex)
     EXPECT_FALSE(t.hasCell(2, 1));  // merged down
     EXPECT_EQ(rowTexts(t, 3), (QStringList{q("100米"), q("快"), q("11.98秒"), "", ""}));
     EXPECT_EQ(rowTexts(t, 4), (QStringList{q("4×100米接力"), "", "", q("初二(3)班"), q("55.12秒")}));
-    EXPECT_EQ(rowTexts(t, 5), (QStringList{q("迎面接力"), q("初一(1)班"), q("1.23.45分"), "", ""}));
+    EXPECT_EQ(rowTexts(t, 5), (QStringList{q("迎面接力"), q("初二(2)班"), q("1.22分"), "", ""}));
     EXPECT_EQ(rowTexts(t, 6), (QStringList{q("跳远"), "", "", q("远"), q("4.87米")}));
     EXPECT_EQ(rowTexts(t, 7), (QStringList{q("三项全能"), q("初一(2)班"), q("2345分"), q("周小红"), q("2100分")}));
 

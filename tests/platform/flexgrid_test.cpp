@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -259,6 +260,42 @@ TEST(FlexGrid, TextHeightIsWhatTheLongestTextNeedsWrappedWhereTheGridWraps)
     EXPECT_GE(g.textHeight(0), 3 * bigLine);
     g.setWordWrap(false);
     EXPECT_GE(g.textHeight(0), bigLine);
+}
+
+// A number too wide for its cell, aligned right, centred or left, is drawn
+// shortened with "…" at its end, never cut at an edge where it would read as
+// another number ("123456.78" as "23456.78"); a column fitted to its texts
+// shows every one whole, and is never narrowed.
+TEST(FlexGrid, ATextWiderThanItsCellEndsInAnEllipsisAndAFittedColumnShowsItWhole)
+{
+    Screen s(2, 3);
+    FlexGrid *g = s.grid;
+    const QString number = QStringLiteral("123456.78");
+    const int narrow = 40;
+    const int margin = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+    const QString shortened = QFontMetrics(g->font()).elidedText(number, Qt::ElideRight, narrow - 1 - 2 * margin);
+    ASSERT_TRUE(shortened.endsWith(QChar(0x2026))) << shortened.toStdString();
+    const auto drawn = [g](int r, int c) { return g->viewport()->grab(g->visualRect(g->model()->index(r, c))).toImage(); };
+    for (const Qt::Alignment a : {Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft}) {
+        g->setColAlignment(1, a | Qt::AlignVCenter);
+        g->setColWidth(1, narrow);
+        g->setTextMatrix(1, 1, number);
+        g->setTextMatrix(2, 1, shortened);
+        QApplication::processEvents();
+        EXPECT_EQ(drawn(1, 1), drawn(2, 1)) << int(a);
+    }
+
+    EXPECT_EQ(g->textWidth(1, 2), QFontMetrics(g->font()).horizontalAdvance("r1c2") + 2 * margin + 1);
+    EXPECT_EQ(g->textWidth(2, 0), 0);  // the empty tick cell
+    g->fitColWidth(1);
+    EXPECT_EQ(g->colWidth(1), g->textWidth(1, 1));
+    EXPECT_GE(g->colWidth(1), QFontMetrics(g->font()).horizontalAdvance(number) + 2 * margin + 1);
+    g->setColWidth(2, 300);
+    g->fitColWidth(2);
+    EXPECT_EQ(g->colWidth(2), 300);
+    g->setColWidth(2, 0);
+    g->fitColWidth(2);
+    EXPECT_EQ(g->colWidth(2), 0);
 }
 
 TEST(FlexGrid, TwipsBecomePixels)

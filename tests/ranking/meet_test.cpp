@@ -432,8 +432,8 @@ TEST_F(RankingMeet, TheFirstRankingLeavesMarkedRowsAlone)
 
 TEST_F(RankingMeet, AMixedTeamRecordCountsWhateverSexItWasStoredUnder)
 {
-    // 跳远 made a mixed-team event: its records are stored under their
-    // holders' sex, and the best of any sex is the current one.
+    // 跳远 made a mixed-team event: records earlier rankings stored under
+    // their holders' sex count, and the best of any sex is the current one.
     db().exec("UPDATE DAKZ8 SET KZ87 = 3 WHERE KZ88 = '跳远'");
     const int round = roundOf(jump, 3);
     const auto record = [&](const char *where, int sex, qint64 value, const char *roundText) {
@@ -457,6 +457,40 @@ TEST_F(RankingMeet, AMixedTeamRecordCountsWhateverSexItWasStoredUnder)
     db().exec("DELETE FROM DAKZ12 WHERE KZ62 = 1");
     p = roundParams(db(), meet, round);
     EXPECT_FALSE(p->currentRecord.has_value());
+}
+
+// A mixed team's record set by a girl is the event's one record: stored
+// under 1, as the records page and the exchange table read it, over the rows
+// earlier rankings of this final stored under either sex (one row left), and
+// counted once when the meet compares.
+TEST_F(RankingMeet, AMixedTeamRecordSetByAGirlIsStoredAsTheEventsOneRecord)
+{
+    db().exec("UPDATE DAKZ8 SET KZ87 = 3 WHERE KZ88 = '跳远'");
+    const int round = roundOf(jump, 3);
+    std::optional<RoundParams> p;
+    std::vector<int> jumpers;
+    ASSERT_NO_FATAL_FAILURE(jumpedOut(round, p, jumpers));
+    db().exec("UPDATE DAKZ15 SET KZ54 = 2 WHERE KZ57 = ?", {jumpers[0]});
+    EXPECT_TRUE(recordTargetOfRound(db(), meet, round).mixed);
+    const QString name = meetName(db(), meet);
+    // Rankings before: a boy's row, then a girl's beside it.
+    for (const int sex : {1, 2})
+        db().exec("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ67, KZ122)"
+                  " VALUES(?, '跳远', '决赛', '初一', ?, ?, '米', '某某', '2020-05-01', '初中')",
+                  {name, sex, 4000 + 100 * sex});
+    FakeUi ui;
+    EXPECT_EQ(cjfull(db(), meet, *p, ui).outcome, Outcome::Ranked);
+    const auto rows = db().query("SELECT KZ62, KZ63 FROM DAKZ12 WHERE KZ58 = ? AND KZ59 = '跳远'", {name});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["KZ62"].toInt(), 1);
+    EXPECT_EQ(rows[0]["KZ63"].toInt(), 5000);
+
+    // Another meet's record of either sex counts once; this final's own does not.
+    db().exec("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ67, KZ122)"
+              " VALUES('往届运动会', '跳远', '决赛', '初一', 2, 4800, '米', '某某', '2020-05-01', '初中')");
+    p = roundParams(db(), meet, round);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->currentRecord, std::optional<qint64>(4800));
 }
 
 TEST_F(RankingMeet, ARecordStoresItsHolderAsHisRowHoldsHim)

@@ -194,8 +194,8 @@ TEST_F(ExchangeTest, EveryCellRoundTripsThroughLibreOfficeUnchanged)
 {
     addGroup(3, "高中");
     const QStringList names{"张三", "买买提.艾力", "一二三四五六七八九十", "吴" + QString::fromUcs4(U"\U00020000"), "Anna"};
-    const QHash<QString, std::vector<qint32>> values{{"秒", {9870, 12034, 13010, 9005}},
-                                                     {"分", {155012, 65000, 3599999}},
+    const QHash<QString, std::vector<qint32>> values{{"秒", {9099, 12034, 13010, 9005}},
+                                                     {"分", {155012, 65000, 3599099}},
                                                      {"米", {5315, 1850, 12005}},
                                                      {"厘米", {1855, 2050}}};
     int n = 0;
@@ -206,8 +206,9 @@ TEST_F(ExchangeTest, EveryCellRoundTripsThroughLibreOfficeUnchanged)
                 const qint32 value = e.combined() ? 845 + n : of[std::size_t(n) % of.size()];
                 if (e.heldByPupil())
                     addRecord(e.name, group, sex, value, e.unit, names[n % names.size()], "六年级", "(1)班");
-                else
-                    addRecord(e.name, group, sex, value, e.unit, "", "初二", "(3)班");
+                else  // 高中's mixed team as an earlier ranking stored a girl's record: under 2
+                    addRecord(e.name, group, e.mixed() && group == QStringLiteral("高中") ? 2 : sex, value, e.unit, "",
+                              "初二", "(3)班");
             }
     // What the table carries of each record.
     const auto carried = [&] {
@@ -222,11 +223,19 @@ TEST_F(ExchangeTest, EveryCellRoundTripsThroughLibreOfficeUnchanged)
         }
         return rows;
     };
-    const auto before = carried();
+    auto before = carried();
     ASSERT_EQ(before.size(), 3u * (21 * 2 + 1));
     const QString path = dir + "/every.docx";
     ASSERT_TRUE(exportTo(path).saved);
-    EXPECT_EQ(texts(path)[3], (QStringList{"60米", "张三", "9.870秒", "买买提.艾力", "12.34秒"}));
+    EXPECT_EQ(texts(path)[3], (QStringList{"60米", "张三", "9.99秒", "买买提.艾力", "12.34秒"}));
+    // The mixed team's record comes back as every mixed record is kept: under 1.
+    int girls = 0;
+    for (QStringList &row : before)
+        if (row[0] == QStringLiteral("迎面接力") && row[2] == QStringLiteral("2")) {
+            row[2] = QStringLiteral("1");
+            ++girls;
+        }
+    EXPECT_EQ(girls, 1);
 
     ASSERT_TRUE(QFileInfo::exists("/usr/bin/soffice")) << "LibreOffice (soffice) is needed for this test";
     const QString out = dir + "/lo";
@@ -237,6 +246,44 @@ TEST_F(ExchangeTest, EveryCellRoundTripsThroughLibreOfficeUnchanged)
     EXPECT_EQ(r.messages, QStringList{});
     EXPECT_EQ(r.added, int(before.size()));
     EXPECT_EQ(carried(), before);
+}
+
+// A mixed team's record that an earlier ranking stored under its holder's
+// sex 2 is carried on the men's side, as every mixed record, read over
+// itself adds nothing, and read into an emptied table is kept under 1.
+TEST_F(ExchangeTest, AMixedTeamsRecordStoredUnderAGirlsSexIsCarriedOnce)
+{
+    addRecord("迎面接力", "初中", 2, 25000, "秒", "", "初一", "(1)班", "春季运动会");
+    const QString path = dir + "/mixed.docx";
+    ASSERT_TRUE(exportTo(path).saved);
+    EXPECT_EQ(texts(path)[3 + 25 + 9], (QStringList{"迎面接力", "初一(1)班", "25秒", "", "秒"}));
+    const ImportResult over = importFrom(path);
+    EXPECT_EQ(over.messages, QStringList{});
+    EXPECT_EQ(over.added, 0);
+    EXPECT_EQ(recordCount(), 1);
+    db().exec("DELETE FROM DAKZ12");
+    const ImportResult back = importFrom(path);
+    EXPECT_EQ(back.added, 1);
+    EXPECT_EQ(count("SELECT KZ62 FROM DAKZ12 WHERE KZ59 = '迎面接力' AND KZ122 = '初中' AND KZ63 = 25000"), 1);
+}
+
+// A record stored with a third digit below the second by an older file is
+// written as stored and refused with the competition window's hint when read
+// back; nothing is stored of it.
+TEST_F(ExchangeTest, AThirdDigitStoredByAnOlderFileIsWrittenAsStoredAndRefusedWithTheHint)
+{
+    addRecord("60米", "初中", 1, 9870, "秒", "张三");
+    addRecord("3000米", "初中", 2, 4 * 60000 + 35000 + 120, "分", "李芳");
+    const QString path = dir + "/older.docx";
+    ASSERT_TRUE(exportTo(path).saved);
+    EXPECT_EQ(texts(path)[3 + 25], (QStringList{"60米", "张三", "9.870秒", "", "秒"}));
+    db().exec("DELETE FROM DAKZ12");
+    const ImportResult r = importFrom(path);
+    EXPECT_EQ(r.added, 0);
+    EXPECT_EQ(r.messages,
+              (QStringList{"输入成绩格式非法!\n\n请以“9.87”这样的格式输入成绩。（初中 第4行 60米 男子组 9.870秒）",
+                           "输入成绩格式非法!\n\n请以“4.35.12”这样的格式输入成绩。（初中 第10行 3000米 女子组 4.35.120分）"}));
+    EXPECT_EQ(recordCount(), 0);
 }
 
 TEST_F(ExchangeTest, ReadOverTheRecordsItWasWrittenFromAddsNothing)
@@ -492,13 +539,15 @@ TEST_F(ExchangeTest, APartBeyondItsPlaceIsRefusedWithAHint)
                            "以“分”为单位的成绩中，“75”是秒数，只能是0到59，请写成“2.35.12分”或“155.12秒”。"
                            "（小学 第7行 800米 女子组 2分75秒12）",
                            "以“秒”为单位的成绩最多只能有1个分隔符“.”，请写成“75.12秒”或“1.15.12分”。"
-                           "（小学 第8行 400米 男子组 1.25.30）",
-                           "输入成绩格式非法!\n\n请以“1.08”这样的格式输入成绩。（小学 第9行 立定跳远 男子组 1.8）"}));
-    EXPECT_EQ(r.added, 3);
+                           "（小学 第8行 400米 男子组 1.25.30）"}));
+    // One digit of millimetres is taken as typed, as the competition window takes it.
+    EXPECT_EQ(r.added, 4);
     const auto rows = db().query("SELECT KZ59, KZ65, KZ63, KZ64 FROM DAKZ12 ORDER BY rowid");
-    ASSERT_EQ(rows.size(), 3u);
-    const std::vector<std::tuple<QString, QString, qint64, QString>> stored = {
-        {"立定跳远", "丁", 1850, "厘米"}, {"400米", "癸", 85030, "秒"}, {"立定跳远", "丑", 1859, "厘米"}};
+    ASSERT_EQ(rows.size(), 4u);
+    const std::vector<std::tuple<QString, QString, qint64, QString>> stored = {{"立定跳远", "丁", 1850, "厘米"},
+                                                                             {"400米", "癸", 85030, "秒"},
+                                                                             {"立定跳远", "子", 18, "厘米"},
+                                                                             {"立定跳远", "丑", 1859, "厘米"}};
     for (std::size_t i = 0; i < stored.size(); ++i) {
         const auto &[event, holder, value, unit] = stored[i];
         EXPECT_EQ(rows[i]["KZ59"].toText(), event);

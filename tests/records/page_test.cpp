@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -86,7 +88,8 @@ TEST_F(PageTest, PageShowsTheBestRecordsWithTheGroupsAsColumns)
     EXPECT_EQ(g->textMatrix(2, 0), "100米");
     EXPECT_EQ(g->textMatrix(2, 1), "12.34秒");
     EXPECT_EQ(g->colWidth(0), kz::ui::FlexGrid::twipsToPixels(1500));
-    EXPECT_EQ(g->colWidth(1), kz::ui::FlexGrid::twipsToPixels(3 * 260));
+    // A group column three characters wide, wider where a record needs it.
+    EXPECT_GE(g->colWidth(1), kz::ui::FlexGrid::twipsToPixels(3 * 260));
     EXPECT_EQ(g->fixedCols(), 1);
     EXPECT_EQ(g->fixedRows(), 1);
     EXPECT_EQ(g->col(), 1);
@@ -94,6 +97,41 @@ TEST_F(PageTest, PageShowsTheBestRecordsWithTheGroupsAsColumns)
     EXPECT_EQ(current(*w), "12.34秒");
     select(*w, "迎面接力", "初中女");
     EXPECT_EQ(current(*w), "30.12秒");
+}
+
+// Every record shows whole in its column: a 3000米 record "12.30.05分" in a
+// column three characters wide lost its first digit ("2.30.05分").
+TEST_F(PageTest, EveryRecordShowsWholeInItsColumn)
+{
+    addRecord("3000米", "初中", 1, 12 * 60000 + 30000 + 5, "分", "张三");
+    addRecord("1500米", "初中", 2, 5 * 60000 + 5000 + 12, "分", "李芳");
+    addRecord("800米", "小学", 1, 2 * 60000 + 35000 + 12, "分", "王五");
+    addRecord("立定跳远", "小学", 2, 1855, "厘米", "孙丽");
+    addRecord("五项全能", "初中", 1, 3120, "分", "赵六");
+    auto w = openPage();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    kz::ui::FlexGrid *g = w->MSFlexGrid1;
+    select(*w, "3000米", "初中男");
+    EXPECT_EQ(current(*w), "12.30.05分");
+    const QFontMetrics fm(g->font());
+    const int margin = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+    for (int r = 0; r < g->rows(); ++r)
+        for (int c = 0; c < g->cols(); ++c)
+            EXPECT_LE(fm.horizontalAdvance(g->textMatrix(r, c)), g->colWidth(c) - 1 - 2 * margin)
+                << g->textMatrix(r, c).toStdString();
+    if (const QByteArray shots = qgetenv("KZ_SHOTS"); !shots.isEmpty())
+        w->grab().save(QString::fromLocal8Bit(shots) + "/records-page.png");
+
+    // A record typed in widens its column as the grid's refill would.
+    select(*w, "3000米", "小学女");
+    Script script;
+    script << kz::ui::input("李四") << kz::ui::input("") << kz::ui::input("") << kz::ui::input("")
+           << kz::ui::input("112.30.05") << kz::ui::reply(Answer::Ok);
+    w->Command11_Click();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(current(*w), "112.30.05分");
+    EXPECT_LE(fm.horizontalAdvance(current(*w)), g->colWidth(g->col()) - 1 - 2 * margin);
 }
 
 TEST_F(PageTest, AddingARecordAsksFiveBoxesChecksTheValueAndConfirms)
@@ -228,6 +266,16 @@ TEST_F(PageTest, AddingRefusesWhatTheExchangeTableRefusesAndAsksAgain)
           reply(Answer::Ok)},
          {"以“分”为单位的成绩中，“75”是秒数，只能是0到59，请写成“2.35.12分”或“155.12秒”。"}, "155.12秒", "2.35.12分",
          155012},
+        // A third digit below the second, refused with the competition
+        // window's hint: 9870 would compare slower than 9.99秒.
+        {"60米", "初中男",
+         {input("丁"), input(""), input(""), input(""), input("9.870秒"), reply(Answer::Ok), input("9.87"),
+          reply(Answer::Ok)},
+         {"输入成绩格式非法!\n\n请以“9.87”这样的格式输入成绩。"}, "9.87秒", "9.87秒", 9087},
+        {"3000米", "初中女",
+         {input("戊"), input(""), input(""), input(""), input("4.35.120分"), reply(Answer::Ok), input("4.35.12"),
+          reply(Answer::Ok)},
+         {"输入成绩格式非法!\n\n请以“4.35.12”这样的格式输入成绩。"}, "4.35.12分", "4.35.12分", 275012},
     };
     auto w = openPage();
     for (const auto &c : cases) {

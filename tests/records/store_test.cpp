@@ -44,13 +44,21 @@ TEST(CheckValue, AnswersWithTheirSuggestionsAndLimits)
         {" 1 2.3 4 ", "秒", false, true, 12034, {}},  // so are blanks
         {"12", "秒", false, true, 12000, {}},
         {"12.5", "秒", false, false, 0, {sample.arg("12.05”或者“12.50")}},
-        // A longer part is taken as the grid writes it (12345 shows "12.345");
-        // zeros before its digits are not how anything is written.
-        {"12.345", "秒", false, true, 12345, {}},
-        {"9.870", "秒", false, true, 9870, {}},
-        {"12.034", "秒", false, false, 0, {sample.arg("12.34")}},
+        // A third digit after a point is refused as the competition window
+        // refuses it, with its hint: "9.870" would be read as 870
+        // hundredths, slower than 9.99.
+        {"12.345", "秒", false, false, 0, {sample.arg("12.34")}},
+        {"9.870", "秒", false, false, 0, {sample.arg("9.87")}},
+        {"9.870秒", "秒", false, false, 0, {sample.arg("9.87")}},
+        {"12.034", "秒", false, false, 0, {sample.arg("12.03")}},
         {"12.000", "秒", false, false, 0, {sample.arg("12.00")}},
+        {"4.35.120", "分", false, false, 0, {sample.arg("4.35.12")}},
+        {"4.35.120分", "分", false, false, 0, {sample.arg("4.35.12")}},
+        {"4.35.12", "分", false, true, 275012, {}},
+        {"9.870秒", "分", false, false, 0, {sample.arg("9.87")}},  // in the word it is written in
+        // Grams and millimetres stand as typed, as in the competition window.
         {"5.500", "千克", false, true, 5500, {}},
+        {"5.5", "千克", false, true, 5005, {}},
         {"12.", "秒", false, false, 0, {sample.arg("12.00")}},
         {"1.5.23", "分", false, false, 0, {sample.arg("1.05.23”或者“1.50.23")}},
         {"1.05.23", "分", false, true, 65023, {}},
@@ -128,9 +136,10 @@ TEST(CheckValue, PartsTheUnitHoldsWithinTheirPlacesRanges)
         {"5.99.09", "米", false, 5999, {}},
         {"2.59.12", "分", false, 179012, {}},
         {"3.59.59", "时", false, 14399000, {}},
+        // Millimetres are one digit, as typed.
+        {"1.8", "厘米", false, 18, {}},
+        {"5.31.5", "米", false, 5315, {}},
         // A one-digit part is offered only in the forms that fit.
-        {"1.8", "厘米", false, 0, {sample.arg("1.08")}},
-        {"5.31.5", "米", false, 0, {sample.arg("5.31.05")}},
         {"2.7.12", "分", false, 0, {sample.arg("2.07.12")}},
         {"2.5.12", "分", false, 0, {sample.arg("2.05.12”或者“2.50.12")}},
         // Stored before as 1.25秒, and 12 for a count: parts dropped. Said
@@ -163,15 +172,34 @@ TEST(CheckValue, PartsTheUnitHoldsWithinTheirPlacesRanges)
 
 // What the grid and the exchange table write, the check reads back as the
 // same value: every place at its edges, in every unit of the table (values
-// whose text the dialog's box holds, 10 characters).
+// whose text the dialog's box holds, 10 characters). A part below a second
+// of three digits, which an older file may hold, is written as stored and
+// refused with the competition window's hint.
 TEST(CheckValue, WhatTheTableWritesItReads)
 {
     const struct {
         const char *unit;
+        qint32 value;
+        const char *written;
+        const char *form;
+    } thirdDigits[] = {
+        {"秒", 9870, "9.870秒", "9.87"},     {"秒", 870, "0.870秒", "0.87"},     {"秒", 12345, "12.345秒", "12.34"},
+        {"秒", 59999, "59.999秒", "59.99"},  {"分", 275120, "4.35.120分", "4.35.12"}, {"分", 999, "0.00.999分", "0.00.99"},
+    };
+    for (const auto &c : thirdDigits) {
+        const QString written = cellTextOf(c.value, QString::fromUtf8(c.unit), false);
+        EXPECT_EQ(written, QString::fromUtf8(c.written));
+        const ValueCheck v = checkValue(written, QString::fromUtf8(c.unit), false);
+        EXPECT_FALSE(v.accepted) << c.written;
+        EXPECT_EQ(v.messages, QStringList{sample.arg(QString::fromUtf8(c.form))}) << c.written;
+    }
+
+    const struct {
+        const char *unit;
         std::vector<qint32> values;
     } cases[] = {
-        {"秒", {1, 9, 10, 99, 100, 870, 999, 1000, 9870, 12034, 12345, 59999, 60000, 999999}},
-        {"分", {1, 999, 1000, 59000, 59999, 60000, 65023, 155012, 3599999}},
+        {"秒", {1, 9, 10, 99, 1000, 9099, 12034, 59099, 60000, 999099}},
+        {"分", {1, 99, 1000, 59000, 59099, 60000, 65023, 155012, 3599099}},
         {"时", {1, 99, 59000, 60000, 3599000, 3600000, 3930000, 14399000, 14399099}},
         {"米", {1, 9, 10, 990, 999, 1000, 5315, 5999, 999999}},
         {"厘米", {1, 9, 10, 1855, 1859, 99999}},
@@ -271,14 +299,18 @@ TEST_F(GridTest, MixedTeamInBothColumnsAndCombinedAsPoints)
     addGroup(1, "小学");
     addGroup(2, "初中");
     addRecord("迎面接力", "小学", 1, 30012, "秒", "", "一年级", "(1)班");
-    addRecord("迎面接力", "初中", 2, 25000, "秒");  // a mixed row under sex 2 never shows
+    // A mixed team's record is one whatever sex holds it: a row an earlier
+    // ranking stored under a girl's sex 2 shows too, and the better of two
+    // rows of either sex is the record.
+    addRecord("迎面接力", "初中", 2, 25000, "秒");
+    addRecord("迎面接力", "初中", 1, 26000, "秒");
     addRecord("三项全能", "小学", 1, 845, "分", "张三");
     addRecord("五项全能", "初中", 2, 3120, "分", "李四");
     const RecordsGrid g = grid();
     EXPECT_EQ(cell(g, "迎面接力", "小学男"), "30.12秒");
     EXPECT_EQ(cell(g, "迎面接力", "小学女"), "30.12秒");
-    EXPECT_EQ(cell(g, "迎面接力", "初中男"), "");
-    EXPECT_EQ(cell(g, "迎面接力", "初中女"), "");
+    EXPECT_EQ(cell(g, "迎面接力", "初中男"), "25秒");
+    EXPECT_EQ(cell(g, "迎面接力", "初中女"), "25秒");
     EXPECT_EQ(cell(g, "三项全能", "小学男"), "845分");
     EXPECT_EQ(cell(g, "五项全能", "初中女"), "3120分");
 }
@@ -362,6 +394,34 @@ TEST_F(RecordsTest, MixedTeamIsFoundFromEitherColumnAndCombinedByItsPoints)
     const Found points = findRecord(db(), 21, 2, "三项全能", "小学女", "845分");
     ASSERT_EQ(points.outcome, Found::Outcome::Found);
     EXPECT_EQ(points.record.name, "王五");
+}
+
+// A mixed team's record an earlier ranking stored under its holder's sex 2
+// is the one record of its group: found from either column and named as it,
+// deleted, and typed in again only once.
+TEST_F(RecordsTest, AMixedTeamsRecordStoredUnderAGirlsSexIsTheGroupsOneRecord)
+{
+    addRecord("迎面接力", "初中", 2, 25000, "秒", "", "初一", "(1)班", "春季运动会");
+    for (const char *header : {"初中男", "初中女"}) {
+        const Found f = findRecord(db(), 10, 2, "迎面接力", QString::fromUtf8(header), "25秒");
+        ASSERT_EQ(f.outcome, Found::Outcome::Found) << header;
+        EXPECT_EQ(detailsText(f.record), "该记录在春季运动会初中男子 迎面接力决赛中由初一(1)班运动员“”创造") << header;
+    }
+    const auto event = eventInfo(db(), "迎面接力");
+    ASSERT_TRUE(event);
+    NewRecord typed;
+    typed.event = "迎面接力";
+    typed.group = "初中";
+    typed.sex = storedSex(*event, 2);
+    typed.value = 25000;
+    typed.unit = "秒";
+    EXPECT_EQ(typed.sex, 1);
+    EXPECT_FALSE(kz::records::addRecord(db(), typed)) << "the same record is there already";
+    EXPECT_EQ(recordCount(), 1);
+    deleteRecord(db(), findRecord(db(), 10, 2, "迎面接力", "初中女", "25秒").record.rowid);
+    EXPECT_EQ(recordCount(), 0);
+    EXPECT_TRUE(kz::records::addRecord(db(), typed));
+    EXPECT_EQ(count("SELECT KZ62 FROM DAKZ12 WHERE KZ59 = '迎面接力'"), 1);
 }
 
 }  // namespace
