@@ -1,11 +1,11 @@
 // The meet day's bound of syncs against SQLite's folds of the log that
-// readers cut short: a writer stores rows, each in its own transaction, while readers keep reading the table, each read holding its
-// snapshot a moment, so that most folds can copy only the pages before the
-// oldest reader's snapshot. Such a fold syncs the log and never the data
-// file. The writer's syncs must stay within the bound the day holds a step
+// readers cut short: a writer stores rows, each in its own transaction,
+// while a reader holds a snapshot and moves it on every few stores, so that
+// the folds can copy only the pages before the reader's snapshot. Such a
+// fold syncs the log and never the data file. The writer's syncs must stay within the bound the day holds a step
 // to (syncs::syncBound); it ends with status 1 when they pass it, or when
-// no fold was cut short (nothing shown). Run it on a disk of instant syncs
-// (the preloaded slow disk at 0 ms), where the folds come thickest.
+// too few folds were cut short (nothing shown). Run it on a disk of instant
+// syncs (the preloaded slow disk at 0 ms), which it costs nothing.
 #include "syncs.h"
 
 #include "platform/db/db.h"
@@ -13,11 +13,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <thread>
-#include <vector>
 
 int main()
 {
@@ -26,36 +22,35 @@ int main()
     auto d = kz::db::Database::open(file, true);
     d.exec(QStringLiteral("CREATE TABLE rows (id INTEGER PRIMARY KEY, bytes BLOB)"));
     meetday::syncs::watch(file);
-    std::atomic<bool> done{false};
-    std::vector<std::jthread> readers;
-    for (int r = 0; r < 2; ++r)
-        readers.emplace_back([&] {
-            auto reader = kz::db::Database::open(file);
-            while (!done) {
-                reader.exec(QStringLiteral("BEGIN"));
-                reader.query(QStringLiteral("SELECT count(*) FROM rows"));
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                reader.exec(QStringLiteral("COMMIT"));
-            }
-        });
+    // A reader holds a snapshot and moves it on after every few stores, as
+    // the web pages' reads do between teachers' forms. It runs on this
+    // thread, so that the folds are cut short whatever the machine's load
+    // does to the scheduling: each fold after a move can copy only the
+    // pages before the reader's snapshot.
+    auto reader = kz::db::Database::open(file);
+    const auto moveSnapshot = [&reader](bool first) {
+        if (!first)
+            reader.exec(QStringLiteral("COMMIT"));
+        reader.exec(QStringLiteral("BEGIN"));
+        reader.query(QStringLiteral("SELECT count(*) FROM rows"));
+    };
+    moveSnapshot(true);
     const meetday::syncs::Tally before = meetday::syncs::now();
-    // A store now and then, as teachers send their forms: the readers'
-    // snapshots move on between them. Until the folds cut short are more
-    // than the room the bound leaves for the few syncs beside the work
-    // (what counting them as syncs of the work could not hold), or 20,000
-    // stores.
+    // Until the folds cut short are more than the room the bound leaves for
+    // the few syncs beside the work (what counting them as syncs of the work
+    // could not hold), or 20,000 stores.
     const auto shortFolds = [](const meetday::syncs::Tally &t) { return t.ofFolds - t.ofDataFile; };
     int stores = 0;
     meetday::syncs::Tally made;
     do {
         for (int i = 0; i < 100; ++i, ++stores) {
             d.exec(QStringLiteral("INSERT INTO rows (bytes) VALUES (randomblob(1000))"));
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            if (stores % 5 == 4)
+                moveSnapshot(false);
         }
         made = meetday::syncs::now() - before;
     } while (shortFolds(made) < stores / 20 + 20 + 50 && stores < 20000);
-    done = true;
-    readers.clear();
+    reader.exec(QStringLiteral("COMMIT"));
     const long long bound = meetday::syncs::syncBound(stores, made);
     std::printf("%d stores: %lld syncs (%lld of the data file itself, %lld of its log beginning a fold), bound %lld\n", stores, made.syncs,
                 made.ofDataFile, made.ofFolds, bound);
