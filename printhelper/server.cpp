@@ -280,7 +280,7 @@ void Server::work()
             // after CUPS answers again.
             while (!ready()) {
                 hold.unlock();
-                const bool doubts = !jobsInDoubt().empty();
+                const bool doubts = anyInDoubt();
                 hold.lock();
                 if (!doubts) {
                     wake_.wait(hold, ready);

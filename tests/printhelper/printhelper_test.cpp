@@ -465,7 +465,7 @@ TEST_F(PrintSession, TheJobsInDoubtAreFewAndKeptInAFileOfTheirOwn)
     {
         QFile f(list);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("7\nabc\n-3\n0\n7\n 12 \n" + QByteArray(4096, '9') + "\n13\n");
+        f.write("7\nabc\n-3\n0\n7\n 12 \n" + QByteArray(64 * 1024, '9') + "\n13\n");
     }
     {
         QFile f(list + QStringLiteral(".new"));
