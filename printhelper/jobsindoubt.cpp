@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -81,6 +82,10 @@ bool ownerRuns(const QByteArray &owner)
     const qint64 pid = owner.left(colon).toLongLong(&ok);
     if (colon < 0 || !ok || pid <= 0)
         return false;
+    // Without its start time (no /proc to read it from), a process under
+    // that id is taken for it.
+    if (owner.mid(colon + 1).isEmpty())
+        return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
     const QByteArray start = processStart(pid);
     return !start.isEmpty() && start == owner.mid(colon + 1);
 }

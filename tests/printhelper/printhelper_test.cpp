@@ -512,13 +512,20 @@ TEST_F(PrintSession, AJobWhoseSenderRunsIsLeftToIt)
     };
     const QByteArray live = QByteArray::number(sender.processId()) + ':' + started(sender.processId());
     const QByteArray reused = QByteArray::number(sender.processId()) + ":1";  // its id, another start
-    keepInDoubt(1);  // makes the file
+    // The file this service's list makes, beside the lists of the tests'
+    // earlier ones.
     const QString runtime = kz::ipc::runtimeDir();
-    QString list;
-    for (const QString &name : QDir(runtime).entryList({QStringLiteral("Velpa-jobs-*")}, QDir::Files))
-        if (!name.endsWith(QStringLiteral(".lock")) && kz::test::readAll(runtime + '/' + name) == "J 1 -\n")
-            list = runtime + '/' + name;
-    ASSERT_FALSE(list.isEmpty());
+    const auto lists = [&] {
+        QStringList names = QDir(runtime).entryList({QStringLiteral("Velpa-jobs-*")}, QDir::Files);
+        names.removeIf([](const QString &name) { return name.endsWith(QStringLiteral(".lock")); });
+        return names;
+    };
+    const QStringList others = lists();
+    keepInDoubt(1);
+    QStringList made = lists();
+    made.removeIf([&](const QString &name) { return others.contains(name); });
+    ASSERT_EQ(made.size(), 1);
+    const QString list = runtime + '/' + made.first();
     {
         QFile f(list);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
