@@ -3,7 +3,10 @@
 // when idle; signalled to end, it ends its LibreOffice and removes its
 // folder; killed outright, its LibreOffice dies with it and the next server
 // sweeps its folder; a job whose sender was killed is left unprinted. And a
-// certificate job that stops part-way on this queue says how far it came.
+// certificate job that stops part-way on this queue says how far it came; a
+// server killed or ended mid-job leaves its jobs to the next; a LibreOffice
+// start again that hangs is told in the sender's box, and the holder tells
+// of that job's wait.
 #include "certificatejob.h"
 #include "cupspdf.h"
 #include "fakecups.h"
