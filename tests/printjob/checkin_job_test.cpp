@@ -457,7 +457,10 @@ TEST_F(WarmHolder, AJobThatWaitsForLibreOfficeSaysSoFromItsClickUntilItEnds)
         const int waited = m.captured(1).toInt(), most = m.captured(2).toInt();
         EXPECT_GE(waited, 2);
         EXPECT_LE(waited, (sinceClick.elapsed() + 999) / 1000);
-        EXPECT_NEAR(most, waited + 115, 1);
+        // The bound left (115 s) on top, give or take the rounding and the
+        // moments the line took to be read.
+        EXPECT_GE(most, waited + 114);
+        EXPECT_LE(most, waited + 117);
         if (!clickStartsHolder && !qEnvironmentVariableIsEmpty("KZ_PRINTWAIT_PNG")) {
             w.show();
             w.grab().save(qEnvironmentVariable("KZ_PRINTWAIT_PNG"));
