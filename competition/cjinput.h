@@ -15,6 +15,7 @@
 #include "competition/records.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <array>
@@ -155,9 +156,12 @@ public:
     // window can print (heats drawn, a printer listed), and starts a holder
     // again when the last one has ended; none on the way out (a log-out).
     void keepPrintServerWarm(const QString &printers);
-    // After a job was sent: shows printWait while the held server's
-    // LibreOffice starts, counting the seconds, and hides it once the start
-    // has ended.
+    // After a job was sent by the helper with this process id, clicked
+    // `sinceClickMs` ago: follows that job, showing printWait while it waits
+    // for the held server's LibreOffice to start, the seconds counted from
+    // the click, until the job prints or is given up.
+    void followPrintWait(qint64 helperPid, qint64 sinceClickMs);
+    // Shows or hides printWait as the followed job stands now.
     void showPrintWait();
     void Form_QueryUnload();
 
@@ -193,5 +197,8 @@ private:
     bool correctable() const;
     bool committing_ = false;
     std::shared_ptr<kz::task::PrintServerHold> printServer_;
-    QTimer *printWaitClock_ = nullptr;  // refreshes printWait each second while it shows
+    QTimer *printWaitClock_ = nullptr;  // refreshes printWait each second while a job is followed
+    qint64 printWaitPid_ = 0;  // the helper of the job followed; 0: none
+    QElapsedTimer printWaitClick_;  // since the job was followed
+    qint64 printWaitBeforeMs_ = 0;  // from its click until then
 };

@@ -62,6 +62,8 @@ void runPrintJob(cjinput &w, typename Job::In input, bool keepCheckInOff)
         end();
         return;
     }
+    QElapsedTimer click;
+    click.start();
     BusyPicture busy(w);
     w.Label7->setText(task->firstStatus);
     busy.setProgress(0);
@@ -83,7 +85,7 @@ void runPrintJob(cjinput &w, typename Job::In input, bool keepCheckInOff)
             kz::ui::message(m);
     end();
     if (out.value && out.value->pid > 0)
-        w.showPrintWait();
+        w.followPrintWait(out.value->pid, click.elapsed());
 }
 
 }  // namespace
@@ -108,21 +110,36 @@ void cjinput::keepPrintServerWarm(const QString &printers)
         printServer_ = out.value->hold;
 }
 
+void cjinput::followPrintWait(qint64 helperPid, qint64 sinceClickMs)
+{
+    printWaitPid_ = helperPid;
+    // Counted from the click, which was that long ago.
+    printWaitClick_.start();
+    printWaitBeforeMs_ = sinceClickMs;
+    printWaitClock_->start();
+    showPrintWait();
+}
+
 void cjinput::showPrintWait()
 {
-    const auto start = printServer_ ? printServer_->officeStarting() : std::nullopt;
-    if (!start) {
+    const kz::task::PrintServerHold::JobWait wait =
+        printServer_ && printWaitPid_ > 0 ? printServer_->jobWait(printWaitPid_)
+                                          : kz::task::PrintServerHold::JobWait{true, std::nullopt};
+    if (wait.over) {
+        printWaitPid_ = 0;
         printWaitClock_->stop();
+    }
+    if (!wait.leftMs) {
         printWait->hide();
         return;
     }
     const auto seconds = [](qint64 ms) { return (ms + 999) / 1000; };
+    const qint64 waited = printWaitBeforeMs_ + printWaitClick_.elapsed();
     printWait->setText(QStringLiteral("打印任务正在等待LibreOffice启动：已等待%1秒（最长%2秒）")
-                           .arg(std::min(seconds(start->waitedMs), seconds(start->boundMs)))
-                           .arg(seconds(start->boundMs)));
+                           .arg(seconds(waited))
+                           .arg(seconds(waited + *wait.leftMs)));
     printWait->setToolTip(QStringLiteral("LibreOffice启动后就会打印。"));
     printWait->show();
-    printWaitClock_->start();
 }
 
 void cjinput::Enau2()

@@ -3,11 +3,16 @@
 #include "platform/ipc/instance.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QLockFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kz::printhelper {
 
@@ -22,53 +27,169 @@ QString listPath()
            QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(20));
 }
 
+// A title longer than this is not noted (this helper's are a few words).
+constexpr qsizetype maxTitleBytes = 120;
 // What a full list takes, with room to spare: what lies beyond is not read.
-constexpr qint64 maxListBytes = 1024;
+constexpr qint64 maxListBytes = maxJobsInDoubt * (2 * maxTitleBytes + 64);
+// How long a creation CUPS was silent to is looked for once CUPS answers
+// without such a job: it may not have read the request yet.
+constexpr qint64 creationLookSeconds = 120;
 
-// The ids in the file, one a line, oldest first; what is not an id is passed over.
-std::vector<int> readList(const QString &path)
+// One line of the list: a job by its id, or a creation CUPS stayed silent to,
+// by its title and when it was asked for. While the process that sends it
+// runs (its owner), only that process settles it.
+struct Entry {
+    int id = 0;          // a job; 0: a creation
+    qint64 since = 0;    // a creation: asked for then (seconds since the epoch)
+    QByteArray title;    // a creation: the job's title, UTF-8
+    QByteArray owner;    // the sending process ("pid:start"); empty: none, left in doubt
+
+    bool sameAs(const Entry &e) const
+    {
+        return id > 0 ? e.id == id : e.id == 0 && e.since == since && e.title == title && e.owner == owner;
+    }
+};
+
+// This process as an owner: its id and the time it started, so that a later
+// process under the same id is not taken for it.
+QByteArray processStart(qint64 pid)
 {
-    std::vector<int> ids;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray text = stat.read(4096);
+    // The fields after the name, which ends at the last ')': the start time
+    // is the 22nd field, the 20th after it.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 19 ? fields[19] : QByteArray();
+}
+
+QByteArray thisOwner()
+{
+    static const QByteArray owner = QByteArray::number(qint64(::getpid())) + ':' + processStart(::getpid());
+    return owner;
+}
+
+// Whether the entry's sender still runs (and so may still settle it).
+bool ownerRuns(const QByteArray &owner)
+{
+    if (owner.isEmpty())
+        return false;
+    if (owner == thisOwner())
+        return true;
+    const qsizetype colon = owner.indexOf(':');
+    bool ok = false;
+    const qint64 pid = owner.left(colon).toLongLong(&ok);
+    if (colon < 0 || !ok || pid <= 0)
+        return false;
+    // Without its start time (no /proc to read it from), a process under
+    // that id is taken for it.
+    if (owner.mid(colon + 1).isEmpty())
+        return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    const QByteArray start = processStart(pid);
+    return !start.isEmpty() && start == owner.mid(colon + 1);
+}
+
+// "J <id> <owner>", "C <since> <owner> <title in hex>", "-" for no owner;
+// a bare id is a job without one (as an older helper wrote it).
+QByteArray lineOf(const Entry &e)
+{
+    const QByteArray owner = e.owner.isEmpty() ? QByteArray("-") : e.owner;
+    if (e.id > 0)
+        return "J " + QByteArray::number(e.id) + ' ' + owner + '\n';
+    return "C " + QByteArray::number(e.since) + ' ' + owner + ' ' + e.title.toHex() + '\n';
+}
+
+std::optional<Entry> readLine(const QByteArray &line)
+{
+    const QList<QByteArray> f = line.simplified().split(' ');
+    bool ok = false;
+    Entry e;
+    if (f.size() == 1) {
+        e.id = f[0].toInt(&ok);
+    } else if (f.size() == 3 && f[0] == "J") {
+        e.id = f[1].toInt(&ok);
+        e.owner = f[2] == "-" ? QByteArray() : f[2];
+    } else if (f.size() == 4 && f[0] == "C") {
+        e.since = f[1].toLongLong(&ok);
+        e.owner = f[2] == "-" ? QByteArray() : f[2];
+        e.title = QByteArray::fromHex(f[3]);
+        ok = ok && e.since > 0 && !e.title.isEmpty() && e.title.size() <= maxTitleBytes;
+        return ok ? std::optional(e) : std::nullopt;
+    }
+    return ok && e.id > 0 ? std::optional(e) : std::nullopt;
+}
+
+// The entries in the file, oldest first; what is no entry is passed over.
+std::vector<Entry> readList(const QString &path)
+{
+    std::vector<Entry> entries;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return ids;
+        return entries;
     for (const QByteArray &line : file.read(maxListBytes).split('\n')) {
-        bool ok = false;
-        const int id = line.trimmed().toInt(&ok);
-        if (ok && id > 0 && std::find(ids.begin(), ids.end(), id) == ids.end())
-            ids.push_back(id);
+        const std::optional<Entry> e = readLine(line);
+        if (e && std::none_of(entries.begin(), entries.end(), [&](const Entry &o) { return o.sameAs(*e); }))
+            entries.push_back(*e);
     }
-    if (ids.size() > std::size_t(maxJobsInDoubt))
-        ids.erase(ids.begin(), ids.end() - maxJobsInDoubt);
-    return ids;
+    if (entries.size() > std::size_t(maxJobsInDoubt))
+        entries.erase(entries.begin(), entries.end() - maxJobsInDoubt);
+    return entries;
 }
 
 // The fresh copy a new list is written to before it is renamed over the old.
 QString freshCopy(const QString &path) { return path + QStringLiteral(".new"); }
 const QLatin1String lockSuffix(".lock");
 
-// Writes the list whole or not at all: a fresh file beside it, renamed over
-// it (one a process killed meanwhile left is written over by the next). An
-// empty list removes the file.
-void writeList(const QString &path, const std::vector<int> &ids)
+bool writeAll(int fd, const QByteArray &bytes)
 {
-    if (ids.empty()) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Makes the folder's entries (a rename, a removal) last through a power cut.
+void syncFolder(const QString &path)
+{
+    const int dir = ::open(QFile::encodeName(path.left(path.lastIndexOf(QLatin1Char('/')))).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// Writes the list whole or not at all, and lasting before it is used: a
+// fresh file beside it, synced, renamed over it (one a process killed
+// meanwhile left is written over by the next, or cleared at the next look).
+// An empty list removes the file.
+void writeList(const QString &path, const std::vector<Entry> &entries)
+{
+    if (entries.empty()) {
         QFile::remove(path);
+        syncFolder(path);
         return;
     }
     QByteArray text;
-    for (const int id : ids)
-        text += QByteArray::number(id) + '\n';
-    const QString fresh = freshCopy(path);
-    QFile file(fresh);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
-        file.close();
-        QFile::remove(fresh);
+    for (const Entry &e : entries)
+        text += lineOf(e);
+    const QByteArray fresh = QFile::encodeName(freshCopy(path));
+    const int fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || std::rename(fresh.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(fresh.constData());
         return;
     }
-    file.close();
-    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0)
-        QFile::remove(fresh);
+    syncFolder(path);
 }
 
 // Held while the list is read and written, never while CUPS is asked: the
@@ -84,36 +205,37 @@ private:
     bool held_ = false;
 };
 
-}  // namespace
-
-kz::print::Failure sendPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId,
-                           const std::function<void()> &handing)
-{
-    const kz::print::Failure failed = kz::print::printPdf(pdf, printer, copies, title, jobId, handing);
-    if (failed.inDoubt && jobId > 0)
-        keepInDoubt(jobId);
-    return failed;
-}
-
-void keepInDoubt(int jobId)
+// Changes the list under its lock, at most maxJobsInDoubt entries kept (the
+// oldest let go first); written only when changed.
+void changeList(const std::function<void(std::vector<Entry> &)> &change)
 {
     const QString path = listPath();
     const ListLock lock(path);
     if (!lock.held())
         return;
-    std::vector<int> ids = readList(path);
-    if (std::find(ids.begin(), ids.end(), jobId) != ids.end())
-        return;
-    ids.push_back(jobId);
-    if (ids.size() > std::size_t(maxJobsInDoubt))
-        ids.erase(ids.begin());
-    writeList(path, ids);
+    std::vector<Entry> entries = readList(path);
+    const std::vector<Entry> before = entries;
+    change(entries);
+    if (entries.size() > std::size_t(maxJobsInDoubt))
+        entries.erase(entries.begin(), entries.end() - maxJobsInDoubt);
+    const bool same = entries.size() == before.size() &&
+                      std::equal(entries.begin(), entries.end(), before.begin(), [](const Entry &a, const Entry &b) {
+                          return a.sameAs(b) && a.owner == b.owner;
+                      });
+    if (!same)
+        writeList(path, entries);
 }
 
-std::vector<int> jobsInDoubt()
+void removeEntry(std::vector<Entry> &entries, const Entry &e)
+{
+    std::erase_if(entries, [&](const Entry &o) { return o.sameAs(e); });
+}
+
+// The entries as they are now, what a helper killed while writing left
+// cleared too.
+std::vector<Entry> readEntries()
 {
     const QString path = listPath();
-    // What a helper killed while it wrote the list left is cleared, too.
     if (!QFile::exists(path) && !QFile::exists(freshCopy(path)) && !QFile::exists(path + lockSuffix))
         return {};
     const ListLock lock(path);
@@ -123,23 +245,115 @@ std::vector<int> jobsInDoubt()
     return readList(path);
 }
 
+}  // namespace
+
+kz::print::Failure sendPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId,
+                           const std::function<void()> &handing)
+{
+    // Noted before CUPS is asked, so that a helper ended meanwhile leaves
+    // the job to the next: first the creation, then the job from the
+    // moment CUPS created it, until CUPS has answered for its document.
+    Entry creation;
+    creation.since = QDateTime::currentSecsSinceEpoch();
+    creation.title = title.toUtf8();
+    creation.owner = thisOwner();
+    const bool noted = !creation.title.isEmpty() && creation.title.size() <= maxTitleBytes;
+    if (noted)
+        changeList([&](std::vector<Entry> &entries) { entries.push_back(creation); });
+    Entry job;
+    job.owner = thisOwner();
+    const kz::print::Failure failed =
+        kz::print::printPdf(pdf, printer, copies, title, jobId, handing, [&](int id) {
+            job.id = id;
+            changeList([&](std::vector<Entry> &entries) {
+                removeEntry(entries, creation);
+                entries.push_back(job);
+            });
+        });
+    changeList([&](std::vector<Entry> &entries) {
+        if (job.id > 0)
+            removeEntry(entries, creation);
+        const Entry &mine = job.id > 0 ? job : creation;
+        if (!failed.inDoubt) {
+            removeEntry(entries, mine);
+            return;
+        }
+        // Left in doubt, it is any helper's to take back from now on.
+        bool kept = false;
+        for (Entry &e : entries)
+            if (e.sameAs(mine)) {
+                e.owner.clear();
+                kept = true;
+            }
+        if (!kept && (job.id > 0 || noted)) {
+            entries.push_back(mine);
+            entries.back().owner.clear();
+        }
+    });
+    return failed;
+}
+
+void keepInDoubt(int jobId)
+{
+    changeList([&](std::vector<Entry> &entries) {
+        Entry e;
+        e.id = jobId;
+        if (std::none_of(entries.begin(), entries.end(), [&](const Entry &o) { return o.sameAs(e); }))
+            entries.push_back(e);
+    });
+}
+
+std::vector<int> jobsInDoubt()
+{
+    std::vector<int> ids;
+    for (const Entry &e : readEntries())
+        if (e.id > 0)
+            ids.push_back(e.id);
+    return ids;
+}
+
+bool anyInDoubt() { return !readEntries().empty(); }
+
 void lookAtJobsInDoubt()
 {
-    const std::vector<int> asked = jobsInDoubt();
-    if (asked.empty())
+    const std::vector<Entry> entries = readEntries();
+    // Those a running helper is sending are its own to settle.
+    std::vector<int> asked;
+    std::vector<int> known;
+    std::vector<Entry> creations;
+    for (const Entry &e : entries) {
+        if (e.id > 0)
+            known.push_back(e.id);
+        if (ownerRuns(e.owner))
+            continue;
+        if (e.id > 0)
+            asked.push_back(e.id);
+        else
+            creations.push_back(e);
+    }
+    if (asked.empty() && creations.empty())
         return;
     const std::vector<int> left = kz::print::takeBackEmptyJobs(asked);
-    const QString path = listPath();
-    const ListLock lock(path);
-    if (!lock.held())
-        return;
-    // Those kept meanwhile stay; those settled go.
-    std::vector<int> ids = readList(path);
-    std::erase_if(ids, [&](int id) {
-        return std::find(asked.begin(), asked.end(), id) != asked.end() &&
-               std::find(left.begin(), left.end(), id) == left.end();
+    std::vector<Entry> settled;
+    for (const int id : asked)
+        if (std::find(left.begin(), left.end(), id) == left.end()) {
+            Entry e;
+            e.id = id;
+            settled.push_back(e);
+        }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const Entry &c : creations) {
+        const std::optional<int> taken = kz::print::takeBackUnknownJobs(QString::fromUtf8(c.title), c.since, known);
+        // CUPS answered: found and taken back, or not made once it has had
+        // the time to read what it was sent.
+        if (taken && (*taken > 0 || now - c.since > creationLookSeconds))
+            settled.push_back(c);
+    }
+    // Those noted meanwhile stay; those settled go.
+    changeList([&](std::vector<Entry> &list) {
+        for (const Entry &e : settled)
+            removeEntry(list, e);
     });
-    writeList(path, ids);
 }
 
 }  // namespace kz::printhelper

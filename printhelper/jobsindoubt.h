@@ -1,15 +1,21 @@
 #pragma once
-// The CUPS jobs the print helper left in doubt: created, and CUPS silent
-// before it said whether it holds the job's document, or before it took back
-// one whose document did not reach it whole (kz::print::Failure::inDoubt).
-// Such a job may wait in CUPS's queue without a document (CUPS keeps one a
-// quarter of an hour). They are kept in a small file of the helper's own in
-// the user's runtime folder, one for each CUPS server, so that a helper that
-// ends when idle, or is killed, does not forget them: every job looks at them
-// before it starts, the print server at its start and now and then while any
-// is in doubt. A job CUPS holds still waiting (not begun) with no document is
-// taken back; one CUPS no longer knows, that has its document or has begun
-// is let go; the file goes with the last one.
+// The CUPS jobs the print helper may have left in doubt, kept as a journal:
+// a job is noted before CUPS is asked to create it, kept by its id from the
+// moment CUPS created it, and let go once CUPS has answered for its
+// document. A job whose sender ended before that (killed, or ended by a
+// log-out while CUPS was silent), or that CUPS stayed silent about
+// (kz::print::Failure::inDoubt), may wait in CUPS's queue without a document
+// (CUPS keeps one a quarter of an hour); so may a job CUPS made from a
+// creation it stayed silent to. They are kept in a small file of the
+// helper's own in the user's runtime folder, one for each CUPS server,
+// written whole and synced before it is used, so that a helper that ends
+// when idle, or is killed at any moment, does not forget them: every job
+// looks at them before it starts, the print server at its start and now and
+// then while any is in doubt. A job CUPS holds still waiting (not begun)
+// with no document is taken back; one CUPS no longer knows, that has its
+// document or has begun is let go; a creation is looked for by its title
+// among this user's jobs made since; the file goes with the last one. A job
+// whose sender still runs is that sender's alone.
 
 #include "platform/print/print.h"
 
@@ -24,8 +30,9 @@ namespace kz::printhelper {
 // job without a document itself after a while).
 inline constexpr int maxJobsInDoubt = 32;
 
-// Sends the PDF as kz::print::printPdf does; a job it leaves in doubt is
-// kept in the list.
+// Sends the PDF as kz::print::printPdf does, noted in the list from before
+// the job's creation until CUPS has answered for its document; a job it
+// leaves in doubt stays there for any helper to look at.
 kz::print::Failure sendPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId,
                            const std::function<void()> &handing = {});
 
@@ -33,6 +40,8 @@ kz::print::Failure sendPdf(const QString &pdf, const QString &printer, int copie
 void keepInDoubt(int jobId);
 // The jobs in the list, oldest first.
 std::vector<int> jobsInDoubt();
+// Whether the list holds anything (jobs, or creations CUPS was silent to).
+bool anyInDoubt();
 // Looks at the jobs in the list, asking CUPS only when there are any; those
 // settled leave it.
 void lookAtJobsInDoubt();

@@ -124,6 +124,10 @@ private:
     void officeStart(int boundMs);
     // What the holders hear of it.
     QString officeStanding() const;
+    // What the holders hear of an open job while a start is under way: how
+    // much of its bound is left.
+    QString jobStanding(qint64 sender) const;
+    void tellHolders(const QString &line);
     void gone(quint64 id);
     void finished(quint64 id, const QString &failed, const QStringList &log);
     void work();
@@ -140,7 +144,15 @@ private:
     QObject context_;  // the main thread's, for what the worker hands back
     QTimer idle_;
     QThread *worker_ = nullptr;
-    std::map<quint64, std::shared_ptr<std::atomic<bool>>> open_;  // jobs taken and not finished
+    // Jobs taken and not finished: whether their sender went, who sent them
+    // (the process Kavora started with the job), and whether the holders
+    // were told they wait for LibreOffice's start.
+    struct Open {
+        std::shared_ptr<std::atomic<bool>> cancelled;
+        qint64 sender = 0;
+        bool waits = false;
+    };
+    std::map<quint64, Open> open_;
     std::set<quint64> holds_;  // warm holders connected
     std::atomic<bool> held_{false};  // holds_ not empty, for the worker
 
@@ -210,8 +222,12 @@ void Server::received(quint64 id, const QString &text)
     if (text == warmRequest) {
         holds_.insert(id);
         held_ = true;
-        if (officeBoundMs_ > 0)
+        if (officeBoundMs_ > 0) {
             receiver_->progress(id, officeStanding());
+            for (const auto &[job, open] : open_)
+                if (open.waits)
+                    receiver_->progress(id, jobStanding(open.sender));
+        }
         {
             const std::lock_guard<std::mutex> hold(mutex_);
             queue_.push_back({id, QString(), nullptr, true, QString()});
@@ -220,7 +236,13 @@ void Server::received(quint64 id, const QString &text)
         return;
     }
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    open_[id] = cancelled;
+    Open &open = open_[id];
+    open = {cancelled, receiver_->senderPid(id), false};
+    // Come while LibreOffice starts: it waits for that start.
+    if (officeBoundMs_ > 0 && open.sender > 0) {
+        open.waits = true;
+        tellHolders(jobStanding(open.sender));
+    }
     {
         const std::lock_guard<std::mutex> hold(mutex_);
         queue_.push_back({id, text, cancelled, false, QString()});
@@ -232,9 +254,27 @@ void Server::officeStart(int boundMs)
 {
     officeBoundMs_ = boundMs;
     officeClock_.start();
-    const QString standing = officeStanding();
+    tellHolders(officeStanding());
+    // Every job open waits for a start under way, and for none once it has
+    // ended (it prints now, or is given up).
+    for (auto &[id, open] : open_) {
+        if (open.sender <= 0 || (boundMs <= 0 && !open.waits))
+            continue;
+        open.waits = boundMs > 0;
+        tellHolders(jobStanding(open.sender));
+    }
+}
+
+QString Server::jobStanding(qint64 sender) const
+{
+    const qint64 left = officeBoundMs_ > 0 ? qMax<qint64>(1, officeBoundMs_ - officeClock_.elapsed()) : 0;
+    return kz::printwire::jobWaitLine(sender, left);
+}
+
+void Server::tellHolders(const QString &line)
+{
     for (const quint64 id : holds_)
-        receiver_->progress(id, standing);
+        receiver_->progress(id, line);
 }
 
 QString Server::officeStanding() const
@@ -250,13 +290,17 @@ void Server::gone(quint64 id)
         return;
     }
     if (const auto it = open_.find(id); it != open_.end())
-        it->second->store(true);
+        it->second.cancelled->store(true);
 }
 
 void Server::finished(quint64 id, const QString &failed, const QStringList &log)
 {
     receiver_->finish(id, failed.isEmpty() ? 0 : 1, failed, log.join(QLatin1Char('\n')));
-    open_.erase(id);
+    if (const auto it = open_.find(id); it != open_.end()) {
+        if (it->second.sender > 0)
+            tellHolders(kz::printwire::jobEndLine(it->second.sender));
+        open_.erase(it);
+    }
     idleWhenFree();
 }
 
@@ -280,7 +324,7 @@ void Server::work()
             // after CUPS answers again.
             while (!ready()) {
                 hold.unlock();
-                const bool doubts = !jobsInDoubt().empty();
+                const bool doubts = anyInDoubt();
                 hold.lock();
                 if (!doubts) {
                     wake_.wait(hold, ready);

@@ -12,6 +12,9 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <csignal>
+#include <deque>
+#include <map>
 
 namespace kz::printjob {
 
@@ -55,9 +58,11 @@ SendResult send(const QString &programDir, const QString &plain, const SendTexts
 
 namespace {
 
-// The warm helper, running while the hold lives. Its lines say when the
-// server's LibreOffice starts and when the start has ended; each is taken
-// as it comes, so the time it gives is counted on from then.
+// The warm helper, running while the hold lives. Its lines say, for each
+// job a helper was started with, while it waits for the server's
+// LibreOffice to start (and how much of the start's bound is left) and when
+// it has ended; each is taken as it comes, so the time left counts down
+// from then.
 class WarmHelper : public kz::task::PrintServerHold {
 public:
     explicit WarmHelper(std::unique_ptr<QProcess> helper) : helper_(std::move(helper))
@@ -71,35 +76,54 @@ public:
         helper_->waitForFinished(2000);
     }
     bool holds() override { return helper_->state() != QProcess::NotRunning && !helper_->waitForFinished(0); }
-    std::optional<OfficeStart> officeStarting() override
+    JobWait jobWait(qint64 helperPid) override
     {
         // What the helper has written and the event loop has not read yet.
         if (helper_->state() == QProcess::Running)
             helper_->waitForReadyRead(0);
         read();
-        if (boundMs_ <= 0 || !holds())
-            return std::nullopt;
-        return OfficeStart{waitedMs_ + since_.elapsed(), boundMs_};
+        JobWait wait;
+        const auto it = jobs_.find(helperPid);
+        const bool known = it != jobs_.end();
+        // A job helper that has ended has nothing more to wait for.
+        wait.over = (known && it->second.ended) || helperPid <= 0 || ::kill(pid_t(helperPid), 0) != 0;
+        if (!wait.over && known && it->second.leftMs > 0 && holds())
+            wait.leftMs = qMax<qint64>(0, it->second.leftMs - it->second.since.elapsed());
+        return wait;
     }
 
 private:
+    struct Job {
+        bool ended = false;
+        qint64 leftMs = 0;  // 0: it waits for no start
+        QElapsedTimer since;  // since the line came
+    };
+    // Few jobs are followed at once: the oldest are let go.
+    static constexpr std::size_t maxJobs = 64;
+
     void read()
     {
         while (helper_->canReadLine()) {
-            qint64 waited = 0;
-            int bound = 0;
-            if (!kz::printwire::readOfficeStartLine(QString::fromUtf8(helper_->readLine()), waited, bound))
+            kz::printwire::JobStanding standing;
+            if (!kz::printwire::readJobLine(QString::fromUtf8(helper_->readLine()), standing))
                 continue;
-            boundMs_ = bound;
-            waitedMs_ = waited;
-            since_.start();
+            if (!jobs_.count(standing.sender)) {
+                if (order_.size() >= maxJobs) {
+                    jobs_.erase(order_.front());
+                    order_.pop_front();
+                }
+                order_.push_back(standing.sender);
+            }
+            Job &job = jobs_[standing.sender];
+            job.ended = standing.ended;
+            job.leftMs = standing.leftMs;
+            job.since.start();
         }
     }
 
     std::unique_ptr<QProcess> helper_;
-    int boundMs_ = 0;      // 0: no start under way
-    qint64 waitedMs_ = 0;  // what the start had waited by the line
-    QElapsedTimer since_;  // since the line came
+    std::map<qint64, Job> jobs_;
+    std::deque<qint64> order_;  // the jobs' senders, oldest first
 };
 
 }  // namespace

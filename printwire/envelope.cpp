@@ -26,6 +26,33 @@ bool readOfficeStartLine(const QString &line, qint64 &waitedMs, int &boundMs)
     return true;
 }
 
+namespace {
+const QString jobWaitWord = QStringLiteral("job-wait");
+const QString jobEndWord = QStringLiteral("job-end");
+}  // namespace
+
+QString jobWaitLine(qint64 sender, qint64 leftMs)
+{
+    return QStringLiteral("%1 %2 %3").arg(jobWaitWord).arg(sender).arg(qMax<qint64>(0, leftMs));
+}
+
+QString jobEndLine(qint64 sender) { return QStringLiteral("%1 %2").arg(jobEndWord).arg(sender); }
+
+bool readJobLine(const QString &line, JobStanding &standing)
+{
+    const QStringList words = line.trimmed().split(QLatin1Char(' '));
+    const bool wait = words.size() == 3 && words[0] == jobWaitWord;
+    if (!wait && !(words.size() == 2 && words[0] == jobEndWord))
+        return false;
+    bool senderOk = false, leftOk = true;
+    const qint64 sender = words[1].toLongLong(&senderOk);
+    const qint64 left = wait ? words[2].toLongLong(&leftOk) : 0;
+    if (!senderOk || !leftOk || sender <= 0 || left < 0)
+        return false;
+    standing = {sender, !wait, left};
+    return true;
+}
+
 QString cleanText(QString text)
 {
     text.remove(fieldSeparator);

@@ -40,6 +40,21 @@ QString officeStartLine(qint64 waitedMs, int boundMs);
 // The two numbers of such a line; false when it is not one.
 bool readOfficeStartLine(const QString &line, qint64 &waitedMs, int &boundMs);
 
+// And for each job a Velpa hands the server, named by that Velpa's process
+// id (the one Kavora started with the job): while the job waits for the
+// server's LibreOffice to start, how much is left of the start's bound (ms;
+// 0 once it no longer waits for it), and once the job has ended (printed,
+// or given up).
+struct JobStanding {
+    qint64 sender = 0;
+    bool ended = false;
+    qint64 leftMs = 0;  // not ended: left of the start it waits for; 0: it waits for none
+};
+QString jobWaitLine(qint64 sender, qint64 leftMs);
+QString jobEndLine(qint64 sender);
+// The standing such a line gives; false when it is not one.
+bool readJobLine(const QString &line, JobStanding &standing);
+
 // The text with the three separator characters removed.
 QString cleanText(QString text);
 

@@ -99,14 +99,15 @@ public:
     // False once the helper that holds the server has ended (the server
     // ended, or it was ended): it holds nothing then.
     virtual bool holds() = 0;
-    // While the server's LibreOffice is starting, so that a job sent now
-    // waits for it: how long the start has waited and the most it may take
-    // (ms). Empty when no start is under way (or none is known of).
-    struct OfficeStart {
-        qint64 waitedMs = 0;
-        int boundMs = 0;
+    // How the job that the print helper with this process id was started
+    // with stands: whether it waits for the server's LibreOffice to start,
+    // and how much of that start's bound is left (ms); over once the job has
+    // ended (printed or given up) or its helper has.
+    struct JobWait {
+        bool over = false;
+        std::optional<qint64> leftMs;  // empty: it does not wait for LibreOffice now
     };
-    virtual std::optional<OfficeStart> officeStarting() = 0;
+    virtual JobWait jobWait(qint64 helperPid) = 0;
 };
 struct PrintServerWarmInput {
     QString programDir;  // where Velpa.dat is

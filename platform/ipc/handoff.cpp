@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 namespace kz::ipc {
@@ -46,14 +47,21 @@ bool takeText(QByteArray &buffer, qsizetype &at, QString &out)
     return true;
 }
 
-// Whether the peer of a connected local socket runs as our own user.
-bool peerIsUs(qintptr socketDescriptor)
+// The credentials of a connected local socket's peer; nothing when unknown.
+std::optional<ucred> peerOf(qintptr socketDescriptor)
 {
     ucred cred{};
     socklen_t size = sizeof cred;
     if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || size != sizeof cred)
-        return false;
-    return cred.uid == ::geteuid();
+        return std::nullopt;
+    return cred;
+}
+
+// Whether the peer of a connected local socket runs as our own user.
+bool peerIsUs(qintptr socketDescriptor)
+{
+    const std::optional<ucred> cred = peerOf(socketDescriptor);
+    return cred && cred->uid == ::geteuid();
 }
 
 }  // namespace
@@ -62,6 +70,7 @@ struct JobReceiver::Connection {
     QLocalSocket *socket = nullptr;  // owned by the server's object tree until dropped
     QByteArray buffer;
     enum class State { Waiting, Taken, Finished } state = State::Waiting;
+    qint64 pid = 0;  // the sender's
 };
 
 JobReceiver::JobReceiver(Received received, Gone gone)
@@ -110,6 +119,8 @@ void JobReceiver::accept()
         const quint64 id = ++next_;
         auto c = std::make_unique<Connection>();
         c->socket = socket;
+        if (const std::optional<ucred> cred = peerOf(socket->socketDescriptor()))
+            c->pid = cred->pid;
         connections_[id] = std::move(c);
         QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, id] { readFrom(id); });
         QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, id] {
@@ -149,6 +160,12 @@ void JobReceiver::readFrom(quint64 id)
     c.socket->write(QByteArray(1, char(takenFrame)));
     c.socket->flush();
     received_(id, job);
+}
+
+qint64 JobReceiver::senderPid(quint64 id) const
+{
+    const auto it = connections_.find(id);
+    return it == connections_.end() ? 0 : it->second->pid;
 }
 
 void JobReceiver::progress(quint64 id, const QString &standing)

@@ -47,6 +47,8 @@ public:
     void finish(quint64 id, int code, const QString &message, const QString &log);
     // Senders connected, with or without a job taken.
     int connections() const { return int(connections_.size()); }
+    // The process id of the job's sender (0 when it is not known).
+    qint64 senderPid(quint64 id) const;
 
 private:
     struct Connection;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <pthread.h>
+#include <string_view>
 #include <utility>
 
 namespace kz::print {
@@ -159,14 +160,29 @@ QString reasonInChinese(const QString &keyword)
     return QString();
 }
 
-// What CUPS gives as the reasons a printer is stopped, in words: the
-// standard reasons in Chinese, others as CUPS gives them; the state message
-// where it says more (the words given with a pause), not CUPS's own English
-// for a pause ("Paused") nor a printer's English for a reason already named.
+// Of a reason's severity, whether it tells why a printer stopped: an error
+// (the suffix "-error", or none) does; a warning never does (a printer low on
+// toner or paper prints on); a report does only where it says the printer
+// cannot be reached, as CUPS's backends report a printer they lose.
+bool tellsWhyStopped(const QString &reason, const QString &keyword)
+{
+    if (reason.endsWith(QLatin1String("-warning")))
+        return false;
+    if (reason.endsWith(QLatin1String("-report")))
+        return keyword == QLatin1String("offline") || keyword == QLatin1String("shutdown") ||
+               keyword == QLatin1String("timed-out");
+    return true;
+}
+
+// What CUPS gives as the reasons a printer is stopped, in words: the errors
+// among the standard reasons in Chinese, others as CUPS gives them; the
+// state message where it says more (the words given with a pause), not
+// CUPS's own English for a pause ("Paused") nor a printer's English for a
+// standard reason it gives (it may be a warning's, which is no cause).
 QString stopReason(const QStringList &reasons, const QString &message)
 {
     QStringList said;
-    bool named = false;
+    bool standard = false;
     for (const QString &reason : reasons) {
         QString keyword = reason;
         for (const char *severity : {"-error", "-warning", "-report"})
@@ -176,17 +192,17 @@ QString stopReason(const QStringList &reasons, const QString &message)
             continue;
         QString words = reasonInChinese(keyword);
         if (!words.isEmpty())
-            named = true;
-        else if (reason.endsWith(QLatin1String("-report")))
+            standard = true;
+        if (!tellsWhyStopped(reason, keyword))
             continue;  // news, not a cause
-        else
+        if (words.isEmpty())
             words = reason;
         if (!said.contains(words))
             said << words;
     }
     QString text = said.join(QStringLiteral("、"));
     const bool english = std::all_of(message.begin(), message.end(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!message.isEmpty() && message != QLatin1String("Paused") && !(named && english))
+    if (!message.isEmpty() && message != QLatin1String("Paused") && !(standard && english))
         text += (text.isEmpty() ? QString() : QStringLiteral("；")) + message;
     return text;
 }
@@ -441,6 +457,73 @@ std::vector<int> takeBackEmptyJobs(const std::vector<int> &jobIds)
     return left;
 }
 
+std::optional<int> takeBackUnknownJobs(const QString &title, qint64 since, const std::vector<int> &known)
+{
+    Server server;
+    if (server.failure())
+        return std::nullopt;
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+    static const char *const wanted[] = {"job-id", "job-name", "job-state", "number-of-documents", "time-at-creation"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
+    ipp_t *answer = cupsDoRequest(server.http(), request, "/");
+    if (!answer || server.timedOut() || ippGetStatusCode(answer) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        ippDelete(answer);
+        return std::nullopt;
+    }
+    // The jobs it names: each a group of job attributes.
+    struct Found {
+        int id = 0;
+        QString name;
+        int state = 0;
+        int documents = -1;
+        qint64 created = 0;
+    };
+    std::vector<Found> found;
+    bool inJob = false;  // the attribute before was of a job's group
+    for (ipp_attribute_t *a = ippFirstAttribute(answer); a; a = ippNextAttribute(answer)) {
+        // Groups are parted by separators (no name).
+        if (ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a)) {
+            inJob = false;
+            continue;
+        }
+        if (!inJob)
+            found.emplace_back();
+        inJob = true;
+        const std::string_view name = ippGetName(a);
+        Found &job = found.back();
+        if (name == "job-id")
+            job.id = ippGetInteger(a, 0);
+        else if (name == "job-name")
+            job.name = QString::fromUtf8(ippGetString(a, 0, nullptr));
+        else if (name == "job-state")
+            job.state = ippGetInteger(a, 0);
+        else if (name == "number-of-documents")
+            job.documents = ippGetInteger(a, 0);
+        else if (name == "time-at-creation")
+            job.created = ippGetInteger(a, 0);
+    }
+    ippDelete(answer);
+    int takenBack = 0;
+    for (const Found &job : found) {
+        if (job.id <= 0 || job.name != title || job.documents != 0 || job.state == 0 ||
+            job.state >= IPP_JSTATE_PROCESSING || job.created < since ||
+            std::find(known.begin(), known.end(), job.id) != known.end())
+            continue;
+        // Asked once more on its own, as any job in doubt: still waiting
+        // with no document, it is cancelled.
+        const Look look = lookAtJob(server, job.id);
+        if (look == Look::NoAnswer || look == Look::NotTakenBack)
+            return std::nullopt;
+        if (look == Look::TakenBack)
+            ++takenBack;
+    }
+    return takenBack;
+}
+
 QString serviceName()
 {
     cupsSetServer(nullptr);  // as Server reads it: afresh
@@ -521,7 +604,7 @@ Failure checkPrinter(const QString &printer)
 }
 
 Failure printPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId,
-                 const std::function<void()> &handing)
+                 const std::function<void()> &handing, const std::function<void(int)> &created)
 {
     jobId = 0;
     return withDestination(printer, [&](Server &server, const cups_dest_t &dest) {
@@ -550,8 +633,18 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
         const QByteArray name = title.toUtf8();
         jobId = cupsCreateJob(http, dest.name, name.constData(), nOptions, options);
         cupsFreeOptions(nOptions, options);
-        if (jobId <= 0)
+        if (jobId <= 0) {
+            // CUPS silent: it may read the request all the same, later, and
+            // make a job that waits without a document.
+            if (server.timedOut()) {
+                Failure f = noAnswer();
+                f.inDoubt = true;
+                return f;
+            }
             return refused(httpGetStatus(http), false);
+        }
+        if (created)
+            created(jobId);
         // A job without its document prints nothing; one whose document did
         // not go whole is taken back, lest it wait in the queue for one. When
         // CUPS does not answer for it now, it is left in doubt: it waits
@@ -561,13 +654,14 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
                 return silent ? noAnswer() : f;
             return leftWithoutDocument(silent ? noAnswerForDocument() : f);
         };
-        if (handing)
-            handing();
         const NoBrokenPipeSignal quiet;
         http_status_t started = cupsStartDocument(http, dest.name, jobId, name.constData(), CUPS_FORMAT_PDF, 1);
         bool silent = false;
         if (started == HTTP_STATUS_CONTINUE)
             started = awaitGoAhead(http, silent);
+        // Until CUPS has said to go on, nothing of the document has gone.
+        if (started == HTTP_STATUS_CONTINUE && handing)
+            handing();
         if (started != HTTP_STATUS_CONTINUE) {
             // Nothing of the document went: what CUPS has read of its
             // request is no request once the connection is closed.

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kz::print {
@@ -28,7 +29,9 @@ struct Failure {
     // it holds the job's document, or before it took back a job whose
     // document did not reach it whole: the job may wait in its queue
     // without a document. The caller keeps the job's id and hands it to
-    // takeBackEmptyJobs() once CUPS may answer again.
+    // takeBackEmptyJobs() once CUPS may answer again. With no job id, CUPS
+    // fell silent under the job's creation: it may make the job later, and
+    // takeBackUnknownJobs() finds it by its title.
     bool inDoubt = false;
     explicit operator bool() const { return !message.isEmpty(); }
 };
@@ -64,11 +67,13 @@ enum class JobState {
 std::vector<JobState> jobStates(const std::vector<int> &jobIds);
 
 // Sends a PDF to a printer that CUPS lists (empty name: the CUPS default
-// printer) with the number of copies. jobId receives the CUPS job id. The
+// printer) with the number of copies. jobId receives the CUPS job id, and
+// `created`, when given, hears it as soon as CUPS has created the job. The
 // job is created first and the document sent after it: until the document
-// is on its way nothing can print, and `handing`, when given, is called just
-// before it goes. The document goes once CUPS has read its request ("100
-// Continue"): a CUPS silent then is waited for, up to the look-again time.
+// is on its way nothing can print. The document goes once CUPS has read its
+// request ("100 Continue"): a CUPS silent then is waited for, up to the
+// look-again time; `handing`, when given, is called once CUPS has said to go
+// on, just before the document goes.
 // A failure after the document went whole is `handed`. A document CUPS did
 // not answer for is looked for again until CUPS answers (within the
 // look-again time): a job CUPS holds without it is cancelled then, and it is
@@ -76,7 +81,7 @@ std::vector<JobState> jobStates(const std::vector<int> &jobIds);
 // `inDoubt`: said not to have printed where its document did not go whole
 // (it will be taken back), may have printed where it did.
 Failure printPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId,
-                 const std::function<void()> &handing = {});
+                 const std::function<void()> &handing = {}, const std::function<void(int jobId)> &created = {});
 
 // How long CUPS is waited for, and asked again, when it falls silent under
 // a job: KZ_CUPS_LOOK_AGAIN_MS milliseconds when set to a positive number,
@@ -89,6 +94,14 @@ int lookAgainMs();
 // a document or has begun is let go. Gives those still in doubt: CUPS did
 // not answer for them, or did not take one back.
 std::vector<int> takeBackEmptyJobs(const std::vector<int> &jobIds);
+
+// A job creation CUPS stayed silent to (printPdf: inDoubt, no job id) may
+// be made by it later: each job of this user that CUPS holds still waiting
+// (not begun) with no document, named `title`, created at or after `since`
+// (seconds since the epoch, CUPS's creation time) and none of `known`, is
+// taken back. How many were taken back; empty when CUPS did not answer (or
+// did not take one back).
+std::optional<int> takeBackUnknownJobs(const QString &title, qint64 since, const std::vector<int> &known);
 
 // The CUPS server this process prints through, as libcups names it
 // ("host:port", or the path of its socket and the port).

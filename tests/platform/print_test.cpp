@@ -6,9 +6,11 @@
 #include "printers.h"
 #include "testenv.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -145,26 +147,32 @@ TEST(Print, ADocumentSentWholeIsNotTakenForOneThatDidNotPrint)
         int documents;
         int cancelled;
         int withinMs;  // five seconds for an answer, as many again for a look at the job, and some to spare
+        bool goAhead;  // CUPS said to go on with the document: `handing` is called
         bool inDoubt = false;
     } cases[] = {
-        {"answers throughout", FakeCups::Stall::Never, 0, sheet, QString(), false, 1, 0, 8000},
-        {"silent when the job is to be created", FakeCups::Stall::AtJobCreation, 0, sheet, noAnswer, false, 0, 0, 8000},
+        {"answers throughout", FakeCups::Stall::Never, 0, sheet, QString(), false, 1, 0, 8000, true},
+        // CUPS may read the creation later: in doubt, with no job.
+        {"silent when the job is to be created", FakeCups::Stall::AtJobCreation, 0, sheet, noAnswer, false, 0, 0, 8000,
+         false, true},
         // Five seconds, then a second of looking again, each look up to
         // seven seconds.
         {"silent once the document came whole", FakeCups::Stall::AfterDocument, 0, sheet, maybe, true, 1, 0, 20000,
-         true},
-        {"leaves a small document unread", FakeCups::Stall::InDocument, 0, small, noAnswer, false, 0, 1, 13000},
-        {"stops reading a large document", FakeCups::Stall::InDocument, 0, large, noAnswer, false, 0, 1, 13000},
+         true, true},
+        {"leaves a small document unread", FakeCups::Stall::InDocument, 0, small, noAnswer, false, 0, 1, 13000, true},
+        {"stops reading a large document", FakeCups::Stall::InDocument, 0, large, noAnswer, false, 0, 1, 13000, true},
         {"breaks the connection in a large document", FakeCups::Stall::DropsInDocument, 0, large, broke, false, 0, 1,
-         8000},
+         8000, true},
         // Within the look-again time (the default half minute, not waited
         // for: it answers at 12 s).
         {"silent 12 s between the job and its document", FakeCups::Stall::SilentAfterJob, 12000, small, noAnswer, false,
-         0, 1, 30000},
+         0, 1, 30000, false},
+        // A second of looking again for its go-ahead: nothing of the
+        // document went, and the job is taken back.
+        {"holds its go-ahead", FakeCups::Stall::HoldsContinue, 0, sheet, noAnswer, false, 0, 1, 8000, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.stall == FakeCups::Stall::AfterDocument)
+        if (c.stall == FakeCups::Stall::AfterDocument || c.stall == FakeCups::Stall::HoldsContinue)
             qputenv("KZ_CUPS_LOOK_AGAIN_MS", "1000");
         else
             qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
@@ -181,7 +189,7 @@ TEST(Print, ADocumentSentWholeIsNotTakenForOneThatDidNotPrint)
         EXPECT_EQ(f.message, c.message);
         EXPECT_EQ(f.handed, c.handed);
         EXPECT_EQ(f.inDoubt, c.inDoubt);
-        EXPECT_EQ(handing, c.stall != FakeCups::Stall::AtJobCreation);
+        EXPECT_EQ(handing, c.goAhead);
         EXPECT_EQ(cups.documents(), c.documents);
         EXPECT_EQ(cups.cancelled(), c.cancelled);
         if (c.stall == FakeCups::Stall::AtJobCreation) {
@@ -297,12 +305,56 @@ TEST(Print, OnlyAJobWaitingWithoutItsDocumentIsTakenBack)
     qunsetenv("CUPS_SERVER");
 }
 
+// A creation CUPS stayed silent to may be made later: of this user's jobs,
+// one named as the creation was, without a document, still waiting and made
+// since it was asked for, is taken back; none other is, nor one the helper
+// knows by its id. While CUPS cannot be asked, nothing is said to be done.
+TEST(Print, AJobMadeFromACreationCupsWasSilentToIsFoundByItsTitle)
+{
+    FakeCups cups(FakeCups::Behaviour::Prints);
+    cups.use();
+    const std::string me = cupsUser();
+    const long long since = QDateTime::currentSecsSinceEpoch() - 60;
+    const struct {
+        const char *what;
+        int state, documents;
+        std::string title, user;
+        long long created;
+        int stateAfter;
+    } jobs[] = {
+        {"ours, held for its document", 4, 0, "奖状2", me, since, 7},
+        {"ours, pending without a document", 3, 0, "奖状2", me, since + 30, 7},
+        {"ours, with its document", 3, 1, "奖状2", me, since, 3},
+        {"ours, printing", 5, 0, "奖状2", me, since, 5},
+        {"ours, made before it was asked for", 4, 0, "奖状2", me, since - 1, 4},
+        {"ours, another title", 4, 0, "奖状3", me, since, 4},
+        {"another user's", 4, 0, "奖状2", "someone-else", since, 4},
+        {"ours, known by its id", 4, 0, "奖状2", me, since, 4},
+    };
+    std::vector<int> ids;
+    for (const auto &j : jobs)
+        ids.push_back(cups.addJob(j.state, j.documents, j.title, j.user, j.created));
+    EXPECT_EQ(kz::print::takeBackUnknownJobs(QStringLiteral("奖状2"), since, {ids.back()}), std::optional<int>(2));
+    for (std::size_t i = 0; i < std::size(jobs); ++i) {
+        SCOPED_TRACE(jobs[i].what);
+        EXPECT_EQ(cups.jobState(ids[i]), jobs[i].stateAfter);
+    }
+    EXPECT_EQ(kz::print::takeBackUnknownJobs(QStringLiteral("奖状2"), since, {ids.back()}), std::optional<int>(0));
+    for (const FakeCups::Behaviour behaviour : {FakeCups::Behaviour::Refuses, FakeCups::Behaviour::Silent}) {
+        FakeCups gone(behaviour);
+        gone.use();
+        EXPECT_EQ(kz::print::takeBackUnknownJobs(QStringLiteral("奖状2"), since, {}), std::nullopt);
+    }
+    qunsetenv("CUPS_SERVER");
+}
+
 // A stopped printer (paused, or stopped by CUPS when it failed) takes every
 // job and prints none until it is resumed: the check before the work and the
 // sending refuse it, named with CUPS's reason, and no job is created. The
 // standard reasons read in Chinese, others as CUPS gives them; the words
 // given with a pause are kept, CUPS's own "Paused" and a printer's English
-// for a reason named already are not.
+// for a standard reason are not. Only errors say why it stopped: a warning
+// (toner low) or a report is no cause, save a printer CUPS cannot reach.
 TEST(Print, AStoppedPrinterIsRefusedWithItsReason)
 {
     const QString pdf = kz::test::freshDir(QStringLiteral("stopped")) + QStringLiteral("/sheet.pdf");
@@ -323,10 +375,14 @@ TEST(Print, AStoppedPrinterIsRefusedWithItsReason)
         {"", {"paused"}, paused},
         {"Paused", {"paused"}, paused},
         {"Paper jam in tray 1", {"media-jam-error"}, stopped.arg(QStringLiteral("卡纸"))},
-        {"", {"paused", "media-empty-error", "door-open-warning"}, stopped.arg(QStringLiteral("缺纸、机门未关"))},
+        {"", {"paused", "media-empty-error", "door-open-warning"}, stopped.arg(QStringLiteral("缺纸"))},
         {"Unplugged or turned off", {"offline-report"}, stopped.arg(QStringLiteral("打印机脱机"))},
         {"", {"toner-low-warning", "cover-open-error", "marker-supply-empty-error"},
-         stopped.arg(QStringLiteral("墨粉不足、机盖未关、墨水或墨粉已用完"))},
+         stopped.arg(QStringLiteral("机盖未关、墨水或墨粉已用完"))},
+        // A warning or a report of supplies is no cause: the jam is.
+        {"", {"paused", "toner-low-warning", "media-jam-error"}, stopped.arg(QStringLiteral("卡纸"))},
+        {"Toner low", {"paused", "toner-low-warning", "marker-supply-low-report"}, paused},
+        {"", {"media-low-report", "media-needed"}, stopped.arg(QStringLiteral("需要装纸"))},
         {"纸盒2没有A4纸", {"media-empty-error"}, stopped.arg(QStringLiteral("缺纸；纸盒2没有A4纸"))},
         {"Fuser unit failure", {"com.example-fuser-error", "cups-waiting-for-job-completed-report"},
          stopped.arg(QStringLiteral("com.example-fuser-error；Fuser unit failure"))},
@@ -348,6 +404,18 @@ TEST(Print, AStoppedPrinterIsRefusedWithItsReason)
         EXPECT_EQ(job, 0);
         EXPECT_FALSE(handing);
         EXPECT_EQ(cups.jobsCreated(), 0);
+    }
+    // A printer that prints, whatever it warns of, is no stopped one.
+    {
+        FakeCups cups(FakeCups::Behaviour::Prints);
+        cups.warnPrinter({"toner-low-warning", "media-jam-warning", "marker-supply-low-report"});
+        cups.use();
+        EXPECT_EQ(kz::print::checkPrinter(name).message, QString());
+        int job = -1;
+        const kz::print::Failure f = kz::print::printPdf(pdf, name, 1, QStringLiteral("检录表"), job);
+        EXPECT_EQ(f.message, QString());
+        EXPECT_EQ(job, 1);
+        EXPECT_EQ(cups.documents(), 1);
     }
     qunsetenv("CUPS_SERVER");
 }

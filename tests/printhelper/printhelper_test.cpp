@@ -15,6 +15,7 @@
 #include "testenv.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -465,7 +467,7 @@ TEST_F(PrintSession, TheJobsInDoubtAreFewAndKeptInAFileOfTheirOwn)
     {
         QFile f(list);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("7\nabc\n-3\n0\n7\n 12 \n" + QByteArray(4096, '9') + "\n13\n");
+        f.write("7\nabc\n-3\n0\n7\n 12 \n" + QByteArray(64 * 1024, '9') + "\n13\n");
     }
     {
         QFile f(list + QStringLiteral(".new"));
@@ -488,6 +490,93 @@ TEST_F(PrintSession, TheJobsInDoubtAreFewAndKeptInAFileOfTheirOwn)
     }
     EXPECT_EQ(jobsInDoubt(), std::vector<int>{});
     EXPECT_EQ(files(), QStringList{});
+}
+
+// The list is a journal of jobs being sent: a job whose sender still runs is
+// that sender's alone, and the look of another helper leaves it be; one
+// whose sender has ended (its id now another process's, or none's) is taken
+// back when CUPS holds it without a document. A file an older helper wrote
+// (bare ids) is read as jobs without a sender.
+TEST_F(PrintSession, AJobWhoseSenderRunsIsLeftToIt)
+{
+    kz::test::FakeCups cups(kz::test::FakeCups::Behaviour::Prints);
+    cups.use();
+    for (int i = 0; i < 4; ++i)
+        cups.addJob(4, 0);  // each held for its document
+    QProcess sender;
+    sender.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(sender.waitForStarted(5000));
+    const auto started = [](qint64 pid) {
+        const QByteArray stat = kz::test::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19);
+    };
+    const QByteArray live = QByteArray::number(sender.processId()) + ':' + started(sender.processId());
+    const QByteArray reused = QByteArray::number(sender.processId()) + ":1";  // its id, another start
+    // The file this service's list makes, beside the lists of the tests'
+    // earlier ones.
+    const QString runtime = kz::ipc::runtimeDir();
+    const auto lists = [&] {
+        QStringList names = QDir(runtime).entryList({QStringLiteral("Velpa-jobs-*")}, QDir::Files);
+        names.removeIf([](const QString &name) { return name.endsWith(QStringLiteral(".lock")); });
+        return names;
+    };
+    const QStringList others = lists();
+    keepInDoubt(1);
+    QStringList made = lists();
+    made.removeIf([&](const QString &name) { return others.contains(name); });
+    ASSERT_EQ(made.size(), 1);
+    const QString list = runtime + '/' + made.first();
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("J 1 " + live + "\nJ 2 " + reused + "\nJ 3 999999999:5\n4\n");
+    }
+    lookAtJobsInDoubt();
+    EXPECT_EQ(cups.jobState(1), 4);
+    for (const int taken : {2, 3, 4})
+        EXPECT_EQ(cups.jobState(taken), 7) << taken;
+    EXPECT_EQ(jobsInDoubt(), std::vector<int>{1});
+    sender.kill();
+    sender.waitForFinished(5000);
+    lookAtJobsInDoubt();  // its sender gone: any helper's
+    EXPECT_EQ(cups.jobState(1), 7);
+    EXPECT_EQ(jobsInDoubt(), std::vector<int>{});
+    EXPECT_FALSE(QFile::exists(list));
+}
+
+// CUPS silent to a job's creation, past the answer's five seconds, and
+// making the job all the same once it answers again (as cupsd makes one it
+// read late): the job is said not to have printed, and the next job, once
+// CUPS answers, takes that job back by its title; the job of the same title
+// another user left, and one of ours made before, are not touched.
+TEST_F(PrintSession, AJobCupsMadeFromACreationItWasSilentToIsTakenBack)
+{
+    using kz::test::FakeCups;
+    const kz::test::StandInOffice office = kz::test::emptyPageOffice(kz::test::freshDir(QStringLiteral("office")));
+    kz::print::Renderer renderer(rendererOn(office));
+    FakeCups cups(FakeCups::Behaviour::Prints);
+    const int older = cups.addJob(4, 0, "检录表", cupsUser(), QDateTime::currentSecsSinceEpoch() - 3600);
+    const int others = cups.addJob(4, 0, "检录表", "someone-else");
+    cups.stallAt(FakeCups::Stall::SilentAtJobCreation, 3, 10 * 60 * 1000);  // until answerAgain()
+    cups.use();
+    PrintRun run;
+    run.renderer = &renderer;
+    run.folder = kz::test::freshDir(QStringLiteral("sheets"));
+    const QString printer = QString::fromLatin1(FakeCups::printerName);
+    EXPECT_EQ(print(checkInJob("1", "2", printer), run), QStringLiteral("打印服务（CUPS）没有应答，未打印。"));
+    EXPECT_EQ(cups.jobsCreated(), 3);
+    EXPECT_EQ(cups.jobState(3), 4);  // made, and held for a document that never comes
+    EXPECT_EQ(jobsInDoubt(), std::vector<int>{});
+    EXPECT_TRUE(anyInDoubt());
+    cups.answerAgain();
+    run.folder = kz::test::freshDir(QStringLiteral("next"));
+    EXPECT_EQ(print(checkInJob("1", "2", printer), run), QString());
+    EXPECT_EQ(cups.jobState(3), 7);
+    EXPECT_EQ(cups.cancelled(), 1);
+    EXPECT_EQ(cups.jobState(older), 4);
+    EXPECT_EQ(cups.jobState(others), 4);
+    EXPECT_EQ(cups.documents(), 1);  // the next job's
+    EXPECT_FALSE(anyInDoubt());
 }
 
 TEST(VelpaProgram, WithoutAJobItEndsAtOnce)

@@ -3,7 +3,10 @@
 // when idle; signalled to end, it ends its LibreOffice and removes its
 // folder; killed outright, its LibreOffice dies with it and the next server
 // sweeps its folder; a job whose sender was killed is left unprinted. And a
-// certificate job that stops part-way on this queue says how far it came.
+// certificate job that stops part-way on this queue says how far it came; a
+// server killed or ended mid-job leaves its jobs to the next; a LibreOffice
+// start again that hangs is told in the sender's box, and the holder tells
+// of that job's wait.
 #include "certificatejob.h"
 #include "cupspdf.h"
 #include "fakecups.h"
@@ -20,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cups/cups.h>
@@ -414,22 +418,30 @@ TEST_F(VelpaServer, AStoppedQueueIsNamedWithItsReasonAndGetsNothing)
 // The server killed while it prints five certificates, on a print service
 // that falls silent at the fourth: the Velpa that sent the job says how far
 // it came, as a job that stops says it. Once the fourth's document has gone
-// whole it may have printed; before that it has not.
+// whole it may have printed; before that it has not, also while CUPS has
+// not yet said to go on with the document. Killed, or ended as a log-out
+// ends it, while CUPS holds that go-ahead, the server leaves a job without
+// its document, which the next helper takes back as it starts.
 TEST_F(VelpaServer, AServerKilledMidJobSaysHowManyCertificatesArePrinted)
 {
     using kz::test::FakeCups;
     const QByteArray cupsServer = qgetenv("CUPS_SERVER");
+    const QString notYet = QStringLiteral("打印助手在打印这份任务时意外结束。\n共5张奖状，已打印3张；从第4张（初一(4)班 赵同学）"
+                                          "起的2张未打印，只需重新打印这2张。");
     const struct {
         const char *what;
         FakeCups::Stall stall;
+        int signal;
         QString said;
+        int fourthAfter;  // the fourth's job's state once the next helper has started (7: taken back)
     } cases[] = {
-        {"the fourth's document gone", FakeCups::Stall::AfterDocument,
+        {"the fourth's document gone", FakeCups::Stall::AfterDocument, SIGKILL,
          QStringLiteral("打印助手在打印这份任务时意外结束。\n共5张奖状，已打印3张；第4张可能已经打印，请先查看打印机"
-                        "（初一(4)班 赵同学）；从第5张（初一(5)班 孙同学）起的1张未打印。")},
-        {"the fourth's job asked for", FakeCups::Stall::AtJobCreation,
-         QStringLiteral("打印助手在打印这份任务时意外结束。\n共5张奖状，已打印3张；从第4张（初一(4)班 赵同学）起的2张"
-                        "未打印，只需重新打印这2张。")},
+                        "（初一(4)班 赵同学）；从第5张（初一(5)班 孙同学）起的1张未打印。"),
+         3},
+        {"the fourth's job asked for", FakeCups::Stall::AtJobCreation, SIGKILL, notYet, 0},
+        {"killed while CUPS holds the fourth's go-ahead", FakeCups::Stall::HoldsContinue, SIGKILL, notYet, 7},
+        {"ended while CUPS holds the fourth's go-ahead", FakeCups::Stall::HoldsContinue, SIGTERM, notYet, 7},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -442,10 +454,10 @@ TEST_F(VelpaServer, AServerKilledMidJobSaysHowManyCertificatesArePrinted)
         client.start(velpa, {kz::printwire::scramble(job).text});
         qputenv("CUPS_SERVER", cupsServer);
         ASSERT_TRUE(client.waitForStarted(10000));
-        ASSERT_TRUE(waitUntil([&] { return cups.stalled(); }, 240000));
+        ASSERT_TRUE(waitUntil([&] { return cups.stalled() || cups.holdingContinue(); }, 240000));
         const std::vector<qint64> server = servers();
         ASSERT_EQ(server.size(), 1u);
-        ::kill(pid_t(server[0]), SIGKILL);
+        ::kill(pid_t(server[0]), c.signal);
         // Its message goes to standard error before its box.
         QByteArray said;
         EXPECT_TRUE(waitUntil(
@@ -460,6 +472,16 @@ TEST_F(VelpaServer, AServerKilledMidJobSaysHowManyCertificatesArePrinted)
         client.kill();
         client.waitForFinished(5000);
         EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 15000));
+        if (c.fourthAfter != 7)
+            continue;  // CUPS silent for good; or it has the document
+        EXPECT_EQ(cups.jobState(4), 4);  // held for its document
+        cups.use();
+        clients.push_back(std::make_unique<QProcess>());
+        clients.back()->start(velpa, {QString::fromLatin1(kz::printhelper::serveArgument)});
+        qputenv("CUPS_SERVER", cupsServer);
+        ASSERT_TRUE(clients.back()->waitForStarted(10000));
+        EXPECT_TRUE(waitUntil([&] { return cups.jobState(4) == c.fourthAfter; }, 30000)) << cups.jobState(4);
+        kz::cupspdf::endHelpers(folder);
     }
 }
 
@@ -517,6 +539,85 @@ TEST_F(VelpaServer, AJobLeftWithoutItsDocumentIsTakenBackOnceCupsAnswersThoughTh
     }
     qputenv("CUPS_SERVER", cupsServer);
     qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
+}
+
+// LibreOffice dies while the held server is idle, and its start again for
+// the next certificate job hangs: the Velpa that sent the job tells its
+// sender's words in its box, as every failure. (LibreOffice's program is
+// stood in for by one that runs the real one until told to hang.)
+TEST_F(VelpaServer, ALibreOfficeStartAgainThatHangsIsToldInABox)
+{
+    using kz::test::FakeCups;
+    const QString bin = kz::test::freshDir(QStringLiteral("restart-hangs"));
+    const QString hang = bin + QStringLiteral("/hang"), hung = bin + QStringLiteral("/hung");
+    const QString real = QFileInfo(QStringLiteral("/usr/bin/soffice")).canonicalPath() + QStringLiteral("/soffice.bin");
+    kz::test::shellScript(bin + QStringLiteral("/soffice"), QStringLiteral("exit 1"));
+    kz::test::shellScript(bin + QStringLiteral("/soffice.bin"),
+                          QStringLiteral("[ -e '%1' ] || exec '%2' \"$@\"\necho $$ >> '%3'\nexec sleep 600")
+                              .arg(hang, real, hung));
+    FakeCups cups(FakeCups::Behaviour::Prints);
+    const QByteArray path = qgetenv("PATH"), cupsServer = qgetenv("CUPS_SERVER");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+    cups.use();
+    QProcess holder;
+    holder.start(velpa, {kz::printwire::warmArgument, QString::number(QCoreApplication::applicationPid())});
+    ASSERT_TRUE(holder.waitForStarted(10000));
+    const QString work = folderWithOffice();
+    // Ready: a job prints.
+    clients.push_back(std::make_unique<QProcess>());
+    QProcess &first = *clients.back();
+    first.start(velpa, {checkInJob(QString::fromLatin1(FakeCups::printerName), QStringLiteral("张三"))});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const qint64 firstPid = first.processId();
+    ASSERT_TRUE(ended(first));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    QFile(hang).open(QIODevice::WriteOnly);
+    for (const qint64 office : officesOf(work))
+        ::kill(pid_t(office), SIGKILL);
+
+    clients.push_back(std::make_unique<QProcess>());
+    QProcess &client = *clients.back();
+    client.start(velpa, {kz::printwire::scramble(kz::test::fiveCertificates(QString::fromLatin1(FakeCups::printerName), 4)).text});
+    qputenv("PATH", path);
+    qputenv("CUPS_SERVER", cupsServer);
+    ASSERT_TRUE(client.waitForStarted(10000));
+    QByteArray said;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            client.waitForReadyRead(50);
+            said += client.readAllStandardError();
+            return said.contains("都未打印");
+        },
+        240000))
+        << said.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Velpa: LibreOffice重新启动超过\\d+秒仍未就绪，未能生成打印文档。\n"
+                                                  "共4张奖状，都未打印。$"))
+                    .match(QString::fromUtf8(said).trimmed())
+                    .hasMatch())
+        << said.toStdString();
+    // Its box is up: it waits for the teacher.
+    EXPECT_FALSE(client.waitForFinished(1500));
+    EXPECT_EQ(cups.documents(), 1);
+    // The holder told its program of this job alone: it waited for the
+    // start, then for none, then it ended.
+    QByteArray heard;
+    while (holder.waitForReadyRead(200))
+        heard += holder.readAllStandardOutput();
+    heard += holder.readAllStandardOutput();
+    QStringList told;
+    for (const QByteArray &line : heard.split('\n')) {
+        kz::printwire::JobStanding standing;
+        if (kz::printwire::readJobLine(QString::fromUtf8(line), standing))
+            told << QStringLiteral("%1 %2 %3")
+                        .arg(standing.sender == client.processId() ? QStringLiteral("this")
+                                                                   : QString::number(standing.sender))
+                        .arg(standing.ended ? QStringLiteral("ended") : QStringLiteral("waits"))
+                        .arg(standing.leftMs > 0 ? QStringLiteral("left") : QStringLiteral("none"));
+    }
+    told.removeIf([&](const QString &t) { return t.startsWith(QString::number(firstPid) + ' '); });
+    EXPECT_EQ(told, (QStringList{"this waits left", "this waits none", "this ended none"}));
+    holder.kill();
+    holder.waitForFinished(5000);
 }
 
 // A holder started from a thread that ends while its program runs on holds

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 using kz::ui::Script;
 using namespace kz::printjob;
@@ -387,54 +389,93 @@ TEST_F(WarmHolder, WhileTheWindowIsOpenAHelperKeepsThePrintServerWarm)
     qunsetenv("CUPS_SERVER");
 }
 
-// A job sent while the held server's LibreOffice is still starting waits for
-// it: the window says so with the seconds waited and the most it may take,
-// and stops saying so once the start has ended. (The stand-in helper, held,
-// says a start has waited 5 of 120 s, and that it has ended once told to.)
-TEST_F(WarmHolder, AJobThatWaitsForLibreOfficeSaysSoWithItsSeconds)
+// A job that waits for the held server's LibreOffice to start is followed
+// by its own helper: the window says it waits, the seconds counted from the
+// click and the most it may take, from the moment the holder tells of it
+// (also a holder the click itself started) until the job has ended, printed
+// or given up, though the server's start goes on. (The stand-in helper for
+// the job notes its process id and runs until told to end; held, it says
+// that job waits with 115 s of the start's bound left, a while after the
+// click, and that it has ended once told to.)
+TEST_F(WarmHolder, AJobThatWaitsForLibreOfficeSaysSoFromItsClickUntilItEnds)
 {
-    const QString ended = folder + "/start-ended";
+    const QString ended = folder + "/job-ended";
     kz::test::shellScript(folder + "/Velpa.dat",
-                          QStringLiteral("echo \"$$ $*\" >> \"$(dirname \"$0\")/started\"\n"
-                                         "[ \"$1\" = --warm ] || exit 0\n"
+                          QStringLiteral("dir=\"$(dirname \"$0\")\"\n"
+                                         "echo \"$$ $*\" >> \"$dir/started\"\n"
+                                         "if [ \"$1\" != --warm ]; then\n"
+                                         "  echo $$ > \"$dir/job.new\"; mv \"$dir/job.new\" \"$dir/job\"\n"
+                                         "  while [ ! -e '%1' ]; do sleep 0.1; done; exit 0\n"
+                                         "fi\n"
                                          "echo 'office-start 5000 120000'\n"
+                                         "while [ ! -e \"$dir/job\" ]; do sleep 0.1; done\n"
+                                         "sleep 1.5\n"
+                                         "echo \"job-wait $(cat \"$dir/job\") 115000\"\n"
                                          "while [ ! -e '%1' ]; do sleep 0.1; done\n"
-                                         "echo 'office-start 0 0'\n"
+                                         "echo \"job-end $(cat \"$dir/job\")\"\n"
                                          "exec sleep 600")
                               .arg(ended));
     kz::test::FakeCups printService(kz::test::FakeCups::Behaviour::Prints);
     printService.use();
-    Script script;
-    {
-        cjinput w;
-        w.Form_Load();
-        ASSERT_EQ(holders(1).size(), 1u);
-        EXPECT_TRUE(w.printWait->isHidden());  // no job sent: nothing waits
-        chooseSprint(w);
-        w.Command9_Click();
-        EXPECT_GT(Module1::printpid, 0);
-        ASSERT_FALSE(w.printWait->isHidden());
-        const QString said = w.printWait->text();
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("^打印任务正在等待LibreOffice启动：已等待(\\d+)秒（最长120秒）$")).match(said);
-        ASSERT_TRUE(m.hasMatch()) << said.toStdString();
-        EXPECT_GE(m.captured(1).toInt(), 5);
-        EXPECT_LE(m.captured(1).toInt(), 120);
-        EXPECT_TRUE(w.Command9->isEnabled());  // the window is not held meanwhile
-        if (!qEnvironmentVariableIsEmpty("KZ_PRINTWAIT_PNG")) {
-            w.show();
-            w.grab().save(qEnvironmentVariable("KZ_PRINTWAIT_PNG"));
-        }
-
-        QFile(ended).open(QIODevice::WriteOnly);
-        const QDeadlineTimer deadline(15000);
-        while (!w.printWait->isHidden() && !deadline.hasExpired()) {
+    const auto until = [](const std::function<bool()> &done, int ms) {
+        const QDeadlineTimer deadline(ms);
+        while (!done() && !deadline.hasExpired()) {
             QCoreApplication::processEvents();
             QThread::msleep(20);
         }
+        return done();
+    };
+    for (const bool clickStartsHolder : {false, true}) {
+        SCOPED_TRACE(clickStartsHolder ? "the click starts the holder" : "held since the window opened");
+        QFile::remove(ended);
+        QFile::remove(folder + "/job");
+        Script script;
+        cjinput w;
+        w.Form_Load();
+        const std::size_t before = holders(1).size();
+        ASSERT_GE(before, 1u);
+        if (clickStartsHolder) {
+            const std::vector<qint64> killed = holders(before);
+            for (const qint64 pid : killed)
+                ::kill(pid_t(pid), SIGKILL);
+            ASSERT_TRUE(until([&] { return std::none_of(killed.begin(), killed.end(), runs); }, 10000));
+        }
+        EXPECT_TRUE(w.printWait->isHidden());  // no job sent: nothing waits
+        chooseSprint(w);
+        QElapsedTimer sinceClick;
+        sinceClick.start();
+        w.Command9_Click();
+        EXPECT_GT(Module1::printpid, 0);
+        EXPECT_EQ(holders(before + 1, 3000).size(), clickStartsHolder ? before + 1 : before);
+        EXPECT_TRUE(w.Command9->isEnabled());  // the window is not held meanwhile
+        ASSERT_TRUE(until([&] { return !w.printWait->isHidden(); }, 15000));
+        const QString said = w.printWait->text();
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^打印任务正在等待LibreOffice启动：已等待(\\d+)秒（最长(\\d+)秒）$")).match(said);
+        ASSERT_TRUE(m.hasMatch()) << said.toStdString();
+        // From the click: the 1.5 s before the holder told of it count.
+        const int waited = m.captured(1).toInt(), most = m.captured(2).toInt();
+        EXPECT_GE(waited, 2);
+        EXPECT_LE(waited, (sinceClick.elapsed() + 999) / 1000);
+        // The bound left (115 s) on top, give or take the rounding and the
+        // moments the line took to be read.
+        EXPECT_GE(most, waited + 114);
+        EXPECT_LE(most, waited + 117);
+        if (!clickStartsHolder && !qEnvironmentVariableIsEmpty("KZ_PRINTWAIT_PNG")) {
+            w.show();
+            w.grab().save(qEnvironmentVariable("KZ_PRINTWAIT_PNG"));
+        }
+        // Ended (given up), while the server's start goes on: the line goes.
+        QFile(ended).open(QIODevice::WriteOnly);
+        EXPECT_TRUE(until([&] { return w.printWait->isHidden(); }, 15000));
+        QThread::msleep(1200);
+        QCoreApplication::processEvents();
         EXPECT_TRUE(w.printWait->isHidden());
+        EXPECT_EQ(script.messages(), QStringList{});
+        for (const QByteArray &line : startedLines())
+            ::kill(pid_t(line.split(' ')[0].toLongLong()), SIGKILL);
+        QFile::remove(folder + "/started");
     }
-    EXPECT_EQ(script.messages(), QStringList{});
     qunsetenv("CUPS_SERVER");
 }
 

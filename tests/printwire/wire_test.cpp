@@ -145,3 +145,24 @@ TEST(Envelope, SeparatorsInTextsAreRemoved)
     EXPECT_EQ(tree[1][0], (QStringList{"1", "初一(1)班", "001", "张三"}));
     EXPECT_EQ(tree[1][1], QStringList{QString()});
 }
+
+// The warm holder's lines of a job, by its sender's process id: a wait with
+// the bound left, no wait, its end; what is not such a line is refused.
+TEST(Envelope, TheHoldersJobLinesReadBack)
+{
+    JobStanding s;
+    ASSERT_TRUE(readJobLine(jobWaitLine(4711, 115000), s));
+    EXPECT_EQ(s.sender, 4711);
+    EXPECT_FALSE(s.ended);
+    EXPECT_EQ(s.leftMs, 115000);
+    ASSERT_TRUE(readJobLine(jobWaitLine(4711, -5) + QLatin1Char('\n'), s));
+    EXPECT_EQ(s.leftMs, 0);
+    ASSERT_TRUE(readJobLine(jobEndLine(4712), s));
+    EXPECT_EQ(s.sender, 4712);
+    EXPECT_TRUE(s.ended);
+    for (const char *refused : {"office-start 5000 120000", "job-wait 4711", "job-wait 0 100", "job-wait x 100",
+                                "job-wait 4711 -1", "job-end", "job-end 4711 3", ""}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(readJobLine(QString::fromLatin1(refused), s));
+    }
+}

@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,10 @@ std::string ippAnswer(const std::string &request, int status, const std::string 
 }
 
 // Its printer: idle, or stopped (with the state message given, when any,
-// and the reasons, each a value of one attribute).
-std::string printerGroup(bool stopped, const std::string &message, const std::vector<std::string> &reasons)
+// and the reasons, each a value of one attribute); idle with the warnings
+// given.
+std::string printerGroup(bool stopped, const std::string &message, const std::vector<std::string> &reasons,
+                         const std::vector<std::string> &warnings)
 {
     std::string g;
     g += char(0x04);  // printer attributes
@@ -69,7 +72,9 @@ std::string printerGroup(bool stopped, const std::string &message, const std::ve
     attribute(g, char(0x45), "printer-uri-supported", std::string("ipp://localhost/printers/") + FakeCups::printerName);
     integer(g, char(0x23), "printer-state", stopped ? 5 : 3);  // stopped, idle
     const std::vector<std::string> none{"none"};
-    const std::vector<std::string> &given = stopped && !reasons.empty() ? reasons : none;
+    const std::vector<std::string> &given = stopped && !reasons.empty() ? reasons
+                                            : !stopped && !warnings.empty() ? warnings
+                                                                            : none;
     for (std::size_t i = 0; i < given.size(); ++i)
         attribute(g, char(0x44), i == 0 ? "printer-state-reasons" : "", given[i]);
     if (stopped && !message.empty())
@@ -89,6 +94,15 @@ std::string jobGroup(int id, int state, int documents)
     attribute(g, char(0x45), "job-uri", "ipp://localhost/jobs/" + std::to_string(id));
     integer(g, char(0x23), "job-state", state);
     integer(g, char(0x21), "number-of-documents", documents);
+    return g;
+}
+
+// A job as Get-Jobs gives it: with its title and when it was made.
+std::string listedJobGroup(int id, int state, int documents, const std::string &title, long long created)
+{
+    std::string g = jobGroup(id, state, documents);
+    attribute(g, char(0x42), "job-name", title);
+    integer(g, char(0x21), "time-at-creation", int(created));
     return g;
 }
 
@@ -204,10 +218,10 @@ void FakeCups::answerAgain()
     (void)!::write(wake_[1], "a", 1);
 }
 
-int FakeCups::addJob(int state, int documents)
+int FakeCups::addJob(int state, int documents, const std::string &title, const std::string &user, long long created)
 {
     const std::lock_guard<std::mutex> hold(jobsMutex_);
-    jobList_.push_back({state, documents});
+    jobList_.push_back({state, documents, title, user, created > 0 ? created : (long long)(std::time(nullptr))});
     ++jobs_;
     return int(jobList_.size());
 }
@@ -220,6 +234,21 @@ int FakeCups::jobState(int id) const
 
 bool FakeCups::printerStopped() const { return printerStopped_ && documents_ >= stopAfterDocuments_; }
 
+// The groups of the user's jobs CUPS has not completed (every user's when
+// none is named).
+std::string FakeCups::jobsOf(const std::string &user) const
+{
+    std::string groups;
+    const std::lock_guard<std::mutex> hold(jobsMutex_);
+    for (std::size_t i = 0; i < jobList_.size(); ++i) {
+        const Job &j = jobList_[i];
+        if (j.state >= 7 || (!user.empty() && j.user != user))
+            continue;
+        groups += listedJobGroup(int(i + 1), j.state, j.documents, j.title, j.created);
+    }
+    return groups;
+}
+
 // The answer to an IPP request, empty when none is to go. Without printers:
 // the operation attributes alone, "not found" for the default printer
 // (CUPS-Get-Default), "successful" for everything else. A printing one
@@ -229,7 +258,7 @@ std::string FakeCups::answer(const std::string &request)
 {
     const int operation = (static_cast<unsigned char>(request[2]) << 8) | static_cast<unsigned char>(request[3]);
     constexpr int createJob = 0x0005, sendDocument = 0x0006, cancelJob = 0x0008, getJobAttributes = 0x0009,
-                  getDefault = 0x4001;
+                  getJobs = 0x000A, getDefault = 0x4001;
     if (behaviour_ == Behaviour::NoPrinters)
         return ippAnswer(request, operation == getDefault ? 0x0406 : 0, std::string());
     if (operation == createJob) {
@@ -238,15 +267,22 @@ std::string FakeCups::answer(const std::string &request)
             return std::string();
         }
         Job job;
+        job.title = valueOf(request, "job-name");
+        job.user = valueOf(request, "requesting-user-name");
+        job.created = std::time(nullptr);
         {
             const std::lock_guard<std::mutex> hold(jobsMutex_);
             jobList_.push_back(job);
         }
         ++jobs_;
-        if (stall_ == Stall::SilentAfterJob && jobs_ == stallNth_)
+        const bool silentAfter = (stall_ == Stall::SilentAfterJob || stall_ == Stall::SilentAtJobCreation) &&
+                                 jobs_ == stallNth_;
+        if (silentAfter)
             silentUntil_ = (std::chrono::steady_clock::now() + std::chrono::milliseconds(silenceMs_))
                                .time_since_epoch()
                                .count();
+        if (silentAfter && stall_ == Stall::SilentAtJobCreation)
+            return std::string();
         return ippAnswer(request, 0, jobGroup(jobs_, job.state, job.documents));
     }
     if (operation == sendDocument) {
@@ -271,6 +307,8 @@ std::string FakeCups::answer(const std::string &request)
     }
     if (stalled_)
         return std::string();
+    if (operation == getJobs)
+        return ippAnswer(request, 0, jobsOf(valueOf(request, "requesting-user-name")));
     if (operation == cancelJob || operation == getJobAttributes) {
         const int id = jobOf(request);
         const std::lock_guard<std::mutex> hold(jobsMutex_);
@@ -283,14 +321,14 @@ std::string FakeCups::answer(const std::string &request)
         ++cancelled_;
         return ippAnswer(request, 0, std::string());
     }
-    return ippAnswer(request, 0, printerGroup(printerStopped(), stopMessage_, stopReasons_));
+    return ippAnswer(request, 0, printerGroup(printerStopped(), stopMessage_, stopReasons_, warnings_));
 }
 
 // Whether the request under way in c is the document to stall in: a
 // Send-Document begun, the nth.
 bool FakeCups::stallsIn(Client &c, std::size_t bodyStart, bool chunked)
 {
-    if ((stall_ != Stall::InDocument && stall_ != Stall::DropsInDocument) || c.seen)
+    if ((stall_ != Stall::InDocument && stall_ != Stall::DropsInDocument && stall_ != Stall::HoldsContinue) || c.seen)
         return false;
     std::size_t at = bodyStart;
     if (chunked) {
@@ -334,6 +372,16 @@ bool FakeCups::answerRequests(Client &c)
             }
         }
         if (!whole) {
+            // Held: the go-ahead waits until the request is known.
+            if (stall_ == Stall::HoldsContinue && !c.seen) {
+                if (stallsIn(c, bodyStart, chunked)) {
+                    c.frozen = true;
+                    holding_ = true;
+                    return true;
+                }
+                if (!c.seen)
+                    return true;  // its attributes are still to come
+            }
             if (!c.continued && !stalled_ && head.find("expect: 100-continue") != std::string::npos) {
                 sendAll(c.fd, "HTTP/1.1 100 Continue\r\n\r\n");
                 c.continued = true;

@@ -46,6 +46,15 @@ public:
         // closed, what they carried lost (the job keeps no document), and it
         // answers again.
         SilentAfterJob,
+        // The nth job is created but its creation not answered: nothing is
+        // read or answered for the silence given to stallAt(), then it
+        // answers again with the job made (as cupsd makes one it read late).
+        SilentAtJobCreation,
+        // The nth document's request is read to its head and its
+        // attributes: no "100 Continue" is said, the connection read no
+        // further (nothing of the document comes). The other connections
+        // are answered.
+        HoldsContinue,
     };
     static constexpr const char *printerName = "KZ_Fake";
     explicit FakeCups(Behaviour behaviour);
@@ -70,12 +79,17 @@ public:
     int documents() const { return documents_; }
     // Whether it has fallen silent.
     bool stalled() const { return stalled_; }
+    // Whether it holds a document's request without its "100 Continue".
+    bool holdingContinue() const { return holding_; }
     // Before use: its printer is stopped, CUPS giving message as the
     // printer's state message (empty: none) and reasons as its state reasons;
     // with afterDocuments, once that many documents have come (the jobs
     // before it taken).
     void stopPrinter(const std::string &message, const std::vector<std::string> &reasons = {"paused"},
                      int afterDocuments = 0);
+    // Before use: its printer prints (idle) and gives these state reasons
+    // (warnings, reports).
+    void warnPrinter(const std::vector<std::string> &reasons) { warnings_ = reasons; }
     // Before use: the states CUPS gives for jobs 1, 2, ... once they have
     // their documents (IPP's numbers: 3 pending, 6 stopped, 7 cancelled,
     // 9 completed); a job beyond them is pending.
@@ -87,8 +101,10 @@ public:
     // on is answered.
     void answerAgain();
     // A job as another of its clients left it: its state (IPP's numbers)
-    // and number of documents. Gives its id.
-    int addJob(int state, int documents);
+    // and number of documents; its title, its user and when it was made
+    // (seconds since the epoch; 0: now). Gives its id.
+    int addJob(int state, int documents, const std::string &title = {}, const std::string &user = {},
+               long long created = 0);
     // The state of job id as it would answer now (0: no such job).
     int jobState(int id) const;
 
@@ -102,7 +118,11 @@ private:
     struct Job {
         int state = 4;  // pending-held: created, waiting for its document
         int documents = 0;
+        std::string title;
+        std::string user;
+        long long created = 0;  // seconds since the epoch
     };
+    std::string jobsOf(const std::string &user) const;
 
     Behaviour behaviour_;
     int port_ = 0;
@@ -115,6 +135,7 @@ private:
     std::atomic<Stall> stall_{Stall::Never};
     std::atomic<int> stallNth_{0};
     std::atomic<bool> stalled_{false};
+    std::atomic<bool> holding_{false};
     std::atomic<int> cancelled_{0};
     std::atomic<int> begun_{0};  // documents whose sending began
     int silenceMs_ = 0;
@@ -125,6 +146,7 @@ private:
     int stopAfterDocuments_ = 0;
     std::string stopMessage_;
     std::vector<std::string> stopReasons_;
+    std::vector<std::string> warnings_;
     std::vector<int> givenStates_;
     mutable std::mutex jobsMutex_;
     std::vector<Job> jobList_;  // job id n at n - 1
