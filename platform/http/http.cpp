@@ -696,15 +696,8 @@ void Server::Impl::admit(const std::shared_ptr<Connection> &c)
             refusal = Fault::ServerBusy;
         else if (mine != holders.end() && mine->second.open >= limits.perAddress)
             refusal = Fault::AddressBusy;
-        else if (open >= limits.maxConnections && !(displaced = giveWay(&c->client()))) {
-            // A newcomer there was no room for is its address's loss too: a
-            // flood that reopens what is closed soon weighs more than the
-            // requests that hold the places, and cannot take them.
+        else if (open >= limits.maxConnections && !(displaced = giveWay(&c->client())))
             refusal = Fault::NoRoom;
-            losses.add(c->client(), seconds(nowNs()));
-            if (mine != holders.end())
-                rankLosses(mine->second);
-        }
         if (!refusal) {
             // Looked up again: the one that gave way may have been the last
             // of an address's connections.

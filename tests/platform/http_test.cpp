@@ -1055,10 +1055,11 @@ TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChur
         const long connections = static_cast<long>(c.addresses) * c.each;
         ASSERT_TRUE(flood.waitUntilEnded(c.reopen.count() ? 500 : 2 * connections, std::chrono::seconds(30)))
             << "the flood is larger than the bound";
-        // And past its first second: until then a flood that sent its
+        // And past its first seconds: until then a flood that sent its
         // requests at once may hold every place, each in its second's grace
-        // after its last byte, and a newcomer is closed without a word.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // after its last byte, its addresses not yet weighed by what they
+        // lost, and a newcomer is closed without a word.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
         const long churnedBefore = flood.ended();
 
         // A teacher's connections opened 1 s and 0.2 s ahead of their
