@@ -25,7 +25,12 @@
 // and 0.2 s ahead of the request, as a browser does (sending it anew when
 // that connection is closed unused), sends adds of 10 KB at 3 KB/s, as
 // over a slow link, adds trickled over 2 s, and pages whole; each is
-// answered as asked.
+// answered as asked. Under the floods that send nothing, ten adds of 2 KB
+// stall once for 1.5 s, ten are trickled over 4 s and ten class pages send
+// their head in two halves 0.6 s apart: 8 of 10 each at least. The 2,000 x 1
+// churn at the bound of a hard limit of 1,024 is served by Sorvel itself
+// (its window offscreen): its memory during and 30 s after, and how soon
+// TERM ends it.
 // --churn runs only the N-th (0: none). Ends with status 1 when a figure
 // passes its limit or a page or an athlete was lost.
 #include "flood.h"
@@ -303,6 +308,11 @@ std::string floodBytes(Sends sends)
 // own after the one opened ahead was closed unused.
 struct Got {
     std::atomic<int> asked{0}, answered{0}, resent{0};
+    // Says what a request not answered as asked got.
+    static void problem(const char *what, const std::string &reply)
+    {
+        std::printf("PROBLEM %s: %s\n", what, reply.empty() ? "closed without a word" : status(reply).c_str());
+    }
     void note(bool ok, bool sentAnew = false)
     {
         ++asked;
@@ -364,6 +374,8 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
             bool resent = false;
             const std::string reply = kz::test::openedAhead(server.port, from, early, viewRequest(token), &resent);
             got.note(classPage(reply), resent);
+            if (!classPage(reply))
+                Got::problem("class page on a connection opened ahead", reply);
         }
     };
     people.emplace_back([&] { openAhead(ahead, std::chrono::seconds(1)); });
@@ -384,6 +396,8 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
                 kz::test::sentSlowly(server.port, from, request.substr(0, head), request.substr(head), 3 * 1024);
             const bool ok = status(reply) == "HTTP/1.1 301 Moved Permanently";
             slow.note(ok);
+            if (!ok)
+                Got::problem("add of 10 KB sent at 3 KB/s", reply);
             if (ok) {
                 std::lock_guard lock(storedLock);
                 stored.emplace_back(cls, name);
@@ -406,6 +420,8 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
                                                            std::max(1, static_cast<int>(body.size()) / 2));
             const bool ok = status(reply) == "HTTP/1.1 301 Moved Permanently";
             trickled.note(ok);
+            if (!ok)
+                Got::problem("add trickled over 2 s", reply);
             if (ok) {
                 std::lock_guard lock(storedLock);
                 stored.emplace_back(cls, name);
@@ -416,7 +432,10 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
         kz::bench::Http pages{server.port, 0, nullptr};
         pages.from = from;
         while (!token.empty() && Clock::now() < end) {
-            whole.note(classPage(pages.get("/VIEW", token)));
+            const std::string reply = pages.get("/VIEW", token);
+            whole.note(classPage(reply));
+            if (!classPage(reply))
+                Got::problem("class page sent whole", reply);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
     });
