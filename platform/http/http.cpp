@@ -148,6 +148,10 @@ constexpr std::int64_t kStillSendingNs = 1'000'000'000;
 // many addresses are remembered.
 constexpr double kLossesThatCount = 1.5;
 constexpr std::size_t kMostRemembered = 32768;
+// How long after its connection is accepted a browser's head may still be
+// in flight: its handshake's last packet and its head leave together, but
+// the server may accept between the two.
+constexpr std::int64_t kHeadInFlightNs = 20'000'000;
 // How many of the first in an order are looked at for one that may go (a
 // connection whose bytes wait is not unused; an address that lost lately
 // may have nothing behind): what a newcomer costs stays small.
@@ -358,11 +362,12 @@ public:
     // step under the server's openLock (Server::Impl keeps the orders).
     // Admitted: it counts for its address and in all, and is being read,
     // nothing read from it yet.
-    void admitted(Server::Impl::Holder &h, std::list<Connection *>::iterator idleAt)
+    void admitted(Server::Impl::Holder &h, std::list<Connection *>::iterator idleAt, std::int64_t now)
     {
         held_ = reading_ = true;
         holder_ = &h;
         idleAt_ = idleAt;
+        admittedAt_ = now;
     }
     // Its first byte was read: a request under way, not behind the pace
     // until what came with that byte is weighed.
@@ -422,6 +427,7 @@ public:
     bool sending() const { return sending_; }
     bool gaveWay() const { return displaced_; }
     std::list<Connection *>::iterator idleAt() const { return idleAt_; }
+    std::int64_t admittedAt() const { return admittedAt_; }
     std::size_t bytes() const { return bytes_; }
     std::int64_t behindAt() const { return behindAt_; }
 
@@ -639,7 +645,8 @@ private:
     std::size_t bytes_ = 0;
     bool sending_ = false;
     std::list<Connection *>::iterator idleAt_;  // in the server's idle list, while not sending
-    std::int64_t firstByte_ = 0;                 // ns
+    std::int64_t admittedAt_ = 0;                // ns
+    std::int64_t firstByte_ = 0;
     std::int64_t behindAt_ = 0;
     bool displaced_ = false;
     bool unused_ = false;
@@ -708,7 +715,7 @@ void Server::Impl::admit(const std::shared_ptr<Connection> &c)
             ++open;
             peakOpen = std::max(peakOpen, open);
             h.reading.push_back(c.get());
-            c->admitted(h, idle.insert(idle.end(), c.get()));
+            c->admitted(h, idle.insert(idle.end(), c.get()), nowNs());
         }
     }
     if (displaced)
@@ -810,10 +817,10 @@ bool Server::Impl::begins(Connection &c)
 
 // Who gives way, in one order (platform/http/README.md): a connection that
 // has sent nothing, oldest first, whatever its age (a browser sends its
-// request anew when one it opened ahead is closed unused); else a request
-// under way that is behind: of an address whose losses count, the most
-// first, any (it has no grace); else the one furthest behind its pace, if
-// any is. Never one of an address that lost less lately than the
+// request anew when one it opened ahead is closed unused), but one accepted
+// within the head's flight only after a request of an address whose losses
+// count, the most first, any (it has no grace); else the one furthest
+// behind its pace, if any is. Never one of an address that lost less lately than the
 // newcomer's: no flood makes a teacher's address the one to give way. The
 // bytes being read past their bound are no newcomer: there the request
 // holding the most goes, of the address whose losses count the most.
@@ -822,11 +829,14 @@ std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
     const std::int64_t now = nowNs();
     const double t = seconds(now);
     Connection *first = nullptr;
+    // One accepted a moment ago, its head perhaps in flight behind its
+    // handshake: after the requests of the addresses whose losses count.
+    Connection *inFlight = nullptr;
     if (newcomer) {
         int looks = 0;
-        for (auto it = idle.begin(); it != idle.end() && looks < kLooks && !first; ++it, ++looks)
+        for (auto it = idle.begin(); it != idle.end() && looks < kLooks && !first && !inFlight; ++it, ++looks)
             if (!(*it)->bytesWaiting())  // its request has come: under way
-                first = *it;
+                (now - (*it)->admittedAt() < kHeadInFlightNs ? inFlight : first) = *it;
     }
     // Of an address whose losses count, the most first, a request under way
     // is behind from its last byte (no second's grace, and what it sent at
@@ -842,6 +852,8 @@ std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
                 first = c;
         }
     }
+    if (!first)
+        first = inFlight;
     if (!first && newcomer && !byPace.empty() && byPace.begin()->first <= now)
         first = byPace.begin()->second;
     if (!first && !newcomer && !byBytes.empty())
