@@ -820,8 +820,8 @@ bool Server::Impl::begins(Connection &c)
 // request anew when one it opened ahead is closed unused), but one accepted
 // within the head's flight only after a request of an address whose losses
 // count, the most first, any (it has no grace); else the one furthest
-// behind its pace, if any is. Never one of an address that lost less lately than the
-// newcomer's: no flood makes a teacher's address the one to give way. The
+// behind its pace, if any is, but not for a newcomer whose address's losses
+// count: no flood makes a teacher's address the one to give way. The
 // bytes being read past their bound are no newcomer: there the request
 // holding the most goes, of the address whose losses count the most.
 std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
@@ -860,8 +860,13 @@ std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
         first = std::get<2>(*byBytes.begin());
     if (!first)
         return nullptr;
+    // A request of an address whose losses do not count is never cut for a
+    // newcomer of one whose losses do: no flood makes a teacher's address
+    // the one to give way. (One whose losses count goes to any newcomer: a
+    // flood's addresses that lost the most are not thereby kept out while
+    // those that lost less hold every place.)
     const bool unused = !first->sending();
-    if (newcomer && !unused && losses.counting(*newcomer, t) > losses.counting(first->client(), t))
+    if (newcomer && !unused && losses.counting(first->client(), t) == 0 && losses.counting(*newcomer, t) > 0)
         return nullptr;
     // Every connection being read has an owner: its read under way, or the
     // handler of its end, which takes it out of the orders first.
