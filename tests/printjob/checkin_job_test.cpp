@@ -457,10 +457,17 @@ TEST_F(WarmHolder, AJobThatWaitsForLibreOfficeSaysSoFromItsClickUntilItEnds)
         const int waited = m.captured(1).toInt(), most = m.captured(2).toInt();
         EXPECT_GE(waited, 2);
         EXPECT_LE(waited, (sinceClick.elapsed() + 999) / 1000);
-        // The bound left (115 s) on top, give or take the rounding and the
-        // moments the line took to be read.
-        EXPECT_GE(most, waited + 114);
-        EXPECT_LE(most, waited + 117);
+        // The most is the seconds from the click until the holder's line was
+        // read, at least the holder's 1.5 s, and the bound left (115 s) on
+        // top; it does not grow as the wait goes on (on a busy machine the
+        // line may be read a while before the window first shows it).
+        EXPECT_GE(most, 115 + 2);
+        EXPECT_LE(most, 115 + (sinceClick.elapsed() + 999) / 1000 + 1);
+        until([] { return false; }, 1100);
+        const QRegularExpressionMatch later =
+            QRegularExpression(QStringLiteral("（最长(\\d+)秒）$")).match(w.printWait->text());
+        ASSERT_TRUE(later.hasMatch()) << w.printWait->text().toStdString();
+        EXPECT_NEAR(later.captured(1).toInt(), most, 1);
         if (!clickStartsHolder && !qEnvironmentVariableIsEmpty("KZ_PRINTWAIT_PNG")) {
             w.show();
             w.grab().save(qEnvironmentVariable("KZ_PRINTWAIT_PNG"));
