@@ -21,7 +21,7 @@
 //   addresses flood; newcomers are refused only while the table holds no
 //   spare token, and a flood's tokens it never uses lapse within minutes.
 // Nothing here walks the whole table, so a log-in costs the same however
-// many sessions there are. Shared by every thread that answers requests.
+// many sessions there are. Shared by every connection thread.
 
 #include <array>
 #include <chrono>
@@ -81,9 +81,6 @@ public:
     void remove(const std::string &token);
     void removeClass(ClassId cls);
     std::size_t size() const;
-    // Those of them never used since their log-in (they lapse within
-    // unusedLimit).
-    std::size_t neverUsed() const;
     // Log-ins the full table refused since the last report, for the log:
     // the first at once, then at most one report a minute; else 0.
     static constexpr std::chrono::minutes refusalReportGap{1};
@@ -194,7 +191,6 @@ private:
     std::map<ClassId, ClassSessions> classes_;
     UseOrder useOrder_;  // least recently used first
     UnusedOrder unused_;  // those never used since their log-in, oldest first
-    std::size_t unusedCount_ = 0;
     // Holdings by the number of tokens they hold, least recently active
     // first; top_ is the highest rank that is not empty.
     std::array<Rank, perClassAndAddress + 1> ranks_;

@@ -25,7 +25,6 @@
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <thread>
 
 int main(int argc, char **argv)
 {
@@ -56,10 +55,6 @@ int main(int argc, char **argv)
         std::cout << "port 0 (the flood did not churn)" << std::endl;
         return 1;
     }
-    // Past the flood's first seconds: until its requests sent at once fall
-    // behind and the addresses that lose weigh, a newcomer may find none
-    // that may give way (platform/http/README.md).
-    std::this_thread::sleep_for(std::chrono::seconds(3));
     std::cout << "port " << port << std::endl;
     std::string line;
     while (std::getline(std::cin, line))
