@@ -12,7 +12,7 @@
 // once it would start afresh anyway; while the table is full, the addresses
 // it does not hold share one small allowance of wrong passwords, so a
 // teacher's right password gets in soon and guessing stays bounded. Shared by
-// every connection thread.
+// every thread that answers requests.
 
 #include "webserver/sessions.h"
 

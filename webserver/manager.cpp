@@ -215,7 +215,7 @@ CWebBmDlg::CWebBmDlg(Options options, QWidget *parent) : QDialog(parent), option
 
 CWebBmDlg::~CWebBmDlg()
 {
-    // The connection threads end before the window their log lines go to.
+    // The server's threads end before the window their log lines go to.
     if (server_)
         server_->stop();
 }
@@ -268,7 +268,7 @@ bool CWebBmDlg::OnInitDialog()
 
     QPointer<CWebBmDlg> self(this);
     site_ = std::make_unique<Site>(options_.dataFile, start.meet, start.combined, [self](const QString &line) {
-        // From a connection thread: shown by the window's own thread.
+        // From one of the server's threads: shown by the window's own thread.
         QMetaObject::invokeMethod(
             qApp, [self, line] {
                 if (self)

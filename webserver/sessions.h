@@ -21,7 +21,7 @@
 //   addresses flood; newcomers are refused only while the table holds no
 //   spare token, and a flood's tokens it never uses lapse within minutes.
 // Nothing here walks the whole table, so a log-in costs the same however
-// many sessions there are. Shared by every connection thread.
+// many sessions there are. Shared by every thread that answers requests.
 
 #include <array>
 #include <chrono>

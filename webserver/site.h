@@ -1,7 +1,7 @@
 #pragma once
 // The web registration server's site: what start-up loads (the served meet
 // and its combined events), the log-in table, the data-file access of the
-// connection threads, and the handling of one request from its bytes or its
+// threads that answer requests, and the handling of one request from its bytes or its
 // parsed form to the reply. No window and no socket: the manager window and
 // the HTTP layer sit on either side of it, and tests call it directly.
 

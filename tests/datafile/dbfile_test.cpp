@@ -304,7 +304,7 @@ TEST(DbSettle, AProgramEndingWhileTheLogIsFoldedLeavesNothingBesideTheFile)
     }
 }
 
-// Threads that end together (a server's connection threads) close their
+// Threads that end together (a server's threads that answer requests) close their
 // connections at the same moment: the last close still removes the log and
 // the shared memory.
 TEST(DbSettle, ConnectionsClosedAtOnceLeaveNothingBesideTheFile)

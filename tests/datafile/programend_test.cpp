@@ -144,7 +144,7 @@ static bool ownNetwork()
     return made;
 }
 
-// The log-in page: a connection thread opens the data file and keeps it.
+// The log-in page: the thread that answers it opens the data file and keeps it.
 static bool sorvelServes()
 {
     const std::string page = kz::test::roundTrip(80, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
