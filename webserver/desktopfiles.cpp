@@ -69,7 +69,9 @@ QStringList execWords(const QString &value)
     return words;
 }
 
-bool sameFile(const QString &a, const QString &b)
+}  // namespace
+
+bool samePath(const QString &a, const QString &b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
     const QString cb = QFileInfo(b).canonicalFilePath();
@@ -77,8 +79,6 @@ bool sameFile(const QString &a, const QString &b)
         return ca == cb;
     return QDir::cleanPath(a) == QDir::cleanPath(b);
 }
-
-}  // namespace
 
 bool startsProgram(const QByteArray &entry, const QString &program)
 {
@@ -90,7 +90,7 @@ bool startsProgram(const QByteArray &entry, const QString &program)
         if (eq < 0 || line.left(eq).trimmed() != QStringLiteral("Exec"))
             continue;
         for (const QString &word : execWords(line.mid(eq + 1).trimmed()))
-            if (sameFile(word, program))
+            if (samePath(word, program))
                 return true;
     }
     return false;

@@ -47,13 +47,6 @@ namespace {
 
 QString socketOrDefault(const QString &name) { return name.isEmpty() ? kz::ipc::webServerName() : name; }
 
-bool sameFolder(const QString &a, const QString &b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    const QString cb = QFileInfo(b).canonicalFilePath();
-    return !ca.isEmpty() && !cb.isEmpty() ? ca == cb : QDir::cleanPath(a) == QDir::cleanPath(b);
-}
-
 }  // namespace
 
 bool showRunningServer(const QString &socketName)
@@ -118,7 +111,7 @@ bool secondStart(const QString &folder, const QString &socketName)
         return false;
     // Only a server that names another folder is told about: one of this
     // folder, or one that does not say, is simply shown.
-    if (served && !sameFolder(*served, folder))
+    if (served && !samePath(*served, folder))
         kz::ui::message(otherFolderText(*served, folder));
     return true;
 }
