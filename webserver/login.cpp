@@ -289,14 +289,21 @@ Reply judgeLogin(Call &call)
     if (token.empty()) {
         Reply r = loginPage(call, tableFullLine(), cls);
         if (const std::size_t refused = site.sessions().takeRefused(); refused > 0)
+            // What lapses, and when, as the table holds it now: a flood that
+            // follows its log-ins to the class page uses every session, and
+            // those lapse only once idle for hours.
             r.log = QStringLiteral("登录已满（%1个会话，各地址的每个班级都只有一个），新的登录已拒绝%2次，最近一次来自 %3。"
-                                   "登录后从未使用的会话%4分钟内自动失效；若仍无法登录，可查找发出大量登录的电脑，"
+                                   "其中%4个会话登录后从未使用，%5分钟内自动失效；其余%6个已使用过，空闲%7小时后才失效。"
+                                   "若仍无法登录，可查找发出大量登录的电脑，"
                                    "或点“关闭WEB电子报名”后重新启动本程序，清空所有登录（各班需重新登录）；"
                                    "已登录的班级可修改本班密码，使打印的初始密码不再可用。")
                         .arg(SessionTable::maxSessions)
                         .arg(refused)
                         .arg(clientText(client))
-                        .arg(std::chrono::minutes(SessionTable::unusedLimit).count());
+                        .arg(site.sessions().neverUsed())
+                        .arg(std::chrono::minutes(SessionTable::unusedLimit).count())
+                        .arg(site.sessions().size() - std::min(site.sessions().size(), site.sessions().neverUsed()))
+                        .arg(std::chrono::hours(SessionTable::idleLimit).count());
         return r;
     }
     call.token = token;

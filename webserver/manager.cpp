@@ -25,7 +25,40 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <mutex>
+#include <utility>
+
 namespace kz::webserver {
+
+// What the log shows at the most (the view's block count).
+constexpr int kLogLines = 500;
+
+struct PendingLog {
+    std::mutex mutex;
+    QStringList lines;
+    long dropped = 0;
+    bool posted = false;
+    // Keeps a line; true when the window's thread is to be woken for it
+    // (none is on its way yet). Beyond what the log shows, the oldest go.
+    bool add(const QString &line)
+    {
+        std::lock_guard lock(mutex);
+        lines << line;
+        if (lines.size() > kLogLines - 1) {  // room for the line that counts those dropped
+            lines.removeFirst();
+            ++dropped;
+        }
+        return !std::exchange(posted, true);
+    }
+    QStringList take(long *droppedSince)
+    {
+        std::lock_guard lock(mutex);
+        posted = false;
+        *droppedSince = std::exchange(dropped, 0);
+        return std::exchange(lines, {});
+    }
+};
+
 
 namespace {
 
@@ -197,7 +230,7 @@ CWebBmDlg::CWebBmDlg(Options options, QWidget *parent) : QDialog(parent), option
     // What went wrong with requests, shown without stopping anyone.
     logView = new QPlainTextEdit(this);
     logView->setReadOnly(true);
-    logView->setMaximumBlockCount(500);
+    logView->setMaximumBlockCount(kLogLines);
     place(logView, 6, 168, 223, 44);
     setFixedSize(qRound(235 * ux), qRound(216 * uy));
 
@@ -259,16 +292,30 @@ bool CWebBmDlg::OnInitDialog()
         }
     });
 
+    // Lines from the server's threads wait together for the window's
+    // thread, which takes them all at once: one wake-up however many come,
+    // and no more kept than the log shows, so neither memory nor the end
+    // depends on how fast they come.
     QPointer<CWebBmDlg> self(this);
-    site_ = std::make_unique<Site>(options_.dataFile, start.meet, start.combined, [self](const QString &line) {
-        // From one of the server's threads: shown by the window's own thread.
-        QMetaObject::invokeMethod(
-            qApp, [self, line] {
-                if (self)
-                    self->appendLog(line);
-            },
-            Qt::QueuedConnection);
+    pendingLog_ = std::make_shared<PendingLog>();
+    site_ = std::make_unique<Site>(options_.dataFile, start.meet, start.combined,
+                                   [self, pending = pendingLog_](const QString &line) {
+                                       if (!pending->add(line))
+                                           return;
+                                       QMetaObject::invokeMethod(
+                                           qApp, [self] {
+                                               if (self)
+                                                   self->takeLog();
+                                           },
+                                           Qt::QueuedConnection);
+                                   });
+    logTimer_ = new QTimer(this);
+    logTimer_->setInterval(1000);
+    connect(logTimer_, &QTimer::timeout, this, [this] {
+        if (site_)
+            site_->logDue();
     });
+    logTimer_->start();
     server_ = std::make_unique<kz::http::Server>(site_->handlers());
     if (server_->start(options_.firstPort, options_.lastPort, options_.loopbackOnly) == 0)
         return end(QStringLiteral("端口绑定多次失败，请检查本地电脑端口使用情况！"));
@@ -418,12 +465,24 @@ void CWebBmDlg::endServing()
         tray_->hide();
     quitting_ = true;
     timer_->stop();
+    if (logTimer_)
+        logTimer_->stop();
     if (server_)
         server_->stop();
     if (local_)
         local_->close();
     hide();
     emit ended();
+}
+
+void CWebBmDlg::takeLog()
+{
+    long dropped = 0;
+    const QStringList lines = pendingLog_->take(&dropped);
+    if (dropped > 0)
+        appendLog(QStringLiteral("（另有%1行日志来得太快，未显示）").arg(dropped));
+    for (const QString &line : lines)
+        appendLog(line);
 }
 
 void CWebBmDlg::appendLog(const QString &line)

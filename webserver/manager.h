@@ -22,6 +22,9 @@ class QTimer;
 
 namespace kz::webserver {
 
+// The log lines from the server's threads waiting for the window's thread.
+struct PendingLog;
+
 // Shows the window of a server that is already running (its local socket
 // gets "2999"); false when none answers.
 bool showRunningServer(const QString &socketName = {});
@@ -114,12 +117,16 @@ private:
     void endServing();
     void openAdmin(const char *query);
     void appendLog(const QString &line);
+    // Appends what the server's threads logged since the last time.
+    void takeLog();
 
     Options options_;
     std::unique_ptr<Site> site_;
     std::unique_ptr<kz::http::Server> server_;
     QLocalServer *local_ = nullptr;
     QTimer *timer_ = nullptr;
+    std::shared_ptr<PendingLog> pendingLog_;
+    QTimer *logTimer_ = nullptr;  // the summary of the connections' problems, when due
     QSystemTrayIcon *tray_ = nullptr;
     bool quitting_ = false;
 };

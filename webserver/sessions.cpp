@@ -75,8 +75,10 @@ void SessionTable::setCount(Holding *h, std::size_t count)
 void SessionTable::erase(Session *s)
 {
     useOrder_.unlink(s);
-    if (!s->used)
+    if (!s->used) {
         unused_.unlink(s);
+        --unusedCount_;
+    }
     Holding *h = s->holding;
     const HoldingKey key = *h->key;
     const auto c = classes_.find(key.cls);
@@ -173,6 +175,7 @@ std::string SessionTable::add(const std::string &client, ClassId cls)
     s.holding = &h;
     useOrder_.pushBack(&s);
     unused_.pushBack(&s);
+    ++unusedCount_;
     a.sessions.pushBack(&s);
     ++a.count;
     h.sessions.pushBack(&s);
@@ -208,6 +211,7 @@ std::optional<ClassId> SessionTable::find(const std::string &tokenText, const st
     if (!s.used) {
         s.used = true;
         unused_.unlink(&s);
+        --unusedCount_;
     }
     useOrder_.toBack(&s);
     a->sessions.toBack(&s);
@@ -242,6 +246,12 @@ std::size_t SessionTable::size() const
 {
     std::lock_guard lock(mutex_);
     return sessions_.size();
+}
+
+std::size_t SessionTable::neverUsed() const
+{
+    std::lock_guard lock(mutex_);
+    return unusedCount_;
 }
 
 std::size_t SessionTable::takeRefused()

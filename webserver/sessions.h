@@ -81,6 +81,9 @@ public:
     void remove(const std::string &token);
     void removeClass(ClassId cls);
     std::size_t size() const;
+    // Those of them never used since their log-in (they lapse within
+    // unusedLimit).
+    std::size_t neverUsed() const;
     // Log-ins the full table refused since the last report, for the log:
     // the first at once, then at most one report a minute; else 0.
     static constexpr std::chrono::minutes refusalReportGap{1};
@@ -191,6 +194,7 @@ private:
     std::map<ClassId, ClassSessions> classes_;
     UseOrder useOrder_;  // least recently used first
     UnusedOrder unused_;  // those never used since their log-in, oldest first
+    std::size_t unusedCount_ = 0;
     // Holdings by the number of tokens they hold, least recently active
     // first; top_ is the highest rank that is not empty.
     std::array<Rank, perClassAndAddress + 1> ranks_;

@@ -164,49 +164,43 @@ std::string Site::fault(kz::http::Fault fault, const std::string &client)
 {
     using kz::http::Fault;
     const QString who = QStringLiteral("，来自 ") + clientText(client);
+    const std::string busy = errorReply("HTTP/1.1 503 Service Unavailable", QStringLiteral("服务器忙，请稍后再试。"));
+    Reply r;
     switch (fault) {
     case Fault::Malformed:
-        return finish({badRequestReply(), QStringLiteral("非法请求") + who});
+        r = {badRequestReply(), QStringLiteral("非法请求") + who};
+        break;
     case Fault::TooLarge:
-        return finish({badRequestReply(), QStringLiteral("请求过长") + who});
+        r = {badRequestReply(), QStringLiteral("请求过长") + who};
+        break;
     case Fault::Incomplete:
-        return finish({{}, QStringLiteral("请求不完整") + who});
+        r = {{}, QStringLiteral("请求不完整") + who};
+        break;
     case Fault::Timeout:
-        return finish({{}, QStringLiteral("请求超时") + who});
+        r = {{}, QStringLiteral("请求超时") + who};
+        break;
     case Fault::AddressBusy:
+        r = {busy, QStringLiteral("同一地址的连接过多，已拒绝") + who};
+        break;
     case Fault::ServerBusy:
-        return crowded(fault, client);
+        r = {busy, QStringLiteral("服务器的连接已满，一个未接收完的请求已中断（已回复服务器忙）") + who};
+        break;
+    case Fault::NoRoom:
+        // Closed without a word: nothing is sent.
+        r = {{}, QStringLiteral("服务器的连接已满，新连接排队等候超时（已关闭，未回复）") + who};
+        break;
     }
-    return {};
+    const bool refusal = fault == Fault::AddressBusy || fault == Fault::ServerBusy || fault == Fault::NoRoom;
+    const auto t = clock_ ? clock_() : std::chrono::steady_clock::now();
+    for (const QString &line : connectionLog_.note(r.log, static_cast<int>(fault), refusal, client, t))
+        log(line);
+    return std::move(r.bytes);
 }
 
-std::string Site::crowded(kz::http::Fault why, const std::string &client)
+void Site::logDue()
 {
-    const auto t = clock_ ? clock_() : std::chrono::steady_clock::now();
-    QString line;
-    {
-        std::lock_guard lock(refusedLock_);
-        if (refused_.size() >= maxRefusedAddresses) {
-            for (auto it = refused_.begin(); it != refused_.end();)
-                it = t - it->second.lastLine >= refusalLogGap ? refused_.erase(it) : std::next(it);
-            if (refused_.size() >= maxRefusedAddresses)
-                refused_.clear();  // counts of lines not written are lost, no address's first line
-        }
-        // Each reason keeps its own count.
-        const auto [it, fresh] = refused_.try_emplace({why, client}, Refused{t, 0});
-        Refused &r = it->second;
-        if (fresh || t - r.lastLine >= refusalLogGap) {
-            line = (why == kz::http::Fault::AddressBusy ? QStringLiteral("同一地址的连接过多，已拒绝，来自 ")
-                                                        : QStringLiteral("服务器的连接已满，已拒绝，来自 ")) +
-                   clientText(client);
-            if (r.unwritten > 0)
-                line += QStringLiteral("（此前另有%1次同样的拒绝未逐条记录）").arg(r.unwritten);
-            r = {t, 0};
-        } else {
-            ++r.unwritten;
-        }
-    }
-    return finish({errorReply("HTTP/1.1 503 Service Unavailable", QStringLiteral("服务器忙，请稍后再试。")), line});
+    for (const QString &line : connectionLog_.due(clock_ ? clock_() : std::chrono::steady_clock::now()))
+        log(line);
 }
 
 std::string Site::answer(std::string_view bytes, const std::string &client)

@@ -8,6 +8,7 @@
 #include "platform/db/db.h"
 #include "platform/http/http.h"
 #include "webserver/addbatch.h"
+#include "webserver/connectionlog.h"
 #include "webserver/formkeys.h"
 #include "webserver/loginguard.h"
 #include "webserver/reply.h"
@@ -94,16 +95,16 @@ public:
 
     // The line for the manager window's log (thread-safe as the sink is).
     void log(const QString &line) const;
+    // Writes the summary of the connections' problems not written line by
+    // line, once its 10 s are over, when no problem came to write it: the
+    // manager window asks every second.
+    void logDue();
 
 private:
     std::string finish(Reply reply);
-    // The refusal of a connection over its address's share, or of one the
-    // full server had no place for (or displaced). Refusals come as fast as
-    // a client can reconnect: one log line per address and reason within
-    // refusalLogGap; the next one says how many were not written.
-    static constexpr std::chrono::seconds refusalLogGap{10};
-    static constexpr std::size_t maxRefusedAddresses = 1024;
-    std::string crowded(kz::http::Fault why, const std::string &client);
+    // The log of connections that went wrong before a request was whole,
+    // bounded in all (connectionlog.h).
+    ConnectionLog connectionLog_;
 
     QString dataFile_;
     ServedMeet meet_;
@@ -113,12 +114,6 @@ private:
     SessionTable sessions_;
     LoginGuard loginGuard_;
     quint64 serial_;
-    struct Refused {
-        std::chrono::steady_clock::time_point lastLine;
-        int unwritten = 0;
-    };
-    std::mutex refusedLock_;
-    std::map<std::pair<kz::http::Fault, std::string>, Refused> refused_;  // by reason and address
     mutable std::mutex keyLock_;
     QString adminKey_;
 };

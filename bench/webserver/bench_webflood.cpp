@@ -25,7 +25,12 @@
 // and 0.2 s ahead of the request, as a browser does (sending it anew when
 // that connection is closed unused), sends adds of 10 KB at 3 KB/s, as
 // over a slow link, adds trickled over 2 s, and pages whole; each is
-// answered as asked.
+// answered as asked. Under the floods that send nothing, ten adds of 2 KB
+// stall once for 1.5 s, ten are trickled over 4 s and ten class pages send
+// their head in two halves 0.6 s apart: 8 of 10 each at least. The 2,000 x 1
+// churn at the bound of a hard limit of 1,024 is served by Sorvel itself
+// (its window offscreen): its memory during and 30 s after, and how soon
+// TERM ends it.
 // --churn runs only the N-th (0: none). Ends with status 1 when a figure
 // passes its limit or a page or an athlete was lost.
 #include "flood.h"
@@ -33,14 +38,18 @@
 #include "httpclient.h"
 #include "platform/db/db.h"
 #include "platform/http/http.h"
+#include "platform/ipc/signals.h"
 #include "webmeet.h"
+#include "webserver/manager.h"
 #include "webserver/site.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -90,6 +99,35 @@ int serve(const QString &file, int connections)
     }
     server.stop();
     return 0;
+}
+
+// Sorvel as it runs, its manager window (offscreen) and all, under a hard
+// open-files limit of hardFiles: the meet in file served on the first free
+// port from 42000, printed on the first line with its bound; TERM ends it as
+// a log-out does.
+int serveWindow(int argc, char **argv, const QString &file, rlim_t hardFiles)
+{
+    rlimit files{hardFiles, hardFiles};
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTemporaryDir dir(QDir::tempPath() + "/kzfloodwin-XXXXXX");
+    kz::webserver::CWebBmDlg::Options options;
+    options.dataFile = file;
+    options.program = QCoreApplication::applicationFilePath();
+    options.firstPort = 42000;
+    options.lastPort = 42200;
+    options.loopbackOnly = true;
+    options.autostartDir = dir.path() + "/autostart";
+    options.socketName = dir.path() + "/KzWebBm";
+    kz::webserver::CWebBmDlg window(options);
+    QObject::connect(&window, &kz::webserver::CWebBmDlg::ended, &app, &QCoreApplication::quit);
+    const kz::ipc::EndSignals endSignals([&window](int) { window.endBySignal(); });
+    if (!window.OnInitDialog())
+        return 1;
+    std::printf("%d %d\n", window.listeningPort(), static_cast<int>((hardFiles - 256) / 2));
+    std::fflush(stdout);
+    return app.exec();
 }
 
 // The processor time a process has taken, in seconds.
@@ -197,9 +235,15 @@ struct ServerProcess {
     QProcess process;
     int port = 0;
     int bound = 0;
-    bool start(const QString &file, int connections)
+    bool start(const QString &file, int connections, bool window = false)
     {
-        process.start(QCoreApplication::applicationFilePath(), {"--serve", file, QString::number(connections)});
+        if (window) {
+            auto env = QProcessEnvironment::systemEnvironment();
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            process.setProcessEnvironment(env);
+        }
+        process.start(QCoreApplication::applicationFilePath(),
+                      {window ? "--serve-window" : "--serve", file, QString::number(window ? 1024 : connections)});
         if (!process.waitForStarted(10000) || !process.waitForReadyRead(30000))
             return false;
         std::sscanf(process.readLine().constData(), "%d %d", &port, &bound);
@@ -227,12 +271,17 @@ struct Churning {
     Sends sends;
     int connections;  // the server's bound; 0: its own
     int reopenMs = 0;
+    // Served by Sorvel itself, its window and all, under a hard open-files
+    // limit of 1,024 (bound 384): its memory during and 30 s after, and how
+    // soon TERM ends it, are measured too.
+    bool sorvel = false;
 };
 constexpr Churning kChurning[] = {
     {"120 x 8 large (the 24 MB being read always full)", 120, 8, Sends::Large, 0},
     {"1,300 x 8 small", 1300, 8, Sends::Small, 0},
     {"120 x 8 large at the bound of a hard open-files limit of 1,024", 120, 8, Sends::Large, 384},
-    {"2,000 x 1 small at the bound of a hard open-files limit of 1,024", 2000, 1, Sends::Small, 384},
+    {"2,000 x 1 small at the bound of a hard open-files limit of 1,024 (Sorvel itself)", 2000, 1, Sends::Small, 384, 0,
+     true},
     {"2,000 x 1 small at the bound of a hard open-files limit of 4,096", 2000, 1, Sends::Small, 1920},
     {"60 x 8 idle (sending nothing) at the bound of a hard open-files limit of 1,024", 60, 8, Sends::Nothing, 384},
     {"1,250 x 8 idle", 1250, 8, Sends::Nothing, 0},
@@ -259,6 +308,11 @@ std::string floodBytes(Sends sends)
 // own after the one opened ahead was closed unused.
 struct Got {
     std::atomic<int> asked{0}, answered{0}, resent{0};
+    // Says what a request not answered as asked got.
+    static void problem(const char *what, const std::string &reply)
+    {
+        std::printf("PROBLEM %s: %s\n", what, reply.empty() ? "closed without a word" : status(reply).c_str());
+    }
     void note(bool ok, bool sentAnew = false)
     {
         ++asked;
@@ -279,15 +333,30 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
         return true;
     }
     ServerProcess server;
-    if (!server.start(file, c.connections)) {
+    if (!server.start(file, c.connections, c.sorvel)) {
         std::printf("churning flood of %s: the server did not start\n", c.what);
         return false;
     }
+    const qint64 pid = server.process.processId();
+    const double rssBefore = residentMb(pid);
+    std::atomic<bool> sampling{true};
+    std::atomic<double> rssMost{rssBefore};
+    std::thread sampler([&] {
+        while (sampling) {
+            rssMost = std::max(rssMost.load(), residentMb(pid));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
     const std::string bytes = floodBytes(c.sends);
     kz::test::Flood flood(server.port, {c.addresses, c.each, bytes, std::chrono::milliseconds(c.reopenMs), 150 + index,
                                         c.sends == Sends::Trickled ? 1024 : 0});
     flood.waitUntilOpened(std::chrono::seconds(30));
     const bool churns = flood.waitUntilEnded(500, std::chrono::seconds(30));
+    // Past the flood's first seconds: until its requests sent at once fall
+    // behind (a second after their last byte) and the addresses that lose
+    // weigh, a newcomer may find none that may give way, and is closed
+    // without a word (platform/http/README.md).
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     const long churnedBefore = flood.ended();
 
     const std::string from = "127.201." + std::to_string(index) + ".1";
@@ -305,6 +374,8 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
             bool resent = false;
             const std::string reply = kz::test::openedAhead(server.port, from, early, viewRequest(token), &resent);
             got.note(classPage(reply), resent);
+            if (!classPage(reply))
+                Got::problem("class page on a connection opened ahead", reply);
         }
     };
     people.emplace_back([&] { openAhead(ahead, std::chrono::seconds(1)); });
@@ -325,6 +396,8 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
                 kz::test::sentSlowly(server.port, from, request.substr(0, head), request.substr(head), 3 * 1024);
             const bool ok = status(reply) == "HTTP/1.1 301 Moved Permanently";
             slow.note(ok);
+            if (!ok)
+                Got::problem("add of 10 KB sent at 3 KB/s", reply);
             if (ok) {
                 std::lock_guard lock(storedLock);
                 stored.emplace_back(cls, name);
@@ -347,6 +420,8 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
                                                            std::max(1, static_cast<int>(body.size()) / 2));
             const bool ok = status(reply) == "HTTP/1.1 301 Moved Permanently";
             trickled.note(ok);
+            if (!ok)
+                Got::problem("add trickled over 2 s", reply);
             if (ok) {
                 std::lock_guard lock(storedLock);
                 stored.emplace_back(cls, name);
@@ -357,15 +432,99 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
         kz::bench::Http pages{server.port, 0, nullptr};
         pages.from = from;
         while (!token.empty() && Clock::now() < end) {
-            whole.note(classPage(pages.get("/VIEW", token)));
+            const std::string reply = pages.get("/VIEW", token);
+            whole.note(classPage(reply));
+            if (!classPage(reply))
+                Got::problem("class page sent whole", reply);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
     });
+    // Under a flood of connections that send nothing, as over poor Wi-Fi:
+    // adds of 2 KB that stall once for 1.5 s and adds trickled over 4 s,
+    // ten of each at once, each from a teacher's address of its own, and a
+    // class page whose head comes in two halves 0.6 s apart, ten times.
+    Got stalled, slowTrickle, halves;
+    if (c.sends == Sends::Nothing) {
+        const auto loggedIn = [&](const std::string &at, int cls) {
+            kz::bench::Http login{server.port, 0, nullptr};
+            login.from = at;
+            return kz::bench::sessionToken(login.post(
+                "/LOGIN", "D1=" + std::to_string(grade) + "%2C" + std::to_string(cls) + "&TP=3517&PS=1"));
+        };
+        const auto poorAdd = [&](Got &got, const char *prefix, int sex, int cls, const std::string &at) {
+            const std::string mine = loggedIn(at, cls);
+            const QString name = QString("%1%2-%3").arg(prefix).arg(grade).arg(cls);
+            std::string form = "xb=" + std::to_string(sex) + "&T1=" + name.toStdString() +
+                               "&KZ57=0&C1=2&DAKZ3=1&B1=%CC%E1%BD%BB";
+            if (sex == 1)
+                form += "&note=" + std::string(2048 - form.size() - 6, 'n');  // 2 KB
+            const std::string request = addRequest(form, mine);
+            const auto head = request.find("\r\n\r\n") + 4;
+            const std::string body = request.substr(head);
+            const std::string reply =
+                sex == 1 ? kz::test::sentWithPause(server.port, at, request.substr(0, head + body.size() / 2),
+                                                   std::chrono::milliseconds(1500), body.substr(body.size() / 2))
+                         : kz::test::sentSlowly(server.port, at, request.substr(0, head), body,
+                                                std::max(1, static_cast<int>(body.size()) / 4));
+            const bool ok = !mine.empty() && status(reply) == "HTTP/1.1 301 Moved Permanently";
+            got.note(ok);
+            if (ok) {
+                std::lock_guard lock(storedLock);
+                stored.emplace_back(cls, name);
+            }
+        };
+        std::vector<std::thread> poor;
+        for (int cls = 1; cls <= kClassesPerGrade; ++cls) {
+            poor.emplace_back(poorAdd, std::ref(stalled), "S", 1, cls,
+                              "127.202." + std::to_string(index) + "." + std::to_string(cls));
+            poor.emplace_back(poorAdd, std::ref(slowTrickle), "W", 2, cls,
+                              "127.203." + std::to_string(index) + "." + std::to_string(cls));
+        }
+        poor.emplace_back([&] {
+            const std::string at = "127.204." + std::to_string(index) + ".1";
+            const std::string mine = loggedIn(at, 1);
+            const std::string page = viewRequest(mine);
+            for (int i = 0; i < 10; ++i)
+                halves.note(classPage(kz::test::sentWithPause(server.port, at, page.substr(0, page.size() / 2),
+                                                              std::chrono::milliseconds(600), page.substr(page.size() / 2))));
+        });
+        for (auto &t : poor)
+            t.join();
+    }
     for (auto &t : people)
         t.join();
     const long churned = flood.ended() - churnedBefore;
     flood.stop();
-    server.stop();
+    bool sorvelOk = true;
+    if (c.sorvel) {
+        // Memory during the flood and 30 s after it; then TERM, as a
+        // log-out sends it.
+        const double during = rssMost - rssBefore;
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        const double after = residentMb(pid) - rssBefore;
+        const auto term = Clock::now();
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+        const bool ended = server.process.waitForFinished(30000);
+        const double termMs = std::chrono::duration<double, std::milli>(Clock::now() - term).count();
+        std::printf("Sorvel during that flood: memory grew %.1f MB at most, %.1f MB above its start 30 s after (limits "
+                    "100 MB and 30 MB); TERM ended it in %.0f ms (limit 5000 ms)\n",
+                    during, after, ended ? termMs : -1.0);
+        sorvelOk = ended && termMs <= 5000 && during <= 100 && after <= 30;
+        if (!ended)
+            server.process.kill();
+    } else {
+        server.stop();
+    }
+    sampling = false;
+    sampler.join();
+    if (c.sends == Sends::Nothing)
+        std::printf("under that flood, as over poor Wi-Fi: adds of 2 KB that stall once for 1.5 s stored %d of %d, adds "
+                    "trickled over 4 s stored %d of %d, class pages whose head came in two halves 0.6 s apart %d of %d "
+                    "(limit: 8 of 10 each)\n",
+                    stalled.answered.load(), stalled.asked.load(), slowTrickle.answered.load(), slowTrickle.asked.load(),
+                    halves.answered.load(), halves.asked.load());
+    const bool poorOk = c.sends != Sends::Nothing ||
+                        (stalled.answered >= 8 && slowTrickle.answered >= 8 && halves.answered >= 8);
     std::printf("churning flood of %s (server holds at most %d connections; %ld of the flood's answered or dropped "
                 "meanwhile): class pages on connections opened 1 s ahead %d of %d (%d sent anew), 0.2 s ahead %d of %d "
                 "(%d sent anew), sent whole %d of %d; adds of 10 KB sent at 3 KB/s stored %d of %d, adds trickled over "
@@ -378,13 +537,15 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
         std::printf("PROBLEM the flood of %s was not larger than the bound\n", c.what);
     if (token.empty())
         std::printf("PROBLEM the teacher could not log in during the flood of %s\n", c.what);
-    return churns && ahead.all() && justAhead.all() && whole.all() && slow.all() && trickled.all();
+    return churns && ahead.all() && justAhead.all() && whole.all() && slow.all() && trickled.all() && sorvelOk && poorOk;
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 4 && !std::strcmp(argv[1], "--serve-window"))
+        return serveWindow(argc, argv, QString::fromLocal8Bit(argv[2]), static_cast<rlim_t>(std::atoi(argv[3])));
     QCoreApplication app(argc, argv);
     if (argc >= 3 && !std::strcmp(argv[1], "--serve"))
         return serve(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::atoi(argv[3]) : 0);

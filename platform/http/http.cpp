@@ -54,6 +54,7 @@ const char *faultName(Fault fault)
     case Fault::Timeout: return "timeout";
     case Fault::AddressBusy: return "address busy";
     case Fault::ServerBusy: return "server busy";
+    case Fault::NoRoom: return "no room";
     }
     return "?";
 }
@@ -132,40 +133,34 @@ constexpr std::size_t kLargestRead = 4096;
 // The pause tests put where a connection is taken to give way.
 std::atomic<void (*)()> givingWayPause{nullptr};
 
-// The pace a connection being read is held to when it is weighed against
-// others: a form sent at this pace is whole within the time-out, and one a
-// teacher sends over a slow link keeps ahead of it. What a flood sends at
-// once and then holds falls behind it at once.
+// The pace a request under way is held to: a form sent at it is whole
+// within the time-out, and one a teacher sends over a slow link keeps ahead
+// of it. What a flood sends at once and then holds falls behind it.
 constexpr std::int64_t kSteadyBytesPerSecond = 1024;
-// How long after its last byte a connection still counts as sending.
+// How long after its last byte a request ahead of the pace still counts as
+// sending: one that stops falls behind a second after it, however much it
+// sent at once.
 constexpr std::int64_t kStillSendingNs = 1'000'000'000;
-// What an address lost (its connections that gave way with a request
-// under way) is
-// weighed with each loss halved every this many seconds: a flood that
-// reopens what it loses keeps losing and weighs more and more. It counts
-// only once it reached this weight at a loss (two losses within half a
-// minute): a teacher cut once, who sends his request anew at once, is not
-// taken for a flood. So many addresses are remembered.
-constexpr double kLossHalfLifeSeconds = 30;
+// What an address lost lately counts once it weighs this (two losses within
+// a half-life), and no longer once it has decayed below it: a teacher cut
+// once, who sends his request anew at once, is not taken for a flood, and
+// an address cut twice is served again once its weight has decayed. So
+// many addresses are remembered.
 constexpr double kLossesThatCount = 1.5;
-constexpr std::size_t kMostRemembered = 16384;
-// Of the connections nothing was read from yet, the oldest this many are
-// looked at for one whose bytes have not come either, and one is taken for
-// unused only once it has been open this long: a client sends its request
-// the moment its connection is made, so its bytes may be on their way.
-constexpr int kIdleLooks = 32;
-constexpr std::int64_t kUnusedAfterNs = 100'000'000;
-// Connections sending from one address that count alike when addresses are
-// weighed by how many they send on: a teacher's browser sends a form and a
-// page or two at once, and is not taken for a flood for it.
-constexpr int kSendingAlike = 4;
-// Behind by this much, a connection of an address that lost nothing that
-// counts goes before those of an address sending on more that keep up.
-constexpr std::int64_t kFarBehindNs = 500'000'000;
-// Stopped this long, a request is taken for stalled half-way and goes before
-// a connection just made, whose request may be on its way: a form trickled
-// over a poor link sends a piece more often than this.
-constexpr std::int64_t kStalledNs = 250'000'000;
+constexpr std::size_t kMostRemembered = 32768;
+// How long after its connection is accepted a browser's head may still be
+// in flight: its handshake's last packet and its head leave together, but
+// the server may accept between the two. Until then a connection is not yet
+// one that sent nothing.
+constexpr std::int64_t kHeadInFlightNs = 20'000'000;
+// How often the newcomers waiting for a place look again for one, while any
+// wait: a request falls behind its pace, and a connection's head flight
+// ends, with no event of their own.
+constexpr auto kLineLook = std::chrono::milliseconds(5);
+// How many of the first in an order are looked at for one that may go (a
+// connection whose bytes wait is not unused; an address that lost lately
+// may have nothing behind): what a newcomer costs stays small.
+constexpr int kLooks = 32;
 
 std::int64_t nowNs()
 {
@@ -228,63 +223,63 @@ struct Server::Impl {
         void push(const std::shared_ptr<Connection> &c, const std::string &client);
         std::shared_ptr<Connection> pop();
     };
-    // One client address's place in the order of those whose connections
-    // sending give way: the one that lost the most lately first (a flood
-    // reopens what it loses, so it keeps losing; one that has not, however
-    // many it sends on, a staff room behind one router, comes after), then
-    // the most sending, then the one whose connection is furthest behind.
-    struct Rank {
-        double lost = 0;         // what it lost lately, negated (see Losses)
-        std::int64_t most = 0;   // its connections sending, negated: the most first
-        std::int64_t first = 0;  // when its connection that goes first fell, or falls, behind
-        std::uint64_t id = 0;
-        bool operator==(const Rank &) const = default;
-        bool operator<(const Rank &o) const
-        {
-            return std::tie(lost, most, first, id) < std::tie(o.lost, o.most, o.first, o.id);
-        }
-    };
     // What one client address holds.
     struct Holder {
         std::string address;
-        std::uint64_t id = 0;
         int open = 0;  // its open connections: read, waiting for a thread, answered
         // Those of them still being read: nothing read from some of them
-        // yet, something from the others (sending).
+        // yet, something from the others (a request under way).
         std::vector<Connection *> reading;
         int sending = 0;
-        // Its place in the order below, while it is in it.
-        std::optional<Rank> bySending;
+        int waiting = 0;  // its newcomers waiting in line for a place
+        // Its place among the addresses that lost lately, while it has a
+        // request under way.
+        std::optional<double> lossKey;
     };
-    // What each address lost lately, weighed so that one address's weight
-    // and another's compare the same whenever they are read: a loss counts
-    // 1 when it comes and halves every kLossHalfLifeSeconds, and an
-    // address's weight w at time t (seconds) is kept as log2(w) + t / half
-    // life, which stays put while no new loss comes.
+    // What each address lost lately: a loss weighs 1 when it comes and
+    // halves every half-life. An address's weight w at time t (seconds) is
+    // kept as the key log2(w) + t / half-life, which stays put while no new
+    // loss comes, so keys compare the same whenever they are read.
     struct Losses {
-        struct Weight {
-            double key = 0;
-            bool counts = false;  // it weighed kLossesThatCount at a loss
-        };
-        std::unordered_map<std::string, Weight> weight;
-        // The address's weight's key; -inf for none, or one that does not
-        // count.
-        double of(const std::string &address) const;
-        void add(const std::string &address, double seconds);
+        double halfLife = 30;  // seconds
+        std::unordered_map<std::string, double> key;
+        // The address's key; -inf for none.
+        double keyOf(const std::string &address) const;
+        // Whether a key still counts at time t.
+        bool counts(double k, double t) const { return k - t / halfLife >= std::log2(kLossesThatCount); }
+        // What the address lost, weighed at t, while it counts; else 0.
+        double counting(const std::string &address, double t) const;
+        void add(const std::string &address, double t);
     };
-    // From here to `stopping`, and each connection's fields marked so: under
+    // From here to `stopping`, and what each connection counts for: under
     // openLock. No owner of a connection is let go while it is held: a
     // connection's end would wait for it otherwise.
     std::mutex openLock;
     int open = 0;
     std::unordered_map<std::string, Holder> holders;  // by client address, while it holds one open
-    std::uint64_t nextHolder = 0;
-    // The addresses with connections sending, in the order they give way.
-    std::set<std::pair<Rank, Holder *>> bySending;
-    // The connections nothing was read from yet, oldest first: they give
-    // way before any that sends.
+    // The orders of who gives way (giveWay). The connections nothing was
+    // read from yet, oldest first.
     std::list<Connection *> idle;
+    // The requests under way: by when they fall, or fell, behind the pace,
+    // the furthest behind first; and by what they hold, the most first.
+    std::set<std::pair<std::int64_t, Connection *>> byPace;
+    std::set<std::tuple<std::int64_t, std::int64_t, Connection *>> byBytes;
+    // The addresses with a request under way that lost lately, by their
+    // loss's key, the most first.
+    std::set<std::pair<double, Holder *>, std::greater<>> lossy;
     Losses losses;
+    // The newcomers waiting for a place while none may give way to them:
+    // those of addresses whose losses do not count first, each in the order
+    // it came. Beyond its most, newcomers wait in the system's queue.
+    struct Waiting {
+        std::shared_ptr<Connection> connection;
+        std::int64_t since = 0;  // ns
+    };
+    std::deque<Waiting> lineLight, lineHeavy;
+    std::size_t lineMost = 16;
+    std::atomic<bool> lineFull{false};
+    bool lineLooks = false;  // the line's timer is set
+    std::optional<asio::steady_timer> lineTimer;
     std::int64_t startedNs = 0;
     std::size_t readingBytes = 0;  // what the connections being read hold
     // The most open, and held by those being read, since memory was last
@@ -319,14 +314,18 @@ struct Server::Impl {
     void accept();
     std::atomic<int> admitting{0};        // accepted, not yet admitted
     std::atomic<bool> acceptWaits{false};  // for those to be admitted
-    // A new connection: read, or refused; another may give way to it.
+    // A new connection: read, or refused, or in line for a place; another
+    // may give way to it.
     void admit(const std::shared_ptr<Connection> &c);
-    // Under openLock: the connection that gives way, counted out; or nothing
-    // when none being read may. Connections nothing was read from yet give
-    // way (first) only to a newcomer: they hold no bytes. A newcomer from
-    // an address that lost more lately than the one that would give way to
-    // it is refused instead.
-    std::shared_ptr<Connection> giveWay(const std::string *newcomer);
+    // Those in line take the places free or given up to them, in turn; one
+    // that waited as long as a request may take is closed.
+    void seatWaiting();
+    // Whether newcomers are left in the system's queue for now.
+    bool acceptHeld() const { return admitting >= kMostAdmitting || lineFull; }
+    // Under openLock: the connection that gives way to a newcomer, or (not
+    // for one) to the bytes those being read hold, counted out; or nothing
+    // when none may. The one order: platform/http/README.md.
+    std::shared_ptr<Connection> giveWay(bool newcomer);
     // Its first byte was read: it sends. False when it gave way meanwhile.
     bool begins(Connection &c);
     // What a connection being read holds now, and has been sent in all.
@@ -348,14 +347,31 @@ struct Server::Impl {
     void trimLater();
 
 private:
+    // Under openLock: the connection takes a place (counted for its address
+    // and in all, being read, nothing read from it yet).
+    void seat(const std::shared_ptr<Connection> &c, Holder &h);
+    // Under openLock: the newcomers in line, and what to do with them once
+    // the lock is let go.
+    struct Seated {
+        std::vector<std::shared_ptr<Connection>> served, displaced, closed;
+    };
+    void seatWaitingLocked(Seated &out);
+    void afterSeating(Seated &out);
+    // Under openLock: the line's timer set, unless it is.
+    void lookLater();
     // Under openLock: the connection is no longer being read; it no longer
     // counts.
     void stopReading(Connection &c);
     // Under openLock: the connection sends from now on.
     void startSending(Connection &c, std::int64_t now);
     void countOut(Connection &c);
-    // Under openLock: the holder's places in the orders, anew.
-    void rank(Holder &h);
+    // Under openLock: a request under way, in or out of the orders of
+    // requests under way (while its keys change).
+    void enterPaced(Connection &c);
+    void leavePaced(Connection &c);
+    // Under openLock: the holder's place among those that lost lately, anew.
+    void rankLosses(Holder &h);
+    double seconds(std::int64_t ns) const { return static_cast<double>(ns - startedNs) / 1e9; }
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -377,22 +393,79 @@ public:
     ~Connection() = default;
 
     const std::string &client() const { return client_; }
-    // Set by the server under its openLock: the connection counts for its
-    // address (holder) and in all; it is still being read, holding `bytes_`;
-    // something was read from it (when it began to send, and by when it
-    // falls behind the steady pace with what it sent); it gave way to
-    // another.
-    bool held_ = false;
-    Server::Impl::Holder *holder_ = nullptr;
-    bool reading_ = false;
-    std::size_t bytes_ = 0;
-    bool sending_ = false;
-    std::list<Connection *>::iterator idleAt_;  // in the server's idle list, while not sending
-    std::int64_t admitted_ = 0;  // ns
-    std::int64_t firstByte_ = 0;
-    std::int64_t behindAt_ = 0;
-    bool displaced_ = false;
-    bool unused_ = false;  // it gave way before anything was read from it
+
+    // What the connection counts for in the server, changed only here, each
+    // step under the server's openLock (Server::Impl keeps the orders).
+    // Admitted: it counts for its address and in all, and is being read,
+    // nothing read from it yet.
+    void admitted(Server::Impl::Holder &h, std::list<Connection *>::iterator idleAt, std::int64_t now)
+    {
+        held_ = reading_ = true;
+        holder_ = &h;
+        idleAt_ = idleAt;
+        admittedAt_ = now;
+    }
+    // Its first byte was read: a request under way, not behind the pace
+    // until what came with that byte is weighed.
+    void beginsSending(std::int64_t now)
+    {
+        sending_ = true;
+        firstByte_ = now;
+        behindAt_ = now + kStillSendingNs;
+    }
+    // The pace it is held to, in bytes a second: 1 KB/s, or faster for a
+    // body that could not come whole within the time-out at 1 KB/s (its
+    // length over the time-out).
+    std::int64_t pace() const
+    {
+        std::int64_t bytesPerSecond = kSteadyBytesPerSecond;
+        if (parser_ && parser_->is_header_done())
+            if (const auto length = parser_->content_length())
+                bytesPerSecond = std::max<std::int64_t>(
+                    bytesPerSecond, static_cast<std::int64_t>(std::min<std::uint64_t>(*length, 1u << 30) * 1000 /
+                                                              std::max<std::int64_t>(1, server_.limits.timeout.count())));
+        return bytesPerSecond;
+    }
+    // What it holds now, and has sent in all, at its pace; returns what it
+    // held before.
+    // What it sent counts for its time while it keeps to the pace since its
+    // first byte, and keeps sending: one that stops falls behind a moment
+    // after its last byte, however much it sent at once. One slower than
+    // the pace that still sends (a form over a poor link, a little at a
+    // time) is behind from its last byte: whatever stopped before it is
+    // further behind.
+    std::size_t holds(std::size_t bytes, std::size_t received, std::int64_t pace, std::int64_t now)
+    {
+        const std::int64_t paced = firstByte_ + static_cast<std::int64_t>(received) * 1'000'000'000 / pace;
+        behindAt_ = std::min(std::max(paced, now), now + kStillSendingNs);
+        return std::exchange(bytes_, bytes);
+    }
+    // Its reading ended (whole, failed, or it gave way); returns what it held.
+    std::size_t stopsReading()
+    {
+        reading_ = false;
+        return std::exchange(bytes_, 0);
+    }
+    // It no longer counts; its holder, or nothing when it no longer did.
+    Server::Impl::Holder *countedOut()
+    {
+        held_ = false;
+        return std::exchange(holder_, nullptr);
+    }
+    // It gave way to another; unused: nothing had come from it.
+    void givesWay(bool unused)
+    {
+        displaced_ = true;
+        unused_ = unused;
+    }
+    Server::Impl::Holder *holder() const { return holder_; }
+    bool reading() const { return reading_; }
+    bool sending() const { return sending_; }
+    bool gaveWay() const { return displaced_; }
+    std::list<Connection *>::iterator idleAt() const { return idleAt_; }
+    std::int64_t admittedAt() const { return admittedAt_; }
+    std::size_t bytes() const { return bytes_; }
+    std::int64_t behindAt() const { return behindAt_; }
 
     // Whether bytes have come that were not read yet. Asked under the
     // server's lock while the connection is still being read: its socket is
@@ -572,8 +645,9 @@ private:
         } catch (...) {
             bytes.clear();
         }
-        // A peer that has gone or stalled gets nothing more.
-        if (fault == Fault::Incomplete)
+        // A peer that has gone or stalled gets nothing more, nor does a
+        // newcomer there was no room for (its browser sends it anew).
+        if (fault == Fault::Incomplete || fault == Fault::NoRoom)
             bytes.clear();
         send(std::move(bytes));
     }
@@ -599,6 +673,19 @@ private:
         stream_.socket().close(ec);
         reply_ = {};
     }
+
+    // The server's record (see admitted()): under its openLock.
+    bool held_ = false;
+    Server::Impl::Holder *holder_ = nullptr;
+    bool reading_ = false;
+    std::size_t bytes_ = 0;
+    bool sending_ = false;
+    std::list<Connection *>::iterator idleAt_;  // in the server's idle list, while not sending
+    std::int64_t admittedAt_ = 0;                // ns
+    std::int64_t firstByte_ = 0;
+    std::int64_t behindAt_ = 0;
+    bool displaced_ = false;
+    bool unused_ = false;
 
     beast::tcp_stream stream_;
     Server::Impl &server_;
@@ -645,222 +732,287 @@ void Server::Impl::admit(const std::shared_ptr<Connection> &c)
 {
     std::optional<Fault> refusal;
     std::shared_ptr<Connection> displaced;  // let go only once the lock is
+    bool seated = false;
+    Seated out;
     {
         std::lock_guard lock(openLock);
         const auto mine = holders.find(c->client());
+        const bool inLine = !lineLight.empty() || !lineHeavy.empty();
         if (stopping)
             refusal = Fault::ServerBusy;
-        else if (mine != holders.end() && mine->second.open >= limits.perAddress)
+        else if (mine != holders.end() && mine->second.open + mine->second.waiting >= limits.perAddress)
             refusal = Fault::AddressBusy;
-        else if (open >= limits.maxConnections && !(displaced = giveWay(&c->client())))
-            refusal = Fault::ServerBusy;
-        if (!refusal) {
+        else if (!inLine && (open < limits.maxConnections || (displaced = giveWay(true)))) {
             // Looked up again: the one that gave way may have been the last
             // of an address's connections.
+            seat(c, holders[c->client()]);
+            seated = true;
+        } else {
+            // None may give way now: it waits its turn for the next place,
+            // behind those that came before it (a browser does not send
+            // anew a request it sent on a connection of its own).
             Holder &h = holders[c->client()];
-            if (h.open == 0) {
+            if (h.open == 0 && h.waiting == 0)
                 h.address = c->client();
-                h.id = nextHolder++;
-            }
-            ++h.open;
-            ++open;
-            peakOpen = std::max(peakOpen, open);
-            c->held_ = c->reading_ = true;
-            c->holder_ = &h;
-            c->admitted_ = nowNs();
-            h.reading.push_back(c.get());
-            c->idleAt_ = idle.insert(idle.end(), c.get());
+            ++h.waiting;
+            const bool heavy = losses.counting(c->client(), seconds(nowNs())) > 0;
+            (heavy ? lineHeavy : lineLight).push_back({c, nowNs()});
+            seatWaitingLocked(out);
         }
     }
     if (displaced)
         displaced->evict();
     if (refusal)
         c->refuse(*refusal);
-    else
+    else if (seated)
         c->serve();
+    afterSeating(out);
 }
 
-double Server::Impl::Losses::of(const std::string &address) const
+void Server::Impl::seat(const std::shared_ptr<Connection> &c, Holder &h)
 {
-    const auto it = weight.find(address);
-    return it == weight.end() || !it->second.counts ? -HUGE_VAL : it->second.key;
+    if (h.open == 0 && h.waiting == 0)
+        h.address = c->client();
+    ++h.open;
+    ++open;
+    peakOpen = std::max(peakOpen, open);
+    h.reading.push_back(c.get());
+    c->admitted(h, idle.insert(idle.end(), c.get()), nowNs());
 }
 
-void Server::Impl::Losses::add(const std::string &address, double seconds)
+void Server::Impl::seatWaitingLocked(Seated &out)
 {
-    const double age = seconds / kLossHalfLifeSeconds;
-    if (weight.size() >= kMostRemembered && !weight.contains(address)) {
-        // Those weighing less than half a loss now are forgotten first.
-        std::erase_if(weight, [age](const auto &lost) { return lost.second.key - age < -1; });
-        if (weight.size() >= kMostRemembered)
-            weight.clear();  // a flood from more addresses than this: each is weighed anew
+    const std::int64_t now = nowNs();
+    for (auto *line : {&lineLight, &lineHeavy}) {
+        while (!line->empty()) {
+            Waiting &w = line->front();
+            Holder &h = holders[w.connection->client()];
+            if (now - w.since >= std::chrono::duration_cast<std::chrono::nanoseconds>(limits.timeout).count()) {
+                // As long as a request may take: its browser has given up.
+                --h.waiting;
+                out.closed.push_back(std::move(w.connection));
+            } else if (open < limits.maxConnections) {
+                --h.waiting;
+                seat(w.connection, h);
+                out.served.push_back(std::move(w.connection));
+            } else if (auto d = giveWay(true)) {
+                out.displaced.push_back(std::move(d));
+                --h.waiting;
+                // Looked up again: the one that gave way may have been the
+                // last of an address's connections.
+                seat(w.connection, holders[w.connection->client()]);
+                out.served.push_back(std::move(w.connection));
+            } else {
+                break;  // nor may any place go to those behind it
+            }
+            const std::string client = h.address;
+            line->pop_front();
+            const auto it = holders.find(client);
+            if (it != holders.end() && it->second.open == 0 && it->second.waiting == 0)
+                holders.erase(it);
+        }
     }
-    const auto [it, fresh] = weight.try_emplace(address);
-    const double now = (fresh ? 0 : std::exp2(it->second.key - age)) + 1;
-    it->second.key = std::log2(now) + age;
-    it->second.counts = it->second.counts || now >= kLossesThatCount;
+    lineFull = lineLight.size() + lineHeavy.size() >= lineMost;
+    if (!lineLight.empty() || !lineHeavy.empty())
+        lookLater();
 }
 
-void Server::Impl::rank(Holder &h)
+void Server::Impl::afterSeating(Seated &out)
 {
-    std::optional<Rank> wanted;
-    if (h.sending > 0) {
-        std::int64_t behind = INT64_MAX;
-        for (const Connection *c : h.reading)
-            if (c->sending_)
-                behind = std::min(behind, c->behindAt_);
-        wanted = Rank{-losses.of(h.address), -std::max(h.sending, kSendingAlike), behind, h.id};
+    for (const auto &d : out.displaced)
+        d->evict();
+    for (const auto &c : out.served)
+        c->serve();
+    for (const auto &c : out.closed)
+        c->refuse(Fault::NoRoom);
+    out = {};
+    if (!acceptHeld() && acceptWaits.exchange(false))
+        asio::post(acceptIo, [this] { accept(); });
+}
+
+void Server::Impl::seatWaiting()
+{
+    Seated out;
+    {
+        std::lock_guard lock(openLock);
+        if (stopping)
+            return;
+        seatWaitingLocked(out);
     }
-    if (h.bySending == wanted && wanted)
+    afterSeating(out);
+}
+
+void Server::Impl::lookLater()
+{
+    if (lineLooks || !lineTimer)
         return;
-    if (h.bySending)
-        bySending.erase({*h.bySending, &h});
-    h.bySending = wanted;
+    lineLooks = true;
+    lineTimer->expires_after(kLineLook);
+    lineTimer->async_wait([this](beast::error_code ec) {
+        {
+            std::lock_guard lock(openLock);
+            lineLooks = false;
+        }
+        if (!ec)
+            seatWaiting();
+    });
+}
+
+double Server::Impl::Losses::keyOf(const std::string &address) const
+{
+    const auto it = key.find(address);
+    return it == key.end() ? -HUGE_VAL : it->second;
+}
+
+double Server::Impl::Losses::counting(const std::string &address, double t) const
+{
+    const double k = keyOf(address);
+    return counts(k, t) ? std::exp2(k - t / halfLife) : 0;
+}
+
+void Server::Impl::Losses::add(const std::string &address, double t)
+{
+    const double age = t / halfLife;
+    if (key.size() >= kMostRemembered && !key.contains(address)) {
+        // Those that no longer count are forgotten first: a key that does
+        // not count now never counts again without a new loss.
+        std::erase_if(key, [&](const auto &lost) { return !counts(lost.second, t); });
+        if (key.size() >= kMostRemembered)
+            key.clear();  // a flood from more addresses than this: each is weighed anew
+    }
+    const auto [it, fresh] = key.try_emplace(address, -HUGE_VAL);
+    const double now = (fresh ? 0 : std::exp2(it->second - age)) + 1;
+    it->second = std::log2(now) + age;
+}
+
+void Server::Impl::rankLosses(Holder &h)
+{
+    std::optional<double> wanted;
+    if (h.sending > 0) {
+        const double k = losses.keyOf(h.address);
+        if (std::isfinite(k))
+            wanted = k;
+    }
+    if (h.lossKey == wanted)
+        return;
+    if (h.lossKey)
+        lossy.erase({*h.lossKey, &h});
+    h.lossKey = wanted;
     if (wanted)
-        bySending.insert({*wanted, &h});
+        lossy.insert({*wanted, &h});
+}
+
+void Server::Impl::enterPaced(Connection &c)
+{
+    byPace.insert({c.behindAt(), &c});
+    byBytes.insert({-static_cast<std::int64_t>(c.bytes()), c.behindAt(), &c});
+}
+
+void Server::Impl::leavePaced(Connection &c)
+{
+    byPace.erase({c.behindAt(), &c});
+    byBytes.erase({-static_cast<std::int64_t>(c.bytes()), c.behindAt(), &c});
 }
 
 void Server::Impl::startSending(Connection &c, std::int64_t now)
 {
-    c.sending_ = true;
-    c.firstByte_ = now;
-    // Not behind until what came with its first byte is weighed.
-    c.behindAt_ = now + kStillSendingNs;
-    idle.erase(c.idleAt_);
-    ++c.holder_->sending;
+    idle.erase(c.idleAt());
+    c.beginsSending(now);
+    enterPaced(c);
+    Holder &h = *c.holder();
+    if (++h.sending == 1)
+        rankLosses(h);
 }
 
 void Server::Impl::stopReading(Connection &c)
 {
-    if (!c.reading_)
+    if (!c.reading())
         return;
-    Holder &h = *c.holder_;
+    Holder &h = *c.holder();
     h.reading.erase(std::find(h.reading.begin(), h.reading.end(), &c));
-    if (c.sending_)
-        --h.sending;
+    if (c.sending())
+        leavePaced(c);
     else
-        idle.erase(c.idleAt_);
-    readingBytes -= c.bytes_;
-    c.bytes_ = 0;
-    c.reading_ = false;
-    rank(h);
+        idle.erase(c.idleAt());
+    readingBytes -= c.stopsReading();
+    if (c.sending() && --h.sending == 0)
+        rankLosses(h);
 }
 
 bool Server::Impl::begins(Connection &c)
 {
     std::lock_guard lock(openLock);
-    if (c.reading_ && !c.sending_) {
+    if (c.reading() && !c.sending())
         startSending(c, nowNs());
-        rank(*c.holder_);
-    }
-    return !c.displaced_;
+    return !c.gaveWay();
 }
 
-std::shared_ptr<Connection> Server::Impl::giveWay(const std::string *newcomer)
+// Who gives way, in one order (platform/http/README.md): a connection that
+// has sent nothing, oldest first, whatever its age once its head's flight is
+// past (a browser sends its request anew when one it opened ahead is closed
+// unused); else a request of an address whose losses count, the most first,
+// any (it has no grace); else, once no connection's head may still be in
+// flight, the one furthest behind its pace, if any is. When none may go, the
+// newcomer waits in line (admit), those of addresses whose losses do not
+// count first. The bytes being read past their bound are no
+// newcomer: there the request holding the most goes, of the address whose
+// losses count the most.
+std::shared_ptr<Connection> Server::Impl::giveWay(bool newcomer)
 {
-    // In the order platform/http/README.md states ("Who gives way"): what
-    // costs least first (a connection not used yet), a flood's before a
-    // teacher's.
-    // One just made is never taken for a newcomer of its own address: that
-    // would only trade one of its requests on their way for another (a staff
-    // room's browsers connecting at once).
-    const auto unused = [this, newcomer](bool justMadeToo) -> Connection * {
-        const std::int64_t now = nowNs();
+    const std::int64_t now = nowNs();
+    const double t = seconds(now);
+    Connection *first = nullptr;
+    // Connections accepted a moment ago, their heads perhaps in flight
+    // behind their handshakes: not yet known to have sent nothing.
+    bool inFlight = false;
+    if (newcomer) {
         int looks = 0;
-        for (auto it = idle.begin(); it != idle.end() && looks < kIdleLooks; ++it, ++looks) {
-            const bool justMade = now - (*it)->admitted_ < kUnusedAfterNs;
-            if (!justMadeToo && justMade)
-                break;  // the rest were made later still
-            if (!(*it)->bytesWaiting() && !(justMade && newcomer && (*it)->client() == *newcomer))
-                return *it;
+        for (auto it = idle.begin(); it != idle.end() && looks < kLooks && !first; ++it, ++looks) {
+            if (now - (*it)->admittedAt() < kHeadInFlightNs) {
+                inFlight = true;  // and so are all after it
+                break;
+            }
+            if (!(*it)->bytesWaiting())  // its request has come: under way
+                first = *it;
         }
-        return nullptr;
-    };
-    const auto lossy = [this]() -> Connection * {
-        int looks = 0;
-        for (auto it = idle.begin(); it != idle.end() && looks < kIdleLooks; ++it, ++looks)
-            if (std::isfinite(losses.of((*it)->client())))
-                return *it;
-        return nullptr;
-    };
-    const auto sending = [this](const Holder *h = nullptr) {
-        Connection *first = nullptr;
-        for (Connection *c : (h ? h : bySending.begin()->second)->reading)
-            if (c->sending_ && (!first || std::tie(c->behindAt_, c->admitted_) < std::tie(first->behindAt_, first->admitted_)))
+    }
+    // Of an address whose losses count, the most first, a request under way
+    // is behind from its last byte (no second's grace, and what it sent at
+    // once counts for no time): for a newcomer, its request furthest behind;
+    // for the bytes, its heaviest.
+    int looks = 0;
+    for (auto it = lossy.begin(); it != lossy.end() && looks < kLooks && !first; ++it, ++looks) {
+        if (!losses.counts(it->first, t))
+            break;  // nor do those after it
+        for (Connection *c : it->second->reading) {
+            const bool better = newcomer ? !first || c->behindAt() < first->behindAt() : !first || c->bytes() > first->bytes();
+            if (c->sending() && better)
                 first = c;
-        return first;
-    };
-    // A connection sending that fell behind by this much, of the addresses
-    // first in the order, else nothing.
-    const auto behindBy = [this, &sending](std::int64_t behind) -> Connection * {
-        int looks = 0;
-        for (auto it = bySending.begin(); it != bySending.end() && looks < kIdleLooks; ++it, ++looks)
-            if (it->first.first < behind)
-                return sending(it->second);
-        return nullptr;
-    };
-    // What the connections being read hold is too much: of those sending,
-    // the one holding the most bytes gives way, of the addresses first in
-    // the order (a flood's large bodies, not a staff room's small forms sent
-    // at once).
-    const auto heaviest = [this]() -> Connection * {
-        Connection *most = nullptr;
-        int looks = 0;
-        for (auto it = bySending.begin(); it != bySending.end() && looks < kIdleLooks; ++it, ++looks)
-            for (Connection *c : it->second->reading)
-                if (c->sending_ && (!most || c->bytes_ > most->bytes_))
-                    most = c;
-        return most;
-    };
-    Connection *first = newcomer ? unused(false) : nullptr;
-    if (!first && !bySending.empty()) {
-        const Rank &rank = bySending.begin()->first;
-        if (newcomer && -losses.of(*newcomer) < rank.lost)
-            return nullptr;
-        if (std::isfinite(rank.lost))
-            first = sending();
+        }
     }
-    if (!first && !newcomer)
-        first = heaviest();
-    if (!first && newcomer) {
-        first = lossy();
-        // A request stalled half-way goes before a connection just made,
-        // whose request may be on its way (a client is not always scheduled
-        // to write the moment its connection is made).
-        if (!first)
-            first = behindBy(nowNs() - kStalledNs);
-        if (!first)
-            first = unused(true);
-    }
-    if (!first && !bySending.empty()) {
-        // One far behind, else one behind at all, goes before one that
-        // keeps sending from an address sending on more (a staff room's
-        // pages sent whole).
-        const std::int64_t now = nowNs();
-        for (const std::int64_t behind : {now - kFarBehindNs, now})
-            if (!first)
-                first = behindBy(behind);
-        if (!first)
-            first = sending();
-    }
-    if (!first && newcomer && !idle.empty())
-        first = idle.front();
+    // A request under way that fell behind goes only when no connection
+    // may still turn out to have sent nothing: till then the newcomer waits.
+    if (!first && newcomer && !inFlight && !byPace.empty() && byPace.begin()->first <= now)
+        first = byPace.begin()->second;
+    if (!first && !newcomer && !byBytes.empty())
+        first = std::get<2>(*byBytes.begin());
     if (!first)
         return nullptr;
+    const bool unused = !first->sending();
     // Every connection being read has an owner: its read under way, or the
     // handler of its end, which takes it out of the orders first.
     std::shared_ptr<Connection> gone = first->shared_from_this();
     if (const auto pause = givingWayPause.load())
         pause();
-    // One whose bytes wait (the last resort) is told why, as one sending is.
-    first->unused_ = !first->sending_ && !first->bytesWaiting();
     // What a request lost is weighed; a connection opened ahead and closed
     // unused is not (a browser opens many, and sends anew at no cost).
-    if (!first->unused_)
-        losses.add(first->client(), static_cast<double>(nowNs() - startedNs) / 1e9);
+    if (!unused) {
+        losses.add(first->client(), t);
+        rankLosses(*first->holder());
+    }
     stopReading(*first);
     countOut(*first);
-    first->displaced_ = true;
+    first->givesWay(unused);
     return gone;
 }
 
@@ -870,32 +1022,23 @@ bool Server::Impl::holds(Connection &c, std::size_t bytes, std::size_t received)
     bool kept = false;
     {
         std::lock_guard lock(openLock);
-        if (c.reading_) {
-            Holder &h = *c.holder_;
+        if (c.reading()) {
             const std::int64_t now = nowNs();
-            if (!c.sending_)
+            if (!c.sending())
                 startSending(c, now);
-            // What it has sent counts for its time as long as it keeps to the
-            // steady pace since it began to send, and keeps sending: one that
-            // stops falls behind a moment after its last byte, however much
-            // it sent at once. One slower than the pace that still sends (a
-            // form over a poor link, a little at a time) is behind only from
-            // its last byte: whatever stopped before it is further behind.
-            const std::int64_t paced = c.firstByte_ + static_cast<std::int64_t>(received) * 1'000'000'000 / kSteadyBytesPerSecond;
-            c.behindAt_ = std::min(std::max(paced, now), now + kStillSendingNs);
+            leavePaced(c);
             readingBytes += bytes;
-            readingBytes -= c.bytes_;
-            c.bytes_ = bytes;
-            rank(h);
+            readingBytes -= c.holds(bytes, received, c.pace(), now);
+            enterPaced(c);
             peakBytes = std::max(peakBytes, readingBytes);
             while (readingBytes > limits.readingBytes) {
-                auto d = giveWay(nullptr);
+                auto d = giveWay(false);
                 if (!d)
                     break;
                 displaced.push_back(std::move(d));
             }
         }
-        kept = !c.displaced_;
+        kept = !c.gaveWay();
     }
     // This one too, if it was the one to give way: on its strand, where
     // this runs, at once.
@@ -908,14 +1051,14 @@ bool Server::Impl::readingEnds(Connection &c)
 {
     std::lock_guard lock(openLock);
     stopReading(c);
-    return !c.displaced_;
+    return !c.gaveWay();
 }
 
 bool Server::Impl::whole(const std::shared_ptr<Connection> &c, bool slowOne)
 {
     {
         std::lock_guard lock(openLock);
-        if (c->displaced_)
+        if (c->gaveWay())
             return false;
         stopReading(*c);
         (slowOne ? slow : quick).push(c, c->client());
@@ -943,25 +1086,36 @@ std::vector<std::shared_ptr<Connection>> Server::Impl::takeWaiting()
         while (auto c = turns->pop())
             out.push_back(std::move(c));
     }
+    for (auto *line : {&lineLight, &lineHeavy}) {
+        for (Waiting &w : *line)
+            out.push_back(std::move(w.connection));
+        line->clear();
+    }
     return out;
 }
 
 void Server::Impl::countOut(Connection &c)
 {
-    if (!c.held_)
+    Holder *h = c.countedOut();
+    if (!h)
         return;
-    c.held_ = false;
     --open;
-    Holder *h = std::exchange(c.holder_, nullptr);
-    if (--h->open <= 0)
+    if (--h->open <= 0 && h->waiting == 0)
         holders.erase(c.client());  // no longer in any order: none of its connections is being read
 }
 
 void Server::Impl::release(Connection &c)
 {
-    std::lock_guard lock(openLock);
-    stopReading(c);
-    countOut(c);
+    Seated out;
+    {
+        std::lock_guard lock(openLock);
+        stopReading(c);
+        countOut(c);
+        // Its place goes to the first in line.
+        if (!stopping && (!lineLight.empty() || !lineHeavy.empty()))
+            seatWaitingLocked(out);
+    }
+    afterSeating(out);
 }
 
 void Server::Impl::trimLater()
@@ -994,12 +1148,13 @@ void Server::Impl::accept()
 {
     if (!acceptor || !acceptor->is_open())
         return;
-    // While the network threads are behind, newcomers wait in the system's
-    // queue, where they take none of the server's memory; the last of
-    // those behind starts accepting again.
-    if (admitting >= kMostAdmitting) {
+    // While the network threads are behind, or the line for a place is
+    // full, newcomers wait in the system's queue, where they take none of
+    // the server's memory; the last of those behind, or the first of the
+    // line to be seated, starts accepting again.
+    if (acceptHeld()) {
         acceptWaits = true;
-        if (admitting >= kMostAdmitting || !acceptWaits.exchange(false))
+        if (acceptHeld() || !acceptWaits.exchange(false))
             return;
     }
     // Each connection gets a strand of its own: its steps never overlap.
@@ -1019,7 +1174,7 @@ void Server::Impl::accept()
         ++admitting;
         asio::post(io, [this, socket = std::move(socket)]() mutable {
             admit(std::make_shared<Connection>(std::move(socket), *this));
-            if (--admitting < kMostAdmitting && acceptWaits.exchange(false))
+            if (--admitting < kMostAdmitting && !lineFull && acceptWaits.exchange(false))
                 asio::post(acceptIo, [this] { accept(); });
         });
         accept();
@@ -1113,8 +1268,12 @@ int Server::start(int first, int last, bool loopbackOnly)
         return 0;
     impl_->bound = allowDescriptors(impl_->limits);
     impl_->startedNs = nowNs();
+    impl_->losses.halfLife = std::max(0.001, static_cast<double>(impl_->limits.lossHalfLife.count()) / 1000);
     impl_->acceptPause.emplace(impl_->acceptIo);
     impl_->trimTimer.emplace(impl_->io);
+    impl_->lineTimer.emplace(impl_->io);
+    // The line takes descriptors of its own: a quarter of the connections'.
+    impl_->lineMost = static_cast<std::size_t>(std::max(16, impl_->limits.maxConnections / 4));
     impl_->trimLater();
     for (asio::io_context *context : {&impl_->io, &impl_->acceptIo, &impl_->workIo, &impl_->slowIo})
         impl_->works.emplace_back(context->get_executor());
@@ -1148,7 +1307,10 @@ void Server::stop()
         impl_->acceptor->close(ec);
         impl_->acceptPause->cancel();
     });
-    asio::post(impl_->io, [this] { impl_->trimTimer->cancel(); });
+    asio::post(impl_->io, [this] {
+        impl_->trimTimer->cancel();
+        impl_->lineTimer->cancel();
+    });
     impl_->works.clear();
     for (asio::io_context *context : {&impl_->io, &impl_->acceptIo, &impl_->workIo, &impl_->slowIo})
         context->stop();
@@ -1160,6 +1322,7 @@ void Server::stop()
     impl_->acceptor.reset();
     impl_->acceptPause.reset();
     impl_->trimTimer.reset();
+    impl_->lineTimer.reset();
     impl_->port = 0;
 }
 

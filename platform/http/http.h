@@ -61,18 +61,20 @@ struct Limits {
     // descriptor, and each refused one too for the moment its answer takes).
     // Each costs about 3.5 KB besides its bytes: this many, with
     // readingBytes, keep what a flood of them takes under 100 MB. When full,
-    // a connection still being read gives way to the newcomer, one nothing
-    // was read from first, closed without a word; the whole order, and when
-    // the newcomer is refused instead: platform/http/README.md, "Who gives
-    // way".
+    // who gives way to a newcomer is one order: platform/http/README.md,
+    // "Who gives way".
     int maxConnections = 16384;
     // Open at once from one client address; more from it are refused at
     // once, so one client cannot take the connections every other one needs.
     int perAddress = 8;
     // What the connections still being read may hold in all: their buffers,
-    // heads and bodies. When a read takes them past it, a connection sending
-    // gives way as to a newcomer.
+    // heads and bodies. When a read takes them past it, the request under
+    // way holding the most gives way (of the address that lost the most
+    // lately).
     std::size_t readingBytes = 24 * 1024 * 1024;
+    // What an address lost lately (its requests that gave way) weighs: each
+    // loss 1, halved this often.
+    std::chrono::milliseconds lossHalfLife{30000};
 };
 
 // The bound on open connections in force, and what set it.
@@ -92,9 +94,10 @@ enum class Fault {
     Incomplete,  // the peer stopped sending before the request was whole
     Timeout,     // not whole within Limits::timeout
     AddressBusy, // perAddress were open already from the client's address
-    ServerBusy,  // maxConnections were open already and none was still being read, or
-                 // the newcomer's address lost more lately than the one that would give
-                 // way; or it gave way to a newcomer or to the bytes others hold
+    ServerBusy,  // a request under way gave way to a newcomer or to the bytes others
+                 // hold, or the server is stopping
+    NoRoom,      // a newcomer waited in line for a place as long as a request may take
+                 // (Limits::timeout): reported, and the connection closed without a word
 };
 const char *faultName(Fault fault);
 

@@ -387,23 +387,48 @@ TEST(HttpServer, ConnectionsBeingReadHoldNoThreadAndGiveWayWhenTheServerIsFull)
     EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::ServerBusy}));
 }
 
-TEST(HttpServer, ANewcomerFindingNoConnectionStillBeingReadIsRefused)
+TEST(HttpServer, ANewcomerFindingNoPlaceWaitsInLineForTheNextOne)
 {
     kz::http::Limits limits;
     limits.maxConnections = 2;
     limits.slowThreads = 1;
+    limits.timeout = std::chrono::milliseconds(1500);
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
-    // Two whole requests wait for a lock: neither is being read.
-    WaitingRequests waiting(echo, 2, 1);
+    // Two whole requests wait for a lock: neither is being read, neither
+    // may give way.
+    auto waiting = std::make_unique<WaitingRequests>(echo, 2, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Two newcomers wait their turn, unanswered (a browser does not send
+    // anew a request it sent on a connection of its own), and are served
+    // in the order they came once places free.
+    const int first = kz::test::connectLoopback(echo.port, "127.0.0.9");
+    sendAll(first, "GET /first HTTP/1.1\r\n\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int second = kz::test::connectLoopback(echo.port, "127.0.0.10");
+    sendAll(second, "GET /second HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(silentFor(first, 300));
+    EXPECT_TRUE(silentFor(second, 50));
+    waiting->release();
+    EXPECT_NE(readToEnd(first).find("GET /first"), std::string::npos);
+    EXPECT_NE(readToEnd(second).find("GET /second"), std::string::npos);
+    // One that waits as long as a request may take is closed without a
+    // word, and reported.
+    {
+        std::lock_guard lock(echo.mutex);
+        echo.open = false;
+        echo.waiting = 0;
+    }
+    waiting = std::make_unique<WaitingRequests>(echo, 2, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.0.9"),
-              "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-    waiting.release();
-    // Served once they are.
-    EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.0.9").find("GET /next"), std::string::npos);
+    EXPECT_EQ(roundTrip(echo.port, "GET /late HTTP/1.1\r\n\r\n", "127.0.0.11"), "");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+    waiting->release();
+    for (int fd : {first, second})
+        ::close(fd);
+    echo.server.stop();
+    EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::NoRoom}));
 }
 
 TEST(HttpServer, ServesManyClientsAtOnce)
@@ -577,11 +602,16 @@ TEST(HttpServer, ATeacherIsServedWhileManyAddressesHoldHalfSentBodies)
     }
 }
 
-TEST(HttpServer, AFullServerMakesRoomByAConnectionNotYetUsedOldestFirstThenByTheAddressSendingOnMost)
+// The one order of who gives way to a newcomer when the server is full: a
+// connection that has sent nothing, oldest first, whatever its age (closed
+// without a word: a browser sends its request anew), also one just made of
+// the newcomer's own address; then a request under way behind its pace, the
+// furthest behind; never one that keeps to its pace: with none behind, the
+// newcomer waits in line until one falls behind.
+TEST(HttpServer, AFullServerMakesRoomByAConnectionThatSentNothingOldestFirstThenByARequestBehind)
 {
     kz::http::Limits limits;
-    limits.maxConnections = 8;
-    limits.perAddress = 5;
+    limits.maxConnections = 6;
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
     const auto sending = [&](const char *from, const std::string &path) {
@@ -590,105 +620,79 @@ TEST(HttpServer, AFullServerMakesRoomByAConnectionNotYetUsedOldestFirstThenByThe
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return fd;
     };
-    // One address sends on one connection, then another on five; after
-    // them two others hold one each they have sent nothing on yet, as a
-    // browser opens one ahead of its request.
-    const int lone = sending("127.0.3.9", "/lone");
-    std::vector<int> five;
-    for (int i = 0; i < 5; ++i)
-        five.push_back(sending("127.0.3.2", "/five" + std::to_string(i)));
+    // Two requests whose heads stopped half-way, one keeping to its pace
+    // (a form sent at 3 KB/s), and three connections that sent nothing,
+    // the last just made.
+    const int stalled = sending("127.0.3.9", "/stalled");
+    const int later = sending("127.0.3.2", "/later");
+    const int steady = kz::test::connectLoopback(echo.port, "127.0.3.8");
+    sendAll(steady, "POST /form HTTP/1.1\r\nContent-Length: 9000\r\n\r\n");
+    std::atomic<bool> stop{false};
+    std::thread steadily([&] {
+        for (int sent = 0; sent < 9000 && !stop; sent += 300) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sendAll(steady, std::string(300, 's'));
+        }
+    });
     const int older = kz::test::connectLoopback(echo.port, "127.0.3.1");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const int newer = kz::test::connectLoopback(echo.port, "127.0.3.5");
-    // (Taken for unused once open a tenth of a second: a request may be on
-    // its way.)
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    // Newcomers take the places of those not yet used, the older first,
-    // each closed without a word (a browser sends its request anew on a
-    // connection of its own), though the others were read longer and have
-    // stopped.
-    const int teacher = sending("127.0.3.3", "/teacher");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int justMade = kz::test::connectLoopback(echo.port, "127.0.3.3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Those that sent nothing go first, the oldest first, though the
+    // stalled requests stopped long before; the one just made too, to a
+    // newcomer of its own address. (The newcomers hold their places:
+    // requests under way themselves.)
+    std::vector<int> newcomers;
+    newcomers.push_back(sending("127.0.3.6", "/n1"));
     EXPECT_EQ(readToEnd(older), "");
-    EXPECT_TRUE(silentFor(newer, 200)) << "the newer one not yet used is kept";
-    const int fourth = sending("127.0.3.6", "/fourth");
+    EXPECT_TRUE(silentFor(newer, 100));
+    newcomers.push_back(sending("127.0.3.7", "/n2"));
     EXPECT_EQ(readToEnd(newer), "");
-    EXPECT_TRUE(silentFor(lone, 100));
-    // Then the address sending on the most gives way, its connection
-    // furthest behind, though another address's is further behind still.
-    EXPECT_NE(roundTrip(echo.port, "GET /fifth HTTP/1.1\r\n\r\n", "127.0.3.7").find("GET /fifth 127.0.3.7"),
-              std::string::npos);
-    EXPECT_EQ(readToEnd(five[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_TRUE(silentFor(lone, 100));
-    // Four from one address count as one does (a teacher's browser sends a
-    // form and a page or two at once): the one that has sent least for its
-    // time gives way, the oldest of those that sent alike.
-    const int sixth = sending("127.0.3.8", "/sixth");
-    EXPECT_NE(roundTrip(echo.port, "GET /third HTTP/1.1\r\n\r\n", "127.0.3.4").find("GET /third 127.0.3.4"),
-              std::string::npos);
-    EXPECT_EQ(readToEnd(lone), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_TRUE(silentFor(five[1], 100));
-    // The teacher is served as his request becomes whole.
-    sendAll(teacher, "\r\n");
-    EXPECT_NE(readToEnd(teacher).find("GET /teacher 127.0.3.3"), std::string::npos);
-    echo.server.stop();
-    for (int fd : {lone, five[0], five[1], five[2], five[3], five[4], older, newer, teacher, fourth, sixth})
-        ::close(fd);
-    // Those not yet used gave way without a fault: nothing was asked.
-    EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::ServerBusy, Fault::ServerBusy}));
-}
-
-// A connection just made, its request perhaps still on its way (a client is
-// not always scheduled to write the moment its connection is made), outlasts
-// a request stalled half-way: the stalled one gives way to a newcomer.
-TEST(HttpServer, AConnectionJustMadeOutlastsARequestStalledHalfWay)
-{
-    kz::http::Limits limits;
-    limits.maxConnections = 3;
-    EchoServer echo(limits);
-    ASSERT_GT(echo.port, 0);
-    std::vector<int> stalled;
-    for (const char *from : {"127.0.3.21", "127.0.3.22"}) {
-        stalled.push_back(kz::test::connectLoopback(echo.port, from));
-        sendAll(stalled.back(), "GET /stalled HTTP/1.1\r\n");
+    newcomers.push_back(sending("127.0.3.3", "/n3"));
+    EXPECT_EQ(readToEnd(justMade), "");
+    // Then the request furthest behind (503), then the next; never the form
+    // that keeps its pace.
+    newcomers.push_back(sending("127.0.3.4", "/n4"));
+    EXPECT_EQ(readToEnd(stalled), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(silentFor(later, 100));
+    newcomers.push_back(sending("127.0.3.10", "/n5"));
+    EXPECT_EQ(readToEnd(later), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    for (const int fd : newcomers) {
+        sendAll(fd, "\r\n");
+        EXPECT_NE(readToEnd(fd).find("GET /n"), std::string::npos);
     }
-    // Stalled: nothing more for well over a quarter second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const int justMade = kz::test::connectLoopback(echo.port, "127.0.3.23");
-    EXPECT_NE(roundTrip(echo.port, "GET /newcomer HTTP/1.1\r\n\r\n", "127.0.3.24").find("GET /newcomer 127.0.3.24"),
-              std::string::npos);
-    sendAll(justMade, "GET /late HTTP/1.1\r\n\r\n");
-    EXPECT_NE(readToEnd(justMade).find("GET /late 127.0.3.23"), std::string::npos);
-    // One of the stalled gave way (which one depends on when the server read
-    // each); the other is let go unanswered once its head is overdue.
-    std::vector<std::string> told{readToEnd(stalled[0]), readToEnd(stalled[1])};
-    std::sort(told.begin(), told.end());
-    EXPECT_EQ(told, (std::vector<std::string>{"", "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n"}));
-    echo.server.stop();
-    for (int fd : {stalled[0], stalled[1], justMade})
-        ::close(fd);
-}
-
-// Nor does a connection just made give way to a newcomer of its own address:
-// a staff room's browsers connect at once, and one would only take the place
-// of another's request on its way; a request being sent gives way instead.
-TEST(HttpServer, AConnectionJustMadeDoesNotGiveWayToItsOwnAddress)
-{
-    kz::http::Limits limits;
-    limits.maxConnections = 3;
-    EchoServer echo(limits);
-    ASSERT_GT(echo.port, 0);
-    std::vector<int> sending;
-    for (const char *from : {"127.0.3.31", "127.0.3.32"}) {
-        sending.push_back(kz::test::connectLoopback(echo.port, from));
-        sendAll(sending.back(), "GET /sending HTTP/1.1\r\n");
+    // Five requests that keep their pace (sent ahead of it) fill the server
+    // with the form: a newcomer waits until the first of them falls behind,
+    // a second after its last byte, and takes its place.
+    std::vector<int> held;
+    for (int i = 0; i < 5; ++i) {
+        held.push_back(kz::test::connectLoopback(echo.port, ("127.0.3." + std::to_string(40 + i)).c_str()));
+        sendAll(held.back(), "POST /held HTTP/1.1\r\nContent-Length: 4000\r\n\r\n" + std::string(3000, 'h'));
     }
-    const int justMade = kz::test::connectLoopback(echo.port, "127.0.3.33");
-    EXPECT_NE(roundTrip(echo.port, "GET /own HTTP/1.1\r\n\r\n", "127.0.3.33").find("GET /own 127.0.3.33"), std::string::npos);
-    sendAll(justMade, "GET /late HTTP/1.1\r\n\r\n");
-    EXPECT_NE(readToEnd(justMade).find("GET /late 127.0.3.33"), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto waited = std::chrono::steady_clock::now();
+    EXPECT_NE(roundTrip(echo.port, "GET /none HTTP/1.1\r\n\r\n", "127.0.3.50").find("GET /none"), std::string::npos);
+    EXPECT_GE(std::chrono::steady_clock::now() - waited, std::chrono::milliseconds(700));
+    int cut = 0;
+    for (int fd : held)
+        cut += silentFor(fd, 200) ? 0 : 1;
+    EXPECT_EQ(cut, 1);
+    steadily.join();
+    EXPECT_NE(readToEnd(steady).find("POST /form 127.0.3.8 [sss"), std::string::npos);
     echo.server.stop();
-    for (int fd : {sending[0], sending[1], justMade})
+    for (int fd : {stalled, later, steady, older, newer, justMade})
         ::close(fd);
+    for (int fd : held)
+        ::close(fd);
+    for (int fd : newcomers)
+        ::close(fd);
+    std::vector<Fault> faults = echo.faults;
+    std::sort(faults.begin(), faults.end());
+    // Those that sent nothing gave way without a fault: nothing was asked.
+    EXPECT_EQ(std::count(faults.begin(), faults.end(), Fault::ServerBusy), 3);
+    EXPECT_EQ(std::count(faults.begin(), faults.end(), Fault::NoRoom), 0);
 }
 
 TEST(HttpServer, WhoGivesWayWeighsWhetherAConnectionKeepsSending)
@@ -755,6 +759,58 @@ TEST(HttpServer, AnAddressCutOnceThatComesBackAtOnceIsNotTheFirstToGiveWayAgain)
     sendAll(back, std::string(36, 'd'));
     EXPECT_NE(readToEnd(back).find("POST /x 127.0.5.1 [D1=1ddd"), std::string::npos);
     for (int fd : {lost, other, back, newcomer})
+        ::close(fd);
+}
+
+// What an address lost lately decays: while it counts, the address's
+// request under way is the first to give way, before others further behind
+// their pace; once it no longer counts, the address is weighed as any other.
+TEST(HttpServer, AnAddressCutTwiceIsServedAgainOnceWhatItLostHasDecayed)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 2;
+    limits.lossHalfLife = std::chrono::milliseconds(1000);
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    // Each sends half a form and stops: behind its pace a second later.
+    const auto open = [&](const char *from) {
+        const int fd = kz::test::connectLoopback(echo.port, from);
+        sendAll(fd, "POST /x HTTP/1.1\r\nContent-Length: 40\r\n\r\nD1=1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return fd;
+    };
+    const char *teacher = "127.0.6.1";
+    const std::string busy = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
+    // The teacher's two requests are each the furthest behind when a
+    // newcomer comes: cut twice within the half-life.
+    std::vector<int> fds{open(teacher), open("127.0.6.2")};
+    fds.push_back(open("127.0.6.3"));
+    EXPECT_EQ(readToEnd(fds[0]), busy);
+    fds.push_back(open(teacher));
+    EXPECT_EQ(readToEnd(fds[1]), busy);
+    fds.push_back(open("127.0.6.4"));
+    EXPECT_EQ(readToEnd(fds[2]), busy);
+    fds.push_back(open("127.0.6.5"));
+    EXPECT_EQ(readToEnd(fds[3]), busy);
+    // Its weight (2) counts: its next request gets in (the one furthest
+    // behind makes room), and is the first to go for the next newcomer,
+    // though another stopped long before it.
+    fds.push_back(open(teacher));
+    EXPECT_EQ(readToEnd(fds[4]), busy);
+    fds.push_back(open("127.0.6.6"));
+    EXPECT_EQ(readToEnd(fds[6]), busy);
+    EXPECT_TRUE(silentFor(fds[5], 50));
+    // Two and a half half-lives later its weight (3) is about 0.5: its
+    // request is weighed as any other's, and the one furthest behind goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    fds.push_back(open(teacher));
+    EXPECT_EQ(readToEnd(fds[5]), busy);
+    fds.push_back(open("127.0.6.7"));
+    EXPECT_EQ(readToEnd(fds[7]), busy);
+    EXPECT_TRUE(silentFor(fds[8], 50));
+    EXPECT_NE(roundTrip(echo.port, "GET /page HTTP/1.1\r\n\r\n", teacher).find("GET /page " + std::string(teacher)),
+              std::string::npos);
+    for (int fd : fds)
         ::close(fd);
 }
 
@@ -848,16 +904,20 @@ TEST(HttpServer, ATeacherAndAStaffRoomAreServedWhateverNumberOfAddressesHoldSlow
     // it anew a second after it is let go.
     kz::test::Flood flood(echo.port, {2000, 1, "POST /x HTTP/1.1\r\nContent-Length: 100\r\n\r\nD1=",
                                       std::chrono::milliseconds(1000), 101});
-    flood.waitUntilOpened(std::chrono::seconds(5));
+    // Each of the flood's connections is made (those beyond the bound wait
+    // for a place): the server is full.
+    ASSERT_TRUE(flood.waitUntilOpened(std::chrono::seconds(5))) << "the flood is larger than the bound";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_GT(flood.ended(), 1000) << "the flood keeps the server full";
 
     // A teacher at an address of his own, and a staff room of 8 behind one,
-    // each sending requests whole: every one is answered.
+    // each sending requests whole, as a browser does (sent anew when closed
+    // without a word: one connection just made may go before its request
+    // is read): every one is answered.
     const auto served = [&](const char *from, int requests, std::atomic<int> &failed) {
         for (int i = 0; i < requests; ++i) {
             const std::string path = "/page" + std::to_string(i);
-            const std::string reply = roundTrip(echo.port, "GET " + path + " HTTP/1.1\r\n\r\n", from);
+            const std::string reply =
+                kz::test::openedAhead(echo.port, from, std::chrono::milliseconds(0), "GET " + path + " HTTP/1.1\r\n\r\n");
             if (reply.find("GET " + path + " " + from) == std::string::npos) {
                 ++failed;
                 ADD_FAILURE() << from << ": " << reply.substr(0, 40);
@@ -1042,9 +1102,26 @@ TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChur
         // requests (sent anew, as a browser does, when closed unused), a
         // form of 10 KB sent at 3 KB/s, a small one trickled over 2 s, and
         // pages sent whole.
-        std::string ahead, justAhead, form, trickle;
+        std::string ahead, justAhead, form, trickle, stalled, slowTrickle, halves;
         std::vector<std::string> pages(5);
         std::vector<std::thread> teacher;
+        // A form of 2 KB that stalls once for 1.5 s, an add trickled over
+        // 4 s and a page's head in two halves 0.6 s apart, as over poor
+        // Wi-Fi.
+        const std::string stalledHead = "POST /stalled HTTP/1.1\r\nContent-Length: 2048\r\n\r\n";
+        teacher.emplace_back([&] {
+            stalled = kz::test::sentWithPause(echo.port, "127.2.1.6", stalledHead + std::string(1024, 's'),
+                                              milliseconds(1500), std::string(1024, 's'));
+        });
+        teacher.emplace_back([&] {
+            slowTrickle = kz::test::sentSlowly(echo.port, "127.2.1.7", "POST /slow HTTP/1.1\r\nContent-Length: 120\r\n\r\n",
+                                               std::string(120, 'w'), 30);
+        });
+        const std::string pageHead = "GET /halves HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n";
+        teacher.emplace_back([&] {
+            halves = kz::test::sentWithPause(echo.port, "127.2.1.8", pageHead.substr(0, pageHead.size() / 2), milliseconds(600),
+                                             pageHead.substr(pageHead.size() / 2));
+        });
         teacher.emplace_back([&] {
             ahead = kz::test::openedAhead(echo.port, "127.2.1.1", std::chrono::seconds(1), "GET /ahead HTTP/1.1\r\n\r\n");
         });
@@ -1074,6 +1151,17 @@ TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChur
             << trickle.substr(0, 40);
         for (const std::string &page : pages)
             EXPECT_NE(page.find("GET /page 127.2.1.4"), std::string::npos) << page.substr(0, 40);
+        // Under a flood of connections that send nothing, those go first:
+        // a request that pauses (a segment lost on poor Wi-Fi) is kept. (Under
+        // a flood that keeps every place sending, one behind its pace may
+        // go: platform/http/README.md.)
+        if (c.bytes.empty()) {
+            EXPECT_NE(stalled.find("POST /stalled 127.2.1.6 [" + std::string(2048, 's') + "]"), std::string::npos)
+                << stalled.substr(0, 40);
+            EXPECT_NE(slowTrickle.find("POST /slow 127.2.1.7 [" + std::string(120, 'w') + "]"), std::string::npos)
+                << slowTrickle.substr(0, 40);
+            EXPECT_NE(halves.find("GET /halves 127.2.1.8"), std::string::npos) << halves.substr(0, 40);
+        }
         // (One that comes back only after 11 s ends few of its connections
         // in a teacher's few seconds.)
         EXPECT_GT(flood.ended() - churnedBefore, c.reopen.count() ? 0 : 500) << "the flood churned all the while";

@@ -124,6 +124,22 @@ std::string sentSlowly(int port, const std::string &from, const std::string &hea
     return reply;
 }
 
+std::string sentWithPause(int port, const std::string &from, const std::string &first, std::chrono::milliseconds pause,
+                          const std::string &rest)
+{
+    std::string reply;
+    for (int attempt = 0; attempt < 2 && reply.empty(); ++attempt) {
+        const int fd = teacherConnection(port, from);
+        if (fd < 0)
+            return "(no connection)";
+        sendWhole(fd, first);
+        std::this_thread::sleep_for(pause);
+        sendWhole(fd, rest);
+        reply = replyOn(fd);
+    }
+    return reply;
+}
+
 std::string churningRequest(bool large)
 {
     if (large)

@@ -32,6 +32,12 @@ std::string openedAhead(int port, const std::string &from, std::chrono::millisec
 std::string sentSlowly(int port, const std::string &from, const std::string &head, const std::string &body,
                        int bytesPerSecond);
 
+// A request sent in two parts `pause` apart, as over a poor link that loses
+// a segment (a head in two halves, a form that stalls once): the reply, or
+// "(no connection)". One closed without a word is sent once more.
+std::string sentWithPause(int port, const std::string &from, const std::string &first, std::chrono::milliseconds pause,
+                          const std::string &rest);
+
 // The shapes of half-sent request a flood sends: each stops short of the
 // end the server waits for, holding as much as it may.
 struct HalfSent {

@@ -18,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -125,6 +128,38 @@ TEST_F(Manager, StartsServesAndShowsItsAddress)
         QTest::qWait(100);
         w.grab().save(qEnvironmentVariable("KZ_WEB_SHOT"));
     }
+}
+
+// The server's threads may log faster than the window's thread appends
+// (a flood's refusals): their lines wait together and are taken at once, no
+// more kept than the log shows, so no backlog grows, and an end by signal
+// comes at once after such a flood.
+TEST_F(Manager, LinesFromTheServersThreadsComeTogetherWithNoBacklog)
+{
+    CWebBmDlg w(options);
+    ASSERT_TRUE(w.OnInitDialog()) << script.messages().join("|").toStdString();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&w, t] {
+            for (int i = 0; i < 50000; ++i)
+                w.site()->log(QString("线程%1第%2行").arg(t).arg(i));
+        });
+    for (auto &t : threads)
+        t.join();
+    w.site()->log("最后一行");
+    const auto start = std::chrono::steady_clock::now();
+    QCoreApplication::processEvents();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    const QString text = w.logView->toPlainText();
+    EXPECT_LE(w.logView->blockCount(), 500);
+    EXPECT_TRUE(text.contains("行日志来得太快，未显示")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.endsWith("最后一行")) << "the latest lines show";
+    QSignalSpy ended(&w, &CWebBmDlg::ended);
+    const auto term = std::chrono::steady_clock::now();
+    w.endBySignal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - term, std::chrono::seconds(1));
 }
 
 TEST(ManagerLog, SaysTheBoundOnConnectionsAndWhatSetIt)

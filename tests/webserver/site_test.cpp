@@ -787,18 +787,24 @@ TEST_F(WebSite, EveryClassOfALargeSchoolLogsInFromOneAddressAndKeepsItThroughFlo
 TEST_F(WebSite, AFullTableRefusingNewcomersSaysSo)
 {
     using kz::webserver::SessionTable;
-    // Every address in the table holds one session: a log-in from a fresh
-    // address gets the page with its line, and the log hears of it.
-    for (std::size_t i = 0; i < SessionTable::maxSessions; ++i)
-        site->sessions().add(address(i), {1, 1});
+    // Every address in the table holds one session, most of them used (a
+    // flood that follows its log-in to the class page): a log-in from a
+    // fresh address gets the page with its line, and the log hears of it.
+    for (std::size_t i = 0; i < SessionTable::maxSessions; ++i) {
+        const std::string token = site->sessions().add(address(i), {1, 1});
+        if (i < 40000)
+            site->sessions().find(token, address(i));
+    }
     const std::string r = answer(post("/LOGIN", loginForm(1, 3, "3517")), "192.0.2.70");
     EXPECT_TRUE(isLoginPage(r));
     EXPECT_EQ(redLine(r), "登录的用户过多，服务器暂不受理新的登录，请稍后再试！");
     EXPECT_TRUE(split(r).body.contains("<option value=\"1,3\" selected>")) << "the class stays chosen";
     ASSERT_EQ(logged.size(), 1);
-    // With what the administrator can do.
+    // With what lapses when, as the table holds it, and what the
+    // administrator can do: the used sessions do not lapse within minutes.
     EXPECT_EQ(logged[0], "登录已满（65536个会话，各地址的每个班级都只有一个），新的登录已拒绝1次，最近一次来自 192.0.2.70。"
-                         "登录后从未使用的会话5分钟内自动失效；若仍无法登录，可查找发出大量登录的电脑，"
+                         "其中25536个会话登录后从未使用，5分钟内自动失效；其余40000个已使用过，空闲8小时后才失效。"
+                         "若仍无法登录，可查找发出大量登录的电脑，"
                          "或点“关闭WEB电子报名”后重新启动本程序，清空所有登录（各班需重新登录）；"
                          "已登录的班级可修改本班密码，使打印的初始密码不再可用。");
     // The next within the minute adds no line.
@@ -1205,6 +1211,7 @@ TEST_F(WebSite, BadRequestsGetShortPagesAndAreLogged)
     };
     for (const auto &c : cases) {
         logged.clear();
+        now += std::chrono::seconds(1);  // the log takes a few lines a second
         const std::string r = answer(c.bytes, "192.0.2.9");
         EXPECT_EQ(r.substr(0, std::strlen(c.status)), c.status) << c.what;
         ASSERT_EQ(logged.size(), 1) << c.what;
@@ -1228,20 +1235,58 @@ TEST_F(WebSite, RefusedConnectionsGetAShortPageAndALogLinePerAddressAndWhile)
     }
     site->fault(Fault::AddressBusy, "192.0.2.10");
     EXPECT_EQ(logged, QStringList({"同一地址的连接过多，已拒绝，来自 192.0.2.9", "同一地址的连接过多，已拒绝，来自 192.0.2.10"}));
-    // A while later the next refusal is written with the count of those that were not.
+    // Ten seconds on, those not written are summed up, and the next
+    // refusal is written again.
     logged.clear();
     now += std::chrono::seconds(10);
     site->fault(Fault::AddressBusy, "192.0.2.9");
     site->fault(Fault::AddressBusy, "192.0.2.9");
-    EXPECT_EQ(logged, QStringList({"同一地址的连接过多，已拒绝，来自 192.0.2.9（此前另有49次同样的拒绝未逐条记录）"}));
-    // The server full (or the connection displaced): the same page, a line of its own reason,
-    // counted apart.
+    EXPECT_EQ(logged, QStringList({"最近10秒内另有49次连接的拒绝或错误未逐条记录，来自1个地址，其中最多的是 192.0.2.9（49次）",
+                                   "同一地址的连接过多，已拒绝，来自 192.0.2.9"}));
+    // A request under way cut for a newcomer: the page, and a line of its
+    // own reason, counted apart. A newcomer there was no room for gets
+    // nothing (its connection is closed without a word), and a line too.
     logged.clear();
     const std::string r = site->fault(Fault::ServerBusy, "192.0.2.9");
     EXPECT_EQ(r.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u);
     EXPECT_TRUE(split(r).body.contains("服务器忙，请稍后再试。"));
     site->fault(Fault::ServerBusy, "192.0.2.9");
-    EXPECT_EQ(logged, QStringList({"服务器的连接已满，已拒绝，来自 192.0.2.9"}));
+    EXPECT_EQ(site->fault(Fault::NoRoom, "192.0.2.9"), "");
+    EXPECT_EQ(logged, QStringList({"服务器的连接已满，一个未接收完的请求已中断（已回复服务器忙），来自 192.0.2.9",
+                                   "服务器的连接已满，新连接排队等候超时（已关闭，未回复），来自 192.0.2.9"}));
+}
+
+// Refusals from thousands of addresses as fast as they reconnect: a few
+// lines a second and one summary every 10 s, whatever the rate, written
+// when due even if no refusal comes after.
+TEST_F(WebSite, TheConnectionLogIsBoundedInAllWithASummary)
+{
+    using kz::http::Fault;
+    // 20 s of a churn of 2,000 addresses, each refused every 100 ms and the
+    // heaviest (192.0.2.1) twice as often; some requests time out too.
+    for (int ms = 0; ms < 20000; ms += 100) {
+        for (int a = 0; a < 2000; ++a) {
+            site->fault(a % 7 ? Fault::NoRoom : Fault::ServerBusy, address(static_cast<std::size_t>(a)));
+        }
+        site->fault(Fault::NoRoom, address(0));
+        site->fault(Fault::Timeout, "192.0.2.200");
+        now += std::chrono::milliseconds(100);
+    }
+    const QStringList summaries = logged.filter("未逐条记录");
+    ASSERT_EQ(summaries.size(), 1) << logged.join('\n').toStdString();  // the second 10 s are not over yet at their last refusal
+    EXPECT_LE(logged.size() - summaries.size(), 20 * kz::webserver::ConnectionLog::linesPerSecond);
+    EXPECT_TRUE(summaries[0].startsWith("最近10秒内另有")) << summaries[0].toStdString();
+    EXPECT_TRUE(summaries[0].contains("来自2001个地址，其中最多的是 " + QString::fromStdString(address(0)) + "（"))
+        << summaries[0].toStdString();
+    // The second summary comes when asked for once its 10 s are over,
+    // though no refusal came to write it; then nothing more.
+    logged.clear();
+    site->logDue();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].contains("来自2001个地址")) << logged[0].toStdString();
+    now += std::chrono::seconds(30);
+    site->logDue();
+    EXPECT_EQ(logged.size(), 1);
 }
 
 TEST_F(WebSite, DataFileFailureIsAPageAndALogLineNotAHang)

@@ -1,0 +1,88 @@
+#include "webserver/connectionlog.h"
+
+#include "webserver/reply.h"
+
+#include <algorithm>
+
+namespace kz::webserver {
+
+QStringList ConnectionLog::note(const QString &line, int kind, bool refusal, const std::string &client, Time t)
+{
+    std::lock_guard lock(mutex_);
+    QStringList out = summaryIfOver(t);
+    if (t - secondStart_ >= std::chrono::seconds(1)) {
+        secondStart_ = t;
+        linesThisSecond_ = 0;
+    }
+    bool write = linesThisSecond_ < linesPerSecond;
+    if (write && refusal) {
+        const std::pair<int, std::string> key{kind, client};
+        auto it = lastLine_.find(key);
+        if (it == lastLine_.end() && lastLine_.size() >= mostLinesKept)
+            std::erase_if(lastLine_, [t](const auto &last) { return t - last.second >= sameLineGap; });
+        if (it != lastLine_.end()) {
+            write = t - it->second >= sameLineGap;
+            if (write)
+                it->second = t;
+        } else if (lastLine_.size() < mostLinesKept) {
+            lastLine_.emplace(key, t);
+        } else {
+            write = false;  // counted in the summary instead
+        }
+    }
+    if (write) {
+        ++linesThisSecond_;
+        out << line;
+    } else {
+        count(client);
+    }
+    return out;
+}
+
+QStringList ConnectionLog::due(Time t)
+{
+    std::lock_guard lock(mutex_);
+    return summaryIfOver(t);
+}
+
+void ConnectionLog::count(const std::string &client)
+{
+    ++unwritten_;
+    const auto it = byAddress_.find(client);
+    if (it != byAddress_.end())
+        ++it->second;
+    else if (byAddress_.size() < mostAddressesCounted)
+        byAddress_.emplace(client, 1);
+    else
+        ++uncounted_;
+}
+
+QStringList ConnectionLog::summaryIfOver(Time t)
+{
+    if (!started_) {
+        started_ = true;
+        windowStart_ = secondStart_ = t;
+    }
+    if (t - windowStart_ < summaryEvery)
+        return {};
+    QStringList out;
+    if (unwritten_ > 0) {
+        const auto most = std::max_element(byAddress_.begin(), byAddress_.end(),
+                                           [](const auto &a, const auto &b) { return a.second < b.second; });
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(t - windowStart_).count();
+        const QString addresses = uncounted_ > 0 ? QStringLiteral("至少%1个").arg(byAddress_.size() + 1)
+                                                 : QStringLiteral("%1个").arg(byAddress_.size());
+        out << QStringLiteral("最近%1秒内另有%2次连接的拒绝或错误未逐条记录，来自%3地址，其中最多的是 %4（%5次）")
+                   .arg(seconds)
+                   .arg(unwritten_)
+                   .arg(addresses, clientText(most->first))
+                   .arg(most->second);
+    }
+    windowStart_ = t;
+    unwritten_ = 0;
+    byAddress_.clear();
+    uncounted_ = 0;
+    return out;
+}
+
+}  // namespace kz::webserver
