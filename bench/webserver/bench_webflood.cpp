@@ -286,6 +286,7 @@ constexpr Churning kChurning[] = {
     {"60 x 8 idle (sending nothing) at the bound of a hard open-files limit of 1,024", 60, 8, Sends::Nothing, 384},
     {"1,250 x 8 idle", 1250, 8, Sends::Nothing, 0},
     {"2,000 x 8 idle", 2000, 8, Sends::Nothing, 0},
+    {"2,000 x 8 idle at the bound of a hard open-files limit of 4,096", 2000, 8, Sends::Nothing, 1920},
     {"2,000 x 8 small whose addresses come back only after 11 s", 2000, 8, Sends::Small, 0, 11000},
     {"1,300 x 8 trickling at exactly 1 KB/s", 1300, 8, Sends::Trickled, 0},
     {"2,000 x 1 small whose addresses come back only after 11 s, at the bound of 1,024", 2000, 1, Sends::Small, 384,
@@ -352,11 +353,6 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
                                         c.sends == Sends::Trickled ? 1024 : 0});
     flood.waitUntilOpened(std::chrono::seconds(30));
     const bool churns = flood.waitUntilEnded(500, std::chrono::seconds(30));
-    // Past the flood's first seconds: until its requests sent at once fall
-    // behind (a second after their last byte) and the addresses that lose
-    // weigh, a newcomer may find none that may give way, and is closed
-    // without a word (platform/http/README.md).
-    std::this_thread::sleep_for(std::chrono::seconds(3));
     const long churnedBefore = flood.ended();
 
     const std::string from = "127.201." + std::to_string(index) + ".1";

@@ -332,9 +332,9 @@ struct Server::Impl {
     // False when it gave way (its refusal is on its way); others may give
     // way to it too.
     bool holds(Connection &c, std::size_t bytes, std::size_t received);
-    // A connection's reading ended; false when it gave way meanwhile (its
-    // refusal is on its way).
-    bool readingEnds(Connection &c);
+    // A connection's reading ended, whole or with the fault; false when it
+    // gave way meanwhile (its refusal is on its way).
+    bool readingEnds(Connection &c, std::optional<Fault> fault = std::nullopt);
     // A whole request: waits its turn for a thread of its pool. False when
     // the connection gave way meanwhile.
     bool whole(const std::shared_ptr<Connection> &c, bool slowOne);
@@ -624,7 +624,7 @@ private:
     // A read that went wrong, unless the connection gave way meanwhile.
     void fail(Fault fault)
     {
-        if (!server_.readingEnds(*this))
+        if (!server_.readingEnds(*this, fault))
             return;
         // A browser opens connections ahead of need and may close them, or
         // let them lapse, unused: nothing was asked, so nothing went wrong.
@@ -968,12 +968,13 @@ std::shared_ptr<Connection> Server::Impl::giveWay(bool newcomer)
     if (newcomer) {
         int looks = 0;
         for (auto it = idle.begin(); it != idle.end() && looks < kLooks && !first; ++it, ++looks) {
+            if ((*it)->bytesWaiting())
+                continue;  // its request has come: under way
             if (now - (*it)->admittedAt() < kHeadInFlightNs) {
-                inFlight = true;  // and so are all after it
+                inFlight = true;  // and so may all after it
                 break;
             }
-            if (!(*it)->bytesWaiting())  // its request has come: under way
-                first = *it;
+            first = *it;
         }
     }
     // Of an address whose losses count, the most first, a request under way
@@ -1047,9 +1048,15 @@ bool Server::Impl::holds(Connection &c, std::size_t bytes, std::size_t received)
     return kept;
 }
 
-bool Server::Impl::readingEnds(Connection &c)
+bool Server::Impl::readingEnds(Connection &c, std::optional<Fault> fault)
 {
     std::lock_guard lock(openLock);
+    // A request under way that ran out of its time is a loss of its
+    // address, as one cut for a newcomer is.
+    if (fault == Fault::Timeout && c.reading() && c.sending() && !c.gaveWay()) {
+        losses.add(c.client(), seconds(nowNs()));
+        rankLosses(*c.holder());
+    }
     stopReading(c);
     return !c.gaveWay();
 }
@@ -1309,6 +1316,7 @@ void Server::stop()
     });
     asio::post(impl_->io, [this] {
         impl_->trimTimer->cancel();
+        std::lock_guard lock(impl_->openLock);  // the line's timer is set under it
         impl_->lineTimer->cancel();
     });
     impl_->works.clear();

@@ -431,6 +431,57 @@ TEST(HttpServer, ANewcomerFindingNoPlaceWaitsInLineForTheNextOne)
     EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::NoRoom}));
 }
 
+// In line, a newcomer of an address whose losses count waits behind one of
+// an address that lost nothing, though it came first.
+TEST(HttpServer, TheLineSeatsAnAddressThatLostNothingFirst)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 1;
+    limits.slowThreads = 1;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    const char *lossy = "127.0.7.1";
+    const std::string busy = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
+    // Its half-sent forms are cut twice, each by its own next request; the
+    // last is whole and waits for a lock, holding the one place.
+    const int first = kz::test::connectLoopback(echo.port, lossy);
+    sendAll(first, "POST /x HTTP/1.1\r\nContent-Length: 40\r\n\r\nD1=1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const int second = kz::test::connectLoopback(echo.port, lossy);
+    sendAll(second, "POST /x HTTP/1.1\r\nContent-Length: 40\r\n\r\nD1=1");
+    EXPECT_EQ(readToEnd(first), busy);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::string waited;
+    std::thread waiting([&] { waited = roundTrip(echo.port, "GET /wait HTTP/1.1\r\n\r\n", lossy); });
+    EXPECT_EQ(readToEnd(second), busy);
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::lock_guard lock(echo.mutex);
+        if (echo.waiting == 1)
+            break;
+    }
+    // Its next newcomer comes first, then one of an address that lost
+    // nothing, which sends most of a form at once.
+    const int heavy = kz::test::connectLoopback(echo.port, lossy);
+    sendAll(heavy, "GET /heavy HTTP/1.1\r\n\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int light = kz::test::connectLoopback(echo.port, "127.0.7.2");
+    sendAll(light, "POST /light HTTP/1.1\r\nContent-Length: 1500\r\n\r\n" + std::string(1200, 'a'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The place frees: the light one takes it, and keeps it while it keeps
+    // its pace; the heavy one waits.
+    echo.release();
+    waiting.join();
+    EXPECT_NE(waited.find("GET /wait"), std::string::npos);
+    EXPECT_TRUE(silentFor(heavy, 300));
+    sendAll(light, std::string(300, 'b'));
+    EXPECT_NE(readToEnd(light).find("POST /light 127.0.7.2 [" + std::string(1200, 'a') + std::string(300, 'b') + "]"),
+              std::string::npos);
+    EXPECT_NE(readToEnd(heavy).find("GET /heavy"), std::string::npos);
+    for (int fd : {first, second, heavy, light})
+        ::close(fd);
+}
+
 TEST(HttpServer, ServesManyClientsAtOnce)
 {
     kz::http::Limits limits;
