@@ -34,6 +34,20 @@ struct Served {
         port = server.start(kz::test::freePort(), 65535, true);
     }
     std::string fetch(const std::string &bytes, const char *from = "127.0.0.1") { return roundTrip(port, bytes, from); }
+    // As a browser waits: longer than a write held from the data file may
+    // take to give up (each of the writes waiting in turn).
+    std::string fetchPatiently(const std::string &bytes)
+    {
+        const int fd = kz::test::connectLoopback(port, "127.0.0.1");
+        if (fd < 0)
+            return "(no connection)";
+        timeval tv{60, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        kz::test::sendAll(fd, bytes);
+        std::string reply = kz::test::readToEnd(fd);
+        ::close(fd);
+        return reply;
+    }
 
     ServedMeet meet;
     kz::http::Server server;
@@ -333,7 +347,7 @@ TEST(WebServed, AWriteKeptFromTheDataFileSaysNothingWasSavedAndMaySendAgain)
         DesktopWrite desktop(served.meet.file);
         std::vector<std::thread> teachers;
         for (std::size_t i = 0; i < std::size(forms); ++i)
-            teachers.emplace_back([&, i] { replies[i] = served.fetch(forms[i].request); });
+            teachers.emplace_back([&, i] { replies[i] = served.fetchPatiently(forms[i].request); });
         for (auto &t : teachers)
             t.join();
     }
