@@ -12,10 +12,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstring>
 
 int main(int argc, char **argv)
 {
+    // Its words go to the standard error it was given before its box: one
+    // that nobody reads any more (a pipe whose reader has gone) must not end
+    // it before the teacher has seen them. A write there simply fails.
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc == 2 && std::strcmp(argv[1], kz::printhelper::serveArgument) == 0) {
         // No window, no display: it may outlive the desktop that started it.
         QCoreApplication app(argc, argv);

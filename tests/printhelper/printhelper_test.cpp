@@ -588,6 +588,31 @@ TEST(VelpaProgram, WithoutAJobItEndsAtOnce)
     EXPECT_EQ(velpa.exitCode(), 0);
 }
 
+// Velpa's words go to its standard error before its box, and that is the
+// one Kavora had: a pipe whose reader has gone (Kavora started by a
+// launcher or a terminal that is no more) must not end it before the
+// teacher has seen them. Refused at once, it is still up in its box a
+// while later.
+TEST(VelpaProgram, AStandardErrorNobodyReadsAnyMoreLeavesTheBoxUp)
+{
+    QProcess velpa;
+    velpa.setStandardErrorFile(QProcess::nullDevice());
+    velpa.setChildProcessModifier([] {
+        int gone[2];
+        if (::pipe(gone) == 0) {
+            ::close(gone[0]);
+            ::dup2(gone[1], 2);
+            ::close(gone[1]);
+        }
+    });
+    velpa.start(kz::test::programDir() + "/Velpa.dat", {QStringLiteral("cvoei")});
+    ASSERT_TRUE(velpa.waitForStarted(10000));
+    EXPECT_FALSE(velpa.waitForFinished(3000))
+        << (velpa.exitStatus() == QProcess::CrashExit ? "killed by signal " : "ended with ") << velpa.exitCode();
+    velpa.kill();
+    velpa.waitForFinished(5000);
+}
+
 // What a new server sweeps from the temporary folder: the folders whose
 // owner has ended (a killed server's), and old ones without an owner (an
 // older helper's); never a running owner's, one being made, a link or

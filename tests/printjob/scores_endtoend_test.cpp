@@ -8,6 +8,12 @@
 #include "core/resultvalue.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QThread>
+
+#include <fcntl.h>
+#include <optional>
 
 namespace {
 
@@ -62,6 +68,22 @@ protected:
         const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
         EXPECT_TRUE(m.hasMatch()) << info.toStdString();
         return m.hasMatch() && m.captured(1).toDouble() > m.captured(2).toDouble();
+    }
+
+    // The long jump final's results, its first three placed, and its
+    // certificates on the first template.
+    void placeTheJumpFinal()
+    {
+        const int round = roundOf(jump, 3);
+        {
+            kz::db::Transaction t(db());
+            for (int i = 0; i < 6; ++i)
+                db().exec("UPDATE DAKZ4 SET KZ36 = ?, KZ31 = ?, KZ29 = ? WHERE KZ34 = ? AND KZ32 = ?",
+                          {50000 - 1000 * i, i < 3 ? kz::db::Value(i + 1) : kz::db::Value(), 800 - 100 * i, round,
+                           men[std::size_t(i)]});
+            t.commit();
+        }
+        db().exec("UPDATE DAKZ9 SET KZ16 = 1 WHERE KZ0 = 1");
     }
 
     std::vector<int> men;
@@ -176,16 +198,7 @@ TEST_F(ScoresToPdf, CombinedSheetPrintsTurnedAndItsCertificatesOnTheSecondTempla
 
 TEST_F(ScoresToPdf, CertificatesOfAFinalOnTheFirstTemplate)
 {
-    const int round = roundOf(jump, 3);
-    {
-        kz::db::Transaction t(db());
-        for (int i = 0; i < 6; ++i)
-            db().exec("UPDATE DAKZ4 SET KZ36 = ?, KZ31 = ?, KZ29 = ? WHERE KZ34 = ? AND KZ32 = ?",
-                      {50000 - 1000 * i, i < 3 ? kz::db::Value(i + 1) : kz::db::Value(), 800 - 100 * i, round,
-                       men[std::size_t(i)]});
-        t.commit();
-    }
-    db().exec("UPDATE DAKZ9 SET KZ16 = 1 WHERE KZ0 = 1");
+    placeTheJumpFinal();
     const auto certificates = press(0, QStringLiteral("初中 男子 跳远 决赛"), [](cjinput &w) { w.Command11_Click(); }, 3, true);
     ASSERT_EQ(certificates.size(), 3u);
     const QString numerals[] = {QStringLiteral("荣获第一名"), QStringLiteral("荣获第二名"), QStringLiteral("荣获第三名")};
@@ -203,4 +216,161 @@ TEST_F(ScoresToPdf, CertificatesOfAFinalOnTheFirstTemplate)
         // The explanation box is emptied.
         EXPECT_FALSE(c.contains(QStringLiteral("说明"))) << c.toStdString();
     }
+}
+
+// LibreOffice dies while the print server that the competition window holds
+// is idle, and its start again for the next certificate click hangs: the
+// window says the job waits, counted from the click, and stops once the job
+// is given up; the helper the click started tells the teacher why in its
+// box, as every failure (the words on its standard error first). So when
+// the window has held the server since it opened; for a click that comes
+// while the held server starts LibreOffice again after such a job (and that
+// start hangs too): that job is given up with the start it came during, not
+// held for another; and when the click itself starts the holder, the one
+// before having ended. (LibreOffice's program is stood in for by one that
+// runs the real one until told to hang; each case starts from a server of
+// its own whose LibreOffice has printed a check-in sheet, so that the next
+// start is a start again.)
+TEST_F(ScoresToPdf, ALibreOfficeStartAgainThatHangsIsToldWhileTheWindowFollowsTheJob)
+{
+    placeTheJumpFinal();
+    const QString bin = kz::test::freshDir(QStringLiteral("restart-hangs"));
+    const QString hang = bin + QStringLiteral("/hang");
+    const QString real = QFileInfo(QStringLiteral("/usr/bin/soffice")).canonicalPath() + QStringLiteral("/soffice.bin");
+    kz::test::shellScript(bin + QStringLiteral("/soffice"), QStringLiteral("exit 1"));
+    kz::test::shellScript(bin + QStringLiteral("/soffice.bin"),
+                          QStringLiteral("[ -e '%1' ] || exec '%2' \"$@\"\nexec sleep 600").arg(hang, real));
+    // For the helpers the window starts and the servers they start; a
+    // temporary folder of the test's own shows the server's LibreOffice.
+    const QString tmp = kz::test::freshDir(QStringLiteral("tmp"));
+    struct Restore {
+        QByteArray path = qgetenv("PATH");
+        std::optional<QByteArray> tmpdir =
+            qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+        ~Restore()
+        {
+            qputenv("PATH", path);
+            tmpdir ? qputenv("TMPDIR", *tmpdir) : qunsetenv("TMPDIR");
+        }
+    } restore;
+    qputenv("PATH", bin.toUtf8() + ':' + restore.path);
+    qputenv("TMPDIR", tmp.toUtf8());
+
+    const QByteArray helper = QFile::encodeName(folder + QStringLiteral("/Velpa.dat"));
+    const QList<QByteArray> holderArgs{helper, "--warm", QByteArray::number(QCoreApplication::applicationPid())};
+    const auto holders = [&] {
+        return kz::cupspdf::processes([&](const QList<QByteArray> &a) { return a == holderArgs; });
+    };
+    const auto offices = [&] {
+        const QByteArray mark = QFile::encodeName(tmp);
+        return kz::cupspdf::processes([&](const QList<QByteArray> &a) {
+            return !a.isEmpty() && a[0].endsWith("soffice.bin") && a.join(' ').contains(mark);
+        });
+    };
+    const auto pump = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+    };
+
+    // Clicks 运动员奖状 with the helper's standard error in a file of the
+    // test's, and follows the job until the window's line has gone after
+    // the helper's words; then the helper must still be up in its box.
+    struct Followed {
+        qint64 toldAt = -1, hiddenAt = -1;  // the helper's words, the line gone: since the click
+        int boundSeconds = 0;               // of the start, as the words name it
+    };
+    const QRegularExpression waitLine(QStringLiteral("^打印任务正在等待LibreOffice启动：已等待(\\d+)秒（最长(\\d+)秒）$"));
+    const QRegularExpression told(QStringLiteral("^Velpa: LibreOffice重新启动超过(\\d+)秒仍未就绪，未能生成打印文档。\n"
+                                                 "共3张奖状，都未打印。$"));
+    int clicks = 0;
+    const auto clickAndFollow = [&](cjinput &w) {
+        Followed f;
+        const QString said = folder + QStringLiteral("/helper-said-%1.txt").arg(++clicks);
+        QElapsedTimer click;
+        {
+            const int saved = ::dup(2);
+            const int file = ::open(QFile::encodeName(said).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            EXPECT_GE(file, 0);
+            ::dup2(file, 2);
+            ::close(file);
+            click.start();
+            w.Command11_Click();
+            ::dup2(saved, 2);
+            ::close(saved);
+        }
+        const qint64 job = Module1::printpid;
+        EXPECT_GT(job, 0);
+        QString line;  // the window's waiting line, as first seen
+        while (click.elapsed() < 150000 && f.hiddenAt < 0) {
+            pump(50);
+            if (line.isEmpty() && !w.printWait->isHidden())
+                line = w.printWait->text();
+            if (f.toldAt < 0 && QString::fromUtf8(kz::test::readAll(said)).contains(QStringLiteral("都未打印")))
+                f.toldAt = click.elapsed();
+            if (f.toldAt >= 0 && w.printWait->isHidden())
+                f.hiddenAt = click.elapsed();
+        }
+        const QString words = QString::fromUtf8(kz::test::readAll(said)).trimmed();
+        const auto bound = told.match(words);
+        EXPECT_TRUE(bound.hasMatch()) << words.toStdString();
+        f.boundSeconds = bound.captured(1).toInt();
+        // The most it may take: at most the start's bound, and a little for
+        // the click.
+        const auto most = waitLine.match(line);
+        EXPECT_TRUE(most.hasMatch()) << line.toStdString();
+        EXPECT_LE(most.captured(2).toInt(), f.boundSeconds + 3) << line.toStdString();
+        // The line goes with the job, not with a start that follows it.
+        EXPECT_GE(f.hiddenAt, 0);
+        EXPECT_LT(f.hiddenAt - f.toldAt, 3000);
+        // Its box is up: the helper waits for the teacher.
+        pump(1500);
+        EXPECT_TRUE(kz::cupspdf::alive(job)) << words.toStdString();
+        ::kill(pid_t(job), SIGKILL);
+        return f;
+    };
+
+    for (const bool clickStartsHolder : {false, true}) {
+        SCOPED_TRACE(clickStartsHolder ? "the click starts the holder" : "held since the window opened");
+        QFile::remove(hang);
+        endHelpers();
+        // LibreOffice has answered once: it prints a sheet.
+        ASSERT_FALSE(printItem(0, QStringLiteral("初中 男子 跳远 决赛")).printer.isEmpty());
+        ASSERT_EQ(offices().size(), 1u);
+
+        kz::ui::Script script;
+        cjinput w;
+        w.Form_Load();
+        ASSERT_TRUE(choose(w, 0, QStringLiteral("初中 男子 跳远 决赛")));
+        // The window holds the server once it has read the printers.
+        for (QDeadlineTimer held(30000); holders().empty() && !held.hasExpired();)
+            pump(50);
+        ASSERT_EQ(holders().size(), 1u);
+        QFile(hang).open(QIODevice::WriteOnly);
+        for (const qint64 office : offices())
+            ::kill(pid_t(office), SIGKILL);
+        if (clickStartsHolder) {
+            ::kill(pid_t(holders().front()), SIGKILL);
+            for (QDeadlineTimer gone(10000); !holders().empty() && !gone.hasExpired();)
+                pump(50);
+        }
+        pump(500);  // idle a while with LibreOffice dead
+
+        const Followed first = clickAndFollow(w);
+        // It waited for the whole start.
+        EXPECT_GE(first.toldAt, first.boundSeconds * 1000 - 1000);
+        if (!clickStartsHolder) {
+            SCOPED_TRACE("a click while the held server's start again hangs");
+            const Followed next = clickAndFollow(w);
+            // Given up with the start that had begun before it, within that
+            // start's bound of the click.
+            EXPECT_LT(next.toldAt, next.boundSeconds * 1000);
+        }
+        EXPECT_EQ(script.messages(), QStringList{});
+    }
+    QFile::remove(hang);
+    endHelpers();
 }
