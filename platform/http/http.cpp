@@ -350,6 +350,11 @@ private:
     // Under openLock: the connection takes a place (counted for its address
     // and in all, being read, nothing read from it yet).
     void seat(const std::shared_ptr<Connection> &c, Holder &h);
+    // Under openLock: the address's record, made when it has none; and
+    // dropped once it holds and awaits nothing.
+    Holder &holderOf(const std::string &client);
+    void forgetIfUnused(const std::string &client);
+    bool inLine() const { return !lineLight.empty() || !lineHeavy.empty(); }
     // Under openLock: the newcomers in line, and what to do with them once
     // the lock is let go.
     struct Seated {
@@ -731,48 +736,47 @@ std::shared_ptr<Connection> Server::Impl::Turns::pop()
 void Server::Impl::admit(const std::shared_ptr<Connection> &c)
 {
     std::optional<Fault> refusal;
-    std::shared_ptr<Connection> displaced;  // let go only once the lock is
-    bool seated = false;
     Seated out;
     {
         std::lock_guard lock(openLock);
         const auto mine = holders.find(c->client());
-        const bool inLine = !lineLight.empty() || !lineHeavy.empty();
-        if (stopping)
+        if (stopping) {
             refusal = Fault::ServerBusy;
-        else if (mine != holders.end() && mine->second.open + mine->second.waiting >= limits.perAddress)
+        } else if (mine != holders.end() && mine->second.open + mine->second.waiting >= limits.perAddress) {
             refusal = Fault::AddressBusy;
-        else if (!inLine && (open < limits.maxConnections || (displaced = giveWay(true)))) {
-            // Looked up again: the one that gave way may have been the last
-            // of an address's connections.
-            seat(c, holders[c->client()]);
-            seated = true;
         } else {
-            // None may give way now: it waits its turn for the next place,
-            // behind those that came before it (a browser does not send
-            // anew a request it sent on a connection of its own).
-            Holder &h = holders[c->client()];
-            if (h.open == 0 && h.waiting == 0)
-                h.address = c->client();
-            ++h.waiting;
+            // It takes its turn for a place: at once when one is free or may
+            // be given up, else behind those that came before it (a browser
+            // does not send anew a request it sent on a connection of its
+            // own).
+            ++holderOf(c->client()).waiting;
             const bool heavy = losses.counting(c->client(), seconds(nowNs())) > 0;
             (heavy ? lineHeavy : lineLight).push_back({c, nowNs()});
             seatWaitingLocked(out);
         }
     }
-    if (displaced)
-        displaced->evict();
     if (refusal)
         c->refuse(*refusal);
-    else if (seated)
-        c->serve();
     afterSeating(out);
+}
+
+Server::Impl::Holder &Server::Impl::holderOf(const std::string &client)
+{
+    const auto [it, fresh] = holders.try_emplace(client);
+    if (fresh)
+        it->second.address = client;
+    return it->second;
+}
+
+void Server::Impl::forgetIfUnused(const std::string &client)
+{
+    const auto it = holders.find(client);
+    if (it != holders.end() && it->second.open == 0 && it->second.waiting == 0)
+        holders.erase(it);  // no longer in any order: none of its connections is being read
 }
 
 void Server::Impl::seat(const std::shared_ptr<Connection> &c, Holder &h)
 {
-    if (h.open == 0 && h.waiting == 0)
-        h.address = c->client();
     ++h.open;
     ++open;
     peakOpen = std::max(peakOpen, open);
@@ -786,7 +790,8 @@ void Server::Impl::seatWaitingLocked(Seated &out)
     for (auto *line : {&lineLight, &lineHeavy}) {
         while (!line->empty()) {
             Waiting &w = line->front();
-            Holder &h = holders[w.connection->client()];
+            // Not forgotten while it waits, whoever gives way meanwhile.
+            Holder &h = holders.at(w.connection->client());
             if (now - w.since >= std::chrono::duration_cast<std::chrono::nanoseconds>(limits.timeout).count()) {
                 // As long as a request may take: its browser has given up.
                 --h.waiting;
@@ -798,22 +803,17 @@ void Server::Impl::seatWaitingLocked(Seated &out)
             } else if (auto d = giveWay(true)) {
                 out.displaced.push_back(std::move(d));
                 --h.waiting;
-                // Looked up again: the one that gave way may have been the
-                // last of an address's connections.
-                seat(w.connection, holders[w.connection->client()]);
+                seat(w.connection, h);
                 out.served.push_back(std::move(w.connection));
             } else {
                 break;  // nor may any place go to those behind it
             }
-            const std::string client = h.address;
             line->pop_front();
-            const auto it = holders.find(client);
-            if (it != holders.end() && it->second.open == 0 && it->second.waiting == 0)
-                holders.erase(it);
+            forgetIfUnused(h.address);
         }
     }
     lineFull = lineLight.size() + lineHeavy.size() >= lineMost;
-    if (!lineLight.empty() || !lineHeavy.empty())
+    if (inLine())
         lookLater();
 }
 
@@ -1107,8 +1107,8 @@ void Server::Impl::countOut(Connection &c)
     if (!h)
         return;
     --open;
-    if (--h->open <= 0 && h->waiting == 0)
-        holders.erase(c.client());  // no longer in any order: none of its connections is being read
+    --h->open;
+    forgetIfUnused(c.client());
 }
 
 void Server::Impl::release(Connection &c)
@@ -1119,7 +1119,7 @@ void Server::Impl::release(Connection &c)
         stopReading(c);
         countOut(c);
         // Its place goes to the first in line.
-        if (!stopping && (!lineLight.empty() || !lineHeavy.empty()))
+        if (!stopping && inLine())
             seatWaitingLocked(out);
     }
     afterSeating(out);

@@ -72,8 +72,8 @@ struct Limits {
     // way holding the most gives way (of the address that lost the most
     // lately).
     std::size_t readingBytes = 24 * 1024 * 1024;
-    // What an address lost lately (its requests that gave way) weighs: each
-    // loss 1, halved this often.
+    // What an address lost lately (its requests that gave way or ran out of
+    // time) weighs: each loss 1, halved this often.
     std::chrono::milliseconds lossHalfLife{30000};
 };
 

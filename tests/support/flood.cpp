@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -98,18 +99,32 @@ std::string openedAhead(int port, const std::string &from, std::chrono::millisec
     return replyOn(again);
 }
 
-std::string sentSlowly(int port, const std::string &from, const std::string &head, const std::string &body,
-                       int bytesPerSecond)
+namespace {
+
+// A request sent by `send` on a teacher's connection, and its reply. A
+// connection closed without a word is one the server had read nothing from
+// when a newcomer needed its place (on a machine as loaded as the server's,
+// this thread can be late to write the head after connecting). A browser
+// sends the request again; so does this.
+std::string sentOnceMore(int port, const std::string &from, const std::function<void(int fd)> &send)
 {
-    // A connection closed without a word is one the server had read nothing
-    // from when a newcomer needed its place (on a machine as loaded as the
-    // server's, this thread can be late to write the head after connecting).
-    // A browser sends the request again; so does this.
     std::string reply;
     for (int attempt = 0; attempt < 2 && reply.empty(); ++attempt) {
         const int fd = teacherConnection(port, from);
         if (fd < 0)
             return "(no connection)";
+        send(fd);
+        reply = replyOn(fd);
+    }
+    return reply;
+}
+
+}  // namespace
+
+std::string sentSlowly(int port, const std::string &from, const std::string &head, const std::string &body,
+                       int bytesPerSecond)
+{
+    return sentOnceMore(port, from, [&](int fd) {
         sendWhole(fd, head);
         // Each tenth of a second its share, on time however late a piece went.
         const std::size_t piece = std::max(1, bytesPerSecond / 10);
@@ -119,25 +134,17 @@ std::string sentSlowly(int port, const std::string &from, const std::string &hea
             std::this_thread::sleep_until(due);
             sendWhole(fd, std::string_view(body).substr(at, piece));
         }
-        reply = replyOn(fd);
-    }
-    return reply;
+    });
 }
 
 std::string sentWithPause(int port, const std::string &from, const std::string &first, std::chrono::milliseconds pause,
                           const std::string &rest)
 {
-    std::string reply;
-    for (int attempt = 0; attempt < 2 && reply.empty(); ++attempt) {
-        const int fd = teacherConnection(port, from);
-        if (fd < 0)
-            return "(no connection)";
+    return sentOnceMore(port, from, [&](int fd) {
         sendWhole(fd, first);
         std::this_thread::sleep_for(pause);
         sendWhole(fd, rest);
-        reply = replyOn(fd);
-    }
-    return reply;
+    });
 }
 
 std::string churningRequest(bool large)
