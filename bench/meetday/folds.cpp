@@ -2,10 +2,11 @@
 // readers cut short: a writer stores rows, each in its own transaction,
 // while a reader holds a snapshot and moves it on every few stores, so that
 // the folds can copy only the pages before the reader's snapshot. Such a
-// fold syncs the log and never the data file. The writer's syncs must stay within the bound the day holds a step
-// to (syncs::syncBound); it ends with status 1 when they pass it, or when
-// too few folds were cut short (nothing shown). Run it on a disk of instant
-// syncs (the preloaded slow disk at 0 ms), which it costs nothing.
+// fold syncs the log and never the data file. The writer's syncs must stay
+// within the bound the day holds a step to (syncs::syncBound); it ends with
+// status 1 when they pass it, or when too few folds were cut short (nothing
+// shown). Run it on a disk of instant syncs (the preloaded slow disk at 0 ms),
+// which costs it nothing.
 #include "syncs.h"
 
 #include "platform/db/db.h"

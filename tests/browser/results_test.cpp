@@ -76,6 +76,16 @@ protected:
             return 0;
         });
     }
+    // The window on screen with the school ranking filled through the worker.
+    static void showRanking(view &w)
+    {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        Script s;
+        s << runWorker();
+        w.Option1_Click();
+        QCoreApplication::processEvents();
+    }
 
     int a = 0, b = 0, c = 0, d = 0;
 };
@@ -144,11 +154,7 @@ TEST_F(Results, TheSchoolRankingsDetailsAreWrappedAndShowWhole)
     for (int lane = 1; lane <= 11; ++lane)
         heatRow(men, d, 1, lane, lane, 50 * lane);
     view w(kz::launch::BrowseMode::Results, meet);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    Script s;
-    s << runWorker();
-    w.Option1_Click();
+    ASSERT_NO_FATAL_FAILURE(showRanking(w));
     FlexGrid *g = w.MSFlexGrid1;
     std::set<int> lines;
     for (int r = 1; r < g->rows(); ++r) {
@@ -173,12 +179,7 @@ TEST_F(Results, TheSchoolRankingsTotalsShowWhole)
 {
     heatRow(round(comp("跳远")), b, 1, 3, 3, 12345678);
     view w(kz::launch::BrowseMode::Results, meet);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    Script s;
-    s << runWorker();
-    w.Option1_Click();
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(showRanking(w));
     FlexGrid *g = w.MSFlexGrid1;
     EXPECT_EQ(g->textMatrix(1, 1), "123475.45");
     for (int r = 0; r < g->rows(); ++r)
@@ -200,12 +201,7 @@ TEST_F(Results, TheSchoolRankingsDetailsStayLeftOfTheScrollBar)
         heatRow(men, d, 1, lane, lane, 10 * lane);
     }
     view w(kz::launch::BrowseMode::Results, meet);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    Script s;
-    s << runWorker();
-    w.Option1_Click();
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(showRanking(w));
     FlexGrid *g = w.MSFlexGrid1;
     ASSERT_TRUE(g->verticalScrollBar()->isVisible());
     EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
