@@ -288,10 +288,12 @@ Reply judgeLogin(Call &call)
     const std::string token = site.sessions().add(call.request.client, cls);
     if (token.empty()) {
         Reply r = loginPage(call, tableFullLine(), cls);
-        if (const std::size_t refused = site.sessions().takeRefused(); refused > 0)
+        if (const std::size_t refused = site.sessions().takeRefused(); refused > 0) {
             // What lapses, and when, as the table holds it now: a flood that
             // follows its log-ins to the class page uses every session, and
             // those lapse only once idle for hours.
+            const std::size_t held = site.sessions().size();
+            const std::size_t unused = std::min(held, site.sessions().neverUsed());
             r.log = QStringLiteral("登录已满（%1个会话，各地址的每个班级都只有一个），新的登录已拒绝%2次，最近一次来自 %3。"
                                    "其中%4个会话登录后从未使用，%5分钟内自动失效；其余%6个已使用过，空闲%7小时后才失效。"
                                    "若仍无法登录，可查找发出大量登录的电脑，"
@@ -300,10 +302,11 @@ Reply judgeLogin(Call &call)
                         .arg(SessionTable::maxSessions)
                         .arg(refused)
                         .arg(clientText(client))
-                        .arg(site.sessions().neverUsed())
+                        .arg(unused)
                         .arg(std::chrono::minutes(SessionTable::unusedLimit).count())
-                        .arg(site.sessions().size() - std::min(site.sessions().size(), site.sessions().neverUsed()))
+                        .arg(held - unused)
                         .arg(std::chrono::hours(SessionTable::idleLimit).count());
+        }
         return r;
     }
     call.token = token;

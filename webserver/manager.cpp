@@ -59,7 +59,6 @@ struct PendingLog {
     }
 };
 
-
 namespace {
 
 const char *const kCaption = "KZ运动会-WEB电子报名管理器";
@@ -73,10 +72,6 @@ QString machineAddress()
             return a.toString();
     return {};
 }
-
-}  // namespace
-
-namespace {
 
 QString socketOrDefault(const QString &name) { return name.isEmpty() ? kz::ipc::webServerName() : name; }
 

@@ -71,11 +71,14 @@ std::string badRequestReply()
     return shortReply("HTTP/1.1 400 Bad Request", "text/html", pageBytes(QStringLiteral("<h1>非法请求！</h1>")));
 }
 
-std::string errorReply(const std::string &statusLine, const QString &text)
+std::string errorReply(const std::string &statusLine, const QString &text, const QString &line)
 {
+    QString page = "<h1>" + htmlEscaped(text) + "</h1>";
+    if (!line.isEmpty())
+        page += "\r\n<p>" + htmlEscaped(line) + "</p>";
     // Our own page, so it names its code page: the browser shows the text
     // whatever its own default.
-    return shortReply(statusLine, "text/html; charset=gb2312", pageBytes("<h1>" + htmlEscaped(text) + "</h1>"));
+    return shortReply(statusLine, "text/html; charset=gb2312", pageBytes(page));
 }
 
 Reply serverFailure(const QString &text, const QString &detail)
@@ -88,9 +91,7 @@ Reply writeFailure(const QString &text, const kz::db::Error &e)
     const QString line = e.kind() == kz::db::Error::Kind::Locked
                              ? QStringLiteral("数据文件正被其他程序占用，刚才提交的内容没有保存，请稍后再提交一次。")
                              : QStringLiteral("刚才提交的内容没有保存，请稍后再提交一次。");
-    return {shortReply("HTTP/1.1 500 Internal Server Error", "text/html; charset=gb2312",
-                       pageBytes("<h1>" + htmlEscaped(text) + "</h1>\r\n<p>" + htmlEscaped(line) + "</p>")),
-            text + ' ' + e.message()};
+    return {errorReply("HTTP/1.1 500 Internal Server Error", text, line), text + ' ' + e.message()};
 }
 
 QString clientText(const std::string &client)

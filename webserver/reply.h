@@ -39,8 +39,9 @@ std::string redirectReply(const std::string &cookie);
 // The 400 reply with its body "<h1>非法请求！</h1>".
 std::string badRequestReply();
 // A short page saying what went wrong, with the status line given (such as
-// "HTTP/1.1 500 Internal Server Error"); the text is HTML-escaped.
-std::string errorReply(const std::string &statusLine, const QString &text);
+// "HTTP/1.1 500 Internal Server Error"), and a line under it when given;
+// both are HTML-escaped.
+std::string errorReply(const std::string &statusLine, const QString &text, const QString &line = {});
 
 // The 500 page saying text, with the log line text and the detail after it
 // (such as a data-file error's message).

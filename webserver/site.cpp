@@ -164,7 +164,11 @@ std::string Site::fault(kz::http::Fault fault, const std::string &client)
 {
     using kz::http::Fault;
     const QString who = QStringLiteral("，来自 ") + clientText(client);
-    const std::string busy = errorReply("HTTP/1.1 503 Service Unavailable", QStringLiteral("服务器忙，请稍后再试。"));
+    // Made only for the faults that send it: a flood's newcomers, closed
+    // without a word, come by the thousand a second.
+    const auto busy = [] {
+        return errorReply("HTTP/1.1 503 Service Unavailable", QStringLiteral("服务器忙，请稍后再试。"));
+    };
     Reply r;
     switch (fault) {
     case Fault::Malformed:
@@ -180,10 +184,10 @@ std::string Site::fault(kz::http::Fault fault, const std::string &client)
         r = {{}, QStringLiteral("请求超时") + who};
         break;
     case Fault::AddressBusy:
-        r = {busy, QStringLiteral("同一地址的连接过多，已拒绝") + who};
+        r = {busy(), QStringLiteral("同一地址的连接过多，已拒绝") + who};
         break;
     case Fault::ServerBusy:
-        r = {busy, QStringLiteral("服务器的连接已满，一个未接收完的请求已中断（已回复服务器忙）") + who};
+        r = {busy(), QStringLiteral("服务器的连接已满，一个未接收完的请求已中断（已回复服务器忙）") + who};
         break;
     case Fault::NoRoom:
         // Closed without a word: nothing is sent.

@@ -89,11 +89,13 @@ std::string readToEnd(int fd)
     return out;
 }
 
-std::string roundTrip(int port, const std::string &bytes, const char *from)
+std::string roundTrip(int port, const std::string &bytes, const char *from, int waitSeconds)
 {
     const int fd = connectLoopback(port, from);
     if (fd < 0)
         return "(no connection)";
+    timeval tv{waitSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     sendAll(fd, bytes);
     std::string reply = readToEnd(fd);
     ::close(fd);

@@ -32,8 +32,8 @@ void sendAll(int fd, const std::string &bytes);
 // Everything the peer sends until it closes (or 10 s pass).
 std::string readToEnd(int fd);
 // One request on a connection of its own: the whole reply, or
-// "(no connection)".
-std::string roundTrip(int port, const std::string &bytes, const char *from = "127.0.0.1");
+// "(no connection)"; the reply waited for at most waitSeconds.
+std::string roundTrip(int port, const std::string &bytes, const char *from = "127.0.0.1", int waitSeconds = 10);
 // A file's bytes; empty when it cannot be read.
 QByteArray readAll(const QString &path);
 // A stand-in program at path: a shell script, executable by its owner, that

@@ -18,22 +18,14 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import log_in, session, wait_replaced  # noqa: E402
+from kzbrowser import athlete_rows, check, finish, log_in, session, wait_replaced  # noqa: E402
 
 STORED_BEFORE = "的这份报名表已经保存过，这次重复提交没有再保存。"
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL", what)
 
 
 def names(driver):
     """The names of the men's block of the class page, in order."""
-    form = driver.find_element(By.NAME, "form1")
-    return [row.find_elements(By.TAG_NAME, "td")[1].text for row in form.find_elements(By.CSS_SELECTOR, "tr")[1:]]
+    return [name for name, _ in athlete_rows(driver)]
 
 
 def open_form(driver, base, path):
@@ -127,11 +119,8 @@ def main():
         if shots:
             driver.save_screenshot(shots + "_class.png")
 
-    if failures:
-        print("%d failures" % len(failures))
-        sys.exit(1)
-    print("every form stored once")
+    return finish("browser once")
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -23,20 +23,11 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import log_in, session  # noqa: E402
+from kzbrowser import athlete_rows, check, finish, log_in, session  # noqa: E402
 
 NAME = '张<三>&"한'
 # 䶮 is in GBK's row FE50-FEA0, which CP936 lacks: Chromium sends FE 9F.
 EDITED = "刘䶮"
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL", what)
-
-
 def boxes(driver):
     """The event boxes of the athlete form by their label."""
     out = {}
@@ -56,16 +47,6 @@ def alert_text(driver):
         return text
     except (NoAlertPresentException, Exception):  # noqa: B014 - a missing alert is the failure
         return None
-
-
-def athlete_rows(driver):
-    """(name, events) of the men's block of the class page."""
-    rows = []
-    form = driver.find_element(By.NAME, "form1")
-    for row in form.find_elements(By.CSS_SELECTOR, "tr")[1:]:
-        cells = row.find_elements(By.TAG_NAME, "td")
-        rows.append((cells[1].text, cells[2].text.strip()))
-    return rows
 
 
 def log_in_elsewhere(base, value, times):
@@ -182,8 +163,7 @@ def main():
         driver.get(base + "/VIEW")
         body = driver.find_element(By.TAG_NAME, "body").text
         check("用户登陆" in body and "登录已失效" not in body, "after the lapsed page: %r" % body)
-    print("browser registration: %d failed" % len(failures))
-    return 1 if failures else 0
+    return finish("browser registration")
 
 
 if __name__ == "__main__":

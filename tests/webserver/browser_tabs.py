@@ -20,16 +20,7 @@ from selenium.webdriver.support.ui import Select, WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import log_in, session, wait_replaced  # noqa: E402
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL", what)
-
+from kzbrowser import check, finish, log_in, session, wait_replaced  # noqa: E402
 
 def body(driver):
     return driver.find_element(By.TAG_NAME, "body").text
@@ -112,8 +103,7 @@ def main():
         send_form(driver)
         WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
         check("戊己" in body(driver), "the class's own form is stored")
-    print("browser tabs: %d failed" % len(failures))
-    return 1 if failures else 0
+    return finish("browser tabs")
 
 
 if __name__ == "__main__":

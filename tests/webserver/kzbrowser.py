@@ -3,6 +3,8 @@ beside this file.
 
 The server program prints "port N" as its first line and serves until its
 standard input ends. Chromium runs on a private profile, removed afterwards.
+A test's checks go on after a failure: each is printed as it comes, and
+finish() closes with the count.
 """
 import contextlib
 import shutil
@@ -15,6 +17,32 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import Select, WebDriverWait
+
+
+failures = []
+
+
+def check(ok, what):
+    """One check: a failure is printed at once, and the test goes on."""
+    if not ok:
+        failures.append(what)
+        print("FAIL", what)
+
+
+def finish(title):
+    """The closing line, "TITLE: N failed"; the exit code."""
+    print("%s: %d failed" % (title, len(failures)))
+    return 1 if failures else 0
+
+
+def athlete_rows(driver):
+    """(name, events) of each row of the class page's men's block, in order."""
+    rows = []
+    form = driver.find_element(By.NAME, "form1")
+    for row in form.find_elements(By.CSS_SELECTOR, "tr")[1:]:
+        cells = row.find_elements(By.TAG_NAME, "td")
+        rows.append((cells[1].text, cells[2].text.strip()))
+    return rows
 
 
 def chromium(profile, height):

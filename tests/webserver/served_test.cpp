@@ -36,18 +36,7 @@ struct Served {
     std::string fetch(const std::string &bytes, const char *from = "127.0.0.1") { return roundTrip(port, bytes, from); }
     // As a browser waits: longer than a write held from the data file may
     // take to give up (each of the writes waiting in turn).
-    std::string fetchPatiently(const std::string &bytes)
-    {
-        const int fd = kz::test::connectLoopback(port, "127.0.0.1");
-        if (fd < 0)
-            return "(no connection)";
-        timeval tv{60, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        kz::test::sendAll(fd, bytes);
-        std::string reply = kz::test::readToEnd(fd);
-        ::close(fd);
-        return reply;
-    }
+    std::string fetchPatiently(const std::string &bytes) { return roundTrip(port, bytes, "127.0.0.1", 60); }
 
     ServedMeet meet;
     kz::http::Server server;
