@@ -25,16 +25,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import chromium, log_in  # noqa: E402
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL", what)
-
+from kzbrowser import athlete_rows, check, chromium, finish, log_in  # noqa: E402
 
 def on_page(driver, ending):
     """Waits for the page whose address ends so; false when another came."""
@@ -61,11 +52,6 @@ def add(driver, name, event):
     return None
 
 
-def names(driver):
-    form = driver.find_element(By.NAME, "form1")
-    return [row.find_elements(By.TAG_NAME, "td")[1].text for row in form.find_elements(By.CSS_SELECTOR, "tr")[1:]]
-
-
 def flood(driver, program, shape, bound, cls):
     what = "%s flood%s" % (shape, ", bound %s" % bound if bound else "")
     server = subprocess.Popen([program, shape] + ([bound] if bound else []), stdin=subprocess.PIPE,
@@ -85,7 +71,7 @@ def flood(driver, program, shape, bound, cls):
                 problem = add(driver, name, event)
                 check(problem is None, "%s: adding %s: %s" % (what, name, problem))
             driver.get(base + "/VIEW")
-            listed = names(driver) if on_page(driver, "/VIEW") else []
+            listed = [name for name, _ in athlete_rows(driver)] if on_page(driver, "/VIEW") else []
             stored = len([n for n in listed if n.startswith("洪%d" % cls)])
             check(stored == 3, "%s: %s lists %r" % (what, label, listed))
         else:
@@ -113,8 +99,7 @@ def main():
         if driver:
             driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
-    print("browser flood: %d failed" % len(failures))
-    return 1 if failures else 0
+    return finish("browser flood")
 
 
 if __name__ == "__main__":
