@@ -541,11 +541,7 @@ TEST_F(VelpaServer, ALibreOfficeStartAgainThatHangsIsToldInABox)
 {
     using kz::test::FakeCups;
     const QString bin = kz::test::freshDir(QStringLiteral("restart-hangs"));
-    const QString hang = bin + QStringLiteral("/hang");
-    const QString real = QFileInfo(QStringLiteral("/usr/bin/soffice")).canonicalPath() + QStringLiteral("/soffice.bin");
-    kz::test::shellScript(bin + QStringLiteral("/soffice"), QStringLiteral("exit 1"));
-    kz::test::shellScript(bin + QStringLiteral("/soffice.bin"),
-                          QStringLiteral("[ -e '%1' ] || exec '%2' \"$@\"\nexec sleep 600").arg(hang, real));
+    const QString hang = kz::test::officeThatHangsOnceTold(bin);
     FakeCups cups(FakeCups::Behaviour::Prints);
     const QByteArray path = qgetenv("PATH"), cupsServer = qgetenv("CUPS_SERVER");
     qputenv("PATH", bin.toUtf8() + ':' + path);
