@@ -477,8 +477,9 @@ int keepWarm(qint64 parent)
         ::_exit(0);
     }).detach();
     // Returns when the server has ended (or none could be started).
-    // Meanwhile the words of its LibreOffice's starts go to standard output,
-    // for the program that started this one.
+    // Meanwhile the words of its LibreOffice's starts, and of the jobs that
+    // wait for them, go to standard output, for the program that started
+    // this one.
     handToServer(warmRequest, [](const QString &standing) {
         std::fprintf(stdout, "%s\n", standing.toUtf8().constData());
         std::fflush(stdout);

@@ -111,7 +111,8 @@ void JobReceiver::close()
 void JobReceiver::accept()
 {
     while (QLocalSocket *socket = server_->nextPendingConnection()) {
-        if (!peerIsUs(socket->socketDescriptor())) {
+        const std::optional<ucred> peer = peerOf(socket->socketDescriptor());
+        if (!peer || peer->uid != ::geteuid()) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -119,8 +120,7 @@ void JobReceiver::accept()
         const quint64 id = ++next_;
         auto c = std::make_unique<Connection>();
         c->socket = socket;
-        if (const std::optional<ucred> cred = peerOf(socket->socketDescriptor()))
-            c->pid = cred->pid;
+        c->pid = peer->pid;
         connections_[id] = std::move(c);
         QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, id] { readFrom(id); });
         QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, id] {

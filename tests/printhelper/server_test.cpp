@@ -63,6 +63,22 @@ bool waitUntil(const std::function<bool()> &done, int ms)
     return true;
 }
 
+// What a Velpa has written on its standard error (its words go there
+// before its box) once it holds text, waited for up to ms.
+QByteArray saidUntil(QProcess &client, const char *text, int ms)
+{
+    QByteArray said;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            client.waitForReadyRead(50);
+            said += client.readAllStandardError();
+            return said.contains(text);
+        },
+        ms))
+        << "waited for " << text << ", heard: " << said.toStdString();
+    return said;
+}
+
 using kz::cupspdf::processes;
 
 }  // namespace
@@ -231,15 +247,7 @@ TEST_F(VelpaServer, EndSignalsEndLibreOfficeAndRemoveTheFolder)
         for (const QString &f : kz::print::Renderer::strayFiles(work))
             EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
         // Its message goes to standard error before its box.
-        QByteArray said;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                client.waitForReadyRead(50);
-                said += client.readAllStandardError();
-                return said.contains("意外结束");
-            },
-            30000))
-            << said.toStdString();
+        saidUntil(client, "意外结束", 30000);
         client.kill();
         client.waitForFinished(5000);
     }
@@ -459,15 +467,7 @@ TEST_F(VelpaServer, AServerKilledMidJobSaysHowManyCertificatesArePrinted)
         ASSERT_EQ(server.size(), 1u);
         ::kill(pid_t(server[0]), c.signal);
         // Its message goes to standard error before its box.
-        QByteArray said;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                client.waitForReadyRead(50);
-                said += client.readAllStandardError();
-                return said.contains("张未打印");
-            },
-            30000))
-            << said.toStdString();
+        const QByteArray said = saidUntil(client, "张未打印", 30000);
         EXPECT_EQ(QString::fromUtf8(said).trimmed(), QStringLiteral("Velpa: ") + c.said);
         client.kill();
         client.waitForFinished(5000);
@@ -505,15 +505,7 @@ TEST_F(VelpaServer, AJobLeftWithoutItsDocumentIsTakenBackOnceCupsAnswersThoughTh
         client.start(velpa, {checkInJob(QString::fromLatin1(FakeCups::printerName), QStringLiteral("张三"))});
         ASSERT_TRUE(client.waitForStarted(10000));
         // Its message goes to standard error before its box.
-        QByteArray said;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                client.waitForReadyRead(50);
-                said += client.readAllStandardError();
-                return said.contains("不会打印出来。");
-            },
-            240000))
-            << said.toStdString();
+        const QByteArray said = saidUntil(client, "不会打印出来。", 240000);
         EXPECT_EQ(QString::fromUtf8(said).trimmed(),
                   QStringLiteral("Velpa: 打印服务（CUPS）没有应答，打印文档没有送全，未打印；"
                                  "这个打印任务会在打印服务恢复应答后撤下，不会打印出来。"));
@@ -549,12 +541,7 @@ TEST_F(VelpaServer, ALibreOfficeStartAgainThatHangsIsToldInABox)
 {
     using kz::test::FakeCups;
     const QString bin = kz::test::freshDir(QStringLiteral("restart-hangs"));
-    const QString hang = bin + QStringLiteral("/hang"), hung = bin + QStringLiteral("/hung");
-    const QString real = QFileInfo(QStringLiteral("/usr/bin/soffice")).canonicalPath() + QStringLiteral("/soffice.bin");
-    kz::test::shellScript(bin + QStringLiteral("/soffice"), QStringLiteral("exit 1"));
-    kz::test::shellScript(bin + QStringLiteral("/soffice.bin"),
-                          QStringLiteral("[ -e '%1' ] || exec '%2' \"$@\"\necho $$ >> '%3'\nexec sleep 600")
-                              .arg(hang, real, hung));
+    const QString hang = kz::test::officeThatHangsOnceTold(bin);
     FakeCups cups(FakeCups::Behaviour::Prints);
     const QByteArray path = qgetenv("PATH"), cupsServer = qgetenv("CUPS_SERVER");
     qputenv("PATH", bin.toUtf8() + ':' + path);
@@ -581,15 +568,7 @@ TEST_F(VelpaServer, ALibreOfficeStartAgainThatHangsIsToldInABox)
     qputenv("PATH", path);
     qputenv("CUPS_SERVER", cupsServer);
     ASSERT_TRUE(client.waitForStarted(10000));
-    QByteArray said;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            client.waitForReadyRead(50);
-            said += client.readAllStandardError();
-            return said.contains("都未打印");
-        },
-        240000))
-        << said.toStdString();
+    const QByteArray said = saidUntil(client, "都未打印", 240000);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Velpa: LibreOffice重新启动超过\\d+秒仍未就绪，未能生成打印文档。\n"
                                                   "共4张奖状，都未打印。$"))
                     .match(QString::fromUtf8(said).trimmed())

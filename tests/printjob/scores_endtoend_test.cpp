@@ -235,11 +235,7 @@ TEST_F(ScoresToPdf, ALibreOfficeStartAgainThatHangsIsToldWhileTheWindowFollowsTh
 {
     placeTheJumpFinal();
     const QString bin = kz::test::freshDir(QStringLiteral("restart-hangs"));
-    const QString hang = bin + QStringLiteral("/hang");
-    const QString real = QFileInfo(QStringLiteral("/usr/bin/soffice")).canonicalPath() + QStringLiteral("/soffice.bin");
-    kz::test::shellScript(bin + QStringLiteral("/soffice"), QStringLiteral("exit 1"));
-    kz::test::shellScript(bin + QStringLiteral("/soffice.bin"),
-                          QStringLiteral("[ -e '%1' ] || exec '%2' \"$@\"\nexec sleep 600").arg(hang, real));
+    const QString hang = kz::test::officeThatHangsOnceTold(bin);
     // For the helpers the window starts and the servers they start; a
     // temporary folder of the test's own shows the server's LibreOffice.
     const QString tmp = kz::test::freshDir(QStringLiteral("tmp"));

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -142,6 +143,16 @@ QByteArray emptyPagePdf()
 }
 
 }  // namespace
+
+QString officeThatHangsOnceTold(const QString &dir)
+{
+    const QString hang = dir + QStringLiteral("/hang");
+    const QString real = QFileInfo(QStringLiteral("/usr/bin/soffice")).canonicalPath() + QStringLiteral("/soffice.bin");
+    shellScript(dir + QStringLiteral("/soffice"), QStringLiteral("exit 1"));
+    shellScript(dir + QStringLiteral("/soffice.bin"),
+                QStringLiteral("[ -e '%1' ] || exec '%2' \"$@\"\nexec sleep 600").arg(hang, real));
+    return hang;
+}
 
 StandInOffice emptyPageOffice(const QString &dir)
 {

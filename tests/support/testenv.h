@@ -47,6 +47,10 @@ struct StandInOffice {
     QString python;
 };
 StandInOffice emptyPageOffice(const QString &dir);
+// The real LibreOffice, stood in for in dir (to go first on the path) by a
+// program that runs it until the file whose path it gives exists, and from
+// then on starts one that hangs.
+QString officeThatHangsOnceTold(const QString &dir);
 // What a non-blocking inotify descriptor has gathered so far, in order: each
 // event's mask and the name of the entry it concerns.
 std::vector<std::pair<std::uint32_t, QString>> inotifyEvents(int fd);
