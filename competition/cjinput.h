@@ -156,11 +156,11 @@ public:
     // window can print (heats drawn, a printer listed), and starts a holder
     // again when the last one has ended; none on the way out (a log-out).
     void keepPrintServerWarm(const QString &printers);
-    // After a job was sent by the helper with this process id, clicked
-    // `sinceClickMs` ago: follows that job, showing printWait while it waits
+    // After a job was sent by the helper with this process id, started by
+    // the click `click` timed: follows that job, showing printWait while it waits
     // for the held server's LibreOffice to start, the seconds counted from
     // the click, until the job prints or is given up.
-    void followPrintWait(qint64 helperPid, qint64 sinceClickMs);
+    void followPrintWait(qint64 helperPid, const QElapsedTimer &click);
     // Shows or hides printWait as the followed job stands now.
     void showPrintWait();
     void Form_QueryUnload();
@@ -199,6 +199,5 @@ private:
     std::shared_ptr<kz::task::PrintServerHold> printServer_;
     QTimer *printWaitClock_ = nullptr;  // refreshes printWait each second while a job is followed
     qint64 printWaitPid_ = 0;  // the helper of the job followed; 0: none
-    QElapsedTimer printWaitClick_;  // since the job was followed
-    qint64 printWaitBeforeMs_ = 0;  // from its click until then
+    QElapsedTimer printWaitClick_;  // since the click of the job followed
 };

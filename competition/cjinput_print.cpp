@@ -85,7 +85,7 @@ void runPrintJob(cjinput &w, typename Job::In input, bool keepCheckInOff)
             kz::ui::message(m);
     end();
     if (out.value && out.value->pid > 0)
-        w.followPrintWait(out.value->pid, click.elapsed());
+        w.followPrintWait(out.value->pid, click);
 }
 
 }  // namespace
@@ -110,12 +110,10 @@ void cjinput::keepPrintServerWarm(const QString &printers)
         printServer_ = out.value->hold;
 }
 
-void cjinput::followPrintWait(qint64 helperPid, qint64 sinceClickMs)
+void cjinput::followPrintWait(qint64 helperPid, const QElapsedTimer &click)
 {
     printWaitPid_ = helperPid;
-    // Counted from the click, which was that long ago.
-    printWaitClick_.start();
-    printWaitBeforeMs_ = sinceClickMs;
+    printWaitClick_ = click;  // the wait counts from the click
     printWaitClock_->start();
     showPrintWait();
 }
@@ -134,7 +132,7 @@ void cjinput::showPrintWait()
         return;
     }
     const auto seconds = [](qint64 ms) { return (ms + 999) / 1000; };
-    const qint64 waited = printWaitBeforeMs_ + printWaitClick_.elapsed();
+    const qint64 waited = printWaitClick_.elapsed();
     printWait->setText(QStringLiteral("打印任务正在等待LibreOffice启动：已等待%1秒（最长%2秒）")
                            .arg(seconds(waited))
                            .arg(seconds(waited + *wait.leftMs)));

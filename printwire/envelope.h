@@ -33,9 +33,9 @@ inline constexpr int kindLength = 10;
 inline const QString warmArgument = QStringLiteral("--warm");
 
 // What the warm holder writes on its standard output, a line each time it
-// changes, for Kavora to say why a job it sent waits: while the print
-// server's LibreOffice starts, how long the start has waited and the most it
-// may take (ms); a bound of 0 once no start is under way.
+// changes: while the print server's LibreOffice starts, how long the start
+// has waited and the most it may take (ms); a bound of 0 once no start is
+// under way. Kavora follows its own jobs by the job lines below.
 QString officeStartLine(qint64 waitedMs, int boundMs);
 // The two numbers of such a line; false when it is not one.
 bool readOfficeStartLine(const QString &line, qint64 &waitedMs, int &boundMs);
