@@ -10,6 +10,9 @@
 #include "webserver/formtext.h"
 #include "webserver/site.h"
 
+#include <QCryptographicHash>
+
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -83,6 +86,19 @@ std::optional<QString> readForm(const std::string &body, PostedForm &form)
     if (form.events.empty())
         return QStringLiteral("出错了11");
     return std::nullopt;
+}
+
+// What the form asks to store, as a digest: the same form sent again has
+// the same (its events in any order), one changed since has another.
+QByteArray contentOf(const PostedForm &form)
+{
+    std::vector<int> events = form.events;
+    std::sort(events.begin(), events.end());
+    QByteArray text = QByteArray::number(form.sex) + '\n' + QByteArray::number(form.athlete) + '\n' +
+                      form.name.toUtf8() + '\n';
+    for (const int id : events)
+        text += QByteArray::number(id) + ',';
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha256).left(16);
 }
 
 // The form's key, read for the class it is posted for.
@@ -203,9 +219,10 @@ QString stageText(const writer::Progress &at, const std::vector<rules::Choice> &
 // again against what other requests and the desktop program have written;
 // the athlete gets his id (a new one) or his new name, and his entries are
 // replaced by the chosen events. Returns once stored; the key is spent with
-// the store. Throws kz::db::Error, at stands where.
+// the store, with what it stored. Throws kz::db::Error, at stands where.
+// With the key spent, before says what the form stored.
 writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked, writer::Progress &at,
-                      FormKeys::State &once)
+                      FormKeys::State &once, FormKeys::Stored &before)
 {
     const int meet = call.site.meet().id;
     writer::Change change;
@@ -228,7 +245,7 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
         [&](kz::db::Database &d) {
             // Asked here, one add at a time: of two posts of one form at
             // once, the second sees the first's store.
-            if (form.key && (once = keys.state(cls, *form.key)) != FormKeys::State::Fresh)
+            if (form.key && (once = keys.state(cls, *form.key, &before)) != FormKeys::State::Fresh)
                 return;
             // A round stored since the request was routed has closed
             // registration: nothing is stored (the draw would never see the
@@ -237,24 +254,45 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
             out = writer::write(d, meet, change, &at);
         },
         [&](bool kept) {
-            if (form.key && once == FormKeys::State::Fresh && out.stored())
-                keys.spend(cls, *form.key, kept);
+            if (!form.key || once != FormKeys::State::Fresh || !out.stored())
+                return;
+            if (kept)
+                keys.spend(cls, *form.key, {contentOf(form), form.name});
+            else
+                keys.takeBack(cls, *form.key);
         });
     return out;
 }
 
 // --- the page -------------------------------------------------------------------------------
 
-// The same form posted again: the class page, its first line saying the
-// athlete was stored before and nothing more now.
-Reply storedBeforeReply(Call &call, const PostedForm &form)
+// The class page, its first line in red.
+Reply noticeReply(Call &call, const QString &notice)
 {
     QStringList log;
-    const QString notice =
-        QStringLiteral("“%1”的这份报名表已经保存过，这次重复提交没有再保存。请在下面的名单中核对；如需修改，请点运动员姓名重新打开。")
-            .arg(form.name);
     return {okReply(call.cookie(), classPageHtml(call.site, *call.session, false, log, notice)),
             log.join(QStringLiteral("\n"))};
+}
+
+// A form whose athlete is stored, posted again: the same form says it was
+// stored before and nothing more now; one changed since (Back, another
+// pupil typed over it) names what the form stored, says that what was just
+// sent was not saved, and how to add or change it.
+Reply storedBeforeReply(Call &call, const PostedForm &form, const FormKeys::Stored &before)
+{
+    if (before.content == contentOf(form))
+        return noticeReply(
+            call, QStringLiteral("“%1”的这份报名表已经保存过，这次重复提交没有再保存。请在下面的名单中核对；如需修改，请点运动员姓名重新打开。")
+                      .arg(before.name));
+    QString notice = QStringLiteral("这份报名表已经保存过“%1”，").arg(before.name);
+    notice += form.name == before.name ? QStringLiteral("刚才提交的改动没有保存。")
+                                       : QStringLiteral("刚才提交的“%1”没有保存。").arg(form.name);
+    if (form.athlete == 0)
+        notice += QStringLiteral("如要添加新的运动员，请点下面的“添加%1子运动员”重新打开报名表；如要修改“%2”，请点下面名单中的姓名。")
+                      .arg(form.sex == 1 ? QStringLiteral("男") : QStringLiteral("女"), before.name);
+    else
+        notice += QStringLiteral("如要再修改，请点下面名单中该运动员的姓名重新打开报名表。");
+    return noticeReply(call, notice);
 }
 
 // A key that no longer counts, or was never one: nothing stored.
@@ -306,13 +344,14 @@ Reply addAthleteRoute(Call &call)
     writer::Progress at;
     writer::Outcome out;
     FormKeys::State once = FormKeys::State::Fresh;
+    FormKeys::Stored before;
     try {
-        out = store(call, form, checked, at, once);
+        out = store(call, form, checked, at, once, before);
     } catch (const kz::db::Error &e) {
         return writeFailure(stageText(at, checked.set), e);
     }
     if (once == FormKeys::State::Spent)
-        return storedBeforeReply(call, form);
+        return storedBeforeReply(call, form, before);
     if (once != FormKeys::State::Fresh)
         return keyRefusal(call, once);
     return storedReply(call, form, checked, out);

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <array>
+#include <utility>
 
 namespace kz::webserver {
 
@@ -60,7 +61,7 @@ FormKeys::Key FormKeys::read(ClassId cls, std::string_view text) const
     return key;
 }
 
-FormKeys::State FormKeys::state(ClassId cls, const Key &key) const
+FormKeys::State FormKeys::state(ClassId cls, const Key &key, Stored *stored) const
 {
     if (!key.valid)
         return State::Unknown;
@@ -70,31 +71,34 @@ FormKeys::State FormKeys::state(ClassId cls, const Key &key) const
         return State::Fresh;
     if (key.serial < at->second.floor)
         return State::TooOld;
-    return at->second.serials.count(key.serial) ? State::Spent : State::Fresh;
+    const auto spent = at->second.serials.find(key.serial);
+    if (spent == at->second.serials.end())
+        return State::Fresh;
+    if (stored)
+        *stored = spent->second;
+    return State::Spent;
 }
 
-void FormKeys::spend(ClassId cls, const Key &key, bool spent)
+void FormKeys::spend(ClassId cls, const Key &key, Stored stored)
 {
     if (!key.valid)
         return;
     std::lock_guard lock(lock_);
     Spent &s = spent_[cls];
-    if (!spent) {
-        s.serials.erase(key.serial);
-        return;
-    }
-    s.serials.insert(key.serial);
+    s.serials.insert_or_assign(key.serial, std::move(stored));
     if (s.serials.size() > keptPerClass) {
-        s.floor = *s.serials.begin() + 1;
+        s.floor = s.serials.begin()->first + 1;
         s.serials.erase(s.serials.begin());
     }
 }
 
-std::size_t FormKeys::spentCount(ClassId cls) const
+void FormKeys::takeBack(ClassId cls, const Key &key)
 {
+    if (!key.valid)
+        return;
     std::lock_guard lock(lock_);
-    const auto at = spent_.find(cls);
-    return at == spent_.end() ? 0 : at->second.serials.size();
+    if (const auto at = spent_.find(cls); at != spent_.end())
+        at->second.serials.erase(key.serial);
 }
 
 std::optional<std::string_view> postedFormKey(std::string_view body) { return exactField(body, "formkey"); }

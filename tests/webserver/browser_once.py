@@ -9,6 +9,9 @@ and sends the form again; double-clicks 提交; sends one form twice at once
 from the page's script; edits an athlete and sends the edit again after
 Back; and adds two pupils of one name from two forms opened apart. Each
 form stores once; a second sending is told that the form was stored.
+Back with another pupil, or another name, typed over the form stores
+nothing: the page names what the form stored, says that what was just
+sent was not saved and how to add or change it, and done so, it stores.
 """
 import os
 import sys
@@ -21,6 +24,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser besi
 from kzbrowser import athlete_rows, check, finish, log_in, session, wait_replaced  # noqa: E402
 
 STORED_BEFORE = "的这份报名表已经保存过，这次重复提交没有再保存。"
+NOT_SAVED = "这份报名表已经保存过“%s”，刚才提交的“%s”没有保存。"
+ADD_HOW = "如要添加新的运动员，请点下面的“添加男子运动员”重新打开报名表；如要修改“%s”，请点下面名单中的姓名。"
+EDIT_HOW = "如要再修改，请点下面名单中该运动员的姓名重新打开报名表。"
 
 
 def names(driver):
@@ -73,6 +79,27 @@ def main():
         if shots:
             driver.save_screenshot(shots + "_again.png")
 
+        # Back once more, the next pupil typed over the form come back to,
+        # 提交: not stored, and the page says so in words naming both.
+        driver.back()
+        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1" in d.current_url)
+        fill(driver, "后退04下一个", 2)
+        send(driver)
+        body = driver.find_element(By.TAG_NAME, "body").text
+        check((NOT_SAVED % ("张三", "后退04下一个")) + (ADD_HOW % "张三") in body, "another pupil on Back: %r" % body[:200])
+        check(STORED_BEFORE not in body, "another pupil is not told saved")
+        check(names(driver) == ["张三"], "another pupil on Back stored nothing: %r" % names(driver))
+        if shots:
+            driver.save_screenshot(shots + "_changed.png")
+        # Done as the page says: the button opens the form anew, which stores.
+        page = driver.find_element(By.TAG_NAME, "html")
+        driver.find_element(By.NAME, "B3").click()
+        wait_replaced(driver, page)
+        WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.NAME, "T1"))
+        fill(driver, "后退04下一个", 2)
+        send(driver)
+        check(names(driver) == ["张三", "后退04下一个"], "the pupil on a form anew: %r" % names(driver))
+
         # A double click on 提交.
         open_form(driver, base, "/BAOMING1")
         fill(driver, "李四", 0)
@@ -81,7 +108,7 @@ def main():
         wait_replaced(driver, page)
         WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.NAME, "form1"))
         driver.get(base + "/VIEW")
-        check(names(driver) == ["张三", "李四"], "a double click: %r" % names(driver))
+        check(names(driver) == ["张三", "后退04下一个", "李四"], "a double click: %r" % names(driver))
 
         # One form sent twice at once (a resend racing the first). The
         # script posts the fields as UTF-8, so the name is one that reads
@@ -96,9 +123,11 @@ def main():
             "Promise.all([one(),one()]).then(done,function(e){done(String(e));});")
         check(sorted(statuses) == ["basic 200", "opaqueredirect 0"], "two at once: %r" % statuses)
         driver.get(base + "/VIEW")
-        check(names(driver) == ["张三", "李四", "WangWu"], "two at once stored one: %r" % names(driver))
+        check(names(driver) == ["张三", "后退04下一个", "李四", "WangWu"], "two at once stored one: %r" % names(driver))
 
-        # An edit sent again after Back changes nothing more.
+        # An edit, Back, another name typed, 提交: changes nothing more, and
+        # the page says the new name was not saved; the athlete's form opened
+        # anew stores it.
         driver.find_element(By.LINK_TEXT, "张三").click()
         WebDriverWait(driver, 10).until(lambda d: "/BAOMING1?id=" in d.current_url)
         fill(driver, "张三丰", 0)
@@ -108,14 +137,21 @@ def main():
         fill(driver, "张三峰", 0)
         send(driver)
         body = driver.find_element(By.TAG_NAME, "body").text
-        check("“张三峰”" + STORED_BEFORE in body, "an edit sent again: %r" % body[:200])
-        check(names(driver) == ["张三丰", "李四", "WangWu"], "the edit sent again changed nothing: %r" % names(driver))
+        check((NOT_SAVED % ("张三丰", "张三峰")) + EDIT_HOW in body, "another name on Back: %r" % body[:200])
+        check(names(driver) == ["张三丰", "后退04下一个", "李四", "WangWu"], "the edit sent again changed nothing: %r" % names(driver))
+        if shots:
+            driver.save_screenshot(shots + "_changed_edit.png")
+        driver.find_element(By.LINK_TEXT, "张三丰").click()
+        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1?id=" in d.current_url)
+        fill(driver, "张三峰", 0)
+        send(driver)
+        check(names(driver) == ["张三峰", "后退04下一个", "李四", "WangWu"], "the edit on its form anew: %r" % names(driver))
 
         # Two forms opened apart with one name: two pupils.
         open_form(driver, base, "/BAOMING1")
         fill(driver, "李四", 1)
         send(driver)
-        check(names(driver) == ["张三丰", "李四", "WangWu", "李四"], "two pupils of one name: %r" % names(driver))
+        check(names(driver) == ["张三峰", "后退04下一个", "李四", "WangWu", "李四"], "two pupils of one name: %r" % names(driver))
         if shots:
             driver.save_screenshot(shots + "_class.png")
 

@@ -836,14 +836,11 @@ TEST_F(RegPages, EachFormIsStoredOnceHoweverOftenItIsPosted)
     EXPECT_EQ(athletes(), 2);
     EXPECT_EQ(nameOf(2), "张三");
 
-    // An edit posted twice: the second changes nothing, also when the name
-    // was changed again on the page come back to (who loses: the teacher
-    // who corrects with Back; the page tells him to open the form anew,
-    // and that form stores).
+    // An edit posted twice unchanged: the second changes nothing.
     const std::string edit = formKey("/BAOMING1?id=1");
     ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "张三丰", 1, {1}), edit), token))));
-    EXPECT_TRUE(bodyOf(answer(post("/ADD", withKey(athleteForm(1, "张三峰", 1, {2}), edit), token)))
-                    .contains(QString("“张三峰”") + kStoredBefore + "请在下面的名单中核对；如需修改，请点运动员姓名重新打开。"));
+    EXPECT_TRUE(bodyOf(answer(post("/ADD", withKey(athleteForm(1, "张三丰", 1, {1}), edit), token)))
+                    .contains(QString("“张三丰”") + kStoredBefore + "请在下面的名单中核对；如需修改，请点运动员姓名重新打开。"));
     EXPECT_EQ(nameOf(1), "张三丰");
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 1}, {2, 3}}));
     ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "张三峰", 1, {2}), formKey("/BAOMING1?id=1")), token))));
@@ -863,6 +860,74 @@ TEST_F(RegPages, EachFormIsStoredOnceHoweverOftenItIsPosted)
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(isRedirect(answer(post("/ADD", athleteForm(2, "王五", 0, {1}), token))));
     EXPECT_EQ(athletes(), 5);
+}
+
+TEST_F(RegPages, AFormSentAgainWithOtherContentStoresNothingAndSaysWhatItStored)
+{
+    // Back, another pupil typed over the form come back to, 提交: the form
+    // stored its pupil already, so this one is not stored, and the page
+    // says which pupil the form stored, that the one just sent was not
+    // saved, and how to add or change him (who loses: the teacher who
+    // types on the page come back to; he opens the form anew, and that
+    // form stores).
+    athlete(1, "再改00", 1, 1, 1, {2});
+    const std::string token = logIn(1, 1);
+    const auto formKey = [&](const std::string &path) { return formKeyOf(answer(get(path, token))); };
+    const std::string add = formKey("/BAOMING1");
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "后退04", 0, {1}), add), token))));
+    const std::string edit = formKey("/BAOMING1?id=1");
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "再改01", 1, {2, 3}), edit), token))));
+    const std::vector<std::pair<int, int>> stored{{1, 2}, {1, 3}, {2, 1}};
+    const QString addHow = "如要添加新的运动员，请点下面的“添加男子运动员”重新打开报名表；如要修改“后退04”，请点下面名单中的姓名。";
+    const QString editHow = "如要再修改，请点下面名单中该运动员的姓名重新打开报名表。";
+    const struct {
+        const char *what;
+        std::string key;
+        std::string body;
+        QString says;
+    } cases[] = {
+        {"another pupil on the add form", add, athleteForm(1, "后退04下一个", 0, {1}),
+         "这份报名表已经保存过“后退04”，刚才提交的“后退04下一个”没有保存。" + addHow},
+        {"other events on the add form", add, athleteForm(1, "后退04", 0, {2}),
+         "这份报名表已经保存过“后退04”，刚才提交的改动没有保存。" + addHow},
+        {"another name on the edit form", edit, athleteForm(1, "再改02", 1, {2, 3}),
+         "这份报名表已经保存过“再改01”，刚才提交的“再改02”没有保存。" + editHow},
+        {"other events on the edit form", edit, athleteForm(1, "再改01", 1, {1}),
+         "这份报名表已经保存过“再改01”，刚才提交的改动没有保存。" + editHow},
+    };
+    for (const auto &c : cases) {
+        // Sent twice (Back and 提交 once more, a resend): never stored.
+        for (int again = 0; again < 2; ++again) {
+            logged.clear();
+            const std::string r = answer(post("/ADD", withKey(c.body, c.key), token));
+            EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << c.what << "\n" << r.substr(0, 200);
+            const QString p = bodyOf(r);
+            EXPECT_TRUE(p.contains("<font color=\"#FF0000\">" + c.says + "</font>")) << c.what << "\n" << p.toStdString();
+            EXPECT_FALSE(p.contains(kStoredBefore)) << c.what;
+            EXPECT_TRUE(p.contains(">后退04</a>") && p.contains(">再改01</a>")) << c.what;
+            EXPECT_TRUE(logged.isEmpty()) << c.what;
+        }
+        EXPECT_EQ(athletes(), 2) << c.what;
+        EXPECT_EQ(nameOf(1), "再改01") << c.what;
+        EXPECT_EQ(nameOf(2), "后退04") << c.what;
+        EXPECT_EQ(entries(), stored) << c.what;
+    }
+    // The same forms sent again unchanged (the events in another order are
+    // the same form) are still told they were stored, and store nothing.
+    EXPECT_TRUE(bodyOf(answer(post("/ADD", withKey(athleteForm(1, "再改01", 1, {3, 2}), edit), token)))
+                    .contains(QString("“再改01”") + kStoredBefore));
+    EXPECT_TRUE(bodyOf(answer(post("/ADD", withKey(athleteForm(1, "后退04", 0, {1}), add), token)))
+                    .contains(QString("“后退04”") + kStoredBefore));
+    EXPECT_EQ(entries(), stored);
+
+    // Done as the page says, each stores: the pupil on a form opened anew,
+    // the change on the athlete's form opened anew.
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "后退04下一个", 0, {1}), formKey("/BAOMING1")), token))));
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "再改02", 1, {3}), formKey("/BAOMING1?id=1")), token))));
+    EXPECT_EQ(athletes(), 3);
+    EXPECT_EQ(nameOf(1), "再改02");
+    EXPECT_EQ(nameOf(3), "后退04下一个");
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 1}, {3, 1}}));
 }
 
 TEST_F(RegPages, AKeyNotMadeForTheFormsClassStoresNothing)
@@ -915,26 +980,33 @@ TEST(WebFormKeys, SpentKeysAreBoundedPerClassAndNoFormStoresTwice)
     const FormKeys::Key leftOpen = served[5];  // a form left open while the class stores the rest
     for (std::size_t i = 0; i < served.size(); ++i)
         if (i != 5)
-            keys.spend(cls, served[i], true);
-    EXPECT_EQ(keys.spentCount(cls), FormKeys::keptPerClass) << "memory is bounded";
-    // The oldest spent keys are forgotten: those served before them count as
-    // too old, never as fresh; the form left open is one of them.
-    EXPECT_EQ(keys.state(cls, served[0]), FormKeys::State::TooOld);
+            keys.spend(cls, served[i], {QByteArray::number(int(i)), QString::number(i)});
+    // Memory is bounded: the last keptPerClass spent keys are held, each
+    // with what it stored; the oldest are forgotten, and those served before
+    // them count as too old, never as fresh; the form left open is one of them.
+    const std::size_t held = served.size() - FormKeys::keptPerClass;
+    for (std::size_t i = held; i < served.size(); ++i) {
+        FormKeys::Stored stored;
+        ASSERT_EQ(keys.state(cls, served[i], &stored), FormKeys::State::Spent) << i;
+        EXPECT_EQ(stored.content, QByteArray::number(int(i)));
+        EXPECT_EQ(stored.name, QString::number(i));
+    }
+    for (std::size_t i = 0; i < held; ++i)
+        EXPECT_EQ(keys.state(cls, served[i]), FormKeys::State::TooOld) << i;
     EXPECT_EQ(keys.state(cls, leftOpen), FormKeys::State::TooOld);
-    EXPECT_EQ(keys.state(cls, served.back()), FormKeys::State::Spent);
     // Another class's forms are its own: untouched.
     const kz::webserver::ClassId next{1, 2};
     const auto nextKey = keys.read(next, keys.issue(next).toStdString());
     EXPECT_EQ(keys.state(next, nextKey), FormKeys::State::Fresh);
     // A store taken back leaves its form fresh.
     const auto taken = key(keys.issue(cls));
-    keys.spend(cls, taken, true);
-    keys.spend(cls, taken, false);
+    keys.spend(cls, taken, {});
+    keys.takeBack(cls, taken);
     EXPECT_EQ(keys.state(cls, taken), FormKeys::State::Fresh);
     // A form left open 10 minutes among few stores works: nothing ages by time.
     FormKeys fewer;
     const auto open = fewer.read(cls, fewer.issue(cls).toStdString());
     for (int i = 0; i < 40; ++i)
-        fewer.spend(cls, fewer.read(cls, fewer.issue(cls).toStdString()), true);
+        fewer.spend(cls, fewer.read(cls, fewer.issue(cls).toStdString()), {});
     EXPECT_EQ(fewer.state(cls, open), FormKeys::State::Fresh);
 }
