@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -115,7 +116,9 @@ private:
         QString text;
         std::shared_ptr<std::atomic<bool>> cancelled;
         bool warm = false;  // no job: LibreOffice is to be started
-        // Why LibreOffice's start, which this job waited for, failed; empty: none did.
+        // Why the LibreOffice start it waited for was given up (it hung);
+        // empty: none was. That start was the job's own: it is told so, not
+        // held for another; a holder's request asked for that very start.
         QString startFailure;
     };
 
@@ -133,6 +136,11 @@ private:
     void work();
     // On the worker: LibreOffice started before any job asks for it.
     void startWarm();
+    // On the worker, as a start is given up for hanging: every request
+    // queued meanwhile has waited for it.
+    void waitedInVain(const QString &failure);
+    // Whether a queued job is still to be told of a start that hung.
+    bool hungStartToTell();
     void idleWhenFree();
     void endWhenIdle();
     [[noreturn]] void endBy(int sig);
@@ -181,6 +189,7 @@ int Server::exec()
     options.startWatch = [this](int boundMs) {
         QMetaObject::invokeMethod(&context_, [this, boundMs] { officeStart(boundMs); }, Qt::QueuedConnection);
     };
+    options.startHung = [this](const kz::print::Failure &hung) { waitedInVain(hung.message); };
     renderer_ = std::make_unique<kz::print::Renderer>(options);
     receiver_ = std::make_unique<kz::ipc::JobReceiver>([this](quint64 id, const QString &job) { received(id, job); },
                                                        [this](quint64 id) { gone(id); });
@@ -340,7 +349,8 @@ void Server::work()
             queue_.pop_front();
         }
         if (job.warm) {
-            startWarm();
+            if (job.startFailure.isEmpty())
+                startWarm();
             continue;
         }
         QString failed;
@@ -369,8 +379,9 @@ void Server::work()
         QMetaObject::invokeMethod(&context_, [this, id = job.id, failed, log] { finished(id, failed, log); },
                                   Qt::QueuedConnection);
         // Held warm: a LibreOffice the job ended is replaced now, not at the
-        // next job.
-        if (held_)
+        // next job; but only once the jobs that waited for a start that hung
+        // are told, lest they wait for this one too.
+        if (held_ && !hungStartToTell())
             startWarm();
     }
     renderer_->stop();
@@ -378,16 +389,28 @@ void Server::work()
 
 void Server::startWarm()
 {
-    // A failure is the next job's to tell. The jobs that came while a start
-    // hung have waited its whole bound already: they are told so rather
-    // than held as long again by another start.
-    bool hung = false;
-    const kz::print::Failure f = renderer_->start(&hung);
-    if (hung) {
-        const std::lock_guard<std::mutex> hold(mutex_);
-        for (Job &waiting : queue_)
-            waiting.startFailure = f.message;
-    }
+    // A failure is the next job's to tell: one that hung, the jobs that
+    // waited for it (waitedInVain); any other, the next job's own start
+    // meets again.
+    renderer_->start();
+}
+
+void Server::waitedInVain(const QString &failure)
+{
+    // Whether the start was a holder's or another job's, the jobs that came
+    // meanwhile have waited its whole bound: they are told so rather than
+    // held as long again by a start of their own. A job that comes after it
+    // was given up starts LibreOffice afresh.
+    const std::lock_guard<std::mutex> hold(mutex_);
+    for (Job &waiting : queue_)
+        waiting.startFailure = failure;
+}
+
+bool Server::hungStartToTell()
+{
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return std::any_of(queue_.begin(), queue_.end(),
+                       [](const Job &job) { return !job.warm && !job.startFailure.isEmpty(); });
 }
 
 void Server::endWhenIdle()

@@ -419,25 +419,26 @@ Failure Renderer::startKept(bool *hung)
             killAll();
             if (hung)
                 *hung = true;
-            if (startAgain)
-                return {QStringLiteral("LibreOffice重新启动超过%1秒仍未就绪，未能生成打印文档。").arg(wholeSeconds(boundMs))};
-            return {QStringLiteral("LibreOffice启动超过%1秒仍未就绪，未能生成打印文档。").arg(wholeSeconds(boundMs))};
+            const Failure f{(startAgain ? QStringLiteral("LibreOffice重新启动超过%1秒仍未就绪，未能生成打印文档。")
+                                        : QStringLiteral("LibreOffice启动超过%1秒仍未就绪，未能生成打印文档。"))
+                                .arg(wholeSeconds(boundMs))};
+            if (options_.startHung)
+                options_.startHung(f);
+            return f;
         }
         bridge_->waitForReadyRead(50);
     }
 }
 
-Failure Renderer::start(bool *hung)
+Failure Renderer::start()
 {
-    if (hung)
-        *hung = false;
     if (abandoned_)
         return cannotStart();
     if (const Failure f = findTools())
         return f;
     if (oneShot_ || running())
         return {};
-    return startKept(hung);
+    return startKept();
 }
 
 void Renderer::failNextStart(const Failure &failure) { nextStartFailure_ = failure; }

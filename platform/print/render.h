@@ -58,6 +58,10 @@ public:
         // LibreOffice begins (its bound in milliseconds) and when it has
         // ended, ready or not (0): whoever waits for it can say so.
         std::function<void(int boundMs)> startWatch;
+        // Told, on the Renderer's thread, the moment a start is given up for
+        // hanging (its failure, naming the seconds): whoever waited for that
+        // start has had its whole bound.
+        std::function<void(const Failure &hung)> startHung;
     };
     explicit Renderer(Options options);
     ~Renderer();  // stop()
@@ -71,13 +75,13 @@ public:
     Failure render(const QString &docx, const QString &pdf);
 
     // Starts LibreOffice now when none of ours runs, so that the next
-    // document does not wait for its start. hung, when given, is set when it
-    // did not answer within its bound.
-    Failure start(bool *hung = nullptr);
+    // document does not wait for its start.
+    Failure start();
 
     // The next time a render would start LibreOffice it fails with this
     // instead, once (empty: starts as usual): for a document that has already
-    // waited for a start that hung, so it is not held a second bound.
+    // waited for a start that hung (Options::startHung), so it is not held a
+    // second bound.
     void failNextStart(const Failure &failure);
 
     // Ends LibreOffice: asked first, killed when it does not end at once.

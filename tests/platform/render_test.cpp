@@ -179,9 +179,11 @@ TEST(Renderer, ALibreOfficeThatNeverAnswersIsNamed)
 }
 
 // A first start that hangs holds its document for one bound, not two; the
-// next document starts LibreOffice afresh and is printed. A document that has
-// waited for a start that hung (a print server's start before any job) is
-// told so at once, and the one after it starts afresh.
+// next document starts LibreOffice afresh and is printed. The Renderer's
+// owner hears of the start that hung as it is given up, and of no other. A
+// document that has waited for a start that hung (a print server's start
+// before any job, or another job's) is told so at once, and the one after it
+// starts afresh.
 TEST(Renderer, AFirstStartThatHangsIsGivenUpOnceAndTheNextDocumentPrints)
 {
     const QString bin = kz::test::freshDir(QStringLiteral("hung-first"));
@@ -200,6 +202,8 @@ TEST(Renderer, AFirstStartThatHangsIsGivenUpOnceAndTheNextDocumentPrints)
     o.office = office.office;
     o.pythons = {bridge};
     o.startTimeoutMs = 3000;
+    QStringList heard;  // of starts that hung
+    o.startHung = [&](const kz::print::Failure &f) { heard << f.message; };
     Renderer r(o);
     const QString hung = QStringLiteral("LibreOffice启动超过3秒仍未就绪，未能生成打印文档。");
     QElapsedTimer took;
@@ -208,6 +212,7 @@ TEST(Renderer, AFirstStartThatHangsIsGivenUpOnceAndTheNextDocumentPrints)
     EXPECT_LT(took.elapsed(), 30000);
     EXPECT_EQ(kz::test::readAll(starts).count("start"), 1);
     EXPECT_TRUE(r.processIds().empty());
+    EXPECT_EQ(heard, QStringList{hung});
 
     const QString pdf = dir + QStringLiteral("/y.pdf");
     EXPECT_EQ(r.render(sample(), pdf).message, QString());
@@ -224,6 +229,7 @@ TEST(Renderer, AFirstStartThatHangsIsGivenUpOnceAndTheNextDocumentPrints)
     EXPECT_EQ(kz::test::readAll(starts).count("start"), 2);
     EXPECT_EQ(r.render(sample(), pdf).message, QString());
     EXPECT_EQ(kz::test::readAll(starts).count("start"), 3);
+    EXPECT_EQ(heard, QStringList{hung});
 }
 
 // A LibreOffice that answered once and then hangs on a document is started
@@ -244,6 +250,8 @@ TEST(Renderer, ALibreOfficeStartedAgainThatHangsIsGivenUpWithinItsOwnBound)
     o.startTimeoutMs = 60000;
     o.restartTimeoutMs = 1500;
     o.renderTimeoutMs = 1000;
+    QStringList heard;  // of starts that hung
+    o.startHung = [&](const kz::print::Failure &f) { heard << f.message; };
     Renderer r(o);
     const QString said = QStringLiteral("LibreOffice重新启动超过2秒仍未就绪，未能生成打印文档。");
     QElapsedTimer took;
@@ -253,6 +261,7 @@ TEST(Renderer, ALibreOfficeStartedAgainThatHangsIsGivenUpWithinItsOwnBound)
     EXPECT_EQ(kz::test::readAll(starts).count("start"), 2);
     EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/y.pdf")).message, said);
     EXPECT_LT(took.elapsed(), 20000);
+    EXPECT_EQ(heard, (QStringList{said, said}));
     EXPECT_TRUE(r.processIds().empty());
     EXPECT_EQ(processesOf(dir), std::vector<qint64>{});
 }

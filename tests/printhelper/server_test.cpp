@@ -6,7 +6,7 @@
 // certificate job that stops part-way on this queue says how far it came; a
 // server killed or ended mid-job leaves its jobs to the next; a LibreOffice
 // start again that hangs is told in the sender's box, and the holder tells
-// of that job's wait.
+// of that job's wait; a job that waited for such a start is told with it.
 #include "certificatejob.h"
 #include "cupspdf.h"
 #include "fakecups.h"
@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -597,6 +598,98 @@ TEST_F(VelpaServer, ALibreOfficeStartAgainThatHangsIsToldInABox)
     EXPECT_EQ(told, (QStringList{"this waits left", "this waits none", "this ended none"}));
     holder.kill();
     holder.waitForFinished(5000);
+}
+
+// A job that comes while another job's LibreOffice start again hangs has
+// waited for that start: it is told with that job, when the start is given
+// up, not held for a start of its own after it; a job sent after the failure
+// starts LibreOffice afresh and prints. So too on a held server when a holder
+// connected during that start: its request was for that very start, and the
+// server starts again only once the jobs that waited are told. (Each start
+// of the stand-in that hangs leaves a line in its file.)
+TEST_F(VelpaServer, AJobThatWaitedForAStartThatHungIsToldWithIt)
+{
+    const QString bin = kz::test::freshDir(QStringLiteral("start-hangs"));
+    const QString hang = kz::test::officeThatHangsOnceTold(bin);
+    const QString hanging = bin + QStringLiteral("/hanging");
+    // Every Velpa of the test goes to the one server of this path.
+    struct Restore {
+        QByteArray path = qgetenv("PATH");
+        ~Restore() { qputenv("PATH", path); }
+    } restore;
+    qputenv("PATH", bin.toUtf8() + ':' + restore.path);
+    const auto starts = [&] { return kz::test::readAll(hanging).count('\n'); };
+
+    // LibreOffice has answered once: a job prints.
+    QSet<QString> before = queue->pdfs();
+    QProcess &first = send(QStringLiteral("张一"));
+    ASSERT_TRUE(ended(first));
+    ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    printedSince(before, 1);
+    const QStringList work = workFolders();
+    ASSERT_EQ(work.size(), 1);
+
+    const QRegularExpression told(QStringLiteral("^Velpa: LibreOffice重新启动超过(\\d+)秒仍未就绪，未能生成打印文档。$"));
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held, a holder connected during the start" : "not held");
+        QFile::remove(hanging);
+        QFile(hang).open(QIODevice::WriteOnly);
+        for (const qint64 office : officesOf(work[0]))
+            ::kill(pid_t(office), SIGKILL);
+        // The first job's start again is under way, and hangs.
+        QProcess &a = send(QStringLiteral("王一"));
+        ASSERT_TRUE(waitUntil([&] { return starts() == 1; }, 60000));
+        QProcess holder;
+        if (held) {
+            holder.start(velpa, {kz::printwire::warmArgument, QString::number(QCoreApplication::applicationPid())});
+            ASSERT_TRUE(holder.waitForStarted(10000));
+            // Connected: it is told of the start under way.
+            QByteArray heard;
+            qint64 waited = 0;
+            int bound = 0;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    holder.waitForReadyRead(50);
+                    heard += holder.readAllStandardOutput();
+                    for (const QByteArray &line : heard.split('\n'))
+                        if (kz::printwire::readOfficeStartLine(QString::fromUtf8(line), waited, bound) && bound > 0)
+                            return true;
+                    return false;
+                },
+                30000))
+                << heard.toStdString();
+        }
+        QProcess &b = send(QStringLiteral("王二"));
+
+        // Both told when that start is given up, with its seconds.
+        const QByteArray saidA = saidUntil(a, "未能生成打印文档", 240000);
+        QElapsedTimer sinceA;
+        sinceA.start();
+        const QByteArray saidB = saidUntil(b, "未能生成打印文档", 240000);
+        const auto wordsA = told.match(QString::fromUtf8(saidA).trimmed());
+        ASSERT_TRUE(wordsA.hasMatch()) << saidA.toStdString();
+        EXPECT_TRUE(told.match(QString::fromUtf8(saidB).trimmed()).hasMatch()) << saidB.toStdString();
+        // The second job was not held a start of its own (nor the holder's)
+        // after it: that would tell it a whole bound later.
+        EXPECT_LT(sinceA.elapsed(), wordsA.captured(1).toInt() * 1000 / 2);
+        // One start hung for both; held, the server may have begun its next.
+        EXPECT_LE(starts(), held ? 2 : 1);
+        EXPECT_FALSE(b.waitForFinished(500));  // its box is up
+
+        if (held) {
+            holder.kill();
+            holder.waitForFinished(5000);
+            continue;
+        }
+        // The next job starts LibreOffice afresh and prints.
+        QFile::remove(hang);
+        before = queue->pdfs();
+        QProcess &c = send(QStringLiteral("王三"));
+        ASSERT_TRUE(ended(c));
+        EXPECT_EQ(c.exitCode(), 0) << c.readAllStandardError().toStdString();
+        EXPECT_TRUE(printedSince(before, 1).contains(QStringLiteral("王三")));
+        EXPECT_EQ(starts(), 1);
+    }
 }
 
 // A holder started from a thread that ends while its program runs on holds

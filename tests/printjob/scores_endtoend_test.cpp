@@ -6,6 +6,7 @@
 #include "printtopdf.h"
 
 #include "core/resultvalue.h"
+#include "platform/print/render.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -225,12 +226,15 @@ TEST_F(ScoresToPdf, CertificatesOfAFinalOnTheFirstTemplate)
 // box, as every failure (the words on its standard error first). So when
 // the window has held the server since it opened; for a click that comes
 // while the held server starts LibreOffice again after such a job (and that
-// start hangs too): that job is given up with the start it came during, not
-// held for another; and when the click itself starts the holder, the one
-// before having ended. (LibreOffice's program is stood in for by one that
-// runs the real one until told to hang; each case starts from a server of
-// its own whose LibreOffice has printed a check-in sheet, so that the next
-// start is a start again.)
+// start hangs too): that job is given up with the start it came during,
+// within that start's bound of its click, not held for another, however late
+// the window's holder reached the server (on a busy machine, during the
+// first job's start); and when the click itself starts the holder, the one
+// before having ended. Every figure is the program's own: the bound its
+// words name, and the most the window's line said. (LibreOffice's program
+// is stood in for by one that runs the real one until told to hang; each
+// case starts from a server of its own whose LibreOffice has printed a
+// check-in sheet, so that the next start is a start again.)
 TEST_F(ScoresToPdf, ALibreOfficeStartAgainThatHangsIsToldWhileTheWindowFollowsTheJob)
 {
     placeTheJumpFinal();
@@ -282,6 +286,9 @@ TEST_F(ScoresToPdf, ALibreOfficeStartAgainThatHangsIsToldWhileTheWindowFollowsTh
     const QRegularExpression waitLine(QStringLiteral("^打印任务正在等待LibreOffice启动：已等待(\\d+)秒（最长(\\d+)秒）$"));
     const QRegularExpression told(QStringLiteral("^Velpa: LibreOffice重新启动超过(\\d+)秒仍未就绪，未能生成打印文档。\n"
                                                  "共3张奖状，都未打印。$"));
+    // Followed no longer than the longest start the program allows, and the
+    // time its helper may take to reach the server.
+    const int followMs = kz::print::Renderer::Options().startTimeoutMs + 60000;
     int clicks = 0;
     const auto clickAndFollow = [&](cjinput &w) {
         Followed f;
@@ -301,7 +308,7 @@ TEST_F(ScoresToPdf, ALibreOfficeStartAgainThatHangsIsToldWhileTheWindowFollowsTh
         const qint64 job = Module1::printpid;
         EXPECT_GT(job, 0);
         QString line;  // the window's waiting line, as first seen
-        while (click.elapsed() < 150000 && f.hiddenAt < 0) {
+        while (click.elapsed() < followMs && f.hiddenAt < 0) {
             pump(50);
             if (line.isEmpty() && !w.printWait->isHidden())
                 line = w.printWait->text();
@@ -314,14 +321,19 @@ TEST_F(ScoresToPdf, ALibreOfficeStartAgainThatHangsIsToldWhileTheWindowFollowsTh
         const auto bound = told.match(words);
         EXPECT_TRUE(bound.hasMatch()) << words.toStdString();
         f.boundSeconds = bound.captured(1).toInt();
-        // The most it may take: at most the start's bound, and a little for
-        // the click.
+        // The most it may take, counted from the click, is the end of the
+        // start it waits for: told by then (in whole seconds, rounded up; the
+        // words take a moment to reach the helper's standard error), and not
+        // a whole start's bound later.
         const auto most = waitLine.match(line);
         EXPECT_TRUE(most.hasMatch()) << line.toStdString();
-        EXPECT_LE(most.captured(2).toInt(), f.boundSeconds + 3) << line.toStdString();
-        // The line goes with the job, not with a start that follows it.
+        const qint64 mostMs = most.captured(2).toLongLong() * 1000;
+        EXPECT_LE(f.toldAt, mostMs + 1000) << line.toStdString();
+        EXPECT_LT(mostMs, f.toldAt + f.boundSeconds * 1000 / 2) << line.toStdString();
+        // The line goes with the job, not with a start that follows it (that
+        // would hold it a whole bound longer).
         EXPECT_GE(f.hiddenAt, 0);
-        EXPECT_LT(f.hiddenAt - f.toldAt, 3000);
+        EXPECT_LT(f.hiddenAt - f.toldAt, f.boundSeconds * 1000 / 2);
         // Its box is up: the helper waits for the teacher.
         pump(1500);
         EXPECT_TRUE(kz::cupspdf::alive(job)) << words.toStdString();

@@ -150,7 +150,8 @@ QString officeThatHangsOnceTold(const QString &dir)
     const QString real = QFileInfo(QStringLiteral("/usr/bin/soffice")).canonicalPath() + QStringLiteral("/soffice.bin");
     shellScript(dir + QStringLiteral("/soffice"), QStringLiteral("exit 1"));
     shellScript(dir + QStringLiteral("/soffice.bin"),
-                QStringLiteral("[ -e '%1' ] || exec '%2' \"$@\"\nexec sleep 600").arg(hang, real));
+                QStringLiteral("[ -e '%1' ] || exec '%2' \"$@\"\necho $$ >> '%3'\nexec sleep 600")
+                    .arg(hang, real, dir + QStringLiteral("/hanging")));
     return hang;
 }
 

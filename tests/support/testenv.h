@@ -49,7 +49,8 @@ struct StandInOffice {
 StandInOffice emptyPageOffice(const QString &dir);
 // The real LibreOffice, stood in for in dir (to go first on the path) by a
 // program that runs it until the file whose path it gives exists, and from
-// then on starts one that hangs.
+// then on starts one that hangs; each start that hangs adds a line to the
+// file hanging in dir.
 QString officeThatHangsOnceTold(const QString &dir);
 // What a non-blocking inotify descriptor has gathered so far, in order: each
 // event's mask and the name of the entry it concerns.
