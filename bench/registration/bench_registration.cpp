@@ -116,7 +116,7 @@ int main(int argc, char **argv)
         std::optional<baoming> w;
         open.time([&] {
             w.emplace();
-            w->serverRunning = [] { return false; };
+            w->findServer = [] { return kz::ipc::FoundServer{}; };
             w->Form_Load();
         });
         if (w->MSFlexGrid1->rows() != bigClass + 1) {
@@ -126,7 +126,7 @@ int main(int argc, char **argv)
     }
 
     baoming w;
-    w.serverRunning = [] { return false; };
+    w.findServer = [] { return kz::ipc::FoundServer{}; };
     w.Form_Load();
     w.show();
     kz::ui::FlexGrid *g = w.MSFlexGrid1;
