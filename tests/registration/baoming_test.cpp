@@ -76,6 +76,22 @@ protected:
         DataFileTest::TearDown();
     }
 
+    // Registration that may close: enough athletes, a numbering that only
+    // says it numbered, no output page; the web server's socket in a runtime
+    // folder of the test's own, and a program folder without Sorvel.
+    void readyToClose()
+    {
+        qputenv("TMPDIR", kz::test::freshDir("sockets").toUtf8());
+        Module1::apppath = kz::test::freshDir("noserver");
+        for (int i = 0; i < 29; ++i)  // 30 % of the places: registration may close
+            athlete(chuyi, 1 + i % 3, 1 + i % 2, QString("运动员%1").arg(i));
+        kz::task::registerTask<kz::task::Numbering>({false, QString(), [](kz::task::Context &, const kz::task::NumberingInput &) {
+                                       Module1::bhzt = 2;
+                                       return kz::task::OutputOf<kz::task::Numbering>{};
+                                   }});
+        kz::launch::launchers().output = [](QWidget *) {};
+    }
+
     // The window opened as the main window opens it (no web server).
     std::unique_ptr<baoming> open()
     {
@@ -726,17 +742,9 @@ TEST_F(Registration, TheSwitchStartsTheServerByItsPathAndStopsItOnlyWhenAsked)
 
 TEST_F(Registration, TheSwitchShowsWhetherTheServerRunsAfterEachCommand)
 {
-    qputenv("TMPDIR", kz::test::freshDir("sockets").toUtf8());
-    Module1::apppath = kz::test::freshDir("noserver");  // no Sorvel to start
+    readyToClose();
     auto server = std::make_unique<kz::test::FakeWebServer>(kz::ipc::webServerName(), Module1::apppath);
     ASSERT_TRUE(server->listening());
-    for (int i = 0; i < 29; ++i)  // 30 % of the places: registration may close
-        athlete(chuyi, 1 + i % 3, 1 + i % 2, QString("运动员%1").arg(i));
-    kz::task::registerTask<kz::task::Numbering>({false, QString(), [&](kz::task::Context &, const kz::task::NumberingInput &) {
-                                   Module1::bhzt = 2;
-                                   return kz::task::OutputOf<kz::task::Numbering>{};
-                               }});
-    kz::launch::launchers().output = [](QWidget *) {};
     // Opened while the server runs, with heats drawn: 运行, and no new start.
     Module1::fzzt = 2;
     baoming w;
@@ -777,16 +785,8 @@ TEST_F(Registration, TheSwitchShowsWhetherTheServerRunsAfterEachCommand)
 
 TEST_F(Registration, AnotherFoldersServerIsNamedAndLeftRunning)
 {
-    qputenv("TMPDIR", kz::test::freshDir("sockets").toUtf8());
-    Module1::apppath = kz::test::freshDir("noserver");  // no Sorvel to start
+    readyToClose();
     const QString other = kz::test::freshDir("otherprogram");  // a second program folder
-    for (int i = 0; i < 29; ++i)  // 30 % of the places: registration may close
-        athlete(chuyi, 1 + i % 3, 1 + i % 2, QString("运动员%1").arg(i));
-    kz::task::registerTask<kz::task::Numbering>({false, QString(), [&](kz::task::Context &, const kz::task::NumberingInput &) {
-                                   Module1::bhzt = 2;
-                                   return kz::task::OutputOf<kz::task::Numbering>{};
-                               }});
-    kz::launch::launchers().output = [](QWidget *) {};
     Module1::fzzt = 0;
     const struct {
         const char *what;
