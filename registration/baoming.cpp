@@ -7,6 +7,7 @@
 #include "desktop/globals.h"
 #include "desktop/guard.h"
 #include "desktop/jiandu.h"
+#include "desktop/meet.h"
 #include "desktop/module2.h"
 #include "platform/ipc/webserver.h"
 #include "platform/ui/flexgrid.h"
@@ -55,7 +56,7 @@ baoming::baoming(QWidget *parent) : QDialog(parent)
     setPalette(pal);
     setFont(kz::ui::songti(10.5));
     buildLayout();
-    serverRunning = [] { return kz::ipc::webServerRunning(); };
+    findServer = [] { return kz::ipc::findWebServer(Module1::apppath); };
 }
 
 baoming::~baoming()
@@ -223,9 +224,9 @@ void baoming::Form_Load()
     if (!classes_.empty())
         listst(Combo1->currentIndex(), 0);
 
-    // The switch shows whether the server runs; selecting from code runs
-    // its handling as a click does.
-    const int running = serverRunning && serverRunning() ? 0 : 1;
+    // The switch shows whether this folder's server runs; selecting from
+    // code runs its handling as a click does.
+    const int running = foundServer().kind == kz::ipc::FoundServer::Own ? 0 : 1;
     Option1[static_cast<std::size_t>(running)]->setChecked(true);
     Option1_Click(running);
 }

@@ -8,6 +8,7 @@
 // baoming_commands.cpp the command buttons and the web switch.
 
 #include "core/tasks/registration.h"
+#include "platform/ipc/webserver.h"
 #include "platform/ui/ui.h"
 #include "registration/entries.h"
 
@@ -95,17 +96,21 @@ public:
     void Command1_Click(int index);
     void Option1_Click(int index);
 
-    // Whether the web registration server runs; replaced by tests.
-    std::function<bool()> serverRunning;
+    // The web registration server that runs, seen from this program
+    // folder: only its own is shown as running and ended from here, another
+    // folder's is named; replaced by tests.
+    std::function<kz::ipc::FoundServer()> findServer;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // Sets the web switch to what the server really does, without running
-    // the switch's handling: after every command that starts or stops it.
+    // Sets the web switch to what this folder's server really does, without
+    // running the switch's handling: after every command that starts or
+    // stops it.
     void showServerState();
+    kz::ipc::FoundServer foundServer() const;
     void buildLayout();
     void layoutBars();
     void fillGrid(const kz::registration::Listing &listing);

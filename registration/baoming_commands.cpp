@@ -221,7 +221,8 @@ void baoming::closeRegistration()
         return;
     if (!kz::ui::askYesNo(QStringLiteral("是否真的需要关闭运动会报名？"), QStringLiteral("KZ运动会管理系统")))
         return;
-    kz::ipc::quitWebServer();
+    // Only this folder's server: another folder's takes that folder's entries.
+    kz::ipc::quitOwnWebServer(Module1::apppath);
     showServerState();
     bool numbered = false;
     if (Module1::bhzt != 2) {
@@ -238,14 +239,40 @@ void baoming::closeRegistration()
 
 // --- the web registration switch --------------------------------------------------------
 
+namespace {
+
+// Why the switch neither shows nor ends the server that runs: it is another
+// program folder's, or does not say whose it is.
+QString notOursText(const kz::ipc::FoundServer &found)
+{
+    const QString how = QStringLiteral("班主任的报名存入它所服务的文件夹的数据文件，本程序不会关闭它。要让本文件夹接收报名，"
+                                       "请先在那个服务器的管理器窗口中点“关闭WEB电子报名”，再在这里点“运行”。");
+    if (found.kind == kz::ipc::FoundServer::Other)
+        return QStringLiteral("正在运行的WEB电子报名服务器服务的是另一个程序文件夹：\n%1\n\n本程序所在的文件夹是：\n%2\n\n")
+                   .arg(QDir::toNativeSeparators(found.folder), QDir::toNativeSeparators(Module1::apppath)) +
+               how;
+    return QStringLiteral("有一个WEB电子报名服务器正在运行，但它没有说明服务的是哪个程序文件夹（可能是旧版本的服务器），"
+                          "无法确认它属于本文件夹。") +
+           how;
+}
+
+}  // namespace
+
 void baoming::Option1_Click(int index)
 {
+    if (index == 0 && Module1::fzzt != 0) {
+        kz::ui::message(QStringLiteral("运动会已完成分组分道，不能再报名！"));
+        showServerState();
+        return;
+    }
+    const kz::ipc::FoundServer found = foundServer();
+    if (found.kind == kz::ipc::FoundServer::Other || found.kind == kz::ipc::FoundServer::Unsaid) {
+        // A start from here would only show that server's window.
+        kz::ui::message(notOursText(found));
+        showServerState();
+        return;
+    }
     if (index == 0) {
-        if (Module1::fzzt != 0) {
-            kz::ui::message(QStringLiteral("运动会已完成分组分道，不能再报名！"));
-            showServerState();
-            return;
-        }
         const QString program = QDir(Module1::apppath).filePath(QStringLiteral("Sorvel"));
         if (!kz::desktop::startProgram(program)) {
             kz::ui::message(QStringLiteral("无法启动Web电子报名服务器程序“") + QDir::toNativeSeparators(program) +
@@ -255,16 +282,17 @@ void baoming::Option1_Click(int index)
         // Started: 运行 stays while the server comes up.
         return;
     }
-    if (serverRunning && serverRunning() &&
+    if (found.kind == kz::ipc::FoundServer::Own &&
         kz::ui::askYesNo(QStringLiteral("是否真的关闭WEB电子报名？"), QStringLiteral("KZ运动会管理系统")))
-        kz::ipc::quitWebServer();
+        kz::ipc::quitOwnWebServer(Module1::apppath);
     showServerState();
 }
+
+kz::ipc::FoundServer baoming::foundServer() const { return findServer ? findServer() : kz::ipc::FoundServer{}; }
 
 void baoming::showServerState()
 {
     // Told to quit, the server stops listening before it hangs up, so a
     // server asked a moment ago no longer counts as running.
-    const bool running = serverRunning && serverRunning();
-    Option1[running ? 0 : 1]->setChecked(true);
+    Option1[foundServer().kind == kz::ipc::FoundServer::Own ? 0 : 1]->setChecked(true);
 }

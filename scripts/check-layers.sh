@@ -97,14 +97,16 @@ case $generator in
 esac
 deps_job=$!
 # The symbols, read by two nm at once (nm is the slow part), the archives
-# dealt out largest first.
+# dealt out largest first; GCC's nm where there is one, since binutils' own
+# loads every linker plugin installed before it reads anything.
+nm=$(command -v gcc-nm || echo nm)
 halves=() nm_jobs=(); : > "$work/syms0"; : > "$work/syms1"
 if ((${#archives[@]})); then
   mapfile -t archives < <(ls -S "${archives[@]}")
   for i in "${!archives[@]}"; do halves[i % 2]+="${archives[i]}"$'\n'; done
   for h in "${!halves[@]}"; do
     mapfile -t some <<<"${halves[h]%$'\n'}"
-    nm -A -P "${some[@]}" > "$work/syms$h" 2> "$work/nm$h.err" &
+    "$nm" -A -P "${some[@]}" > "$work/syms$h" 2> "$work/nm$h.err" &
     nm_jobs+=($!)
   done
 fi

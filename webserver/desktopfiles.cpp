@@ -1,5 +1,7 @@
 #include "webserver/desktopfiles.h"
 
+#include "platform/ipc/webserver.h"
+
 #include <QDir>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -71,15 +73,6 @@ QStringList execWords(const QString &value)
 
 }  // namespace
 
-bool samePath(const QString &a, const QString &b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    const QString cb = QFileInfo(b).canonicalFilePath();
-    if (!ca.isEmpty() && !cb.isEmpty())
-        return ca == cb;
-    return QDir::cleanPath(a) == QDir::cleanPath(b);
-}
-
 bool startsProgram(const QByteArray &entry, const QString &program)
 {
     for (const QByteArray &raw : entry.split('\n')) {
@@ -90,7 +83,7 @@ bool startsProgram(const QByteArray &entry, const QString &program)
         if (eq < 0 || line.left(eq).trimmed() != QStringLiteral("Exec"))
             continue;
         for (const QString &word : execWords(line.mid(eq + 1).trimmed()))
-            if (samePath(word, program))
+            if (kz::ipc::samePath(word, program))
                 return true;
     }
     return false;

@@ -16,9 +16,6 @@ QString autostartFile(const QString &dir = autostartDir());  // <dir>/KzWebBm.de
 // (another program folder's server) is written anew.
 enum class Autostart { Kept, Written, Rewritten, Failed };
 Autostart addAutostart(const QString &program, const QString &dir = autostartDir());
-// Whether two paths name one file or folder (through links too; compared as
-// written where either is missing).
-bool samePath(const QString &a, const QString &b);
 // Whether a desktop entry's Exec line names program (the same file) among
 // its words.
 bool startsProgram(const QByteArray &entry, const QString &program);

@@ -9,7 +9,6 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHostAddress>
@@ -90,39 +89,6 @@ bool showRunningServer(const QString &socketName)
     return true;
 }
 
-std::optional<QString> runningServerFolder(const QString &socketName)
-{
-    QLocalSocket socket;
-    socket.connectToServer(socketOrDefault(socketName));
-    if (!socket.waitForConnected(1000))
-        return std::nullopt;
-    socket.write("folder\n");
-    socket.flush();
-    // The answer is awaited with the event loop running: the server may be
-    // this very process (its window's tests).
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
-        // A path is short; one that never ends its line is no answer.
-        if (socket.canReadLine() || socket.bytesAvailable() > 8192)
-            loop.quit();
-    });
-    timeout.start(2000);
-    if (!socket.canReadLine())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!socket.canReadLine())
-        return std::nullopt;
-    QByteArray line = socket.readLine(8192);
-    socket.abort();
-    if (line.endsWith('\n'))
-        line.chop(1);
-    const QString folder = QString::fromUtf8(line);
-    return folder.isEmpty() ? std::nullopt : std::optional(folder);
-}
-
 QString otherFolderText(const QString &served, const QString &own)
 {
     return QStringLiteral("WEB电子报名服务器已经在运行，但它服务的是另一个程序文件夹：\n%1\n\n"
@@ -134,13 +100,13 @@ QString otherFolderText(const QString &served, const QString &own)
 
 bool secondStart(const QString &folder, const QString &socketName)
 {
-    const auto served = runningServerFolder(socketName);
+    const kz::ipc::FoundServer served = kz::ipc::findWebServer(folder, socketOrDefault(socketName));
     if (!showRunningServer(socketName))
         return false;
     // Only a server that names another folder is told about: one of this
     // folder, or one that does not say, is simply shown.
-    if (served && !samePath(*served, folder))
-        kz::ui::message(otherFolderText(*served, folder));
+    if (served.kind == kz::ipc::FoundServer::Other)
+        kz::ui::message(otherFolderText(served.folder, folder));
     return true;
 }
 

@@ -11,7 +11,6 @@
 #include <QDialog>
 
 #include <memory>
-#include <optional>
 
 class QLabel;
 class QLocalServer;
@@ -28,9 +27,6 @@ struct PendingLog;
 // Shows the window of a server that is already running (its local socket
 // gets "2999"); false when none answers.
 bool showRunningServer(const QString &socketName = {});
-// The program folder a running server serves (its local socket gets
-// "folder" and answers with it); nothing when none answers so.
-std::optional<QString> runningServerFolder(const QString &socketName = {});
 // A second start from folder while a server runs: the running one's window
 // is shown; when it serves another program folder, a box says so, naming
 // it. False when no server answers.

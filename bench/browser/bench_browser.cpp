@@ -2,6 +2,7 @@
 // scored results, one class's and one athlete's score rows of the results
 // query, and the meet list of 20 meets filled into the browser's grid.
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "browser/results.h"
 #include "browser/meetlist.h"
 #include "browser/plugin.h"
@@ -27,6 +28,12 @@ constexpr double queryLimitMs = 20.0;
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times the class ranking of a meet of 120 classes and "
+                                                        "3,000 scored results, a class's and an athlete's score"
+                                                        " rows, and the meet list of 20 meets."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;

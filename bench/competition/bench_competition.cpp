@@ -1,6 +1,7 @@
 // Times the result grid's refill when the user switches heats in a round of
 // 200 entrants (25 heats of 8 lanes, results, places and points stored).
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "competition/cjinput.h"
 #include "desktop/globals.h"
 #include "desktop/meet.h"
@@ -51,6 +52,11 @@ void fillRound(kz::db::Database &d, int meet)
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times the result grid's refill when the user switches "
+                                                        "heats in a round of 200 entrants."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;

@@ -1,6 +1,7 @@
 // Times what the main window waits for at start-up: connecting to the data
 // file, loading the newest meet and computing its phase states, on a file
 // with 20 meets and 5,000 athletes with their entries, rounds and heats.
+#include "benchoptions.h"
 #include "data/datafile.h"
 #include "desktop/globals.h"
 #include "desktop/meet.h"
@@ -68,6 +69,11 @@ void fill(kz::db::Database &d)
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times what the main window waits for at start-up, on a"
+                                                        " data file of 20 meets and 5,000 athletes."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     Module1::setAppPath(dir.path());

@@ -3,6 +3,7 @@
 // into heats of eight over four sessions, with 600 school records: the four
 // sections written into a new document and the document saved.
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "documents/booklet.h"
 #include "platform/db/db.h"
 #include "platform/word/word.h"
@@ -57,6 +58,11 @@ int makeMeet(kz::db::Database &d)
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times the whole order booklet of a meet of 3,000 "
+                                                        "athletes in 60 classes, written and saved."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir folder;

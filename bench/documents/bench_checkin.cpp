@@ -3,6 +3,7 @@
 // events in 8 lanes and running-order events): the whole task, from the
 // first round read to the saved file.
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "documentruns.h"
 #include "placedmeet.h"
 #include "core/task.h"
@@ -28,6 +29,11 @@ constexpr int rounds = 60;
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times the check-in sheet document for every round of a"
+                                                        " meet of 3,000 athletes in 60 drawn rounds."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     QTemporaryDir dir;
     kz::bench::usePrivateHome(dir);
     QApplication app(argc, argv);

@@ -6,6 +6,7 @@
 //   - the total-score document (task 14) with all 120 classes ticked.
 // Each figure is the whole task, from the first row read to the saved file.
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "documentruns.h"
 #include "core/task.h"
 #include "documents/results.h"
@@ -75,6 +76,11 @@ kz::task::DocumentInput inputOf(kz::db::Database &d, int meet, const std::vector
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times the single-event results and the total-score "
+                                                        "document on a finished meet of 3,120 athletes."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     QTemporaryDir dir;
     kz::bench::usePrivateHome(dir);
     QApplication app(argc, argv);

@@ -4,6 +4,7 @@
 // name, storing every class in its own transaction. The first run fills an
 // empty meet; the later ones replace every class (the overwrite answered Yes).
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "core/task.h"
 #include "imports/webfile.h"
 #include "platform/text/text.h"
@@ -76,6 +77,12 @@ QByteArray makeFile(kz::db::Database &d, int meet)
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times the import of a web registration file of 120 "
+                                                        "classes and 3,000 athletes, into an empty meet and "
+                                                        "over it."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     auto &d = kz::bench::useFreshDataFile(dir);

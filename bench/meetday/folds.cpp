@@ -7,6 +7,7 @@
 // status 1 when they pass it, or when too few folds were cut short (nothing
 // shown). Run it on a disk of instant syncs (the preloaded slow disk at 0 ms),
 // which costs it nothing.
+#include "benchoptions.h"
 #include "syncs.h"
 
 #include "platform/db/db.h"
@@ -16,8 +17,16 @@
 
 #include <cstdio>
 
-int main()
+int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Counts the writer's syncs against folds of the log "
+                                                        "that readers cut short; ends with status 1 when they "
+                                                        "pass the meet day's bound.\n"
+                                                        "Run it on the slow disk at 0 ms (LD_PRELOAD of the "
+                                                        "meet day's slow disk, KZ_SYNC_DELAY_MS=0)."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("folds.dat"));
     auto d = kz::db::Database::open(file, true);

@@ -29,6 +29,7 @@
 #include "meetday.h"
 
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "desktop/globals.h"
 #include "desktop/meet.h"
 
@@ -36,68 +37,21 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstring>
 
 namespace meetday {
 
-Command readCommand(int argc, const char *const *argv)
+int readCommand(int argc, const char *const *argv, Options &options)
 {
-    Command c;
-    // A count: a whole number of at least 1.
-    const auto count = [&](int &i, int &into) {
-        bool ok = false;
-        const int n = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]).toInt(&ok) : 0;
-        if (!ok || n < 1) {
-            c.wrong = QString::fromLocal8Bit(argv[i]) + (i + 1 < argc ? QLatin1Char(' ') + QString::fromLocal8Bit(argv[i + 1]) : QString());
-            return;
-        }
-        into = n;
-        ++i;
-    };
-    for (int i = 1; i < argc && c.wrong.isEmpty(); ++i) {
-        const char *a = argv[i];
-        if (!std::strcmp(a, "--help"))
-            c.help = true;
-        else if (!std::strcmp(a, "--athletes"))
-            count(i, c.options.athletes);
-        else if (!std::strcmp(a, "--teachers"))
-            count(i, c.options.teachers);
-        else if (!std::strcmp(a, "--keep"))
-            c.options.keep = true;
-        else if (!std::strcmp(a, "--print"))
-            c.options.print = true;
-        else if (!std::strcmp(a, "--plant") && i + 1 < argc) {
-            // A fault it does not know is refused before the day starts.
-            const QString kind = QString::fromLocal8Bit(argv[i + 1]);
-            if (plantKinds().contains(kind))
-                c.options.plant = kind;
-            else
-                c.wrong = QString::fromLocal8Bit(a) + QLatin1Char(' ') + kind;
-            ++i;
-        }
-        else
-            c.wrong = QString::fromLocal8Bit(a);
-    }
-    return c;
-}
-
-QString usage()
-{
-    const Options defaults;
-    return QStringLiteral(
-               "Usage: meetday [--athletes N] [--teachers T] [--keep] [--print] [--plant KIND]\n"
-               "       meetday --help\n"
-               "Runs a whole meet day on a fresh copy of the shipped data file and checks it after each step.\n"
-               "  --athletes N   athletes the teachers register (default %1)\n"
-               "  --teachers T   class teachers registering at once over the web (default one for every 15 athletes)\n"
-               "  --keep         leave the data file and the documents behind, and name their folders\n"
-               "  --print        send one round of every print job through the print helper to a cups-pdf queue\n"
-               "  --plant KIND   plant a known fault; the day must fail with the check that catches it.\n"
-               "                 KIND is one of: %2\n"
-               "  --help         print this and end\n"
-               "Ends with status 0 when every check held, 1 when one failed, 2 on a wrong command line.\n")
-        .arg(defaults.athletes)
-        .arg(plantKinds().join(QStringLiteral(", ")));
+    return kz::bench::CommandLine(QStringLiteral("Runs a whole meet day on a fresh copy of the shipped data file and checks it "
+                                                 "after each step.\nEnds with status 0 when every check held, 1 when one "
+                                                 "failed, 2 on a wrong command line."))
+        .count("--athletes", options.athletes, "athletes the teachers register")
+        .count("--teachers", options.teachers,
+               "class teachers registering at once over the web (default one for every 15 athletes)")
+        .flag("--keep", options.keep, "leave the data file and the documents behind, and name their folders")
+        .flag("--print", options.print, "send one round of every print job through the print helper to a cups-pdf queue")
+        .choice("--plant", options.plant, plantKinds(), "plant a known fault; the day must fail with the check that catches it")
+        .read(argc, argv);
 }
 
 }  // namespace meetday
@@ -106,15 +60,9 @@ int main(int argc, char **argv)
 {
     // A line at a time: every figure printed stays printed whatever ends the day.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const meetday::Command command = meetday::readCommand(argc, argv);
-    if (!command.wrong.isEmpty()) {
-        std::fprintf(stderr, "meetday: %s: unknown option or wrong value\n%s", qPrintable(command.wrong), qPrintable(meetday::usage()));
-        return 2;
-    }
-    if (command.help) {
-        std::printf("%s", qPrintable(meetday::usage()));
-        return 0;
-    }
+    meetday::Options options;
+    if (const int end = meetday::readCommand(argc, argv, options); end >= 0)
+        return end;
     // The documents go to a private documents folder, never the user's.
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
@@ -122,7 +70,6 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const meetday::Options options = command.options;
     QTemporaryDir dir;
     dir.setAutoRemove(!options.keep);
     home.setAutoRemove(!options.keep);

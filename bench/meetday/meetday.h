@@ -42,16 +42,10 @@ struct School {
 };
 School schoolFor(const Options &options);
 
-// The command line read into options; what to tell the user when it is not
-// one the day runs by (empty when it is).
-struct Command {
-    Options options;
-    bool help = false;
-    QString wrong;  // the argument refused
-};
-Command readCommand(int argc, const char *const *argv);
-// How to run the day: the options and the faults --plant knows.
-QString usage();
+// The command line read into options: -1 when the day is to run, else the
+// status to end with, how to run the day printed (the options and the
+// faults --plant knows).
+int readCommand(int argc, const char *const *argv, Options &options);
 
 // A stretch of the day: its time, and the syncs waited for in it.
 struct Span {

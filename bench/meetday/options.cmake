@@ -3,7 +3,7 @@
 # hold. No case may run the day: nothing may reach the meet's first step.
 set(cases
   "--help|0|Usage: meetday"
-  "-h|2|meetday: -h: unknown option"
+  "-h|0|Usage: meetday"
   "--athletes,300,--help|0|--plant KIND"
   "--bogus|2|meetday: --bogus: unknown option"
   "--athletes,300,--keep,extra|2|meetday: extra: unknown option"

@@ -5,6 +5,7 @@
 // LibreOffice and, when KZ_BENCH_PRINTER names a CUPS queue, the send to it
 // (reported without a limit).
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "printhelper/certificates.h"
 #include "printwire/envelope.h"
 #include "rendersend.h"
@@ -40,6 +41,13 @@ QString jobText(int certificates, int templateNumber)
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times 100 certificates filled as documents, then one "
+                                                        "rendered to PDF by LibreOffice\n"
+                                                        "(and sent to the CUPS queue KZ_BENCH_PRINTER names, "
+                                                        "when it names one)."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     bool ok = true;

@@ -3,6 +3,7 @@
 // LibreOffice and, when KZ_BENCH_PRINTER names a CUPS queue, the send to it
 // (reported without a limit).
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "printhelper/checkinsheets.h"
 #include "printwire/envelope.h"
 #include "rendersend.h"
@@ -39,6 +40,13 @@ QString jobText(int layout, int heats, int perHeat)
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times the check-in sheets of a 40-heat round in each "
+                                                        "layout, then one rendered to PDF by LibreOffice\n"
+                                                        "(and sent to the CUPS queue KZ_BENCH_PRINTER names, "
+                                                        "when it names one)."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     bool ok = true;

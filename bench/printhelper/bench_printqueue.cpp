@@ -14,6 +14,7 @@
 //     (limit 1000 ms).
 // At the end the printer must have written every document.
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "cupspdf.h"
 #include "printwire/envelope.h"
 #include "printwire/scrambler.h"
@@ -188,6 +189,12 @@ private:
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times print jobs through the real print helper to a "
+                                                        "cups-pdf queue, from the start of the helper until\n"
+                                                        "its document is listed in the printer's queue."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     QCoreApplication app(argc, argv);
     // The Velpas it starts show a box only on a failure; none needs a screen.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

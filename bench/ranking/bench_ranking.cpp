@@ -4,6 +4,7 @@
 // a round of 600 entries filled one by one.
 // The meet is written straight into a fresh data file.
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "desktop/globals.h"
 #include "desktop/meet.h"
 #include "platform/db/db.h"
@@ -75,6 +76,12 @@ void makeMeet(kz::db::Database &d)
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times ranking a direct final of 200 entries, scoring a "
+                                                        "combined event of 200 athletes, and the completion "
+                                                        "check over a round of 600 entries."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 // and 6 grade groups holding 2,000 records, and its showing in the settings
 // window's grid. The catalogue is written straight into a fresh data file.
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "platform/db/db.h"
 #include "platform/ui/flexgrid.h"
 #include "records/grid.h"
@@ -46,6 +47,11 @@ void makeCatalogue(kz::db::Database &d)
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times the records grid of 2,000 records and its "
+                                                        "showing in the settings window's grid."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;

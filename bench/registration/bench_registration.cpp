@@ -4,6 +4,7 @@
 // checks, write), the full bib numbering, and the fill-in of bibs for 20 and
 // for 1,280 late athletes among bibs in use without a gap.
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "desktop/globals.h"
 #include "desktop/meet.h"
 #include "platform/db/db.h"
@@ -97,6 +98,12 @@ bool timeFillIn(kz::db::Database &d, int meet, int late, int runs, kz::bench::Ti
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times the registration window on a meet of 5,000 "
+                                                        "athletes: opening it, an entry's click, the full bib "
+                                                        "numbering and the fill-in of bibs for late athletes."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
@@ -116,7 +123,7 @@ int main(int argc, char **argv)
         std::optional<baoming> w;
         open.time([&] {
             w.emplace();
-            w->serverRunning = [] { return false; };
+            w->findServer = [] { return kz::ipc::FoundServer{}; };
             w->Form_Load();
         });
         if (w->MSFlexGrid1->rows() != bigClass + 1) {
@@ -126,7 +133,7 @@ int main(int argc, char **argv)
     }
 
     baoming w;
-    w.serverRunning = [] { return false; };
+    w.findServer = [] { return kz::ipc::FoundServer{}; };
     w.Form_Load();
     w.show();
     kz::ui::FlexGrid *g = w.MSFlexGrid1;

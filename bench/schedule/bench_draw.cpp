@@ -2,6 +2,7 @@
 // questions) for a meet of 3,000 athletes in 60 rounds: 50 entrants a round,
 // lane events in 8 lanes and running-order events, one transaction a round.
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "placedmeet.h"
 #include "core/task.h"
 #include "desktop/globals.h"
@@ -24,6 +25,11 @@ constexpr int rounds = 60;
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times the whole heat and lane draw for a meet of 3,000"
+                                                        " athletes in 60 rounds."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     auto &d = kz::bench::useFreshDataFile(dir);

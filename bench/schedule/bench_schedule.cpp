@@ -4,6 +4,7 @@
 // eight-day meet (no round starts past midnight, so one session cannot take
 // them all), on a meet of six grade groups, both sexes and every built-in
 // event, with 8 athletes per class and sex entered in 3 events each.
+#include "benchoptions.h"
 #include "core/entrants.h"
 #include "benchmeet.h"
 #include "desktop/globals.h"
@@ -30,6 +31,11 @@ constexpr int groups = 6;
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times placing 300 rounds into the 16 sessions of an "
+                                                        "eight-day meet."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     auto &d = kz::bench::useFreshDataFile(dir);

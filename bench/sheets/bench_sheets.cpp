@@ -3,6 +3,7 @@
 // 8 lanes a heat; the others 12 athletes a heat, one relay team among them).
 // Target: under 100 ms a round.
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "sheets/checkin.h"
 
 #include <QElapsedTimer>
@@ -51,8 +52,13 @@ double buildRound(int layout, const QString &path)
 
 }  // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times the check-in sheets of one round of 40 heats in "
+                                                        "each of the four layouts."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     QTemporaryDir dir;
     const char *names[] = {"", "lanes", "list", "trials", "heights"};
     for (int layout = 1; layout <= 4; ++layout) {

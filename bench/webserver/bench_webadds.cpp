@@ -17,6 +17,7 @@
 #include "webmeet.h"
 #include "webserver/site.h"
 
+#include "benchoptions.h"
 #include "benchtiming.h"
 
 #include <QCoreApplication>
@@ -42,27 +43,23 @@ struct Options {
     int slowThreads = kz::http::Limits().slowThreads;
 };
 
-Options parse(int argc, char **argv)
-{
-    Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const int v = std::atoi(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--teachers"))
-            o.teachers = std::max(1, v);
-        else if (!std::strcmp(argv[i], "--seconds"))
-            o.seconds = std::max(1, v);
-        else if (!std::strcmp(argv[i], "--slow-threads"))
-            o.slowThreads = std::max(1, v);
-    }
-    return o;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    Options o;
+    const int end = kz::bench::CommandLine(QStringLiteral("The web's adds a second from teachers adding back to back while "
+                                                          "the desktop adds an athlete every 100 ms; ends with status 1 "
+                                                          "when an add was refused or not stored.\n"
+                                                          "Meant for the tests' slow disk: LD_PRELOAD=<build>/tests/"
+                                                          "libkz_slowdisk.so KZ_SYNC_DELAY_MS=25."))
+                        .count("--teachers", o.teachers, "class teachers adding at once")
+                        .count("--seconds", o.seconds, "how long they add")
+                        .count("--slow-threads", o.slowThreads, "the server's pool of the writes")
+                        .read(argc, argv);
+    if (end >= 0)
+        return end;
     QCoreApplication app(argc, argv);
-    const Options o = parse(argc, argv);
     QTemporaryDir dir;
     const QString file = dir.path() + "/KZDT.DAT";
     makeMeet(file, 3);

@@ -19,11 +19,13 @@
 // waiting for an answer it is N over the rate, whatever the server), so the
 // latency of a page request (median and 99th percentile) is measured in the
 // second run, with each teacher pausing --think ms (70 by default) before
-// each request. Each figure is printed with its own limit (--least-rate
-// sets the rate's, 2000 by default); ends with status 1 when anything was
-// lost, duplicated or past an entry limit in either run, or a figure is
-// past its limit.
+// each request. Each figure but the 99th percentile is printed with its
+// own limit (--least-rate sets the rate's, 2000 by default); ends with
+// status 1 when anything was lost, duplicated or past an entry limit in
+// either run, or a figure is past its limit.
 #include "core/entryrules.h"
+#include "benchoptions.h"
+#include "benchtiming.h"
 #include "httpclient.h"
 #include "platform/db/db.h"
 #include "platform/http/http.h"
@@ -394,29 +396,28 @@ void printRun(const Options &o, const Run &run, int thinkMs)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     Options o;
     int thinkMs = 70;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--teachers"))
-            o.teachers = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--seconds"))
-            o.seconds = std::atof(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--dir"))
-            o.folder = QString::fromLocal8Bit(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--think"))
-            thinkMs = std::max(0, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--desktop"))
-            o.withDesktop = std::atoi(argv[i + 1]) != 0;
-        else if (!std::strcmp(argv[i], "--threads"))
-            o.limits.threads = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--slow-threads"))
-            o.limits.slowThreads = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--connections"))
-            o.limits.maxConnections = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--least-rate"))
-            o.leastRate = std::atof(argv[i + 1]);
-    }
+    int desktop = o.withDesktop ? 1 : 0;
+    const int end = kz::bench::CommandLine(QStringLiteral("Simulated class teachers on the web server beside the desktop's "
+                                                          "registration, first without pause, then pausing between pages; "
+                                                          "ends with status 1 when a figure passes its limit or anything "
+                                                          "was lost."))
+                        .count("--teachers", o.teachers, "class teachers, each at a machine and a class of its own")
+                        .number("--seconds", o.seconds, "how long each of the two runs lasts")
+                        .count("--think", thinkMs, "the paced teachers' pause before each request, in ms", 0)
+                        .count("--desktop", desktop, "1: the desktop registers athletes meanwhile; 0: it does not", 0)
+                        .count("--threads", o.limits.threads, "the server's threads that answer requests")
+                        .count("--slow-threads", o.limits.slowThreads, "the server's pool of the writes")
+                        .count("--connections", o.limits.maxConnections, "connections the server keeps open at once")
+                        .text("--dir", o.folder, "the folder of the data file (its disk's syncs count; default the "
+                                                 "temporary folder)")
+                        .number("--least-rate", o.leastRate, "the least page requests a second without pause")
+                        .read(argc, argv);
+    if (end >= 0)
+        return end;
+    o.withDesktop = desktop != 0;
+    QCoreApplication app(argc, argv);
 
     // The most the server serves: teachers who never pause.
     Run busiest = runLoad(o, 0);
@@ -427,10 +428,15 @@ int main(int argc, char **argv)
 
     const double rate = static_cast<double>(busiest.latencies.size()) / busiest.wall;
     std::printf("web page requests per second, teachers without pause: %.0f (limit at least %.0f)\n", rate, o.leastRate);
-    const double p50 = percentile(paced.latencies, 0.50);
-    const double p99 = percentile(paced.latencies, 0.99);
-    std::printf("web page request, teachers pausing %d ms, p50 and p99: median %.2f ms, worst %.2f ms (limit %.0f ms)\n",
-                thinkMs, p50, p99, o.medianLimitMs);
+    // The limit holds the median; the 99th percentile is shown beside it.
+    const QString paging = QStringLiteral("web page request, teachers pausing %1 ms").arg(thinkMs);
+    const double p50 = paced.latencies.empty() ? 0 : kz::bench::median(paced.latencies);
+    if (paced.latencies.empty()) {
+        std::printf("%s: none answered\n", qPrintable(paging));
+    } else {
+        kz::bench::report(qPrintable(paging), paced.latencies, o.medianLimitMs);
+        std::printf("%s, 99th percentile: %.2f ms (no limit)\n", qPrintable(paging), percentile(paced.latencies, 0.99));
+    }
     std::vector<QString> problems = busiest.problems;
     problems.insert(problems.end(), paced.problems.begin(), paced.problems.end());
     for (std::size_t i = 0; i < problems.size() && i < 20; ++i)

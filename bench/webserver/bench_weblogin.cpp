@@ -8,6 +8,7 @@
 // figure passes its limit.
 //
 //   bench_weblogin [--sessions N] [--runs R] [--addresses A]
+#include "benchoptions.h"
 #include "benchtiming.h"
 #include "webmeet.h"
 #include "webserver/site.h"
@@ -121,18 +122,20 @@ bool report(const std::string &what, const std::vector<double> &times, double li
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     int sessions = 100000;
     int runs = 2000;
     int addresses = 1000;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--sessions") == 0)
-            sessions = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--runs") == 0)
-            runs = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--addresses") == 0)
-            addresses = std::max(1, std::atoi(argv[i + 1]));
-    }
+    const int end = kz::bench::CommandLine(QStringLiteral("Class log-ins while many sessions are held, against log-ins "
+                                                          "with none, and the session table's memory when many "
+                                                          "addresses log in; ends with status 1 when a figure passes "
+                                                          "its limit."))
+                        .count("--sessions", sessions, "sessions held")
+                        .count("--runs", runs, "log-ins timed")
+                        .count("--addresses", addresses, "addresses logging every class in")
+                        .read(argc, argv);
+    if (end >= 0)
+        return end;
+    QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString file = dir.path() + "/KZDT.DAT";
     kz::bench::webmeet::makeMeet(file, 1);

@@ -3,6 +3,7 @@
 // every built-in event, and re-initialising such a meet once registration
 // has filled it (1,152 athletes with 3 entries each, rounds and heat rows).
 #include "benchmeet.h"
+#include "benchoptions.h"
 #include "desktop/globals.h"
 #include "desktop/meet.h"
 #include "platform/db/db.h"
@@ -24,6 +25,11 @@ constexpr double reinitLimitMs = 100.0;
 
 int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times the finish of the new-meet wizard and re-"
+                                                        "initialising a filled meet."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     auto &d = kz::bench::useFreshDataFile(dir);

@@ -3,6 +3,7 @@
 // columns, every seventh a lanes sheet of 6 rows and 9 columns), each under
 // its round's title line. Writes the document, then opens it and reads every
 // cell text back. Targets: under 1 s each way.
+#include "benchoptions.h"
 #include "platform/word/word.h"
 
 #include <QElapsedTimer>
@@ -46,8 +47,13 @@ void build(Document &doc)
 
 }  // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    // How to run it, or a wrong command line: nothing runs.
+    const kz::bench::CommandLine command(QStringLiteral("Times the document layer on a large order booklet of "
+                                                        "2,000 small tables: written, then read back."));
+    if (const int end = command.read(argc, argv); end >= 0)
+        return end;
     QTemporaryDir dir;
     const QString path = dir.path() + "/booklet.docx";
     double bestWrite = 1e9, bestRead = 1e9;

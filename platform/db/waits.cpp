@@ -75,16 +75,6 @@ std::optional<bool> writerWaitsOn(int folder)
 
 Turn::Turn(const QString &file) : folder_(openFolderOf(file)) {}
 
-bool aWriterWaits(const QString &file)
-{
-    const int fd = openFolderOf(file);
-    if (fd < 0)
-        return false;
-    const bool waits = writerWaitsOn(fd).value_or(false);
-    ::close(fd);
-    return waits;
-}
-
 Turn::~Turn()
 {
     if (folder_ >= 0)

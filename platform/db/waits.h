@@ -65,9 +65,4 @@ private:
     std::chrono::steady_clock::time_point nextWatch_;
 };
 
-// Whether a writer of a data file in this file's folder says that it waits
-// for a lock (holds the folder shared): what a connection that gives way
-// waits on.
-bool aWriterWaits(const QString &file);
-
 }  // namespace kz::db::waits

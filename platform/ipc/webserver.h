@@ -2,7 +2,8 @@
 // Stopping and starting the web registration server from the main program.
 //
 // The server's manager window listens on a local socket; being able to
-// connect means a server is running. Asking it to quit is the line "1146\n".
+// connect means a server is running. Asking it to quit is the line "1146\n";
+// to "folder\n" it answers with the program folder it serves.
 
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,32 @@ bool webServerRunning(const QString &serverName = webServerName());
 
 // Tells a running server to quit and returns at once; false when none answers.
 bool quitWebServer(const QString &serverName = webServerName());
+
+// Whether two paths name one file or folder (through links too; compared as
+// written where either is missing).
+bool samePath(const QString &a, const QString &b);
+
+// The server that answers on the local socket, as seen from one program
+// folder. A program folder's own server is the one its programs start and
+// end; another folder's serves another data file and is not theirs to end.
+struct FoundServer {
+    enum Kind {
+        None,    // none answers
+        Own,     // it serves the folder asked about
+        Other,   // it serves another program folder
+        Unsaid,  // it does not say which (an older server that does not know the line)
+    };
+    Kind kind = None;
+    QString folder;  // the folder it serves (Own, Other)
+};
+// Asks the running server which program folder it serves ("folder\n"),
+// waiting for its answer 2 s at most.
+FoundServer findWebServer(const QString &ownFolder, const QString &serverName = webServerName());
+
+// Tells the server to quit only when it serves ownFolder, asked right
+// before; another folder's, or one that does not say, runs on. Returns what
+// was found.
+FoundServer quitOwnWebServer(const QString &ownFolder, const QString &serverName = webServerName());
 
 // Finds a running server through its local socket and tells it to quit,
 // then waits webServerSettleMs through the current wait. Returns whether one

@@ -8,9 +8,11 @@
 # reads the includes from (Ninja's log or the compiler's files beside the
 # objects), so with Unix Makefiles, whose every build costs seconds of make
 # and CMake runs, the cases an include decides run, and the passing trees.
-# A build is what takes the time, so cases an include decides share one
-# tree, built and checked once, where their texts cannot be mistaken for one
-# another (see groups below); every other case has a tree of its own.
+# A build is what takes the time, so cases an include or a link decides
+# share one tree, built and checked once, where their texts cannot be
+# mistaken for one another (see shareable below); the calls share a tree,
+# and so do the changes of the layer lists and folders (see case_ below);
+# the passing trees have one each.
 #   check_test.sh SCRIPTS_DIR [CASE_NAME_PATTERN]
 # KZ_LAYERING_JOBS sets how many trees of each generator are built side by
 # side (1).
@@ -33,6 +35,14 @@ tree() {
   cat > CMakeLists.txt <<EOF
 cmake_minimum_required(VERSION 3.25)
 project(fake CXX)
+# The compiler's own archiver where it has one: binutils' ar and ranlib load
+# every linker plugin installed (LLVM's takes a quarter of a second a run),
+# and the trees hold many small libraries. Make rules print no messages.
+if(CMAKE_CXX_COMPILER_AR AND CMAKE_CXX_COMPILER_RANLIB)
+  set(CMAKE_AR \${CMAKE_CXX_COMPILER_AR})
+  set(CMAKE_RANLIB \${CMAKE_CXX_COMPILER_RANLIB})
+endif()
+set_property(GLOBAL PROPERTY RULE_MESSAGES OFF)
 add_library(Qt6::Widgets INTERFACE IMPORTED)
 include_directories(\${CMAKE_SOURCE_DIR} \${CMAKE_SOURCE_DIR}/fakeqt)
 
@@ -129,9 +139,16 @@ target_link_libraries(kz_webmanager PUBLIC kz_webserver kz_ui)' > webserver/CMak
   done
 }
 
-# case NAME EXPECT(pass|fail) TEXT_THE_FAILURE_NAMES "commands that change the tree" [cmake args]
-cases=()
-case_() { cases+=("$1"$'\x1f'"$2"$'\x1f'"$3"$'\x1f'"$4"$'\x1f'"${5:-}"); }
+# case NAME EXPECT(pass|fail) TEXT_THE_FAILURE_NAMES "commands that change the tree" [cmake args [TREE]]
+# Cases given one TREE name are made in one tree, as their author judged
+# that none can make a line another looks for: calls that name each their
+# own library and function ("calls"), and changes of the layer lists and
+# folders that each name their own library or folder ("lists").
+cases=() named=()
+case_() {
+  [[ -z ${6:-} ]] || named[${#cases[@]}]=$6
+  cases+=("$1"$'\x1f'"$2"$'\x1f'"$3"$'\x1f'"$4"$'\x1f'"${5:-}")
+}
 
 case_ "a tree that points down" pass "" ""
 case_ "a tree without the desktop layer" pass "" \
@@ -151,10 +168,11 @@ case_ "core including the shell" fail "core/meet.cpp [kz_core (core)] includes s
   'echo "#include \"shell/wiring.h\"" >> core/meet.cpp'
 case_ "the platform including core" fail "platform/db/db.cpp [kz_db (platform)] includes core/meet.h, of kz_core (core): platform sits below core" \
   'echo "#include \"core/meet.h\"" >> platform/db/db.cpp'
-case_ "an angle-bracket include" fail "settings/sysset.cpp [kz_settings (subsystem settings)] includes registration/logic.h" \
-  'echo "#include <registration/logic.h>" >> settings/sysset.cpp'
-case_ "a ../ include" fail "settings/sysset.cpp [kz_settings (subsystem settings)] includes registration/logic.h" \
-  'echo "#include \"../registration/logic.h\"" >> settings/sysset.cpp'
+# (Each spelling in a file of its own, so that their trees may be one.)
+case_ "an angle-bracket include" fail "printjob/job.cpp [kz_printjob (subsystem printjob)] includes registration/logic.h" \
+  'echo "#include <registration/logic.h>" >> printjob/job.cpp'
+case_ "a ../ include" fail "webserver/routes.cpp [kz_webserver (subsystem webserver)] includes registration/logic.h" \
+  'echo "#include \"../registration/logic.h\"" >> webserver/routes.cpp'
 case_ "a .hpp header" fail "includes registration/draw.hpp, of kz_registration" \
   'echo "#pragma once" > registration/draw.hpp
    echo "#include \"registration/draw.hpp\"" >> settings/sysset.cpp'
@@ -166,7 +184,7 @@ case_ "a new subsystem folder in the list" fail \
   'sed -i "s/^set(KZ_SUBSYSTEMS registration/set(KZ_SUBSYSTEMS records registration/" CMakeLists.txt
    mkdir records
    printf "#include \"registration/logic.h\"\nint list() { return logic(); }\n" > records/list.cpp
-   echo "add_library(kz_records STATIC list.cpp)" > records/CMakeLists.txt'
+   echo "add_library(kz_records STATIC list.cpp)" > records/CMakeLists.txt' '' lists
 case_ "a desktop including a subsystem" fail "desktop/worker.cpp [kz_desktop (desktop)] includes settings/sysset.h" \
   'echo "#include \"settings/sysset.h\"" >> desktop/worker.cpp'
 
@@ -176,24 +194,25 @@ case_ "a subsystem linking another subsystem" fail \
   'echo "target_link_libraries(kz_settings PUBLIC kz_registration)" >> settings/CMakeLists.txt'
 case_ "core linking a subsystem" fail "kz_core (core) links kz_settings (subsystem settings): core sits below subsystem" \
   'echo "target_link_libraries(kz_core PUBLIC kz_settings)" >> core/CMakeLists.txt'
-case_ "a multi-line target_link_libraries" fail "kz_settings (subsystem settings) links kz_registration" \
-  'printf "target_link_libraries(kz_settings\n  PRIVATE\n    kz_core\n    kz_registration\n)\n" >> settings/CMakeLists.txt'
+# (Each between libraries of its own, so that their trees may be one.)
+case_ "a multi-line target_link_libraries" fail "kz_settings (subsystem settings) links kz_printjob (subsystem printjob)" \
+  'printf "target_link_libraries(kz_settings\n  PRIVATE\n    kz_core\n    kz_printjob\n)\n" >> settings/CMakeLists.txt'
 # shellcheck disable=SC2016 # the CMake variable is for CMake to expand
-case_ "a link through a variable" fail "kz_settings (subsystem settings) links kz_registration" \
-  'printf "set(other kz_registration)\ntarget_link_libraries(kz_settings PUBLIC \${other})\n" >> settings/CMakeLists.txt'
-case_ "a link added from the top CMake file" fail "kz_core (core) links kz_settings" \
-  'echo "target_link_libraries(kz_core PUBLIC kz_settings)" >> CMakeLists.txt'
+case_ "a link through a variable" fail "kz_settings (subsystem settings) links kz_ranking (subsystem ranking)" \
+  'printf "set(other kz_ranking)\ntarget_link_libraries(kz_settings PUBLIC \${other})\n" >> settings/CMakeLists.txt'
+case_ "a link added from the top CMake file" fail "kz_data (platform) links kz_registration (subsystem registration): platform sits below subsystem" \
+  'echo "target_link_libraries(kz_data PUBLIC kz_registration)" >> CMakeLists.txt'
 case_ "core linking a test library" fail "kz_core (core) links kz_testsupport (outside): it lies outside the layers" \
   'echo "target_link_libraries(kz_core PRIVATE kz_testsupport)" >> CMakeLists.txt'
 case_ "a library in no layer" fail "kz_extras (folder extras) belongs to no layer" \
   'mkdir extras && echo "int extras() { return 0; }" > extras/extras.cpp
    echo "add_library(kz_extras STATIC extras.cpp)" > extras/CMakeLists.txt
-   echo "add_subdirectory(extras)" >> CMakeLists.txt'
+   echo "add_subdirectory(extras)" >> CMakeLists.txt' '' lists
 
 # A call with no include and no link: only the symbols tell.
 case_ "a forward declaration and a call" fail \
   "kz_core (core) (meet.cpp.o) calls sysset(), defined only in kz_settings (subsystem settings)" \
-  'printf "int sysset();\nint meet_settings() { return sysset(); }\n" >> core/meet.cpp'
+  'printf "int sysset();\nint meet_settings() { return sysset(); }\n" >> core/meet.cpp' '' calls
 
 # Core without Widgets; no cache entry turns that rule off.
 case_ "core linking Qt Widgets" fail "kz_core (core) links Qt6::Widgets: core is Widgets-free" \
@@ -205,7 +224,7 @@ case_ "core linking the platform bundle" fail "kz_core (core) links kz_platform 
 case_ "core including Qt Widgets" fail "core/meet.cpp [kz_core (core)] includes Qt Widgets" \
   'echo "#include <QtWidgets/qwidget.h>" >> core/meet.cpp'
 case_ "core including Qt Widgets, with the old switch set off" fail "core/meet.cpp [kz_core (core)] includes Qt Widgets" \
-  'echo "#include <QtWidgets/qwidget.h>" >> core/meet.cpp' -DKZ_CORE_WIDGETS_FREE=OFF
+  'echo "#include <QtWidgets/qwidget.h>" >> core/meet.cpp' -DKZ_CORE_WIDGETS_FREE=OFF lists
 case_ "core including the platform's ui layer" fail "includes platform/ui/ui.h, of kz_ui (platform): core is Widgets-free" \
   'echo "#include \"platform/ui/ui.h\"" >> core/meet.cpp'
 
@@ -221,13 +240,13 @@ case_ "a window-free library beside a windowed one including and calling the des
   'printf "#include \"desktop/worker.h\"\nint places_worker() { return worker(); }\n" >> ranking/places.cpp'
 case_ "a window-free library beside a windowed one calling the desktop undeclared" fail \
   "kz_ranking (subsystem ranking) (places.cpp.o) calls worker(), defined only in kz_desktop (desktop): kz_ranking has no windows and uses no desktop" \
-  'printf "int worker();\nint places_worker() { return worker(); }\n" >> ranking/places.cpp'
+  'printf "int worker();\nint places_worker() { return worker(); }\n" >> ranking/places.cpp' '' calls
 case_ "a window-free library beside a windowed one linking the desktop" fail \
   "kz_ranking (subsystem ranking) links kz_desktop (desktop): kz_ranking has no windows and uses no desktop" \
   'echo "target_link_libraries(kz_ranking PUBLIC kz_desktop)" >> ranking/CMakeLists.txt'
 case_ "a window-free library calling the windowed one beside it" fail \
   "kz_ranking (subsystem ranking) (places.cpp.o) calls boxui(), defined only in kz_rankingboxes (subsystem ranking): kz_ranking has no windows and uses no library with windows" \
-  'printf "int boxui();\nint places_boxes() { return boxui(); }\n" >> ranking/places.cpp'
+  'printf "int boxui();\nint places_boxes() { return boxui(); }\n" >> ranking/places.cpp' '' calls
 case_ "a window-free library linking the windowed one beside it" fail \
   "kz_webserver (subsystem webserver) links kz_webmanager (subsystem webserver): kz_webserver has no windows and uses no library with windows" \
   'echo "target_link_libraries(kz_webserver PUBLIC kz_webmanager)" >> webserver/CMakeLists.txt'
@@ -235,7 +254,7 @@ case_ "a library with windows that keeps off the desktop including it" fail \
   "webserver/manager.cpp [kz_webmanager (subsystem webserver)] includes desktop/worker.h, of kz_desktop (desktop): kz_webmanager uses no desktop" \
   'echo "#include \"desktop/worker.h\"" >> webserver/manager.cpp'
 case_ "a folder named as window-free" fail "KZ_WINDOWLESS names ranking, which is no library" \
-  'sed -i "s/^set(KZ_WINDOWLESS /&ranking /" CMakeLists.txt'
+  'sed -i "s/^set(KZ_WINDOWLESS /&ranking /" CMakeLists.txt' '' lists
 
 # A library without windows shows no boxes: it includes, links (also through
 # its links) and calls no platform library with Qt Widgets, nor Qt Widgets;
@@ -251,7 +270,7 @@ case_ "a window-free library reaching the ui layer through a link" fail \
   'echo "target_link_libraries(kz_printjob PUBLIC kz_platform)" >> printjob/CMakeLists.txt'
 case_ "a window-free library calling a box undeclared" fail \
   "kz_printjob (subsystem printjob) (job.cpp.o) calls ui(), defined only in kz_ui (platform): kz_printjob has no windows and shows no boxes" \
-  'printf "int ui();\nint job_box() { return ui(); }\n" >> printjob/job.cpp'
+  'printf "int ui();\nint job_box() { return ui(); }\n" >> printjob/job.cpp' '' calls
 case_ "a window-free library including Qt Widgets" fail \
   "printjob/job.cpp [kz_printjob (subsystem printjob)] includes Qt Widgets (fakeqt/QtWidgets/qwidget.h): kz_printjob has no windows and shows no boxes" \
   'echo "#include <QtWidgets/qwidget.h>" >> printjob/job.cpp'
@@ -260,10 +279,10 @@ case_ "a window-free library linking Qt Widgets" fail \
   'echo "target_link_libraries(kz_printjob PUBLIC Qt6::Widgets)" >> printjob/CMakeLists.txt'
 case_ "a window-free library with boxes no longer named so" fail \
   "kz_printhelper (subsystem printhelper) links kz_ui (platform): kz_printhelper has no windows and shows no boxes" \
-  'sed -i "s/^set(KZ_WINDOWLESS_BOXES kz_printhelper)/set(KZ_WINDOWLESS_BOXES)/" CMakeLists.txt'
+  'sed -i "/^set(KZ_WINDOWLESS_BOXES/s/ kz_printhelper//" CMakeLists.txt' '' lists
 case_ "a library with windows named as a window-free one with boxes" fail \
   "KZ_WINDOWLESS_BOXES names kz_settings, which is no window-free library" \
-  'sed -i "s/^set(KZ_WINDOWLESS_BOXES /&kz_settings /" CMakeLists.txt'
+  'sed -i "s/^set(KZ_WINDOWLESS_BOXES/& kz_settings/" CMakeLists.txt' '' lists
 
 # What reads no data file includes, links (also through its links) and calls
 # no library of the data file, nor SQLite (the good tree's kz_printhelper).
@@ -281,15 +300,15 @@ case_ "a data-free library including core" fail \
   'echo "#include \"core/meet.h\"" >> printhelper/intake.cpp'
 case_ "a data-free library calling the data layer undeclared" fail \
   "kz_printhelper (subsystem printhelper) (intake.cpp.o) calls db(), defined only in kz_db (platform): kz_printhelper uses no data layer" \
-  'printf "int db();\nint intake_db() { return db(); }\n" >> printhelper/intake.cpp'
+  'printf "int db();\nint intake_db() { return db(); }\n" >> printhelper/intake.cpp' '' calls
 case_ "a data-free program linking the platform bundle" fail \
   "helper (program) links kz_platform (platform): helper uses no data layer (kz_platform -> kz_db)" \
   'mkdir apps && echo "int main() { return 0; }" > apps/helper.cpp
    printf "add_executable(helper helper.cpp)\ntarget_link_libraries(helper PRIVATE kz_printhelper kz_platform)\n" > apps/CMakeLists.txt
    echo "add_subdirectory(apps)" >> CMakeLists.txt
-   sed -i "s/^set(KZ_DATA_FREE /&helper /" CMakeLists.txt'
+   sed -i "s/^set(KZ_DATA_FREE /&helper /" CMakeLists.txt' '' lists
 case_ "a data-free name that is no target" fail "KZ_DATA_FREE names Helper.dat, which is no library or program" \
-  'sed -i "s/^set(KZ_DATA_FREE /&Helper.dat /" CMakeLists.txt'
+  'sed -i "s/^set(KZ_DATA_FREE /&Helper.dat /" CMakeLists.txt' '' lists
 
 generators=(Ninja "Unix Makefiles")
 # Each case's text, looked up often.
@@ -327,12 +346,13 @@ run_slot() {  # run_slot GENERATOR_INDEX SLOT ITEM...: runs the items given to t
 }
 
 run_item() {  # run_item GENERATOR_INDEX CASE_INDEX[,CASE_INDEX...] DIR: changes, builds and checks the tree in DIR, a result per case
-  local g=$1 dir=$3 i j name expect needle change args all=() got other line
+  local g=$1 dir=$3 i j name expect needle change args all=() got other line changes='' all_args=''
   local -a members lines
   IFS=, read -ra members <<<"$2"
   for i in "${members[@]}"; do
     IFS=$'\x1f' read -r -d '' name expect needle change args <<<"${cases[$i]}"
     all+=("$name")
+    changes+=$change all_args+=" $args"
     if ! (cd "$dir/src" && eval "$change") >> "$dir/log" 2>&1; then
       for j in "${members[@]}"; do
         { echo "FAILED: ${cases[$j]%%$'\x1f'*} [${generators[g]}]: the changes of its tree did not apply ($name)"; cat "$dir/log"; } > "$work/result$g-$j"
@@ -340,11 +360,10 @@ run_item() {  # run_item GENERATOR_INDEX CASE_INDEX[,CASE_INDEX...] DIR: changes
       return
     fi
   done
-  # (Only a case of its own tree gives CMake arguments; the good tree
-  # unchanged is built already.)
+  # (The good tree unchanged is built already.)
   # shellcheck disable=SC2086
-  if [[ -n ${change//[[:space:]]/}${args//[[:space:]]/} ]] &&
-     ! { { [[ -z ${args//[[:space:]]/} ]] || cmake $args "$dir/build"; } && cmake --build "$dir/build" -j2; } >> "$dir/log" 2>&1; then
+  if [[ -n ${changes//[[:space:]]/}${all_args//[[:space:]]/} ]] &&
+     ! { { [[ -z ${all_args//[[:space:]]/} ]] || cmake $all_args "$dir/build"; } && cmake --build "$dir/build" -j2; } >> "$dir/log" 2>&1; then
     for i in "${members[@]}"; do
       { echo "FAILED: ${cases[$i]%%$'\x1f'*} [${generators[g]}]: the fake tree did not build$( ((${#members[@]} > 1)) && printf ' (shared by: %s)' "$(IFS=';'; echo "${all[*]}")")"
         tail -20 "$dir/log"; } > "$work/result$g-$i"
@@ -383,7 +402,7 @@ run_item() {  # run_item GENERATOR_INDEX CASE_INDEX[,CASE_INDEX...] DIR: changes
   done
 }
 
-# Whether a case may share a tree: it fails, gives no CMake arguments,
+# Whether a case may share a tree unnamed: it fails, gives no CMake arguments,
 # rewrites, removes and makes no folder of the tree, and either adds
 # includes to source files (an include line of the check names the file and
 # the header; in the good tree no header includes anything, so no other
@@ -393,7 +412,7 @@ run_item() {  # run_item GENERATOR_INDEX CASE_INDEX[,CASE_INDEX...] DIR: changes
 shareable() {
   local name expect needle change args
   IFS=$'\x1f' read -r -d '' name expect needle change args <<<"${cases[$1]}"
-  [[ $expect == fail && -z ${args//[[:space:]]/} && ! $change =~ (^|[^a-z])(sed|rm|mkdir)[[:space:]] ]] || return 1
+  [[ -z ${named[$1]:-} && $expect == fail && -z ${args//[[:space:]]/} && ! $change =~ (^|[^a-z])(sed|rm|mkdir)[[:space:]] ]] || return 1
   [[ " $needle" == *" includes "* ]] && return 0
   # Every line it writes goes to a CMake file, and says a link (or the
   # variable a link names).
@@ -449,17 +468,26 @@ picked=()
 for i in "${!cases[@]}"; do
   [[ -z $only || ${cases[$i]%%$'\x1f'*} == *$only* ]] && picked+=("$i")
 done
-# Each generator's items: the shareable cases gathered into trees of cases
-# none of which could be taken for another, the others one to a tree.
+# Each generator's items: the cases of a named tree together, the shareable
+# cases gathered into trees of cases none of which could be taken for
+# another, the others one to a tree.
 declare -A runs  # generator index, case index: whether it runs
 trees=()
 for g in "${!generators[@]}"; do
   items=()
+  unset named_items; declare -A named_items=()  # tree name: its item's index
   for i in "${picked[@]}"; do
     ((g == 0)) || by_include "$i" || continue
     runs[$g,$i]=1
     placed=0
-    if shareable "$i"; then
+    if [[ -n ${named[i]:-} ]]; then
+      if [[ -n ${named_items[${named[i]}]:-} ]]; then
+        items[named_items[${named[i]}]]+=",$i"
+        placed=1
+      else
+        named_items[${named[i]}]=${#items[@]}
+      fi
+    elif shareable "$i"; then
       for k in "${!items[@]}"; do
         shareable "${items[k]%%,*}" || continue
         fits=1

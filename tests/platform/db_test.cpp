@@ -1,7 +1,6 @@
 // The data file layer: Null vs '', transactions, parameters, errors, waiting
 // for the write lock.
 #include "platform/db/db.h"
-#include "platform/db/waits.h"
 #include "heldwrite.h"
 #include "testenv.h"
 
@@ -355,7 +354,7 @@ struct HeldLock : kz::test::HeldWrite {
     }
 };
 
-using kz::db::waits::aWriterWaits;  // whether a writer of the file's folder says it waits
+using kz::test::aWriterWaits;  // whether a writer of the file's folder says it waits
 
 }  // namespace
 

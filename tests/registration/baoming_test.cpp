@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDialog>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -75,11 +76,27 @@ protected:
         DataFileTest::TearDown();
     }
 
+    // Registration that may close: enough athletes, a numbering that only
+    // says it numbered, no output page; the web server's socket in a runtime
+    // folder of the test's own, and a program folder without Sorvel.
+    void readyToClose()
+    {
+        qputenv("TMPDIR", kz::test::freshDir("sockets").toUtf8());
+        Module1::apppath = kz::test::freshDir("noserver");
+        for (int i = 0; i < 29; ++i)  // 30 % of the places: registration may close
+            athlete(chuyi, 1 + i % 3, 1 + i % 2, QString("运动员%1").arg(i));
+        kz::task::registerTask<kz::task::Numbering>({false, QString(), [](kz::task::Context &, const kz::task::NumberingInput &) {
+                                       Module1::bhzt = 2;
+                                       return kz::task::OutputOf<kz::task::Numbering>{};
+                                   }});
+        kz::launch::launchers().output = [](QWidget *) {};
+    }
+
     // The window opened as the main window opens it (no web server).
     std::unique_ptr<baoming> open()
     {
         auto w = std::make_unique<baoming>();
-        w->serverRunning = [] { return false; };
+        w->findServer = [] { return kz::ipc::FoundServer{}; };
         w->resize(1000, 600);
         w->Form_Load();
         return w;
@@ -291,7 +308,7 @@ TEST_F(Registration, GradeGroupWithoutEventsEmptiesTheGrid)
 {
     db().exec("DELETE FROM DAKZ16 WHERE KZ11 IN (SELECT KZ100 FROM DAKZ6 WHERE KZ96 = '小学' AND KZ99 = ?)", {meet});
     auto w = std::make_unique<baoming>();
-    w->serverRunning = [] { return false; };
+    w->findServer = [] { return kz::ipc::FoundServer{}; };
     Script s;
     s << kz::ui::reply(Answer::Ok);
     w->Form_Load();  // the first class is 五年级
@@ -694,7 +711,7 @@ TEST_F(Registration, OpeningNumbersWhenRegistrationIsCompleteAndShowsTheSwitch)
     Module1::bmjindu = 0;
     Module1::fzzt = 2;
     auto again = std::make_unique<baoming>();
-    again->serverRunning = [] { return true; };
+    again->findServer = [] { return kz::ipc::FoundServer{kz::ipc::FoundServer::Own, Module1::apppath}; };
     Script t;
     t << kz::ui::reply(Answer::Ok);
     again->Form_Load();
@@ -717,7 +734,7 @@ TEST_F(Registration, TheSwitchStartsTheServerByItsPathAndStopsItOnlyWhenAsked)
     s.clear();
     w->Option1_Click(1);
     EXPECT_TRUE(s.log().empty());
-    w->serverRunning = [] { return true; };
+    w->findServer = [] { return kz::ipc::FoundServer{kz::ipc::FoundServer::Own, Module1::apppath}; };
     s << kz::ui::reply(Answer::No);
     w->Option1_Click(1);
     EXPECT_EQ(s.messages(), QStringList{"是否真的关闭WEB电子报名？"});
@@ -725,17 +742,9 @@ TEST_F(Registration, TheSwitchStartsTheServerByItsPathAndStopsItOnlyWhenAsked)
 
 TEST_F(Registration, TheSwitchShowsWhetherTheServerRunsAfterEachCommand)
 {
-    qputenv("TMPDIR", kz::test::freshDir("sockets").toUtf8());
-    auto server = std::make_unique<kz::test::FakeWebServer>(kz::ipc::webServerName());
+    readyToClose();
+    auto server = std::make_unique<kz::test::FakeWebServer>(kz::ipc::webServerName(), Module1::apppath);
     ASSERT_TRUE(server->listening());
-    for (int i = 0; i < 29; ++i)  // 30 % of the places: registration may close
-        athlete(chuyi, 1 + i % 3, 1 + i % 2, QString("运动员%1").arg(i));
-    kz::task::registerTask<kz::task::Numbering>({false, QString(), [&](kz::task::Context &, const kz::task::NumberingInput &) {
-                                   Module1::bhzt = 2;
-                                   return kz::task::OutputOf<kz::task::Numbering>{};
-                               }});
-    kz::launch::launchers().output = [](QWidget *) {};
-    Module1::apppath = kz::test::freshDir("noserver");  // no Sorvel to start
     // Opened while the server runs, with heats drawn: 运行, and no new start.
     Module1::fzzt = 2;
     baoming w;
@@ -753,11 +762,11 @@ TEST_F(Registration, TheSwitchShowsWhetherTheServerRunsAfterEachCommand)
         return 0;
     });
     w.Command1_Click(7);
-    EXPECT_EQ(server->lines(), QStringList{"1146\n"});
+    EXPECT_EQ(server->lines().filter("1146"), QStringList{"1146\n"});
     EXPECT_STREQ(shows(), "关闭");
 
     // Started again meanwhile; 关闭 clicked, then not confirmed: it runs on.
-    server = std::make_unique<kz::test::FakeWebServer>(kz::ipc::webServerName());
+    server = std::make_unique<kz::test::FakeWebServer>(kz::ipc::webServerName(), Module1::apppath);
     ASSERT_TRUE(server->listening());
     s << kz::ui::reply(Answer::No);
     w.Option1[1]->click();
@@ -771,6 +780,58 @@ TEST_F(Registration, TheSwitchShowsWhetherTheServerRunsAfterEachCommand)
     EXPECT_TRUE(s.messages().last().startsWith("无法启动Web电子报名服务器程序"));
     EXPECT_STREQ(shows(), "关闭");
     EXPECT_EQ(s.pending(), 0u);
+    kz::launch::launchers() = {};
+}
+
+TEST_F(Registration, AnotherFoldersServerIsNamedAndLeftRunning)
+{
+    readyToClose();
+    const QString other = kz::test::freshDir("otherprogram");  // a second program folder
+    Module1::fzzt = 0;
+    const struct {
+        const char *what;
+        QString serves;  // empty: an older server that does not say
+        QString says;    // what every box about it holds
+    } cases[] = {
+        {"another folder's", other, QDir::toNativeSeparators(other)},
+        {"one that does not say whose", {}, "没有说明服务的是哪个程序文件夹"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Module1::bhzt = 0;
+        kz::test::FakeWebServer server(kz::ipc::webServerName(), c.serves);
+        ASSERT_TRUE(server.listening());
+        baoming w;
+        w.resize(1000, 600);
+        const auto shows = [&w] { return w.Option1[0]->isChecked() ? "运行" : w.Option1[1]->isChecked() ? "关闭" : "none"; };
+        Script s;
+        // Opening: 关闭, and a box names the server that runs.
+        s << kz::ui::reply(Answer::Ok);
+        w.Form_Load();
+        EXPECT_STREQ(shows(), "关闭");
+        // 关闭 and 运行 clicked: named again, neither ended nor started.
+        s << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::Ok);
+        w.Option1[1]->click();
+        w.Option1[0]->click();
+        EXPECT_STREQ(shows(), "关闭");
+        ASSERT_EQ(s.messages().size(), 3);
+        for (const QString &m : s.messages()) {
+            EXPECT_TRUE(m.contains(c.says)) << m.toStdString();
+            EXPECT_TRUE(m.contains("本程序不会关闭它")) << m.toStdString();
+        }
+        // 关闭报名 closes this meet's registration and leaves that server be.
+        s.clear();
+        s << kz::ui::reply(Answer::Yes) << kz::ui::modal([](QDialog &d) {
+            static_cast<jiandu &>(d).Timer1_Timer();
+            return 0;
+        });
+        w.Command1_Click(7);
+        EXPECT_EQ(s.messages(), QStringList{"是否真的需要关闭运动会报名？"});
+        EXPECT_EQ(s.pending(), 0u);
+        EXPECT_STREQ(shows(), "关闭");
+        EXPECT_FALSE(server.lines().contains("1146\n")) << server.lines().join("").toStdString();
+        EXPECT_TRUE(kz::ipc::webServerRunning());
+    }
     kz::launch::launchers() = {};
 }
 

@@ -42,7 +42,7 @@ protected:
     std::unique_ptr<baoming> open(int sex)
     {
         auto w = std::make_unique<baoming>();
-        w->serverRunning = [] { return false; };
+        w->findServer = [] { return kz::ipc::FoundServer{}; };
         w->resize(1000, 600);
         w->Form_Load();
         w->Combo3->setCurrentIndex(sex);

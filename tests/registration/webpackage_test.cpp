@@ -124,7 +124,7 @@ protected:
     std::unique_ptr<baoming> open()
     {
         auto w = std::make_unique<baoming>();
-        w->serverRunning = [] { return false; };
+        w->findServer = [] { return kz::ipc::FoundServer{}; };
         w->Form_Load();
         return w;
     }

@@ -681,7 +681,7 @@ TEST_F(PhaseStates, EveryWindowReadsTheHeatsStateAlike)
         prepare(c.state);
         {
             baoming w;
-            w.serverRunning = [] { return false; };
+            w.findServer = [] { return kz::ipc::FoundServer{}; };
             Script script;
             w.Form_Load();
             ASSERT_EQ(script.log().size(), 0u);

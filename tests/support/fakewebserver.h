@@ -14,10 +14,13 @@ namespace kz::test {
 
 // A local-socket server on its own thread standing in for the web
 // registration server: it records the lines it receives and, like the real
-// one, stops listening and closes the connection when told to quit.
+// one, stops listening and closes the connection when told to quit. Given
+// the program folder it serves, it answers "folder" with it as the real one
+// does; without, it stands for an older server that leaves the line
+// unanswered.
 class FakeWebServer {
 public:
-    explicit FakeWebServer(const QString &name)
+    explicit FakeWebServer(const QString &name, const QString &serves = {}) : serves_(serves)
     {
         context_.moveToThread(&thread_);
         thread_.start();
@@ -61,12 +64,15 @@ private:
                     if (line == QStringLiteral("1146\n")) {
                         server_->close();
                         s->disconnectFromServer();
+                    } else if (line == QStringLiteral("folder\n") && !serves_.isEmpty()) {
+                        s->write(serves_.toUtf8() + '\n');
                     }
                 }
             });
         }
     }
 
+    const QString serves_;
     QThread thread_;
     QObject context_;
     QLocalServer *server_ = nullptr;

@@ -364,12 +364,34 @@ TEST_F(Manager, TheAutostartEntryStartsTheServerNowServing)
     EXPECT_TRUE(script.log().empty());
 }
 
+TEST_F(Manager, KavoraOfAnotherFolderLeavesItServingAndItsAutostartEntry)
+{
+    CWebBmDlg w(options);
+    QSignalSpy ended(&w, &CWebBmDlg::ended);
+    ASSERT_TRUE(w.OnInitDialog());
+    ASSERT_TRUE(QFile::exists(autostart()));
+    const QString other = kz::test::freshDir("managerkavora");
+    const kz::ipc::FoundServer seen = kz::ipc::quitOwnWebServer(other, options.socketName);
+    EXPECT_EQ(seen.kind, kz::ipc::FoundServer::Other);
+    EXPECT_EQ(seen.folder, dir);
+    // Still serving, and still answering.
+    EXPECT_EQ(kz::ipc::findWebServer(dir, options.socketName).kind, kz::ipc::FoundServer::Own);
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_FALSE(w.quitting());
+    EXPECT_TRUE(QFile::exists(autostart()));
+    // Its own folder's Kavora ends it, and the entry goes.
+    EXPECT_EQ(kz::ipc::quitOwnWebServer(dir, options.socketName).kind, kz::ipc::FoundServer::Own);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 3000));
+    EXPECT_FALSE(QFile::exists(autostart()));
+    EXPECT_TRUE(script.log().empty());
+}
+
 TEST_F(Manager, ASecondStartFromAnotherFolderIsToldWhichFolderIsServed)
 {
     CWebBmDlg w(options);
     ASSERT_TRUE(w.OnInitDialog());
     w.hide();
-    EXPECT_EQ(kz::webserver::runningServerFolder(options.socketName), dir);
+    EXPECT_EQ(kz::ipc::findWebServer(dir, options.socketName).folder, dir);
     // From the same folder (by another path to it too): shown, nothing said.
     const QString link = kz::test::freshDir("managerlink") + "/KZ";
     ASSERT_TRUE(QFile::link(dir, link));
@@ -391,6 +413,6 @@ TEST_F(Manager, ASecondStartFromAnotherFolderIsToldWhichFolderIsServed)
     w.endBySignal();
     script.clear();
     EXPECT_FALSE(kz::webserver::secondStart(other, options.socketName));
-    EXPECT_EQ(kz::webserver::runningServerFolder(options.socketName), std::nullopt);
+    EXPECT_EQ(kz::ipc::findWebServer(dir, options.socketName).kind, kz::ipc::FoundServer::None);
     EXPECT_TRUE(script.log().empty());
 }

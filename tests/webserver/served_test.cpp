@@ -5,7 +5,6 @@
 // can, and thousands of addresses that each hold a slow request.
 #include "flood.h"
 #include "heldwrite.h"
-#include "platform/db/waits.h"
 #include "platform/http/http.h"
 #include "registration/entries.h"
 #include "testenv.h"
@@ -47,7 +46,7 @@ struct Served {
 // own until released, or at the latest after the time given.
 using DesktopWrite = kz::test::HeldWrite;
 
-using kz::db::waits::aWriterWaits;  // whether a writer of the data file says it waits for the lock
+using kz::test::aWriterWaits;  // whether a writer of the data file says it waits for the lock
 
 // The desktop's registration window storing a new athlete of 初一(1) 男.
 kz::registration::Added desktopAdd(kz::db::Database &d, const QString &name)

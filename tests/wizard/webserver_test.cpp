@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <memory>
+
 using namespace wiztest;
 
 namespace {
@@ -20,11 +22,12 @@ protected:
     kz::ipc::ScopedWait wait{[this](int ms) { waits << ms; }};
 };
 
+// The lines once one says 1146, or after ms.
 QStringList linesWithin(const FakeWebServer &server, int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (server.lines().isEmpty() && t.elapsed() < ms)
+    while (!server.lines().contains("1146\n") && t.elapsed() < ms)
         QThread::msleep(10);
     return server.lines();
 }
@@ -55,6 +58,47 @@ TEST_F(WebServerTest, OtherNamesAreOtherServers)
     EXPECT_FALSE(kz::ipc::stopWebServer());
     EXPECT_TRUE(kz::ipc::stopWebServer("KzWebBm-other"));
     EXPECT_EQ(waits.size(), 1);
+}
+
+TEST_F(WebServerTest, OnlyTheServerOfTheFolderAskingIsItsOwnAndEndedByIt)
+{
+    using Found = kz::ipc::FoundServer;
+    const QString own = kz::test::freshDir("ownfolder");
+    const QString other = kz::test::freshDir("otherfolder");
+    const QString link = kz::test::freshDir("links") + "/KZ";
+    ASSERT_TRUE(QFile::link(own, link));
+    const struct {
+        const char *what;
+        bool runs;
+        QString serves;  // empty: an older server that does not answer "folder"
+        Found::Kind kind;
+    } cases[] = {
+        {"none runs", false, {}, Found::None},
+        {"this folder's", true, own, Found::Own},
+        {"this folder's, reached by a link", true, link, Found::Own},
+        {"another folder's", true, other, Found::Other},
+        {"an older one that does not say", true, {}, Found::Unsaid},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<FakeWebServer> server;
+        if (c.runs) {
+            server = std::make_unique<FakeWebServer>(kz::ipc::webServerName(), c.serves);
+            ASSERT_TRUE(server->listening());
+        }
+        const Found found = kz::ipc::findWebServer(own);
+        EXPECT_EQ(found.kind, c.kind);
+        EXPECT_EQ(found.folder, c.kind == Found::Own || c.kind == Found::Other ? c.serves : QString());
+        EXPECT_EQ(kz::ipc::quitOwnWebServer(own).kind, c.kind);
+        if (!server)
+            continue;
+        // Only its own is told to quit; the others were only asked whose they are.
+        if (c.kind == Found::Own)
+            EXPECT_TRUE(linesWithin(*server, 3000).contains("1146\n"));
+        else
+            EXPECT_EQ(server->lines(), QStringList({"folder\n", "folder\n"}));
+    }
+    EXPECT_TRUE(waits.isEmpty());
 }
 
 TEST(WebServerWait, RealPauseKeepsTime)
