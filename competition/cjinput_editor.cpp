@@ -197,7 +197,7 @@ bool cjinput::Savetext()
     }
     int flag = 0;
     if (!jiluxx[6].isEmpty())
-        flag = recordFlag(v, jiluxx[6].toLongLong(), p[SortDirection]);
+        flag = recordFlag(v, jiluxx[6].toLongLong(), bsdw[std::size_t(i)], p[SortDirection]);
 
     QString livePoints;
     const bool live = v != 0 && MSGrid1->textMatrix(r, 10).isEmpty() && p[CombinedId] > 0;

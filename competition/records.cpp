@@ -32,8 +32,10 @@ RecordLookup currentRecord(kz::db::Database &d, int meet, const QString &meetNam
     const QString group = found->group->name;
     out.roundType = found->round.type;
     const bool mixed = params[EntryForm] == 3;
+    // Under 全能 the record holds points, compared as stored.
+    const QString unit = !combinedCategory && found->catalogue() ? found->catalogue()->unit : QString();
     const auto rec = kz::records::currentRecord(
-        d, {event, group, found->group->sex, mixed}, out.roundType == 1, meetName,
+        d, {event, group, found->group->sex, mixed, unit}, out.roundType == 1, meetName,
         params[SortDirection] == 2);
     if (rec.empty())
         return out;

@@ -33,13 +33,15 @@ bool beyondStoredRange(const QString &text, qint32 value)
     return false;
 }
 
-int recordFlag(qint32 value, qint64 record, int sortDirection)
+int recordFlag(qint32 value, qint64 record, const QString &unit, int sortDirection)
 {
     if (value == 0)
         return 0;
-    if (value == record)
+    const qint64 v = kz::resultvalue::comparedValue(value, unit);
+    const qint64 r = kz::resultvalue::comparedValue(record, unit);
+    if (v == r)
         return 1;
-    const bool better = sortDirection == 1 ? value < record : value > record;
+    const bool better = sortDirection == 1 ? v < r : v > r;
     return better ? 2 : 0;
 }
 

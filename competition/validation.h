@@ -23,8 +23,10 @@ QString validResultForm(const QString &text, const QString &unit);
 // on), and storing it would clear the result.
 bool beyondStoredRange(const QString &text, qint32 value);
 
-// Record flag of a result value against the record value: 0 none,
+// Record flag of a result value against the record value, both as stored
+// and compared in the event's unit (kz::resultvalue::comparedValue: a
+// record an older file stored as "9.870秒" counts as 9.87 s): 0 none,
 // 1 equalled, 2 broken. sortDirection 1: lower is better. 0 is never flagged.
-int recordFlag(qint32 value, qint64 record, int sortDirection);
+int recordFlag(qint32 value, qint64 record, const QString &unit, int sortDirection);
 
 }  // namespace kz::competition

@@ -1,5 +1,9 @@
 #include "core/records.h"
 
+#include "core/resultvalue.h"
+
+#include <optional>
+
 namespace kz::records {
 
 int recordSex(bool mixed, int sex) { return mixed ? 1 : sex; }
@@ -19,7 +23,8 @@ kz::db::Result currentRecord(kz::db::Database &d, const RecordOf &of, bool preli
     kz::db::Params ofParams{of.event, of.gradeGroup};
     sexCondition(rowsOf, ofParams, of.mixed, of.sex);
 
-    QString sql = QStringLiteral("SELECT * FROM DAKZ12 WHERE ") + rowsOf + QStringLiteral(" AND KZ63 IS NOT NULL AND ");
+    QString sql = QStringLiteral("SELECT rowid, KZ63 FROM DAKZ12 WHERE ") + rowsOf +
+                  QStringLiteral(" AND KZ63 IS NOT NULL AND ");
     kz::db::Params p = ofParams;
     if (preliminary) {
         sql += QStringLiteral("COALESCE(KZ58, '') <> ?");
@@ -29,9 +34,19 @@ kz::db::Result currentRecord(kz::db::Database &d, const RecordOf &of, bool preli
         p.insert(p.end(), ofParams.begin(), ofParams.end());
     }
     p.push_back(meetName);
-    sql += higherIsBetter ? QStringLiteral(" ORDER BY KZ63 DESC, rowid LIMIT 1")
-                          : QStringLiteral(" ORDER BY KZ63 ASC, rowid LIMIT 1");
-    return d.query(sql, p);
+    // Chosen here, not by the stored integer's order: a value an older file
+    // stored with a third digit below the second counts as it was meant.
+    std::optional<qint64> bestRow, bestValue;
+    for (const auto row : d.query(sql + QStringLiteral(" ORDER BY rowid"), p)) {
+        const qint64 value = kz::resultvalue::comparedValue(row["KZ63"].toInt(), of.unit);
+        if (!bestValue || (higherIsBetter ? value > *bestValue : value < *bestValue)) {
+            bestValue = value;
+            bestRow = row["rowid"].toInt();
+        }
+    }
+    if (!bestRow)
+        return {};
+    return d.query(QStringLiteral("SELECT * FROM DAKZ12 WHERE rowid = ?"), {*bestRow});
 }
 
 }  // namespace kz::records

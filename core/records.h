@@ -14,6 +14,9 @@ struct RecordOf {
     QString gradeGroup;  // KZ122
     int sex = 1;         // KZ62: 1 men, 2 women
     bool mixed = false;  // a mixed team's event: see recordSex()
+    // The event's unit, which its values are compared in
+    // (kz::resultvalue::comparedValue); empty for a combined event's points.
+    QString unit = {};
 };
 
 // A mixed team's event has one record whatever sex holds it: every writer
@@ -26,7 +29,8 @@ int recordSex(bool mixed, int sex);
 void sexCondition(QString &sql, kz::db::Params &params, bool mixed, int sex);
 
 // The record a result of a round must equal or beat: the best stored value
-// (the highest when higherIsBetter, else the lowest) of the event, grade
+// (the highest when higherIsBetter, else the lowest, as comparedValue()
+// reads it in of.unit; the first stored of equals) of the event, grade
 // group and sex. A preliminary is measured against the records of other
 // meets only; any other round leaves out just the values this meet
 // (meetName) set in a final. The record's row, every column; empty when

@@ -110,6 +110,14 @@ std::vector<qint64> partLimits(const QString &unit)
 
 QString unitHint(const QString &unit) { return placesOf(unit).hint; }
 
+qint64 comparedValue(qint64 stored, const QString &unit)
+{
+    const qint64 belowSecond = stored % 1000;
+    if (stored <= 0 || belowSecond < 100 || !unitScale(unit).contains(QStringLiteral("秒")))
+        return stored * 10;
+    return (stored - belowSecond) * 10 + belowSecond;
+}
+
 QString resultForm(const QString &text, const QString &unit)
 {
     if (text.isEmpty())

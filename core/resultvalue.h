@@ -98,6 +98,20 @@ QString resultForm(const QString &text, const QString &unit);
 // check, whose first part may count up to what the stored value holds.
 QString partsForm(const QString &number, const QString &unit);
 
+// A stored value as results and records are compared by it (which is
+// better, which equal), in tenths of the stored scale: the value times 10.
+// A time's part below a second counts hundredths, and a result the
+// competition window takes never holds more than 99 of them; 100 or more
+// were stored by an older file's records road, which took a third digit
+// as typed ("9.870秒" as 9870, shown "9.870"). Such a part is read as
+// meant, in thousandths: 9.870 s is 9.87 s (9087 × 10), 9.875 s lies
+// halfway to 9.88. (A third digit it stored below 100, "9.050" as 9050,
+// cannot be told from 9.50 and is shown and compared so.) Every other unit
+// reads as stored, and so do a combined event's points, which are no
+// unit's value: pass an empty unit for them (their catalogue unit "分"
+// would read them as minutes).
+qint64 comparedValue(qint64 stored, const QString &unit);
+
 // How a value is written in unit and in another word of its scale, as the
 // refusals of a value in unit show it: "“75.12秒”或“1.15.12分”" for 秒;
 // empty for units without parts.

@@ -20,6 +20,7 @@ struct Catalogue {
     int direction = 1;  // 1 lower is better
     int kind = 0;       // 3 combined
     int entryForm = 1;  // 1 individual
+    QString unit;       // the event's, which its records compare in
 };
 
 struct Record {
@@ -52,14 +53,17 @@ QString valueText(const Record &r, const Catalogue &c)
 }
 
 // The best record: the lowest value, or the highest where higher is
-// better; the first stored among equals.
+// better, as meant (a combined event's points as stored); the first stored
+// among equals.
 const Record *best(const std::vector<Record> *records, const Catalogue &c)
 {
     if (!records)
         return nullptr;
+    const QString unit = c.kind == 3 ? QString() : c.unit;
+    const auto value = [&unit](const Record &r) { return kz::resultvalue::comparedValue(r.value, unit); };
     const Record *out = nullptr;
     for (const Record &r : *records)
-        if (!out || (c.direction == 1 ? r.value < out->value : r.value > out->value))
+        if (!out || (c.direction == 1 ? value(r) < value(*out) : value(r) > value(*out)))
             out = &r;
     return out;
 }
@@ -108,7 +112,7 @@ SectionEnd recordsTable(kz::db::Database &d, int meet, kz::word::Document &doc, 
             if (!steps.goOn())
                 return SectionEnd::Cancelled;
             const Catalogue c = event.catalogue ? Catalogue{event.catalogue->sortDirection, event.catalogue->kind,
-                                                            event.catalogue->entryForm}
+                                                            event.catalogue->entryForm, event.catalogue->unit}
                                                 : Catalogue{};
             QStringList line{event.name, QString(), QString(), QString(), QString()};
             for (int sex : {1, 2})

@@ -155,9 +155,11 @@ CombinedResult qnchenjitj(kz::db::Database &d, int meet, const RoundParams &roun
 
     const int places = placesToGive(round.type, round.oneFewer, round.places, static_cast<int>(tallies.size()));
     // The reference: the best other record by the event's direction, leaving
-    // out the values this meet set in its own final.
+    // out the values this meet set in its own final; points, compared as
+    // stored (no unit).
     const QString name = meetName(d, meet);
-    const auto ref = kz::records::currentRecord(d, {eventName, groupName, sex, false}, false, name, direction != 1);
+    const auto ref =
+        kz::records::currentRecord(d, {eventName, groupName, sex, false, QString()}, false, name, direction != 1);
     const std::vector<int> points = pointsList(d, round.scoring);
     if (static_cast<int>(points.size()) < places) {
         ui.tell(pointsShortText(round.scoring));

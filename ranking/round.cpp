@@ -41,11 +41,12 @@ std::optional<RoundParams> roundParams(kz::db::Database &d, int meet, int round)
     p.tieRule = numberIn(k.tieRule);
     p.sortDirection = k.sortDirection;
     p.heatRule = k.heatRule;
+    p.unit = k.unit;
     p.combined = f->competition.combined;
 
     // The record a result must equal or beat.
     const auto rec = kz::records::currentRecord(
-        d, {f->event->name, f->group->name, f->group->sex, p.entryForm == 3},
+        d, {f->event->name, f->group->name, f->group->sex, p.entryForm == 3, k.unit},
         p.type == 1, meetName(d, meet), p.sortDirection == 2);
     if (!rec.empty())
         p.currentRecord = rec[0]["KZ63"].toInt();

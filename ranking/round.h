@@ -26,7 +26,9 @@ struct RoundParams {
     int sortDirection = 1;  // 1 lower is better
     int heatRule = 1;       // 1 lanes, 2 running order
     int combined = 0;       // combined event (DAKZ2.KZ45) of a component; 0 none
-    // The competition's current school record (what the window shows);
+    QString unit;           // the event's: results and the record compare in it
+    // The competition's current school record (what the window shows), as
+    // stored, compared through kz::resultvalue::comparedValue in unit;
     // nothing when it has none.
     std::optional<qint64> currentRecord;
 };

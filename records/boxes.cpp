@@ -91,14 +91,17 @@ RecordsReply addAsked(QWidget *, const RecordsCell &cell)
     }
     const QString unit = event->unit;
     ValueCheck value;
+    // A refused answer is asked for again as typed, to be put right.
+    QString shown = QStringLiteral("0") + unit;
     do {
         const auto a = kz::ui::inputbox(lead + QStringLiteral("数值分隔符请使用小数点“.”,如“10.16”\n\n\n请输入纪录成绩!单位为： ") +
                                             unit,
-                                        title + QStringLiteral("(纪录成绩5/5)"), QStringLiteral("0") + unit);
+                                        title + QStringLiteral("(纪录成绩5/5)"), shown);
         if (!a)
             return reply;
         value = checkValue(*a, unit, event->combined());
         showAll(value.messages);
+        shown = *a;
     } while (!value.accepted);
 
     QString confirm = cell.header + QStringLiteral("子组") + cell.event + QStringLiteral("记录成绩由") + *className + *bib;

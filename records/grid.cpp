@@ -1,6 +1,7 @@
 #include "records/grid.h"
 
 #include "core/records.h"
+#include "core/resultvalue.h"
 
 namespace kz::records {
 
@@ -28,11 +29,15 @@ BestRecords::BestRecords(const kz::db::Database &d, const std::vector<CatalogueE
         if (!e)
             continue;
         const qint32 value = static_cast<qint32>(r["KZ63"].toInt());
+        // A combined event's points compare as stored, a value as meant.
+        const QString unit = e->combined() ? QString() : e->unit;
         // A mixed team's rows of either sex are its one record.
         const QString key = keyOf(event, r["KZ122"].toText(), recordSex(e->mixed(), static_cast<int>(r["KZ62"].toInt())));
         auto it = best_.find(key);
         if (it != best_.end()) {
-            const bool better = e->direction == 1 ? value < it->value : value > it->value;
+            const qint64 v = kz::resultvalue::comparedValue(value, unit);
+            const qint64 held = kz::resultvalue::comparedValue(it->value, unit);
+            const bool better = e->direction == 1 ? v < held : v > held;
             if (!better)
                 continue;
         } else {

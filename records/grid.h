@@ -28,8 +28,10 @@ public:
         QString className;  // KZ68
     };
     // Reads every record of the catalogue's events; the better of two is the
-    // lower value for events whose direction is 1, else the higher; of equal
-    // values the one stored first.
+    // lower value for events whose direction is 1, else the higher, compared
+    // as meant (kz::resultvalue::comparedValue in the event's unit; a
+    // combined event's points as stored); of equal values the one stored
+    // first.
     BestRecords(const kz::db::Database &d, const std::vector<CatalogueEvent> &events);
     // Nothing when the event has no record for that group and sex.
     const Best *find(const QString &event, const QString &group, int sex) const;

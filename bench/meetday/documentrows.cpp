@@ -3,6 +3,8 @@
 
 #include "reckoning.h"
 
+#include "core/resultvalue.h"
+
 #include "platform/word/package.h"
 
 #include <QDate>
@@ -363,26 +365,33 @@ std::optional<QStringList> sheetEntries(const ReadTable &t)
 }
 
 // Every "holder|value" the best record of an event, grade group and sex may
-// show (equal best values: any of them); none without a record. A team's
+// show (equal best values, compared as meant in the event's unit or a
+// combined event's points as stored: any of them); none without a record. A team's
 // holder is the grade and class; a combined event's as the document names it
 // (the exchange table by name, the booklet by grade and class, each falling
 // back on the other where it is not stored); a combined event's value whole
 // points.
 enum class Holder { ByName, ByClass };
 QStringList bestRecords(kz::db::Database &d, const QString &event, const QString &group, int sex, int direction, int kind, int form,
-                        Holder combined)
+                        const QString &unit, Holder combined)
 {
     QStringList may;
     // A mixed team's record is one whatever sex holds it: the men's side's.
     if (form == 3 && sex != 1)
         return may;
-    const auto best = d.query(QStringLiteral("SELECT KZ63, KZ64, KZ65, KZ61, KZ68 FROM DAKZ12 WHERE (KZ62 = ? OR ?) AND KZ59 = ? "
-                                             "AND KZ122 = ? ORDER BY KZ63 %1")
-                                  .arg(direction == 1 ? "ASC" : "DESC"),
+    const auto rows = d.query(QStringLiteral("SELECT KZ63, KZ64, KZ65, KZ61, KZ68 FROM DAKZ12 WHERE (KZ62 = ? OR ?) AND KZ59 = ? "
+                                             "AND KZ122 = ?"),
                               {sex, form == 3, event, group});
-    for (const auto b : best) {
-        if (b["KZ63"].toInt() != best[0]["KZ63"].toInt())
-            break;
+    const auto value = [&](const kz::db::Row &b) {
+        return kz::resultvalue::comparedValue(b["KZ63"].toInt(), kind == 3 ? QString() : unit);
+    };
+    std::optional<qint64> best;
+    for (const auto b : rows)
+        if (!best || (direction == 1 ? value(b) < *best : value(b) > *best))
+            best = value(b);
+    for (const auto b : rows) {
+        if (value(b) != *best)
+            continue;
         const QString cls = b["KZ61"].toText() + b["KZ68"].toText();
         const bool byName = form == 1 || (kind == 3 && (combined == Holder::ByName ? !b["KZ65"].toText().isEmpty() : cls.isEmpty()));
         const QString holder = byName ? b["KZ65"].toText() : cls;
@@ -901,7 +910,7 @@ QStringList recordsTable(kz::db::Database &d, const kz::word::OpenedDocument &do
                 // values: any of them).
                 QStringList may;
                 if (!(sex == 2 && e.form == 3))
-                    may = bestRecords(d, e.name, groups[gi], sex, e.direction, e.kind, e.form, Holder::ByName);
+                    may = bestRecords(d, e.name, groups[gi], sex, e.direction, e.kind, e.form, e.unit, Holder::ByName);
                 if (may.isEmpty())
                     may << QLatin1Char('|') + e.unit;
                 const QString shownHere = cell(t, r, sex * 2) + QLatin1Char('|') + cell(t, r, sex * 2 + 1);
@@ -939,7 +948,7 @@ QStringList bookletRecords(kz::db::Database &d, int meet, const kz::word::Opened
             groups << g["KZ96"].toText();
     if (tables.size() != std::size_t(groups.size()))
         out << QStringLiteral("%1 records tables, %2 grade groups").arg(tables.size()).arg(groups.size());
-    const auto events = d.query("SELECT e.KZ43, k.KZ85, k.KZ86, k.KZ87, k.KZ88 FROM DAKZ2 e "
+    const auto events = d.query("SELECT e.KZ43, k.KZ85, k.KZ86, k.KZ87, k.KZ88, k.KZ93 FROM DAKZ2 e "
                                 "LEFT JOIN DAKZ8 k ON k.rowid = (SELECT min(rowid) FROM DAKZ8 WHERE KZ88 = e.KZ43) "
                                 "WHERE e.KZ44 = ? ORDER BY e.KZ45",
                                 {meet});
@@ -954,7 +963,8 @@ QStringList bookletRecords(kz::db::Database &d, int meet, const kz::word::Opened
             QStringList may[2];
             for (int sex : {1, 2})
                 may[sex - 1] = bestRecords(d, e["KZ43"].toText(), groups[gi], sex, known ? int(e["KZ85"].toInt()) : 1,
-                                           known ? int(e["KZ86"].toInt()) : 1, known ? int(e["KZ87"].toInt()) : 1, Holder::ByClass);
+                                           known ? int(e["KZ86"].toInt()) : 1, known ? int(e["KZ87"].toInt()) : 1,
+                                           e["KZ93"].toText(), Holder::ByClass);
             if (may[0].isEmpty() && may[1].isEmpty())
                 continue;
             for (QStringList &m : may)

@@ -3,6 +3,8 @@
 // stored results, the records before the meet and the rules alone.
 #include "reckoning.h"
 
+#include "core/resultvalue.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -341,15 +343,17 @@ struct Round {
     int recordSex() const { return form == 3 ? 1 : sex; }
 };
 
-// The record flag a result gets against the current record: 1 equalled,
+// The record flag a result gets against the current record, both as stored
+// and compared as meant in the event's unit (core's one reader): 1 equalled,
 // 2 beaten, 0 otherwise; a result of 0 is never flagged.
-qint64 recordFlag(qint64 value, const std::optional<qint64> &record, int direction)
+qint64 recordFlag(qint64 value, const std::optional<qint64> &record, const QString &unit, int direction)
 {
     if (value == 0 || !record)
         return 0;
-    if (value == *record)
+    const qint64 v = kz::resultvalue::comparedValue(value, unit), r = kz::resultvalue::comparedValue(*record, unit);
+    if (v == r)
         return 1;
-    return (direction == 1 ? value < *record : value > *record) ? 2 : 0;
+    return (direction == 1 ? v < r : v > r) ? 2 : 0;
 }
 
 // A record row the meet's results set: any of `athletes` may hold it.
@@ -523,12 +527,14 @@ private:
     }
 
     // The record a result is measured against: the best (the highest for
-    // direction 2, else the lowest) of the rows before the meet and the
-    // this-meet rows `extra` of the event, group and sex. A preliminary
-    // counts no row of this meet, any other round none whose value one of
-    // this meet's final rows holds.
+    // direction 2, else the lowest, compared as meant in unit: empty for a
+    // combined event's points) of the rows before the meet and the
+    // this-meet rows `extra` of the event, group and sex, the first of
+    // equals. A preliminary counts no row of this meet, any other round none
+    // whose value one of this meet's final rows holds. As stored.
     std::optional<qint64> recordToBeat(const QString &event, const QString &group, int sex, bool mixed, int direction,
-                                       bool preliminary, const std::vector<const DueRecord *> &extra) const
+                                       const QString &unit, bool preliminary,
+                                       const std::vector<const DueRecord *> &extra) const
     {
         struct Row {
             QString meet, text;
@@ -548,7 +554,9 @@ private:
         for (const Row &r : rows) {
             if (preliminary ? r.meet == meetName_ : finals.count(r.value) > 0)
                 continue;
-            if (!best || (direction == 2 ? r.value > *best : r.value < *best))
+            const qint64 v = kz::resultvalue::comparedValue(r.value, unit);
+            if (!best || (direction == 2 ? v > kz::resultvalue::comparedValue(*best, unit)
+                                         : v < kz::resultvalue::comparedValue(*best, unit)))
                 best = r.value;
         }
         return best;
@@ -557,7 +565,7 @@ private:
     std::optional<qint64> currentRecord(const Round &round, const std::vector<const DueRecord *> &extra) const
     {
         return recordToBeat(round.event, round.groupName, round.recordSex(), round.form == 3, round.direction,
-                            round.type == 1, extra);
+                            round.unit, round.type == 1, extra);
     }
 
     // This meet's preliminary records of the round's event, group and sex:
@@ -599,11 +607,11 @@ private:
             std::optional<qint64> best;
             for (const HeatRow &h : rows_[id]) {
                 const bool result = h.mark.isEmpty() && h.result > 0;
-                flags_[h.id] = {result ? recordFlag(h.result, record, round.direction) : 0};
+                flags_[h.id] = {result ? recordFlag(h.result, record, round.unit, round.direction) : 0};
                 if (h.mark.isEmpty() && (!best || (round.direction == 1 ? h.result < *best : h.result > *best)))
                     best = h.result;
             }
-            if (!best || recordFlag(*best, record, round.direction) != 2)
+            if (!best || recordFlag(*best, record, round.unit, round.direction) != 2)
                 continue;
             DueRecord due{round.what(), round.event, round.groupName, QStringLiteral("预赛"), *best, round.unit, {}, round.competition, round.form == 3};
             for (const HeatRow &h : rows_[id])
@@ -632,7 +640,7 @@ private:
             for (const HeatRow &h : rows_[id]) {
                 std::vector<qint64> may;
                 for (const auto &record : records) {
-                    const qint64 f = h.mark.isEmpty() && h.result > 0 ? recordFlag(h.result, record, round.direction) : 0;
+                    const qint64 f = h.mark.isEmpty() && h.result > 0 ? recordFlag(h.result, record, round.unit, round.direction) : 0;
                     if (std::find(may.begin(), may.end(), f) == may.end())
                         may.push_back(f);
                 }
@@ -905,7 +913,7 @@ private:
         if (ranks && !ranked.empty() && round.combined == 0) {
             const qint64 best = ranked.front()->result;
             const auto record = currentRecord(round, preliminaryRecords(round).first);
-            if (!record || recordFlag(best, record, round.direction) == 2) {
+            if (!record || recordFlag(best, record, round.unit, round.direction) == 2) {
                 DueRecord due{round.what(), round.event, round.groupName, QStringLiteral("决赛"), best, round.unit, {}, round.competition, round.form == 3};
                 std::vector<const Entry *> first;
                 for (const Entry *e : ranked)
@@ -1177,7 +1185,7 @@ private:
             // of the event, group and sex whose value no final record of this
             // meet holds (a combined event is scored once in the day: no
             // record of this meet stood before it).
-            const std::optional<qint64> reference = recordToBeat(name, first.groupName, first.sex, false, 2, false, {});
+            const std::optional<qint64> reference = recordToBeat(name, first.groupName, first.sex, false, 2, QString(), false, {});
 
             std::map<qint64, Tally *> byAthlete;
             for (Tally &t : tally)

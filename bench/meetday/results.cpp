@@ -285,7 +285,7 @@ bool enterResults(Day &day)
                     in.round = round;
                     in.athlete = int(athlete);
                     in.value = read;
-                    in.recordFlag = params->currentRecord ? kz::competition::recordFlag(read, *params->currentRecord, params->sortDirection) : 0;
+                    in.recordFlag = params->currentRecord ? kz::competition::recordFlag(read, *params->currentRecord, unit, params->sortDirection) : 0;
                     broken += in.recordFlag == 2;
                     in.entryForm = params->entryForm;
                     in.equalBonus = params->equalBonus;

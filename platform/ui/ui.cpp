@@ -141,14 +141,19 @@ std::pair<Reply, bool> takeScripted(const Shown &shown)
     return {std::move(r), closesBegun != closesBefore};
 }
 
-Reply scripted(Shown::Kind kind, const QString &text, const QString &title = QString())
+Reply scripted(const Shown &shown)
 {
-    auto [r, unanswered] = takeScripted(Shown{kind, text, title});
+    auto [r, unanswered] = takeScripted(shown);
     if (unanswered) {
         r.text.reset();
         r.paths.clear();
     }
     return r;
+}
+
+Reply scripted(Shown::Kind kind, const QString &text, const QString &title = QString())
+{
+    return scripted(Shown{kind, text, title});
 }
 
 // --- the open modal windows and the closing of them all ----------------------------
@@ -658,8 +663,11 @@ std::optional<QString> inputbox(const QString &prompt, const QString &title, con
         noteQuiet(Shown{Shown::Kind::Input, prompt, title});
         return std::nullopt;
     }
-    if (current)
-        return scripted(Shown::Kind::Input, prompt, title).text;
+    if (current) {
+        Shown shown{Shown::Kind::Input, prompt, title};
+        shown.initial = initial;
+        return scripted(shown).text;
+    }
     QWidget *parent = owner();
     Box box(parent, title, prompt, Icon::None);
     QLineEdit *edit = box.addLine(initial);

@@ -170,6 +170,8 @@ struct Shown {
     // Asked or refused on the way out (closeAllWindows, an end signal):
     // answered unshown, or (a window, shell open or program) not started.
     bool quiet = false;
+    // Input: the text the box showed when it opened.
+    QString initial = {};
 };
 
 // Whether a window, document or program (kind Modal, Shell, Program; what:

@@ -117,6 +117,20 @@ protected:
         w.select(w.Combo2, category);
         w.select(w.Combo3, itemOf(w, item));
     }
+    // Every row of the chosen 100米's two heats typed in turn with Enter:
+    // seconds and the hundredths counting up from first.
+    static void typeEveryRow(cjinput &w, int seconds, int first)
+    {
+        int typed = 0;
+        for (int heat : {0, 1}) {
+            w.select(w.Combo4, heat);
+            for (int r = 1; r < w.MSGrid1->rows(); ++r) {
+                w.MSGrid1_Click(r, 5);
+                w.Text1->setText(QString("%1.%2").arg(seconds).arg(first + typed++));
+                enter(w);
+            }
+        }
+    }
 
     int meet = 0, sprint = 0, relay = 0, dash = 0, jump = 0;
 };
@@ -246,6 +260,75 @@ TEST_F(CompetitionWindow, AMixedTeamShowsItsRecordWhateverSexHoldsIt)
     enter(w);
     EXPECT_EQ(w.MSGrid1->textMatrix(1, 8), QStringLiteral("平记录"));
     EXPECT_EQ(script.messages(), QStringList{});
+}
+
+// A record an older file's records road stored with a third digit below the
+// second ("12.480秒" as 12480, shown so) is the record as meant, 12.48 s:
+// it stands before the 12.50 beside it, and a typed 12.49 (12049) neither
+// breaks it nor gets the bonus.
+TEST_F(CompetitionWindow, ARecordWithAThirdDigitIsMeasuredAsMeant)
+{
+    db().exec("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ66, KZ67, KZ68, KZ122)"
+              " VALUES('更早的运动会', '100米', '决赛', '初一', 1, 12480, '秒', '王五', '007', '2015-05-01',"
+              " '初一(2)班', '初中')");
+    Script script;
+    cjinput w;
+    CountedRanking checks;
+    w.Form_Load();
+    choose(w, 1, "初中 男子 100米 决赛");
+    EXPECT_EQ(w.Label2->text(), QStringLiteral("校:12.480秒"));
+    EXPECT_EQ(w.jiluxx[6], QStringLiteral("12480"));
+    const int round = roundOf(sprint);
+    const struct {
+        const char *typed;
+        qint64 flag, points;  // points in hundredths: the group's bonus, 2 equalled, 3 broken
+        const char *mark;
+    } rows[] = {
+        {"12.49", 0, 0, ""}, {"12.48", 1, 200, "平记录"}, {"12.47", 2, 300, "破记录"}, {"12.55", 0, 0, ""},
+    };
+    w.MSGrid1_Click(1, 5);
+    for (int r = 1; r <= 4; ++r) {
+        const auto &c = rows[r - 1];
+        w.Text1->setText(QString::fromUtf8(c.typed));
+        enter(w);
+        const auto s = stored(round, athleteAt(w, r));
+        EXPECT_EQ(s.flag.toInt(), c.flag) << c.typed;
+        EXPECT_EQ(s.points.toInt(), c.points) << c.typed;
+        EXPECT_EQ(w.MSGrid1->textMatrix(r, 8), QString::fromUtf8(c.mark)) << c.typed;
+    }
+    EXPECT_EQ(script.messages(), QStringList{});
+}
+
+// With such a record the only one, a whole round slower than it is typed and
+// ranked: no result is marked, no bonus given, and the ranking writes no
+// record of this meet.
+TEST_F(CompetitionWindow, NoRoundSlowerThanARecordWithAThirdDigitSetsARecord)
+{
+    db().exec("UPDATE DAKZ12 SET KZ63 = 12480 WHERE KZ59 = '100米'");
+    Script script;
+    script.onUnexpected = [](const kz::ui::Shown &) {};  // boxes are logged, answered with their default
+    cjinput w;
+    kz::ranking::plugIn();
+    const ScopedRanking wired(kz::launch::launchers().rankRound);
+    w.Form_Load();
+    choose(w, 1, "初中 男子 100米 决赛");
+    EXPECT_EQ(w.Label2->text(), QStringLiteral("校:12.480秒"));
+    const int round = roundOf(sprint);
+    typeEveryRow(w, 12, 49);
+    EXPECT_EQ(script.messages(), QStringList{QStringLiteral("当前竞赛已完成,按确定")});
+    EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ38 IS NOT NULL", {meet, round})
+                  .scalar()
+                  .toInt(),
+              0);
+    // The winner's points are his place's alone, 9 of the 8分制's list, without
+    // the group's bonus of 3 for a broken record.
+    const auto winner = db().query("SELECT KZ31, KZ29 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ36 = 12049",
+                                   {meet, round});
+    ASSERT_EQ(winner.size(), 1u);
+    EXPECT_EQ(winner[0]["KZ31"].toInt(), 1);
+    EXPECT_EQ(winner[0]["KZ29"].toInt(), 900);
+    EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ12").scalar().toInt(), 1);
+    EXPECT_EQ(db().query("SELECT KZ63 FROM DAKZ12").scalar().toInt(), 12480);
 }
 
 TEST_F(CompetitionWindow, TypingRowAfterRowWithEnterUpAndDown)
@@ -783,15 +866,7 @@ TEST_F(CompetitionWindow, TheLastResultRanksTheRoundAndShowsThePlaces)
     w.Form_Load();
     choose(w, 1, "初中 男子 100米 决赛");
     const int round = roundOf(sprint);
-    int typed = 0;
-    for (int heat : {0, 1}) {
-        w.select(w.Combo4, heat);
-        for (int r = 1; r < w.MSGrid1->rows(); ++r) {
-            w.MSGrid1_Click(r, 5);
-            w.Text1->setText(QString("13.%1").arg(10 + typed++));
-            enter(w);
-        }
-    }
+    typeEveryRow(w, 13, 10);
     EXPECT_TRUE(script.messages().contains(QStringLiteral("当前竞赛已完成,按确定")));
     EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ31 IS NOT NULL",
                          {meet, round})

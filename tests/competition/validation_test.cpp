@@ -158,7 +158,33 @@ TEST(RecordFlags, EqualBeatOrNothingInBothDirections)
     const Case cases[] = {{12050, 1, 1}, {12049, 1, 2}, {12051, 1, 0}, {12050, 2, 1},
                           {12051, 2, 2}, {12049, 2, 0}, {0, 1, 0},     {0, 2, 0}};
     for (const auto &c : cases)
-        EXPECT_EQ(recordFlag(c.value, 12050, c.sort), c.flag) << c.value << " sort " << c.sort;
+        EXPECT_EQ(recordFlag(c.value, 12050, QStringLiteral("秒"), c.sort), c.flag) << c.value << " sort " << c.sort;
+}
+
+// A record an older file stored with a third digit below the second
+// ("9.870秒" as 9870) is measured as meant, 9.87 s: a typed 9.95 or 9.99
+// (9095, 9099) beats nothing, 9.87 equals it, 9.86 beats it.
+TEST(RecordFlags, ARecordWithAThirdDigitCountsAsMeant)
+{
+    const struct {
+        qint32 value;
+        qint64 record;
+        const char *unit;
+        int sort;
+        int flag;
+    } cases[] = {
+        {9095, 9870, "秒", 1, 0},     {9099, 9870, "秒", 1, 0},     {9090, 9870, "秒", 1, 0},
+        {9087, 9870, "秒", 1, 1},     {9086, 9870, "秒", 1, 2},     {9088, 9870, "秒", 1, 0},
+        // 9.875 s lies between 9.87 and 9.88.
+        {9087, 9875, "秒", 1, 2},     {9088, 9875, "秒", 1, 0},
+        // 12.30.120 minutes is 12.30.12.
+        {750012, 750120, "分", 1, 1}, {750013, 750120, "分", 1, 0}, {750011, 750120, "分", 1, 2},
+        // A length has no such part: 5.23.04 metres stays 5234.
+        {5234, 5234, "米", 2, 1},     {5240, 5234, "米", 2, 2},     {5230, 5234, "米", 2, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(recordFlag(c.value, c.record, QString::fromUtf8(c.unit), c.sort), c.flag)
+            << c.value << " against " << c.record << c.unit;
 }
 
 TEST(ComponentPoints, WorkedExamples)

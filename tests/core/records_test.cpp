@@ -59,4 +59,46 @@ TEST(Records, BestValueOfTheEventGroupAndSex)
     }
 }
 
+// A value an older file's records road stored with a third digit below the
+// second ("9.870秒" as 9870) is chosen as meant, 9.87 s, in the event's
+// unit; a combined event's points (no unit) are chosen as stored.
+TEST(Records, AThirdDigitIsChosenAsMeant)
+{
+    const QString path = kz::test::freshDir("records") + "/KZDT.DAT";
+    kz::data::createDataFile(path);
+    Database d = Database::open(path);
+    const auto record = [&d](const char *event, qint64 value, const char *unit) {
+        d.exec("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ67, KZ122)"
+               " VALUES('往届运动会', ?, '决赛', '高一', 1, ?, ?, '某人', '2020-05-01', '高中')",
+               {QString::fromUtf8(event), value, QString::fromUtf8(unit)});
+    };
+    record("60米", 9095, "秒");    // 9.95
+    record("60米", 9870, "秒");    // 9.870: 9.87
+    record("60米", 9087, "秒");    // 9.87 as the window stores it: the first stored of equals stands
+    record("1500米", 270120, "分");  // 4.30.120: 4.30.12
+    record("1500米", 270013, "分");  // 4.30.13
+    record("跳远", 5234, "米");     // 5.23.04 metres
+    record("跳远", 5240, "米");
+    record("三项全能", 2150, "分");   // points
+    record("三项全能", 2090, "分");
+
+    const struct {
+        const char *event;
+        const char *unit;
+        bool higherIsBetter;
+        qint64 value;
+    } cases[] = {
+        {"60米", "秒", false, 9870},    {"60米", "秒", true, 9095},      {"1500米", "分", false, 270120},
+        {"1500米", "分", true, 270013}, {"跳远", "米", true, 5240},      {"跳远", "米", false, 5234},
+        {"三项全能", "", true, 2150},   {"三项全能", "", false, 2090},
+    };
+    for (const auto &c : cases) {
+        const kz::records::RecordOf of{QString::fromUtf8(c.event), "高中", 1, false, QString::fromUtf8(c.unit)};
+        const auto r = kz::records::currentRecord(d, of, false, kThisMeet, c.higherIsBetter);
+        ASSERT_EQ(r.size(), 1u) << c.event;
+        EXPECT_EQ(r[0]["KZ63"].toInt(), c.value) << c.event << " higher " << c.higherIsBetter;
+        EXPECT_EQ(r[0]["KZ65"].toText(), "某人");
+    }
+}
+
 }  // namespace

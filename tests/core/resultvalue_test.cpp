@@ -166,6 +166,43 @@ TEST(UnitScale, EveryWordOfAScaleCountsInOneStoredScale)
     EXPECT_TRUE(problems.isEmpty());
 }
 
+// Values are compared as meant: a time an older file's records road stored
+// with a third digit below the second ("9.870秒" as 9870, shown "9.870")
+// counts as the value the competition window stores for the same time;
+// what the window stores keeps its order, ten times its integer.
+TEST(ComparedValue, AThirdDigitBelowTheSecondCountsAsMeant)
+{
+    using kz::resultvalue::comparedValue;
+    kz::Problems problems;
+    const struct {
+        const char *stored;  // as the older road read it
+        const char *meant;   // the same value as the window takes it
+        const char *unit;
+    } same[] = {
+        {"9.870", "9.87", "秒"},           {"9.87", "9.87", "秒"},           {"0.100", "0.10", "秒"},
+        {"59.990", "59.99", "秒"},         {"12.30.120", "12.30.12", "分"},  {"12.30.05", "12.30.05", "分"},
+        {"1.02.03.450", "1.02.03.45", "时"}, {"5.23", "5.23", "米"},         {"5.23.4", "5.23.4", "米"},
+        {"123.4", "123.4", "厘米"},        {"5.500", "5.500", "千克"},       {"150", "150", "次"},
+    };
+    for (const auto &c : same) {
+        const QString unit = QString::fromUtf8(c.unit);
+        const qint32 meant = Module1::cjtoint(QString::fromUtf8(c.meant), unit, problems);
+        EXPECT_EQ(comparedValue(Module1::cjtoint(QString::fromUtf8(c.stored), unit, problems), unit),
+                  comparedValue(meant, unit))
+            << c.stored << c.unit;
+        EXPECT_EQ(comparedValue(meant, unit), qint64(meant) * 10) << c.meant << c.unit;
+    }
+    // 9.875 s lies halfway between 9.87 and 9.88, and below 9.95 (9095).
+    EXPECT_EQ(comparedValue(9875, "秒"), 90875);
+    EXPECT_LT(comparedValue(9870, "秒"), comparedValue(9095, "秒"));
+    EXPECT_GT(comparedValue(9870, "秒"), comparedValue(9086, "秒"));
+    // A length, a weight and a combined event's points (no unit) as stored.
+    for (const char *unit : {"米", "厘米", "千克", "个", ""})
+        EXPECT_EQ(comparedValue(5870, QString::fromUtf8(unit)), 58700) << unit;
+    EXPECT_EQ(comparedValue(0, "秒"), 0);
+    EXPECT_TRUE(problems.isEmpty());
+}
+
 TEST(Strtocj, TextsThatCarryTheirOwnUnit)
 {
     struct Row {

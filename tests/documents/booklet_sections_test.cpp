@@ -450,6 +450,21 @@ TEST_F(BookletRecords, BestRecordPerEventAndSex)
     EXPECT_EQ(twips, 975);  // 7800 / 8 for the one grade group
 }
 
+// A value an older file's records road stored with a third digit below the
+// second ("9.870秒" as 9870) is the best as meant, 9.87 s, and shown as
+// stored; the integers alone would put 9.95 (9095) first.
+TEST_F(BookletRecords, AThirdDigitIsTheBestAsMeant)
+{
+    record("100米", "初中", 1, 9095, "秒", "九九五");
+    record("100米", "初中", 1, 9870, "秒", "九八七");
+    record("100米", "初中", 2, 12050, "秒", "十二五");
+    record("100米", "初中", 2, 12480, "秒", "十二四八");
+    const ReadBack back = write([&](auto &doc, auto &steps) { return recordsTable(db(), meet, doc, steps); });
+    ASSERT_EQ(back.tables().size(), 1u);
+    EXPECT_EQ(rowTexts(*back.tables()[0], 3),
+              (QStringList{q("100米"), q("九八七"), q("9.870秒"), q("十二四八"), q("12.480秒")}));
+}
+
 TEST_F(BookletRecords, GroupWithoutRecordsAndEventOutsideTheCatalogue)
 {
     // An event the catalogue does not hold: lowest value, holder by name.

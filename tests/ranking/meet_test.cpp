@@ -459,6 +459,24 @@ TEST_F(RankingMeet, AMixedTeamRecordCountsWhateverSexItWasStoredUnder)
     EXPECT_FALSE(p->currentRecord.has_value());
 }
 
+// A record an older file's records road stored with a third digit below the
+// second ("9.870秒" as 9870) is the round's current record as meant, 9.87 s,
+// before a 9.95 (9095) that the stored integers would put first; the round
+// carries the unit the flags compare in.
+TEST_F(RankingMeet, ARecordWithAThirdDigitIsTheCurrentOneAsMeant)
+{
+    for (const qint64 value : {9095, 9870})
+        db().exec("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ67, KZ122)"
+                  " VALUES('往届运动会', '100米', '决赛', '初二', 1, ?, '秒', '某某', '2015-05-01', '初中')",
+                  {value});
+    for (const int type : {1, 2}) {
+        const auto p = roundParams(db(), meet, roundOf(sprint, type));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->unit, QStringLiteral("秒"));
+        EXPECT_EQ(p->currentRecord, std::optional<qint64>(9870)) << "round type " << type;
+    }
+}
+
 // A mixed team's record set by a girl is the event's one record: stored
 // under 1, as the records page and the exchange table read it, over the rows
 // earlier rankings of this final stored under either sex (one row left), and

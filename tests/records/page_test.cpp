@@ -236,8 +236,9 @@ TEST_F(PageTest, AddingEndsOrAsksAgainAsEachAnswerDeserves)
 // The dialog refuses what the exchange table refuses, with its message, and
 // asks again: a part the unit does not hold (stored before as 1.25秒 after
 // confirming "1.25.30秒"), a part beyond its place's range (stored before as
-// 9.05厘米). The hint's other word is taken, and the cell then shows the
-// record as a refill does.
+// 9.05厘米). The box asks again showing what was typed, to be put right; the
+// hint's other word is taken, and the cell then shows the record as a refill
+// does.
 TEST_F(PageTest, AddingRefusesWhatTheExchangeTableRefusesAndAsksAgain)
 {
     using kz::ui::input;
@@ -250,32 +251,35 @@ TEST_F(PageTest, AddingRefusesWhatTheExchangeTableRefusesAndAsksAgain)
         const char *confirmed;  // the value the confirmation names
         const char *cell;
         qint64 stored;
+        QStringList asked;  // what the value box showed each time it opened
     } cases[] = {
         {"400米", "小学男",
          {input("甲"), input(""), input(""), input(""), input("1.25.30"), reply(Answer::Ok), input("85.30"),
           reply(Answer::Ok)},
-         {"以“秒”为单位的成绩最多只能有1个分隔符“.”，请写成“75.12秒”或“1.15.12分”。"}, "85.30秒", "85.30秒", 85030},
+         {"以“秒”为单位的成绩最多只能有1个分隔符“.”，请写成“75.12秒”或“1.15.12分”。"}, "85.30秒", "85.30秒", 85030,
+         {"0秒", "1.25.30"}},
         {"立定跳远", "小学女",
          {input("乙"), input(""), input(""), input(""), input("1.85"), reply(Answer::Ok), input("185.55厘米"),
           reply(Answer::Ok), input("1.85米"), reply(Answer::Ok)},
          {"以“厘米”为单位的成绩中，“85”是毫米数，只能是0到9，请写成“185厘米”或“1.85米”。",
           "以“厘米”为单位的成绩中，“55”是毫米数，只能是0到9，请写成“185厘米”或“1.85米”。"},
-         "1.85米", "185厘米", 1850},
+         "1.85米", "185厘米", 1850, {"0厘米", "1.85", "185.55厘米"}},
         {"800米", "初中男",
          {input("丙"), input(""), input(""), input(""), input("2.75.12"), reply(Answer::Ok), input("155.12秒"),
           reply(Answer::Ok)},
          {"以“分”为单位的成绩中，“75”是秒数，只能是0到59，请写成“2.35.12分”或“155.12秒”。"}, "155.12秒", "2.35.12分",
-         155012},
+         155012, {"0分", "2.75.12"}},
         // A third digit below the second, refused with the competition
-        // window's hint: 9870 would compare slower than 9.99秒.
+        // window's hint: stored, 9870 would hold 870 hundredths.
         {"60米", "初中男",
          {input("丁"), input(""), input(""), input(""), input("9.870秒"), reply(Answer::Ok), input("9.87"),
           reply(Answer::Ok)},
-         {"输入成绩格式非法!\n\n请以“9.87”这样的格式输入成绩。"}, "9.87秒", "9.87秒", 9087},
+         {"输入成绩格式非法!\n\n请以“9.87”这样的格式输入成绩。"}, "9.87秒", "9.87秒", 9087, {"0秒", "9.870秒"}},
         {"3000米", "初中女",
          {input("戊"), input(""), input(""), input(""), input("4.35.120分"), reply(Answer::Ok), input("4.35.12"),
           reply(Answer::Ok)},
-         {"输入成绩格式非法!\n\n请以“4.35.12”这样的格式输入成绩。"}, "4.35.12分", "4.35.12分", 275012},
+         {"输入成绩格式非法!\n\n请以“4.35.12”这样的格式输入成绩。"}, "4.35.12分", "4.35.12分", 275012,
+         {"0分", "4.35.120分"}},
     };
     auto w = openPage();
     for (const auto &c : cases) {
@@ -285,9 +289,11 @@ TEST_F(PageTest, AddingRefusesWhatTheExchangeTableRefusesAndAsksAgain)
             script << r;
         w->Command11_Click();
         EXPECT_EQ(script.pending(), 0u) << c.event;
-        QStringList messages;
+        QStringList messages, asked;
         QString confirm;
         for (const Shown &s : script.log()) {
+            if (s.kind == Shown::Kind::Input && s.title.endsWith("(纪录成绩5/5)"))
+                asked << s.initial;
             if (s.kind != Shown::Kind::Message)
                 continue;
             if (s.text.contains("按“确定”录入"))
@@ -296,6 +302,7 @@ TEST_F(PageTest, AddingRefusesWhatTheExchangeTableRefusesAndAsksAgain)
                 messages << s.text;
         }
         EXPECT_EQ(messages, c.messages) << c.event;
+        EXPECT_EQ(asked, c.asked) << c.event;
         EXPECT_TRUE(confirm.contains(QStringLiteral("成绩为：") + QString::fromUtf8(c.confirmed) + QStringLiteral("。")))
             << confirm.toStdString();
         EXPECT_EQ(current(*w), QString::fromUtf8(c.cell)) << c.event;

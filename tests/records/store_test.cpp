@@ -315,6 +315,37 @@ TEST_F(GridTest, MixedTeamInBothColumnsAndCombinedAsPoints)
     EXPECT_EQ(cell(g, "五项全能", "初中女"), "3120分");
 }
 
+// A value an older file's records road stored with a third digit below the
+// second ("9.870秒" as 9870) is the best as meant, 9.87 s, and shown as
+// stored; the integers alone would put 9.95 (9095) first. The exchange
+// table writes what the grid shows. A combined event's points compare as
+// stored: 2150 beats 2090.
+TEST_F(GridTest, AThirdDigitIsTheBestAsMeant)
+{
+    addGroup(1, "初中");
+    const struct {
+        const char *event;
+        int sex;
+        const char *unit;
+        qint32 worse, best;  // stored in this order
+        const char *shown;
+    } cases[] = {
+        {"60米", 1, "秒", 9095, 9870, "9.870秒"},
+        {"1500米", 2, "分", 270013, 270120, "4.30.120分"},  // 4.30.13, then 4.30.120: 4.30.12
+        {"三项全能", 1, "分", 2090, 2150, "2150分"},
+    };
+    for (const auto &c : cases)
+        for (const qint32 value : {c.worse, c.best})
+            addRecord(c.event, "初中", c.sex, value, c.unit, value == c.best ? "好" : "差");
+    const RecordsGrid g = grid();
+    const BestRecords best(db(), catalogueEvents(db()));
+    for (const auto &c : cases) {
+        EXPECT_EQ(cell(g, c.event, c.sex == 1 ? "初中男" : "初中女"), QString::fromUtf8(c.shown));
+        ASSERT_TRUE(best.find(c.event, "初中", c.sex)) << c.event;
+        EXPECT_EQ(best.find(c.event, "初中", c.sex)->name, "好") << c.event;
+    }
+}
+
 // --- adding, finding, deleting -----------------------------------------------------
 
 NewRecord typed(const QString &event, const QString &group, int sex, qint32 value, const QString &unit,
