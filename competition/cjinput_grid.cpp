@@ -78,16 +78,18 @@ int cjinput::growWindow(int wanted)
     const int by = std::clamp(wanted, 0, std::max(0, room));
     if (by == 0)
         return 0;
-    // Grown on both sides of its middle, then kept within the free area.
     setFixedSize(width() + by, height());
-    move(x() - by / 2, y());
     MSGrid1->resize(MSGrid1->width() + by, MSGrid1->height());
     for (QWidget *right : std::initializer_list<QWidget *>{Command1, Command2, Command3, Command4, Command5, Frame1, Frame2})
         right->move(right->x() + by, right->y());
     // The busy picture stays over the grid's middle.
     Picture1->move(Picture1->x() + by / 2, Picture1->y());
-    if (isVisible())
+    // On screen: grown on both sides of its middle, then kept within the
+    // free area (a window not yet shown is placed as it shows).
+    if (isVisible()) {
+        move(x() - by / 2, y());
         kz::ui::prepareWindow(*this);
+    }
     return by;
 }
 
