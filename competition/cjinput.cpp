@@ -213,7 +213,8 @@ void cjinput::Form_Load()
     MSGrid1->setColWidth(6, px(300));
     // The athlete id column serves the window only.
     MSGrid1->setColWidth(11, 0);
-    nameWidths_ = {MSGrid1->colWidth(2), MSGrid1->colWidth(4)};
+    for (int c = 0; c < int(laidWidths_.size()); ++c)
+        laidWidths_[std::size_t(c)] = MSGrid1->colWidth(c);
 
     Combo1->clear();
     if (const auto sessions = kz::sessions::meetSessions(Module1::db(), Module1::ydhid)) {
@@ -384,10 +385,13 @@ bool cjinput::eventFilter(QObject *watched, QEvent *event)
         }
         if (event->type() == QEvent::FocusOut) {
             // A message box or another window taking the focus is no move
-            // away from the cell.
+            // away from the cell. A press on the grid takes the focus before
+            // the grid sees the press: its refusal keeps the box, as a key's.
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            const QWidget *to = QApplication::focusWidget();
+            const bool toGrid = to && (to == MSGrid1 || MSGrid1->isAncestorOf(to));
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                kz::desktop::runGuarded([this] { Text1_LostFocus(); });
+                kz::desktop::runGuarded([this, toGrid] { toGrid ? Text1_LostToGrid() : Text1_LostFocus(); });
         }
     } else if (watched == Combo5 && event->type() == QEvent::FocusOut) {
         // The chooser's own list taking the focus as it opens is no leaving

@@ -174,9 +174,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // The class and name columns' widths as the header texts give them.
-    std::array<int, 2> nameWidths_{};
+    // The columns' widths as laid out on opening (the header texts give
+    // most of them): the least each column is given.
+    std::array<int, 12> laidWidths_{};
     void layOut();
+    // Every shown column as wide as its longest text, headers included, the
+    // window grown for them as far as the screen's free area allows; where
+    // it allows no more, the name and class columns give way.
+    void fitColumns();
+    // Widens the window, the grid and what lies right of it by up to
+    // `wanted` pixels, as the free area allows; returns by how much.
+    int growWindow(int wanted);
     void setPointsHeader(int item);
     void setAthleteButtons(int category);
     void placeEditor(int row, int topPad, int heightPad);
@@ -196,6 +204,10 @@ private:
     bool ticked(int row) const;
     bool correctable() const;
     bool committing_ = false;
+    // The box holds a text refused as a press on the grid took the focus: it
+    // stays on its own row, and that press does nothing more.
+    bool heldByPress_ = false;
+    void Text1_LostToGrid();
     std::shared_ptr<kz::task::PrintServerHold> printServer_;
     QTimer *printWaitClock_ = nullptr;  // refreshes printWait each second while a job is followed
     qint64 printWaitPid_ = 0;  // the helper of the job followed; 0: none

@@ -115,6 +115,8 @@ void cjinput::Command1_Click()
 
 void cjinput::MSGrid1_DblClick()
 {
+    if (heldByPress_)
+        return;
     const int row = MSGrid1->row();
     if (MSGrid1->rows() <= 1 || wuxiao || MSGrid1->col() != 4 || row < 1)
         return;

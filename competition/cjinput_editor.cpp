@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 
 using namespace kz::competition;
 using kz::ui::FlexGrid;
@@ -43,6 +44,12 @@ QString cjinput::typableText(const QString &text, bool boxEmpty)
 
 void cjinput::MSGrid1_Click(int row, int col)
 {
+    // The press refused the box's text: the box keeps its row and the
+    // focus, for the text to be corrected there.
+    if (heldByPress_) {
+        Text1->setFocus();
+        return;
+    }
     if (Module1::ydhclosed || wuxiao)
         return;
     if (Combo2->currentIndex() == 2 && col != 0)
@@ -81,6 +88,7 @@ void cjinput::placeEditor(int row, int topPad, int heightPad)
                        MSGrid1->y() + cell.top() + FlexGrid::twipsToPixels(topPad),
                        cell.width() - FlexGrid::twipsToPixels(20),
                        std::max(12, cell.height() - FlexGrid::twipsToPixels(heightPad)));
+    heldByPress_ = false;
     Text1->setText(MSGrid1->textMatrix(row, dqlie));
     Text1->selectAll();
     Text1->show();
@@ -90,6 +98,7 @@ void cjinput::placeEditor(int row, int topPad, int heightPad)
 
 void cjinput::hideEditor()
 {
+    heldByPress_ = false;
     Text1->hide();
 }
 
@@ -134,6 +143,26 @@ void cjinput::Text1_LostFocus()
     hideEditor();
 }
 
+void cjinput::Text1_LostToGrid()
+{
+    if (!Text1->isVisible() && !committing_)
+        return;
+    if (commit() != Commit::Refused) {
+        hideEditor();
+        return;
+    }
+    // Kept on its own row with the text selected, as a key's refusal keeps
+    // it: the correction typed next goes into the box, not nowhere. The box
+    // drops its selection once this focus change is through: selected again
+    // after it.
+    heldByPress_ = true;
+    Text1->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, Text1, [this] {
+        if (heldByPress_)
+            Text1->selectAll();
+    });
+}
+
 cjinput::Commit cjinput::commit()
 {
     // A key that comes while a commit's box is up waits for its answer.
@@ -145,6 +174,8 @@ cjinput::Commit cjinput::commit()
     Commit done = Commit::Refused;
     if (Savetext()) {
         done = Commit::Stored;
+        // The stored text and its points may be wider than their columns.
+        fitColumns();
         // Only a stored text can have completed the round.
         cjfull();
         if (roundComplete) {

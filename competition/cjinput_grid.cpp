@@ -4,12 +4,16 @@
 #include "competition/heatgrid.h"
 #include "desktop/globals.h"
 #include "platform/ui/flexgrid.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/ui.h"
 
 #include <QComboBox>
-#include <QFontMetrics>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QScrollBar>
 
 #include <algorithm>
+#include <initializer_list>
 
 using namespace kz::competition;
 
@@ -22,19 +26,71 @@ void cjinput::showFill(const std::vector<GridRow> &rows)
         for (int c = 0; c < 12; ++c)
             MSGrid1->setTextMatrix(r + 1, c, g[std::size_t(c)]);
     }
-    if (!rows.empty()) {
-        // The unit column fits its text; the class and name columns are
-        // never narrower than their longest text, so no name is cut.
-        const QFontMetrics metrics(MSGrid1->font());
-        const int pad = kz::ui::FlexGrid::twipsToPixels(100);
-        MSGrid1->setColWidth(6, metrics.horizontalAdvance(rows.front()[6]) + pad);
-        for (int c : {2, 4}) {
-            int widest = nameWidths_[std::size_t(c == 2 ? 0 : 1)];
-            for (const GridRow &g : rows)
-                widest = std::max(widest, metrics.horizontalAdvance(g[std::size_t(c)]) + 2 * pad);
-            MSGrid1->setColWidth(c, widest);
-        }
+    fitColumns();
+}
+
+void cjinput::fitColumns()
+{
+    // The tick column keeps its box's width; the athlete id column stays hidden.
+    constexpr int first = 1, last = 10;
+    std::array<int, 12> want = laidWidths_;
+    for (int c = first; c <= last; ++c)
+        for (int r = 1; r < MSGrid1->rows(); ++r)
+            want[std::size_t(c)] = std::max(want[std::size_t(c)], MSGrid1->textWidth(r, c));
+    // A header shown over neighbouring columns (成 绩 over the result and
+    // its unit) needs its width from them together: the first one takes
+    // what they lack.
+    for (int c = first; c <= last;) {
+        const QRect span = MSGrid1->mergedRange(0, c);
+        const int spanEnd = std::min(last, span.right());
+        int have = 0;
+        for (int k = c; k <= spanEnd; ++k)
+            have += want[std::size_t(k)];
+        want[std::size_t(c)] += std::max(0, MSGrid1->textWidth(0, c) - have);
+        c = spanEnd + 1;
     }
+    int columns = 0;
+    for (int c = 0; c <= last; ++c)
+        columns += want[std::size_t(c)];
+    const int bar = MSGrid1->hasVScroll() ? MSGrid1->verticalScrollBar()->sizeHint().width() : 0;
+    const int needed = columns + 2 * MSGrid1->frameWidth() + bar;
+    if (needed > MSGrid1->width())
+        growWindow(needed - MSGrid1->width());
+    // Where the screen allows no more, the name column gives way, then the
+    // class column, never below their headers: a long name loses its end, a
+    // bib, result, place or points text nothing.
+    int over = needed - MSGrid1->width();
+    for (const std::size_t c : {std::size_t(4), std::size_t(2)}) {
+        const int cut = std::clamp(over, 0, want[c] - laidWidths_[c]);
+        want[c] -= cut;
+        over -= cut;
+    }
+    for (int c = first; c <= last; ++c)
+        if (MSGrid1->colWidth(c) != want[std::size_t(c)])
+            MSGrid1->setColWidth(c, want[std::size_t(c)]);
+}
+
+int cjinput::growWindow(int wanted)
+{
+    const QRect area = kz::ui::detail::availableArea(*this);
+    const QMargins frame = kz::ui::detail::frameMargins(*this);
+    const int room = area.width() - frame.left() - frame.right() - width();
+    const int by = std::clamp(wanted, 0, std::max(0, room));
+    if (by == 0)
+        return 0;
+    setFixedSize(width() + by, height());
+    MSGrid1->resize(MSGrid1->width() + by, MSGrid1->height());
+    for (QWidget *right : std::initializer_list<QWidget *>{Command1, Command2, Command3, Command4, Command5, Frame1, Frame2})
+        right->move(right->x() + by, right->y());
+    // The busy picture stays over the grid's middle.
+    Picture1->move(Picture1->x() + by / 2, Picture1->y());
+    // On screen: grown on both sides of its middle, then kept within the
+    // free area (a window not yet shown is placed as it shows).
+    if (isVisible()) {
+        move(x() - by / 2, y());
+        kz::ui::prepareWindow(*this);
+    }
+    return by;
 }
 
 void cjinput::Combo4_Click()

@@ -29,8 +29,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QGroupBox>
 #include <QFileInfo>
 #include <QTest>
 #include <QTimer>
@@ -130,6 +132,17 @@ protected:
                 enter(w);
             }
         }
+    }
+    // The window loaded, on screen and active, the men's 100米 chosen: false
+    // when it never became active.
+    bool activeOnTheSprint(cjinput &w)
+    {
+        w.Form_Load();
+        w.show();
+        w.activateWindow();
+        const bool active = QTest::qWaitForWindowActive(&w);
+        choose(w, 1, "初中 男子 100米 决赛");
+        return active;
     }
 
     int meet = 0, sprint = 0, relay = 0, dash = 0, jump = 0;
@@ -544,6 +557,86 @@ TEST_F(CompetitionWindow, ARefusedResultKeepsTheBoxOnItsOwnRow)
     EXPECT_EQ(neighbours(), before);
 }
 
+// A real click elsewhere on the grid with a refused text in the box: the
+// click's taking of the focus refuses it (one box each time), and the box
+// stays on its own row with the text selected and the focus, so the
+// correction typed next goes into it. The click itself does nothing more:
+// no tick, no status chooser, no box on the clicked row. Once the text is
+// stored a click moves on as ever.
+TEST_F(CompetitionWindow, ARefusalRaisedByAClickKeepsTheBoxOnItsOwnRow)
+{
+    Script script;
+    CountedRanking checks;
+    cjinput w;
+    ASSERT_TRUE(activeOnTheSprint(w));
+    const int round = roundOf(sprint);
+    ASSERT_EQ(w.MSGrid1->rows(), 7);
+    // A click, and the events it leaves, as the event loop runs them before
+    // the hand's next key.
+    const auto click = [&w](int row, int col) {
+        const QPoint at = w.MSGrid1->viewport()->mapFrom(w.MSGrid1, w.MSGrid1->cellRect(row, col).center());
+        QTest::mouseClick(w.MSGrid1->viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+    };
+    const auto overRow = [&w](int row) {
+        const QRect cell = w.MSGrid1->cellRect(row, 5).translated(w.MSGrid1->pos());
+        return cell.contains(w.Text1->geometry().center());
+    };
+    click(2, 5);
+    ASSERT_TRUE(w.Text1->isVisible());
+    ASSERT_TRUE(w.Text1->hasFocus());
+    QTest::keyClicks(w.Text1, "12.8");
+    const QString refused = QStringLiteral("不正确的数据，请按“12.08”或者“12.80”这样的格式，重新输入成绩!");
+    const struct {
+        const char *what;
+        int row, col;
+    } clicks[] = {
+        {"another row's result", 4, 5},
+        {"another row's name", 4, 4},
+        {"another row's tick", 4, 0},
+        {"another row's remark", 4, 10},
+        {"the header", 0, 3},
+    };
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        script << ok();
+        click(c.row, c.col);
+        EXPECT_EQ(script.messages(), QStringList{refused});
+        EXPECT_TRUE(w.Text1->isVisible());
+        EXPECT_TRUE(w.Text1->hasFocus());
+        EXPECT_EQ(w.dqhang, 2);
+        EXPECT_TRUE(overRow(2));
+        EXPECT_EQ(w.Text1->text(), QStringLiteral("12.8"));
+        EXPECT_EQ(w.Text1->selectedText(), QStringLiteral("12.8"));
+        EXPECT_FALSE(w.MSGrid1->isTicked(4));
+        EXPECT_TRUE(w.Combo5->isHidden());
+        EXPECT_TRUE(stored(round, athleteAt(w, 2)).result.isNull());
+        EXPECT_EQ(w.MSGrid1->textMatrix(2, 5), QString());
+    }
+    EXPECT_EQ(checks.calls, 0);
+
+    // The correction is typed into the box and stored on its own row.
+    script.clear();
+    QTest::keyClicks(w.Text1, "12.80");
+    QTest::keyClick(w.Text1, Qt::Key_Return);
+    EXPECT_EQ(stored(round, athleteAt(w, 2)).result.toInt(), 12080);
+    EXPECT_EQ(w.MSGrid1->textMatrix(2, 5), QStringLiteral("12.80"));
+    EXPECT_EQ(w.dqhang, 3);
+
+    // A text that is stored lets the click go on to the clicked row.
+    QTest::keyClicks(w.Text1, "12.90");
+    click(5, 5);
+    EXPECT_EQ(stored(round, athleteAt(w, 3)).result.toInt(), 12090);
+    EXPECT_EQ(w.dqhang, 5);
+    EXPECT_TRUE(overRow(5));
+    EXPECT_TRUE(w.Text1->hasFocus());
+    click(4, 0);
+    EXPECT_TRUE(w.MSGrid1->isTicked(4));
+    EXPECT_EQ(checks.calls, 2);
+    EXPECT_EQ(script.messages(), QStringList{});
+}
+
 // A real click on a row's remark cell, then on the middle of the chooser it
 // brings, lists the marks whichever control held the focus at the press: the
 // chooser's own list taking the focus is no leaving of the chooser. A click
@@ -561,11 +654,7 @@ TEST_F(CompetitionWindow, TheStatusChooserListsItsMarksOnARealClick)
     enum class Focus { Grid, Chooser, Other };
     for (const Focus focus : {Focus::Grid, Focus::Chooser, Focus::Other}) {
         cjinput w;
-        w.Form_Load();
-        w.show();
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        choose(w, 1, "初中 男子 100米 决赛");
+        ASSERT_TRUE(activeOnTheSprint(w));
         ASSERT_EQ(w.MSGrid1->rows(), 7);
         for (int row = 1; row <= 6; ++row) {
             SCOPED_TRACE(testing::Message() << "focus " << int(focus) << ", row " << row);
@@ -1028,6 +1117,102 @@ TEST_F(CompetitionWindow, DrawsAHeat)
     const QString path = qEnvironmentVariable("KZ_SHOT");
     if (!path.isEmpty()) {
         EXPECT_TRUE(shot.save(path));
+    }
+}
+
+// A meet of 600 numbered with four digits, three athletes of a heat sharing
+// first place and its points: every bib, result, place, points and record
+// text and every header is seen whole at the window's size, the window grown
+// for them within the screen's free area. Where it can grow no more the name
+// and class columns give way, never below their headers. Drawn offscreen for
+// a look (KZ_SHOT names the file).
+TEST_F(CompetitionWindow, EveryBibResultPlaceAndPointsIsSeenWhole)
+{
+    {
+        const int grade = kz::test::gradeId(QStringLiteral("初二"));
+        kz::db::Transaction t(db());
+        for (int i = 0; i < 580; ++i)
+            kz::test::addAthlete(meet, grade, 1 + i % 2, 2, QStringLiteral("初二女%1").arg(i));
+        t.commit();
+    }
+    kz::test::numberAthletes(meet, 4);
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QRect area = w.screen()->availableGeometry();
+    choose(w, 1, "初中 男子 100米 决赛");
+    const int round = roundOf(sprint);
+    ASSERT_EQ(w.MSGrid1->rows(), 7);
+    // A name longer than the small screen's window can show beside the rest.
+    db().exec("UPDATE DAKZ15 SET KZ51 = '阿依古丽·买买提·阿不都热合曼·艾尔肯' WHERE KZ57 = ?", {athleteAt(w, 5)});
+    for (int r = 1; r <= 6; ++r)
+        db().exec("UPDATE DAKZ4 SET KZ36 = ?, KZ31 = ?, KZ29 = ?, KZ38 = ? WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?",
+                  {r <= 3 ? 12000 : 12000 + 10 * r, r <= 3 ? 1 : r + 6, r <= 3 ? 933 : 650,
+                   r == 1 ? kz::db::Value(2) : kz::db::Value(), meet, round, athleteAt(w, r)});
+    w.Combo4_Click();
+    ASSERT_EQ(w.MSGrid1->textMatrix(1, 3).size(), 4);
+    ASSERT_EQ(w.MSGrid1->textMatrix(1, 9), QStringLiteral("9.33分"));
+    ASSERT_EQ(w.MSGrid1->textMatrix(6, 7), QStringLiteral("第12名"));
+
+    const auto seenWhole = [&](std::initializer_list<int> columns) {
+        for (int r = 0; r < w.MSGrid1->rows(); ++r)
+            for (int c : columns) {
+                // A header may be shown over its neighbours too (成 绩).
+                const QRect span = w.MSGrid1->mergedRange(r, c);
+                int width = 0;
+                for (int k = span.left(); k <= span.right(); ++k)
+                    width += w.MSGrid1->colWidth(k);
+                EXPECT_GE(width, w.MSGrid1->textWidth(r, c))
+                    << "row " << r << ", column " << c << ": " << w.MSGrid1->textMatrix(r, c).toStdString();
+            }
+        int columnsWidth = 0;
+        for (int c = 0; c < w.MSGrid1->cols(); ++c)
+            columnsWidth += w.MSGrid1->colWidth(c);
+        EXPECT_LE(columnsWidth, w.MSGrid1->viewport()->width());
+        EXPECT_TRUE(area.contains(w.frameGeometry()));
+        EXPECT_GE(w.Command1->x(), w.MSGrid1->geometry().right());
+        EXPECT_GE(w.Frame2->x(), w.MSGrid1->geometry().right());
+        EXPECT_LE(w.Frame2->geometry().right(), w.width());
+    };
+    const auto namesWhereRoom = [&] {
+        // A window that fills the free area's width may have cut the long
+        // name, never below its header; the class labels stay whole.
+        if (w.frameGeometry().width() < area.width()) {
+            seenWhole({2, 4});
+        } else {
+            seenWhole({2});
+            EXPECT_GE(w.MSGrid1->colWidth(4), w.MSGrid1->textWidth(0, 4));
+        }
+    };
+    seenWhole({1, 3, 5, 6, 7, 8, 9, 10});
+    namesWhereRoom();
+    // The screens the test runs on: 800x600 leaves no room for the names,
+    // 1024x768 does.
+    const QString screen = qEnvironmentVariable("KZ_TEST_SCREEN");
+    if (screen == QStringLiteral("800x600")) {
+        EXPECT_EQ(w.frameGeometry().width(), area.width());
+    } else if (!screen.isEmpty()) {
+        EXPECT_LT(w.frameGeometry().width(), area.width());
+    }
+    const QImage heat = w.grab().toImage();
+
+    // A component's header and its live points.
+    choose(w, 1, "初中 男子 60米[三项全能] 决赛");
+    ASSERT_EQ(w.MSGrid1->textMatrix(0, 9), QStringLiteral("项计分"));
+    w.MSGrid1_Click(1, 5);
+    w.Text1->setText("8.50");
+    enter(w);
+    ASSERT_FALSE(w.MSGrid1->textMatrix(1, 9).isEmpty());
+    seenWhole({1, 3, 5, 6, 7, 8, 9, 10});
+    namesWhereRoom();
+    EXPECT_EQ(script.messages(), QStringList{});
+
+    const QString path = qEnvironmentVariable("KZ_SHOT");
+    if (!path.isEmpty()) {
+        EXPECT_TRUE(heat.save(path));
+        EXPECT_TRUE(w.grab().toImage().save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("-component.png"))));
     }
 }
 
