@@ -568,6 +568,7 @@ TEST_F(VelpaServer, AJobAHelperPrintingAloneLeftIsTakenBackByTheRunningServer)
     EXPECT_EQ(cups.cancelled(), 1);
     kz::cupspdf::endHelpers(folder);
     qputenv("CUPS_SERVER", cupsServer);
+    cupsSetServer(nullptr);  // this thread's libcups reads it afresh, for the queue
     qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
 }
 
