@@ -307,6 +307,12 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
             problems << where;
         return problems.join(QLatin1Char('\n'));
     };
+    // A certificate that could not be made, as the job's words: a job of
+    // several says after it how far it came, one of one that it was not
+    // printed.
+    const auto alone = [&](const QString &cause) {
+        return job.records.size() < 2 ? notPrinted(cause, QStringLiteral("奖状")) : cause;
+    };
     // Should this process end before the job does, its sender says this.
     run.report(stoppedAt(job, 0, 0));
     try {
@@ -326,7 +332,7 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
             const QString pdf = work.filePath(QStringLiteral("certificate-%1.pdf").arg(r + 1));
             doc.saveAs(docx);
             if (const auto failed = run.renderer->render(docx, pdf))
-                return stop(failed.message);
+                return stop(alone(failed.message));
             if (run.isCancelled())
                 return stop(cancelledMessage());
             int jobId = 0;
@@ -350,7 +356,7 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
             QFile::remove(pdf);
         }
     } catch (const kz::word::Error &e) {
-        return stop(e.message());
+        return stop(alone(e.message()));
     }
     return problems.join(QLatin1Char('\n'));
 }

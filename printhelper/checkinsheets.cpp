@@ -43,7 +43,8 @@ QString buildCheckInSheets(kz::word::Document &doc, const CheckInJob &job)
                 lanes.status == kz::sheets::LanesOutcome::Status::TooManyLanes)
                 return QStringLiteral("第%1组的道次太多（%2道），无法打印检录表。").arg(heat).arg(lanes.laneCount);
         } catch (const kz::word::Error &e) {
-            return QStringLiteral("第%1组的检录表无法排版：%2").arg(heat).arg(e.message());
+            return notPrinted(QStringLiteral("第%1组的检录表无法排版：%2").arg(heat).arg(e.message()),
+                              QStringLiteral("检录表"));
         }
         // The lanes layout may raise the count; later heats keep it.
         if (job.layout == int(kz::sheets::Layout::Lanes) && lanes.laneCount > laneCount)

@@ -27,28 +27,27 @@ QString listPath()
            QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(20));
 }
 
-// A title longer than this is not noted (this helper's are a few words).
-constexpr qsizetype maxTitleBytes = 120;
+// A mark as newJobMark() makes it: a UUID URN, no longer than this.
+constexpr qsizetype maxMarkBytes = 64;
 // What a full list takes, with room to spare: what lies beyond is not read.
-constexpr qint64 maxListBytes = maxJobsInDoubt * (2 * maxTitleBytes + 64);
+constexpr qint64 maxListBytes = maxJobsInDoubt * (2 * maxMarkBytes + 64);
 // How long a creation CUPS was silent to is looked for once CUPS answers
 // without such a job: it may not have read the request yet.
 constexpr qint64 creationLookSeconds = 120;
 
-// One line of the list: a job by its id, or a creation CUPS stayed silent to,
-// by its title and when it was asked for. While the process that sends it
-// runs (its owner), only that process settles it.
+// One line of the list: a job by its id and mark, or a creation CUPS stayed
+// silent to, by its mark and when it was asked for. While the process that
+// sends it runs (its owner), only that process settles it.
 struct Entry {
     int id = 0;          // a job; 0: a creation
     qint64 since = 0;    // a creation: asked for then (seconds since the epoch)
-    QByteArray title;    // a creation: the job's title, UTF-8
+    QByteArray mark;     // the job's mark (its job-uuid); empty: none (a job an older helper noted)
     QByteArray owner;    // the sending process ("pid:start"); empty: none, left in doubt
 
-    bool sameAs(const Entry &e) const
-    {
-        return id > 0 ? e.id == id : e.id == 0 && e.since == since && e.title == title && e.owner == owner;
-    }
+    bool sameAs(const Entry &e) const { return id > 0 ? e.id == id : e.id == 0 && e.mark == mark; }
 };
+
+bool isMark(const QByteArray &mark) { return mark.startsWith("urn:uuid:") && mark.size() <= maxMarkBytes; }
 
 // This process as an owner: its id and the time it started, so that a later
 // process under the same id is not taken for it.
@@ -90,14 +89,17 @@ bool ownerRuns(const QByteArray &owner)
     return !start.isEmpty() && start == owner.mid(colon + 1);
 }
 
-// "J <id> <owner>", "C <since> <owner> <title in hex>", "-" for no owner;
-// a bare id is a job without one (as an older helper wrote it).
+// "J <id> <owner> <mark>", "C <since> <owner> <mark>", "-" for no owner or
+// mark. A bare id, or "J <id> <owner>", is a job an older helper noted,
+// without a mark; a creation it noted by its title alone is passed over, as
+// no job can be told its own by that.
 QByteArray lineOf(const Entry &e)
 {
     const QByteArray owner = e.owner.isEmpty() ? QByteArray("-") : e.owner;
+    const QByteArray mark = e.mark.isEmpty() ? QByteArray("-") : e.mark;
     if (e.id > 0)
-        return "J " + QByteArray::number(e.id) + ' ' + owner + '\n';
-    return "C " + QByteArray::number(e.since) + ' ' + owner + ' ' + e.title.toHex() + '\n';
+        return "J " + QByteArray::number(e.id) + ' ' + owner + ' ' + mark + '\n';
+    return "C " + QByteArray::number(e.since) + ' ' + owner + ' ' + mark + '\n';
 }
 
 std::optional<Entry> readLine(const QByteArray &line)
@@ -107,15 +109,16 @@ std::optional<Entry> readLine(const QByteArray &line)
     Entry e;
     if (f.size() == 1) {
         e.id = f[0].toInt(&ok);
-    } else if (f.size() == 3 && f[0] == "J") {
+    } else if ((f.size() == 3 || f.size() == 4) && f[0] == "J") {
         e.id = f[1].toInt(&ok);
         e.owner = f[2] == "-" ? QByteArray() : f[2];
+        e.mark = f.size() == 4 && f[3] != "-" ? f[3] : QByteArray();
+        ok = ok && (e.mark.isEmpty() || isMark(e.mark));
     } else if (f.size() == 4 && f[0] == "C") {
         e.since = f[1].toLongLong(&ok);
         e.owner = f[2] == "-" ? QByteArray() : f[2];
-        e.title = QByteArray::fromHex(f[3]);
-        ok = ok && e.since > 0 && !e.title.isEmpty() && e.title.size() <= maxTitleBytes;
-        return ok ? std::optional(e) : std::nullopt;
+        e.mark = f[3];
+        return ok && e.since > 0 && isMark(e.mark) ? std::optional(e) : std::nullopt;
     }
     return ok && e.id > 0 ? std::optional(e) : std::nullopt;
 }
@@ -232,15 +235,16 @@ void removeEntry(std::vector<Entry> &entries, const Entry &e)
 }
 
 // The entries as they are now, what a helper killed while writing left
-// cleared too.
-std::vector<Entry> readEntries()
+// cleared too; none when the list could not be read (its lock held past the
+// wait).
+std::optional<std::vector<Entry>> readEntries()
 {
     const QString path = listPath();
     if (!QFile::exists(path) && !QFile::exists(freshCopy(path)) && !QFile::exists(path + lockSuffix))
-        return {};
+        return std::vector<Entry>{};
     const ListLock lock(path);
     if (!lock.held())
-        return {};
+        return std::nullopt;
     QFile::remove(freshCopy(path));  // none is being written: the lock is ours
     return readList(path);
 }
@@ -251,25 +255,27 @@ kz::print::Failure sendPdf(const QString &pdf, const QString &printer, int copie
                            const std::function<void()> &handing)
 {
     // Noted before CUPS is asked, so that a helper ended meanwhile leaves
-    // the job to the next: first the creation, then the job from the
-    // moment CUPS created it, until CUPS has answered for its document.
+    // the job to the next: first the creation, by the mark the job is to
+    // bear, then the job from the moment CUPS created it, until CUPS has
+    // answered for its document.
     Entry creation;
     creation.since = QDateTime::currentSecsSinceEpoch();
-    creation.title = title.toUtf8();
+    creation.mark = kz::print::newJobMark();
     creation.owner = thisOwner();
-    const bool noted = !creation.title.isEmpty() && creation.title.size() <= maxTitleBytes;
-    if (noted)
-        changeList([&](std::vector<Entry> &entries) { entries.push_back(creation); });
+    changeList([&](std::vector<Entry> &entries) { entries.push_back(creation); });
     Entry job;
+    job.mark = creation.mark;
     job.owner = thisOwner();
-    const kz::print::Failure failed =
-        kz::print::printPdf(pdf, printer, copies, title, jobId, handing, [&](int id) {
+    const kz::print::Failure failed = kz::print::printPdf(
+        pdf, printer, copies, title, jobId, handing,
+        [&](int id) {
             job.id = id;
             changeList([&](std::vector<Entry> &entries) {
                 removeEntry(entries, creation);
                 entries.push_back(job);
             });
-        });
+        },
+        creation.mark);
     changeList([&](std::vector<Entry> &entries) {
         if (job.id > 0)
             removeEntry(entries, creation);
@@ -285,7 +291,7 @@ kz::print::Failure sendPdf(const QString &pdf, const QString &printer, int copie
                 e.owner.clear();
                 kept = true;
             }
-        if (!kept && (job.id > 0 || noted)) {
+        if (!kept) {
             entries.push_back(mine);
             entries.back().owner.clear();
         }
@@ -293,41 +299,25 @@ kz::print::Failure sendPdf(const QString &pdf, const QString &printer, int copie
     return failed;
 }
 
-void keepInDoubt(int jobId)
+bool anyInDoubt()
 {
-    changeList([&](std::vector<Entry> &entries) {
-        Entry e;
-        e.id = jobId;
-        if (std::none_of(entries.begin(), entries.end(), [&](const Entry &o) { return o.sameAs(e); }))
-            entries.push_back(e);
-    });
+    // A list it could not read now (its lock held past the wait) is not
+    // taken for an empty one: it is looked at again.
+    const std::optional<std::vector<Entry>> entries = readEntries();
+    return !entries || !entries->empty();
 }
-
-std::vector<int> jobsInDoubt()
-{
-    std::vector<int> ids;
-    for (const Entry &e : readEntries())
-        if (e.id > 0)
-            ids.push_back(e.id);
-    return ids;
-}
-
-bool anyInDoubt() { return !readEntries().empty(); }
 
 void lookAtJobsInDoubt()
 {
-    const std::vector<Entry> entries = readEntries();
+    const std::vector<Entry> entries = readEntries().value_or(std::vector<Entry>{});
     // Those a running helper is sending are its own to settle.
-    std::vector<int> asked;
-    std::vector<int> known;
+    std::vector<kz::print::OwnJob> asked;
     std::vector<Entry> creations;
     for (const Entry &e : entries) {
-        if (e.id > 0)
-            known.push_back(e.id);
         if (ownerRuns(e.owner))
             continue;
         if (e.id > 0)
-            asked.push_back(e.id);
+            asked.push_back({e.id, e.mark});
         else
             creations.push_back(e);
     }
@@ -335,18 +325,18 @@ void lookAtJobsInDoubt()
         return;
     const std::vector<int> left = kz::print::takeBackEmptyJobs(asked);
     std::vector<Entry> settled;
-    for (const int id : asked)
-        if (std::find(left.begin(), left.end(), id) == left.end()) {
+    for (const kz::print::OwnJob &j : asked)
+        if (std::find(left.begin(), left.end(), j.id) == left.end()) {
             Entry e;
-            e.id = id;
+            e.id = j.id;
             settled.push_back(e);
         }
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (const Entry &c : creations) {
-        const std::optional<int> taken = kz::print::takeBackUnknownJobs(QString::fromUtf8(c.title), c.since, known);
-        // CUPS answered: found and taken back, or not made once it has had
-        // the time to read what it was sent.
-        if (taken && (*taken > 0 || now - c.since > creationLookSeconds))
+        const std::optional<bool> found = kz::print::takeBackMarkedJob(c.mark);
+        // CUPS answered: found (and taken back, or let go), or not made
+        // once it has had the time to read what it was sent.
+        if (found && (*found || now - c.since > creationLookSeconds))
             settled.push_back(c);
     }
     // Those noted meanwhile stay; those settled go.

@@ -255,7 +255,7 @@ QString buildScoreSheet(kz::word::Document &doc, const ScoreSheetJob &job)
         else
             buildRoundSheet(doc, job);
     } catch (const kz::word::Error &e) {
-        return QStringLiteral("成绩表无法排版：%1").arg(e.message());
+        return notPrinted(QStringLiteral("成绩表无法排版：%1").arg(e.message()), QStringLiteral("成绩表"));
     }
     return QString();
 }

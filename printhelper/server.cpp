@@ -328,16 +328,15 @@ void Server::work()
         {
             const auto ready = [this] { return quit_ || !queue_.empty(); };
             std::unique_lock<std::mutex> hold(mutex_);
-            // While jobs are in doubt they are looked at now and then, so
-            // that one CUPS holds without its document is taken back soon
-            // after CUPS answers again.
+            // The jobs in doubt are looked at now and then, so that one
+            // CUPS holds without its document is taken back soon after CUPS
+            // answers again; the list is asked about each time, as another
+            // helper (one printing alone) may have added to it meanwhile.
             while (!ready()) {
                 hold.unlock();
                 const bool doubts = anyInDoubt();
                 hold.lock();
-                if (!doubts) {
-                    wake_.wait(hold, ready);
-                } else if (!wake_.wait_for(hold, std::chrono::milliseconds(lookAtDoubtsMs), ready)) {
+                if (!wake_.wait_for(hold, std::chrono::milliseconds(lookAtDoubtsMs), ready) && doubts) {
                     hold.unlock();
                     lookAtJobsInDoubt();
                     hold.lock();

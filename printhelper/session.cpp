@@ -54,6 +54,14 @@ kz::word::Document openDocument(const SessionSettings &s)
 
 QString cancelledMessage() { return QStringLiteral("打印任务的发出者已退出，余下的未打印。"); }
 
+QString notPrinted(const QString &cause, const QString &what)
+{
+    if (cause.endsWith(QStringLiteral("未打印。")))
+        return cause;
+    return cause + (cause.endsWith(QStringLiteral("。")) ? QString() : QStringLiteral("，")) + what +
+           QStringLiteral("未打印。");
+}
+
 struct LocalRun::Impl {
     std::unique_ptr<WorkFolder> folder;
     std::unique_ptr<kz::print::Renderer> renderer;
@@ -96,17 +104,17 @@ QString printDocument(kz::word::Document &doc, const SessionSettings &s, const Q
     try {
         doc.save(docx);
     } catch (const kz::word::Error &e) {
-        return e.message();
+        return notPrinted(e.message(), title);
     }
     QElapsedTimer timer;
     timer.start();
     if (const auto failed = run.renderer->render(docx, pdf))
-        return failed.message;
+        return notPrinted(failed.message, title);
     // A sheet laid out on turned pages prints with its top at the paper's
     // right edge, read after a quarter turn anticlockwise.
     if (turned) {
         if (const auto failed = kz::print::turnPagesClockwise(pdf))
-            return failed.message;
+            return notPrinted(failed.message, title);
     }
     const qint64 renderMs = timer.restart();
     if (run.isCancelled())

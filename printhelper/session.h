@@ -64,6 +64,9 @@ struct PrintRun {
 
 // The words for a job left unprinted because its sender went away.
 QString cancelledMessage();
+// A failure before anything went to a printer (the layout, the render),
+// with what was not printed ("检录表") where its cause does not say it.
+QString notPrinted(const QString &cause, const QString &what);
 
 // A print run of this process alone: its own work folder and LibreOffice,
 // both gone when it is destroyed. For printing without the print server.

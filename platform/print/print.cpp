@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QUuid>
 
 #include <algorithm>
 #include <csignal>
@@ -174,11 +175,12 @@ bool tellsWhyStopped(const QString &reason, const QString &keyword)
     return true;
 }
 
-// What CUPS gives as the reasons a printer is stopped, in words: the errors
-// among the standard reasons in Chinese, others as CUPS gives them; the
-// state message where it says more (the words given with a pause), not
-// CUPS's own English for a pause ("Paused") nor a printer's English for a
-// standard reason it gives (it may be a warning's, which is no cause).
+// What CUPS gives as the reasons a printer is stopped or refuses jobs, in
+// words: the errors among the standard reasons in Chinese, others as CUPS
+// gives them; the state message where it says more (the words given with a
+// pause or a refusal), not CUPS's own English for a pause ("Paused") or a
+// refusal ("Rejecting Jobs") nor a printer's English for a standard reason
+// it gives (it may be a warning's, which is no cause).
 QString stopReason(const QStringList &reasons, const QString &message)
 {
     QStringList said;
@@ -202,21 +204,17 @@ QString stopReason(const QStringList &reasons, const QString &message)
     }
     QString text = said.join(QStringLiteral("、"));
     const bool english = std::all_of(message.begin(), message.end(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!message.isEmpty() && message != QLatin1String("Paused") && !(standard && english))
+    if (!message.isEmpty() && message != QLatin1String("Paused") && message != QLatin1String("Rejecting Jobs") &&
+        !(standard && english))
         text += (text.isEmpty() ? QString() : QStringLiteral("；")) + message;
     return text;
 }
 
-// Why CUPS has stopped the destination (paused in the printer settings, or
-// by CUPS itself when its printer failed): nothing sent to it prints until
-// it is resumed. Empty when it is not stopped.
-Failure stopped(Server &server, const cups_dest_t &dest)
+// Why the destination takes no job now, in CUPS's words: its state reasons
+// and the message given with them (with a pause or a refusal, or what the
+// failing printer said), as stopReason() reads them.
+QString whyRefusing(Server &server, const cups_dest_t &dest)
 {
-    if (QByteArray(cupsGetOption("printer-state", dest.num_options, dest.options)) !=
-        QByteArray::number(int(IPP_PSTATE_STOPPED)))
-        return {};
-    // The reasons CUPS gives, and the message given with the pause or what
-    // the failing printer said.
     QStringList reasons;
     QString message;
     if (const char *uri = cupsGetOption("printer-uri-supported", dest.num_options, dest.options)) {
@@ -233,8 +231,34 @@ Failure stopped(Server &server, const cups_dest_t &dest)
             ippDelete(answer);
         }
     }
+    return stopReason(reasons, message);
+}
+
+// A printer set not to accept jobs (cupsreject, or "reject jobs" in the
+// printer settings): CUPS refuses every job for it.
+Failure notAccepting(const QString &name, const QString &reason)
+{
+    return {(reason.isEmpty() ? QStringLiteral("打印机“%1”不接受打印任务").arg(name)
+                              : QStringLiteral("打印机“%1”不接受打印任务（%2）").arg(name, reason)) +
+            QStringLiteral("，未打印。请先让这台打印机接受打印任务，再重新打印。")};
+}
+
+// Why the destination takes no job now, empty when it takes them. Stopped
+// by CUPS (paused in the printer settings, or by CUPS itself when its
+// printer failed), it takes jobs and prints none of them until it is
+// resumed; set not to accept jobs, it refuses them.
+Failure refusal(Server &server, const cups_dest_t &dest)
+{
+    const bool stopped = QByteArray(cupsGetOption("printer-state", dest.num_options, dest.options)) ==
+                         QByteArray::number(int(IPP_PSTATE_STOPPED));
+    const bool rejecting =
+        QByteArray(cupsGetOption("printer-is-accepting-jobs", dest.num_options, dest.options)) == "false";
+    if (!stopped && !rejecting)
+        return {};
     const QString name = QString::fromUtf8(dest.name);
-    const QString reason = stopReason(reasons, message);
+    const QString reason = whyRefusing(server, dest);
+    if (!stopped)
+        return notAccepting(name, reason);
     Failure f{(reason.isEmpty() ? QStringLiteral("打印机“%1”已暂停").arg(name)
                                 : QStringLiteral("打印机“%1”已暂停（%2）").arg(name, reason)) +
               QStringLiteral("，未打印。请先恢复这台打印机，再重新打印。")};
@@ -276,13 +300,13 @@ bool cancelJob(Server &server, int jobId)
     return !again.failure() && cancelOn(again, jobId);
 }
 
-// The job's state and its number of documents as CUPS gives them (the
-// answer's to delete; null when the server did not answer).
+// The job's state, its number of documents and its mark as CUPS gives them
+// (the answer's to delete; null when the server did not answer).
 ipp_t *askJob(Server &server, int jobId)
 {
     ipp_t *request = jobRequest(IPP_OP_GET_JOB_ATTRIBUTES, jobId);
-    static const char *const wanted[] = {"job-state", "number-of-documents"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    static const char *const wanted[] = {"job-state", "number-of-documents", "job-uuid"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
     ipp_t *answer = cupsDoRequest(server.http(), request, "/");
     if (answer && server.timedOut()) {
         ippDelete(answer);
@@ -294,33 +318,37 @@ ipp_t *askJob(Server &server, int jobId)
 // What became of a job whose document CUPS may not hold, once asked.
 enum class Look {
     NoAnswer,      // CUPS did not answer
-    LetGo,         // it has a document, has begun, or CUPS no longer knows it
+    LetGo,         // it has a document, has begun, is another's, or CUPS no longer knows it
     TakenBack,     // it waited without a document and is cancelled
     NotTakenBack,  // it waits without a document and CUPS did not cancel it
 };
 
-// Asks CUPS on this connection about a job this program created: one still
-// waiting (not begun) with no document is taken back, and only such a one.
-Look lookAtJob(Server &server, int jobId)
+// Asks CUPS on this connection about a job this program created, by its id
+// and its mark (empty: none): one still waiting (not begun) with no
+// document is taken back, and only such a one. One bearing another mark is
+// not this program's (its id named another job meanwhile) and is let go.
+Look lookAtJob(Server &server, const OwnJob &job)
 {
-    ipp_t *answer = askJob(server, jobId);
+    ipp_t *answer = askJob(server, job.id);
     if (!answer)
         return Look::NoAnswer;
     ipp_attribute_t *state = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
     ipp_attribute_t *documents = ippFindAttribute(answer, "number-of-documents", IPP_TAG_INTEGER);
+    ipp_attribute_t *uuid = ippFindAttribute(answer, "job-uuid", IPP_TAG_URI);
     const bool waiting = state && ippGetInteger(state, 0) < IPP_JSTATE_PROCESSING;
     const bool empty = documents && ippGetInteger(documents, 0) == 0;
+    const bool another = !job.mark.isEmpty() && uuid && job.mark != ippGetString(uuid, 0, nullptr);
     ippDelete(answer);
-    if (!waiting || !empty)
+    if (!waiting || !empty || another)
         return Look::LetGo;
-    return cancelOn(server, jobId) ? Look::TakenBack : Look::NotTakenBack;
+    return cancelOn(server, job.id) ? Look::TakenBack : Look::NotTakenBack;
 }
 
 // The document of a job sent whole drew no answer: asks CUPS afresh whether
 // the job has it, again and again while CUPS does not answer, for the
 // look-again time. One CUPS holds without a document (it never got it whole)
 // is taken back: it has surely not printed.
-Look takeBackWithoutDocument(Server &server, int jobId)
+Look takeBackWithoutDocument(Server &server, const OwnJob &job)
 {
     server.close();
     const QDeadlineTimer deadline(lookAgainMs());
@@ -328,7 +356,7 @@ Look takeBackWithoutDocument(Server &server, int jobId)
         {
             Server again;
             if (!again.failure())
-                if (const Look look = lookAtJob(again, jobId); look != Look::NoAnswer)
+                if (const Look look = lookAtJob(again, job); look != Look::NoAnswer)
                     return look;
         }
         if (deadline.hasExpired())
@@ -403,6 +431,37 @@ private:
     bool pendingBefore_ = false;
 };
 
+// CUPS refused the job for the printer, in its words (English, as CUPS
+// gives them).
+Failure refusedBy(const cups_dest_t &dest, const QString &words)
+{
+    return {QStringLiteral("打印机“%1”拒绝了打印任务（CUPS：%2），未打印。").arg(QString::fromUtf8(dest.name), words)};
+}
+
+// Asks CUPS to create a job for the destination, as cupsCreateJob() does,
+// bearing mark (empty: none) as its job-uuid, which CUPS keeps for a job
+// created with one. The job's id; 0 when CUPS made none (cupsLastError()
+// says why).
+int createJob(Server &server, const cups_dest_t &dest, const QByteArray &title, int copies, const QByteArray &mark)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     dest.name);
+    ipp_t *request = ippNewRequest(IPP_OP_CREATE_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+    ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", qMax(1, copies));
+    if (!mark.isEmpty())
+        ippAddString(request, IPP_TAG_JOB, IPP_TAG_URI, "job-uuid", nullptr, mark.constData());
+    const QByteArray resource = "/printers/" + QByteArray(dest.name);
+    ipp_t *answer = cupsDoRequest(server.http(), request, resource.constData());
+    ipp_attribute_t *id = ippFindAttribute(answer, "job-id", IPP_TAG_INTEGER);
+    const int jobId = id && !server.timedOut() ? ippGetInteger(id, 0) : 0;
+    ippDelete(answer);
+    return jobId;
+}
+
 // The destination the server gives for printer (empty: its default
 // printer), handed to use(); the printer's absence is the failure, and so is
 // a server that cannot be asked.
@@ -436,28 +495,29 @@ int lookAgainMs()
     return ok && ms > 0 ? ms : 30000;
 }
 
-std::vector<int> takeBackEmptyJobs(const std::vector<int> &jobIds)
+QByteArray newJobMark() { return "urn:uuid:" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces); }
+
+std::vector<int> takeBackEmptyJobs(const std::vector<OwnJob> &jobs)
 {
-    if (jobIds.empty())
-        return {};
-    Server server;
-    if (server.failure())
-        return jobIds;
     std::vector<int> left;
-    for (std::size_t i = 0; i < jobIds.size(); ++i) {
+    if (jobs.empty())
+        return left;
+    Server server;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
         // A connection that no longer answers leaves the rest as they were.
-        if (server.timedOut() || httpGetStatus(server.http()) == HTTP_STATUS_ERROR) {
-            left.insert(left.end(), jobIds.begin() + std::ptrdiff_t(i), jobIds.end());
+        if (server.failure() || server.timedOut() || httpGetStatus(server.http()) == HTTP_STATUS_ERROR) {
+            for (std::size_t j = i; j < jobs.size(); ++j)
+                left.push_back(jobs[j].id);
             break;
         }
-        const Look look = lookAtJob(server, jobIds[i]);
+        const Look look = lookAtJob(server, jobs[i]);
         if (look == Look::NoAnswer || look == Look::NotTakenBack)
-            left.push_back(jobIds[i]);
+            left.push_back(jobs[i].id);
     }
     return left;
 }
 
-std::optional<int> takeBackUnknownJobs(const QString &title, qint64 since, const std::vector<int> &known)
+std::optional<bool> takeBackMarkedJob(const QByteArray &mark)
 {
     Server server;
     if (server.failure())
@@ -467,61 +527,43 @@ std::optional<int> takeBackUnknownJobs(const QString &title, qint64 since, const
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
-    static const char *const wanted[] = {"job-id", "job-name", "job-state", "number-of-documents", "time-at-creation"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
+    static const char *const wanted[] = {"job-id", "job-uuid"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
     ipp_t *answer = cupsDoRequest(server.http(), request, "/");
     if (!answer || server.timedOut() || ippGetStatusCode(answer) > IPP_STATUS_OK_EVENTS_COMPLETE) {
         ippDelete(answer);
         return std::nullopt;
     }
-    // The jobs it names: each a group of job attributes.
-    struct Found {
-        int id = 0;
-        QString name;
-        int state = 0;
-        int documents = -1;
-        qint64 created = 0;
-    };
-    std::vector<Found> found;
-    bool inJob = false;  // the attribute before was of a job's group
-    for (ipp_attribute_t *a = ippFirstAttribute(answer); a; a = ippNextAttribute(answer)) {
-        // Groups are parted by separators (no name).
-        if (ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a)) {
-            inJob = false;
+    // The job bearing the mark, by the id of its group of job attributes
+    // (groups are parted by separators, which have no name).
+    int found = 0;
+    int id = 0;
+    bool marked = false;
+    for (ipp_attribute_t *a = ippFirstAttribute(answer);; a = ippNextAttribute(answer)) {
+        if (!a || ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a)) {
+            if (marked && id > 0)
+                found = id;
+            if (!a || found > 0)
+                break;
+            id = 0;
+            marked = false;
             continue;
         }
-        if (!inJob)
-            found.emplace_back();
-        inJob = true;
         const std::string_view name = ippGetName(a);
-        Found &job = found.back();
         if (name == "job-id")
-            job.id = ippGetInteger(a, 0);
-        else if (name == "job-name")
-            job.name = QString::fromUtf8(ippGetString(a, 0, nullptr));
-        else if (name == "job-state")
-            job.state = ippGetInteger(a, 0);
-        else if (name == "number-of-documents")
-            job.documents = ippGetInteger(a, 0);
-        else if (name == "time-at-creation")
-            job.created = ippGetInteger(a, 0);
+            id = ippGetInteger(a, 0);
+        else if (name == "job-uuid" && ippGetValueTag(a) == IPP_TAG_URI)
+            marked = mark == ippGetString(a, 0, nullptr);
     }
     ippDelete(answer);
-    int takenBack = 0;
-    for (const Found &job : found) {
-        if (job.id <= 0 || job.name != title || job.documents != 0 || job.state == 0 ||
-            job.state >= IPP_JSTATE_PROCESSING || job.created < since ||
-            std::find(known.begin(), known.end(), job.id) != known.end())
-            continue;
-        // Asked once more on its own, as any job in doubt: still waiting
-        // with no document, it is cancelled.
-        const Look look = lookAtJob(server, job.id);
-        if (look == Look::NoAnswer || look == Look::NotTakenBack)
-            return std::nullopt;
-        if (look == Look::TakenBack)
-            ++takenBack;
-    }
-    return takenBack;
+    if (found == 0)
+        return false;
+    // Asked once more on its own, as any job in doubt: still waiting with
+    // no document, it is cancelled.
+    const Look look = lookAtJob(server, {found, mark});
+    if (look == Look::NoAnswer || look == Look::NotTakenBack)
+        return std::nullopt;
+    return true;
 }
 
 QString serviceName()
@@ -600,11 +642,11 @@ Failure checkPrinter(const QString &printer)
             return noSuchPrinter(printer);
     }
     // The default printer is the server's to name: ask it.
-    return withDestination(printer, [](Server &server, const cups_dest_t &dest) { return stopped(server, dest); });
+    return withDestination(printer, [](Server &server, const cups_dest_t &dest) { return refusal(server, dest); });
 }
 
 Failure printPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId,
-                 const std::function<void()> &handing, const std::function<void(int)> &created)
+                 const std::function<void()> &handing, const std::function<void(int)> &created, const QByteArray &mark)
 {
     jobId = 0;
     return withDestination(printer, [&](Server &server, const cups_dest_t &dest) {
@@ -612,27 +654,26 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
         if (!file.open(QIODevice::ReadOnly))
             return Failure{QStringLiteral("打印文档“%1”无法读取，未打印。").arg(pdf)};
         // A stopped queue takes every job and prints none of them until it
-        // is resumed: nothing is sent to it.
-        if (Failure f = stopped(server, dest))
+        // is resumed, one set not to accept jobs refuses them: nothing is
+        // sent to either.
+        if (Failure f = refusal(server, dest))
             return f;
         http_t *http = server.http();
         // CUPS's own reason; a connection that broke is said to have broken,
         // not taken for a refusal with a reason that means nothing
         // ("successful-ok", "Broken pipe").
-        const auto refused = [&dest](http_status_t status, bool inDocument) {
+        const auto refused = [&](http_status_t status, bool inDocument) {
             if (status == HTTP_STATUS_ERROR || cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE)
                 return inDocument ? serviceFailure(QStringLiteral("与打印服务（CUPS）的连接在发送打印文档时断开，"
                                                                   "打印文档没有送全"))
                                   : serviceFailure(QStringLiteral("与打印服务（CUPS）的连接断开"));
-            return Failure{QStringLiteral("打印机“%1”拒绝了打印任务：%2")
-                               .arg(QString::fromUtf8(dest.name), QString::fromUtf8(cupsLastErrorString()))};
+            // Set not to accept jobs since it was looked at.
+            if (cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
+                return notAccepting(QString::fromUtf8(dest.name), whyRefusing(server, dest));
+            return refusedBy(dest, QString::fromUtf8(cupsLastErrorString()));
         };
-        cups_option_t *options = nullptr;
-        const QByteArray count = QByteArray::number(qMax(1, copies));
-        const int nOptions = cupsAddOption("copies", count.constData(), 0, &options);
         const QByteArray name = title.toUtf8();
-        jobId = cupsCreateJob(http, dest.name, name.constData(), nOptions, options);
-        cupsFreeOptions(nOptions, options);
+        jobId = createJob(server, dest, name, copies, mark);
         if (jobId <= 0) {
             // CUPS silent: it may read the request all the same, later, and
             // make a job that waits without a document.
@@ -668,9 +709,7 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
             server.close();
             if (started == HTTP_STATUS_ERROR)
                 return notSent(refused(HTTP_STATUS_ERROR, true), silent || server.timedOut());
-            return notSent(Failure{QStringLiteral("打印机“%1”拒绝了打印任务：%2")
-                                       .arg(QString::fromUtf8(dest.name), QString::fromUtf8(httpStatus(started)))},
-                           false);
+            return notSent(refusedBy(dest, QString::fromUtf8(httpStatus(started))), false);
         }
         QByteArray chunk(64 * 1024, Qt::Uninitialized);
         for (;;) {
@@ -689,7 +728,16 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
         ipp_t *answer = cupsGetResponse(http, resource.constData());
         const bool answered = answer != nullptr;
         const ipp_status_t status = answered ? ippGetStatusCode(answer) : IPP_STATUS_ERROR_INTERNAL;
+        ipp_attribute_t *state = answered ? ippFindAttribute(answer, "job-state", IPP_TAG_ENUM) : nullptr;
+        const int jobState = state ? ippGetInteger(state, 0) : 0;
         ippDelete(answer);
+        // CUPS takes a document into a job it no longer holds, cancelled
+        // (by another sender, or in the queue) or aborted meanwhile, and
+        // says it did: the job's state tells it will not print.
+        if (answered && status <= IPP_STATUS_OK_EVENTS_COMPLETE && jobState == IPP_JSTATE_CANCELED)
+            return Failure{QStringLiteral("打印任务已在打印服务（CUPS）中被取消，未打印。")};
+        if (answered && status <= IPP_STATUS_OK_EVENTS_COMPLETE && jobState == IPP_JSTATE_ABORTED)
+            return Failure{QStringLiteral("打印任务已被打印服务（CUPS）中止，未打印。")};
         if (answered && status <= IPP_STATUS_OK_EVENTS_COMPLETE)
             return Failure{};
         // No answer and no HTTP refusal either: CUPS fell silent, or the
@@ -699,7 +747,7 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
             // taken back, and surely not printed.
             const bool silentAfter = server.timedOut();
             const Failure notWhole = silentAfter ? noAnswerForDocument() : refused(HTTP_STATUS_ERROR, true);
-            const Look look = takeBackWithoutDocument(server, jobId);
+            const Look look = takeBackWithoutDocument(server, {jobId, mark});
             if (look == Look::TakenBack)
                 return silentAfter ? noAnswer() : notWhole;
             if (look == Look::NotTakenBack)

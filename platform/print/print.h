@@ -2,6 +2,7 @@
 // Printers through CUPS, and printing a PDF on one (a .docx becomes a PDF
 // through render.h's Renderer).
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -28,10 +29,10 @@ struct Failure {
     // The job was created and CUPS fell silent before it could say whether
     // it holds the job's document, or before it took back a job whose
     // document did not reach it whole: the job may wait in its queue
-    // without a document. The caller keeps the job's id and hands it to
-    // takeBackEmptyJobs() once CUPS may answer again. With no job id, CUPS
-    // fell silent under the job's creation: it may make the job later, and
-    // takeBackUnknownJobs() finds it by its title.
+    // without a document. The caller keeps the job's id and mark and hands
+    // them to takeBackEmptyJobs() once CUPS may answer again. With no job
+    // id, CUPS fell silent under the job's creation: it may make the job
+    // later, and takeBackMarkedJob() finds it by its mark.
     bool inDoubt = false;
     explicit operator bool() const { return !message.isEmpty(); }
 };
@@ -52,8 +53,9 @@ QStringList printers();
 
 // Refuses a printer that CUPS does not list, and the empty name (the CUPS
 // default printer) when the server names no default printer; refuses either
-// when the print service cannot be asked. For the check before the work of
-// printing starts.
+// when the print service cannot be asked, and a printer that takes no job
+// now: stopped (`printerStopped`), or set not to accept jobs; each named
+// with CUPS's reason. For the check before the work of printing starts.
 Failure checkPrinter(const QString &printer);
 
 // How far CUPS has come with a job sent to it.
@@ -66,14 +68,25 @@ enum class JobState {
 // The states of the jobs with these ids, in their order.
 std::vector<JobState> jobStates(const std::vector<int> &jobIds);
 
+// A mark for a job that no other sender's job shares (a UUID URN), which
+// CUPS keeps with the job as its job-uuid: it tells the job as this
+// sender's own where its id is not known (CUPS silent to its creation) and
+// that a job id still names it.
+QByteArray newJobMark();
+
 // Sends a PDF to a printer that CUPS lists (empty name: the CUPS default
 // printer) with the number of copies. jobId receives the CUPS job id, and
 // `created`, when given, hears it as soon as CUPS has created the job. The
-// job is created first and the document sent after it: until the document
-// is on its way nothing can print. The document goes once CUPS has read its
-// request ("100 Continue"): a CUPS silent then is waited for, up to the
-// look-again time; `handing`, when given, is called once CUPS has said to go
-// on, just before the document goes.
+// job carries `mark` (newJobMark(); empty: none) as its job-uuid. A printer
+// that takes no job now (stopped, or not accepting jobs) is refused before
+// anything goes to it, as checkPrinter() says. The job is created first and
+// the document sent after it: until the document is on its way nothing can
+// print. The document goes once CUPS has read its request ("100 Continue"):
+// a CUPS silent then is waited for, up to the look-again time; `handing`,
+// when given, is called once CUPS has said to go on, just before the
+// document goes.
+// A document CUPS took into a job it no longer holds (cancelled or aborted
+// meanwhile) did not print, and is said so.
 // A failure after the document went whole is `handed`. A document CUPS did
 // not answer for is looked for again until CUPS answers (within the
 // look-again time): a job CUPS holds without it is cancelled then, and it is
@@ -81,7 +94,8 @@ std::vector<JobState> jobStates(const std::vector<int> &jobIds);
 // `inDoubt`: said not to have printed where its document did not go whole
 // (it will be taken back), may have printed where it did.
 Failure printPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId,
-                 const std::function<void()> &handing = {}, const std::function<void(int jobId)> &created = {});
+                 const std::function<void()> &handing = {}, const std::function<void(int jobId)> &created = {},
+                 const QByteArray &mark = {});
 
 // How long CUPS is waited for, and asked again, when it falls silent under
 // a job: KZ_CUPS_LOOK_AGAIN_MS milliseconds when set to a positive number,
@@ -89,19 +103,28 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
 // document).
 int lookAgainMs();
 
+// A job this program created: its id, and the mark it gave it (empty: none,
+// as an older helper noted it).
+struct OwnJob {
+    int id = 0;
+    QByteArray mark;
+};
+
 // Jobs left in doubt (printPdf): each that CUPS holds still waiting (not
-// begun) with no document is taken back; one CUPS no longer knows, that has
-// a document or has begun is let go. Gives those still in doubt: CUPS did
-// not answer for them, or did not take one back.
-std::vector<int> takeBackEmptyJobs(const std::vector<int> &jobIds);
+// begun) with no document, and bearing its mark (a job CUPS gives no mark
+// for is known by its id alone), is taken back; one CUPS no longer knows,
+// that bears another mark, has a document or has begun is let go. Gives the
+// ids of those still in doubt: CUPS did not answer for them, or did not take
+// one back.
+std::vector<int> takeBackEmptyJobs(const std::vector<OwnJob> &jobs);
 
 // A job creation CUPS stayed silent to (printPdf: inDoubt, no job id) may
-// be made by it later: each job of this user that CUPS holds still waiting
-// (not begun) with no document, named `title`, created at or after `since`
-// (seconds since the epoch, CUPS's creation time) and none of `known`, is
-// taken back. How many were taken back; empty when CUPS did not answer (or
-// did not take one back).
-std::optional<int> takeBackUnknownJobs(const QString &title, qint64 since, const std::vector<int> &known);
+// be made by it later: the job of this user that bears `mark`, and only
+// that one, is taken back when CUPS holds it still waiting (not begun) with
+// no document. Whether CUPS holds such a job (taken back, or let go as it
+// has its document or has begun); empty when CUPS did not answer (or did not
+// take it back).
+std::optional<bool> takeBackMarkedJob(const QByteArray &mark);
 
 // The CUPS server this process prints through, as libcups names it
 // ("host:port", or the path of its socket and the port).

@@ -1,6 +1,11 @@
 // The printer list never hangs or fails when no CUPS server answers, and
 // every call names a print service that cannot be asked, within seconds,
-// rather than taking it for one without printers.
+// rather than taking it for one without printers. Jobs left in doubt are
+// taken back only by the mark they bear; a printer that takes no job is
+// refused before anything goes to it. The last tests hold a real CUPS (a
+// queue of the cups-pdf printer) to what the stand-in stands in for.
+#include "cupspdf.h"
+#include "cupspdfsuite.h"
 #include "fakecups.h"
 #include "platform/print/print.h"
 #include "printers.h"
@@ -18,6 +23,20 @@
 #include <vector>
 
 using kz::test::FakeCups;
+
+namespace {
+
+// A file of a few bytes standing for a document, in a fresh folder named so.
+QString smallPdf(const QString &folder)
+{
+    const QString pdf = kz::test::freshDir(folder) + QStringLiteral("/sheet.pdf");
+    QFile f(pdf);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n");
+    return pdf;
+}
+
+}  // namespace
 
 TEST(Print, ListAnswersWithoutServer)
 {
@@ -209,9 +228,10 @@ TEST(Print, ADocumentSentWholeIsNotTakenForOneThatDidNotPrint)
 // CUPS silent past the look-again time and answering only later. Silent
 // before it has read the document's request, the document is not sent: the
 // job is said not to print and to be taken back, and it is once CUPS
-// answers. Silent once the document came whole, it may have printed: said
-// so, and the job, which has its document, is let go, never cancelled.
-// Neither is taken for settled while CUPS is still silent.
+// answers, by its id and the mark it bears. Silent once the document came
+// whole, it may have printed: said so, and the job, which has its document,
+// is let go, never cancelled. Neither is taken for settled while CUPS is
+// still silent.
 TEST(Print, AJobCupsStaysSilentAboutIsTakenBackOnceItAnswersOnlyWithoutItsDocument)
 {
     qputenv("KZ_CUPS_LOOK_AGAIN_MS", "1000");
@@ -244,8 +264,9 @@ TEST(Print, AJobCupsStaysSilentAboutIsTakenBackOnceItAnswersOnlyWithoutItsDocume
         int job = -1;
         QElapsedTimer timer;
         timer.start();
-        const kz::print::Failure f =
-            kz::print::printPdf(pdf, QString::fromLatin1(FakeCups::printerName), 1, QStringLiteral("检录表"), job);
+        const QByteArray mark = kz::print::newJobMark();
+        const kz::print::Failure f = kz::print::printPdf(pdf, QString::fromLatin1(FakeCups::printerName), 1,
+                                                         QStringLiteral("检录表"), job, {}, {}, mark);
         // A second for the go-ahead, one of waiting for it or of looking
         // again, five for the answer a take-back waits for; not half a minute.
         EXPECT_LT(timer.elapsed(), 20000);
@@ -256,7 +277,7 @@ TEST(Print, AJobCupsStaysSilentAboutIsTakenBackOnceItAnswersOnlyWithoutItsDocume
         EXPECT_EQ(cups.documents(), c.documents);
         EXPECT_EQ(cups.cancelled(), 0);
         cups.answerAgain();
-        EXPECT_EQ(kz::print::takeBackEmptyJobs({job}), std::vector<int>{});
+        EXPECT_EQ(kz::print::takeBackEmptyJobs({{job, mark}}), std::vector<int>{});
         EXPECT_EQ(cups.jobState(1), c.stateAfter);
         EXPECT_EQ(cups.cancelled(), c.stateAfter == 7 ? 1 : 0);
     }
@@ -265,85 +286,121 @@ TEST(Print, AJobCupsStaysSilentAboutIsTakenBackOnceItAnswersOnlyWithoutItsDocume
 }
 
 // Of the jobs left in doubt, only one CUPS holds still waiting (not begun)
-// with no document is taken back; one with its document, one begun or
-// done, and one CUPS no longer knows are let go untouched. While CUPS cannot
-// be asked, every one stays in doubt.
+// with no document, bearing the mark it was created with, is taken back;
+// one with its document, one begun or done, one CUPS no longer knows and
+// one bearing another sender's mark (its id names another job now) are let
+// go untouched. A job noted without a mark (by an older helper) is known by
+// its id. While CUPS cannot be asked, every one stays in doubt.
 TEST(Print, OnlyAJobWaitingWithoutItsDocumentIsTakenBack)
 {
     {
         FakeCups cups(FakeCups::Behaviour::Prints);
         cups.use();
+        const QByteArray another = kz::print::newJobMark();
         const struct {
             const char *what;
             int state, documents;
+            bool noted;  // with the mark it bears; else another's, or none
+            bool marked;
             int stateAfter;
         } jobs[] = {
-            {"held for its document", 4, 0, 7},
-            {"pending without a document", 3, 0, 7},
-            {"pending with its document", 3, 1, 3},
-            {"printing without a document", 5, 0, 5},
-            {"stopped with its document", 6, 1, 6},
-            {"printed", 9, 1, 9},
-            {"cancelled already", 7, 0, 7},
+            {"held for its document", 4, 0, true, true, 7},
+            {"pending without a document", 3, 0, true, true, 7},
+            {"pending with its document", 3, 1, true, true, 3},
+            {"printing without a document", 5, 0, true, true, 5},
+            {"stopped with its document", 6, 1, true, true, 6},
+            {"printed", 9, 1, true, true, 9},
+            {"cancelled already", 7, 0, true, true, 7},
+            {"another sender's, held for its document", 4, 0, false, true, 4},
+            {"noted without a mark, held for its document", 4, 0, true, false, 7},
         };
-        std::vector<int> ids;
-        for (const auto &j : jobs)
-            ids.push_back(cups.addJob(j.state, j.documents));
-        ids.push_back(99);  // no such job
-        EXPECT_EQ(kz::print::takeBackEmptyJobs(ids), std::vector<int>{});
+        std::vector<kz::print::OwnJob> asked;
+        for (const auto &j : jobs) {
+            const QByteArray mark = kz::print::newJobMark();
+            const int id = cups.addJob(j.state, j.documents, "检录表", cupsUser(), 0, mark.toStdString());
+            asked.push_back({id, !j.marked ? QByteArray() : j.noted ? mark : another});
+        }
+        asked.push_back({99, kz::print::newJobMark()});  // no such job
+        EXPECT_EQ(kz::print::takeBackEmptyJobs(asked), std::vector<int>{});
         for (std::size_t i = 0; i < std::size(jobs); ++i) {
             SCOPED_TRACE(jobs[i].what);
-            EXPECT_EQ(cups.jobState(ids[i]), jobs[i].stateAfter);
+            EXPECT_EQ(cups.jobState(asked[i].id), jobs[i].stateAfter);
         }
-        EXPECT_EQ(cups.cancelled(), 2);
+        EXPECT_EQ(cups.cancelled(), 3);
     }
     for (const FakeCups::Behaviour behaviour : {FakeCups::Behaviour::Refuses, FakeCups::Behaviour::Silent}) {
         FakeCups cups(behaviour);
         cups.use();
-        EXPECT_EQ(kz::print::takeBackEmptyJobs({3, 5}), (std::vector<int>{3, 5}));
+        EXPECT_EQ(kz::print::takeBackEmptyJobs({{3, kz::print::newJobMark()}, {5, {}}}), (std::vector<int>{3, 5}));
     }
     qunsetenv("CUPS_SERVER");
 }
 
 // A creation CUPS stayed silent to may be made later: of this user's jobs,
-// one named as the creation was, without a document, still waiting and made
-// since it was asked for, is taken back; none other is, nor one the helper
-// knows by its id. While CUPS cannot be asked, nothing is said to be done.
-TEST(Print, AJobMadeFromACreationCupsWasSilentToIsFoundByItsTitle)
+// the one bearing the creation's mark is taken back while it waits without
+// a document, and found but let go once it has its document. Every sender's
+// sheets bear the same title: another's job of that title, made since and
+// still waiting for its document, is never touched. While CUPS cannot be
+// asked, nothing is said to be found.
+TEST(Print, AJobMadeFromACreationCupsWasSilentToIsFoundByItsMarkAlone)
 {
     FakeCups cups(FakeCups::Behaviour::Prints);
     cups.use();
     const std::string me = cupsUser();
-    const long long since = QDateTime::currentSecsSinceEpoch() - 60;
-    const struct {
-        const char *what;
-        int state, documents;
-        std::string title, user;
-        long long created;
-        int stateAfter;
-    } jobs[] = {
-        {"ours, held for its document", 4, 0, "奖状2", me, since, 7},
-        {"ours, pending without a document", 3, 0, "奖状2", me, since + 30, 7},
-        {"ours, with its document", 3, 1, "奖状2", me, since, 3},
-        {"ours, printing", 5, 0, "奖状2", me, since, 5},
-        {"ours, made before it was asked for", 4, 0, "奖状2", me, since - 1, 4},
-        {"ours, another title", 4, 0, "奖状3", me, since, 4},
-        {"another user's", 4, 0, "奖状2", "someone-else", since, 4},
-        {"ours, known by its id", 4, 0, "奖状2", me, since, 4},
-    };
-    std::vector<int> ids;
-    for (const auto &j : jobs)
-        ids.push_back(cups.addJob(j.state, j.documents, j.title, j.user, j.created));
-    EXPECT_EQ(kz::print::takeBackUnknownJobs(QStringLiteral("奖状2"), since, {ids.back()}), std::optional<int>(2));
-    for (std::size_t i = 0; i < std::size(jobs); ++i) {
-        SCOPED_TRACE(jobs[i].what);
-        EXPECT_EQ(cups.jobState(ids[i]), jobs[i].stateAfter);
-    }
-    EXPECT_EQ(kz::print::takeBackUnknownJobs(QStringLiteral("奖状2"), since, {ids.back()}), std::optional<int>(0));
+    const QByteArray ours = kz::print::newJobMark();
+    const QByteArray oursWithDocument = kz::print::newJobMark();
+    const int neighbours = cups.addJob(4, 0, "检录表", me, 0, kz::print::newJobMark().toStdString());
+    const int older = cups.addJob(4, 0, "检录表", me, QDateTime::currentSecsSinceEpoch() - 3600);
+    const int mine = cups.addJob(4, 0, "检录表", me, 0, ours.toStdString());
+    const int sent = cups.addJob(3, 1, "检录表", me, 0, oursWithDocument.toStdString());
+    EXPECT_EQ(kz::print::takeBackMarkedJob(ours), std::optional<bool>(true));
+    EXPECT_EQ(cups.jobState(mine), 7);
+    EXPECT_EQ(kz::print::takeBackMarkedJob(ours), std::optional<bool>(false));  // no longer waiting
+    EXPECT_EQ(kz::print::takeBackMarkedJob(oursWithDocument), std::optional<bool>(true));
+    EXPECT_EQ(cups.jobState(sent), 3);
+    EXPECT_EQ(kz::print::takeBackMarkedJob(kz::print::newJobMark()), std::optional<bool>(false));
+    EXPECT_EQ(cups.jobState(neighbours), 4);
+    EXPECT_EQ(cups.jobState(older), 4);
+    EXPECT_EQ(cups.cancelled(), 1);
     for (const FakeCups::Behaviour behaviour : {FakeCups::Behaviour::Refuses, FakeCups::Behaviour::Silent}) {
         FakeCups gone(behaviour);
         gone.use();
-        EXPECT_EQ(kz::print::takeBackUnknownJobs(QStringLiteral("奖状2"), since, {}), std::nullopt);
+        EXPECT_EQ(kz::print::takeBackMarkedJob(ours), std::nullopt);
+    }
+    qunsetenv("CUPS_SERVER");
+}
+
+// CUPS takes a document into a job it no longer holds (cancelled by another
+// sender or in the queue, or aborted, between the job and its document) and
+// answers that it did: the job's state says it will not print, and so do
+// the words. A job left as it was is no failure.
+TEST(Print, ADocumentTakenIntoAJobCupsNoLongerHoldsIsNotPrinted)
+{
+    const QString pdf = smallPdf(QStringLiteral("gone"));
+    const struct {
+        int state;  // the job's once it was created (0: left as it was)
+        QString said;
+    } cases[] = {
+        {7, QStringLiteral("打印任务已在打印服务（CUPS）中被取消，未打印。")},
+        {8, QStringLiteral("打印任务已被打印服务（CUPS）中止，未打印。")},
+        {0, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        FakeCups cups(FakeCups::Behaviour::Prints);
+        cups.use();
+        int job = -1;
+        const kz::print::Failure f = kz::print::printPdf(
+            pdf, QString::fromLatin1(FakeCups::printerName), 1, QStringLiteral("检录表"), job, {}, [&](int id) {
+                if (c.state > 0)
+                    cups.setJobState(id, c.state);
+            });
+        EXPECT_EQ(f.message, c.said);
+        EXPECT_FALSE(f.handed);
+        EXPECT_FALSE(f.inDoubt);
+        EXPECT_EQ(job, 1);
+        EXPECT_EQ(cups.documents(), 1);
+        EXPECT_EQ(cups.jobState(1), c.state > 0 ? c.state : 3);
     }
     qunsetenv("CUPS_SERVER");
 }
@@ -357,12 +414,7 @@ TEST(Print, AJobMadeFromACreationCupsWasSilentToIsFoundByItsTitle)
 // (toner low) or a report is no cause, save a printer CUPS cannot reach.
 TEST(Print, AStoppedPrinterIsRefusedWithItsReason)
 {
-    const QString pdf = kz::test::freshDir(QStringLiteral("stopped")) + QStringLiteral("/sheet.pdf");
-    {
-        QFile f(pdf);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("%PDF-1.4\n");
-    }
+    const QString pdf = smallPdf(QStringLiteral("stopped"));
     const QString name = QString::fromLatin1(FakeCups::printerName);
     const QString stopped = QStringLiteral("打印机“KZ_Fake”已暂停（%1），未打印。请先恢复这台打印机，再重新打印。");
     const QString paused = QStringLiteral("打印机“KZ_Fake”已暂停，未打印。请先恢复这台打印机，再重新打印。");
@@ -418,4 +470,154 @@ TEST(Print, AStoppedPrinterIsRefusedWithItsReason)
         EXPECT_EQ(cups.documents(), 1);
     }
     qunsetenv("CUPS_SERVER");
+}
+
+// A printer set not to accept jobs (cupsreject, or "reject jobs" in the
+// printer settings) refuses every job: the check before the work and the
+// sending say so in Chinese, naming the printer and CUPS's reason (the words
+// given with the refusal, not CUPS's own "Rejecting Jobs"), and no job is
+// created. Stopped as well, it is named as stopped.
+TEST(Print, APrinterNotAcceptingJobsIsRefusedWithItsReason)
+{
+    const QString pdf = smallPdf(QStringLiteral("rejecting"));
+    const QString name = QString::fromLatin1(FakeCups::printerName);
+    const QString rejecting =
+        QStringLiteral("打印机“KZ_Fake”不接受打印任务%1，未打印。请先让这台打印机接受打印任务，再重新打印。");
+    const struct {
+        const char *message;
+        bool stopped;
+        QString said;
+    } cases[] = {
+        {"换纸中", false, rejecting.arg(QStringLiteral("（换纸中）"))},
+        {"Rejecting Jobs", false, rejecting.arg(QString())},
+        {"", false, rejecting.arg(QString())},
+        {"换纸中", true, QStringLiteral("打印机“KZ_Fake”已暂停（换纸中），未打印。请先恢复这台打印机，再重新打印。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.stopped);
+        FakeCups cups(FakeCups::Behaviour::Prints);
+        cups.rejectJobs(c.message);
+        if (c.stopped)
+            cups.stopPrinter(c.message);
+        cups.use();
+        EXPECT_EQ(kz::print::checkPrinter(name).message, c.said);
+        EXPECT_EQ(kz::print::checkPrinter(QString()).message, c.said);  // the default printer
+        int job = -1;
+        const kz::print::Failure f = kz::print::printPdf(pdf, name, 1, QStringLiteral("检录表"), job);
+        EXPECT_EQ(f.message, c.said);
+        EXPECT_EQ(f.printerStopped, c.stopped);
+        EXPECT_EQ(job, 0);
+        EXPECT_EQ(cups.jobsCreated(), 0);
+    }
+    qunsetenv("CUPS_SERVER");
+}
+
+// The same on a real CUPS, with a queue of the cups-pdf printer: what CUPS
+// keeps of a job and answers, that the stand-in above stands in for.
+class PrintOnCups : public kz::test::CupsPdfSuite {
+protected:
+    void SetUp() override
+    {
+        CupsPdfSuite::SetUp();
+        if (ready())
+            pdf = smallPdf(QStringLiteral("on-cups"));
+    }
+
+    // A job of this user on the queue, without a document (as a sender
+    // leaves it between its job and its document), bearing mark (empty:
+    // none, CUPS gives it one of its own). Its id; 0 when CUPS made none.
+    static int emptyJob(const QByteArray &mark)
+    {
+        const QByteArray name = queue->name().toUtf8();
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                         name.constData());
+        ipp_t *request = ippNewRequest(IPP_OP_CREATE_JOB);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "检录表");
+        if (!mark.isEmpty())
+            ippAddString(request, IPP_TAG_JOB, IPP_TAG_URI, "job-uuid", nullptr, mark.constData());
+        ipp_t *answer = cupsDoRequest(CUPS_HTTP_DEFAULT, request, ("/printers/" + name).constData());
+        ipp_attribute_t *id = ippFindAttribute(answer, "job-id", IPP_TAG_INTEGER);
+        const int job = id ? ippGetInteger(id, 0) : 0;
+        ippDelete(answer);
+        return job;
+    }
+    static kz::print::JobState stateOf(int job) { return kz::print::jobStates({job}).at(0); }
+
+    QString pdf;
+};
+
+// CUPS keeps the mark a job was created with as its job-uuid: the job of a
+// creation it was silent to is found by it and taken back, while another
+// sender's job of the same title, made since and still waiting for its
+// document, is found by nothing of ours and left to its sender; asked by
+// its id with our mark, it is let go too.
+TEST_F(PrintOnCups, OnlyTheJobBearingOurMarkIsTakenBack)
+{
+    const QByteArray mark = kz::print::newJobMark();
+    const int neighbours = emptyJob({});
+    const int ours = emptyJob(mark);
+    ASSERT_GT(neighbours, 0);
+    ASSERT_GT(ours, 0);
+    EXPECT_EQ(kz::print::takeBackMarkedJob(mark), std::optional<bool>(true));
+    EXPECT_EQ(stateOf(ours), kz::print::JobState::NotPrinted);
+    EXPECT_EQ(stateOf(neighbours), kz::print::JobState::Waiting);
+    EXPECT_EQ(kz::print::takeBackEmptyJobs({{neighbours, mark}}), std::vector<int>{});
+    EXPECT_EQ(stateOf(neighbours), kz::print::JobState::Waiting);
+    EXPECT_EQ(kz::print::takeBackMarkedJob(mark), std::optional<bool>(false));  // cancelled: no longer waiting
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue->name().toUtf8().constData(), neighbours, 0);
+}
+
+// A job cancelled between its creation and its document (as another
+// sender's take-back did, or a teacher in the queue): CUPS takes the
+// document and answers that it did, the job cancelled; it is told as not
+// printed, and nothing comes out.
+TEST_F(PrintOnCups, ADocumentSentIntoAJobCancelledMeanwhileIsNotPrinted)
+{
+    const QSet<QString> before = queue->pdfs();
+    int job = 0;
+    const QByteArray name = queue->name().toUtf8();
+    const kz::print::Failure f = kz::print::printPdf(
+        pdf, queue->name(), 1, QStringLiteral("检录表"), job, {},
+        [&](int id) { EXPECT_EQ(cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), id, 0), IPP_STATUS_OK); },
+        kz::print::newJobMark());
+    EXPECT_EQ(f.message, QStringLiteral("打印任务已在打印服务（CUPS）中被取消，未打印。"));
+    EXPECT_FALSE(f.handed);
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(stateOf(job), kz::print::JobState::NotPrinted);
+    EXPECT_EQ(queue->waitForPdfs(before, 1, 0), QStringList{});
+}
+
+// A queue set not to accept jobs (cupsreject) is told before anything is
+// created, with the reason given to it, or none for CUPS's own "Rejecting
+// Jobs"; set to accept them again, it is no longer refused.
+TEST_F(PrintOnCups, AQueueSetNotToAcceptJobsIsRefusedBeforeAnyJob)
+{
+    const QString refused = QStringLiteral("打印机“%1”不接受打印任务%2，未打印。请先让这台打印机接受打印任务，再重新打印。");
+    const struct {
+        QString reason;
+        QString said;
+    } cases[] = {
+        {QStringLiteral("换纸中"), refused.arg(queue->name(), QStringLiteral("（换纸中）"))},
+        {QString(), refused.arg(queue->name(), QString())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        ASSERT_TRUE(queue->reject(c.reason));
+        const QList<int> jobsBefore = queue->jobIds();
+        const QString checked = kz::print::checkPrinter(queue->name()).message;
+        int job = -1;
+        const kz::print::Failure f =
+            kz::print::printPdf(pdf, queue->name(), 1, QStringLiteral("检录表"), job, {}, {}, kz::print::newJobMark());
+        const QList<int> jobsAfter = queue->jobIds();
+        EXPECT_TRUE(queue->accept());
+        EXPECT_EQ(checked, c.said);
+        EXPECT_EQ(f.message, c.said);
+        EXPECT_EQ(job, 0);
+        EXPECT_EQ(jobsAfter, jobsBefore);
+    }
+    EXPECT_EQ(kz::print::checkPrinter(queue->name()).message, QString());
 }

@@ -14,12 +14,14 @@
 #include "printwire/envelope.h"
 #include "testenv.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QThread>
 
@@ -37,6 +39,26 @@ using namespace kz::printhelper;
 namespace {
 
 kz::ui::Reply ok() { return kz::ui::reply(kz::ui::Answer::Ok); }
+
+// The file the helper keeps its jobs in doubt in, for the print service
+// this process prints through: "Velpa-jobs-" and the first 20 hex digits of
+// the SHA-256 of the service's name, in the runtime folder.
+QString listFile()
+{
+    const QByteArray service = kz::print::serviceName().toUtf8();
+    return kz::ipc::runtimeDir() + QStringLiteral("/Velpa-jobs-") +
+           QString::fromLatin1(QCryptographicHash::hash(service, QCryptographicHash::Sha256).toHex().left(20));
+}
+
+// The jobs in that file (its "J <id> ..." lines), oldest first.
+std::vector<int> jobsInDoubt()
+{
+    std::vector<int> ids;
+    for (const QByteArray &line : kz::test::readAll(listFile()).split('\n'))
+        if (line.startsWith("J "))
+            ids.push_back(line.split(' ').value(1).toInt());
+    return ids;
+}
 
 JobTree checkInJob(const QString &layout, const QString &titleField, const QString &printer = QStringLiteral("甲"))
 {
@@ -241,6 +263,56 @@ static kz::print::Renderer::Options rendererOn(const kz::test::StandInOffice &of
     return o;
 }
 
+// LibreOffice that cannot start (its bridge python3's own): the box says the
+// document could not be made and what was not printed, a sheet and a
+// certificate alike; a job of several certificates says how far it came.
+TEST_F(PrintSession, AJobWhoseDocumentCouldNotBeMadeSaysWhatWasNotPrinted)
+{
+    using kz::test::FakeCups;
+    const QString broken =
+        kz::test::shellScript(kz::test::freshDir(QStringLiteral("broken")) + QStringLiteral("/soffice.bin"),
+                              QStringLiteral("exit 1"));
+    FakeCups cups(FakeCups::Behaviour::Prints);
+    cups.use();
+    const QString printer = QString::fromLatin1(FakeCups::printerName);
+    const QString cannotStart = QStringLiteral("LibreOffice无法启动，未能生成打印文档。");
+    const auto certificates = [&](int count) {
+        return kz::printwire::split(kz::test::fiveCertificates(printer, count));
+    };
+    const struct {
+        const char *what;
+        std::function<QString(const PrintRun &)> print;
+        QString said;
+    } cases[] = {
+        {"check-in sheets", [&](const PrintRun &run) { return print(checkInJob("1", "2", printer), run); },
+         cannotStart + QStringLiteral("检录表未打印。")},
+        {"a certificate",
+         [&](const PrintRun &run) { return printjiangzhuang(certificates(1), kz::test::programDir(), QDate(2026, 5, 1), run); },
+         cannotStart + QStringLiteral("奖状未打印。")},
+        {"five certificates",
+         [&](const PrintRun &run) { return printjiangzhuang(certificates(5), kz::test::programDir(), QDate(2026, 5, 1), run); },
+         cannotStart + QStringLiteral("\n共5张奖状，都未打印。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kz::print::Renderer::Options o;
+        o.workFolder = kz::test::freshDir(QStringLiteral("renderer"));
+        o.office = broken;
+        kz::print::Renderer renderer(o);
+        PrintRun run;
+        run.renderer = &renderer;
+        run.folder = kz::test::freshDir(QStringLiteral("job"));
+        EXPECT_EQ(c.print(run), c.said);
+    }
+    EXPECT_EQ(cups.jobsCreated(), 0);
+    EXPECT_EQ(notPrinted(QStringLiteral("成绩表无法排版：表格中没有第9列。"), QStringLiteral("成绩表")),
+              QStringLiteral("成绩表无法排版：表格中没有第9列。成绩表未打印。"));
+    EXPECT_EQ(notPrinted(QStringLiteral("第2组的检录表无法排版：文档已关闭"), QStringLiteral("检录表")),
+              QStringLiteral("第2组的检录表无法排版：文档已关闭，检录表未打印。"));
+    EXPECT_EQ(notPrinted(QStringLiteral("LibreOffice生成打印文档超过10秒仍未完成，未打印。"), QStringLiteral("检录表")),
+              QStringLiteral("LibreOffice生成打印文档超过10秒仍未完成，未打印。"));
+}
+
 // A certificate job on a print service that falls silent part-way. A
 // certificate whose document went whole may have printed: it is named as one
 // to look for at the printer, and only those after it are counted as not
@@ -371,7 +443,8 @@ TEST_F(PrintSession, ACertificateLeftWithoutItsDocumentIsTakenBackByTheNextJob)
 // waiting in its queue (they print once it is resumed) and those cancelled
 // (to print again with the rest); the connection broken under a document, or
 // CUPS silent between a job and its document, the job without its document
-// cancelled as soon as CUPS answers again and said not to have printed.
+// cancelled as soon as CUPS answers again and said not to have printed. The
+// printer set not to accept jobs part-way: those it took before print on.
 TEST_F(PrintSession, ACertificateJobThatStopsSaysWhatCameOutWhatWaitsAndWhatToPrintAgain)
 {
     using kz::test::FakeCups;
@@ -388,6 +461,7 @@ TEST_F(PrintSession, ACertificateJobThatStopsSaysWhatCameOutWhatWaitsAndWhatToPr
         int nth;
         QString said;
         int cancelledJob;  // the job cancelled for want of its document; 0: none
+        int rejectAfter = 0;  // documents taken before the printer refuses jobs; 0: it does not
     } cases[] = {
         {"stopped after six of eight: three out, three waiting", 8, 6, {9, 9, 9, 3, 3, 6}, FakeCups::Stall::Never, 0,
          outOfPaper + "共8张奖状，已打印3张；3张（第4至6张）在已暂停的打印机队列中，恢复这台打印机后会打印出来；"
@@ -409,12 +483,18 @@ TEST_F(PrintSession, ACertificateJobThatStopsSaysWhatCameOutWhatWaitsAndWhatToPr
          QStringLiteral("打印服务（CUPS）没有应答，未打印。\n"
                         "共5张奖状，已打印1张；从第2张（初一(2)班 王同学）起的4张未打印，只需重新打印这4张。"),
          2},
+        {"set not to accept jobs after two of five", 5, 0, {}, FakeCups::Stall::Never, 0,
+         QStringLiteral("打印机“KZ_Fake”不接受打印任务（换纸中），未打印。请先让这台打印机接受打印任务，再重新打印。\n"
+                        "共5张奖状，已打印2张；从第3张（初一(3)班 李同学）起的3张未打印，只需重新打印这3张。"),
+         0, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         FakeCups cups(FakeCups::Behaviour::Prints);
         if (c.stopAfter > 0)
             cups.stopPrinter("", {"media-empty-error"}, c.stopAfter);
+        if (c.rejectAfter > 0)
+            cups.rejectJobs("换纸中", c.rejectAfter);
         cups.giveJobStates(c.states);
         cups.stallAt(c.stall, c.nth, 8000);
         cups.use();
@@ -437,72 +517,96 @@ TEST_F(PrintSession, ACertificateJobThatStopsSaysWhatCameOutWhatWaitsAndWhatToPr
 
 // The list of jobs in doubt is a small file of the helper's own in the
 // runtime folder: at most 32 jobs, the oldest let go first, each once; what
-// is in the file but no job id is passed over, and a file grown past what a
+// is in the file but no job is passed over, and a file grown past what a
 // full list takes is read no further. A fresh copy a killed helper left
 // half-written is written over, or cleared at the next look; the file goes
-// with the last job.
+// with the last job. Each is seen by what the next look takes back.
 TEST_F(PrintSession, TheJobsInDoubtAreFewAndKeptInAFileOfTheirOwn)
 {
-    const kz::test::FakeCups cups(kz::test::FakeCups::Behaviour::Prints);  // knows none of them
-    cups.use();
-    // The lists of other print services (the tests' earlier ones) aside.
-    const QString runtime = kz::ipc::runtimeDir();
-    const auto all = [&] { return QDir(runtime).entryList({QStringLiteral("Velpa-*")}, QDir::Files | QDir::Hidden); };
-    const QStringList others = all();
-    const auto files = [&] {
-        QStringList mine = all();
-        mine.removeIf([&](const QString &name) { return others.contains(name); });
-        return mine;
-    };
-    for (int id = 1; id <= 40; ++id)
-        keepInDoubt(id);
-    keepInDoubt(40);
-    std::vector<int> kept;
-    for (int id = 40 - maxJobsInDoubt + 1; id <= 40; ++id)
-        kept.push_back(id);
-    EXPECT_EQ(jobsInDoubt(), kept);
-    ASSERT_EQ(files().size(), 1);
-    const QString list = runtime + QLatin1Char('/') + files().at(0);
-
-    {
-        QFile f(list);
+    const auto write = [](const QString &path, const QByteArray &text) {
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("7\nabc\n-3\n0\n7\n 12 \n" + QByteArray(64 * 1024, '9') + "\n13\n");
-    }
+        f.write(text);
+    };
+    const QString pdf = tmp + QStringLiteral("/sheet.pdf");
+    write(pdf, "%PDF-1.4\n");
     {
-        QFile f(list + QStringLiteral(".new"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("1\n2\n3");
+        // Forty jobs held for their documents, all in the file; a job sent
+        // meanwhile writes the list again.
+        kz::test::FakeCups cups(kz::test::FakeCups::Behaviour::Prints);
+        cups.use();
+        const QString list = listFile();
+        QByteArray text;
+        for (int id = 1; id <= 40; ++id) {
+            const QByteArray mark = kz::print::newJobMark();
+            cups.addJob(4, 0, "检录表", cupsUser(), 0, mark.toStdString());
+            text += "J " + QByteArray::number(id) + " - " + mark + '\n';
+        }
+        write(list, text);
+        int job = 0;
+        EXPECT_EQ(sendPdf(pdf, QString::fromLatin1(kz::test::FakeCups::printerName), 1, QStringLiteral("检录表"), job)
+                      .message,
+                  QString());
+        EXPECT_EQ(job, 41);
+        std::vector<int> kept;
+        for (int id = 40 - maxJobsInDoubt + 2; id <= 40; ++id)
+            kept.push_back(id);
+        EXPECT_EQ(jobsInDoubt(), kept);  // the oldest let go as the sent one was noted
+        lookAtJobsInDoubt();
+        for (int id = 1; id <= 40; ++id)
+            EXPECT_EQ(cups.jobState(id), id < kept.front() ? 4 : 7) << id;
+        EXPECT_FALSE(QFile::exists(list));
     }
-    EXPECT_EQ(jobsInDoubt(), (std::vector<int>{7, 12}));
-    keepInDoubt(14);
-    EXPECT_EQ(jobsInDoubt(), (std::vector<int>{7, 12, 14}));
-    EXPECT_EQ(files(), QStringList{QFileInfo(list).fileName()});
-    lookAtJobsInDoubt();  // CUPS knows none of them: let go
-    EXPECT_EQ(jobsInDoubt(), std::vector<int>{});
-    EXPECT_EQ(files(), QStringList{});
-    EXPECT_EQ(cups.cancelled(), 0);
+    kz::test::FakeCups cups(kz::test::FakeCups::Behaviour::Prints);
+    cups.use();
+    const QString list = listFile();
+    for (int id = 1; id <= 14; ++id)
+        cups.addJob(4, 0);
+    write(list, "7\nabc\n-3\n0\n7\nJ 8 - not-a-mark\nC 1 - 6b\n 12 \n" + QByteArray(64 * 1024, '9') + "\n13\n");
+    write(list + QStringLiteral(".new"), "1\n2\n3");
+    EXPECT_TRUE(anyInDoubt());
+    EXPECT_FALSE(QFile::exists(list + QStringLiteral(".new")));
+    lookAtJobsInDoubt();
+    for (int id = 1; id <= 14; ++id)
+        EXPECT_EQ(cups.jobState(id), id == 7 || id == 12 ? 7 : 4) << id;
+    EXPECT_EQ(cups.cancelled(), 2);
+    EXPECT_FALSE(QFile::exists(list));
     // A fresh copy left alone, the list gone: cleared at the next look.
-    {
-        QFile f(list + QStringLiteral(".new"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("5\n");
-    }
-    EXPECT_EQ(jobsInDoubt(), std::vector<int>{});
-    EXPECT_EQ(files(), QStringList{});
+    write(list + QStringLiteral(".new"), "5\n");
+    EXPECT_FALSE(anyInDoubt());
+    EXPECT_FALSE(QFile::exists(list + QStringLiteral(".new")));
+    EXPECT_EQ(cups.cancelled(), 2);
+}
+
+// A list whose lock another helper holds past the wait (five seconds) is
+// not taken for an empty one: the print server goes on asking about it.
+TEST_F(PrintSession, AListThatCannotBeReadNowIsStillInDoubt)
+{
+    const kz::test::FakeCups cups(kz::test::FakeCups::Behaviour::Prints);
+    cups.use();
+    EXPECT_FALSE(anyInDoubt());
+    QLockFile held(listFile() + QStringLiteral(".lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    EXPECT_TRUE(anyInDoubt());
+    held.unlock();
+    EXPECT_FALSE(anyInDoubt());
 }
 
 // The list is a journal of jobs being sent: a job whose sender still runs is
 // that sender's alone, and the look of another helper leaves it be; one
 // whose sender has ended (its id now another process's, or none's) is taken
-// back when CUPS holds it without a document. A file an older helper wrote
-// (bare ids) is read as jobs without a sender.
+// back when CUPS holds it without a document and it bears its mark. A file
+// an older helper wrote (bare ids, no marks) is read as jobs without a
+// sender, known by their ids.
 TEST_F(PrintSession, AJobWhoseSenderRunsIsLeftToIt)
 {
     kz::test::FakeCups cups(kz::test::FakeCups::Behaviour::Prints);
     cups.use();
-    for (int i = 0; i < 4; ++i)
-        cups.addJob(4, 0);  // each held for its document
+    std::vector<QByteArray> marks;
+    for (int i = 0; i < 5; ++i) {
+        marks.push_back(kz::print::newJobMark());
+        cups.addJob(4, 0, "检录表", cupsUser(), 0, marks.back().toStdString());  // each held for its document
+    }
     QProcess sender;
     sender.start(QStringLiteral("sleep"), {QStringLiteral("60")});
     ASSERT_TRUE(sender.waitForStarted(5000));
@@ -512,28 +616,16 @@ TEST_F(PrintSession, AJobWhoseSenderRunsIsLeftToIt)
     };
     const QByteArray live = QByteArray::number(sender.processId()) + ':' + started(sender.processId());
     const QByteArray reused = QByteArray::number(sender.processId()) + ":1";  // its id, another start
-    // The file this service's list makes, beside the lists of the tests'
-    // earlier ones.
-    const QString runtime = kz::ipc::runtimeDir();
-    const auto lists = [&] {
-        QStringList names = QDir(runtime).entryList({QStringLiteral("Velpa-jobs-*")}, QDir::Files);
-        names.removeIf([](const QString &name) { return name.endsWith(QStringLiteral(".lock")); });
-        return names;
-    };
-    const QStringList others = lists();
-    keepInDoubt(1);
-    QStringList made = lists();
-    made.removeIf([&](const QString &name) { return others.contains(name); });
-    ASSERT_EQ(made.size(), 1);
-    const QString list = runtime + '/' + made.first();
+    const QString list = listFile();
     {
         QFile f(list);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("J 1 " + live + "\nJ 2 " + reused + "\nJ 3 999999999:5\n4\n");
+        f.write("J 1 " + live + ' ' + marks[0] + "\nJ 2 " + reused + ' ' + marks[1] + "\nJ 3 999999999:5 " + marks[2] +
+                "\n4\nJ 5 -\n");
     }
     lookAtJobsInDoubt();
     EXPECT_EQ(cups.jobState(1), 4);
-    for (const int taken : {2, 3, 4})
+    for (const int taken : {2, 3, 4, 5})
         EXPECT_EQ(cups.jobState(taken), 7) << taken;
     EXPECT_EQ(jobsInDoubt(), std::vector<int>{1});
     sender.kill();
@@ -547,8 +639,11 @@ TEST_F(PrintSession, AJobWhoseSenderRunsIsLeftToIt)
 // CUPS silent to a job's creation, past the answer's five seconds, and
 // making the job all the same once it answers again (as cupsd makes one it
 // read late): the job is said not to have printed, and the next job, once
-// CUPS answers, takes that job back by its title; the job of the same title
-// another user left, and one of ours made before, are not touched.
+// CUPS answers, takes that job back by the mark it bears. Every sender's
+// check-in sheets bear the same title: the job another helper of this user
+// made meanwhile, still waiting for its document, is its own and is not
+// touched (its document prints), nor the one another user left, nor one of
+// ours made before.
 TEST_F(PrintSession, AJobCupsMadeFromACreationItWasSilentToIsTakenBack)
 {
     using kz::test::FakeCups;
@@ -557,22 +652,25 @@ TEST_F(PrintSession, AJobCupsMadeFromACreationItWasSilentToIsTakenBack)
     FakeCups cups(FakeCups::Behaviour::Prints);
     const int older = cups.addJob(4, 0, "检录表", cupsUser(), QDateTime::currentSecsSinceEpoch() - 3600);
     const int others = cups.addJob(4, 0, "检录表", "someone-else");
-    cups.stallAt(FakeCups::Stall::SilentAtJobCreation, 3, 10 * 60 * 1000);  // until answerAgain()
+    cups.stallAt(FakeCups::Stall::SilentAtJobCreation, 4, 10 * 60 * 1000);  // until answerAgain()
     cups.use();
     PrintRun run;
     run.renderer = &renderer;
     run.folder = kz::test::freshDir(QStringLiteral("sheets"));
     const QString printer = QString::fromLatin1(FakeCups::printerName);
+    // Another helper's job, made since, its document still to come.
+    const int neighbours = cups.addJob(4, 0, "检录表", cupsUser(), 0, kz::print::newJobMark().toStdString());
     EXPECT_EQ(print(checkInJob("1", "2", printer), run), QStringLiteral("打印服务（CUPS）没有应答，未打印。"));
-    EXPECT_EQ(cups.jobsCreated(), 3);
-    EXPECT_EQ(cups.jobState(3), 4);  // made, and held for a document that never comes
+    EXPECT_EQ(cups.jobsCreated(), 4);
+    EXPECT_EQ(cups.jobState(4), 4);  // made, and held for a document that never comes
     EXPECT_EQ(jobsInDoubt(), std::vector<int>{});
     EXPECT_TRUE(anyInDoubt());
     cups.answerAgain();
     run.folder = kz::test::freshDir(QStringLiteral("next"));
     EXPECT_EQ(print(checkInJob("1", "2", printer), run), QString());
-    EXPECT_EQ(cups.jobState(3), 7);
+    EXPECT_EQ(cups.jobState(4), 7);
     EXPECT_EQ(cups.cancelled(), 1);
+    EXPECT_EQ(cups.jobState(neighbours), 4);
     EXPECT_EQ(cups.jobState(older), 4);
     EXPECT_EQ(cups.jobState(others), 4);
     EXPECT_EQ(cups.documents(), 1);  // the next job's

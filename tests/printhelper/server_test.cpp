@@ -9,10 +9,13 @@
 // of that job's wait; a job that waited for such a start is told with it.
 #include "certificatejob.h"
 #include "cupspdf.h"
+#include "cupspdfsuite.h"
 #include "fakecups.h"
 #include "platform/print/render.h"
 #include "printhelper/certificates.h"
+#include "printhelper/intake.h"
 #include "printhelper/server.h"
+#include "printhelper/session.h"
 #include "printwire/envelope.h"
 #include "printwire/scrambler.h"
 #include "testenv.h"
@@ -38,8 +41,9 @@
 
 namespace {
 
-// A check-in job of the trials layout (its sheets print turned) for printer.
-QString checkInJob(const QString &printer, const QString &name)
+// A check-in job of the trials layout (its sheets print turned) for printer,
+// as Velpa gets it (scrambled), or as the print session takes it.
+QString plainCheckInJob(const QString &printer, const QString &name)
 {
     kz::printwire::JobWriter job(kz::printwire::checkInKind);
     const QStringList fields{"3", "8", "1", "2", "初中组 男子 跳远 决赛", "米", "1", printer, "实验中学 秋季运动会",
@@ -50,7 +54,12 @@ QString checkInJob(const QString &printer, const QString &name)
     job.record();
     job.item({"1", "初一(1)班", "001", name});
     job.item({"2", "初一(2)班", "002", QStringLiteral("李四")});
-    return kz::printwire::scramble(job.text()).text;
+    return job.text();
+}
+
+QString checkInJob(const QString &printer, const QString &name)
+{
+    return kz::printwire::scramble(plainCheckInJob(printer, name)).text;
 }
 
 bool waitUntil(const std::function<bool()> &done, int ms)
@@ -82,28 +91,26 @@ QByteArray saidUntil(QProcess &client, const char *text, int ms)
 
 using kz::cupspdf::processes;
 
+// A renderer's options with the stand-in office (a bridge that gives an
+// empty page for each document), in a work folder of its own.
+kz::print::Renderer::Options rendererOn(const kz::test::StandInOffice &office)
+{
+    kz::print::Renderer::Options o;
+    o.workFolder = kz::test::freshDir(QStringLiteral("renderer"));
+    o.office = office.office;
+    o.pythons = {office.python};
+    return o;
+}
+
 }  // namespace
 
-class VelpaServer : public ::testing::Test {
+class VelpaServer : public kz::test::CupsPdfSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        queue = new kz::cupspdf::Queue;
-        const kz::cupspdf::TestStart started = kz::cupspdf::startForTests(*queue, kz::test::freshDir(QStringLiteral("fonts")));
-        skipReason = started.skipReason;
-        setupFailure = started.setupFailure;
-    }
-    static void TearDownTestSuite()
-    {
-        delete queue;
-        queue = nullptr;
-    }
-
     void SetUp() override
     {
-        if (!skipReason.empty())
-            GTEST_SKIP() << "Skipped: " << skipReason;
-        ASSERT_EQ(setupFailure, "");
+        CupsPdfSuite::SetUp();
+        if (!ready())
+            return;
         // A temporary folder of the test's own shows the server's folder, and
         // makes the server one of this test alone.
         tmp = kz::test::freshDir(QStringLiteral("tmp"));
@@ -188,8 +195,6 @@ protected:
 
     QString tmp, folder, velpa;
     std::vector<std::unique_ptr<QProcess>> clients;
-    static inline kz::cupspdf::Queue *queue = nullptr;
-    static inline std::string skipReason, setupFailure;
 };
 
 TEST_F(VelpaServer, JobsShareOneLibreOfficeAndTheServerEndsWhenIdle)
@@ -316,11 +321,7 @@ TEST_F(VelpaServer, ACertificateJobThatStopsPartWaySaysHowFarItCame)
 {
     using namespace kz::printhelper;
     const kz::test::StandInOffice office = kz::test::emptyPageOffice(kz::test::freshDir(QStringLiteral("fake-office")));
-    kz::print::Renderer::Options o;
-    o.workFolder = kz::test::freshDir(QStringLiteral("renderer"));
-    o.office = office.office;
-    o.pythons = {office.python};
-    kz::print::Renderer renderer(o);
+    kz::print::Renderer renderer(rendererOn(office));
 
     const kz::test::FakeCups silent(kz::test::FakeCups::Behaviour::Silent);
     const QByteArray cupsServer = qgetenv("CUPS_SERVER");
@@ -531,6 +532,44 @@ TEST_F(VelpaServer, AJobLeftWithoutItsDocumentIsTakenBackOnceCupsAnswersThoughTh
         kz::cupspdf::endHelpers(folder);
     }
     qputenv("CUPS_SERVER", cupsServer);
+    qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
+}
+
+// A Velpa that could not reach the server prints alone, and CUPS falls
+// silent between its job and its document: the job it leaves without its
+// document goes into the list after the running server last found it
+// empty. The server asks about the list now and then all the same, and
+// takes the job back once CUPS answers. (LibreOffice stands in as a bridge
+// that gives an empty page.)
+TEST_F(VelpaServer, AJobAHelperPrintingAloneLeftIsTakenBackByTheRunningServer)
+{
+    using kz::test::FakeCups;
+    const QByteArray cupsServer = qgetenv("CUPS_SERVER");
+    qputenv("KZ_CUPS_LOOK_AGAIN_MS", "1000");
+    FakeCups cups(FakeCups::Behaviour::Prints);
+    cups.stallAt(FakeCups::Stall::SilentAfterJob, 1, 10 * 60 * 1000);  // until answerAgain()
+    cups.use();
+    clients.push_back(std::make_unique<QProcess>());
+    clients.back()->start(velpa, {QString::fromLatin1(kz::printhelper::serveArgument)});
+    ASSERT_TRUE(clients.back()->waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return servers().size() == 1; }, 15000));
+    QThread::msleep(2000);  // its look at its start is over: it found nothing
+    const kz::test::StandInOffice office = kz::test::emptyPageOffice(kz::test::freshDir(QStringLiteral("fake-office")));
+    kz::print::Renderer renderer(rendererOn(office));
+    kz::printhelper::PrintRun run;
+    run.renderer = &renderer;
+    run.folder = kz::test::freshDir(QStringLiteral("alone"));
+    const QString job = plainCheckInJob(QString::fromLatin1(FakeCups::printerName), QStringLiteral("张三"));
+    EXPECT_EQ(kz::printhelper::print(kz::printwire::split(job), run),
+              QStringLiteral("打印服务（CUPS）没有应答，打印文档没有送全，未打印；"
+                             "这个打印任务会在打印服务恢复应答后撤下，不会打印出来。"));
+    EXPECT_EQ(cups.jobState(1), 4);  // waiting for its document
+    cups.answerAgain();
+    EXPECT_TRUE(waitUntil([&] { return cups.jobState(1) == 7; }, 60000));
+    EXPECT_EQ(cups.cancelled(), 1);
+    kz::cupspdf::endHelpers(folder);
+    qputenv("CUPS_SERVER", cupsServer);
+    cupsSetServer(nullptr);  // this thread's libcups reads it afresh, for the queue
     qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
 }
 

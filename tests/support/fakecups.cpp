@@ -62,9 +62,9 @@ std::string ippAnswer(const std::string &request, int status, const std::string 
 
 // Its printer: idle, or stopped (with the state message given, when any,
 // and the reasons, each a value of one attribute); idle with the warnings
-// given.
+// given; accepting jobs or not (with the state message given).
 std::string printerGroup(bool stopped, const std::string &message, const std::vector<std::string> &reasons,
-                         const std::vector<std::string> &warnings)
+                         const std::vector<std::string> &warnings, bool accepting, const std::string &refusal)
 {
     std::string g;
     g += char(0x04);  // printer attributes
@@ -79,14 +79,17 @@ std::string printerGroup(bool stopped, const std::string &message, const std::ve
         attribute(g, char(0x44), i == 0 ? "printer-state-reasons" : "", given[i]);
     if (stopped && !message.empty())
         attribute(g, char(0x41), "printer-state-message", message);
-    attribute(g, char(0x22), "printer-is-accepting-jobs", std::string(1, char(1)));
+    else if (!accepting && !refusal.empty())
+        attribute(g, char(0x41), "printer-state-message", refusal);
+    attribute(g, char(0x22), "printer-is-accepting-jobs", std::string(1, char(accepting ? 1 : 0)));
     attribute(g, char(0x49), "document-format-supported", "application/pdf");
     return g;
 }
 
-// A job with its state and the number of its documents (a job created
-// without one is held while it waits for it, as CUPS holds one).
-std::string jobGroup(int id, int state, int documents)
+// A job with its state, the number of its documents and its job-uuid (a
+// job created without a document is held while it waits for it, as CUPS
+// holds one).
+std::string jobGroup(int id, int state, int documents, const std::string &uuid)
 {
     std::string g;
     g += char(0x02);  // job attributes
@@ -94,13 +97,15 @@ std::string jobGroup(int id, int state, int documents)
     attribute(g, char(0x45), "job-uri", "ipp://localhost/jobs/" + std::to_string(id));
     integer(g, char(0x23), "job-state", state);
     integer(g, char(0x21), "number-of-documents", documents);
+    attribute(g, char(0x45), "job-uuid", uuid);
     return g;
 }
 
 // A job as Get-Jobs gives it: with its title and when it was made.
-std::string listedJobGroup(int id, int state, int documents, const std::string &title, long long created)
+std::string listedJobGroup(int id, int state, int documents, const std::string &uuid, const std::string &title,
+                           long long created)
 {
-    std::string g = jobGroup(id, state, documents);
+    std::string g = jobGroup(id, state, documents, uuid);
     attribute(g, char(0x42), "job-name", title);
     integer(g, char(0x21), "time-at-creation", int(created));
     return g;
@@ -218,12 +223,27 @@ void FakeCups::answerAgain()
     (void)!::write(wake_[1], "a", 1);
 }
 
-int FakeCups::addJob(int state, int documents, const std::string &title, const std::string &user, long long created)
+int FakeCups::addJob(int state, int documents, const std::string &title, const std::string &user, long long created,
+                     const std::string &uuid)
 {
     const std::lock_guard<std::mutex> hold(jobsMutex_);
-    jobList_.push_back({state, documents, title, user, created > 0 ? created : (long long)(std::time(nullptr))});
+    jobList_.push_back({state, documents, title, user, created > 0 ? created : (long long)(std::time(nullptr)),
+                        uuid.empty() ? ownUuid(jobList_.size() + 1) : uuid});
     ++jobs_;
     return int(jobList_.size());
+}
+
+// The job-uuid CUPS gives a job created without one.
+std::string FakeCups::ownUuid(std::size_t id) const
+{
+    return "urn:uuid:00000000-0000-4000-8000-" + std::to_string(100000000000 + port_ * 10000 + long(id));
+}
+
+void FakeCups::setJobState(int id, int state)
+{
+    const std::lock_guard<std::mutex> hold(jobsMutex_);
+    if (id >= 1 && std::size_t(id) <= jobList_.size())
+        jobList_[std::size_t(id - 1)].state = state;
 }
 
 int FakeCups::jobState(int id) const
@@ -233,6 +253,15 @@ int FakeCups::jobState(int id) const
 }
 
 bool FakeCups::printerStopped() const { return printerStopped_ && documents_ >= stopAfterDocuments_; }
+
+void FakeCups::rejectJobs(const std::string &message, int afterDocuments)
+{
+    rejecting_ = true;
+    refusal_ = message;
+    rejectAfterDocuments_ = afterDocuments;
+}
+
+bool FakeCups::accepting() const { return !rejecting_ || documents_ < rejectAfterDocuments_; }
 
 // The groups of the user's jobs CUPS has not completed (every user's when
 // none is named).
@@ -244,7 +273,7 @@ std::string FakeCups::jobsOf(const std::string &user) const
         const Job &j = jobList_[i];
         if (j.state >= 7 || (!user.empty() && j.user != user))
             continue;
-        groups += listedJobGroup(int(i + 1), j.state, j.documents, j.title, j.created);
+        groups += listedJobGroup(int(i + 1), j.state, j.documents, j.uuid, j.title, j.created);
     }
     return groups;
 }
@@ -266,12 +295,19 @@ std::string FakeCups::answer(const std::string &request)
             stalled_ = true;
             return std::string();
         }
+        // Refused, as CUPS refuses a job for a printer set not to accept
+        // jobs ("not accepting jobs").
+        if (!accepting())
+            return ippAnswer(request, 0x0506, std::string());
         Job job;
         job.title = valueOf(request, "job-name");
         job.user = valueOf(request, "requesting-user-name");
         job.created = std::time(nullptr);
+        job.uuid = valueOf(request, "job-uuid");
         {
             const std::lock_guard<std::mutex> hold(jobsMutex_);
+            if (job.uuid.empty())
+                job.uuid = ownUuid(jobList_.size() + 1);
             jobList_.push_back(job);
         }
         ++jobs_;
@@ -283,7 +319,7 @@ std::string FakeCups::answer(const std::string &request)
                                .count();
         if (silentAfter && stall_ == Stall::SilentAtJobCreation)
             return std::string();
-        return ippAnswer(request, 0, jobGroup(jobs_, job.state, job.documents));
+        return ippAnswer(request, 0, jobGroup(jobs_, job.state, job.documents, job.uuid));
     }
     if (operation == sendDocument) {
         ++documents_;
@@ -295,15 +331,22 @@ std::string FakeCups::answer(const std::string &request)
             if (id >= 1 && std::size_t(id) <= jobList_.size()) {
                 Job &j = jobList_[std::size_t(id - 1)];
                 j.documents = 1;
-                j.state = std::size_t(id) <= givenStates_.size() ? givenStates_[std::size_t(id - 1)] : 3;
                 job = j;
+                // One cancelled or aborted meanwhile takes the document and
+                // stays so, as cupsd's does, and says so in its answer;
+                // another is answered as queued, and is from then on as
+                // told.
+                if (j.state < 7) {
+                    j.state = std::size_t(id) <= givenStates_.size() ? givenStates_[std::size_t(id - 1)] : 3;
+                    job.state = 3;
+                }
             }
         }
         if (stalled_ || (stall_ == Stall::AfterDocument && documents_ == stallNth_)) {
             stalled_ = true;
             return std::string();
         }
-        return ippAnswer(request, 0, jobGroup(id, job.state, job.documents));
+        return ippAnswer(request, 0, jobGroup(id, job.state, job.documents, job.uuid));
     }
     if (stalled_)
         return std::string();
@@ -316,12 +359,13 @@ std::string FakeCups::answer(const std::string &request)
             return ippAnswer(request, 0x0406, std::string());  // not found
         Job &job = jobList_[std::size_t(id - 1)];
         if (operation == getJobAttributes)
-            return ippAnswer(request, 0, jobGroup(id, job.state, job.documents));
+            return ippAnswer(request, 0, jobGroup(id, job.state, job.documents, job.uuid));
         job.state = 7;  // cancelled
         ++cancelled_;
         return ippAnswer(request, 0, std::string());
     }
-    return ippAnswer(request, 0, printerGroup(printerStopped(), stopMessage_, stopReasons_, warnings_));
+    return ippAnswer(request, 0,
+                     printerGroup(printerStopped(), stopMessage_, stopReasons_, warnings_, accepting(), refusal_));
 }
 
 // Whether the request under way in c is the document to stall in: a

@@ -87,12 +87,18 @@ public:
     // before it taken).
     void stopPrinter(const std::string &message, const std::vector<std::string> &reasons = {"paused"},
                      int afterDocuments = 0);
+    // Before use: its printer is set not to accept jobs (as cupsreject sets
+    // it), CUPS giving message as the printer's state message (empty: none);
+    // with afterDocuments, once that many documents have come. A job asked
+    // for then is refused ("not accepting jobs").
+    void rejectJobs(const std::string &message, int afterDocuments = 0);
     // Before use: its printer prints (idle) and gives these state reasons
     // (warnings, reports).
     void warnPrinter(const std::vector<std::string> &reasons) { warnings_ = reasons; }
     // Before use: the states CUPS gives for jobs 1, 2, ... once they have
     // their documents (IPP's numbers: 3 pending, 6 stopped, 7 cancelled,
-    // 9 completed); a job beyond them is pending.
+    // 9 completed); a job beyond them is pending. The answer to a document
+    // says pending, unless the job was cancelled or aborted before it came.
     void giveJobStates(const std::vector<int> &states);
     // Jobs taken back (Cancel-Job) so far.
     int cancelled() const { return cancelled_; }
@@ -101,12 +107,18 @@ public:
     // on is answered.
     void answerAgain();
     // A job as another of its clients left it: its state (IPP's numbers)
-    // and number of documents; its title, its user and when it was made
-    // (seconds since the epoch; 0: now). Gives its id.
+    // and number of documents; its title, its user, when it was made
+    // (seconds since the epoch; 0: now) and its job-uuid (empty: one of
+    // the server's own, as CUPS gives a job created without one). Gives its
+    // id. Every job answers with its job-uuid, a created one with the one
+    // its creation carried.
     int addJob(int state, int documents, const std::string &title = {}, const std::string &user = {},
-               long long created = 0);
+               long long created = 0, const std::string &uuid = {});
     // The state of job id as it would answer now (0: no such job).
     int jobState(int id) const;
+    // Sets it, as another client or CUPS itself does (IPP's numbers: 7
+    // cancelled, 8 aborted).
+    void setJobState(int id, int state);
 
 private:
     struct Client;
@@ -115,12 +127,15 @@ private:
     bool stallsIn(Client &c, std::size_t bodyStart, bool chunked);
     std::string answer(const std::string &request);
     bool printerStopped() const;
+    bool accepting() const;
+    std::string ownUuid(std::size_t id) const;
     struct Job {
         int state = 4;  // pending-held: created, waiting for its document
         int documents = 0;
         std::string title;
         std::string user;
         long long created = 0;  // seconds since the epoch
+        std::string uuid;
     };
     std::string jobsOf(const std::string &user) const;
 
@@ -147,6 +162,9 @@ private:
     std::string stopMessage_;
     std::vector<std::string> stopReasons_;
     std::vector<std::string> warnings_;
+    bool rejecting_ = false;
+    int rejectAfterDocuments_ = 0;
+    std::string refusal_;
     std::vector<int> givenStates_;
     mutable std::mutex jobsMutex_;
     std::vector<Job> jobList_;  // job id n at n - 1

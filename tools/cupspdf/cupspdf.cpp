@@ -449,23 +449,25 @@ QStringList Queue::waitForPdfs(const QSet<QString> &before, int count, int timeo
     return found;
 }
 
-bool Queue::pause(const QString &reason)
+bool Queue::setState(const QString &tool, const QStringList &args) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("CUPS_USER"));  // as admin() does
     int code = 0;
-    runIn(environment, QStringLiteral("cupsdisable"), {QStringLiteral("-r"), reason, name_}, &code);
+    runIn(environment, tool, args + QStringList{name_}, &code);
     return code == 0;
 }
 
-bool Queue::resume()
+bool Queue::pause(const QString &reason) { return setState(QStringLiteral("cupsdisable"), {QStringLiteral("-r"), reason}); }
+
+bool Queue::resume() { return setState(QStringLiteral("cupsenable"), {}); }
+
+bool Queue::reject(const QString &reason)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("CUPS_USER"));
-    int code = 0;
-    runIn(environment, QStringLiteral("cupsenable"), {name_}, &code);
-    return code == 0;
+    return setState(QStringLiteral("cupsreject"), reason.isEmpty() ? QStringList{} : QStringList{"-r", reason});
 }
+
+bool Queue::accept() { return setState(QStringLiteral("cupsaccept"), {}); }
 
 QList<int> Queue::jobIds() const
 {

@@ -28,9 +28,6 @@
 // A job CUPS will not print (a filter failed, say) ends a wait for PDFs at
 // once with CUPS's reason, rather than after minutes of waiting.
 //
-// A job CUPS will not print (a filter failed, say) ends a wait for PDFs at
-// once with CUPS's reason, rather than after minutes of waiting.
-
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -105,8 +102,16 @@ public:
     // Whether CUPS did it.
     bool pause(const QString &reason);
     bool resume();
+    // Sets the queue not to accept jobs (cupsreject), CUPS naming reason as
+    // the printer's state (empty: CUPS's own "Rejecting Jobs"); accept()
+    // sets it to accept them again. Whether CUPS did it.
+    bool reject(const QString &reason);
+    bool accept();
 
 private:
+    // Runs the CUPS tool that sets the queue's state, with args before the
+    // queue's name; whether it did.
+    bool setState(const QString &tool, const QStringList &args) const;
     bool startOwnServer();
     void stopOwnServer();
 
