@@ -668,7 +668,7 @@ TEST_F(VelpaServer, AJobThatWaitedForAStartThatHungIsToldWithIt)
     const QStringList work = workFolders();
     ASSERT_EQ(work.size(), 1);
 
-    const QRegularExpression told(QStringLiteral("^Velpa: LibreOffice重新启动超过(\\d+)秒仍未就绪，未能生成打印文档。$"));
+    const QRegularExpression told(QStringLiteral("^Velpa: LibreOffice重新启动超过(\\d+)秒仍未就绪，未能生成打印文档。检录表未打印。$"));
     for (const bool held : {false, true}) {
         SCOPED_TRACE(held ? "held, a holder connected during the start" : "not held");
         QFile::remove(hanging);
