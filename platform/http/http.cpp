@@ -8,6 +8,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #ifdef __GLIBC__
@@ -54,6 +56,8 @@ const char *faultName(Fault fault)
     case Fault::Timeout: return "timeout";
     case Fault::AddressBusy: return "address busy";
     case Fault::ServerBusy: return "server busy";
+    case Fault::TooMuchRead: return "too much read";
+    case Fault::Stopping: return "stopping";
     case Fault::NoRoom: return "no room";
     }
     return "?";
@@ -161,11 +165,42 @@ constexpr auto kLineLook = std::chrono::milliseconds(5);
 // connection whose bytes wait is not unused; an address that lost lately
 // may have nothing behind): what a newcomer costs stays small.
 constexpr int kLooks = 32;
+// How many of the requests furthest behind their pace are looked at for one
+// of an address that lost lately: under a flood whose requests all fall
+// behind, one of them is among the first.
+constexpr int kBehindLooks = 64;
+// A newcomer's wait for a place is said (Handlers::waits) from this long:
+// beyond what taking a place takes on a busy machine.
+constexpr std::int64_t kWaitSaid = 100'000'000;
 
 std::int64_t nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// When an accepted connection came: the system made it at the end of its
+// handshake, perhaps long before it was accepted (it waited in the
+// system's queue, its bytes piling up there). Until the server sends on
+// it, the time since it "last sent data" is the time since it was made.
+std::int64_t cameAt(int fd, std::int64_t now)
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || size < sizeof info)
+        return now;
+    return now - std::min<std::int64_t>(info.tcpi_last_data_sent, 3'600'000) * 1'000'000;
+}
+
+// How many connections the system holds for a listening socket, made and
+// not yet accepted.
+long queuedAt(int fd)
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (fd < 0 || ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+        return 0;
+    return static_cast<long>(info.tcpi_unacked);  // a listening socket's accept queue
 }
 
 }  // namespace
@@ -268,16 +303,27 @@ struct Server::Impl {
     // loss's key, the most first.
     std::set<std::pair<double, Holder *>, std::greater<>> lossy;
     Losses losses;
-    // The newcomers waiting for a place while none may give way to them:
-    // those of addresses whose losses do not count first, each in the order
-    // it came. Beyond its most, newcomers wait in the system's queue.
+    // The newcomers waiting for a place while none may give way to them,
+    // each with a descriptor of its own: those of addresses whose losses
+    // counted when they came first, each in the order it was accepted; one
+    // whose request has not come yet lets those behind it take a place a
+    // request under way gives up (none gives way to it). While the line
+    // holds its most, accepting waits and newcomers wait in the system's
+    // queue. A wait counts from when the connection came, in the system's
+    // queue too: one that waited Limits::timeout is closed without a word,
+    // and the waits are said (Handlers::waits).
     struct Waiting {
         std::shared_ptr<Connection> connection;
-        std::int64_t since = 0;  // ns
+        std::int64_t since = 0;  // ns: when it came
     };
     std::deque<Waiting> lineLight, lineHeavy;
     std::size_t lineMost = 16;
     std::atomic<bool> lineFull{false};
+    // The waits since they were last said.
+    Waits waits;
+    // The listening socket's descriptor while it is open, for the count of
+    // those in the system's queue.
+    int listening = -1;
     bool lineLooks = false;  // the line's timer is set
     std::optional<asio::steady_timer> lineTimer;
     std::int64_t startedNs = 0;
@@ -325,7 +371,12 @@ struct Server::Impl {
     // Under openLock: the connection that gives way to a newcomer, or (not
     // for one) to the bytes those being read hold, counted out; or nothing
     // when none may. The one order: platform/http/README.md.
-    std::shared_ptr<Connection> giveWay(bool newcomer);
+    // A newcomer whose request has not come yet (nothing sent) makes only a
+    // connection that sent nothing give way. One that has waited past a
+    // head's flight no longer waits for the heads that may still be in
+    // flight (long): a steady stream of new connections does not hold it up
+    // for ever.
+    std::shared_ptr<Connection> giveWay(bool newcomer, bool asks = false, bool waitedLong = false);
     // Its first byte was read: it sends. False when it gave way meanwhile.
     bool begins(Connection &c);
     // What a connection being read holds now, and has been sent in all.
@@ -342,9 +393,10 @@ struct Server::Impl {
     void release(Connection &c);
     // The connections waiting for a thread, taken out as the server stops.
     std::vector<std::shared_ptr<Connection>> takeWaiting();
-    // Now and then: memory a flood took goes back to the system once the
-    // flood has ended.
+    // Every second: memory a flood took goes back to the system once the
+    // flood has ended, and the newcomers' waits are said.
     void trimLater();
+    void sayWaits();
 
 private:
     // Under openLock: the connection takes a place (counted for its address
@@ -392,6 +444,7 @@ public:
             client_ = address.is_v4() ? address.to_string() : std::string();
             loopback_ = address.is_loopback();
         }
+        cameAt_ = cameAt(stream_.socket().native_handle(), nowNs());
     }
     // Takes no lock: the last owner may let go anywhere, even where the
     // server's lock is held. What it counted for ends in close().
@@ -402,20 +455,23 @@ public:
     // What the connection counts for in the server, changed only here, each
     // step under the server's openLock (Server::Impl keeps the orders).
     // Admitted: it counts for its address and in all, and is being read,
-    // nothing read from it yet.
-    void admitted(Server::Impl::Holder &h, std::list<Connection *>::iterator idleAt, std::int64_t now)
+    // nothing read from it yet. Bytes that came before (while it waited
+    // for a place) count as sent from when the connection came: its pace
+    // is judged from there, not from when a place freed.
+    void admitted(Server::Impl::Holder &h, std::list<Connection *>::iterator idleAt, std::int64_t now, bool sentAlready)
     {
         held_ = reading_ = true;
         holder_ = &h;
         idleAt_ = idleAt;
         admittedAt_ = now;
+        sentSince_ = sentAlready ? std::min(cameAt_, now) : 0;
     }
     // Its first byte was read: a request under way, not behind the pace
     // until what came with that byte is weighed.
     void beginsSending(std::int64_t now)
     {
         sending_ = true;
-        firstByte_ = now;
+        firstByte_ = sentSince_ ? sentSince_ : now;
         behindAt_ = now + kStillSendingNs;
     }
     // The pace it is held to, in bytes a second: 1 KB/s, or faster for a
@@ -436,13 +492,13 @@ public:
     // What it sent counts for its time while it keeps to the pace since its
     // first byte, and keeps sending: one that stops falls behind a moment
     // after its last byte, however much it sent at once. One slower than
-    // the pace that still sends (a form over a poor link, a little at a
-    // time) is behind from its last byte: whatever stopped before it is
-    // further behind.
+    // the pace (a flood's trickle, or a form over a poor link) is behind
+    // since the moment what it sent ran out at the pace: the longer and
+    // slower it trickles, the further behind.
     std::size_t holds(std::size_t bytes, std::size_t received, std::int64_t pace, std::int64_t now)
     {
         const std::int64_t paced = firstByte_ + static_cast<std::int64_t>(received) * 1'000'000'000 / pace;
-        behindAt_ = std::min(std::max(paced, now), now + kStillSendingNs);
+        behindAt_ = std::min(paced, now + kStillSendingNs);
         return std::exchange(bytes_, bytes);
     }
     // Its reading ended (whole, failed, or it gave way); returns what it held.
@@ -457,11 +513,13 @@ public:
         held_ = false;
         return std::exchange(holder_, nullptr);
     }
-    // It gave way to another; unused: nothing had come from it.
-    void givesWay(bool unused)
+    // It gave way to another, for the cause given; unused: nothing had
+    // come from it.
+    void givesWay(bool unused, Fault cause)
     {
         displaced_ = true;
         unused_ = unused;
+        cause_ = cause;
     }
     Server::Impl::Holder *holder() const { return holder_; }
     bool reading() const { return reading_; }
@@ -469,6 +527,7 @@ public:
     bool gaveWay() const { return displaced_; }
     std::list<Connection *>::iterator idleAt() const { return idleAt_; }
     std::int64_t admittedAt() const { return admittedAt_; }
+    std::int64_t came() const { return cameAt_; }
     std::size_t bytes() const { return bytes_; }
     std::int64_t behindAt() const { return behindAt_; }
 
@@ -505,7 +564,7 @@ public:
             if (self->unused_)
                 self->close();
             else
-                self->reply(Fault::ServerBusy);
+                self->reply(self->cause_);
         });
     }
 
@@ -687,10 +746,13 @@ private:
     bool sending_ = false;
     std::list<Connection *>::iterator idleAt_;  // in the server's idle list, while not sending
     std::int64_t admittedAt_ = 0;                // ns
+    std::int64_t cameAt_ = 0;                    // ns: when the system made it
+    std::int64_t sentSince_ = 0;                 // ns: bytes waited for its place since (0: none)
     std::int64_t firstByte_ = 0;
     std::int64_t behindAt_ = 0;
     bool displaced_ = false;
     bool unused_ = false;
+    Fault cause_ = Fault::ServerBusy;
 
     beast::tcp_stream stream_;
     Server::Impl &server_;
@@ -741,7 +803,7 @@ void Server::Impl::admit(const std::shared_ptr<Connection> &c)
         std::lock_guard lock(openLock);
         const auto mine = holders.find(c->client());
         if (stopping) {
-            refusal = Fault::ServerBusy;
+            refusal = Fault::Stopping;
         } else if (mine != holders.end() && mine->second.open + mine->second.waiting >= limits.perAddress) {
             refusal = Fault::AddressBusy;
         } else {
@@ -751,7 +813,7 @@ void Server::Impl::admit(const std::shared_ptr<Connection> &c)
             // own).
             ++holderOf(c->client()).waiting;
             const bool heavy = losses.counting(c->client(), seconds(nowNs())) > 0;
-            (heavy ? lineHeavy : lineLight).push_back({c, nowNs()});
+            (heavy ? lineHeavy : lineLight).push_back({c, c->came()});
             seatWaitingLocked(out);
         }
     }
@@ -781,35 +843,56 @@ void Server::Impl::seat(const std::shared_ptr<Connection> &c, Holder &h)
     ++open;
     peakOpen = std::max(peakOpen, open);
     h.reading.push_back(c.get());
-    c->admitted(h, idle.insert(idle.end(), c.get()), nowNs());
+    c->admitted(h, idle.insert(idle.end(), c.get()), nowNs(), c->bytesWaiting());
 }
 
 void Server::Impl::seatWaitingLocked(Seated &out)
 {
     const std::int64_t now = nowNs();
+    const std::int64_t most = std::chrono::duration_cast<std::chrono::nanoseconds>(limits.timeout).count();
+    const auto waited = [&](std::int64_t since) {
+        // Said when it is more than taking its place takes on a busy machine.
+        if (now - since >= kWaitSaid)
+            waits.longest = std::max(waits.longest, std::chrono::milliseconds((now - since) / 1'000'000));
+        return now - since >= kWaitSaid;
+    };
+    bool full = false;  // none may give way to a newcomer whose request came
     for (auto *line : {&lineLight, &lineHeavy}) {
-        while (!line->empty()) {
-            Waiting &w = line->front();
+        int unasked = 0;
+        for (auto it = line->begin(); it != line->end();) {
+            Waiting &w = *it;
             // Not forgotten while it waits, whoever gives way meanwhile.
             Holder &h = holders.at(w.connection->client());
-            if (now - w.since >= std::chrono::duration_cast<std::chrono::nanoseconds>(limits.timeout).count()) {
+            if (full && now - w.since < most)
+                break;  // no place for it: only those that waited too long go
+            if (now - w.since >= most) {
                 // As long as a request may take: its browser has given up.
-                --h.waiting;
+                waits.closed += waited(w.since);
                 out.closed.push_back(std::move(w.connection));
             } else if (open < limits.maxConnections) {
-                --h.waiting;
-                seat(w.connection, h);
-                out.served.push_back(std::move(w.connection));
-            } else if (auto d = giveWay(true)) {
-                out.displaced.push_back(std::move(d));
-                --h.waiting;
+                waits.seated += waited(w.since);
                 seat(w.connection, h);
                 out.served.push_back(std::move(w.connection));
             } else {
-                break;  // nor may any place go to those behind it
+                const bool asks = w.connection->bytesWaiting();
+                if (auto d = giveWay(true, asks, now - w.since >= kHeadInFlightNs)) {
+                    out.displaced.push_back(std::move(d));
+                    waits.seated += waited(w.since);
+                    seat(w.connection, h);
+                    out.served.push_back(std::move(w.connection));
+                } else {
+                    // Nor may any place go to those behind one whose request
+                    // came; one whose request has not come yet lets a few
+                    // behind it look.
+                    full = asks || ++unasked >= kLooks;
+                    ++it;
+                    continue;
+                }
             }
-            line->pop_front();
-            forgetIfUnused(h.address);
+            --h.waiting;
+            const std::string address = h.address;
+            it = line->erase(it);
+            forgetIfUnused(address);
         }
     }
     lineFull = lineLight.size() + lineHeavy.size() >= lineMost;
@@ -950,14 +1033,15 @@ bool Server::Impl::begins(Connection &c)
 // Who gives way, in one order (platform/http/README.md): a connection that
 // has sent nothing, oldest first, whatever its age once its head's flight is
 // past (a browser sends its request anew when one it opened ahead is closed
-// unused); else a request of an address whose losses count, the most first,
-// any (it has no grace); else, once no connection's head may still be in
-// flight, the one furthest behind its pace, if any is. When none may go, the
-// newcomer waits in line (admit), those of addresses whose losses do not
-// count first. The bytes being read past their bound are no
-// newcomer: there the request holding the most goes, of the address whose
-// losses count the most.
-std::shared_ptr<Connection> Server::Impl::giveWay(bool newcomer)
+// unused). A request under way gives way only to a newcomer whose own
+// request came, and only once it is behind its pace: of those behind, one of
+// an address whose losses count goes first, the most first (even while a
+// head may still be in flight); else, once no connection's head may still
+// be (or the newcomer has waited as long as such a flight), the one furthest
+// behind, but not to a newcomer of an address whose losses count. A request that keeps its pace never goes, whatever its
+// address lost. When none may go, the newcomer waits in line (admit). The bytes being read past their bound are no newcomer: there the
+// request holding the most goes, of the address whose losses count the most.
+std::shared_ptr<Connection> Server::Impl::giveWay(bool newcomer, bool asks, bool waitedLong)
 {
     const std::int64_t now = nowNs();
     const double t = seconds(now);
@@ -971,32 +1055,46 @@ std::shared_ptr<Connection> Server::Impl::giveWay(bool newcomer)
             if ((*it)->bytesWaiting())
                 continue;  // its request has come: under way
             if (now - (*it)->admittedAt() < kHeadInFlightNs) {
-                inFlight = true;  // and so may all after it
+                inFlight = !waitedLong;  // and so may all after it
                 break;
             }
             first = *it;
         }
+        if (!first && !asks)
+            return nullptr;
     }
-    // Of an address whose losses count, the most first, a request under way
-    // is behind from its last byte (no second's grace, and what it sent at
-    // once counts for no time): for a newcomer, its request furthest behind;
-    // for the bytes, its heaviest.
-    int looks = 0;
-    for (auto it = lossy.begin(); it != lossy.end() && looks < kLooks && !first; ++it, ++looks) {
-        if (!losses.counts(it->first, t))
-            break;  // nor do those after it
-        for (Connection *c : it->second->reading) {
-            const bool better = newcomer ? !first || c->behindAt() < first->behindAt() : !first || c->bytes() > first->bytes();
-            if (c->sending() && better)
-                first = c;
+    if (newcomer && !first) {
+        // Of the requests behind their pace, the furthest behind first (a
+        // few looked at), one of the address that lost the most while its
+        // losses count; even while a head may still be in flight.
+        double most = -HUGE_VAL;
+        int looks = 0;
+        for (auto it = byPace.begin(); it != byPace.end() && it->first <= now && looks < kBehindLooks; ++it, ++looks) {
+            const auto &key = it->second->holder()->lossKey;
+            if (key && *key > most && losses.counts(*key, t)) {
+                most = *key;
+                first = it->second;
+            }
         }
+        // Else the one furthest behind, once no connection may still turn
+        // out to have sent nothing: till then the newcomer waits.
+        if (!first && !inFlight && !byPace.empty() && byPace.begin()->first <= now)
+            first = byPace.begin()->second;
     }
-    // A request under way that fell behind goes only when no connection
-    // may still turn out to have sent nothing: till then the newcomer waits.
-    if (!first && newcomer && !inFlight && !byPace.empty() && byPace.begin()->first <= now)
-        first = byPace.begin()->second;
-    if (!first && !newcomer && !byBytes.empty())
-        first = std::get<2>(*byBytes.begin());
+    if (!newcomer) {
+        // Of an address whose losses count, the most first, its request
+        // holding the most; else the one holding the most.
+        int looks = 0;
+        for (auto it = lossy.begin(); it != lossy.end() && looks < kLooks && !first; ++it, ++looks) {
+            if (!losses.counts(it->first, t))
+                break;  // nor do those after it
+            for (Connection *c : it->second->reading)
+                if (c->sending() && (!first || c->bytes() > first->bytes()))
+                    first = c;
+        }
+        if (!first && !byBytes.empty())
+            first = std::get<2>(*byBytes.begin());
+    }
     if (!first)
         return nullptr;
     const bool unused = !first->sending();
@@ -1013,7 +1111,7 @@ std::shared_ptr<Connection> Server::Impl::giveWay(bool newcomer)
     }
     stopReading(*first);
     countOut(*first);
-    first->givesWay(unused);
+    first->givesWay(unused, newcomer ? Fault::ServerBusy : Fault::TooMuchRead);
     return gone;
 }
 
@@ -1127,7 +1225,7 @@ void Server::Impl::release(Connection &c)
 
 void Server::Impl::trimLater()
 {
-    trimTimer->expires_after(std::chrono::seconds(2));
+    trimTimer->expires_after(std::chrono::seconds(1));
     trimTimer->async_wait([this](beast::error_code ec) {
         if (ec)
             return;
@@ -1147,8 +1245,30 @@ void Server::Impl::trimLater()
         if (trim)
             ::malloc_trim(0);
 #endif
+        sayWaits();
         trimLater();
     });
+}
+
+void Server::Impl::sayWaits()
+{
+    Waits said;
+    {
+        std::lock_guard lock(openLock);
+        if (stopping)
+            return;
+        const std::int64_t now = nowNs();
+        said = std::exchange(waits, {});
+        said.inLine = static_cast<long>(lineLight.size() + lineHeavy.size());
+        for (const auto *line : {&lineLight, &lineHeavy})
+            for (const Waiting &w : *line)
+                said.oldest = std::max(said.oldest, std::chrono::milliseconds((now - w.since) / 1'000'000));
+        // Those the system holds wait for the line while it is full.
+        if (lineFull)
+            said.inQueue = queuedAt(listening);
+    }
+    if (handlers.waits && (said.seated > 0 || said.closed > 0 || said.inLine > 0))
+        handlers.waits(said);
 }
 
 void Server::Impl::accept()
@@ -1268,6 +1388,7 @@ int Server::start(int first, int last, bool loopbackOnly)
         if (ec)
             continue;
         impl_->acceptor.emplace(std::move(acceptor));
+        impl_->listening = impl_->acceptor->native_handle();
         impl_->port = bound.port();
         break;
     }
@@ -1308,6 +1429,7 @@ void Server::stop()
     {
         std::lock_guard lock(impl_->openLock);
         impl_->stopping = true;
+        impl_->listening = -1;
     }
     asio::post(impl_->acceptIo, [this] {
         beast::error_code ec;
