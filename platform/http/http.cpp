@@ -1038,9 +1038,10 @@ bool Server::Impl::begins(Connection &c)
 // an address whose losses count goes first, the most first (even while a
 // head may still be in flight); else, once no connection's head may still
 // be (or the newcomer has waited as long as such a flight), the one furthest
-// behind, but not to a newcomer of an address whose losses count. A request that keeps its pace never goes, whatever its
-// address lost. When none may go, the newcomer waits in line (admit). The bytes being read past their bound are no newcomer: there the
-// request holding the most goes, of the address whose losses count the most.
+// behind. A request that keeps its pace never goes, whatever its address
+// lost. When none may go, the newcomer waits in line (admit). The bytes
+// being read past their bound are no newcomer: there the request holding
+// the most goes, of the address whose losses count the most.
 std::shared_ptr<Connection> Server::Impl::giveWay(bool newcomer, bool asks, bool waitedLong)
 {
     const std::int64_t now = nowNs();

@@ -41,6 +41,18 @@ std::string post(const std::string &body)
     return "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// The reply to a request that gave way.
+const std::string kBusy = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
+
+// A connection from `from` with a form sent half-way: its body stops short,
+// and it is behind its pace a moment later.
+int halfSentForm(int port, const std::string &from)
+{
+    const int fd = kz::test::connectLoopback(port, from.c_str());
+    sendAll(fd, "POST /x HTTP/1.1\r\nContent-Length: 40\r\n\r\nD1=1");
+    return fd;
+}
+
 // Whether nothing comes from fd for ms milliseconds; then a read waits up to
 // ten seconds again.
 bool silentFor(int fd, int ms)
@@ -894,18 +906,15 @@ TEST(HttpServer, ARequestKeepingItsPaceNeverGivesWayWhateverItsAddressLost)
         EchoServer echo(limits);
         ASSERT_GT(echo.port, 0);
         const char *teacher = "127.0.8.1";
-        const std::string busy = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
         // Two of the address's requests stall and are cut for newcomers: its
         // losses count.
         for (int i = 0; i < 2; ++i) {
-            const int stalled = kz::test::connectLoopback(echo.port, teacher);
-            sendAll(stalled, "POST /x HTTP/1.1\r\nContent-Length: 40\r\n\r\nD1=1");
-            const int other = kz::test::connectLoopback(echo.port, ("127.0.8." + std::to_string(10 + i)).c_str());
-            sendAll(other, "POST /y HTTP/1.1\r\nContent-Length: 40\r\n\r\nD1=1");
+            const int stalled = halfSentForm(echo.port, teacher);
+            const int other = halfSentForm(echo.port, "127.0.8." + std::to_string(10 + i));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             const std::string cut = roundTrip(echo.port, "GET /cut HTTP/1.1\r\n\r\n", "127.0.8.20");
             EXPECT_NE(cut.find("GET /cut"), std::string::npos);
-            EXPECT_EQ(readToEnd(stalled), busy);
+            EXPECT_EQ(readToEnd(stalled), kBusy);
             ::close(stalled);
             ::close(other);
         }
@@ -920,8 +929,7 @@ TEST(HttpServer, ARequestKeepingItsPaceNeverGivesWayWhateverItsAddressLost)
             }
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const int stalled = kz::test::connectLoopback(echo.port, "127.0.8.30");
-        sendAll(stalled, "POST /z HTTP/1.1\r\nContent-Length: 40\r\n\r\nD1=1");
+        const int stalled = halfSentForm(echo.port, "127.0.8.30");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         // Newcomers back to back, each whole at once: the stalled one gives
         // way to the first; the others wait for places, the form is never
@@ -940,7 +948,7 @@ TEST(HttpServer, ARequestKeepingItsPaceNeverGivesWayWhateverItsAddressLost)
             t.join();
         for (const std::string &page : pages)
             EXPECT_NE(page.find("GET /n 127.0.8.4"), std::string::npos) << page.substr(0, 40);
-        EXPECT_EQ(readToEnd(stalled), busy);
+        EXPECT_EQ(readToEnd(stalled), kBusy);
         ::close(form);
         ::close(stalled);
     }
@@ -948,22 +956,17 @@ TEST(HttpServer, ARequestKeepingItsPaceNeverGivesWayWhateverItsAddressLost)
 
 // A request under way never gives way to a newcomer that has sent nothing:
 // the newcomer waits in line (only a connection that sent nothing would give
-// way to it) until its request comes, and then takes the place of the one
-// furthest behind. Those behind it in line whose requests came are not held
-// up by it.
+// way to it), and those behind it in line whose requests came are not held
+// up by it; it takes the next place that frees.
 TEST(HttpServer, ARequestUnderWayNeverGivesWayToANewcomerThatSentNothing)
 {
     kz::http::Limits limits;
     limits.maxConnections = 2;
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
-    const std::string busy = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
-    std::vector<int> stalled;
-    for (int i = 0; i < 2; ++i) {
-        stalled.push_back(kz::test::connectLoopback(echo.port, ("127.0.9." + std::to_string(1 + i)).c_str()));
-        sendAll(stalled.back(), "POST /x HTTP/1.1\r\nContent-Length: 40\r\n\r\nD1=1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    std::vector<int> stalled{halfSentForm(echo.port, "127.0.9.1")};
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stalled.push_back(halfSentForm(echo.port, "127.0.9.2"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // Both are behind their pace; a connection opened ahead sends nothing.
     const int ahead = kz::test::connectLoopback(echo.port, "127.0.9.10");
@@ -971,7 +974,7 @@ TEST(HttpServer, ARequestUnderWayNeverGivesWayToANewcomerThatSentNothing)
     EXPECT_TRUE(silentFor(stalled[1], 1));
     // One whose request is whole comes after it, and is served.
     EXPECT_NE(roundTrip(echo.port, "GET /after HTTP/1.1\r\n\r\n", "127.0.9.11").find("GET /after"), std::string::npos);
-    EXPECT_EQ(readToEnd(stalled[0]), busy);
+    EXPECT_EQ(readToEnd(stalled[0]), kBusy);
     // The one ahead takes the place that one frees once answered, and
     // sends its request; the other stalled one is still read.
     sendAll(ahead, "GET /ahead HTTP/1.1\r\n\r\n");
@@ -1061,7 +1064,7 @@ TEST(HttpServer, ANewcomersWaitCountsFromWhenItCameAndIsSaid)
     const auto next = std::chrono::steady_clock::now();
     EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.10.2").find("GET /next"), std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - next, std::chrono::milliseconds(500));
-    EXPECT_EQ(readToEnd(trickled), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(readToEnd(trickled), kBusy);
     stop = true;
     trickle.join();
     ::close(trickled);
