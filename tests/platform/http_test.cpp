@@ -45,11 +45,12 @@ std::string post(const std::string &body)
 const std::string kBusy = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
 
 // A connection from `from` with a form sent half-way: its body stops short,
-// and it is behind its pace a moment later.
+// and at the rate it came it would not be whole within its time-out, so it
+// is behind a moment later.
 int halfSentForm(int port, const std::string &from)
 {
     const int fd = kz::test::connectLoopback(port, from.c_str());
-    sendAll(fd, "POST /x HTTP/1.1\r\nContent-Length: 40\r\n\r\nD1=1");
+    sendAll(fd, "POST /x HTTP/1.1\r\nContent-Length: 16000\r\n\r\nD1=1");
     return fd;
 }
 
@@ -391,11 +392,13 @@ TEST(HttpServer, ConnectionsBeingReadHoldNoThreadAndGiveWayWhenTheServerIsFull)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     // A fourth, past the whole bound, takes the place of the one read
-    // longest, and the one thread serves it at once while the other two are
-    // still being read.
+    // longest once it has sent nothing for a second (a head's size is not
+    // known before it is whole: only stopping makes it go), and the one
+    // thread serves it at once while the other two are still being read.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n").find("GET /next"), std::string::npos);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_EQ(readToEnd(idle[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
     EXPECT_TRUE(silentFor(idle[1], 100));
     EXPECT_TRUE(silentFor(idle[2], 100));
@@ -954,6 +957,69 @@ TEST(HttpServer, ARequestKeepingItsPaceNeverGivesWayWhateverItsAddressLost)
     }
 }
 
+// A request of an address whose losses do not count is held to its own
+// bound, not to 1 KB/s: one slower than that which will be whole within its
+// time-out keeps its place (a teacher's add trickled over 3 s), one that
+// would not be whole in time at its rate (16,000 bytes at 1 KB/s) goes. Who
+// loses so: a newcomer while every place is held by slow senders that will
+// be whole in time waits in line, and takes the first place that frees,
+// within his own time-out.
+TEST(HttpServer, ARequestThatWillBeWholeWithinItsTimeOutKeepsItsPlaceTheNewcomerWaits)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 2;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    const auto add = [&](const std::string &from) {
+        return kz::test::sentSlowly(echo.port, from, "POST /add HTTP/1.1\r\nContent-Length: 300\r\n\r\n",
+                                    std::string(300, 'a'), 100);
+    };
+    // Two adds of 300 bytes at 100 bytes a second hold both places; a page
+    // comes 0.3 s after them.
+    std::vector<std::string> adds(2);
+    std::vector<std::thread> senders;
+    for (std::size_t i = 0; i < adds.size(); ++i)
+        senders.emplace_back([&, i] { adds[i] = add("127.0.11." + std::to_string(1 + i)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(roundTrip(echo.port, "GET /page HTTP/1.1\r\n\r\n", "127.0.11.9").find("GET /page"), std::string::npos);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(2000));
+    EXPECT_LT(waited, limits.timeout);
+    for (auto &t : senders)
+        t.join();
+    for (std::size_t i = 0; i < adds.size(); ++i)
+        EXPECT_NE(adds[i].find("POST /add 127.0.11." + std::to_string(1 + i) + " [" + std::string(300, 'a') + "]"),
+                  std::string::npos)
+            << adds[i].substr(0, 40);
+
+    // An add and a trickle of 16,000 bytes at 1 KB/s: the trickle gives way
+    // to the next page at once.
+    std::string kept;
+    std::thread keeping([&] { kept = add("127.0.11.3"); });
+    const int trickle = kz::test::connectLoopback(echo.port, "127.0.11.4");
+    sendAll(trickle, "POST /trickle HTTP/1.1\r\nContent-Length: 16000\r\n\r\n");
+    std::atomic<bool> stop{false};
+    std::thread trickling([&] {
+        for (int sent = 0; sent < 16000 && !stop; sent += 100) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sendAll(trickle, std::string(100, 't'));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto next = std::chrono::steady_clock::now();
+    EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.11.10").find("GET /next"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - next, std::chrono::milliseconds(500));
+    EXPECT_EQ(readToEnd(trickle), kBusy);
+    stop = true;
+    trickling.join();
+    keeping.join();
+    EXPECT_NE(kept.find("POST /add 127.0.11.3 [" + std::string(300, 'a') + "]"), std::string::npos) << kept.substr(0, 40);
+    ::close(trickle);
+    echo.server.stop();
+    EXPECT_EQ(std::count(echo.faults.begin(), echo.faults.end(), Fault::ServerBusy), 1);
+}
+
 // A request under way never gives way to a newcomer that has sent nothing:
 // the newcomer waits in line (only a connection that sent nothing would give
 // way to it), and those behind it in line whose requests came are not held
@@ -1403,28 +1469,24 @@ TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChur
         EXPECT_NE(justAhead.find("GET /justahead 127.2.1.2"), std::string::npos) << justAhead.substr(0, 40);
         EXPECT_NE(form.find("POST /form 127.2.1.3 [" + std::string(10240, 'f') + "]"), std::string::npos)
             << form.substr(0, 40);
-        // The trickle (100 bytes a second) is slower than its pace: under a
-        // flood whose requests all trickle behind theirs too, before any of
-        // its addresses has lost enough to weigh, or one whose requests keep
-        // their pace for a second after sending most of a form at once, it
-        // may be the furthest behind and give way while newcomers wait
-        // (platform/http/README.md, who loses).
-        if (c.bytesPerSecond == 0 && (&c.bytes != &large || c.bound == 0)) {
-            EXPECT_NE(trickle.find("POST /trickle 127.2.1.5 [" + std::string(200, 't') + "]"), std::string::npos)
-                << trickle.substr(0, 40);
-        }
+        // The trickles (100 and 30 bytes a second) are slower than 1 KB/s but
+        // whole within their time-out, and a head in two halves keeps
+        // sending: kept under every flood (those of the flood that stop, or
+        // would not be whole in time, go first).
+        EXPECT_NE(trickle.find("POST /trickle 127.2.1.5 [" + std::string(200, 't') + "]"), std::string::npos)
+            << trickle.substr(0, 40);
+        EXPECT_NE(slowTrickle.find("POST /slow 127.2.1.7 [" + std::string(120, 'w') + "]"), std::string::npos)
+            << slowTrickle.substr(0, 40);
+        EXPECT_NE(halves.find("GET /halves 127.2.1.8"), std::string::npos) << halves.substr(0, 40);
         for (const std::string &page : pages)
             EXPECT_NE(page.find("GET /page 127.2.1.4"), std::string::npos) << page.substr(0, 40);
         // Under a flood of connections that send nothing, those go first:
-        // a request that pauses (a segment lost on poor Wi-Fi) is kept. (Under
-        // a flood that keeps every place sending, one behind its pace may
-        // go: platform/http/README.md.)
+        // a request that pauses past its second's grace (a segment lost on
+        // poor Wi-Fi) is kept. (Under a flood that keeps every place
+        // sending, it may go: platform/http/README.md.)
         if (c.bytes.empty()) {
             EXPECT_NE(stalled.find("POST /stalled 127.2.1.6 [" + std::string(2048, 's') + "]"), std::string::npos)
                 << stalled.substr(0, 40);
-            EXPECT_NE(slowTrickle.find("POST /slow 127.2.1.7 [" + std::string(120, 'w') + "]"), std::string::npos)
-                << slowTrickle.substr(0, 40);
-            EXPECT_NE(halves.find("GET /halves 127.2.1.8"), std::string::npos) << halves.substr(0, 40);
         }
         // (One that comes back only after 11 s ends few of its connections
         // in a teacher's few seconds.)
