@@ -910,9 +910,11 @@ TEST(HttpServer, ARequestKeepingItsPaceNeverGivesWayWhateverItsAddressLost)
         ASSERT_GT(echo.port, 0);
         const char *teacher = "127.0.8.1";
         // Two of the address's requests stall and are cut for newcomers: its
-        // losses count.
+        // losses count. (Each is sent well before the other stalled one, so
+        // it is the furthest behind however late the server reads them.)
         for (int i = 0; i < 2; ++i) {
             const int stalled = halfSentForm(echo.port, teacher);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             const int other = halfSentForm(echo.port, "127.0.8." + std::to_string(10 + i));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             const std::string cut = roundTrip(echo.port, "GET /cut HTTP/1.1\r\n\r\n", "127.0.8.20");
