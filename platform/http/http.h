@@ -94,8 +94,8 @@ enum class Fault {
     Incomplete,  // the peer stopped sending before the request was whole
     Timeout,     // not whole within Limits::timeout
     AddressBusy, // perAddress were open already from the client's address
-    ServerBusy,  // a request under way behind its pace gave way to a newcomer whose
-                 // request had come
+    ServerBusy,  // a request under way behind its own bound (or, of an address whose
+                 // losses count, its pace) gave way to a newcomer whose request had come
     TooMuchRead, // the connections being read held more than Limits::readingBytes:
                  // the request holding the most gave way
     Stopping,    // a newcomer came while the server was stopping
