@@ -39,6 +39,20 @@ QStringList ConnectionLog::note(const QString &line, int kind, bool refusal, con
     return out;
 }
 
+QStringList ConnectionLog::waited(const kz::http::Waits &waits, Time t)
+{
+    std::lock_guard lock(mutex_);
+    QStringList out = summaryIfOver(t);
+    waitsSaid_ = true;
+    waits_.seated += waits.seated;
+    waits_.closed += waits.closed;
+    waits_.longest = std::max(waits_.longest, waits.longest);
+    waits_.inLine = waits.inLine;
+    waits_.inQueue = waits.inQueue;
+    waits_.oldest = waits.oldest;
+    return out;
+}
+
 QStringList ConnectionLog::due(Time t)
 {
     std::lock_guard lock(mutex_);
@@ -66,6 +80,23 @@ QStringList ConnectionLog::summaryIfOver(Time t)
     if (t - windowStart_ < summaryEvery)
         return {};
     QStringList out;
+    if (waitsSaid_) {
+        const auto seconds = [](std::chrono::milliseconds ms) { return QString::number(ms.count() / 1000.0, 'f', 1); };
+        const auto span = std::chrono::duration_cast<std::chrono::seconds>(t - windowStart_).count();
+        QString line = QStringLiteral("最近%1秒内服务器的连接已满，%2个新连接排队等候后得到处理，%3个等候超时被关闭（未回复），最长等候%4秒（从连接到达时算起）")
+                           .arg(span)
+                           .arg(waits_.seated)
+                           .arg(waits_.closed)
+                           .arg(seconds(waits_.longest));
+        if (waits_.inLine > 0 || waits_.inQueue > 0)
+            line += QStringLiteral("；现有%1个在排队，最久的已等候%2秒，另有%3个在系统队列中尚未接受")
+                        .arg(waits_.inLine)
+                        .arg(seconds(waits_.oldest))
+                        .arg(waits_.inQueue);
+        out << line;
+    }
+    waitsSaid_ = false;
+    waits_ = {};
     if (unwritten_ > 0) {
         const auto most = std::max_element(byAddress_.begin(), byAddress_.end(),
                                            [](const auto &a, const auto &b) { return a.second < b.second; });

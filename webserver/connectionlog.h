@@ -5,7 +5,12 @@
 // bounded in all: a few lines a second, a refusal's line at most once per
 // address and reason in 10 s, and every 10 s one summary of those not
 // written line by line (how many, from how many addresses, the most from
-// which). What it keeps is bounded too, whatever a flood's rate.
+// which). So are the newcomers that waited for a place while every one was
+// held: summed up in one line every 10 s while any waited or wait (how
+// many, how long from when they came, how many wait now). What it keeps is
+// bounded too, whatever a flood's rate.
+
+#include "platform/http/http.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,6 +41,10 @@ public:
     // summary of the 10 s just over, if due, and the line itself, unless
     // only counted.
     QStringList note(const QString &line, int kind, bool refusal, const std::string &client, Time t);
+    // The newcomers' waits the server says now and then (counts since its
+    // last report, and the line as it is now): summed up with the rest; the
+    // lines to write now, as note()'s.
+    QStringList waited(const kz::http::Waits &waits, Time t);
     // The summary, once its 10 s are over, when no problem came to write it.
     QStringList due(Time t);
 
@@ -54,6 +63,9 @@ private:
     long unwritten_ = 0;
     std::unordered_map<std::string, long> byAddress_;
     long uncounted_ = 0;
+    // The waits in this window, and the line as last said.
+    kz::http::Waits waits_;
+    bool waitsSaid_ = false;
 };
 
 }  // namespace kz::webserver

@@ -187,18 +187,32 @@ std::string Site::fault(kz::http::Fault fault, const std::string &client)
         r = {busy(), QStringLiteral("同一地址的连接过多，已拒绝") + who};
         break;
     case Fault::ServerBusy:
-        r = {busy(), QStringLiteral("服务器的连接已满，一个未接收完的请求已中断（已回复服务器忙）") + who};
+        r = {busy(),
+             QStringLiteral("服务器的连接已满，一个发送慢于应有速度、未接收完的请求已让位给新的请求并中断（已回复服务器忙）") + who};
+        break;
+    case Fault::TooMuchRead:
+        r = {busy(), QStringLiteral("正在接收的请求合计占用的内存已达上限，占用最多的一个未接收完的请求已中断（已回复服务器忙）") + who};
+        break;
+    case Fault::Stopping:
+        r = {busy(), QStringLiteral("服务器正在停止，新连接未受理（已回复服务器忙）") + who};
         break;
     case Fault::NoRoom:
         // Closed without a word: nothing is sent.
-        r = {{}, QStringLiteral("服务器的连接已满，新连接排队等候超时（已关闭，未回复）") + who};
+        r = {{}, QStringLiteral("服务器的连接已满，新连接从到达时起排队等候超时（已关闭，未回复）") + who};
         break;
     }
-    const bool refusal = fault == Fault::AddressBusy || fault == Fault::ServerBusy || fault == Fault::NoRoom;
+    const bool refusal = fault == Fault::AddressBusy || fault == Fault::ServerBusy || fault == Fault::TooMuchRead ||
+                         fault == Fault::Stopping || fault == Fault::NoRoom;
     const auto t = clock_ ? clock_() : std::chrono::steady_clock::now();
     for (const QString &line : connectionLog_.note(r.log, static_cast<int>(fault), refusal, client, t))
         log(line);
     return std::move(r.bytes);
+}
+
+void Site::waited(const kz::http::Waits &waits)
+{
+    for (const QString &line : connectionLog_.waited(waits, clock_ ? clock_() : std::chrono::steady_clock::now()))
+        log(line);
 }
 
 void Site::logDue()
@@ -221,7 +235,8 @@ kz::http::Handlers Site::handlers()
 {
     return {[this](const kz::http::Request &r) { return handle(r); },
             [this](kz::http::Fault f, const std::string &client) { return fault(f, client); },
-            [](const kz::http::Request &r) { return mayWrite(r); }};
+            [](const kz::http::Request &r) { return mayWrite(r); },
+            [this](const kz::http::Waits &w) { waited(w); }};
 }
 
 }  // namespace kz::webserver

@@ -65,6 +65,9 @@ public:
     std::string handle(const kz::http::Request &request);
     // A request that went wrong before it was whole.
     std::string fault(kz::http::Fault fault, const std::string &client);
+    // What the newcomers that found every place held waited: summed up in
+    // the log with the connections' problems.
+    void waited(const kz::http::Waits &waits);
     // From the bytes of one request, as the HTTP layer reads them.
     std::string answer(std::string_view bytes, const std::string &client);
 

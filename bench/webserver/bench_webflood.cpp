@@ -275,6 +275,10 @@ struct Churning {
     // limit of 1,024 (bound 384): its memory during and 30 s after, and how
     // soon TERM ends it, are measured too.
     bool sorvel = false;
+    // The teacher's pages sent whole are timed against this limit (0: not
+    // timed), and his ten adds trickled over 2 s are all sent, however long
+    // the flood keeps them (two minutes at the most).
+    double pageLimitMs = 0;
 };
 constexpr Churning kChurning[] = {
     {"120 x 8 large (the 24 MB being read always full)", 120, 8, Sends::Large, 0},
@@ -291,6 +295,8 @@ constexpr Churning kChurning[] = {
     {"1,300 x 8 trickling at exactly 1 KB/s", 1300, 8, Sends::Trickled, 0},
     {"2,000 x 1 small whose addresses come back only after 11 s, at the bound of 1,024", 2000, 1, Sends::Small, 384,
      11000},
+    {"2,000 x 1 trickling at exactly 1 KB/s at the bound of a hard open-files limit of 1,024", 2000, 1, Sends::Trickled,
+     384, 0, false, 3000},
 };
 
 std::string floodBytes(Sends sends)
@@ -403,7 +409,8 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
     people.emplace_back([&] {
         // An ordinary add, its bytes spread over 2 s as over a poor link: each
         // in a class of its own, the women's list.
-        for (int cls = 1; !token.empty() && Clock::now() < end && cls <= kClassesPerGrade; ++cls) {
+        const auto addsEnd = c.pageLimitMs > 0 ? Clock::now() + std::chrono::minutes(2) : end;
+        for (int cls = 1; !token.empty() && Clock::now() < addsEnd && cls <= kClassesPerGrade; ++cls) {
             kz::bench::Http http{server.port, 0, nullptr};
             http.from = from;
             const std::string mine = kz::bench::sessionToken(http.post(
@@ -424,8 +431,9 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
             }
         }
     });
+    std::vector<double> pageTimes;  // ms of each class page sent whole
     people.emplace_back([&] {
-        kz::bench::Http pages{server.port, 0, nullptr};
+        kz::bench::Http pages{server.port, 0, &pageTimes};
         pages.from = from;
         while (!token.empty() && Clock::now() < end) {
             const std::string reply = pages.get("/VIEW", token);
@@ -529,11 +537,20 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
                 justAhead.answered.load(), justAhead.asked.load(), justAhead.resent.load(), whole.answered.load(),
                 whole.asked.load(), slow.answered.load(), slow.asked.load(), trickled.answered.load(),
                 trickled.asked.load());
+    bool pagesOk = true;
+    if (c.pageLimitMs > 0) {
+        kz::bench::report("a teacher's class page sent whole under that flood", pageTimes, c.pageLimitMs);
+        std::printf("under that flood: the teacher's adds trickled over 2 s stored %d of %d (limit: all %d within 2 "
+                    "minutes)\n",
+                    trickled.answered.load(), trickled.asked.load(), kClassesPerGrade);
+        pagesOk = kz::bench::median(pageTimes) < c.pageLimitMs && trickled.answered == kClassesPerGrade;
+    }
     if (!churns)
         std::printf("PROBLEM the flood of %s was not larger than the bound\n", c.what);
     if (token.empty())
         std::printf("PROBLEM the teacher could not log in during the flood of %s\n", c.what);
-    return churns && ahead.all() && justAhead.all() && whole.all() && slow.all() && trickled.all() && sorvelOk && poorOk;
+    return churns && ahead.all() && justAhead.all() && whole.all() && slow.all() && trickled.all() && sorvelOk && poorOk &&
+           pagesOk;
 }
 
 }  // namespace

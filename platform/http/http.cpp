@@ -8,6 +8,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #ifdef __GLIBC__
@@ -54,6 +56,8 @@ const char *faultName(Fault fault)
     case Fault::Timeout: return "timeout";
     case Fault::AddressBusy: return "address busy";
     case Fault::ServerBusy: return "server busy";
+    case Fault::TooMuchRead: return "too much read";
+    case Fault::Stopping: return "stopping";
     case Fault::NoRoom: return "no room";
     }
     return "?";
@@ -133,13 +137,18 @@ constexpr std::size_t kLargestRead = 4096;
 // The pause tests put where a connection is taken to give way.
 std::atomic<void (*)()> givingWayPause{nullptr};
 
-// The pace a request under way is held to: a form sent at it is whole
-// within the time-out, and one a teacher sends over a slow link keeps ahead
-// of it. What a flood sends at once and then holds falls behind it.
+// What a request under way is held to. Its own bound: it goes once it has
+// stopped sending (kStillSendingNs after its last byte), or once, at the
+// rate it has sent since its bytes began, it would not be whole within its
+// time-out: a form sent over a slow link that will be whole in time keeps
+// its place, whatever its pace. Until its head is whole its size is not
+// known: there its own bound is the head's time-out, which ends it, and
+// only stopping makes it go; a body whose length is not told is held to
+// the pace below. An address whose losses count is held to the pace too: a
+// flood's trickle is behind it from its first bytes.
 constexpr std::int64_t kSteadyBytesPerSecond = 1024;
-// How long after its last byte a request ahead of the pace still counts as
-// sending: one that stops falls behind a second after it, however much it
-// sent at once.
+// How long after its last byte a request still counts as sending: one that
+// stops falls behind a second after it, however much it sent at once.
 constexpr std::int64_t kStillSendingNs = 1'000'000'000;
 // What an address lost lately counts once it weighs this (two losses within
 // a half-life), and no longer once it has decayed below it: a teacher cut
@@ -154,18 +163,64 @@ constexpr std::size_t kMostRemembered = 32768;
 // one that sent nothing.
 constexpr std::int64_t kHeadInFlightNs = 20'000'000;
 // How often the newcomers waiting for a place look again for one, while any
-// wait: a request falls behind its pace, and a connection's head flight
-// ends, with no event of their own.
+// wait: a request falls behind, and a connection's head flight ends, with
+// no event of their own.
 constexpr auto kLineLook = std::chrono::milliseconds(5);
 // How many of the first in an order are looked at for one that may go (a
 // connection whose bytes wait is not unused; an address that lost lately
-// may have nothing behind): what a newcomer costs stays small.
+// may have nothing being read): what a newcomer costs stays small.
 constexpr int kLooks = 32;
+// A newcomer's wait for a place is said (Handlers::waits) from this long:
+// beyond what taking a place takes on a busy machine.
+constexpr std::int64_t kWaitSaid = 100'000'000;
 
 std::int64_t nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// When an accepted connection came: the system made it at the end of its
+// handshake, perhaps long before it was accepted (it waited in the
+// system's queue, its bytes piling up there). Until the server sends on
+// it, the time since it "last sent data" is the time since it was made.
+std::int64_t cameAt(int fd, std::int64_t now)
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || size < sizeof info)
+        return now;
+    return now - std::min<std::int64_t>(info.tcpi_last_data_sent, 3'600'000) * 1'000'000;
+}
+
+// What has come on an accepted connection and not been read yet, and when
+// its last byte came (ns, on the clock of `now`).
+struct Arrived {
+    std::size_t unread = 0;
+    std::int64_t lastAt = 0;
+};
+Arrived arrivedOn(int fd, std::int64_t now)
+{
+    Arrived a{0, now};
+    int n = 0;
+    if (::ioctl(fd, FIONREAD, &n) == 0 && n > 0)
+        a.unread = static_cast<std::size_t>(n);
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && size >= sizeof info)
+        a.lastAt = now - std::min<std::int64_t>(info.tcpi_last_data_recv, 3'600'000) * 1'000'000;
+    return a;
+}
+
+// How many connections the system holds for a listening socket, made and
+// not yet accepted.
+long queuedAt(int fd)
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (fd < 0 || ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+        return 0;
+    return static_cast<long>(info.tcpi_unacked);  // a listening socket's accept queue
 }
 
 }  // namespace
@@ -260,24 +315,42 @@ struct Server::Impl {
     // The orders of who gives way (giveWay). The connections nothing was
     // read from yet, oldest first.
     std::list<Connection *> idle;
-    // The requests under way: by when they fall, or fell, behind the pace,
-    // the furthest behind first; and by what they hold, the most first.
-    std::set<std::pair<std::int64_t, Connection *>> byPace;
+    // The requests under way: by when they fall, or fell, behind their own
+    // bound, the furthest behind first; and by what they hold, the most
+    // first.
+    std::set<std::pair<std::int64_t, Connection *>> byBound;
     std::set<std::tuple<std::int64_t, std::int64_t, Connection *>> byBytes;
+    // Those of addresses that lost lately: not yet behind their pace, by
+    // when they fall behind it; and behind it, by their address's loss key
+    // (the most first), then the furthest behind. One passes from the first
+    // to the second as a newcomer finds it behind (time makes it so).
+    std::set<std::pair<std::int64_t, Connection *>> lossyAhead;
+    std::set<std::tuple<double, std::int64_t, Connection *>> lossyBehind;
     // The addresses with a request under way that lost lately, by their
     // loss's key, the most first.
     std::set<std::pair<double, Holder *>, std::greater<>> lossy;
     Losses losses;
-    // The newcomers waiting for a place while none may give way to them:
-    // those of addresses whose losses do not count first, each in the order
-    // it came. Beyond its most, newcomers wait in the system's queue.
+    // The newcomers waiting for a place while none may give way to them,
+    // each with a descriptor of its own: those of addresses whose losses
+    // counted when they came first, each in the order it was accepted; one
+    // whose request has not come yet lets those behind it take a place a
+    // request under way gives up (none gives way to it). While the line
+    // holds its most, accepting waits and newcomers wait in the system's
+    // queue. A wait counts from when the connection came, in the system's
+    // queue too: one that waited Limits::timeout is closed without a word,
+    // and the waits are said (Handlers::waits).
     struct Waiting {
         std::shared_ptr<Connection> connection;
-        std::int64_t since = 0;  // ns
+        std::int64_t since = 0;  // ns: when it came
     };
     std::deque<Waiting> lineLight, lineHeavy;
     std::size_t lineMost = 16;
     std::atomic<bool> lineFull{false};
+    // The waits since they were last said.
+    Waits waits;
+    // The listening socket's descriptor while it is open, for the count of
+    // those in the system's queue.
+    int listening = -1;
     bool lineLooks = false;  // the line's timer is set
     std::optional<asio::steady_timer> lineTimer;
     std::int64_t startedNs = 0;
@@ -325,13 +398,18 @@ struct Server::Impl {
     // Under openLock: the connection that gives way to a newcomer, or (not
     // for one) to the bytes those being read hold, counted out; or nothing
     // when none may. The one order: platform/http/README.md.
-    std::shared_ptr<Connection> giveWay(bool newcomer);
+    // A newcomer whose request has not come yet (nothing sent) makes only a
+    // connection that sent nothing give way. One that has waited past a
+    // head's flight no longer waits for the heads that may still be in
+    // flight (long): a steady stream of new connections does not hold it up
+    // for ever.
+    std::shared_ptr<Connection> giveWay(bool newcomer, bool asks = false, bool waitedLong = false);
     // Its first byte was read: it sends. False when it gave way meanwhile.
     bool begins(Connection &c);
     // What a connection being read holds now, and has been sent in all.
     // False when it gave way (its refusal is on its way); others may give
     // way to it too.
-    bool holds(Connection &c, std::size_t bytes, std::size_t received);
+    bool holds(Connection &c, std::size_t bytes, std::size_t read, std::size_t unread, std::int64_t lastByte);
     // A connection's reading ended, whole or with the fault; false when it
     // gave way meanwhile (its refusal is on its way).
     bool readingEnds(Connection &c, std::optional<Fault> fault = std::nullopt);
@@ -342,9 +420,10 @@ struct Server::Impl {
     void release(Connection &c);
     // The connections waiting for a thread, taken out as the server stops.
     std::vector<std::shared_ptr<Connection>> takeWaiting();
-    // Now and then: memory a flood took goes back to the system once the
-    // flood has ended.
+    // Every second: memory a flood took goes back to the system once the
+    // flood has ended, and the newcomers' waits are said.
     void trimLater();
+    void sayWaits();
 
 private:
     // Under openLock: the connection takes a place (counted for its address
@@ -374,6 +453,10 @@ private:
     // requests under way (while its keys change).
     void enterPaced(Connection &c);
     void leavePaced(Connection &c);
+    // Under openLock: a request under way in or out of the orders of those
+    // of addresses that lost lately (while its holder's key changes).
+    void enterLossy(Connection &c, std::int64_t now);
+    void leaveLossy(Connection &c);
     // Under openLock: the holder's place among those that lost lately, anew.
     void rankLosses(Holder &h);
     double seconds(std::int64_t ns) const { return static_cast<double>(ns - startedNs) / 1e9; }
@@ -392,6 +475,7 @@ public:
             client_ = address.is_v4() ? address.to_string() : std::string();
             loopback_ = address.is_loopback();
         }
+        cameAt_ = cameAt(stream_.socket().native_handle(), nowNs());
     }
     // Takes no lock: the last owner may let go anywhere, even where the
     // server's lock is held. What it counted for ends in close().
@@ -402,48 +486,69 @@ public:
     // What the connection counts for in the server, changed only here, each
     // step under the server's openLock (Server::Impl keeps the orders).
     // Admitted: it counts for its address and in all, and is being read,
-    // nothing read from it yet.
-    void admitted(Server::Impl::Holder &h, std::list<Connection *>::iterator idleAt, std::int64_t now)
+    // nothing read from it yet. Bytes that came before (while it waited
+    // for a place) count as sent from when the connection came: its pace
+    // is judged from there, not from when a place freed.
+    void admitted(Server::Impl::Holder &h, std::list<Connection *>::iterator idleAt, std::int64_t now, bool sentAlready)
     {
         held_ = reading_ = true;
         holder_ = &h;
         idleAt_ = idleAt;
         admittedAt_ = now;
+        sentSince_ = sentAlready ? std::min(cameAt_, now) : 0;
     }
-    // Its first byte was read: a request under way, not behind the pace
-    // until what came with that byte is weighed.
+    // Its first byte was read: a request under way, not behind until what
+    // came with that byte is weighed.
     void beginsSending(std::int64_t now)
     {
         sending_ = true;
-        firstByte_ = now;
-        behindAt_ = now + kStillSendingNs;
+        firstByte_ = sentSince_ ? sentSince_ : now;
+        boundAt_ = paceAt_ = now + kStillSendingNs;
     }
-    // The pace it is held to, in bytes a second: 1 KB/s, or faster for a
-    // body that could not come whole within the time-out at 1 KB/s (its
-    // length over the time-out).
+    // The pace an address whose losses count is held to, in bytes a
+    // second: 1 KB/s, or faster for a body that could not come whole within
+    // the time-out at 1 KB/s (its length over the time-out).
     std::int64_t pace() const
     {
         std::int64_t bytesPerSecond = kSteadyBytesPerSecond;
-        if (parser_ && parser_->is_header_done())
-            if (const auto length = parser_->content_length())
-                bytesPerSecond = std::max<std::int64_t>(
-                    bytesPerSecond, static_cast<std::int64_t>(std::min<std::uint64_t>(*length, 1u << 30) * 1000 /
-                                                              std::max<std::int64_t>(1, server_.limits.timeout.count())));
+        if (const auto length = bodyLength())
+            bytesPerSecond = std::max<std::int64_t>(
+                bytesPerSecond,
+                static_cast<std::int64_t>(*length * 1000 / std::max<std::int64_t>(1, server_.limits.timeout.count())));
         return bytesPerSecond;
     }
-    // What it holds now, and has sent in all, at its pace; returns what it
-    // held before.
-    // What it sent counts for its time while it keeps to the pace since its
-    // first byte, and keeps sending: one that stops falls behind a moment
-    // after its last byte, however much it sent at once. One slower than
-    // the pace that still sends (a form over a poor link, a little at a
-    // time) is behind from its last byte: whatever stopped before it is
-    // further behind.
-    std::size_t holds(std::size_t bytes, std::size_t received, std::int64_t pace, std::int64_t now)
+    // What it holds now, what was read of it and what came and is not read
+    // yet, and when its last byte came; returns what it held before. On its
+    // strand, under the server's openLock.
+    std::size_t holds(std::size_t bytes, std::size_t read, std::size_t unread, std::int64_t lastByte)
     {
-        const std::int64_t paced = firstByte_ + static_cast<std::int64_t>(received) * 1'000'000'000 / pace;
-        behindAt_ = std::min(std::max(paced, now), now + kStillSendingNs);
+        pace_ = pace();
+        total_ = -1;
+        if (parser_ && parser_->is_header_done()) {
+            const auto length = bodyLength();
+            total_ = length ? static_cast<std::int64_t>(headLength_ + *length) : 0;
+        }
+        read_ = read;
+        sent_ = read + unread;
+        lastByte_ = lastByte;
+        judge();
         return std::exchange(bytes_, bytes);
+    }
+    // Bytes that came since it was weighed (the network threads may be
+    // behind its reads), weighed now; whether that moved when it falls
+    // behind. Under the server's openLock, while it is being read.
+    bool weighedAnew(std::int64_t now)
+    {
+        const Arrived arrived = arrivedOn(stream_.socket().native_handle(), now);
+        const std::size_t sent = std::max(sent_, read_ + arrived.unread);
+        const std::int64_t lastByte = std::max(lastByte_, arrived.lastAt);
+        if (sent == sent_ && lastByte == lastByte_)
+            return false;
+        sent_ = sent;
+        lastByte_ = lastByte;
+        const auto before = std::pair(boundAt_, paceAt_);
+        judge();
+        return before != std::pair(boundAt_, paceAt_);
     }
     // Its reading ended (whole, failed, or it gave way); returns what it held.
     std::size_t stopsReading()
@@ -457,11 +562,13 @@ public:
         held_ = false;
         return std::exchange(holder_, nullptr);
     }
-    // It gave way to another; unused: nothing had come from it.
-    void givesWay(bool unused)
+    // It gave way to another, for the cause given; unused: nothing had
+    // come from it.
+    void givesWay(bool unused, Fault cause)
     {
         displaced_ = true;
         unused_ = unused;
+        cause_ = cause;
     }
     Server::Impl::Holder *holder() const { return holder_; }
     bool reading() const { return reading_; }
@@ -469,8 +576,17 @@ public:
     bool gaveWay() const { return displaced_; }
     std::list<Connection *>::iterator idleAt() const { return idleAt_; }
     std::int64_t admittedAt() const { return admittedAt_; }
+    std::int64_t came() const { return cameAt_; }
     std::size_t bytes() const { return bytes_; }
-    std::int64_t behindAt() const { return behindAt_; }
+    // When it is (or was) behind its own bound, and behind its pace (for an
+    // address whose losses count).
+    std::int64_t boundAt() const { return boundAt_; }
+    std::int64_t paceAt() const { return paceAt_; }
+    // Where it is among the requests of addresses that lost lately (under
+    // openLock, kept by Server::Impl): in none, among those not yet behind
+    // their pace, or among those behind it, with the key it went in by.
+    enum class Lossy { None, Ahead, Behind } lossy = Lossy::None;
+    double lossyKey = 0;
 
     // Whether bytes have come that were not read yet. Asked under the
     // server's lock while the connection is still being read: its socket is
@@ -505,7 +621,7 @@ public:
             if (self->unused_)
                 self->close();
             else
-                self->reply(Fault::ServerBusy);
+                self->reply(self->cause_);
         });
     }
 
@@ -525,6 +641,39 @@ public:
     }
 
 private:
+    // When it falls behind: its own bound (it keeps sending, and at the
+    // rate it sent since its bytes began it is whole within its time-out;
+    // until its head is whole only the first, the head's time-out ends it;
+    // a body whose length is not told is held to the pace), and for an
+    // address whose losses count also the pace.
+    void judge()
+    {
+        const std::int64_t stops = lastByte_ + kStillSendingNs;
+        const auto sent = static_cast<std::int64_t>(sent_);
+        const std::int64_t paced = std::min(stops, firstByte_ + sent * 1'000'000'000 / pace_);
+        boundAt_ = stops;
+        if (total_ > 0) {
+            // The bytes due by now, on a straight line from its first byte
+            // to its time-out, are what it sent.
+            const std::int64_t deadline =
+                admittedAt_ + std::chrono::duration_cast<std::chrono::nanoseconds>(server_.limits.timeout).count();
+            boundAt_ = std::min(stops, firstByte_ + (deadline - firstByte_) * sent / total_);
+        } else if (total_ == 0) {
+            boundAt_ = paced;
+        }
+        paceAt_ = std::min(paced, boundAt_);
+    }
+
+    // The length its head tells for its body, once the head is whole.
+    std::optional<std::uint64_t> bodyLength() const
+    {
+        if (!parser_ || !parser_->is_header_done())
+            return std::nullopt;
+        if (const auto length = parser_->content_length())
+            return std::min<std::uint64_t>(*length, 1u << 30);
+        return std::nullopt;
+    }
+
     void start()
     {
         parser_.emplace();
@@ -595,15 +744,24 @@ private:
         }
         if (parser_->is_done())
             return onWhole();
-        if (parser_->is_header_done() && !headBytes_)
+        if (parser_->is_header_done() && !headBytes_) {
             headBytes_ = parsedHeadBytes(*parser_);
+            // What was read, less the body's bytes so far and those not
+            // parsed yet.
+            headLength_ = received_ - parser_->get().body().size() - buffer_.size();
+        }
         // Its first byte is weighed with the rest of what came with it, read
         // at once: a browser's request is not taken for one sent a byte at a
         // time.
         beast::error_code availableEc;
         if (first && stream_.socket().available(availableEc) > 0 && !availableEc)
             return readSome();
-        if (!server_.holds(*this, buffer_.capacity() + headBytes_ + parser_->get().body().capacity(), received_))
+        // What came and was not read yet counts as sent: a request that
+        // waited for its place is not behind for what the server has not
+        // read yet.
+        const Arrived arrived = arrivedOn(stream_.socket().native_handle(), nowNs());
+        if (!server_.holds(*this, buffer_.capacity() + headBytes_ + parser_->get().body().capacity(), received_,
+                           arrived.unread, arrived.lastAt))
             return;  // it gave way: its refusal is on its way
         readSome();
     }
@@ -687,10 +845,23 @@ private:
     bool sending_ = false;
     std::list<Connection *>::iterator idleAt_;  // in the server's idle list, while not sending
     std::int64_t admittedAt_ = 0;                // ns
+    std::int64_t cameAt_ = 0;                    // ns: when the system made it
+    std::int64_t sentSince_ = 0;                 // ns: bytes waited for its place since (0: none)
     std::int64_t firstByte_ = 0;
-    std::int64_t behindAt_ = 0;
+    std::int64_t boundAt_ = 0;
+    std::int64_t paceAt_ = 0;
+    std::size_t headLength_ = 0;  // the head's bytes, once it is whole
+    // What it was last weighed by (holds()): read of it, come in all, its
+    // last byte's time, its whole length (-1: its head is not whole; 0:
+    // not told), the pace.
+    std::size_t read_ = 0;
+    std::size_t sent_ = 0;
+    std::int64_t lastByte_ = 0;
+    std::int64_t total_ = -1;
+    std::int64_t pace_ = kSteadyBytesPerSecond;
     bool displaced_ = false;
     bool unused_ = false;
+    Fault cause_ = Fault::ServerBusy;
 
     beast::tcp_stream stream_;
     Server::Impl &server_;
@@ -741,7 +912,7 @@ void Server::Impl::admit(const std::shared_ptr<Connection> &c)
         std::lock_guard lock(openLock);
         const auto mine = holders.find(c->client());
         if (stopping) {
-            refusal = Fault::ServerBusy;
+            refusal = Fault::Stopping;
         } else if (mine != holders.end() && mine->second.open + mine->second.waiting >= limits.perAddress) {
             refusal = Fault::AddressBusy;
         } else {
@@ -751,7 +922,7 @@ void Server::Impl::admit(const std::shared_ptr<Connection> &c)
             // own).
             ++holderOf(c->client()).waiting;
             const bool heavy = losses.counting(c->client(), seconds(nowNs())) > 0;
-            (heavy ? lineHeavy : lineLight).push_back({c, nowNs()});
+            (heavy ? lineHeavy : lineLight).push_back({c, c->came()});
             seatWaitingLocked(out);
         }
     }
@@ -781,35 +952,56 @@ void Server::Impl::seat(const std::shared_ptr<Connection> &c, Holder &h)
     ++open;
     peakOpen = std::max(peakOpen, open);
     h.reading.push_back(c.get());
-    c->admitted(h, idle.insert(idle.end(), c.get()), nowNs());
+    c->admitted(h, idle.insert(idle.end(), c.get()), nowNs(), c->bytesWaiting());
 }
 
 void Server::Impl::seatWaitingLocked(Seated &out)
 {
     const std::int64_t now = nowNs();
+    const std::int64_t most = std::chrono::duration_cast<std::chrono::nanoseconds>(limits.timeout).count();
+    const auto waited = [&](std::int64_t since) {
+        // Said when it is more than taking its place takes on a busy machine.
+        if (now - since >= kWaitSaid)
+            waits.longest = std::max(waits.longest, std::chrono::milliseconds((now - since) / 1'000'000));
+        return now - since >= kWaitSaid;
+    };
+    bool full = false;  // none may give way to a newcomer whose request came
     for (auto *line : {&lineLight, &lineHeavy}) {
-        while (!line->empty()) {
-            Waiting &w = line->front();
+        int unasked = 0;
+        for (auto it = line->begin(); it != line->end();) {
+            Waiting &w = *it;
             // Not forgotten while it waits, whoever gives way meanwhile.
             Holder &h = holders.at(w.connection->client());
-            if (now - w.since >= std::chrono::duration_cast<std::chrono::nanoseconds>(limits.timeout).count()) {
+            if (full && now - w.since < most)
+                break;  // no place for it: only those that waited too long go
+            if (now - w.since >= most) {
                 // As long as a request may take: its browser has given up.
-                --h.waiting;
+                waits.closed += waited(w.since);
                 out.closed.push_back(std::move(w.connection));
             } else if (open < limits.maxConnections) {
-                --h.waiting;
-                seat(w.connection, h);
-                out.served.push_back(std::move(w.connection));
-            } else if (auto d = giveWay(true)) {
-                out.displaced.push_back(std::move(d));
-                --h.waiting;
+                waits.seated += waited(w.since);
                 seat(w.connection, h);
                 out.served.push_back(std::move(w.connection));
             } else {
-                break;  // nor may any place go to those behind it
+                const bool asks = w.connection->bytesWaiting();
+                if (auto d = giveWay(true, asks, now - w.since >= kHeadInFlightNs)) {
+                    out.displaced.push_back(std::move(d));
+                    waits.seated += waited(w.since);
+                    seat(w.connection, h);
+                    out.served.push_back(std::move(w.connection));
+                } else {
+                    // Nor may any place go to those behind one whose request
+                    // came; one whose request has not come yet lets a few
+                    // behind it look.
+                    full = asks || ++unasked >= kLooks;
+                    ++it;
+                    continue;
+                }
             }
-            line->pop_front();
-            forgetIfUnused(h.address);
+            --h.waiting;
+            const std::string address = h.address;
+            it = line->erase(it);
+            forgetIfUnused(address);
         }
     }
     lineFull = lineLight.size() + lineHeavy.size() >= lineMost;
@@ -895,23 +1087,55 @@ void Server::Impl::rankLosses(Holder &h)
     }
     if (h.lossKey == wanted)
         return;
+    for (Connection *c : h.reading)
+        leaveLossy(*c);
     if (h.lossKey)
         lossy.erase({*h.lossKey, &h});
     h.lossKey = wanted;
     if (wanted)
         lossy.insert({*wanted, &h});
+    const std::int64_t now = nowNs();
+    for (Connection *c : h.reading)
+        if (c->sending())
+            enterLossy(*c, now);
+}
+
+void Server::Impl::enterLossy(Connection &c, std::int64_t now)
+{
+    const auto &key = c.holder()->lossKey;
+    if (!key)
+        return;
+    c.lossyKey = *key;
+    if (c.paceAt() <= now) {
+        c.lossy = Connection::Lossy::Behind;
+        lossyBehind.insert({-*key, c.paceAt(), &c});
+    } else {
+        c.lossy = Connection::Lossy::Ahead;
+        lossyAhead.insert({c.paceAt(), &c});
+    }
+}
+
+void Server::Impl::leaveLossy(Connection &c)
+{
+    if (c.lossy == Connection::Lossy::Behind)
+        lossyBehind.erase({-c.lossyKey, c.paceAt(), &c});
+    else if (c.lossy == Connection::Lossy::Ahead)
+        lossyAhead.erase({c.paceAt(), &c});
+    c.lossy = Connection::Lossy::None;
 }
 
 void Server::Impl::enterPaced(Connection &c)
 {
-    byPace.insert({c.behindAt(), &c});
-    byBytes.insert({-static_cast<std::int64_t>(c.bytes()), c.behindAt(), &c});
+    byBound.insert({c.boundAt(), &c});
+    byBytes.insert({-static_cast<std::int64_t>(c.bytes()), c.boundAt(), &c});
+    enterLossy(c, nowNs());
 }
 
 void Server::Impl::leavePaced(Connection &c)
 {
-    byPace.erase({c.behindAt(), &c});
-    byBytes.erase({-static_cast<std::int64_t>(c.bytes()), c.behindAt(), &c});
+    byBound.erase({c.boundAt(), &c});
+    byBytes.erase({-static_cast<std::int64_t>(c.bytes()), c.boundAt(), &c});
+    leaveLossy(c);
 }
 
 void Server::Impl::startSending(Connection &c, std::int64_t now)
@@ -950,14 +1174,19 @@ bool Server::Impl::begins(Connection &c)
 // Who gives way, in one order (platform/http/README.md): a connection that
 // has sent nothing, oldest first, whatever its age once its head's flight is
 // past (a browser sends its request anew when one it opened ahead is closed
-// unused); else a request of an address whose losses count, the most first,
-// any (it has no grace); else, once no connection's head may still be in
-// flight, the one furthest behind its pace, if any is. When none may go, the
-// newcomer waits in line (admit), those of addresses whose losses do not
-// count first. The bytes being read past their bound are no
-// newcomer: there the request holding the most goes, of the address whose
-// losses count the most.
-std::shared_ptr<Connection> Server::Impl::giveWay(bool newcomer)
+// unused). A request under way gives way only to a newcomer whose own
+// request came, and only once it may go: once behind its own bound (it
+// stopped sending, or at its rate it would not be whole within its
+// time-out), or, of an address whose losses count, behind its pace. Of
+// those that may go, one of an address whose losses count first, the most
+// first, then the furthest behind (even while a head may still be in
+// flight); else, once no connection's head may still be (or the newcomer
+// has waited as long as such a flight), the one furthest behind its own
+// bound. A request keeping its bound, or its pace, never goes, whatever its
+// address lost. When none may go, the newcomer waits in line (admit). The
+// bytes being read past their bound are no newcomer: there the request
+// holding the most goes, of the address whose losses count the most.
+std::shared_ptr<Connection> Server::Impl::giveWay(bool newcomer, bool asks, bool waitedLong)
 {
     const std::int64_t now = nowNs();
     const double t = seconds(now);
@@ -971,32 +1200,56 @@ std::shared_ptr<Connection> Server::Impl::giveWay(bool newcomer)
             if ((*it)->bytesWaiting())
                 continue;  // its request has come: under way
             if (now - (*it)->admittedAt() < kHeadInFlightNs) {
-                inFlight = true;  // and so may all after it
+                inFlight = !waitedLong;  // and so may all after it
                 break;
             }
             first = *it;
         }
+        if (!first && !asks)
+            return nullptr;
     }
-    // Of an address whose losses count, the most first, a request under way
-    // is behind from its last byte (no second's grace, and what it sent at
-    // once counts for no time): for a newcomer, its request furthest behind;
-    // for the bytes, its heaviest.
-    int looks = 0;
-    for (auto it = lossy.begin(); it != lossy.end() && looks < kLooks && !first; ++it, ++looks) {
-        if (!losses.counts(it->first, t))
-            break;  // nor do those after it
-        for (Connection *c : it->second->reading) {
-            const bool better = newcomer ? !first || c->behindAt() < first->behindAt() : !first || c->bytes() > first->bytes();
-            if (c->sending() && better)
-                first = c;
+    if (newcomer && !first) {
+        // Of the requests of addresses whose losses count, those behind
+        // their pace: the address that lost the most first, then the one
+        // furthest behind (even while a head may still be in flight); else
+        // the one furthest behind its own bound, once no connection may
+        // still turn out to have sent nothing: till then the newcomer
+        // waits. Each is weighed anew before it goes, with what came since
+        // the network threads last read it; a few at most.
+        for (int looks = 0; looks < kLooks && !first; ++looks) {
+            while (!lossyAhead.empty() && lossyAhead.begin()->first <= now) {
+                Connection *c = lossyAhead.begin()->second;
+                leaveLossy(*c);
+                enterLossy(*c, now);
+            }
+            Connection *behind = nullptr;
+            if (!lossyBehind.empty() && losses.counts(-std::get<0>(*lossyBehind.begin()), t))
+                behind = std::get<2>(*lossyBehind.begin());
+            else if (!inFlight && !byBound.empty() && byBound.begin()->first <= now)
+                behind = byBound.begin()->second;
+            if (!behind)
+                break;
+            leavePaced(*behind);
+            const bool moved = behind->weighedAnew(now);
+            enterPaced(*behind);
+            if (!moved)
+                first = behind;
         }
     }
-    // A request under way that fell behind goes only when no connection
-    // may still turn out to have sent nothing: till then the newcomer waits.
-    if (!first && newcomer && !inFlight && !byPace.empty() && byPace.begin()->first <= now)
-        first = byPace.begin()->second;
-    if (!first && !newcomer && !byBytes.empty())
-        first = std::get<2>(*byBytes.begin());
+    if (!newcomer) {
+        // Of an address whose losses count, the most first, its request
+        // holding the most; else the one holding the most.
+        int looks = 0;
+        for (auto it = lossy.begin(); it != lossy.end() && looks < kLooks && !first; ++it, ++looks) {
+            if (!losses.counts(it->first, t))
+                break;  // nor do those after it
+            for (Connection *c : it->second->reading)
+                if (c->sending() && (!first || c->bytes() > first->bytes()))
+                    first = c;
+        }
+        if (!first && !byBytes.empty())
+            first = std::get<2>(*byBytes.begin());
+    }
     if (!first)
         return nullptr;
     const bool unused = !first->sending();
@@ -1013,11 +1266,11 @@ std::shared_ptr<Connection> Server::Impl::giveWay(bool newcomer)
     }
     stopReading(*first);
     countOut(*first);
-    first->givesWay(unused);
+    first->givesWay(unused, newcomer ? Fault::ServerBusy : Fault::TooMuchRead);
     return gone;
 }
 
-bool Server::Impl::holds(Connection &c, std::size_t bytes, std::size_t received)
+bool Server::Impl::holds(Connection &c, std::size_t bytes, std::size_t read, std::size_t unread, std::int64_t lastByte)
 {
     std::vector<std::shared_ptr<Connection>> displaced;  // let go only once the lock is
     bool kept = false;
@@ -1029,7 +1282,7 @@ bool Server::Impl::holds(Connection &c, std::size_t bytes, std::size_t received)
                 startSending(c, now);
             leavePaced(c);
             readingBytes += bytes;
-            readingBytes -= c.holds(bytes, received, c.pace(), now);
+            readingBytes -= c.holds(bytes, read, unread, lastByte);
             enterPaced(c);
             peakBytes = std::max(peakBytes, readingBytes);
             while (readingBytes > limits.readingBytes) {
@@ -1127,7 +1380,7 @@ void Server::Impl::release(Connection &c)
 
 void Server::Impl::trimLater()
 {
-    trimTimer->expires_after(std::chrono::seconds(2));
+    trimTimer->expires_after(std::chrono::seconds(1));
     trimTimer->async_wait([this](beast::error_code ec) {
         if (ec)
             return;
@@ -1147,8 +1400,30 @@ void Server::Impl::trimLater()
         if (trim)
             ::malloc_trim(0);
 #endif
+        sayWaits();
         trimLater();
     });
+}
+
+void Server::Impl::sayWaits()
+{
+    Waits said;
+    {
+        std::lock_guard lock(openLock);
+        if (stopping)
+            return;
+        const std::int64_t now = nowNs();
+        said = std::exchange(waits, {});
+        said.inLine = static_cast<long>(lineLight.size() + lineHeavy.size());
+        for (const auto *line : {&lineLight, &lineHeavy})
+            for (const Waiting &w : *line)
+                said.oldest = std::max(said.oldest, std::chrono::milliseconds((now - w.since) / 1'000'000));
+        // Those the system holds wait for the line while it is full.
+        if (lineFull)
+            said.inQueue = queuedAt(listening);
+    }
+    if (handlers.waits && (said.seated > 0 || said.closed > 0 || said.inLine > 0))
+        handlers.waits(said);
 }
 
 void Server::Impl::accept()
@@ -1268,6 +1543,7 @@ int Server::start(int first, int last, bool loopbackOnly)
         if (ec)
             continue;
         impl_->acceptor.emplace(std::move(acceptor));
+        impl_->listening = impl_->acceptor->native_handle();
         impl_->port = bound.port();
         break;
     }
@@ -1308,6 +1584,7 @@ void Server::stop()
     {
         std::lock_guard lock(impl_->openLock);
         impl_->stopping = true;
+        impl_->listening = -1;
     }
     asio::post(impl_->acceptIo, [this] {
         beast::error_code ec;

@@ -94,10 +94,14 @@ enum class Fault {
     Incomplete,  // the peer stopped sending before the request was whole
     Timeout,     // not whole within Limits::timeout
     AddressBusy, // perAddress were open already from the client's address
-    ServerBusy,  // a request under way gave way to a newcomer or to the bytes others
-                 // hold, or the server is stopping
-    NoRoom,      // a newcomer waited in line for a place as long as a request may take
-                 // (Limits::timeout): reported, and the connection closed without a word
+    ServerBusy,  // a request under way behind its own bound (or, of an address whose
+                 // losses count, its pace) gave way to a newcomer whose request had come
+    TooMuchRead, // the connections being read held more than Limits::readingBytes:
+                 // the request holding the most gave way
+    Stopping,    // a newcomer came while the server was stopping
+    NoRoom,      // a newcomer waited for a place, from when it came, as long as a
+                 // request may take (Limits::timeout): reported, and the connection
+                 // closed without a word
 };
 const char *faultName(Fault fault);
 
@@ -108,6 +112,20 @@ struct Parsed {
     Request request;                 // when ok; client and loopback left empty
 };
 Parsed parse(std::string_view bytes, const Limits &limits = {});
+
+// The newcomers that found every place held, since the last report: each
+// one's wait counts from when its connection came (also the time it spent
+// in the system's queue while the server accepted no more).
+struct Waits {
+    long seated = 0;                       // took a place after waiting
+    long closed = 0;                       // closed unanswered after Limits::timeout
+    std::chrono::milliseconds longest{0};  // the longest of those waits
+    // Now: in the server's line, the longest there waiting so far, and
+    // those the system holds for it, not yet accepted.
+    long inLine = 0;
+    std::chrono::milliseconds oldest{0};
+    long inQueue = 0;
+};
 
 struct Handlers {
     // The reply to a whole request, its bytes exactly as sent; empty sends
@@ -122,6 +140,10 @@ struct Handlers {
     // pool of their own, so they never hold the threads every other request
     // needs. Unset: none.
     std::function<bool(const Request &)> slow;
+    // What the newcomers that found every place held waited, said every
+    // couple of seconds while any wait or waited (on a network thread:
+    // keep it short). Unset: not said.
+    std::function<void(const Waits &)> waits;
 };
 
 class Server {

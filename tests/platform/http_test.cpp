@@ -41,6 +41,19 @@ std::string post(const std::string &body)
     return "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// The reply to a request that gave way.
+const std::string kBusy = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
+
+// A connection from `from` with a form sent half-way: its body stops short,
+// and at the rate it came it would not be whole within its time-out, so it
+// is behind a moment later.
+int halfSentForm(int port, const std::string &from)
+{
+    const int fd = kz::test::connectLoopback(port, from.c_str());
+    sendAll(fd, "POST /x HTTP/1.1\r\nContent-Length: 16000\r\n\r\nD1=1");
+    return fd;
+}
+
 // Whether nothing comes from fd for ms milliseconds; then a read waits up to
 // ten seconds again.
 bool silentFor(int fd, int ms)
@@ -125,13 +138,18 @@ struct EchoServer {
                   [this](Fault f, const std::string &) {
                       std::lock_guard lock(mutex);
                       faults.push_back(f);
-                      if (f == Fault::AddressBusy || f == Fault::ServerBusy)
+                      if (f == Fault::AddressBusy || f == Fault::ServerBusy || f == Fault::TooMuchRead ||
+                          f == Fault::Stopping)
                           return std::string("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
                       return f == Fault::TooLarge || f == Fault::Malformed
                                  ? std::string("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
                                  : std::string("unsent");
                   },
-                  [](const kz::http::Request &r) { return r.target == "/wait"; }},
+                  [](const kz::http::Request &r) { return r.target == "/wait"; },
+                  [this](const kz::http::Waits &w) {
+                      std::lock_guard lock(mutex);
+                      waits.push_back(w);
+                  }},
                  limits)
     {
         port = server.start(0, 0, true);
@@ -152,6 +170,7 @@ struct EchoServer {
     }
     std::mutex mutex;
     std::vector<Fault> faults;  // read only after the server has stopped
+    std::vector<kz::http::Waits> waits;  // as the server said them, under mutex
     std::condition_variable released;
     bool open = false;
     int waiting = 0;
@@ -290,12 +309,12 @@ TEST(HttpServer, TakesTheFirstFreePortOfItsRange)
     Occupied taken;
     ASSERT_TRUE(taken.ok);
     const int first = taken.port;
-    kz::http::Server server({[](const kz::http::Request &) { return std::string(); }, {}, {}});
+    kz::http::Server server({[](const kz::http::Request &) { return std::string(); }, {}, {}, {}});
     const int port = server.start(first, first + 20, true);
     EXPECT_GT(port, first);
     EXPECT_EQ(server.port(), port);
 
-    kz::http::Server none({[](const kz::http::Request &) { return std::string(); }, {}, {}});
+    kz::http::Server none({[](const kz::http::Request &) { return std::string(); }, {}, {}, {}});
     EXPECT_EQ(none.start(first, first), 0) << "the one port of the range is taken";
 }
 
@@ -373,11 +392,13 @@ TEST(HttpServer, ConnectionsBeingReadHoldNoThreadAndGiveWayWhenTheServerIsFull)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     // A fourth, past the whole bound, takes the place of the one read
-    // longest, and the one thread serves it at once while the other two are
-    // still being read.
+    // longest once it has sent nothing for a second (a head's size is not
+    // known before it is whole: only stopping makes it go), and the one
+    // thread serves it at once while the other two are still being read.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n").find("GET /next"), std::string::npos);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_EQ(readToEnd(idle[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
     EXPECT_TRUE(silentFor(idle[1], 100));
     EXPECT_TRUE(silentFor(idle[2], 100));
@@ -814,20 +835,22 @@ TEST(HttpServer, AnAddressCutOnceThatComesBackAtOnceIsNotTheFirstToGiveWayAgain)
 }
 
 // What an address lost lately decays: while it counts, the address's
-// request under way is the first to give way, before others further behind
-// their pace; once it no longer counts, the address is weighed as any other.
+// request under way is the first to give way of those behind their pace,
+// before others further behind; once it no longer counts, the address is
+// weighed as any other.
 TEST(HttpServer, AnAddressCutTwiceIsServedAgainOnceWhatItLostHasDecayed)
 {
     kz::http::Limits limits;
     limits.maxConnections = 2;
-    limits.lossHalfLife = std::chrono::milliseconds(1000);
+    limits.lossHalfLife = std::chrono::milliseconds(2500);
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
-    // Each sends half a form and stops: behind its pace a second later.
+    // Each sends half a form and stops: behind its pace before the next
+    // comes.
     const auto open = [&](const char *from) {
         const int fd = kz::test::connectLoopback(echo.port, from);
         sendAll(fd, "POST /x HTTP/1.1\r\nContent-Length: 40\r\n\r\nD1=1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
         return fd;
     };
     const char *teacher = "127.0.6.1";
@@ -851,9 +874,9 @@ TEST(HttpServer, AnAddressCutTwiceIsServedAgainOnceWhatItLostHasDecayed)
     fds.push_back(open("127.0.6.6"));
     EXPECT_EQ(readToEnd(fds[6]), busy);
     EXPECT_TRUE(silentFor(fds[5], 50));
-    // Two and a half half-lives later its weight (3) is about 0.5: its
+    // More than a half-life later its weight (about 2.7) is about 1.2: its
     // request is weighed as any other's, and the one furthest behind goes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     fds.push_back(open(teacher));
     EXPECT_EQ(readToEnd(fds[5]), busy);
     fds.push_back(open("127.0.6.7"));
@@ -863,6 +886,256 @@ TEST(HttpServer, AnAddressCutTwiceIsServedAgainOnceWhatItLostHasDecayed)
               std::string::npos);
     for (int fd : fds)
         ::close(fd);
+}
+
+// A request that keeps its pace never gives way, whatever its address lost:
+// a teacher whose address lost two stalled requests, sending a form at four
+// times its pace, and a staff room's steady upload after a colleague's
+// stalled adds were cut, each among newcomers back to back. Who loses so: the
+// newcomers, who wait for a place until one frees (here, as the forms end).
+TEST(HttpServer, ARequestKeepingItsPaceNeverGivesWayWhateverItsAddressLost)
+{
+    const struct {
+        const char *what;
+        int body, bytesPerTenth;  // a form of `body` bytes, so many each 0.1 s
+    } cases[] = {
+        {"a teacher's 4,000-byte form at four times its pace", 4000, 400},
+        {"a staff room's steady upload of 5 KB/s", 12000, 500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kz::http::Limits limits;
+        limits.maxConnections = 2;
+        EchoServer echo(limits);
+        ASSERT_GT(echo.port, 0);
+        const char *teacher = "127.0.8.1";
+        // Two of the address's requests stall and are cut for newcomers: its
+        // losses count. (Each is sent well before the other stalled one, so
+        // it is the furthest behind however late the server reads them.)
+        for (int i = 0; i < 2; ++i) {
+            const int stalled = halfSentForm(echo.port, teacher);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int other = halfSentForm(echo.port, "127.0.8." + std::to_string(10 + i));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::string cut = roundTrip(echo.port, "GET /cut HTTP/1.1\r\n\r\n", "127.0.8.20");
+            EXPECT_NE(cut.find("GET /cut"), std::string::npos);
+            EXPECT_EQ(readToEnd(stalled), kBusy);
+            ::close(stalled);
+            ::close(other);
+        }
+        // Now the form, steadily; a stalled request of another address holds
+        // the other place.
+        const int form = kz::test::connectLoopback(echo.port, teacher);
+        sendAll(form, "POST /form HTTP/1.1\r\nContent-Length: " + std::to_string(c.body) + "\r\n\r\n");
+        std::thread sender([&] {
+            for (int sent = 0; sent < c.body; sent += c.bytesPerTenth) {
+                sendAll(form, std::string(static_cast<std::size_t>(std::min(c.bytesPerTenth, c.body - sent)), 'f'));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int stalled = halfSentForm(echo.port, "127.0.8.30");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Newcomers back to back, each whole at once: the stalled one gives
+        // way to the first; the others wait for places, the form is never
+        // cut.
+        std::vector<std::string> pages(6);
+        std::vector<std::thread> newcomers;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            newcomers.emplace_back([&, i] {
+                pages[i] = roundTrip(echo.port, "GET /n HTTP/1.1\r\n\r\n", ("127.0.8." + std::to_string(40 + i)).c_str());
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        sender.join();
+        EXPECT_NE(readToEnd(form).find("POST /form 127.0.8.1 [fff"), std::string::npos);
+        for (auto &t : newcomers)
+            t.join();
+        for (const std::string &page : pages)
+            EXPECT_NE(page.find("GET /n 127.0.8.4"), std::string::npos) << page.substr(0, 40);
+        EXPECT_EQ(readToEnd(stalled), kBusy);
+        ::close(form);
+        ::close(stalled);
+    }
+}
+
+// A request of an address whose losses do not count is held to its own
+// bound, not to 1 KB/s: one slower than that which will be whole within its
+// time-out keeps its place (a teacher's add trickled over 3 s), one that
+// would not be whole in time at its rate (16,000 bytes at 1 KB/s) goes. Who
+// loses so: a newcomer while every place is held by slow senders that will
+// be whole in time waits in line, and takes the first place that frees,
+// within his own time-out.
+TEST(HttpServer, ARequestThatWillBeWholeWithinItsTimeOutKeepsItsPlaceTheNewcomerWaits)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 2;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    const auto add = [&](const std::string &from) {
+        return kz::test::sentSlowly(echo.port, from, "POST /add HTTP/1.1\r\nContent-Length: 300\r\n\r\n",
+                                    std::string(300, 'a'), 100);
+    };
+    // Two adds of 300 bytes at 100 bytes a second hold both places; a page
+    // comes 0.3 s after them.
+    std::vector<std::string> adds(2);
+    std::vector<std::thread> senders;
+    for (std::size_t i = 0; i < adds.size(); ++i)
+        senders.emplace_back([&, i] { adds[i] = add("127.0.11." + std::to_string(1 + i)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(roundTrip(echo.port, "GET /page HTTP/1.1\r\n\r\n", "127.0.11.9").find("GET /page"), std::string::npos);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(2000));
+    EXPECT_LT(waited, limits.timeout);
+    for (auto &t : senders)
+        t.join();
+    for (std::size_t i = 0; i < adds.size(); ++i)
+        EXPECT_NE(adds[i].find("POST /add 127.0.11." + std::to_string(1 + i) + " [" + std::string(300, 'a') + "]"),
+                  std::string::npos)
+            << adds[i].substr(0, 40);
+
+    // An add and a trickle of 16,000 bytes at 1 KB/s: the trickle gives way
+    // to the next page at once.
+    std::string kept;
+    std::thread keeping([&] { kept = add("127.0.11.3"); });
+    const int trickle = kz::test::connectLoopback(echo.port, "127.0.11.4");
+    sendAll(trickle, "POST /trickle HTTP/1.1\r\nContent-Length: 16000\r\n\r\n");
+    std::atomic<bool> stop{false};
+    std::thread trickling([&] {
+        for (int sent = 0; sent < 16000 && !stop; sent += 100) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sendAll(trickle, std::string(100, 't'));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto next = std::chrono::steady_clock::now();
+    EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.11.10").find("GET /next"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - next, std::chrono::milliseconds(500));
+    EXPECT_EQ(readToEnd(trickle), kBusy);
+    stop = true;
+    trickling.join();
+    keeping.join();
+    EXPECT_NE(kept.find("POST /add 127.0.11.3 [" + std::string(300, 'a') + "]"), std::string::npos) << kept.substr(0, 40);
+    ::close(trickle);
+    echo.server.stop();
+    EXPECT_EQ(std::count(echo.faults.begin(), echo.faults.end(), Fault::ServerBusy), 1);
+}
+
+// A request under way never gives way to a newcomer that has sent nothing:
+// the newcomer waits in line (only a connection that sent nothing would give
+// way to it), and those behind it in line whose requests came are not held
+// up by it; it takes the next place that frees.
+TEST(HttpServer, ARequestUnderWayNeverGivesWayToANewcomerThatSentNothing)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 2;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    std::vector<int> stalled{halfSentForm(echo.port, "127.0.9.1")};
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stalled.push_back(halfSentForm(echo.port, "127.0.9.2"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Both are behind their pace; a connection opened ahead sends nothing.
+    const int ahead = kz::test::connectLoopback(echo.port, "127.0.9.10");
+    EXPECT_TRUE(silentFor(stalled[0], 300));
+    EXPECT_TRUE(silentFor(stalled[1], 1));
+    // One whose request is whole comes after it, and is served.
+    EXPECT_NE(roundTrip(echo.port, "GET /after HTTP/1.1\r\n\r\n", "127.0.9.11").find("GET /after"), std::string::npos);
+    EXPECT_EQ(readToEnd(stalled[0]), kBusy);
+    // The one ahead takes the place that one frees once answered, and
+    // sends its request; the other stalled one is still read.
+    sendAll(ahead, "GET /ahead HTTP/1.1\r\n\r\n");
+    EXPECT_NE(readToEnd(ahead).find("GET /ahead"), std::string::npos);
+    EXPECT_TRUE(silentFor(stalled[1], 100));
+    for (int fd : stalled)
+        ::close(fd);
+    ::close(ahead);
+}
+
+// A newcomer's wait counts from when its connection came, also the time it
+// spent in the system's queue while the line was full: its pace is judged
+// from there (a request trickled while it waited is behind once seated, and
+// gives way to the next newcomer), it is closed once it waited as long as a
+// request may take, and the waits are said: how many, how long, how many
+// wait now in the line and in the system's queue.
+TEST(HttpServer, ANewcomersWaitCountsFromWhenItCameAndIsSaid)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 1;
+    limits.slowThreads = 1;
+    limits.timeout = std::chrono::milliseconds(2000);
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    // The one place waits for a lock; 40 newcomers fill the line (16, and
+    // as many as were accepted meanwhile), the rest wait in the system's
+    // queue, each sending its request whole.
+    auto waiting = std::make_unique<WaitingRequests>(echo, 1, 1);
+    std::vector<int> newcomers;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 40; ++i) {
+        newcomers.push_back(kz::test::connectLoopback(echo.port, kz::test::Flood::address(105, i).c_str()));
+        sendAll(newcomers.back(), "GET /n HTTP/1.1\r\n\r\n");
+    }
+    // Said while they wait: in line, and in the system's queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    {
+        std::lock_guard lock(echo.mutex);
+        ASSERT_FALSE(echo.waits.empty());
+        EXPECT_GE(echo.waits.back().inLine, 16);
+        EXPECT_GT(echo.waits.back().inQueue, 0);
+        EXPECT_EQ(echo.waits.back().inLine + echo.waits.back().inQueue, 40);
+        EXPECT_GE(echo.waits.back().oldest, std::chrono::milliseconds(500));
+        echo.waits.clear();
+    }
+    // Every one is closed without a word once it waited the time-out from
+    // when it came: those in the system's queue too, not a time-out later.
+    for (int fd : newcomers) {
+        EXPECT_EQ(readToEnd(fd), "");
+        ::close(fd);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, limits.timeout + std::chrono::milliseconds(800));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    {
+        std::lock_guard lock(echo.mutex);
+        long closed = 0;
+        for (const auto &w : echo.waits)
+            closed += w.closed;
+        EXPECT_EQ(closed, 40);
+    }
+    waiting->release();
+    // A request trickled while it waited for a place is behind its pace
+    // once seated (what it sent counts from when it came), and gives way to
+    // the next newcomer.
+    waiting = std::make_unique<WaitingRequests>(echo, 1, 1);
+    for (int i = 0; i < 17; ++i) {
+        newcomers[static_cast<std::size_t>(i)] = kz::test::connectLoopback(echo.port, kz::test::Flood::address(106, i).c_str());
+        sendAll(newcomers[static_cast<std::size_t>(i)], "GET /n HTTP/1.1\r\n\r\n");
+    }
+    // It sends at half its pace (500 bytes a second) all the while.
+    const int trickled = kz::test::connectLoopback(echo.port, "127.0.10.1");
+    sendAll(trickled, "POST /t HTTP/1.1\r\nContent-Length: 2000\r\n\r\n");
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        for (int sent = 0; sent < 1500 && !stop; sent += 50) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sendAll(trickled, std::string(50, 't'));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    waiting->release();
+    for (int i = 0; i < 17; ++i) {
+        EXPECT_NE(readToEnd(newcomers[static_cast<std::size_t>(i)]).find("GET /n"), std::string::npos);
+        ::close(newcomers[static_cast<std::size_t>(i)]);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto next = std::chrono::steady_clock::now();
+    EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.10.2").find("GET /next"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - next, std::chrono::milliseconds(500));
+    EXPECT_EQ(readToEnd(trickled), kBusy);
+    stop = true;
+    trickle.join();
+    ::close(trickled);
 }
 
 TEST(HttpServer, RequestsThatMayWaitLongRunOnAPoolOfTheirOwn)
@@ -1087,7 +1360,7 @@ TEST(HttpServer, HoldsAsManyConnectionsAsTheOpenFilesLimitAllows)
     rlimit low = files;
     low.rlim_cur = std::min<rlim_t>(1024, files.rlim_max);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    kz::http::Server server({[](const kz::http::Request &) { return std::string(); }, {}, {}});
+    kz::http::Server server({[](const kz::http::Request &) { return std::string(); }, {}, {}, {}});
     ASSERT_GT(server.start(0, 0, true), 0);
     // Raised as far as the hard limit allows (two descriptors a connection,
     // 256 kept for the rest), past the few hundred the soft one allowed, up
@@ -1198,26 +1471,24 @@ TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChur
         EXPECT_NE(justAhead.find("GET /justahead 127.2.1.2"), std::string::npos) << justAhead.substr(0, 40);
         EXPECT_NE(form.find("POST /form 127.2.1.3 [" + std::string(10240, 'f') + "]"), std::string::npos)
             << form.substr(0, 40);
-        // The trickle (100 bytes a second) is slower than its pace: under a
-        // flood whose requests all trickle behind theirs too, before any of
-        // its addresses has lost enough to weigh, it may be the furthest
-        // behind and give way (platform/http/README.md, who loses).
-        if (c.bytesPerSecond == 0) {
-            EXPECT_NE(trickle.find("POST /trickle 127.2.1.5 [" + std::string(200, 't') + "]"), std::string::npos)
-                << trickle.substr(0, 40);
-        }
+        // The trickles (100 and 30 bytes a second) are slower than 1 KB/s but
+        // whole within their time-out, and a head in two halves keeps
+        // sending: kept under every flood (those of the flood that stop, or
+        // would not be whole in time, go first).
+        EXPECT_NE(trickle.find("POST /trickle 127.2.1.5 [" + std::string(200, 't') + "]"), std::string::npos)
+            << trickle.substr(0, 40);
+        EXPECT_NE(slowTrickle.find("POST /slow 127.2.1.7 [" + std::string(120, 'w') + "]"), std::string::npos)
+            << slowTrickle.substr(0, 40);
+        EXPECT_NE(halves.find("GET /halves 127.2.1.8"), std::string::npos) << halves.substr(0, 40);
         for (const std::string &page : pages)
             EXPECT_NE(page.find("GET /page 127.2.1.4"), std::string::npos) << page.substr(0, 40);
         // Under a flood of connections that send nothing, those go first:
-        // a request that pauses (a segment lost on poor Wi-Fi) is kept. (Under
-        // a flood that keeps every place sending, one behind its pace may
-        // go: platform/http/README.md.)
+        // a request that pauses past its second's grace (a segment lost on
+        // poor Wi-Fi) is kept. (Under a flood that keeps every place
+        // sending, it may go: platform/http/README.md.)
         if (c.bytes.empty()) {
             EXPECT_NE(stalled.find("POST /stalled 127.2.1.6 [" + std::string(2048, 's') + "]"), std::string::npos)
                 << stalled.substr(0, 40);
-            EXPECT_NE(slowTrickle.find("POST /slow 127.2.1.7 [" + std::string(120, 'w') + "]"), std::string::npos)
-                << slowTrickle.substr(0, 40);
-            EXPECT_NE(halves.find("GET /halves 127.2.1.8"), std::string::npos) << halves.substr(0, 40);
         }
         // (One that comes back only after 11 s ends few of its connections
         // in a teacher's few seconds.)

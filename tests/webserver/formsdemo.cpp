@@ -49,7 +49,7 @@ int main(int argc, char **argv)
             otherSite.emplace(kz::http::Handlers{[page](const kz::http::Request &) {
                 return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
                        "\r\n\r\n" + page;
-            }, {}, {}});
+            }, {}, {}, {}});
             std::cout << "site " << otherSite->start(port + 1, 60000, true) << std::endl;
         }
     }

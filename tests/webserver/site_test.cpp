@@ -1252,8 +1252,45 @@ TEST_F(WebSite, RefusedConnectionsGetAShortPageAndALogLinePerAddressAndWhile)
     EXPECT_TRUE(split(r).body.contains("服务器忙，请稍后再试。"));
     site->fault(Fault::ServerBusy, "192.0.2.9");
     EXPECT_EQ(site->fault(Fault::NoRoom, "192.0.2.9"), "");
-    EXPECT_EQ(logged, QStringList({"服务器的连接已满，一个未接收完的请求已中断（已回复服务器忙），来自 192.0.2.9",
-                                   "服务器的连接已满，新连接排队等候超时（已关闭，未回复），来自 192.0.2.9"}));
+    EXPECT_EQ(logged, QStringList({"服务器的连接已满，一个发送慢于应有速度、未接收完的请求已让位给新的请求并中断（已回复服务器忙），来自 192.0.2.9",
+                                   "服务器的连接已满，新连接从到达时起排队等候超时（已关闭，未回复），来自 192.0.2.9"}));
+    // The cut for the bytes being read, and a newcomer while the server
+    // stops, each say so.
+    logged.clear();
+    EXPECT_TRUE(split(site->fault(Fault::TooMuchRead, "192.0.2.11")).body.contains("服务器忙，请稍后再试。"));
+    EXPECT_TRUE(split(site->fault(Fault::Stopping, "192.0.2.11")).body.contains("服务器忙，请稍后再试。"));
+    EXPECT_EQ(logged, QStringList({"正在接收的请求合计占用的内存已达上限，占用最多的一个未接收完的请求已中断（已回复服务器忙），来自 192.0.2.11",
+                                   "服务器正在停止，新连接未受理（已回复服务器忙），来自 192.0.2.11"}));
+}
+
+// The newcomers that waited for a place, as the server says them every
+// second: one line every 10 s with the rest of the summary, how many, how
+// long from when they came, and how many wait now.
+TEST_F(WebSite, TheNewcomersWaitsAreSummedUpInTheLog)
+{
+    using namespace std::chrono_literals;
+    site->fault(kz::http::Fault::Timeout, "192.0.2.1");  // the window starts
+    logged.clear();
+    for (int s = 0; s < 10; ++s) {
+        kz::http::Waits w;
+        w.seated = 100;
+        w.closed = s == 4 ? 2 : 0;
+        w.longest = std::chrono::milliseconds(1000 + 300 * s);
+        w.inLine = 96;
+        w.inQueue = 1500 - s;
+        w.oldest = 2500ms;
+        site->waited(w);
+        now += 1s;
+    }
+    EXPECT_TRUE(logged.isEmpty());
+    site->logDue();
+    EXPECT_EQ(logged, QStringList({"最近10秒内服务器的连接已满，1000个新连接排队等候后得到处理，2个等候超时被关闭（未回复），"
+                                   "最长等候3.7秒（从连接到达时算起）；现有96个在排队，最久的已等候2.5秒，另有1491个在系统队列中尚未接受"}));
+    // Nothing more while none waits.
+    logged.clear();
+    now += 20s;
+    site->logDue();
+    EXPECT_TRUE(logged.isEmpty());
 }
 
 // Refusals from thousands of addresses as fast as they reconnect: a few
