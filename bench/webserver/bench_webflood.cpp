@@ -34,6 +34,7 @@
 // --churn runs only the N-th (0: none). Ends with status 1 when a figure
 // passes its limit or a page or an athlete was lost.
 #include "flood.h"
+#include "benchoptions.h"
 #include "benchtiming.h"
 #include "httpclient.h"
 #include "platform/db/db.h"
@@ -563,20 +564,20 @@ int main(int argc, char **argv)
     if (argc >= 3 && !std::strcmp(argv[1], "--serve"))
         return serve(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::atoi(argv[3]) : 0);
     Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--addresses"))
-            o.addresses = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--each"))
-            o.each = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--seconds"))
-            o.seconds = std::atof(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--after"))
-            o.after = std::atof(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--shape"))
-            o.shape = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--churn"))
-            o.churn = std::atoi(argv[i + 1]);
-    }
+    const int end =
+        kz::bench::CommandLine(QStringLiteral("Floods of half-sent requests, then churning floods larger than the server's "
+                                              "bound, on the web registration server while teachers log in and add "
+                                              "athletes; ends with status 1 when a figure passes its limit or a page or "
+                                              "an athlete was lost."))
+            .count("--addresses", o.addresses, "addresses of each half-sent flood")
+            .count("--each", o.each, "connections each address keeps")
+            .number("--seconds", o.seconds, "how long each flood lasts")
+            .number("--after", o.after, "how long the server is watched after each half-sent flood")
+            .count("--shape", o.shape, "only the N-th half-sent flood, from 1 (0: every one)", 0)
+            .count("--churn", o.churn, "only the N-th churning flood, from 1 (0: none; -1: every one)", -1)
+            .read(argc, argv);
+    if (end >= 0)
+        return end;
     // The flood's connections are this process's descriptors.
     if (!kz::test::Flood::roomFor(static_cast<long>(o.addresses) * o.each + 256)) {
         std::printf("this machine allows a process too few open files for %d x %d connections\n", o.addresses, o.each);
