@@ -295,9 +295,10 @@ void view::Command1_Click()
             continue;
         const int meet = g->textMatrix(r, meetIdColumn).toInt();
         // The web server serves the newest meet: it must not go on writing
-        // athletes of a meet that is gone.
+        // athletes of a meet that is gone. Another program folder's serves
+        // its own data file and runs on.
         if (const auto newest = kz::meets::newestMeet(Module1::db()); newest && newest->id == meet)
-            kz::ipc::stopWebServer();
+            kz::ipc::stopWebServer(Module1::apppath);
         kz::browser::deleteMeet(Module1::db(), meet);
     }
     listydh();

@@ -141,7 +141,10 @@ Replacement replaceDataFile(Database *open, const QString &dataFile, const QStri
         return r;
     }
 
-    kz::ipc::stopWebServer();
+    // The server of the data file's own program folder (or one that does not
+    // say whose it is) must let the file go; another folder's serves another
+    // data file and runs on.
+    kz::ipc::stopWebServer(QFileInfo(dataFile).absolutePath());
 
     const QString copyFailed =
         QStringLiteral("无法保存当前数据文件的副本（%1），数据文件未被替换。").arg(QFileInfo(keepAs).fileName());

@@ -34,8 +34,9 @@ struct Replacement {
 // file as it was in keepAs. open is the program's open connection to the
 // data file, or null when it has none. In this order: source is read through SQLite into a file
 // beside the data file and checked there (so what is checked is what is put
-// in place, and keepAs may even be source); the web registration server is
-// told to quit; the data file is copied to keepAs through SQLite (with what
+// in place, and keepAs may even be source); the web registration server of
+// the data file's folder, or one that does not say whose it is, is told to
+// quit (another folder's runs on); the data file is copied to keepAs through SQLite (with what
 // other programs committed to its log); the data file is released (no other
 // program may hold it, and its log is folded in by SQLite, never deleted by
 // us); the new file is renamed over it in one step. Nothing is replaced

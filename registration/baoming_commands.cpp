@@ -239,25 +239,6 @@ void baoming::closeRegistration()
 
 // --- the web registration switch --------------------------------------------------------
 
-namespace {
-
-// Why the switch neither shows nor ends the server that runs: it is another
-// program folder's, or does not say whose it is.
-QString notOursText(const kz::ipc::FoundServer &found)
-{
-    const QString how = QStringLiteral("班主任的报名存入它所服务的文件夹的数据文件，本程序不会关闭它。要让本文件夹接收报名，"
-                                       "请先在那个服务器的管理器窗口中点“关闭WEB电子报名”，再在这里点“运行”。");
-    if (found.kind == kz::ipc::FoundServer::Other)
-        return QStringLiteral("正在运行的WEB电子报名服务器服务的是另一个程序文件夹：\n%1\n\n本程序所在的文件夹是：\n%2\n\n")
-                   .arg(QDir::toNativeSeparators(found.folder), QDir::toNativeSeparators(Module1::apppath)) +
-               how;
-    return QStringLiteral("有一个WEB电子报名服务器正在运行，但它没有说明服务的是哪个程序文件夹（可能是旧版本的服务器），"
-                          "无法确认它属于本文件夹。") +
-           how;
-}
-
-}  // namespace
-
 void baoming::Option1_Click(int index)
 {
     if (index == 0 && Module1::fzzt != 0) {
@@ -268,7 +249,7 @@ void baoming::Option1_Click(int index)
     const kz::ipc::FoundServer found = foundServer();
     if (found.kind == kz::ipc::FoundServer::Other || found.kind == kz::ipc::FoundServer::Unsaid) {
         // A start from here would only show that server's window.
-        kz::ui::message(notOursText(found));
+        kz::ui::message(kz::desktop::notOwnServerText(found, Module1::apppath, QStringLiteral("这里")));
         showServerState();
         return;
     }

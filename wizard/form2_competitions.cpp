@@ -175,9 +175,14 @@ void Form2::Command14_Click()
     if (kz::ui::msgbox(offer, kz::ui::Buttons::YesNo, QStringLiteral("恭喜您！"), kz::ui::Icon::Question,
                        kz::ui::Answer::Yes) == kz::ui::Answer::Yes) {
         // A running server keeps the meet it started with: restart it.
-        kz::ipc::stopWebServer();
+        // Another program folder's runs on, and holding the single copy it
+        // leaves ours unable to start: the user is told whose it is.
+        const kz::ipc::FoundServer found = kz::ipc::stopWebServer(Module1::apppath);
         const QString program = Module1::apppath + QStringLiteral("/Sorvel");
-        if (!kz::desktop::startProgram(program))
+        if (found.kind == kz::ipc::FoundServer::Other)
+            kz::ui::message(QStringLiteral("新运动会已经建立，但WEB网页电子报名没有打开：同一时间只能运行一个WEB电子报名服务器。\n\n") +
+                            kz::desktop::notOwnServerText(found, Module1::apppath, QStringLiteral("“运动员管理”窗口中")));
+        else if (!kz::desktop::startProgram(program))
             kz::ui::message(QStringLiteral("无法启动WEB网页电子报名程序“") + program +
                             QStringLiteral("”，请检查该程序文件是否存在。新运动会已经建立。"));
     }

@@ -117,12 +117,12 @@ FoundServer quitOwnWebServer(const QString &ownFolder, const QString &serverName
     return found;
 }
 
-bool stopWebServer(const QString &serverName)
+FoundServer stopWebServer(const QString &ownFolder, const QString &serverName)
 {
-    if (!quitWebServer(serverName))
-        return false;
-    currentWait()(webServerSettleMs);
-    return true;
+    const FoundServer found = findWebServer(ownFolder, serverName);
+    if ((found.kind == FoundServer::Own || found.kind == FoundServer::Unsaid) && quitWebServer(serverName))
+        currentWait()(webServerSettleMs);
+    return found;
 }
 
 bool startProgram(const QString &path, const QStringList &arguments)

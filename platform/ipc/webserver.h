@@ -73,10 +73,14 @@ FoundServer findWebServer(const QString &ownFolder, const QString &serverName = 
 // was found.
 FoundServer quitOwnWebServer(const QString &ownFolder, const QString &serverName = webServerName());
 
-// Finds a running server through its local socket and tells it to quit,
-// then waits webServerSettleMs through the current wait. Returns whether one
-// was found; when none answers it returns at once without waiting.
-bool stopWebServer(const QString &serverName = webServerName());
+// Ends the server that may be serving ownFolder's data file, before that file
+// is replaced or the server is started anew: its own, and one that does not
+// say whose it is (an older server, maybe this very folder's still running
+// after an update: the data file comes first). Another folder's serves
+// another data file and runs on, with its autostart entry. Only after a
+// server was told to quit does it wait webServerSettleMs through the current
+// wait. Returns what was found.
+FoundServer stopWebServer(const QString &ownFolder, const QString &serverName = webServerName());
 
 // Starts a program detached, by its absolute path, in its own folder.
 // False when it cannot be started (a missing file, no execute permission).

@@ -5,14 +5,13 @@
 #include "browsermeet.h"
 #include "core/meets.h"
 #include "desktop/meet.h"
+#include "fakewebserver.h"
 #include "platform/ipc/webserver.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/ui.h"
+#include "testenv.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -269,19 +268,12 @@ TEST_F(MeetList, DeleteAsksWithNoAsDefaultStopsTheServerAndReloads)
     w.Command1_Click();
     EXPECT_EQ(s.messages(), QStringList{"您未勾选任何运动会！"});
 
-    // A web server serving the newest meet listens; deleting that meet tells it to quit first.
-    QLocalServer server;
-    QLocalServer::removeServer(kz::ipc::webServerName());
-    ASSERT_TRUE(server.listen(kz::ipc::webServerName()));
-    QStringList lines;
-    QObject::connect(&server, &QLocalServer::newConnection, [&] {
-        QLocalSocket *c = server.nextPendingConnection();
-        QObject::connect(c, &QLocalSocket::readyRead, [&lines, c] { lines << QString::fromUtf8(c->readAll()); });
-    });
-    kz::ipc::ScopedWait noWait([&](int) {
-        for (int i = 0; i < 20 && lines.isEmpty(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    });
+    // This folder's web server, serving the newest meet, listens; deleting
+    // that meet tells it to quit first.
+    auto server = std::make_unique<kz::test::FakeWebServer>(kz::ipc::webServerName(), Module1::apppath);
+    ASSERT_TRUE(server->listening());
+    QList<int> waits;
+    kz::ipc::ScopedWait noWait([&](int ms) { waits << ms; });
 
     s.clear();
     g->setTicked(2, true);
@@ -292,20 +284,46 @@ TEST_F(MeetList, DeleteAsksWithNoAsDefaultStopsTheServerAndReloads)
     // Enter answers No: a meet is not deleted by a key pressed too soon.
     for (std::size_t i = s.log().size() - 2; i < s.log().size(); ++i)
         EXPECT_EQ(s.log()[i].defaultButton, Answer::No);
-    EXPECT_EQ(lines, QStringList{"1146\n"});
+    EXPECT_EQ(server->lines(), QStringList({"folder\n", "1146\n"}));
+    EXPECT_EQ(waits, QList<int>{kz::ipc::webServerSettleMs});
     EXPECT_TRUE(db().query("SELECT 1 FROM DAKZ7 WHERE KZ20 = ?", {meet + 2}).empty());
     EXPECT_EQ(Module1::ydhid, meet + 1);
     ASSERT_EQ(g->rows(), 4);
     EXPECT_FALSE(g->isTicked(3));
 
-    // Deleting an older meet stops no server and keeps the current meet.
-    lines.clear();
+    // Deleting an older meet asks no server anything and keeps the current meet.
+    server = std::make_unique<kz::test::FakeWebServer>(kz::ipc::webServerName(), Module1::apppath);
+    ASSERT_TRUE(server->listening());
     g->setTicked(3, true);
     s << kz::ui::reply(Answer::Yes);
     w.Command1_Click();
-    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_TRUE(server->lines().isEmpty());
     EXPECT_EQ(Module1::ydhid, meet + 1);
     EXPECT_EQ(g->rows(), 3);
+}
+
+// Another program folder's server serves its own data file: deleting this
+// folder's newest meet only asks whose it is, and it serves on, unwaited for.
+TEST_F(MeetList, DeletingTheNewestMeetLeavesAnotherFoldersServerRunning)
+{
+    addMeet(meet + 1, "最新运动会");
+    Module1::loadydh();
+    const QString other = kz::test::freshDir("otherprogram");
+    kz::test::FakeWebServer server(kz::ipc::webServerName(), other);
+    ASSERT_TRUE(server.listening());
+    QList<int> waits;
+    kz::ipc::ScopedWait noWait([&](int ms) { waits << ms; });
+    view w(kz::launch::BrowseMode::Meets, 0);
+    Script s;
+    w.MSFlexGrid1->setTicked(2, true);
+    s << kz::ui::reply(Answer::Yes);
+    w.Command1_Click();
+    EXPECT_EQ(s.messages(), QStringList{"真的要删除最新运动会吗?"});
+    EXPECT_TRUE(db().query("SELECT 1 FROM DAKZ7 WHERE KZ20 = ?", {meet + 1}).empty());
+    EXPECT_EQ(Module1::ydhid, meet);
+    EXPECT_EQ(server.lines(), QStringList{"folder\n"});
+    EXPECT_TRUE(waits.isEmpty());
+    EXPECT_EQ(kz::ipc::findWebServer(other).kind, kz::ipc::FoundServer::Own);  // still serving
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Bringing a backup back over the data file: only a whole data file of ours
 // is taken, the safety copy holds what another program committed, that
-// program is told to quit and its log is never deleted, the automatic backup
-// itself can be brought back, and the data file is replaced by one rename.
+// program is told to quit (another program folder's server is not) and its
+// log is never deleted, the automatic backup itself can be brought back, and
+// the data file is replaced by one rename.
 #include "datafixture.h"
 #include "desktop/globals.h"
 #include "desktop/importdata.h"
 #include "desktop/meet.h"
 #include "diskfault.h"
+#include "fakewebserver.h"
 #include "otherprogram.h"
 #include "platform/ui/ui.h"
 
@@ -164,23 +166,51 @@ TEST_F(ImportTest, ABackupThatCannotBeReadIsNotCalledForeign)
 }
 
 // Another program (the web registration server) has committed a meet that
-// SQLite could not yet fold into the file. The import tells the server to
-// quit before it touches the file, and the safety copy holds that meet.
+// SQLite could not yet fold into the file. The import asks whose it is, tells
+// it to quit before it touches the file, and the safety copy holds that meet.
+// Also an older server that does not say whose it is: it may be this
+// folder's, left running by an update.
 TEST_F(ImportTest, TellsTheServerToQuitAndKeepsWhatItCommitted)
+{
+    using Manager = kz::test::OtherProgram::Manager;
+    for (const Manager manager : {Manager::Answers, Manager::Older}) {
+        SCOPED_TRACE(manager == Manager::Answers ? "this folder's" : "one that does not say whose");
+        const QString backup = backupWith("备份里的运动会");
+        addMeet(1, "原来的运动会");
+        kz::test::OtherProgram server(Module1::dbpath, "网上报名的运动会", manager);
+
+        Script s;
+        s << kz::ui::file(backup) << kz::ui::reply(Answer::Ok);
+        EXPECT_TRUE(Module1::importdata());
+        EXPECT_EQ(s.messages(), QStringList{"导入成功！"});
+        EXPECT_EQ(server.lines(), QStringList({"folder\n", "1146\n"}));
+        EXPECT_EQ(server.fileUntouchedAtQuit(), true);
+        EXPECT_EQ(meets(autobk), (QStringList{"原来的运动会", "网上报名的运动会"}));
+        EXPECT_EQ(Module1::ydhname, "备份里的运动会");
+        EXPECT_EQ(settled(), readAll(backup));
+    }
+}
+
+// Another program folder's server serves that folder's data file: the import
+// only asks whose it is, and it serves on with no wait for it.
+TEST_F(ImportTest, LeavesAnotherFoldersServerRunning)
 {
     const QString backup = backupWith("备份里的运动会");
     addMeet(1, "原来的运动会");
-    kz::test::OtherProgram server(Module1::dbpath, "网上报名的运动会");
+    const QString other = kz::test::freshDir("otherprogram");
+    kz::test::FakeWebServer server(kz::ipc::webServerName(), other);
+    ASSERT_TRUE(server.listening());
+    QList<int> waits;
+    kz::ipc::ScopedWait wait([&](int ms) { waits << ms; });
 
     Script s;
     s << kz::ui::file(backup) << kz::ui::reply(Answer::Ok);
     EXPECT_TRUE(Module1::importdata());
     EXPECT_EQ(s.messages(), QStringList{"导入成功！"});
-    EXPECT_EQ(server.lines(), QStringList{"1146\n"});
-    EXPECT_EQ(server.fileUntouchedAtQuit(), true);
-    EXPECT_EQ(meets(autobk), (QStringList{"原来的运动会", "网上报名的运动会"}));
     EXPECT_EQ(Module1::ydhname, "备份里的运动会");
-    EXPECT_EQ(settled(), readAll(backup));
+    EXPECT_EQ(server.lines(), QStringList{"folder\n"});
+    EXPECT_TRUE(waits.isEmpty());
+    EXPECT_EQ(kz::ipc::findWebServer(other).kind, kz::ipc::FoundServer::Own);  // still serving
 }
 
 // A program that keeps the data file open keeps it: nothing is replaced and
@@ -189,7 +219,7 @@ TEST_F(ImportTest, AProgramThatKeepsTheFileOpenKeepsItAndItsLog)
 {
     const QString backup = backupWith("备份里的运动会");
     addMeet(1, "原来的运动会");
-    kz::test::OtherProgram other(Module1::dbpath, "网上报名的运动会", false);
+    kz::test::OtherProgram other(Module1::dbpath, "网上报名的运动会", kz::test::OtherProgram::Manager::None);
 
     Script s;
     s << kz::ui::file(backup) << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::Ok);

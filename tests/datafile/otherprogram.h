@@ -2,15 +2,17 @@
 // The web registration server as the data file sees it: a program with its
 // own connections to the data file, that has committed a meet to the log
 // which SQLite cannot fold into the file yet (one of its readers still looks
-// at the older state), and whose manager window listens on the socket and,
-// told to quit, lets the file go.
+// at the older state), and whose manager window listens on the socket,
+// answers whose it is and, told to quit, lets the file go.
 
 #include "platform/db/db.h"
 #include "platform/ipc/webserver.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +23,12 @@ namespace kz::test {
 
 class OtherProgram {
 public:
-    // answers: whether the manager window listens and quits when told.
-    OtherProgram(const QString &dataFile, const QString &meetName, bool answers = true)
+    enum class Manager {
+        Answers,  // listens, names the data file's folder as the one it serves, quits when told
+        Older,    // listens and quits when told, but leaves "folder" unanswered
+        None,     // does not listen
+    };
+    OtherProgram(const QString &dataFile, const QString &meetName, Manager manager = Manager::Answers)
         : dataFile_(dataFile), wait_([this](int) { serve(); })
     {
         inode_ = inodeOf(dataFile);
@@ -32,7 +38,10 @@ public:
         writer_ = kz::db::Database::open(dataFile);
         writer_->query(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
         writer_->exec(QStringLiteral("INSERT INTO DAKZ7(KZ20, KZ22, KZ23) VALUES(900, ?, 0)"), {meetName});
-        if (answers) {
+        if (manager != Manager::None) {
+            if (manager == Manager::Answers)
+                serves_ = QFileInfo(dataFile).absolutePath();
+            QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] { accept(); });
             QLocalServer::removeServer(kz::ipc::webServerName());
             server_.listen(kz::ipc::webServerName());
         }
@@ -64,25 +73,54 @@ private:
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
     }
 
-    // Runs as the pause after the quit line: the line is there to read.
-    void serve()
+    // The asking for its folder comes while the asker runs the event loop.
+    void accept()
     {
-        if (!server_.isListening() || !server_.waitForNewConnection(1000))
-            return;
-        QLocalSocket *s = server_.nextPendingConnection();
-        if (s->bytesAvailable() == 0)
-            s->waitForReadyRead(1000);
-        lines_ << QString::fromUtf8(s->readAll());
-        if (lines_.last() == QLatin1String("1146\n")) {
-            untouched_ = inodeOf(dataFile_) == inode_ && QFile::exists(dataFile_ + QStringLiteral("-wal"));
-            quit();
+        while (QLocalSocket *s = server_.nextPendingConnection()) {
+            latest_ = s;
+            QObject::connect(s, &QLocalSocket::readyRead, s, [this, s] { read(s); });
+            read(s);
         }
     }
 
+    void read(QLocalSocket *s)
+    {
+        while (s->canReadLine()) {
+            const QString line = QString::fromUtf8(s->readLine());
+            lines_ << line;
+            if (line == QLatin1String("folder\n") && !serves_.isEmpty()) {
+                s->write(serves_.toUtf8() + '\n');
+                s->flush();
+            } else if (line == QLatin1String("1146\n")) {
+                untouched_ = inodeOf(dataFile_) == inode_ && QFile::exists(dataFile_ + QStringLiteral("-wal"));
+                quit();
+                s->disconnectFromServer();
+                return;
+            }
+        }
+    }
+
+    // Runs as the pause after the quit line: the line is there to read.
+    void serve()
+    {
+        if (!server_.isListening())
+            return;
+        // accept() takes the connection as it comes (so none is left pending).
+        const QLocalSocket *before = latest_;
+        server_.waitForNewConnection(1000);
+        if (!latest_ || latest_ == before)
+            return;
+        if (server_.isListening() && !latest_->canReadLine())
+            latest_->waitForReadyRead(1000);
+        read(latest_);
+    }
+
     QString dataFile_;
+    QString serves_;  // empty: says nothing to "folder"
     ino_t inode_ = 0;
     std::optional<kz::db::Database> reader_, writer_;
     QLocalServer server_;
+    QPointer<QLocalSocket> latest_;
     QStringList lines_;
     std::optional<bool> untouched_;
     kz::ipc::ScopedWait wait_;

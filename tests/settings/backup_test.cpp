@@ -288,7 +288,7 @@ TEST_F(BackupTest, UndoTellsTheServerToQuitAndKeepsWhatItCommitted)
     Script script;
     EXPECT_TRUE(undo(script));
     EXPECT_EQ(script.messages().last(), "操作成功，现在将关闭程序，请重新打开！");
-    EXPECT_EQ(server.lines(), QStringList{"1146\n"});
+    EXPECT_EQ(server.lines(), QStringList({"folder\n", "1146\n"}));
     EXPECT_EQ(server.fileUntouchedAtQuit(), true);
     EXPECT_EQ(groups(folder + "/at2.kzb"), QStringList{"初中"});
     auto at2 = kz::db::Database::openReadOnly(folder + "/at2.kzb");
@@ -305,7 +305,7 @@ TEST_F(BackupTest, UndoChangesNothingWhileAnotherProgramKeepsTheFile)
     const QString autobk = folder + "/autobk.kzbk";
     Module1::db().backupTo(autobk);
     db().exec("UPDATE DAKZ17 SET KZ200 = '初中'");
-    kz::test::OtherProgram other(Module1::dbpath, "网上报名的运动会", false);
+    kz::test::OtherProgram other(Module1::dbpath, "网上报名的运动会", kz::test::OtherProgram::Manager::None);
 
     Sequence s(spell("ABCDEF"));
     Script script;

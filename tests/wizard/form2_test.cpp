@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
@@ -132,6 +133,21 @@ protected:
         page3(f);
         f.Command13_Click();
         ASSERT_EQ(f.page(), 4);
+    }
+    // Finishes a meet of 100米 and answers Yes to the offer of the web
+    // registration (and OK to as many boxes more); the pauses asked for.
+    QList<int> finishWithYes(int moreBoxes = 0)
+    {
+        QList<int> waits;
+        kz::ipc::ScopedWait wait([&](int ms) { waits << ms; });
+        Form2 f;
+        toPage4(f, {"100米"});
+        script << reply(Answer::Yes);
+        for (int i = 0; i < moreBoxes; ++i)
+            script << reply(Answer::Ok);
+        f.Command14_Click();
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        return waits;
     }
 
     Script script;
@@ -947,27 +963,44 @@ static bool standInServer()
 TEST_F(Form2Test, YesRestartsTheWebServer)
 {
     qputenv("TMPDIR", kz::test::freshDir("sockets").toUtf8());
-    FakeWebServer server(kz::ipc::webServerName());
+    FakeWebServer server(kz::ipc::webServerName(), Module1::apppath);
     ASSERT_TRUE(server.listening());
-    QList<int> waits;
-    kz::ipc::ScopedWait wait([&](int ms) { waits << ms; });
     ASSERT_TRUE(standInServer());
-
-    Form2 f;
-    toPage4(f, {"100米"});
-    script << reply(Answer::Yes);
-    f.Command14_Click();
-    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(finishWithYes(), QList<int>({3000}));
     EXPECT_EQ(script.messages().size(), 1);  // the offer, no failure
-    EXPECT_EQ(waits, QList<int>({3000}));
     QElapsedTimer t;
     t.start();
-    while (server.lines().isEmpty() && t.elapsed() < 5000)
+    while (!server.lines().contains("1146\n") && t.elapsed() < 5000)
         QThread::msleep(10);
-    EXPECT_EQ(server.lines(), QStringList({"1146\n"}));
+    EXPECT_EQ(server.lines(), QStringList({"folder\n", "1146\n"}));
     while (!QFile::exists(Module1::apppath + "/started") && t.elapsed() < 5000)
         QThread::msleep(20);
     EXPECT_TRUE(QFile::exists(Module1::apppath + "/started"));
+}
+
+// Another program folder's server holds the single copy: it is not told to
+// quit and serves on; ours is not started (it could only show that one's
+// window), and the box names that folder. The new meet stands.
+TEST_F(Form2Test, YesLeavesAnotherFoldersServerRunningAndNamesIt)
+{
+    qputenv("TMPDIR", kz::test::freshDir("sockets").toUtf8());
+    const QString other = kz::test::freshDir("otherprogram");
+    FakeWebServer server(kz::ipc::webServerName(), other);
+    ASSERT_TRUE(server.listening());
+    ASSERT_TRUE(standInServer());
+    EXPECT_TRUE(finishWithYes(1).isEmpty());
+    EXPECT_EQ(Module1::ydhid, 1);
+    ASSERT_EQ(script.messages().size(), 2);
+    const QString box = script.messages()[1];
+    EXPECT_TRUE(box.startsWith("新运动会已经建立，但WEB网页电子报名没有打开")) << box.toStdString();
+    for (const QString &folder : {other, Module1::apppath})
+        EXPECT_TRUE(box.contains("\n" + QDir::toNativeSeparators(folder) + "\n")) << box.toStdString();
+    EXPECT_TRUE(box.contains("本程序不会关闭它")) << box.toStdString();
+    EXPECT_TRUE(box.endsWith("再在“运动员管理”窗口中点“运行”。")) << box.toStdString();
+    for (const kz::ui::Shown &shown : script.log())
+        EXPECT_NE(shown.kind, kz::ui::Shown::Kind::Program) << shown.text.toStdString();
+    EXPECT_EQ(server.lines(), QStringList({"folder\n"}));
+    EXPECT_EQ(kz::ipc::findWebServer(other).kind, kz::ipc::FoundServer::Own);  // still serving
 }
 
 // A log-out while the last box offers to open the web registration: the
@@ -976,7 +1009,7 @@ TEST_F(Form2Test, YesRestartsTheWebServer)
 TEST_F(Form2Test, ALogOutWhileTheLastBoxIsUpStartsNoServer)
 {
     qputenv("TMPDIR", kz::test::freshDir("sockets").toUtf8());
-    FakeWebServer server(kz::ipc::webServerName());
+    FakeWebServer server(kz::ipc::webServerName(), Module1::apppath);
     ASSERT_TRUE(server.listening());
     kz::ipc::ScopedWait wait([](int) {});
     ASSERT_TRUE(standInServer());

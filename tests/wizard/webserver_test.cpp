@@ -1,6 +1,6 @@
-// Finding, stopping and starting the web registration server: the line it
-// is sent, the pause only after a server was found, and starting a program
-// by its path.
+// Finding, stopping and starting the web registration server: the lines it
+// is sent, whose server is stopped, the pause only after one was told to
+// quit, and starting a program by its path.
 #include "platform/ipc/webserver.h"
 
 #include "wizardtest.h"
@@ -36,28 +36,69 @@ QStringList linesWithin(const FakeWebServer &server, int ms)
 
 TEST_F(WebServerTest, NoServerMeansNoWait)
 {
-    EXPECT_FALSE(kz::ipc::stopWebServer());
+    EXPECT_EQ(kz::ipc::stopWebServer(kz::test::freshDir("own")).kind, kz::ipc::FoundServer::None);
     EXPECT_TRUE(waits.isEmpty());
 }
 
 TEST_F(WebServerTest, RunningServerIsToldToQuitThenWaitedFor)
 {
-    FakeWebServer server(kz::ipc::webServerName());
+    const QString own = kz::test::freshDir("own");
+    FakeWebServer server(kz::ipc::webServerName(), own);
     ASSERT_TRUE(server.listening());
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(kz::ipc::stopWebServer());
-    EXPECT_LT(t.elapsed(), 1000);  // the server hung up: no waiting on the socket
+    EXPECT_EQ(kz::ipc::stopWebServer(own).kind, kz::ipc::FoundServer::Own);
+    EXPECT_LT(t.elapsed(), 1000);  // the server answered and hung up: no waiting on the socket
     EXPECT_EQ(waits, QList<int>({3000}));
-    EXPECT_EQ(linesWithin(server, 3000), QStringList({"1146\n"}));
+    EXPECT_EQ(linesWithin(server, 3000), QStringList({"folder\n", "1146\n"}));
 }
 
 TEST_F(WebServerTest, OtherNamesAreOtherServers)
 {
-    FakeWebServer server("KzWebBm-other");
-    EXPECT_FALSE(kz::ipc::stopWebServer());
-    EXPECT_TRUE(kz::ipc::stopWebServer("KzWebBm-other"));
+    const QString own = kz::test::freshDir("own");
+    FakeWebServer server("KzWebBm-other", own);
+    EXPECT_EQ(kz::ipc::stopWebServer(own).kind, kz::ipc::FoundServer::None);
+    EXPECT_EQ(kz::ipc::stopWebServer(own, "KzWebBm-other").kind, kz::ipc::FoundServer::Own);
     EXPECT_EQ(waits.size(), 1);
+}
+
+// Stopping before the data file is replaced or the server restarted: its
+// own folder's server and one that does not say whose it is (it may be this
+// folder's, older) are told to quit and waited for; another folder's is only
+// asked whose it is and runs on, with no wait.
+TEST_F(WebServerTest, StoppingEndsOnlyAServerThatMayServeTheFolderAsking)
+{
+    using Found = kz::ipc::FoundServer;
+    const QString own = kz::test::freshDir("ownfolder");
+    const QString other = kz::test::freshDir("otherfolder");
+    const struct {
+        const char *what;
+        QString serves;  // empty: an older server that does not answer "folder"
+        Found::Kind kind;
+        bool stopped;
+    } cases[] = {
+        {"this folder's", own, Found::Own, true},
+        {"another folder's", other, Found::Other, false},
+        {"an older one that does not say", {}, Found::Unsaid, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        waits.clear();
+        FakeWebServer server(kz::ipc::webServerName(), c.serves);
+        ASSERT_TRUE(server.listening());
+        const Found found = kz::ipc::stopWebServer(own);
+        EXPECT_EQ(found.kind, c.kind);
+        EXPECT_EQ(found.folder, c.serves);
+        if (c.stopped) {
+            EXPECT_EQ(waits, QList<int>({3000}));
+            EXPECT_EQ(linesWithin(server, 3000), QStringList({"folder\n", "1146\n"}));
+            EXPECT_FALSE(kz::ipc::webServerRunning());
+        } else {
+            EXPECT_TRUE(waits.isEmpty());
+            EXPECT_EQ(server.lines(), QStringList({"folder\n"}));
+            EXPECT_EQ(kz::ipc::findWebServer(other).kind, Found::Own);  // still serving
+        }
+    }
 }
 
 TEST_F(WebServerTest, OnlyTheServerOfTheFolderAskingIsItsOwnAndEndedByIt)
