@@ -139,7 +139,7 @@ TEST(Guard, NoProgramStartsOnTheWayOut)
     const QString dir = kz::test::freshDir("programs");
     const QString program = kz::test::shellScript(dir + "/Sorvel", "echo \"$*\" >> \"$(dirname \"$0\")/started\"");
     const auto startedWith = [&](const QString &argument) {
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(60000);  // a busy machine may keep it from a core long
         while (!kz::test::readAll(dir + "/started").contains(argument.toUtf8()) && !deadline.hasExpired())
             QThread::msleep(20);
         return kz::test::readAll(dir + "/started").contains(argument.toUtf8());

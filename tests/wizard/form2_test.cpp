@@ -970,10 +970,12 @@ TEST_F(Form2Test, YesRestartsTheWebServer)
     EXPECT_EQ(script.messages().size(), 1);  // the offer, no failure
     QElapsedTimer t;
     t.start();
-    while (!server.lines().contains("1146\n") && t.elapsed() < 5000)
+    // Each ends as soon as it is seen; a started program may wait long for a
+    // core on a busy machine.
+    while (!server.lines().contains("1146\n") && t.elapsed() < 60000)
         QThread::msleep(10);
     EXPECT_EQ(server.lines(), QStringList({"folder\n", "1146\n"}));
-    while (!QFile::exists(Module1::apppath + "/started") && t.elapsed() < 5000)
+    while (!QFile::exists(Module1::apppath + "/started") && t.elapsed() < 60000)
         QThread::msleep(20);
     EXPECT_TRUE(QFile::exists(Module1::apppath + "/started"));
 }

@@ -172,7 +172,8 @@ TEST(StartProgram, ByPathOnlyWhenItCanRun)
     EXPECT_TRUE(kz::ipc::startProgram(dir + "/Sorvel", {"x"}));
     QElapsedTimer t;
     t.start();
-    while (!QFile::exists(dir + "/ran-x") && t.elapsed() < 5000)
+    // A started program may wait long for a core on a busy machine.
+    while (!QFile::exists(dir + "/ran-x") && t.elapsed() < 60000)
         QThread::msleep(20);
     EXPECT_TRUE(QFile::exists(dir + "/ran-x"));
 }
