@@ -226,9 +226,10 @@ void baoming::Form_Load()
 
     // The switch shows whether this folder's server runs; selecting from
     // code runs its handling as a click does.
-    const int running = foundServer().kind == kz::ipc::FoundServer::Own ? 0 : 1;
+    const kz::ipc::FoundServer found = foundServer();
+    const int running = found.kind == kz::ipc::FoundServer::Own ? 0 : 1;
     Option1[static_cast<std::size_t>(running)]->setChecked(true);
-    Option1_Click(running);
+    switchServer(running, found);
 }
 
 void baoming::getqnxmlb()

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -111,6 +112,9 @@ private:
     // stops it.
     void showServerState();
     kz::ipc::FoundServer foundServer() const;
+    // The switch's handling (Option1_Click), with the server as found a
+    // moment ago, or asked now (nullopt).
+    void switchServer(int index, const std::optional<kz::ipc::FoundServer> &asked);
     void buildLayout();
     void layoutBars();
     void fillGrid(const kz::registration::Listing &listing);

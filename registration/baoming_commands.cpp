@@ -239,14 +239,18 @@ void baoming::closeRegistration()
 
 // --- the web registration switch --------------------------------------------------------
 
-void baoming::Option1_Click(int index)
+void baoming::Option1_Click(int index) { switchServer(index, std::nullopt); }
+
+void baoming::switchServer(int index, const std::optional<kz::ipc::FoundServer> &asked)
 {
     if (index == 0 && Module1::fzzt != 0) {
         kz::ui::message(QStringLiteral("运动会已完成分组分道，不能再报名！"));
         showServerState();
         return;
     }
-    const kz::ipc::FoundServer found = foundServer();
+    // Asking may take seconds: what was found a moment ago stands until a box
+    // lets the user change it.
+    const kz::ipc::FoundServer found = asked ? *asked : foundServer();
     if (found.kind == kz::ipc::FoundServer::Other || found.kind == kz::ipc::FoundServer::Unsaid) {
         // A start from here would only show that server's window.
         kz::ui::message(kz::desktop::notOwnServerText(found, Module1::apppath, QStringLiteral("这里")));
@@ -263,8 +267,10 @@ void baoming::Option1_Click(int index)
         // Started: 运行 stays while the server comes up.
         return;
     }
-    if (found.kind == kz::ipc::FoundServer::Own &&
-        kz::ui::askYesNo(QStringLiteral("是否真的关闭WEB电子报名？"), QStringLiteral("KZ运动会管理系统")))
+    // 关闭 with none running: nothing happens, the switch already shows it.
+    if (found.kind != kz::ipc::FoundServer::Own)
+        return;
+    if (kz::ui::askYesNo(QStringLiteral("是否真的关闭WEB电子报名？"), QStringLiteral("KZ运动会管理系统")))
         kz::ipc::quitOwnWebServer(Module1::apppath);
     showServerState();
 }

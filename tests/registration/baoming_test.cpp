@@ -783,6 +783,65 @@ TEST_F(Registration, TheSwitchShowsWhetherTheServerRunsAfterEachCommand)
     kz::launch::launchers() = {};
 }
 
+// Asking whose the server is may take seconds (an older server that does not
+// say is waited for): the window asks once when it opens or the switch is
+// clicked, and again only after a box, when the user may have changed it.
+TEST_F(Registration, TheSwitchAsksTheServerOnceBetweenBoxes)
+{
+    using Found = kz::ipc::FoundServer;
+    Module1::apppath = kz::test::freshDir("noserver");  // no Sorvel to start
+    const QString other = kz::test::freshDir("otherprogram");
+    const struct {
+        const char *what;
+        Found found;
+        int heatsDrawn;
+        int click;  // -1: the window opens; else the switch's button clicked
+        const char *asks;
+        const char *shows;
+    } cases[] = {
+        {"opened, none runs", {}, 0, -1, "ask", "关闭"},
+        {"opened, this folder's runs, Sorvel cannot start", {Found::Own, Module1::apppath}, 0, -1, "ask box ask", "运行"},
+        {"opened, this folder's runs, heats drawn", {Found::Own, Module1::apppath}, 2, -1, "ask box ask", "运行"},
+        {"opened, another folder's runs", {Found::Other, other}, 0, -1, "ask box ask", "关闭"},
+        {"opened, one that does not say", {Found::Unsaid, {}}, 0, -1, "ask box ask", "关闭"},
+        {"关闭 clicked, none runs", {}, 0, 1, "ask", "关闭"},
+        {"关闭 clicked, this folder's runs, not confirmed", {Found::Own, Module1::apppath}, 0, 1, "ask box ask", "运行"},
+        {"运行 clicked, heats drawn", {}, 2, 0, "box ask", "关闭"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList seen;
+        const auto asking = [&] {
+            seen << "ask";
+            return c.found;
+        };
+        Module1::fzzt = c.heatsDrawn;
+        std::unique_ptr<baoming> w;
+        if (c.click >= 0) {
+            w = open();  // no server
+            w->findServer = asking;
+        }
+        // Every box answered No (a question) or closed (a message).
+        Script s;
+        for (int i = 0; i < 3; ++i) {
+            kz::ui::Reply box = kz::ui::reply(Answer::No);
+            box.meanwhile = [&] { seen << "box"; };
+            s << box;
+        }
+        if (c.click >= 0) {
+            w->Option1[static_cast<std::size_t>(c.click)]->click();
+        } else {
+            w = std::make_unique<baoming>();
+            w->findServer = asking;
+            w->resize(1000, 600);
+            w->Form_Load();
+        }
+        EXPECT_EQ(seen.join(' ').toStdString(), c.asks);
+        EXPECT_STREQ(w->Option1[0]->isChecked() ? "运行" : w->Option1[1]->isChecked() ? "关闭" : "none", c.shows);
+    }
+    Module1::fzzt = 0;
+}
+
 TEST_F(Registration, AnotherFoldersServerIsNamedAndLeftRunning)
 {
     readyToClose();
