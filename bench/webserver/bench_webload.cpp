@@ -443,7 +443,7 @@ int main(int argc, char **argv)
         std::printf("PROBLEM %s\n", problems[i].toUtf8().constData());
     std::printf("%s\n", problems.empty() ? "nothing lost, duplicated or past an entry limit"
                                          : QString("%1 problems").arg(problems.size()).toUtf8().constData());
-    const bool figuresHold = rate >= o.leastRate && p50 <= o.medianLimitMs;
+    const bool figuresHold = rate >= o.leastRate && !paced.latencies.empty() && p50 <= o.medianLimitMs;
     if (!figuresHold)
         std::printf("a figure past its limit\n");
     return problems.empty() && figuresHold ? 0 : 1;
