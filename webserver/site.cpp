@@ -203,21 +203,22 @@ std::string Site::fault(kz::http::Fault fault, const std::string &client)
     }
     const bool refusal = fault == Fault::AddressBusy || fault == Fault::ServerBusy || fault == Fault::TooMuchRead ||
                          fault == Fault::Stopping || fault == Fault::NoRoom;
-    const auto t = clock_ ? clock_() : std::chrono::steady_clock::now();
-    for (const QString &line : connectionLog_.note(r.log, static_cast<int>(fault), refusal, client, t))
+    for (const QString &line : connectionLog_.note(r.log, static_cast<int>(fault), refusal, client, now()))
         log(line);
     return std::move(r.bytes);
 }
 
+ConnectionLog::Time Site::now() const { return clock_ ? clock_() : std::chrono::steady_clock::now(); }
+
 void Site::waited(const kz::http::Waits &waits)
 {
-    for (const QString &line : connectionLog_.waited(waits, clock_ ? clock_() : std::chrono::steady_clock::now()))
+    for (const QString &line : connectionLog_.waited(waits, now()))
         log(line);
 }
 
 void Site::logDue()
 {
-    for (const QString &line : connectionLog_.due(clock_ ? clock_() : std::chrono::steady_clock::now()))
+    for (const QString &line : connectionLog_.due(now()))
         log(line);
 }
 

@@ -105,6 +105,8 @@ public:
 
 private:
     std::string finish(Reply reply);
+    // The site's clock (the tests' own, when given).
+    ConnectionLog::Time now() const;
     // The log of connections that went wrong before a request was whole,
     // bounded in all (connectionlog.h).
     ConnectionLog connectionLog_;

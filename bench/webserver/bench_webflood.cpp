@@ -540,11 +540,18 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
                 trickled.asked.load());
     bool pagesOk = true;
     if (c.pageLimitMs > 0) {
-        kz::bench::report("a teacher's class page sent whole under that flood", pageTimes, c.pageLimitMs);
+        // None timed when the teacher never logged in: said, not a median
+        // of nothing.
+        const char *paging = "a teacher's class page sent whole under that flood";
+        if (pageTimes.empty())
+            std::printf("%s: none answered\n", paging);
+        else
+            kz::bench::report(paging, pageTimes, c.pageLimitMs);
         std::printf("under that flood: the teacher's adds trickled over 2 s stored %d of %d (limit: all %d within 2 "
                     "minutes)\n",
                     trickled.answered.load(), trickled.asked.load(), kClassesPerGrade);
-        pagesOk = kz::bench::median(pageTimes) < c.pageLimitMs && trickled.answered == kClassesPerGrade;
+        pagesOk = !pageTimes.empty() && kz::bench::median(pageTimes) < c.pageLimitMs &&
+                  trickled.answered == kClassesPerGrade;
     }
     if (!churns)
         std::printf("PROBLEM the flood of %s was not larger than the bound\n", c.what);

@@ -180,17 +180,38 @@ std::int64_t nowNs()
         .count();
 }
 
+// The system's record of a TCP socket; nothing where it gives none.
+std::optional<tcp_info> tcpInfo(int fd)
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (fd < 0 || ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || size < sizeof info)
+        return std::nullopt;
+    return info;
+}
+
+// The moment (ns, on the clock of `now`) that the record's milliseconds
+// ago name, an hour back at the most.
+std::int64_t msBefore(std::int64_t now, std::uint32_t ms)
+{
+    return now - std::min<std::int64_t>(ms, 3'600'000) * 1'000'000;
+}
+
+// What has come on a socket and not been read yet.
+std::size_t unreadOn(int fd)
+{
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 && n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 // When an accepted connection came: the system made it at the end of its
 // handshake, perhaps long before it was accepted (it waited in the
 // system's queue, its bytes piling up there). Until the server sends on
 // it, the time since it "last sent data" is the time since it was made.
 std::int64_t cameAt(int fd, std::int64_t now)
 {
-    tcp_info info{};
-    socklen_t size = sizeof info;
-    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || size < sizeof info)
-        return now;
-    return now - std::min<std::int64_t>(info.tcpi_last_data_sent, 3'600'000) * 1'000'000;
+    const auto info = tcpInfo(fd);
+    return info ? msBefore(now, info->tcpi_last_data_sent) : now;
 }
 
 // What has come on an accepted connection and not been read yet, and when
@@ -201,14 +222,9 @@ struct Arrived {
 };
 Arrived arrivedOn(int fd, std::int64_t now)
 {
-    Arrived a{0, now};
-    int n = 0;
-    if (::ioctl(fd, FIONREAD, &n) == 0 && n > 0)
-        a.unread = static_cast<std::size_t>(n);
-    tcp_info info{};
-    socklen_t size = sizeof info;
-    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && size >= sizeof info)
-        a.lastAt = now - std::min<std::int64_t>(info.tcpi_last_data_recv, 3'600'000) * 1'000'000;
+    Arrived a{unreadOn(fd), now};
+    if (const auto info = tcpInfo(fd))
+        a.lastAt = msBefore(now, info->tcpi_last_data_recv);
     return a;
 }
 
@@ -216,11 +232,8 @@ Arrived arrivedOn(int fd, std::int64_t now)
 // not yet accepted.
 long queuedAt(int fd)
 {
-    tcp_info info{};
-    socklen_t size = sizeof info;
-    if (fd < 0 || ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
-        return 0;
-    return static_cast<long>(info.tcpi_unacked);  // a listening socket's accept queue
+    const auto info = tcpInfo(fd);
+    return info ? static_cast<long>(info->tcpi_unacked) : 0;  // a listening socket's accept queue
 }
 
 }  // namespace
@@ -495,14 +508,14 @@ public:
         holder_ = &h;
         idleAt_ = idleAt;
         admittedAt_ = now;
-        sentSince_ = sentAlready ? std::min(cameAt_, now) : 0;
+        sentWaiting_ = sentAlready;
     }
     // Its first byte was read: a request under way, not behind until what
     // came with that byte is weighed.
     void beginsSending(std::int64_t now)
     {
         sending_ = true;
-        firstByte_ = sentSince_ ? sentSince_ : now;
+        firstByte_ = sentWaiting_ ? cameAt_ : now;
         boundAt_ = paceAt_ = now + kStillSendingNs;
     }
     // The pace an address whose losses count is held to, in bytes a
@@ -593,8 +606,7 @@ public:
     // closed only after it is counted out (close()), under that lock.
     bool bytesWaiting() const
     {
-        int n = 0;
-        return ::ioctl(const_cast<beast::tcp_stream &>(stream_).socket().native_handle(), FIONREAD, &n) == 0 && n > 0;
+        return unreadOn(const_cast<beast::tcp_stream &>(stream_).socket().native_handle()) > 0;
     }
 
     // Begins reading the request, on the connection's strand.
@@ -846,7 +858,7 @@ private:
     std::list<Connection *>::iterator idleAt_;  // in the server's idle list, while not sending
     std::int64_t admittedAt_ = 0;                // ns
     std::int64_t cameAt_ = 0;                    // ns: when the system made it
-    std::int64_t sentSince_ = 0;                 // ns: bytes waited for its place since (0: none)
+    bool sentWaiting_ = false;                   // bytes came while it waited for its place
     std::int64_t firstByte_ = 0;
     std::int64_t boundAt_ = 0;
     std::int64_t paceAt_ = 0;

@@ -113,9 +113,11 @@ struct Parsed {
 };
 Parsed parse(std::string_view bytes, const Limits &limits = {});
 
-// The newcomers that found every place held, since the last report: each
-// one's wait counts from when its connection came (also the time it spent
-// in the system's queue while the server accepted no more).
+// The newcomers that waited for a place, since the last report: each one's
+// wait counts from when its connection came (also the time it spent in the
+// system's queue while the server accepted no more). Those seated count
+// only from a tenth of a second: less is what taking a place takes on a
+// busy machine.
 struct Waits {
     long seated = 0;                       // took a place after waiting
     long closed = 0;                       // closed unanswered after Limits::timeout
@@ -140,9 +142,9 @@ struct Handlers {
     // pool of their own, so they never hold the threads every other request
     // needs. Unset: none.
     std::function<bool(const Request &)> slow;
-    // What the newcomers that found every place held waited, said every
-    // couple of seconds while any wait or waited (on a network thread:
-    // keep it short). Unset: not said.
+    // What the newcomers waited for a place (Waits), said every second
+    // while any wait or waited (on a network thread: keep it short).
+    // Unset: not said.
     std::function<void(const Waits &)> waits;
 };
 

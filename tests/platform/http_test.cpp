@@ -26,6 +26,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using kz::http::Fault;
@@ -41,7 +42,8 @@ std::string post(const std::string &body)
     return "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// The reply to a request that gave way.
+// The test server's reply to a refused connection or a request that gave
+// way.
 const std::string kBusy = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
 
 // A connection from `from` with a form sent half-way: its body stops short,
@@ -53,6 +55,36 @@ int halfSentForm(int port, const std::string &from)
     sendAll(fd, "POST /x HTTP/1.1\r\nContent-Length: 16000\r\n\r\nD1=1");
     return fd;
 }
+
+// A request from `from` whose head is sent at once and its body `piece`
+// bytes each tenth of a second after, on a thread of its own, until `most`
+// are sent or it is ended.
+struct Trickle {
+    Trickle(int port, const char *from, const std::string &head, int piece, int most)
+        : fd(kz::test::connectLoopback(port, from))
+    {
+        sendAll(fd, head);
+        sender = std::thread([this, piece, most] {
+            for (int sent = 0; sent < most && !stop; sent += piece) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                sendAll(fd, std::string(static_cast<std::size_t>(piece), 't'));
+            }
+        });
+    }
+    ~Trickle() { end(); }
+    // Stops sending and closes the connection.
+    void end()
+    {
+        stop = true;
+        if (sender.joinable())
+            sender.join();
+        if (fd >= 0)
+            ::close(std::exchange(fd, -1));
+    }
+    int fd;
+    std::atomic<bool> stop{false};
+    std::thread sender;
+};
 
 // Whether nothing comes from fd for ms milliseconds; then a read waits up to
 // ten seconds again.
@@ -140,7 +172,7 @@ struct EchoServer {
                       faults.push_back(f);
                       if (f == Fault::AddressBusy || f == Fault::ServerBusy || f == Fault::TooMuchRead ||
                           f == Fault::Stopping)
-                          return std::string("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+                          return kBusy;
                       return f == Fault::TooLarge || f == Fault::Malformed
                                  ? std::string("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
                                  : std::string("unsent");
@@ -399,7 +431,7 @@ TEST(HttpServer, ConnectionsBeingReadHoldNoThreadAndGiveWayWhenTheServerIsFull)
     EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n").find("GET /next"), std::string::npos);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
-    EXPECT_EQ(readToEnd(idle[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(readToEnd(idle[0]), kBusy);
     EXPECT_TRUE(silentFor(idle[1], 100));
     EXPECT_TRUE(silentFor(idle[2], 100));
     echo.server.stop();
@@ -462,7 +494,6 @@ TEST(HttpServer, TheLineSeatsAnAddressThatLostNothingFirst)
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
     const char *lossy = "127.0.7.1";
-    const std::string busy = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
     // Its half-sent forms are cut twice, each by its own next request; the
     // last is whole and waits for a lock, holding the one place.
     const int first = kz::test::connectLoopback(echo.port, lossy);
@@ -470,11 +501,11 @@ TEST(HttpServer, TheLineSeatsAnAddressThatLostNothingFirst)
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const int second = kz::test::connectLoopback(echo.port, lossy);
     sendAll(second, "POST /x HTTP/1.1\r\nContent-Length: 40\r\n\r\nD1=1");
-    EXPECT_EQ(readToEnd(first), busy);
+    EXPECT_EQ(readToEnd(first), kBusy);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     std::string waited;
     std::thread waiting([&] { waited = roundTrip(echo.port, "GET /wait HTTP/1.1\r\n\r\n", lossy); });
-    EXPECT_EQ(readToEnd(second), busy);
+    EXPECT_EQ(readToEnd(second), kBusy);
     for (int i = 0; i < 100; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::lock_guard lock(echo.mutex);
@@ -546,7 +577,7 @@ TEST(HttpServer, OneAddressGetsOnlyItsShareOfTheConnections)
     for (int fd : held) {
         const std::string reply = readToEnd(fd);
         ::close(fd);
-        refused += reply == "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
+        refused += reply == kBusy;
         dropped += reply.empty();
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, limits.timeout / 2);
@@ -603,7 +634,7 @@ TEST(HttpServer, ATeacherIsServedWhileEightAddressesHoldEveryConnectionAndOpenMo
     const int over = kz::test::connectLoopback(echo.port, "127.0.1.1");
     sendAll(over, half);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(readToEnd(over), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(readToEnd(over), kBusy);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     ::close(over);
     // ... and a teacher at an address that holds none is served well within
@@ -727,10 +758,10 @@ TEST(HttpServer, AFullServerMakesRoomByAConnectionThatSentNothingOldestFirstThen
     // Then the request furthest behind (503), then the next; never the form
     // that keeps its pace.
     newcomers.push_back(sending("127.0.3.4", "/n4"));
-    EXPECT_EQ(readToEnd(stalled), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(readToEnd(stalled), kBusy);
     EXPECT_TRUE(silentFor(later, 100));
     newcomers.push_back(sending("127.0.3.10", "/n5"));
-    EXPECT_EQ(readToEnd(later), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(readToEnd(later), kBusy);
     for (const int fd : newcomers) {
         sendAll(fd, "\r\n");
         EXPECT_NE(readToEnd(fd).find("GET /n"), std::string::npos);
@@ -795,7 +826,7 @@ TEST(HttpServer, WhoGivesWayWeighsWhetherAConnectionKeepsSending)
     // A newcomer: the one that stopped gives way, though it came later and
     // sent 4,000 bytes at once.
     EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.3.14").find("GET /next"), std::string::npos);
-    EXPECT_EQ(readToEnd(burst), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(readToEnd(burst), kBusy);
     // The steady one is whole in the end and served.
     sendFor(std::chrono::seconds(5));
     EXPECT_NE(readToEnd(steady).find("POST /form 127.0.3.12 [bbb"), std::string::npos);
@@ -822,11 +853,11 @@ TEST(HttpServer, AnAddressCutOnceThatComesBackAtOnceIsNotTheFirstToGiveWayAgain)
     const int lost = open("127.0.5.1");
     const int other = open("127.0.5.2");
     const int back = open("127.0.5.1");
-    EXPECT_EQ(readToEnd(lost), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(readToEnd(lost), kBusy);
     // A newcomer: the other's connection, older and sent alike, gives way,
     // and the teacher who came back is served.
     const int newcomer = open("127.0.5.3");
-    EXPECT_EQ(readToEnd(other), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(readToEnd(other), kBusy);
     EXPECT_TRUE(silentFor(back, 100));
     sendAll(back, std::string(36, 'd'));
     EXPECT_NE(readToEnd(back).find("POST /x 127.0.5.1 [D1=1ddd"), std::string::npos);
@@ -854,33 +885,32 @@ TEST(HttpServer, AnAddressCutTwiceIsServedAgainOnceWhatItLostHasDecayed)
         return fd;
     };
     const char *teacher = "127.0.6.1";
-    const std::string busy = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
     // The teacher's two requests are each the furthest behind when a
     // newcomer comes: cut twice within the half-life.
     std::vector<int> fds{open(teacher), open("127.0.6.2")};
     fds.push_back(open("127.0.6.3"));
-    EXPECT_EQ(readToEnd(fds[0]), busy);
+    EXPECT_EQ(readToEnd(fds[0]), kBusy);
     fds.push_back(open(teacher));
-    EXPECT_EQ(readToEnd(fds[1]), busy);
+    EXPECT_EQ(readToEnd(fds[1]), kBusy);
     fds.push_back(open("127.0.6.4"));
-    EXPECT_EQ(readToEnd(fds[2]), busy);
+    EXPECT_EQ(readToEnd(fds[2]), kBusy);
     fds.push_back(open("127.0.6.5"));
-    EXPECT_EQ(readToEnd(fds[3]), busy);
+    EXPECT_EQ(readToEnd(fds[3]), kBusy);
     // Its weight (2) counts: its next request gets in (the one furthest
     // behind makes room), and is the first to go for the next newcomer,
     // though another stopped long before it.
     fds.push_back(open(teacher));
-    EXPECT_EQ(readToEnd(fds[4]), busy);
+    EXPECT_EQ(readToEnd(fds[4]), kBusy);
     fds.push_back(open("127.0.6.6"));
-    EXPECT_EQ(readToEnd(fds[6]), busy);
+    EXPECT_EQ(readToEnd(fds[6]), kBusy);
     EXPECT_TRUE(silentFor(fds[5], 50));
     // More than a half-life later its weight (about 2.7) is about 1.2: its
     // request is weighed as any other's, and the one furthest behind goes.
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     fds.push_back(open(teacher));
-    EXPECT_EQ(readToEnd(fds[5]), busy);
+    EXPECT_EQ(readToEnd(fds[5]), kBusy);
     fds.push_back(open("127.0.6.7"));
-    EXPECT_EQ(readToEnd(fds[7]), busy);
+    EXPECT_EQ(readToEnd(fds[7]), kBusy);
     EXPECT_TRUE(silentFor(fds[8], 50));
     EXPECT_NE(roundTrip(echo.port, "GET /page HTTP/1.1\r\n\r\n", teacher).find("GET /page " + std::string(teacher)),
               std::string::npos);
@@ -999,25 +1029,15 @@ TEST(HttpServer, ARequestThatWillBeWholeWithinItsTimeOutKeepsItsPlaceTheNewcomer
     // to the next page at once.
     std::string kept;
     std::thread keeping([&] { kept = add("127.0.11.3"); });
-    const int trickle = kz::test::connectLoopback(echo.port, "127.0.11.4");
-    sendAll(trickle, "POST /trickle HTTP/1.1\r\nContent-Length: 16000\r\n\r\n");
-    std::atomic<bool> stop{false};
-    std::thread trickling([&] {
-        for (int sent = 0; sent < 16000 && !stop; sent += 100) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            sendAll(trickle, std::string(100, 't'));
-        }
-    });
+    Trickle trickle(echo.port, "127.0.11.4", "POST /trickle HTTP/1.1\r\nContent-Length: 16000\r\n\r\n", 100, 16000);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto next = std::chrono::steady_clock::now();
     EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.11.10").find("GET /next"), std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - next, std::chrono::milliseconds(500));
-    EXPECT_EQ(readToEnd(trickle), kBusy);
-    stop = true;
-    trickling.join();
+    EXPECT_EQ(readToEnd(trickle.fd), kBusy);
+    trickle.end();
     keeping.join();
     EXPECT_NE(kept.find("POST /add 127.0.11.3 [" + std::string(300, 'a') + "]"), std::string::npos) << kept.substr(0, 40);
-    ::close(trickle);
     echo.server.stop();
     EXPECT_EQ(std::count(echo.faults.begin(), echo.faults.end(), Fault::ServerBusy), 1);
 }
@@ -1113,15 +1133,7 @@ TEST(HttpServer, ANewcomersWaitCountsFromWhenItCameAndIsSaid)
         sendAll(newcomers[static_cast<std::size_t>(i)], "GET /n HTTP/1.1\r\n\r\n");
     }
     // It sends at half its pace (500 bytes a second) all the while.
-    const int trickled = kz::test::connectLoopback(echo.port, "127.0.10.1");
-    sendAll(trickled, "POST /t HTTP/1.1\r\nContent-Length: 2000\r\n\r\n");
-    std::atomic<bool> stop{false};
-    std::thread trickle([&] {
-        for (int sent = 0; sent < 1500 && !stop; sent += 50) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            sendAll(trickled, std::string(50, 't'));
-        }
-    });
+    Trickle trickled(echo.port, "127.0.10.1", "POST /t HTTP/1.1\r\nContent-Length: 2000\r\n\r\n", 50, 1500);
     std::this_thread::sleep_for(std::chrono::milliseconds(900));
     waiting->release();
     for (int i = 0; i < 17; ++i) {
@@ -1132,10 +1144,7 @@ TEST(HttpServer, ANewcomersWaitCountsFromWhenItCameAndIsSaid)
     const auto next = std::chrono::steady_clock::now();
     EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.10.2").find("GET /next"), std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - next, std::chrono::milliseconds(500));
-    EXPECT_EQ(readToEnd(trickled), kBusy);
-    stop = true;
-    trickle.join();
-    ::close(trickled);
+    EXPECT_EQ(readToEnd(trickled.fd), kBusy);
 }
 
 TEST(HttpServer, RequestsThatMayWaitLongRunOnAPoolOfTheirOwn)
@@ -1309,8 +1318,8 @@ TEST(HttpServer, WhatTheConnectionsBeingReadHoldIsBoundedInAll)
     }
     // The first gave way as the later ones came; the latest are still read,
     // and a teacher is served.
-    EXPECT_EQ(readToEnd(held[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_EQ(readToEnd(held[20]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(readToEnd(held[0]), kBusy);
+    EXPECT_EQ(readToEnd(held[20]), kBusy);
     EXPECT_TRUE(silentFor(held[39], 200));
     EXPECT_NE(roundTrip(echo.port, "GET /ok HTTP/1.1\r\n\r\n", "127.2.0.3").find("GET /ok"), std::string::npos);
     sendAll(held[39], std::string(4000, 'b'));
@@ -1341,7 +1350,7 @@ TEST(HttpServer, TooManyBytesMakeTheLargestGiveWayNotAStaffRoomSendingOnMany)
         sendAll(flood.back(), "POST /x HTTP/1.1\r\nContent-Length: 16000\r\n\r\n" + std::string(12000, 'b'));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(readToEnd(flood[0]), "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(readToEnd(flood[0]), kBusy);
     for (const int fd : staff) {
         sendAll(fd, std::string(200, 'a'));
         EXPECT_NE(readToEnd(fd).find("POST /form"), std::string::npos);
