@@ -185,8 +185,8 @@ private:
     // it allows no more, the name and class columns give way.
     void fitColumns();
     // Widens the window, the grid and what lies right of it by up to
-    // `wanted` pixels, as the free area allows; returns by how much.
-    int growWindow(int wanted);
+    // `wanted` pixels, as the free area allows.
+    void growWindow(int wanted);
     void setPointsHeader(int item);
     void setAthleteButtons(int category);
     void placeEditor(int row, int topPad, int heightPad);
