@@ -391,7 +391,7 @@ bool cjinput::eventFilter(QObject *watched, QEvent *event)
             const QWidget *to = QApplication::focusWidget();
             const bool toGrid = to && (to == MSGrid1 || MSGrid1->isAncestorOf(to));
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                kz::desktop::runGuarded([this, toGrid] { toGrid ? Text1_LostToGrid() : Text1_LostFocus(); });
+                kz::desktop::runGuarded([this, toGrid] { Text1_LostFocus(toGrid); });
         }
     } else if (watched == Combo5 && event->type() == QEvent::FocusOut) {
         // The chooser's own list taking the focus as it opens is no leaving

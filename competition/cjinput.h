@@ -134,7 +134,9 @@ public:
     static bool typable(int ch, bool boxEmpty);
     static QString typableText(const QString &text, bool boxEmpty);
     void Text1_KeyUp(int KeyCode);
-    void Text1_LostFocus();
+    // Leaving the box commits its text and hides it; toGrid: a press on the
+    // grid took the focus, and a refusal then keeps the box on its own row.
+    void Text1_LostFocus(bool toGrid = false);
     void Command1_Click();  // delete the ticked athletes
     void Command2_Click();  // add an athlete by bib
     void Command3_Click();  // replace a ticked athlete
@@ -183,8 +185,8 @@ private:
     // it allows no more, the name and class columns give way.
     void fitColumns();
     // Widens the window, the grid and what lies right of it by up to
-    // `wanted` pixels, as the free area allows; returns by how much.
-    int growWindow(int wanted);
+    // `wanted` pixels, as the free area allows.
+    void growWindow(int wanted);
     void setPointsHeader(int item);
     void setAthleteButtons(int category);
     void placeEditor(int row, int topPad, int heightPad);
@@ -207,7 +209,6 @@ private:
     // The box holds a text refused as a press on the grid took the focus: it
     // stays on its own row, and that press does nothing more.
     bool heldByPress_ = false;
-    void Text1_LostToGrid();
     std::shared_ptr<kz::task::PrintServerHold> printServer_;
     QTimer *printWaitClock_ = nullptr;  // refreshes printWait each second while a job is followed
     qint64 printWaitPid_ = 0;  // the helper of the job followed; 0: none

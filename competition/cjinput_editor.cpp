@@ -135,19 +135,11 @@ void cjinput::Text1_KeyUp(int KeyCode)
     }
 }
 
-void cjinput::Text1_LostFocus()
+void cjinput::Text1_LostFocus(bool toGrid)
 {
     if (!Text1->isVisible() && !committing_)
         return;
-    commit();
-    hideEditor();
-}
-
-void cjinput::Text1_LostToGrid()
-{
-    if (!Text1->isVisible() && !committing_)
-        return;
-    if (commit() != Commit::Refused) {
+    if (commit() != Commit::Refused || !toGrid) {
         hideEditor();
         return;
     }

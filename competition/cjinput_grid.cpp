@@ -70,14 +70,14 @@ void cjinput::fitColumns()
             MSGrid1->setColWidth(c, want[std::size_t(c)]);
 }
 
-int cjinput::growWindow(int wanted)
+void cjinput::growWindow(int wanted)
 {
     const QRect area = kz::ui::detail::availableArea(*this);
     const QMargins frame = kz::ui::detail::frameMargins(*this);
     const int room = area.width() - frame.left() - frame.right() - width();
     const int by = std::clamp(wanted, 0, std::max(0, room));
     if (by == 0)
-        return 0;
+        return;
     setFixedSize(width() + by, height());
     MSGrid1->resize(MSGrid1->width() + by, MSGrid1->height());
     for (QWidget *right : std::initializer_list<QWidget *>{Command1, Command2, Command3, Command4, Command5, Frame1, Frame2})
@@ -90,7 +90,6 @@ int cjinput::growWindow(int wanted)
         move(x() - by / 2, y());
         kz::ui::prepareWindow(*this);
     }
-    return by;
 }
 
 void cjinput::Combo4_Click()

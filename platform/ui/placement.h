@@ -1,6 +1,7 @@
 #pragma once
 // Where windows go on the screen and what their title bars offer; shared by
-// the boxes and prepareWindow (declared in ui.h).
+// the boxes, prepareWindow (declared in ui.h) and a window that widens itself
+// within the free area (the competition window).
 
 #include <QMargins>
 #include <QRect>
