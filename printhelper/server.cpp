@@ -43,7 +43,8 @@ namespace {
 // job itself.
 constexpr int reachServerMs = 30000;
 
-// How often the server looks at the jobs left in doubt while any is.
+// How often the idle server looks at the list of jobs left in doubt (CUPS is
+// asked only while it holds any).
 constexpr int lookAtDoubtsMs = 10000;
 
 // What a warm holder hands over in place of a job (a job starts with its
@@ -330,17 +331,13 @@ void Server::work()
             std::unique_lock<std::mutex> hold(mutex_);
             // The jobs in doubt are looked at now and then, so that one
             // CUPS holds without its document is taken back soon after CUPS
-            // answers again; the list is asked about each time, as another
-            // helper (one printing alone) may have added to it meanwhile.
-            while (!ready()) {
+            // answers again. The list is read afresh at each look, as
+            // another helper (one printing alone) may have added to it
+            // meanwhile; an empty one asks CUPS nothing.
+            while (!wake_.wait_for(hold, std::chrono::milliseconds(lookAtDoubtsMs), ready)) {
                 hold.unlock();
-                const bool doubts = anyInDoubt();
+                lookAtJobsInDoubt();
                 hold.lock();
-                if (!wake_.wait_for(hold, std::chrono::milliseconds(lookAtDoubtsMs), ready) && doubts) {
-                    hold.unlock();
-                    lookAtJobsInDoubt();
-                    hold.lock();
-                }
             }
             if (quit_)
                 break;
