@@ -138,7 +138,7 @@ private:
     // On the worker: LibreOffice started before any job asks for it.
     void startWarm();
     // On the worker, as a start is given up for hanging: every request
-    // queued meanwhile has waited for it.
+    // queued then has waited for it.
     void waitedInVain(const QString &failure);
     // Whether a queued job is still to be told of a start that hung.
     bool hungStartToTell();
@@ -393,8 +393,8 @@ void Server::startWarm()
 
 void Server::waitedInVain(const QString &failure)
 {
-    // Whether the start was a holder's or another job's, the jobs that came
-    // meanwhile have waited its whole bound: they are told so rather than
+    // Whether the start was a holder's or another job's, the jobs queued now
+    // have waited through its whole bound: they are told so rather than
     // held as long again by a start of their own. A job that comes after it
     // was given up starts LibreOffice afresh.
     const std::lock_guard<std::mutex> hold(mutex_);
