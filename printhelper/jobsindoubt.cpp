@@ -302,7 +302,7 @@ kz::print::Failure sendPdf(const QString &pdf, const QString &printer, int copie
 bool anyInDoubt()
 {
     // A list it could not read now (its lock held past the wait) is not
-    // taken for an empty one: it is looked at again.
+    // taken for an empty one.
     const std::optional<std::vector<Entry>> entries = readEntries();
     return !entries || !entries->empty();
 }

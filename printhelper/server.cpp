@@ -43,7 +43,8 @@ namespace {
 // job itself.
 constexpr int reachServerMs = 30000;
 
-// How often the server looks at the jobs left in doubt while any is.
+// How often the idle server looks at the list of jobs left in doubt (CUPS is
+// asked only while it holds any).
 constexpr int lookAtDoubtsMs = 10000;
 
 // What a warm holder hands over in place of a job (a job starts with its
@@ -137,7 +138,7 @@ private:
     // On the worker: LibreOffice started before any job asks for it.
     void startWarm();
     // On the worker, as a start is given up for hanging: every request
-    // queued meanwhile has waited for it.
+    // queued then has waited for it.
     void waitedInVain(const QString &failure);
     // Whether a queued job is still to be told of a start that hung.
     bool hungStartToTell();
@@ -330,17 +331,13 @@ void Server::work()
             std::unique_lock<std::mutex> hold(mutex_);
             // The jobs in doubt are looked at now and then, so that one
             // CUPS holds without its document is taken back soon after CUPS
-            // answers again; the list is asked about each time, as another
-            // helper (one printing alone) may have added to it meanwhile.
-            while (!ready()) {
+            // answers again. The list is read afresh at each look, as
+            // another helper (one printing alone) may have added to it
+            // meanwhile; an empty one asks CUPS nothing.
+            while (!wake_.wait_for(hold, std::chrono::milliseconds(lookAtDoubtsMs), ready)) {
                 hold.unlock();
-                const bool doubts = anyInDoubt();
+                lookAtJobsInDoubt();
                 hold.lock();
-                if (!wake_.wait_for(hold, std::chrono::milliseconds(lookAtDoubtsMs), ready) && doubts) {
-                    hold.unlock();
-                    lookAtJobsInDoubt();
-                    hold.lock();
-                }
             }
             if (quit_)
                 break;
@@ -396,8 +393,8 @@ void Server::startWarm()
 
 void Server::waitedInVain(const QString &failure)
 {
-    // Whether the start was a holder's or another job's, the jobs that came
-    // meanwhile have waited its whole bound: they are told so rather than
+    // Whether the start was a holder's or another job's, the jobs queued now
+    // have waited through its whole bound: they are told so rather than
     // held as long again by a start of their own. A job that comes after it
     // was given up starts LibreOffice afresh.
     const std::lock_guard<std::mutex> hold(mutex_);

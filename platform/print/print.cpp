@@ -731,15 +731,16 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
         ipp_attribute_t *state = answered ? ippFindAttribute(answer, "job-state", IPP_TAG_ENUM) : nullptr;
         const int jobState = state ? ippGetInteger(state, 0) : 0;
         ippDelete(answer);
-        // CUPS takes a document into a job it no longer holds, cancelled
-        // (by another sender, or in the queue) or aborted meanwhile, and
-        // says it did: the job's state tells it will not print.
-        if (answered && status <= IPP_STATUS_OK_EVENTS_COMPLETE && jobState == IPP_JSTATE_CANCELED)
-            return Failure{QStringLiteral("打印任务已在打印服务（CUPS）中被取消，未打印。")};
-        if (answered && status <= IPP_STATUS_OK_EVENTS_COMPLETE && jobState == IPP_JSTATE_ABORTED)
-            return Failure{QStringLiteral("打印任务已被打印服务（CUPS）中止，未打印。")};
-        if (answered && status <= IPP_STATUS_OK_EVENTS_COMPLETE)
+        if (answered && status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+            // CUPS takes a document into a job it no longer holds, cancelled
+            // (by another sender, or in the queue) or aborted meanwhile, and
+            // says it did: the job's state tells it will not print.
+            if (jobState == IPP_JSTATE_CANCELED)
+                return Failure{QStringLiteral("打印任务已在打印服务（CUPS）中被取消，未打印。")};
+            if (jobState == IPP_JSTATE_ABORTED)
+                return Failure{QStringLiteral("打印任务已被打印服务（CUPS）中止，未打印。")};
             return Failure{};
+        }
         // No answer and no HTTP refusal either: CUPS fell silent, or the
         // connection broke.
         if (!answered && (server.timedOut() || httpGetStatus(http) < HTTP_STATUS_BAD_REQUEST)) {
