@@ -19,15 +19,20 @@
 // Then churning floods, larger than the server's bound, each connection
 // opened anew the moment it is answered or dropped (or 11 s after, for the
 // one whose addresses come back late), sending half a request, nothing at
-// all, or a request trickled at exactly 1 KB/s (a server of its own for
-// each, at its own bound or at the one a low hard open-files limit gives):
+// all, or a request trickled at exactly 1 KB/s, too slowly to be whole in
+// time or (a flood that keeps its bound) a form whole in 4 s (a server of
+// its own for each, at its own bound or at the one a low hard open-files
+// limit gives):
 // for S seconds a teacher opens the class page on connections opened 1 s
 // and 0.2 s ahead of the request, as a browser does (sending it anew when
 // that connection is closed unused), sends adds of 10 KB at 3 KB/s, as
 // over a slow link, adds trickled over 2 s, and pages whole; each is
 // answered as asked. Under the floods that send nothing, ten adds of 2 KB
 // stall once for 1.5 s, ten are trickled over 4 s and ten class pages send
-// their head in two halves 0.6 s apart: 8 of 10 each at least. The 2,000 x 1
+// their head in two halves 0.6 s apart: 8 of 10 each at least. Under the
+// floods that keep their bound, the same are the loser's figures: what the
+// teacher got, each request as it ended, not judged but for his page's
+// wait within the request's time-out. The 2,000 x 1
 // churn at the bound of a hard limit of 1,024 is served by Sorvel itself
 // (its window offscreen): its memory during and 30 s after, and how soon
 // TERM ends it.
@@ -265,6 +270,7 @@ enum class Sends {
     Small,     // a log-in sent half-way
     Nothing,   // connects and sends nothing
     Trickled,  // a form of 16,000 bytes at exactly 1 KB/s
+    Paced,     // a form of 4,000 bytes at exactly 1 KB/s: whole in 4 s, it keeps its bound
 };
 struct Churning {
     const char *what;
@@ -280,6 +286,11 @@ struct Churning {
     // timed), and his ten adds trickled over 2 s are all sent, however long
     // the flood keeps them (two minutes at the most).
     double pageLimitMs = 0;
+    // A flood the server lets hold its places (its requests keep their
+    // bound): what the teacher gets is the loser's figure, printed with what
+    // he got each time, not judged; but for the request's time-out on his
+    // page's wait, and no athlete he was told is stored may be lost.
+    bool loser = false;
 };
 constexpr Churning kChurning[] = {
     {"120 x 8 large (the 24 MB being read always full)", 120, 8, Sends::Large, 0},
@@ -298,6 +309,11 @@ constexpr Churning kChurning[] = {
      11000},
     {"2,000 x 1 trickling at exactly 1 KB/s at the bound of a hard open-files limit of 1,024", 2000, 1, Sends::Trickled,
      384, 0, false, 3000},
+    {"500 x 1 keeping its bound (forms of 4,000 bytes at exactly 1 KB/s) at the bound of a hard open-files limit of 1,024",
+     500, 1, Sends::Paced, 384, 0, false, 10000, true},
+    {"2,000 x 1 keeping its bound (forms of 4,000 bytes at exactly 1 KB/s) at the bound of a hard open-files limit of "
+     "1,024",
+     2000, 1, Sends::Paced, 384, 0, false, 10000, true},
 };
 
 std::string floodBytes(Sends sends)
@@ -307,6 +323,7 @@ std::string floodBytes(Sends sends)
     case Sends::Small: return kz::test::churningRequest(false);
     case Sends::Nothing: return {};
     case Sends::Trickled: return kz::test::trickledRequest();
+    case Sends::Paced: return "POST /ADD HTTP/1.1\r\nHost: x\r\nContent-Length: 4000\r\n\r\n" + std::string(4000, 'b');
     }
     return {};
 }
@@ -316,18 +333,37 @@ std::string floodBytes(Sends sends)
 // own after the one opened ahead was closed unused.
 struct Got {
     std::atomic<int> asked{0}, answered{0}, resent{0};
+    // Of those not answered as asked: refused as busy (503, it gave way),
+    // and closed without a word (it waited its time-out for a place, or
+    // was closed unused twice).
+    std::atomic<int> busy{0}, closed{0};
+    bool loser = false;  // what it got is counted, not a problem
     // Says what a request not answered as asked got.
-    static void problem(const char *what, const std::string &reply)
+    void problem(const char *what, const std::string &reply) const
     {
-        std::printf("PROBLEM %s: %s\n", what, reply.empty() ? "closed without a word" : status(reply).c_str());
+        if (!loser)
+            std::printf("PROBLEM %s: %s\n", what, reply.empty() ? "closed without a word" : status(reply).c_str());
     }
-    void note(bool ok, bool sentAnew = false)
+    void note(bool ok, const std::string &reply, bool sentAnew = false)
     {
         ++asked;
         answered += ok;
         resent += sentAnew;
+        if (!ok && reply.empty())
+            ++closed;
+        else if (!ok && status(reply).rfind("HTTP/1.1 503", 0) == 0)
+            ++busy;
     }
     bool all() const { return asked > 0 && answered == asked; }
+    // "N of M", and how the rest ended when some did not.
+    std::string said() const
+    {
+        std::string text = std::to_string(answered.load()) + " of " + std::to_string(asked.load());
+        if (answered < asked)
+            text += " (" + std::to_string(busy.load()) + " refused as busy, " + std::to_string(closed.load()) +
+                    " closed without a word)";
+        return text;
+    }
 };
 
 // One churning flood against a server of its own on file: what a teacher of
@@ -357,7 +393,7 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
     });
     const std::string bytes = floodBytes(c.sends);
     kz::test::Flood flood(server.port, {c.addresses, c.each, bytes, std::chrono::milliseconds(c.reopenMs), 150 + index,
-                                        c.sends == Sends::Trickled ? 1024 : 0});
+                                        c.sends == Sends::Trickled || c.sends == Sends::Paced ? 1024 : 0});
     flood.waitUntilOpened(std::chrono::seconds(30));
     const bool churns = flood.waitUntilEnded(500, std::chrono::seconds(30));
     const long churnedBefore = flood.ended();
@@ -366,7 +402,9 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
     kz::bench::Http http{server.port, 0, nullptr};
     http.from = from;
     const std::string token = kz::bench::sessionToken(http.post("/LOGIN", "D1=" + std::to_string(grade) + "%2C1&TP=3517&PS=1"));
-    Got ahead, justAhead, slow, trickled, whole;
+    Got ahead, justAhead, slow, trickled, whole, stalled, slowTrickle, halves;
+    for (Got *got : {&ahead, &justAhead, &slow, &trickled, &whole, &stalled, &slowTrickle, &halves})
+        got->loser = c.loser;
     const auto end = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     const auto classPage = [&](const std::string &reply) {
         return status(reply) == "HTTP/1.1 200 OK" && reply.size() > 1000;
@@ -376,9 +414,9 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
         while (!token.empty() && Clock::now() < end) {
             bool resent = false;
             const std::string reply = kz::test::openedAhead(server.port, from, early, viewRequest(token), &resent);
-            got.note(classPage(reply), resent);
+            got.note(classPage(reply), reply, resent);
             if (!classPage(reply))
-                Got::problem("class page on a connection opened ahead", reply);
+                got.problem("class page on a connection opened ahead", reply);
         }
     };
     people.emplace_back([&] { openAhead(ahead, std::chrono::seconds(1)); });
@@ -398,9 +436,9 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
             const std::string reply =
                 kz::test::sentSlowly(server.port, from, request.substr(0, head), request.substr(head), 3 * 1024);
             const bool ok = status(reply) == "HTTP/1.1 301 Moved Permanently";
-            slow.note(ok);
+            slow.note(ok, reply);
             if (!ok)
-                Got::problem("add of 10 KB sent at 3 KB/s", reply);
+                slow.problem("add of 10 KB sent at 3 KB/s", reply);
             if (ok) {
                 std::lock_guard lock(storedLock);
                 stored.emplace_back(cls, name);
@@ -410,7 +448,7 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
     people.emplace_back([&] {
         // An ordinary add, its bytes spread over 2 s as over a poor link: each
         // in a class of its own, the women's list.
-        const auto addsEnd = c.pageLimitMs > 0 ? Clock::now() + std::chrono::minutes(2) : end;
+        const auto addsEnd = c.pageLimitMs > 0 && !c.loser ? Clock::now() + std::chrono::minutes(2) : end;
         for (int cls = 1; !token.empty() && Clock::now() < addsEnd && cls <= kClassesPerGrade; ++cls) {
             kz::bench::Http http{server.port, 0, nullptr};
             http.from = from;
@@ -423,9 +461,9 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
             const std::string reply = kz::test::sentSlowly(server.port, from, request.substr(0, head), body,
                                                            std::max(1, static_cast<int>(body.size()) / 2));
             const bool ok = status(reply) == "HTTP/1.1 301 Moved Permanently";
-            trickled.note(ok);
+            trickled.note(ok, reply);
             if (!ok)
-                Got::problem("add trickled over 2 s", reply);
+                trickled.problem("add trickled over 2 s", reply);
             if (ok) {
                 std::lock_guard lock(storedLock);
                 stored.emplace_back(cls, name);
@@ -438,18 +476,19 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
         pages.from = from;
         while (!token.empty() && Clock::now() < end) {
             const std::string reply = pages.get("/VIEW", token);
-            whole.note(classPage(reply));
+            whole.note(classPage(reply), reply);
             if (!classPage(reply))
-                Got::problem("class page sent whole", reply);
+                whole.problem("class page sent whole", reply);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
     });
-    // Under a flood of connections that send nothing, as over poor Wi-Fi:
-    // adds of 2 KB that stall once for 1.5 s and adds trickled over 4 s,
-    // ten of each at once, each from a teacher's address of its own, and a
-    // class page whose head comes in two halves 0.6 s apart, ten times.
-    Got stalled, slowTrickle, halves;
-    if (c.sends == Sends::Nothing) {
+    // Under a flood of connections that send nothing, as over poor Wi-Fi,
+    // and under one that keeps its bound: adds of 2 KB that stall once for
+    // 1.5 s and adds trickled over 4 s, ten of each at once, each from a
+    // teacher's address of its own, and a class page whose head comes in
+    // two halves 0.6 s apart, ten times.
+    const bool poorWifi = c.sends == Sends::Nothing || c.sends == Sends::Paced;
+    if (poorWifi) {
         const auto loggedIn = [&](const std::string &at, int cls) {
             kz::bench::Http login{server.port, 0, nullptr};
             login.from = at;
@@ -472,7 +511,7 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
                          : kz::test::sentSlowly(server.port, at, request.substr(0, head), body,
                                                 std::max(1, static_cast<int>(body.size()) / 4));
             const bool ok = !mine.empty() && status(reply) == "HTTP/1.1 301 Moved Permanently";
-            got.note(ok);
+            got.note(ok, reply);
             if (ok) {
                 std::lock_guard lock(storedLock);
                 stored.emplace_back(cls, name);
@@ -489,9 +528,12 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
             const std::string at = "127.204." + std::to_string(index) + ".1";
             const std::string mine = loggedIn(at, 1);
             const std::string page = viewRequest(mine);
-            for (int i = 0; i < 10; ++i)
-                halves.note(classPage(kz::test::sentWithPause(server.port, at, page.substr(0, page.size() / 2),
-                                                              std::chrono::milliseconds(600), page.substr(page.size() / 2))));
+            for (int i = 0; i < 10; ++i) {
+                const std::string reply = kz::test::sentWithPause(server.port, at, page.substr(0, page.size() / 2),
+                                                                  std::chrono::milliseconds(600),
+                                                                  page.substr(page.size() / 2));
+                halves.note(classPage(reply), reply);
+            }
         });
         for (auto &t : poor)
             t.join();
@@ -522,22 +564,20 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
     }
     sampling = false;
     sampler.join();
-    if (c.sends == Sends::Nothing)
-        std::printf("under that flood, as over poor Wi-Fi: adds of 2 KB that stall once for 1.5 s stored %d of %d, adds "
-                    "trickled over 4 s stored %d of %d, class pages whose head came in two halves 0.6 s apart %d of %d "
-                    "(limit: 8 of 10 each)\n",
-                    stalled.answered.load(), stalled.asked.load(), slowTrickle.answered.load(), slowTrickle.asked.load(),
-                    halves.answered.load(), halves.asked.load());
-    const bool poorOk = c.sends != Sends::Nothing ||
+    // A loser's figures say what he got; the others are judged.
+    const char *judged = c.loser ? "(the loser: not judged)" : "(limit: every one)";
+    if (poorWifi)
+        std::printf("under that flood, as over poor Wi-Fi: adds of 2 KB that stall once for 1.5 s stored %s, adds "
+                    "trickled over 4 s stored %s, class pages whose head came in two halves 0.6 s apart %s %s\n",
+                    stalled.said().c_str(), slowTrickle.said().c_str(), halves.said().c_str(),
+                    c.loser ? judged : "(limit: 8 of 10 each)");
+    const bool poorOk = !poorWifi || c.loser ||
                         (stalled.answered >= 8 && slowTrickle.answered >= 8 && halves.answered >= 8);
     std::printf("churning flood of %s (server holds at most %d connections; %ld of the flood's answered or dropped "
-                "meanwhile): class pages on connections opened 1 s ahead %d of %d (%d sent anew), 0.2 s ahead %d of %d "
-                "(%d sent anew), sent whole %d of %d; adds of 10 KB sent at 3 KB/s stored %d of %d, adds trickled over "
-                "2 s stored %d of %d (limit: every one)\n",
-                c.what, server.bound, churned, ahead.answered.load(), ahead.asked.load(), ahead.resent.load(),
-                justAhead.answered.load(), justAhead.asked.load(), justAhead.resent.load(), whole.answered.load(),
-                whole.asked.load(), slow.answered.load(), slow.asked.load(), trickled.answered.load(),
-                trickled.asked.load());
+                "meanwhile): class pages on connections opened 1 s ahead %s (%d sent anew), 0.2 s ahead %s (%d sent "
+                "anew), sent whole %s; adds of 10 KB sent at 3 KB/s stored %s, adds trickled over 2 s stored %s %s\n",
+                c.what, server.bound, churned, ahead.said().c_str(), ahead.resent.load(), justAhead.said().c_str(),
+                justAhead.resent.load(), whole.said().c_str(), slow.said().c_str(), trickled.said().c_str(), judged);
     bool pagesOk = true;
     if (c.pageLimitMs > 0) {
         // None timed when the teacher never logged in: said, not a median
@@ -547,18 +587,20 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
             std::printf("%s: none answered\n", paging);
         else
             kz::bench::report(paging, pageTimes, c.pageLimitMs);
-        std::printf("under that flood: the teacher's adds trickled over 2 s stored %d of %d (limit: all %d within 2 "
-                    "minutes)\n",
-                    trickled.answered.load(), trickled.asked.load(), kClassesPerGrade);
-        pagesOk = !pageTimes.empty() && kz::bench::median(pageTimes) < c.pageLimitMs &&
-                  trickled.answered == kClassesPerGrade;
+        pagesOk = !pageTimes.empty() && kz::bench::median(pageTimes) < c.pageLimitMs;
+        if (!c.loser) {
+            std::printf("under that flood: the teacher's adds trickled over 2 s stored %d of %d (limit: all %d within 2 "
+                        "minutes)\n",
+                        trickled.answered.load(), trickled.asked.load(), kClassesPerGrade);
+            pagesOk = pagesOk && trickled.answered == kClassesPerGrade;
+        }
     }
     if (!churns)
         std::printf("PROBLEM the flood of %s was not larger than the bound\n", c.what);
     if (token.empty())
         std::printf("PROBLEM the teacher could not log in during the flood of %s\n", c.what);
-    return churns && ahead.all() && justAhead.all() && whole.all() && slow.all() && trickled.all() && sorvelOk && poorOk &&
-           pagesOk;
+    const bool teacherOk = c.loser || (ahead.all() && justAhead.all() && whole.all() && slow.all() && trickled.all());
+    return churns && teacherOk && sorvelOk && poorOk && pagesOk;
 }
 
 }  // namespace
