@@ -299,15 +299,20 @@ bool addRecord(kz::db::Database &d, const NewRecord &r)
 {
     kz::db::Transaction t(d);
     const auto event = eventInfo(d, r.event);
-    QString sql = QStringLiteral("SELECT 1 FROM DAKZ12 WHERE KZ59 = ? AND KZ63 = ? AND KZ122 = ?");
-    kz::db::Params p{r.event, r.value, r.group};
+    QString sql = QStringLiteral("SELECT KZ63, KZ64 FROM DAKZ12 WHERE KZ59 = ? AND KZ122 = ?");
+    kz::db::Params p{r.event, r.group};
     sexCondition(sql, p, event && event->mixed(), r.sex);
     if (!r.grade.isEmpty()) {
         sql += QStringLiteral(" AND KZ61 = ?");
         p.push_back(r.grade);
     }
-    if (!d.query(sql + QStringLiteral(" LIMIT 1"), p).empty())
-        return false;
+    // The same value as meant: an older file's "9.870秒" is the 9.87 s typed
+    // now (a combined event's points read as stored).
+    const bool points = event && event->combined();
+    const qint64 typed = kz::resultvalue::comparedValue(r.value, points ? QString() : r.unit);
+    for (const auto &row : d.query(sql, p))
+        if (kz::resultvalue::comparedValue(row["KZ63"].toInt(), points ? QString() : row["KZ64"].toText()) == typed)
+            return false;
     d.exec(QStringLiteral("INSERT INTO DAKZ12(KZ58, KZ59, KZ60, KZ61, KZ62, KZ63, KZ64, KZ65, KZ66, KZ67, KZ68, KZ122) "
                           "VALUES('', ?, '决赛', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
            {r.event, r.grade, r.sex, r.value, r.unit, r.name, r.bib, r.date, r.className, r.group});

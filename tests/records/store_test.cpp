@@ -386,6 +386,7 @@ TEST_F(RecordsTest, AddRefusesTheSameRecordByEventSexValueGroupAndGivenGrade)
         {typed("100米", "小学", 2, 12340, "秒"), true},             // another sex
         {typed("100米", "初中", 1, 12340, "秒"), true},             // another group
         {typed("100米", "小学", 1, 12350, "秒"), true},             // another value
+        {typed("100米", "小学", 1, 12034, "秒"), false},  // 12.34 s: what the older "12.340秒" stored means
     };
     for (const auto &c : cases)
         EXPECT_EQ(kz::records::addRecord(db(), c.r), c.added) << c.r.grade.toStdString() << c.r.sex << c.r.value;
