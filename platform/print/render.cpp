@@ -357,6 +357,9 @@ Failure Renderer::startKept(bool *hung)
     const qint64 longest = std::max(options_.restartTimeoutMs, options_.startTimeoutMs);
     const int boundMs = startAgain ? int(std::clamp<qint64>(2 * firstStartMs_, options_.restartTimeoutMs, longest))
                                    : options_.startTimeoutMs;
+    // The bound counts from when the watcher is told of it, the bridge's own
+    // start included: a job told it waits "at most" so long is told by then.
+    const QDeadlineTimer deadline(boundMs);
     if (options_.startWatch)
         options_.startWatch(boundMs);
     // However the start ends, its watcher hears it.
@@ -381,7 +384,6 @@ Failure Renderer::startKept(bool *hung)
     if (abandoned_)
         ::kill(pid_t(bridgePid_.load()), SIGKILL);
 
-    const QDeadlineTimer deadline(boundMs);
     int restarts = 0;
     for (;;) {
         if (abandoned_) {
