@@ -323,7 +323,7 @@ std::string floodBytes(Sends sends)
     case Sends::Small: return kz::test::churningRequest(false);
     case Sends::Nothing: return {};
     case Sends::Trickled: return kz::test::trickledRequest();
-    case Sends::Paced: return "POST /ADD HTTP/1.1\r\nHost: x\r\nContent-Length: 4000\r\n\r\n" + std::string(4000, 'b');
+    case Sends::Paced: return kz::test::trickledRequest(4000);
     }
     return {};
 }

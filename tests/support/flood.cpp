@@ -155,9 +155,10 @@ std::string churningRequest(bool large)
     return "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\nD1=1";
 }
 
-std::string trickledRequest()
+std::string trickledRequest(int bodyBytes)
 {
-    return "POST /ADD HTTP/1.1\r\nHost: x\r\nContent-Length: 16000\r\n\r\n" + std::string(16000, 'b');
+    return "POST /ADD HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(bodyBytes) + "\r\n\r\n" +
+           std::string(static_cast<std::size_t>(bodyBytes), 'b');
 }
 
 std::vector<HalfSent> halfSentShapes()

@@ -51,9 +51,10 @@ std::vector<HalfSent> halfSentShapes();
 // hold more than the 24 MB the connections being read may. Small: a log-in
 // form short of its body.
 std::string churningRequest(bool large);
-// What a flood trickling at a pace sends: a form of 16,000 bytes, whole
-// only after the request's time-out at 1 KB/s.
-std::string trickledRequest();
+// What a flood trickling at a pace sends: a form of bodyBytes, by default
+// 16,000, whole only after the request's time-out at 1 KB/s (4,000 are
+// whole in 4 s, within it).
+std::string trickledRequest(int bodyBytes = 16000);
 
 class Flood {
 public:
