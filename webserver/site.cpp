@@ -197,8 +197,9 @@ std::string Site::fault(kz::http::Fault fault, const std::string &client)
         r = {busy(), QStringLiteral("服务器正在停止，新连接未受理（已回复服务器忙）") + who};
         break;
     case Fault::NoRoom:
-        // Closed without a word: nothing is sent.
-        r = {{}, QStringLiteral("服务器的连接已满，新连接从到达时起排队等候超时（已关闭，未回复）") + who};
+        // The server sends it only where the request had come; a connection
+        // opened ahead that asked nothing is closed without a word.
+        r = {busy(), QStringLiteral("服务器的连接已满，新连接从到达时起排队等候超时（已发来请求的回复服务器忙，未发来请求的直接关闭）") + who};
         break;
     }
     const bool refusal = fault == Fault::AddressBusy || fault == Fault::ServerBusy || fault == Fault::TooMuchRead ||

@@ -32,7 +32,11 @@
 // their head in two halves 0.6 s apart: 8 of 10 each at least. Under the
 // floods that keep their bound, the same are the loser's figures: what the
 // teacher got, each request as it ended, not judged but for his page's
-// wait within the request's time-out. The 2,000 x 1
+// wait within the request's time-out. Two more: the 2,000 x 1 trickle at the
+// bound of a hard limit of 1,024 against a server stalled 8 s as the flood
+// starts (judged as without the stall), and the 500 x 1 that keeps its
+// bound with a teacher whose address first lost two stalled requests (his
+// pages within the request's time-out). The 2,000 x 1
 // churn at the bound of a hard limit of 1,024 is served by Sorvel itself
 // (its window offscreen): its memory during and 30 s after, and how soon
 // TERM ends it.
@@ -291,6 +295,14 @@ struct Churning {
     // he got each time, not judged; but for the request's time-out on his
     // page's wait, and no athlete he was told is stored may be lost.
     bool loser = false;
+    // The server stalls so long (stopped, as a busy PC stalls it) as the
+    // flood's connections are first made: they wait in the system's queue,
+    // their bytes piling up there.
+    int stallMs = 0;
+    // Before the teacher's requests, two of his address's requests stall
+    // and are cut: his address's losses count while he goes on (a staff
+    // room behind one router).
+    bool lostTwice = false;
 };
 constexpr Churning kChurning[] = {
     {"120 x 8 large (the 24 MB being read always full)", 120, 8, Sends::Large, 0},
@@ -314,6 +326,12 @@ constexpr Churning kChurning[] = {
     {"2,000 x 1 keeping its bound (forms of 4,000 bytes at exactly 1 KB/s) at the bound of a hard open-files limit of "
      "1,024",
      2000, 1, Sends::Paced, 384, 0, false, 10000, true},
+    {"2,000 x 1 trickling at exactly 1 KB/s at the bound of a hard open-files limit of 1,024, the server stalled 8 s as "
+     "the flood starts",
+     2000, 1, Sends::Trickled, 384, 0, false, 3000, false, 8000},
+    {"500 x 1 keeping its bound at the bound of a hard open-files limit of 1,024, the teacher's address having lost two "
+     "stalled requests",
+     500, 1, Sends::Paced, 384, 0, false, 10000, true, 0, true},
 };
 
 std::string floodBytes(Sends sends)
@@ -392,13 +410,35 @@ bool churn(const QString &file, const Churning &c, int index, int grade, double 
         }
     });
     const std::string bytes = floodBytes(c.sends);
+    if (c.stallMs > 0)
+        ::kill(static_cast<pid_t>(pid), SIGSTOP);
     kz::test::Flood flood(server.port, {c.addresses, c.each, bytes, std::chrono::milliseconds(c.reopenMs), 150 + index,
                                         c.sends == Sends::Trickled || c.sends == Sends::Paced ? 1024 : 0});
+    if (c.stallMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.stallMs));
+        ::kill(static_cast<pid_t>(pid), SIGCONT);
+    }
     flood.waitUntilOpened(std::chrono::seconds(30));
     const bool churns = flood.waitUntilEnded(500, std::chrono::seconds(30));
     const long churnedBefore = flood.ended();
 
     const std::string from = "127.201." + std::to_string(index) + ".1";
+    if (c.lostTwice) {
+        // Half a form, then nothing for 3 s: behind a second after its last
+        // byte, cut for the flood's next newcomer.
+        // Sent until two are cut, six at the most, one after another.
+        int cut = 0, sent = 0;
+        const std::string half =
+            "POST /ADD HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2048\r\n\r\n" + std::string(1024, 's');
+        for (; sent < 6 && cut < 2; ++sent) {
+            const std::string reply =
+                kz::test::sentWithPause(server.port, from, half, std::chrono::milliseconds(3000), std::string(1024, 's'));
+            cut += status(reply).rfind("HTTP/1.1 503", 0) == 0;
+        }
+        std::printf("the teacher's address lost %d of %d stalled requests (refused as busy) just before the figures "
+                    "below\n",
+                    cut, sent);
+    }
     kz::bench::Http http{server.port, 0, nullptr};
     http.from = from;
     const std::string token = kz::bench::sessionToken(http.post("/LOGIN", "D1=" + std::to_string(grade) + "%2C1&TP=3517&PS=1"));

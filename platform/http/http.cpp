@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -137,15 +138,16 @@ constexpr std::size_t kLargestRead = 4096;
 // The pause tests put where a connection is taken to give way.
 std::atomic<void (*)()> givingWayPause{nullptr};
 
-// What a request under way is held to. Its own bound: it goes once it has
-// stopped sending (kStillSendingNs after its last byte), or once, at the
-// rate it has sent since its bytes began, it would not be whole within its
-// time-out: a form sent over a slow link that will be whole in time keeps
-// its place, whatever its pace. Until its head is whole its size is not
-// known: there its own bound is the head's time-out, which ends it, and
-// only stopping makes it go; a body whose length is not told is held to
-// the pace below. An address whose losses count is held to the pace too: a
-// flood's trickle is behind it from its first bytes.
+// What a request under way is held to, its own bound, counted like every
+// wait and time-out from when its connection came: it goes once it has
+// stopped sending (kStillSendingNs after its last byte, while the server
+// has read all that came), or once, at the rate it has sent since its bytes
+// began, it would not be whole within its time-out: a form sent over a slow
+// link that will be whole in time keeps its place, whatever its pace, and a
+// longer wait for a place leaves a trickle further behind, never less.
+// Until its head is whole its size is not known: there only stopping makes
+// it go (the head's time-out ends it); a body whose length is not told is
+// held to this rate.
 constexpr std::int64_t kSteadyBytesPerSecond = 1024;
 // How long after its last byte a request still counts as sending: one that
 // stops falls behind a second after it, however much it sent at once.
@@ -315,8 +317,6 @@ struct Server::Impl {
         double keyOf(const std::string &address) const;
         // Whether a key still counts at time t.
         bool counts(double k, double t) const { return k - t / halfLife >= std::log2(kLossesThatCount); }
-        // What the address lost, weighed at t, while it counts; else 0.
-        double counting(const std::string &address, double t) const;
         void add(const std::string &address, double t);
     };
     // From here to `stopping`, and what each connection counts for: under
@@ -333,30 +333,25 @@ struct Server::Impl {
     // first.
     std::set<std::pair<std::int64_t, Connection *>> byBound;
     std::set<std::tuple<std::int64_t, std::int64_t, Connection *>> byBytes;
-    // Those of addresses that lost lately: not yet behind their pace, by
-    // when they fall behind it; and behind it, by their address's loss key
-    // (the most first), then the furthest behind. One passes from the first
-    // to the second as a newcomer finds it behind (time makes it so).
-    std::set<std::pair<std::int64_t, Connection *>> lossyAhead;
-    std::set<std::tuple<double, std::int64_t, Connection *>> lossyBehind;
     // The addresses with a request under way that lost lately, by their
-    // loss's key, the most first.
+    // loss's key, the most first: of the requests behind their bound, theirs
+    // go first.
     std::set<std::pair<double, Holder *>, std::greater<>> lossy;
     Losses losses;
     // The newcomers waiting for a place while none may give way to them,
-    // each with a descriptor of its own: those of addresses whose losses
-    // counted when they came first, each in the order it was accepted; one
-    // whose request has not come yet lets those behind it take a place a
-    // request under way gives up (none gives way to it). While the line
-    // holds its most, accepting waits and newcomers wait in the system's
-    // queue. A wait counts from when the connection came, in the system's
-    // queue too: one that waited Limits::timeout is closed without a word,
-    // and the waits are said (Handlers::waits).
+    // each with a descriptor of its own, in the order they came, whatever
+    // their addresses lost; one whose request has not come yet lets those
+    // behind it take a place a request under way gives up (none gives way
+    // to it). While the line holds its most, accepting waits and newcomers
+    // wait in the system's queue. A wait counts from when the connection
+    // came, in the system's queue too: one that waited Limits::timeout is
+    // answered busy when its request came, else closed without a word; the
+    // waits are said (Handlers::waits).
     struct Waiting {
         std::shared_ptr<Connection> connection;
         std::int64_t since = 0;  // ns: when it came
     };
-    std::deque<Waiting> lineLight, lineHeavy;
+    std::deque<Waiting> line;
     std::size_t lineMost = 16;
     std::atomic<bool> lineFull{false};
     // The waits since they were last said.
@@ -396,7 +391,8 @@ struct Server::Impl {
 
     // Accepts connections as they come, whatever the bounds: the bounds are
     // kept by answering them, not by leaving them in the system's queue
-    // (only while the network threads are behind do newcomers wait there).
+    // (newcomers wait there only while the network threads are behind or
+    // the line is full).
     void accept();
     std::atomic<int> admitting{0};        // accepted, not yet admitted
     std::atomic<bool> acceptWaits{false};  // for those to be admitted
@@ -446,7 +442,7 @@ private:
     // dropped once it holds and awaits nothing.
     Holder &holderOf(const std::string &client);
     void forgetIfUnused(const std::string &client);
-    bool inLine() const { return !lineLight.empty() || !lineHeavy.empty(); }
+    bool inLine() const { return !line.empty(); }
     // Under openLock: the newcomers in line, and what to do with them once
     // the lock is let go.
     struct Seated {
@@ -466,12 +462,12 @@ private:
     // requests under way (while its keys change).
     void enterPaced(Connection &c);
     void leavePaced(Connection &c);
-    // Under openLock: a request under way in or out of the orders of those
-    // of addresses that lost lately (while its holder's key changes).
-    void enterLossy(Connection &c, std::int64_t now);
-    void leaveLossy(Connection &c);
     // Under openLock: the holder's place among those that lost lately, anew.
     void rankLosses(Holder &h);
+    // Under openLock: of the addresses whose losses count, the most first,
+    // the first with a request behind its bound: that request, the
+    // furthest behind of its own; else nothing.
+    Connection *lossiestBehind(std::int64_t now, double t);
     double seconds(std::int64_t ns) const { return static_cast<double>(ns - startedNs) / 1e9; }
 };
 
@@ -500,7 +496,7 @@ public:
     // step under the server's openLock (Server::Impl keeps the orders).
     // Admitted: it counts for its address and in all, and is being read,
     // nothing read from it yet. Bytes that came before (while it waited
-    // for a place) count as sent from when the connection came: its pace
+    // for a place) count as sent from when the connection came: its rate
     // is judged from there, not from when a place freed.
     void admitted(Server::Impl::Holder &h, std::list<Connection *>::iterator idleAt, std::int64_t now, bool sentAlready)
     {
@@ -516,26 +512,13 @@ public:
     {
         sending_ = true;
         firstByte_ = sentWaiting_ ? cameAt_ : now;
-        boundAt_ = paceAt_ = now + kStillSendingNs;
-    }
-    // The pace an address whose losses count is held to, in bytes a
-    // second: 1 KB/s, or faster for a body that could not come whole within
-    // the time-out at 1 KB/s (its length over the time-out).
-    std::int64_t pace() const
-    {
-        std::int64_t bytesPerSecond = kSteadyBytesPerSecond;
-        if (const auto length = bodyLength())
-            bytesPerSecond = std::max<std::int64_t>(
-                bytesPerSecond,
-                static_cast<std::int64_t>(*length * 1000 / std::max<std::int64_t>(1, server_.limits.timeout.count())));
-        return bytesPerSecond;
+        boundAt_ = now + kStillSendingNs;
     }
     // What it holds now, what was read of it and what came and is not read
     // yet, and when its last byte came; returns what it held before. On its
     // strand, under the server's openLock.
     std::size_t holds(std::size_t bytes, std::size_t read, std::size_t unread, std::int64_t lastByte)
     {
-        pace_ = pace();
         total_ = -1;
         if (parser_ && parser_->is_header_done()) {
             const auto length = bodyLength();
@@ -559,9 +542,9 @@ public:
             return false;
         sent_ = sent;
         lastByte_ = lastByte;
-        const auto before = std::pair(boundAt_, paceAt_);
+        const std::int64_t before = boundAt_;
         judge();
-        return before != std::pair(boundAt_, paceAt_);
+        return before != boundAt_;
     }
     // Its reading ended (whole, failed, or it gave way); returns what it held.
     std::size_t stopsReading()
@@ -591,15 +574,8 @@ public:
     std::int64_t admittedAt() const { return admittedAt_; }
     std::int64_t came() const { return cameAt_; }
     std::size_t bytes() const { return bytes_; }
-    // When it is (or was) behind its own bound, and behind its pace (for an
-    // address whose losses count).
+    // When it is (or was) behind its own bound.
     std::int64_t boundAt() const { return boundAt_; }
-    std::int64_t paceAt() const { return paceAt_; }
-    // Where it is among the requests of addresses that lost lately (under
-    // openLock, kept by Server::Impl): in none, among those not yet behind
-    // their pace, or among those behind it, with the key it went in by.
-    enum class Lossy { None, Ahead, Behind } lossy = Lossy::None;
-    double lossyKey = 0;
 
     // Whether bytes have come that were not read yet. Asked under the
     // server's lock while the connection is still being read: its socket is
@@ -652,28 +628,30 @@ public:
         });
     }
 
+    // When the whole request is due: its time-out, from when it came.
+    std::int64_t dueAt() const
+    {
+        return cameAt_ + std::chrono::duration_cast<std::chrono::nanoseconds>(server_.limits.timeout).count();
+    }
+
 private:
-    // When it falls behind: its own bound (it keeps sending, and at the
-    // rate it sent since its bytes began it is whole within its time-out;
-    // until its head is whole only the first, the head's time-out ends it;
-    // a body whose length is not told is held to the pace), and for an
-    // address whose losses count also the pace.
+    // When it falls behind its own bound: it stopped sending (bytes that
+    // came and are not read yet are the server's delay, not the sender's),
+    // or at the rate it sent since its bytes began it is not whole by when
+    // it is due.
     void judge()
     {
-        const std::int64_t stops = lastByte_ + kStillSendingNs;
+        const std::int64_t stops =
+            sent_ > read_ ? std::numeric_limits<std::int64_t>::max() : lastByte_ + kStillSendingNs;
         const auto sent = static_cast<std::int64_t>(sent_);
-        const std::int64_t paced = std::min(stops, firstByte_ + sent * 1'000'000'000 / pace_);
         boundAt_ = stops;
         if (total_ > 0) {
             // The bytes due by now, on a straight line from its first byte
-            // to its time-out, are what it sent.
-            const std::int64_t deadline =
-                admittedAt_ + std::chrono::duration_cast<std::chrono::nanoseconds>(server_.limits.timeout).count();
-            boundAt_ = std::min(stops, firstByte_ + (deadline - firstByte_) * sent / total_);
+            // to when it is due, are what it sent.
+            boundAt_ = std::min(stops, firstByte_ + (dueAt() - firstByte_) * sent / total_);
         } else if (total_ == 0) {
-            boundAt_ = paced;
+            boundAt_ = std::min(stops, firstByte_ + sent * 1'000'000'000 / kSteadyBytesPerSecond);
         }
-        paceAt_ = std::min(paced, boundAt_);
     }
 
     // The length its head tells for its body, once the head is whole.
@@ -693,7 +671,13 @@ private:
         // The head waits in the buffer until it is whole; the body passes
         // through it.
         buffer_.max_size(server_.limits.maxHead);
-        started_ = std::chrono::steady_clock::now();
+        // Its whole time counts from when it came, in the system's queue
+        // too; its head's, which a browser sends at once, from its seat at
+        // the most (where a wait for a place left it less).
+        const auto now = std::chrono::steady_clock::now();
+        const auto due = now + std::chrono::nanoseconds(dueAt() - nowNs());
+        dueAt_ = due;
+        headDueAt_ = std::min(due, now + server_.limits.headTimeout);
         readFirst();
     }
 
@@ -701,7 +685,7 @@ private:
     // and nothing it holds is weighed.
     void readFirst()
     {
-        stream_.expires_at(started_ + std::min(server_.limits.headTimeout, server_.limits.timeout));
+        stream_.expires_at(headDueAt_);
         stream_.async_read_some(asio::buffer(&first_, 1), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
             if (self->evicted_)
                 return;
@@ -716,8 +700,7 @@ private:
     void readSome()
     {
         const bool headDone = parser_->is_header_done();
-        stream_.expires_at(started_ + (headDone ? server_.limits.timeout
-                                                : std::min(server_.limits.headTimeout, server_.limits.timeout)));
+        stream_.expires_at(headDone ? dueAt_ : headDueAt_);
         const std::size_t room = buffer_.max_size() - buffer_.size();
         if (room == 0)
             return fail(Fault::TooLarge);
@@ -821,8 +804,10 @@ private:
             bytes.clear();
         }
         // A peer that has gone or stalled gets nothing more, nor does a
-        // newcomer there was no room for (its browser sends it anew).
-        if (fault == Fault::Incomplete || fault == Fault::NoRoom)
+        // newcomer there was no room for that asked nothing (a browser's
+        // connection opened ahead); one whose request came gets the busy
+        // page.
+        if (fault == Fault::Incomplete || (fault == Fault::NoRoom && !bytesWaiting()))
             bytes.clear();
         send(std::move(bytes));
     }
@@ -861,16 +846,14 @@ private:
     bool sentWaiting_ = false;                   // bytes came while it waited for its place
     std::int64_t firstByte_ = 0;
     std::int64_t boundAt_ = 0;
-    std::int64_t paceAt_ = 0;
     std::size_t headLength_ = 0;  // the head's bytes, once it is whole
     // What it was last weighed by (holds()): read of it, come in all, its
     // last byte's time, its whole length (-1: its head is not whole; 0:
-    // not told), the pace.
+    // not told).
     std::size_t read_ = 0;
     std::size_t sent_ = 0;
     std::int64_t lastByte_ = 0;
     std::int64_t total_ = -1;
-    std::int64_t pace_ = kSteadyBytesPerSecond;
     bool displaced_ = false;
     bool unused_ = false;
     Fault cause_ = Fault::ServerBusy;
@@ -889,7 +872,9 @@ private:
     std::string client_;
     bool loopback_ = false;
     bool evicted_ = false;  // on the strand: it gave way, its refusal under way
-    std::chrono::steady_clock::time_point started_;
+    // When its request must be whole, and its head.
+    std::chrono::steady_clock::time_point dueAt_;
+    std::chrono::steady_clock::time_point headDueAt_;
 };
 
 void Server::Impl::Turns::push(const std::shared_ptr<Connection> &c, const std::string &client)
@@ -933,8 +918,7 @@ void Server::Impl::admit(const std::shared_ptr<Connection> &c)
             // does not send anew a request it sent on a connection of its
             // own).
             ++holderOf(c->client()).waiting;
-            const bool heavy = losses.counting(c->client(), seconds(nowNs())) > 0;
-            (heavy ? lineHeavy : lineLight).push_back({c, c->came()});
+            line.push_back({c, c->came()});
             seatWaitingLocked(out);
         }
     }
@@ -978,45 +962,44 @@ void Server::Impl::seatWaitingLocked(Seated &out)
         return now - since >= kWaitSaid;
     };
     bool full = false;  // none may give way to a newcomer whose request came
-    for (auto *line : {&lineLight, &lineHeavy}) {
-        int unasked = 0;
-        for (auto it = line->begin(); it != line->end();) {
-            Waiting &w = *it;
-            // Not forgotten while it waits, whoever gives way meanwhile.
-            Holder &h = holders.at(w.connection->client());
-            if (full && now - w.since < most)
-                break;  // no place for it: only those that waited too long go
-            if (now - w.since >= most) {
-                // As long as a request may take: its browser has given up.
-                waits.closed += waited(w.since);
-                out.closed.push_back(std::move(w.connection));
-            } else if (open < limits.maxConnections) {
+    int unasked = 0;
+    for (auto it = line.begin(); it != line.end();) {
+        Waiting &w = *it;
+        // Not forgotten while it waits, whoever gives way meanwhile.
+        Holder &h = holders.at(w.connection->client());
+        if (full && now - w.since < most)
+            break;  // no place for it: only those that waited too long go
+        if (now - w.since >= most) {
+            // As long as a request may take: it gets the busy page, or,
+            // when it sent nothing, is closed.
+            waits.closed += waited(w.since);
+            out.closed.push_back(std::move(w.connection));
+        } else if (open < limits.maxConnections) {
+            waits.seated += waited(w.since);
+            seat(w.connection, h);
+            out.served.push_back(std::move(w.connection));
+        } else {
+            const bool asks = w.connection->bytesWaiting();
+            if (auto d = giveWay(true, asks, now - w.since >= kHeadInFlightNs)) {
+                out.displaced.push_back(std::move(d));
                 waits.seated += waited(w.since);
                 seat(w.connection, h);
                 out.served.push_back(std::move(w.connection));
             } else {
-                const bool asks = w.connection->bytesWaiting();
-                if (auto d = giveWay(true, asks, now - w.since >= kHeadInFlightNs)) {
-                    out.displaced.push_back(std::move(d));
-                    waits.seated += waited(w.since);
-                    seat(w.connection, h);
-                    out.served.push_back(std::move(w.connection));
-                } else {
-                    // Nor may any place go to those behind one whose request
-                    // came; one whose request has not come yet lets a few
-                    // behind it look.
-                    full = asks || ++unasked >= kLooks;
-                    ++it;
-                    continue;
-                }
+                // Nor may any place go to those behind one whose request
+                // came; one whose request has not come yet lets a few
+                // behind it look.
+                full = asks || ++unasked >= kLooks;
+                ++it;
+                continue;
             }
-            --h.waiting;
-            const std::string address = h.address;
-            it = line->erase(it);
-            forgetIfUnused(address);
         }
+        --h.waiting;
+        const std::string address = h.address;
+        it = line.erase(it);
+        forgetIfUnused(address);
     }
-    lineFull = lineLight.size() + lineHeavy.size() >= lineMost;
+    lineFull = line.size() >= lineMost;
     if (inLine())
         lookLater();
 }
@@ -1068,12 +1051,6 @@ double Server::Impl::Losses::keyOf(const std::string &address) const
     return it == key.end() ? -HUGE_VAL : it->second;
 }
 
-double Server::Impl::Losses::counting(const std::string &address, double t) const
-{
-    const double k = keyOf(address);
-    return counts(k, t) ? std::exp2(k - t / halfLife) : 0;
-}
-
 void Server::Impl::Losses::add(const std::string &address, double t)
 {
     const double age = t / halfLife;
@@ -1099,55 +1076,39 @@ void Server::Impl::rankLosses(Holder &h)
     }
     if (h.lossKey == wanted)
         return;
-    for (Connection *c : h.reading)
-        leaveLossy(*c);
     if (h.lossKey)
         lossy.erase({*h.lossKey, &h});
     h.lossKey = wanted;
     if (wanted)
         lossy.insert({*wanted, &h});
-    const std::int64_t now = nowNs();
-    for (Connection *c : h.reading)
-        if (c->sending())
-            enterLossy(*c, now);
 }
 
-void Server::Impl::enterLossy(Connection &c, std::int64_t now)
+Connection *Server::Impl::lossiestBehind(std::int64_t now, double t)
 {
-    const auto &key = c.holder()->lossKey;
-    if (!key)
-        return;
-    c.lossyKey = *key;
-    if (c.paceAt() <= now) {
-        c.lossy = Connection::Lossy::Behind;
-        lossyBehind.insert({-*key, c.paceAt(), &c});
-    } else {
-        c.lossy = Connection::Lossy::Ahead;
-        lossyAhead.insert({c.paceAt(), &c});
+    int looks = 0;
+    for (auto it = lossy.begin(); it != lossy.end() && looks < kLooks; ++it, ++looks) {
+        if (!losses.counts(it->first, t))
+            break;  // nor do those after it
+        Connection *behind = nullptr;
+        for (Connection *c : it->second->reading)
+            if (c->sending() && c->boundAt() <= now && (!behind || c->boundAt() < behind->boundAt()))
+                behind = c;
+        if (behind)
+            return behind;
     }
-}
-
-void Server::Impl::leaveLossy(Connection &c)
-{
-    if (c.lossy == Connection::Lossy::Behind)
-        lossyBehind.erase({-c.lossyKey, c.paceAt(), &c});
-    else if (c.lossy == Connection::Lossy::Ahead)
-        lossyAhead.erase({c.paceAt(), &c});
-    c.lossy = Connection::Lossy::None;
+    return nullptr;
 }
 
 void Server::Impl::enterPaced(Connection &c)
 {
     byBound.insert({c.boundAt(), &c});
     byBytes.insert({-static_cast<std::int64_t>(c.bytes()), c.boundAt(), &c});
-    enterLossy(c, nowNs());
 }
 
 void Server::Impl::leavePaced(Connection &c)
 {
     byBound.erase({c.boundAt(), &c});
     byBytes.erase({-static_cast<std::int64_t>(c.bytes()), c.boundAt(), &c});
-    leaveLossy(c);
 }
 
 void Server::Impl::startSending(Connection &c, std::int64_t now)
@@ -1187,14 +1148,12 @@ bool Server::Impl::begins(Connection &c)
 // has sent nothing, oldest first, whatever its age once its head's flight is
 // past (a browser sends its request anew when one it opened ahead is closed
 // unused). A request under way gives way only to a newcomer whose own
-// request came, and only once it may go: once behind its own bound (it
-// stopped sending, or at its rate it would not be whole within its
-// time-out), or, of an address whose losses count, behind its pace. Of
-// those that may go, one of an address whose losses count first, the most
-// first, then the furthest behind (even while a head may still be in
-// flight); else, once no connection's head may still be (or the newcomer
-// has waited as long as such a flight), the one furthest behind its own
-// bound. A request keeping its bound, or its pace, never goes, whatever its
+// request came, and only once behind its own bound (it stopped sending, or
+// at its rate it would not be whole by when it is due). Of those behind,
+// one of an address whose losses count first, the most first (even while a
+// head may still be in flight); else, once no connection's head may still
+// be (or the newcomer has waited as long as such a flight), the one
+// furthest behind. A request keeping its bound never goes, whatever its
 // address lost. When none may go, the newcomer waits in line (admit). The
 // bytes being read past their bound are no newcomer: there the request
 // holding the most goes, of the address whose losses count the most.
@@ -1221,23 +1180,15 @@ std::shared_ptr<Connection> Server::Impl::giveWay(bool newcomer, bool asks, bool
             return nullptr;
     }
     if (newcomer && !first) {
-        // Of the requests of addresses whose losses count, those behind
-        // their pace: the address that lost the most first, then the one
-        // furthest behind (even while a head may still be in flight); else
-        // the one furthest behind its own bound, once no connection may
-        // still turn out to have sent nothing: till then the newcomer
-        // waits. Each is weighed anew before it goes, with what came since
-        // the network threads last read it; a few at most.
+        // Of the requests behind their bound, one of the address that lost
+        // the most first (even while a head may still be in flight); else
+        // the one furthest behind, once no connection may still turn out to
+        // have sent nothing: till then the newcomer waits. Each is weighed
+        // anew before it goes, with what came since the network threads
+        // last read it; a few at most.
         for (int looks = 0; looks < kLooks && !first; ++looks) {
-            while (!lossyAhead.empty() && lossyAhead.begin()->first <= now) {
-                Connection *c = lossyAhead.begin()->second;
-                leaveLossy(*c);
-                enterLossy(*c, now);
-            }
-            Connection *behind = nullptr;
-            if (!lossyBehind.empty() && losses.counts(-std::get<0>(*lossyBehind.begin()), t))
-                behind = std::get<2>(*lossyBehind.begin());
-            else if (!inFlight && !byBound.empty() && byBound.begin()->first <= now)
+            Connection *behind = lossiestBehind(now, t);
+            if (!behind && !inFlight && !byBound.empty() && byBound.begin()->first <= now)
                 behind = byBound.begin()->second;
             if (!behind)
                 break;
@@ -1358,11 +1309,9 @@ std::vector<std::shared_ptr<Connection>> Server::Impl::takeWaiting()
         while (auto c = turns->pop())
             out.push_back(std::move(c));
     }
-    for (auto *line : {&lineLight, &lineHeavy}) {
-        for (Waiting &w : *line)
-            out.push_back(std::move(w.connection));
-        line->clear();
-    }
+    for (Waiting &w : line)
+        out.push_back(std::move(w.connection));
+    line.clear();
     return out;
 }
 
@@ -1426,10 +1375,9 @@ void Server::Impl::sayWaits()
             return;
         const std::int64_t now = nowNs();
         said = std::exchange(waits, {});
-        said.inLine = static_cast<long>(lineLight.size() + lineHeavy.size());
-        for (const auto *line : {&lineLight, &lineHeavy})
-            for (const Waiting &w : *line)
-                said.oldest = std::max(said.oldest, std::chrono::milliseconds((now - w.since) / 1'000'000));
+        said.inLine = static_cast<long>(line.size());
+        for (const Waiting &w : line)
+            said.oldest = std::max(said.oldest, std::chrono::milliseconds((now - w.since) / 1'000'000));
         // Those the system holds wait for the line while it is full.
         if (lineFull)
             said.inQueue = queuedAt(listening);

@@ -43,9 +43,12 @@ struct Limits {
     // 12 KB.
     std::size_t maxHead = 8 * 1024;
     std::size_t maxBody = 16 * 1024;
-    std::chrono::milliseconds timeout{10000};  // to read a request, and to write its reply
-    // To read a request's head: a browser sends it at once, so a connection
-    // that has not is let go long before the whole time-out.
+    // To read a request, from when its connection came (its wait for a
+    // place, in the system's queue too, counts), and to write its reply.
+    std::chrono::milliseconds timeout{10000};
+    // To read a request's head, from its place taken at the most: a browser
+    // sends it at once, so a connection that has not is let go long before
+    // the whole time-out.
     std::chrono::milliseconds headTimeout{3000};
     // The pool that answers whole requests; a request is handed to it only
     // once it has been read, and the whole requests waiting for it are taken
@@ -94,14 +97,14 @@ enum class Fault {
     Incomplete,  // the peer stopped sending before the request was whole
     Timeout,     // not whole within Limits::timeout
     AddressBusy, // perAddress were open already from the client's address
-    ServerBusy,  // a request under way behind its own bound (or, of an address whose
-                 // losses count, its pace) gave way to a newcomer whose request had come
+    ServerBusy,  // a request under way behind its own bound gave way to a newcomer
+                 // whose request had come
     TooMuchRead, // the connections being read held more than Limits::readingBytes:
                  // the request holding the most gave way
     Stopping,    // a newcomer came while the server was stopping
     NoRoom,      // a newcomer waited for a place, from when it came, as long as a
-                 // request may take (Limits::timeout): reported, and the connection
-                 // closed without a word
+                 // request may take (Limits::timeout): reported, and answered with the
+                 // fault's reply when its request had come, else closed without a word
 };
 const char *faultName(Fault fault);
 
@@ -120,7 +123,7 @@ Parsed parse(std::string_view bytes, const Limits &limits = {});
 // busy machine.
 struct Waits {
     long seated = 0;                       // took a place after waiting
-    long closed = 0;                       // closed unanswered after Limits::timeout
+    long closed = 0;                       // not seated within Limits::timeout (Fault::NoRoom)
     std::chrono::milliseconds longest{0};  // the longest of those waits
     // Now: in the server's line, the longest there waiting so far, and
     // those the system holds for it, not yet accepted.

@@ -171,7 +171,7 @@ struct EchoServer {
                       std::lock_guard lock(mutex);
                       faults.push_back(f);
                       if (f == Fault::AddressBusy || f == Fault::ServerBusy || f == Fault::TooMuchRead ||
-                          f == Fault::Stopping)
+                          f == Fault::Stopping || f == Fault::NoRoom)
                           return kBusy;
                       return f == Fault::TooLarge || f == Fault::Malformed
                                  ? std::string("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
@@ -465,8 +465,9 @@ TEST(HttpServer, ANewcomerFindingNoPlaceWaitsInLineForTheNextOne)
     waiting->release();
     EXPECT_NE(readToEnd(first).find("GET /first"), std::string::npos);
     EXPECT_NE(readToEnd(second).find("GET /second"), std::string::npos);
-    // One that waits as long as a request may take is closed without a
-    // word, and reported.
+    // One that waits as long as a request may take gets the busy page when
+    // its request came, never silence; one opened ahead that asked nothing
+    // is closed without a word. Both are reported.
     {
         std::lock_guard lock(echo.mutex);
         echo.open = false;
@@ -475,18 +476,22 @@ TEST(HttpServer, ANewcomerFindingNoPlaceWaitsInLineForTheNextOne)
     waiting = std::make_unique<WaitingRequests>(echo, 2, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(roundTrip(echo.port, "GET /late HTTP/1.1\r\n\r\n", "127.0.0.11"), "");
+    const int unasked = kz::test::connectLoopback(echo.port, "127.0.0.12");
+    EXPECT_EQ(roundTrip(echo.port, "GET /late HTTP/1.1\r\n\r\n", "127.0.0.11"), kBusy);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+    EXPECT_EQ(readToEnd(unasked), "");
     waiting->release();
-    for (int fd : {first, second})
+    for (int fd : {first, second, unasked})
         ::close(fd);
     echo.server.stop();
-    EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::NoRoom}));
+    EXPECT_EQ(echo.faults, (std::vector<Fault>{Fault::NoRoom, Fault::NoRoom}));
 }
 
-// In line, a newcomer of an address whose losses count waits behind one of
-// an address that lost nothing, though it came first.
-TEST(HttpServer, TheLineSeatsAnAddressThatLostNothingFirst)
+// In line, newcomers take places in the order they came, whatever their
+// addresses lost: a staff room behind one router whose stalled adds were
+// cut is not held behind everyone else. Who waits so: a fresh address that
+// came after it.
+TEST(HttpServer, TheLineSeatsNewcomersInTheOrderTheyCameWhateverTheirAddressLost)
 {
     kz::http::Limits limits;
     limits.maxConnections = 1;
@@ -512,24 +517,24 @@ TEST(HttpServer, TheLineSeatsAnAddressThatLostNothingFirst)
         if (echo.waiting == 1)
             break;
     }
-    // Its next newcomer comes first, then one of an address that lost
-    // nothing, which sends most of a form at once.
+    // Its next newcomer comes first, sending most of a form at once, then
+    // one of an address that lost nothing.
     const int heavy = kz::test::connectLoopback(echo.port, lossy);
-    sendAll(heavy, "GET /heavy HTTP/1.1\r\n\r\n");
+    sendAll(heavy, "POST /heavy HTTP/1.1\r\nContent-Length: 1500\r\n\r\n" + std::string(1200, 'a'));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const int light = kz::test::connectLoopback(echo.port, "127.0.7.2");
-    sendAll(light, "POST /light HTTP/1.1\r\nContent-Length: 1500\r\n\r\n" + std::string(1200, 'a'));
+    sendAll(light, "GET /light HTTP/1.1\r\n\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // The place frees: the light one takes it, and keeps it while it keeps
-    // its pace; the heavy one waits.
+    // The place frees: the one that came first takes it, and keeps it while
+    // it keeps its bound, whatever its address lost; the other waits.
     echo.release();
     waiting.join();
     EXPECT_NE(waited.find("GET /wait"), std::string::npos);
-    EXPECT_TRUE(silentFor(heavy, 300));
-    sendAll(light, std::string(300, 'b'));
-    EXPECT_NE(readToEnd(light).find("POST /light 127.0.7.2 [" + std::string(1200, 'a') + std::string(300, 'b') + "]"),
+    EXPECT_TRUE(silentFor(light, 300));
+    sendAll(heavy, std::string(300, 'b'));
+    EXPECT_NE(readToEnd(heavy).find("POST /heavy 127.0.7.1 [" + std::string(1200, 'a') + std::string(300, 'b') + "]"),
               std::string::npos);
-    EXPECT_NE(readToEnd(heavy).find("GET /heavy"), std::string::npos);
+    EXPECT_NE(readToEnd(light).find("GET /light"), std::string::npos);
     for (int fd : {first, second, heavy, light})
         ::close(fd);
 }
@@ -866,7 +871,7 @@ TEST(HttpServer, AnAddressCutOnceThatComesBackAtOnceIsNotTheFirstToGiveWayAgain)
 }
 
 // What an address lost lately decays: while it counts, the address's
-// request under way is the first to give way of those behind their pace,
+// request under way is the first to give way of those behind their bound,
 // before others further behind; once it no longer counts, the address is
 // weighed as any other.
 TEST(HttpServer, AnAddressCutTwiceIsServedAgainOnceWhatItLostHasDecayed)
@@ -876,11 +881,11 @@ TEST(HttpServer, AnAddressCutTwiceIsServedAgainOnceWhatItLostHasDecayed)
     limits.lossHalfLife = std::chrono::milliseconds(2500);
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
-    // Each sends half a form and stops: behind its pace before the next
-    // comes.
+    // Each sends the start of a large form and stops: at that rate it would
+    // not be whole in time, so it is behind its bound before the next comes.
     const auto open = [&](const char *from) {
         const int fd = kz::test::connectLoopback(echo.port, from);
-        sendAll(fd, "POST /x HTTP/1.1\r\nContent-Length: 40\r\n\r\nD1=1");
+        sendAll(fd, "POST /x HTTP/1.1\r\nContent-Length: 16000\r\n\r\nD1=1");
         std::this_thread::sleep_for(std::chrono::milliseconds(120));
         return fd;
     };
@@ -918,18 +923,20 @@ TEST(HttpServer, AnAddressCutTwiceIsServedAgainOnceWhatItLostHasDecayed)
         ::close(fd);
 }
 
-// A request that keeps its pace never gives way, whatever its address lost:
-// a teacher whose address lost two stalled requests, sending a form at four
-// times its pace, and a staff room's steady upload after a colleague's
-// stalled adds were cut, each among newcomers back to back. Who loses so: the
-// newcomers, who wait for a place until one frees (here, as the forms end).
-TEST(HttpServer, ARequestKeepingItsPaceNeverGivesWayWhateverItsAddressLost)
+// A request that keeps its own bound never gives way, whatever its address
+// lost: a teacher whose address lost two stalled requests, sending a form at
+// 4 KB/s or at 700 B/s (slower than 1 KB/s, whole well within its time-out),
+// and a staff room's steady upload after a colleague's stalled adds were
+// cut, each among newcomers back to back. Who loses so: the newcomers, who
+// wait for a place until one frees (here, as the forms end).
+TEST(HttpServer, ARequestKeepingItsBoundNeverGivesWayWhateverItsAddressLost)
 {
     const struct {
         const char *what;
         int body, bytesPerTenth;  // a form of `body` bytes, so many each 0.1 s
     } cases[] = {
-        {"a teacher's 4,000-byte form at four times its pace", 4000, 400},
+        {"a teacher's 4,000-byte form at 4 KB/s", 4000, 400},
+        {"a teacher's 4,000-byte form at 700 B/s, slower than 1 KB/s", 4000, 70},
         {"a staff room's steady upload of 5 KB/s", 12000, 500},
     };
     for (const auto &c : cases) {
@@ -1108,10 +1115,10 @@ TEST(HttpServer, ANewcomersWaitCountsFromWhenItCameAndIsSaid)
         EXPECT_GE(echo.waits.back().oldest, std::chrono::milliseconds(500));
         echo.waits.clear();
     }
-    // Every one is closed without a word once it waited the time-out from
-    // when it came: those in the system's queue too, not a time-out later.
+    // Every one gets the busy page once it waited the time-out from when it
+    // came: those in the system's queue too, not a time-out later.
     for (int fd : newcomers) {
-        EXPECT_EQ(readToEnd(fd), "");
+        EXPECT_EQ(readToEnd(fd), kBusy);
         ::close(fd);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, limits.timeout + std::chrono::milliseconds(800));
@@ -1143,6 +1150,32 @@ TEST(HttpServer, ANewcomersWaitCountsFromWhenItCameAndIsSaid)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto next = std::chrono::steady_clock::now();
     EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.10.2").find("GET /next"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - next, std::chrono::milliseconds(500));
+    EXPECT_EQ(readToEnd(trickled.fd), kBusy);
+}
+
+// A request's bound counts from when its connection came, as its wait and
+// its time-out do: a trickle that waited for its place is no further ahead
+// for that wait. At 175 bytes a second a 2,000-byte form is not whole
+// within 10 s of its coming, so once seated it is behind and gives way to
+// the next newcomer whose request came (counted from its seat, its wait of
+// 2.5 s would have bought it the time it lacks, and the newcomer would wait
+// for it). Who loses so: a slow sender that had to wait, whose form is cut
+// where it might have been whole late.
+TEST(HttpServer, ATrickleThatWaitedForItsPlaceIsNoFurtherAheadForItsWait)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 1;
+    limits.slowThreads = 1;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    auto waiting = std::make_unique<WaitingRequests>(echo, 1, 1);
+    Trickle trickled(echo.port, "127.0.12.1", "POST /t HTTP/1.1\r\nContent-Length: 2000\r\n\r\n", 17, 2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    waiting->release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto next = std::chrono::steady_clock::now();
+    EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.12.2").find("GET /next"), std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - next, std::chrono::milliseconds(500));
     EXPECT_EQ(readToEnd(trickled.fd), kBusy);
 }
@@ -1411,6 +1444,8 @@ TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChur
          milliseconds(11000)},
         {"a flood trickling at exactly 1 KB/s, 120 x 8 at the bound of 384", 384, 120, 8, trickled, milliseconds(0),
          1024},
+        {"a flood trickling at exactly 1 KB/s, 2,000 x 1 at the bound of 384", 384, 2000, 1, trickled, milliseconds(0),
+         1024},
     };
     int net = 120;
     for (const auto &c : cases) {
@@ -1436,7 +1471,7 @@ TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChur
         // form of 10 KB sent at 3 KB/s, a small one trickled over 2 s, and
         // pages sent whole.
         std::string ahead, justAhead, form, trickle, stalled, slowTrickle, halves;
-        std::vector<std::string> pages(5);
+        std::vector<std::string> pages(5), browserPages(10);
         std::vector<std::thread> teacher;
         // A form of 2 KB that stalls once for 1.5 s, an add trickled over
         // 4 s and a page's head in two halves 0.6 s apart, as over poor
@@ -1474,6 +1509,12 @@ TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChur
             for (std::size_t i = 0; i < pages.size(); ++i)
                 pages[i] = roundTrip(echo.port, "GET /page HTTP/1.1\r\n\r\n", "127.2.1.4");
         });
+        // A browser's pages: heads of about 750 bytes, more than one read
+        // takes at first, sent whole.
+        teacher.emplace_back([&] {
+            for (std::size_t i = 0; i < browserPages.size(); ++i)
+                browserPages[i] = roundTrip(echo.port, kz::test::browserHead("/browser"), "127.2.1.9");
+        });
         for (auto &t : teacher)
             t.join();
         EXPECT_NE(ahead.find("GET /ahead 127.2.1.1"), std::string::npos) << ahead.substr(0, 40);
@@ -1491,6 +1532,8 @@ TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChur
         EXPECT_NE(halves.find("GET /halves 127.2.1.8"), std::string::npos) << halves.substr(0, 40);
         for (const std::string &page : pages)
             EXPECT_NE(page.find("GET /page 127.2.1.4"), std::string::npos) << page.substr(0, 40);
+        for (const std::string &page : browserPages)
+            EXPECT_NE(page.find("GET /browser 127.2.1.9"), std::string::npos) << page.substr(0, 40);
         // Under a flood of connections that send nothing, those go first:
         // a request that pauses past its second's grace (a segment lost on
         // poor Wi-Fi) is kept. (Under a flood that keeps every place

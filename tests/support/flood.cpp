@@ -161,6 +161,31 @@ std::string trickledRequest(int bodyBytes)
            std::string(static_cast<std::size_t>(bodyBytes), 'b');
 }
 
+std::string browserHead(const std::string &target)
+{
+    return "GET " + target +
+           " HTTP/1.1\r\n"
+           "Host: 192.168.1.10\r\n"
+           "Connection: keep-alive\r\n"
+           "Upgrade-Insecure-Requests: 1\r\n"
+           "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+           "Chrome/156.0.0.0 Safari/537.36\r\n"
+           "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,image/apng,*/*;"
+           "q=0.8,application/signed-exchange;v=b3;q=0.7\r\n"
+           "Referer: http://192.168.1.10/CLASS?grade=3&class=2\r\n"
+           "Accept-Encoding: gzip, deflate\r\n"
+           "Accept-Language: zh-CN,zh;q=0.9,en;q=0.8\r\n"
+           "Cookie: KZSESSION=8f3c2a9d4b7e6f1a0c5d8e2b9a4f7c3e6d1b8a5f2c9e4d7a0b3f6c8e1d4a7b2\r\n"
+           "Sec-Fetch-Site: same-origin\r\n"
+           "Sec-Fetch-Mode: navigate\r\n"
+           "Sec-Fetch-User: ?1\r\n"
+           "Sec-Fetch-Dest: document\r\n"
+           "Sec-GPC: 1\r\n"
+           "DNT: 1\r\n"
+           "Cache-Control: max-age=0\r\n"
+           "\r\n";
+}
+
 std::vector<HalfSent> halfSentShapes()
 {
     const std::string field(60 * 1024, 'x');

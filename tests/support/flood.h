@@ -56,6 +56,10 @@ std::string churningRequest(bool large);
 // whole in 4 s, within it).
 std::string trickledRequest(int bodyBytes = 16000);
 
+// A GET as a browser sends it: a head of about 750 bytes (its header
+// fields as Chromium sends them).
+std::string browserHead(const std::string &target);
+
 class Flood {
 public:
     struct Shape {

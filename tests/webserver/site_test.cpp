@@ -1244,16 +1244,17 @@ TEST_F(WebSite, RefusedConnectionsGetAShortPageAndALogLinePerAddressAndWhile)
     EXPECT_EQ(logged, QStringList({"最近10秒内另有49次连接的拒绝或错误未逐条记录，来自1个地址，其中最多的是 192.0.2.9（49次）",
                                    "同一地址的连接过多，已拒绝，来自 192.0.2.9"}));
     // A request under way cut for a newcomer: the page, and a line of its
-    // own reason, counted apart. A newcomer there was no room for gets
-    // nothing (its connection is closed without a word), and a line too.
+    // own reason, counted apart. A newcomer there was no room for gets the
+    // page too (the server sends it only where its request came), and a
+    // line of its own.
     logged.clear();
     const std::string r = site->fault(Fault::ServerBusy, "192.0.2.9");
     EXPECT_EQ(r.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u);
     EXPECT_TRUE(split(r).body.contains("服务器忙，请稍后再试。"));
     site->fault(Fault::ServerBusy, "192.0.2.9");
-    EXPECT_EQ(site->fault(Fault::NoRoom, "192.0.2.9"), "");
+    EXPECT_TRUE(split(site->fault(Fault::NoRoom, "192.0.2.9")).body.contains("服务器忙，请稍后再试。"));
     EXPECT_EQ(logged, QStringList({"服务器的连接已满，一个发送慢于应有速度、未接收完的请求已让位给新的请求并中断（已回复服务器忙），来自 192.0.2.9",
-                                   "服务器的连接已满，新连接从到达时起排队等候超时（已关闭，未回复），来自 192.0.2.9"}));
+                                   "服务器的连接已满，新连接从到达时起排队等候超时（已发来请求的回复服务器忙，未发来请求的直接关闭），来自 192.0.2.9"}));
     // The cut for the bytes being read, and a newcomer while the server
     // stops, each say so.
     logged.clear();
