@@ -1180,6 +1180,38 @@ TEST(HttpServer, ATrickleThatWaitedForItsPlaceIsNoFurtherAheadForItsWait)
     EXPECT_EQ(readToEnd(trickled.fd), kBusy);
 }
 
+// A request whose bytes all came while it waited for a place is never
+// taken for one that stopped sending: a browser's head of about 750 bytes
+// takes more than one read, and between them the bytes still waiting are
+// the server's delay, however long ago they came. Newcomers in line, each
+// sent whole 1.5 s before its place frees, are all answered.
+TEST(HttpServer, ARequestWhoseBytesCameWhileItWaitedIsNeverTakenForOneThatStopped)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 8;
+    limits.slowThreads = 1;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    WaitingRequests waiting(echo, 8, 1);
+    std::vector<std::string> pages(64);
+    std::vector<std::thread> browsers;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        browsers.emplace_back([&, i] {
+            const std::string at = kz::test::Flood::address(107, static_cast<int>(i));
+            pages[i] = roundTrip(echo.port, kz::test::browserHead("/page"), at.c_str());
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    waiting.release();
+    for (auto &t : browsers)
+        t.join();
+    int answered = 0;
+    for (const std::string &page : pages)
+        answered += page.find("GET /page") != std::string::npos;
+    EXPECT_EQ(answered, static_cast<int>(pages.size()));
+    echo.server.stop();
+    EXPECT_EQ(std::count(echo.faults.begin(), echo.faults.end(), Fault::ServerBusy), 0);
+}
+
 TEST(HttpServer, RequestsThatMayWaitLongRunOnAPoolOfTheirOwn)
 {
     kz::http::Limits limits;
