@@ -4,14 +4,16 @@ half-sent requests, larger than the server's bound, churns against it.
 
     browser_flood.py FLOODDEMO
 
-FLOODDEMO (kz_webflooddemo) serves the test meet while its flood runs. Three
+FLOODDEMO (kz_webflooddemo) serves the test meet while its flood runs. Four
 floods: the bytes being read always full at the server's own bounds;
 2,000 addresses x 1 at the bound a hard open-files limit of 1,024 gives
-(384); and 60 addresses x 8 connections that send nothing at that bound
+(384); 60 addresses x 8 connections that send nothing at that bound
 (Chromium sends a request anew when a connection it opened ahead is closed
-unused). In each the teacher logs in, adds three athletes to the class
+unused); and 2,000 addresses x 1 trickling 16,000-byte forms at 1 KB/s at
+that bound (Chromium's heads, 600 to 750 bytes, take two reads: no page is
+refused as busy). In each the teacher logs in, adds three athletes to the class
 through the form and opens every page: each page comes, and every athlete
-is stored. (The scale is the issue's, the athletes fewer, so that the test
+is stored. (The floods are full size, the athletes fewer, so that the test
 takes tens of seconds on a busy machine.)
 """
 import os
@@ -95,6 +97,7 @@ def main():
         flood(driver, sys.argv[1], "large", None, 1)
         flood(driver, sys.argv[1], "small", "384", 2)
         flood(driver, sys.argv[1], "idle", "384", 3)
+        flood(driver, sys.argv[1], "trickled", "384", 1)
     finally:
         if driver:
             driver.quit()
