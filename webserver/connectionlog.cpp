@@ -83,7 +83,7 @@ QStringList ConnectionLog::summaryIfOver(Time t)
     if (waitsSaid_) {
         const auto seconds = [](std::chrono::milliseconds ms) { return QString::number(ms.count() / 1000.0, 'f', 1); };
         const auto span = std::chrono::duration_cast<std::chrono::seconds>(t - windowStart_).count();
-        QString line = QStringLiteral("最近%1秒内服务器的连接已满，%2个新连接排队等候后得到处理，%3个等候超时被关闭（未回复），最长等候%4秒（从连接到达时算起）")
+        QString line = QStringLiteral("最近%1秒内服务器的连接已满，%2个新连接排队等候后得到处理，%3个等候超时未能处理（已发来请求的回复了服务器忙），最长等候%4秒（从连接到达时算起）")
                            .arg(span)
                            .arg(waits_.seated)
                            .arg(waits_.closed)

@@ -1285,7 +1285,7 @@ TEST_F(WebSite, TheNewcomersWaitsAreSummedUpInTheLog)
     }
     EXPECT_TRUE(logged.isEmpty());
     site->logDue();
-    EXPECT_EQ(logged, QStringList({"最近10秒内服务器的连接已满，1000个新连接排队等候后得到处理，2个等候超时被关闭（未回复），"
+    EXPECT_EQ(logged, QStringList({"最近10秒内服务器的连接已满，1000个新连接排队等候后得到处理，2个等候超时未能处理（已发来请求的回复了服务器忙），"
                                    "最长等候3.7秒（从连接到达时算起）；现有96个在排队，最久的已等候2.5秒，另有1491个在系统队列中尚未接受"}));
     // Nothing more while none waits.
     logged.clear();
