@@ -40,6 +40,7 @@ struct PostedForm {
     qint64 athlete = 0;       // 0: a new athlete
     std::vector<int> events;  // meet-event ids, a combined event's own
     std::optional<FormKeys::Key> key;  // the form's own, when it carries one
+    QString servedName;  // an edit form's: the athlete's name as it was opened, for the page
 };
 
 // The form's fields, each value its first 49 bytes but the name. Nothing
@@ -101,11 +102,20 @@ QByteArray contentOf(const PostedForm &form)
     return QCryptographicHash::hash(text, QCryptographicHash::Sha256).left(16);
 }
 
-// The form's key, read for the class it is posted for.
+// The form's key, read for the class and the athlete it is posted for; and
+// an edit form's name as served, which only the page shows (a name that
+// cannot be read is left out).
 void readKey(const Call &call, const std::string &body, PostedForm &form)
 {
     if (const auto key = postedFormKey(body))
-        form.key = call.site.formKeys.read(*call.session, *key);
+        form.key = call.site.formKeys.read(*call.session, *key, form.athlete);
+    const auto served = exactField(body, "oldname");
+    if (!served || form.athlete == 0)
+        return;
+    const auto text = formText(urlDecode(*served));
+    const kz::text::Name name = kz::text::checkName(text.value_or(QString()));
+    if (name.problem.isEmpty() && !name.tooLong())
+        form.servedName = name.text;
 }
 
 // --- the rule -------------------------------------------------------------------------------
@@ -186,6 +196,28 @@ std::optional<Reply> checkForm(Call &call, const PostedForm &form, Checked &out)
 
 // --- the store ------------------------------------------------------------------------------
 
+// Where the athlete a form was made for, or stored, stands now.
+enum class Standing {
+    Same,   // his row as the form knows it
+    Gone,   // nobody has his id
+    Other,  // his id is another row's: another pupil's, or his own changed elsewhere
+};
+
+// Where the athlete stands: Same while a row of the class with his id
+// prints as print. Throws kz::db::Error.
+Standing standing(kz::db::Database &d, int meet, ClassId cls, qint64 athlete, const QByteArray &print)
+{
+    const auto rows = d.query(QStringLiteral("SELECT KZ56, KZ55, KZ54, KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?"),
+                              {meet, athlete});
+    if (rows.empty())
+        return Standing::Gone;
+    for (const auto row : rows)
+        if (ClassId{static_cast<int>(row["KZ56"].toInt()), static_cast<int>(row["KZ55"].toInt())} == cls &&
+            FormKeys::rowPrint(athlete, cls, static_cast<int>(row["KZ54"].toInt()), row["KZ51"].toText()) == print)
+            return Standing::Same;
+    return Standing::Other;
+}
+
 // The message of the step a data-file failure stopped the store at.
 QString stageText(const writer::Progress &at, const std::vector<rules::Choice> &set)
 {
@@ -215,14 +247,18 @@ QString stageText(const writer::Progress &at, const std::vector<rules::Choice> &
 
 // The athlete writer's checks and writes, in a savepoint of the transaction
 // the adds waiting together share (addbatch.h): the form's key not spent yet
-// (else nothing is written: once is the key's state); the limits checked
-// again against what other requests and the desktop program have written;
-// the athlete gets his id (a new one) or his new name, and his entries are
-// replaced by the chosen events. Returns once stored; the key is spent with
-// the store, with what it stored. Throws kz::db::Error, at stands where.
-// With the key spent, before says what the form stored.
+// (else nothing is written: once is the key's state); an edit's athlete
+// still the row the form was opened for (else nothing is written: lost
+// says where he stands); the limits checked again against what other
+// requests and the desktop program have written; the athlete gets his id
+// (a new one) or his new name, and his entries are replaced by the chosen
+// events. Returns once stored; the key is spent with the store, with what
+// it stored. Throws kz::db::Error, at stands where. With the key spent,
+// before says what the form stored, and lost where its athlete stands: an
+// add whose athlete was deleted since, his id nobody's, is stored anew
+// (once is Fresh then), as the form asks.
 writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked, writer::Progress &at,
-                      FormKeys::State &once, FormKeys::Stored &before)
+                      FormKeys::State &once, FormKeys::Stored &before, Standing &lost)
 {
     const int meet = call.site.meet().id;
     writer::Change change;
@@ -240,13 +276,28 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
     FormKeys &keys = call.site.formKeys;
     writer::Outcome out;
     once = FormKeys::State::Fresh;
+    lost = Standing::Same;
     call.site.adds.run(
         call.site.db(),
         [&](kz::db::Database &d) {
-            // Asked here, one add at a time: of two posts of one form at
-            // once, the second sees the first's store.
-            if (form.key && (once = keys.state(cls, *form.key, &before)) != FormKeys::State::Fresh)
-                return;
+            // Asked here, one add at a time and in the write that stores:
+            // of two posts of one form at once, the second sees the first's
+            // store, and no delete comes between the check and the store.
+            if (form.key) {
+                once = keys.state(cls, *form.key, &before);
+                if (once == FormKeys::State::Spent) {
+                    lost = standing(d, meet, cls, before.athlete, before.print);
+                    if (lost != Standing::Gone || form.athlete != 0)
+                        return;
+                    once = FormKeys::State::Fresh;
+                    lost = Standing::Same;
+                } else if (once != FormKeys::State::Fresh) {
+                    return;
+                } else if (form.athlete != 0 &&
+                           (lost = standing(d, meet, cls, form.athlete, form.key->print)) != Standing::Same) {
+                    return;
+                }
+            }
             // A round stored since the request was routed has closed
             // registration: nothing is stored (the draw would never see the
             // athlete), and the class page says why.
@@ -254,10 +305,11 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
             out = writer::write(d, meet, change, &at);
         },
         [&](bool kept) {
-            if (!form.key || once != FormKeys::State::Fresh || !out.stored())
+            if (!form.key || once != FormKeys::State::Fresh || lost != Standing::Same || !out.stored())
                 return;
             if (kept)
-                keys.spend(cls, *form.key, {contentOf(form), form.name});
+                keys.spend(cls, *form.key,
+                           {contentOf(form), form.name, out.id, FormKeys::rowPrint(out.id, cls, form.sex, form.name)});
             else
                 keys.takeBack(cls, *form.key);
         });
@@ -292,6 +344,25 @@ Reply storedBeforeReply(Call &call, const PostedForm &form, const FormKeys::Stor
                       .arg(form.sex == 1 ? QStringLiteral("男") : QStringLiteral("女"), before.name);
     else
         notice += QStringLiteral("如要再修改，请点下面名单中该运动员的姓名重新打开报名表。");
+    return noticeReply(call, notice);
+}
+
+// An edit form whose athlete was deleted since it was opened, or a form
+// whose athlete was deleted since it stored him: nothing stored. Gone, his
+// id is nobody's; else it is another row's (a pupil added since took it, or
+// he was changed elsewhere), and that row is left as it is too.
+Reply lostReply(Call &call, const PostedForm &form, const QString &name, bool stored, Standing where)
+{
+    const QString who = name.isEmpty() ? QStringLiteral("该运动员") : QStringLiteral("“%1”").arg(name);
+    QString notice = stored ? QStringLiteral("这份报名表保存过的%1后来").arg(who)
+                            : QStringLiteral("打开这份报名表以后，%1").arg(who);
+    if (where == Standing::Gone)
+        notice += QStringLiteral("已被删除，刚才提交的内容没有保存。");
+    else
+        notice += QStringLiteral("已被删除或在别处改动过，刚才提交的内容没有保存，名单中的运动员都没有改动。"
+                                 "请在下面的名单中核对；如要修改，请点名单中运动员的姓名重新打开报名表；");
+    notice += QStringLiteral("如仍要为%1报名，请点下面的“添加%2子运动员”重新打开报名表。")
+                  .arg(who, form.sex == 1 ? QStringLiteral("男") : QStringLiteral("女"));
     return noticeReply(call, notice);
 }
 
@@ -345,13 +416,17 @@ Reply addAthleteRoute(Call &call)
     writer::Outcome out;
     FormKeys::State once = FormKeys::State::Fresh;
     FormKeys::Stored before;
+    Standing lost = Standing::Same;
     try {
-        out = store(call, form, checked, at, once, before);
+        out = store(call, form, checked, at, once, before, lost);
     } catch (const kz::db::Error &e) {
         return writeFailure(stageText(at, checked.set), e);
     }
     if (once == FormKeys::State::Spent)
-        return storedBeforeReply(call, form, before);
+        return lost == Standing::Same ? storedBeforeReply(call, form, before)
+                                      : lostReply(call, form, before.name, true, lost);
+    if (lost != Standing::Same)
+        return lostReply(call, form, form.servedName, false, lost);
     if (once != FormKeys::State::Fresh)
         return keyRefusal(call, once);
     return storedReply(call, form, checked, out);

@@ -4,6 +4,7 @@
 #include "platform/text/text.h"
 #include "webserver/classpage.h"
 #include "webserver/form.h"
+#include "webserver/formkeys.h"
 #include "webserver/site.h"
 
 #include <set>
@@ -78,14 +79,17 @@ int requestedAthlete(const std::string &path)
 // --- the rule -------------------------------------------------------------------------------
 
 // Whether the form may be shown: a new athlete while the class has room for
-// one more of the sex, a known one when he is of the class and sex.
-bool formOpen(Site &site, ClassId cls, int sex, int athlete, const kz::entryrules::Limits &limits)
+// one more of the sex, a known one when he is of the class and sex; name
+// gets a known one's name as his row has it.
+bool formOpen(Site &site, ClassId cls, int sex, int athlete, const kz::entryrules::Limits &limits, QString &name)
 {
     auto &d = site.db();
     const int meet = site.meet().id;
     if (athlete == 0)
         return !kz::entryrules::checkClassSize(d, meet, cls.grade, cls.classNo, sex, limits.perClass);
-    return isClassAthlete(d, meet, athlete, cls, sex);
+    const auto known = classAthleteName(d, meet, athlete, cls, sex);
+    name = known.value_or(QString());
+    return known.has_value();
 }
 
 // --- the store ------------------------------------------------------------------------------
@@ -151,11 +155,14 @@ Entries classEntries(Site &site, ClassId cls, int sex, int athlete, kz::entryrul
 
 // --- the page -------------------------------------------------------------------------------
 
-QString formPageHtml(Site &site, ClassId cls, int sex, int athlete, const std::vector<OpenEvent> &events,
-                     const kz::entryrules::Limits &limits, const Entries &entries)
+QString formPageHtml(Site &site, ClassId cls, int sex, int athlete, const QString &rowName,
+                     const std::vector<OpenEvent> &events, const kz::entryrules::Limits &limits,
+                     const Entries &entries)
 {
-    // This form's own key: stored once, however often it is posted.
-    const QString key = site.formKeys.issue(cls);
+    // This form's own key: stored once, however often it is posted; an
+    // edit's, for this athlete's row as it stands now alone.
+    const QString key =
+        site.formKeys.issue(cls, athlete, athlete == 0 ? QByteArray() : FormKeys::rowPrint(athlete, cls, sex, rowName));
     QString individualList = QStringLiteral(";");
     QString combinedList = QStringLiteral(";");
     QString names;
@@ -192,6 +199,10 @@ QString formPageHtml(Site &site, ClassId cls, int sex, int athlete, const std::v
                            "<tr><td valign=\"top\"><input type=\"text\" name=\"T1\" size=\"20\" value=\"");
     page += htmlEscaped(entries.name);
     page += QStringLiteral("\"><br><br><input type=\"hidden\" name=\"KZ57\" value=\"%1\">").arg(athlete);
+    // The name the edit was opened for: the page names him should he be
+    // deleted before the form is sent.
+    if (athlete != 0)
+        page += QStringLiteral("<input type=\"hidden\" name=\"oldname\" value=\"%1\">").arg(htmlEscaped(rowName));
     if (limits.combined > 0)
         page += QStringLiteral("该运动员单项可报%1项，参加全能可报%2项，团体赛无限制。").arg(limits.perAthlete).arg(limits.combined);
     else
@@ -242,8 +253,9 @@ Reply athleteFormPage(Call &call, int sex)
     } catch (const kz::db::Error &e) {
         return serverFailure(QStringLiteral("读取各项限报时数据库打开出错。"), e.message());
     }
+    QString rowName;
     try {
-        if (!formOpen(site, cls, sex, athlete, limits))
+        if (!formOpen(site, cls, sex, athlete, limits, rowName))
             return {redirectReply(call.cookie()), log.join('\n')};
     } catch (const kz::db::Error &e) {
         return serverFailure(QStringLiteral("读取运动员数据出错！"), e.message());
@@ -254,7 +266,7 @@ Reply athleteFormPage(Call &call, int sex)
     } catch (const kz::db::Error &e) {
         return serverFailure(QStringLiteral("读取学生报名信息时数据库打开出错。"), e.message());
     }
-    return {okReply(call.cookie(), formPageHtml(site, cls, sex, athlete, events, limits, entries)), log.join('\n')};
+    return {okReply(call.cookie(), formPageHtml(site, cls, sex, athlete, rowName, events, limits, entries)), log.join('\n')};
 }
 
 Reply athleteFormMenRoute(Call &call) { return athleteFormPage(call, 1); }

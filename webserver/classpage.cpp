@@ -1,6 +1,5 @@
 #include "webserver/classpage.h"
 
-#include "core/athletewriter.h"
 #include "core/meetdata.h"
 #include "webserver/site.h"
 
@@ -184,9 +183,14 @@ QString openEventsHtml(Site &site, int grade, QStringList &log)
     return QStringLiteral("[男子]:<br>") + text[0] + QStringLiteral("<br>[女子]:<br>") + text[1];
 }
 
-bool isClassAthlete(kz::db::Database &d, int meet, qint64 id, ClassId cls, int sex)
+std::optional<QString> classAthleteName(kz::db::Database &d, int meet, qint64 id, ClassId cls, int sex)
 {
-    return kz::athletewriter::isClassAthlete(d, meet, {id, cls.grade, cls.classNo, sex});
+    const auto rows = d.query(QStringLiteral("SELECT KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? AND KZ56 = ? "
+                                             "AND KZ55 = ? AND KZ54 = ? ORDER BY rowid LIMIT 1"),
+                              {meet, id, cls.grade, cls.classNo, sex});
+    if (rows.empty())
+        return std::nullopt;
+    return rows.scalar().toText();
 }
 
 std::vector<ClassAthlete> classAthletes(Site &site, ClassId cls, int sex, const kz::entryrules::Limits &limits)

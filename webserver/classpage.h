@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace kz::webserver {
@@ -65,9 +66,10 @@ struct ClassAthlete {
     QStringList events;
     bool notFull = false;
 };
-// Whether an athlete id names one of the class's athletes of a sex (the ids
-// come from the browser, which may send any). Throws kz::db::Error.
-bool isClassAthlete(kz::db::Database &d, int meet, qint64 id, ClassId cls, int sex);
+// The name of the class's athlete of a sex an id names, as his row has it;
+// nothing when it names none (the ids come from the browser, which may send
+// any). Throws kz::db::Error.
+std::optional<QString> classAthleteName(kz::db::Database &d, int meet, qint64 id, ClassId cls, int sex);
 
 // The class's athletes of a sex, in id order. Throws kz::db::Error.
 std::vector<ClassAthlete> classAthletes(Site &site, ClassId cls, int sex, const kz::entryrules::Limits &limits);

@@ -2,6 +2,7 @@
 
 #include "webserver/form.h"
 
+#include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
@@ -13,8 +14,9 @@ namespace kz::webserver {
 namespace {
 
 constexpr int serialDigits = 16;
+constexpr int printBytes = 8;
 constexpr int macBytes = 16;
-constexpr std::size_t keyLength = serialDigits + 2 * macBytes;
+constexpr std::size_t keyLength = serialDigits + 2 * printBytes + 2 * macBytes;
 
 bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
@@ -27,21 +29,30 @@ FormKeys::FormKeys()
     secret_ = QByteArray(reinterpret_cast<const char *>(words.data()), static_cast<qsizetype>(sizeof(words)));
 }
 
-QByteArray FormKeys::mac(ClassId cls, std::uint64_t serial) const
+QByteArray FormKeys::rowPrint(qint64 athlete, ClassId cls, int sex, const QString &name)
+{
+    const QByteArray row = QByteArray::number(athlete) + '\n' + QByteArray::number(cls.grade) + '\n' +
+                           QByteArray::number(cls.classNo) + '\n' + QByteArray::number(sex) + '\n' + name.toUtf8();
+    return QCryptographicHash::hash(row, QCryptographicHash::Sha256).left(printBytes);
+}
+
+QByteArray FormKeys::mac(ClassId cls, std::uint64_t serial, qint64 athlete, const QByteArray &print) const
 {
     const QByteArray message = QByteArray::number(cls.grade) + '-' + QByteArray::number(cls.classNo) + '-' +
-                               QByteArray::number(static_cast<qulonglong>(serial));
+                               QByteArray::number(static_cast<qulonglong>(serial)) + '-' +
+                               QByteArray::number(athlete) + '-' + print.toHex();
     return QMessageAuthenticationCode::hash(message, secret_, QCryptographicHash::Sha256).left(macBytes);
 }
 
-QString FormKeys::issue(ClassId cls)
+QString FormKeys::issue(ClassId cls, qint64 athlete, const QByteArray &print)
 {
     const std::uint64_t serial = next_.fetch_add(1);
+    const QByteArray own = athlete == 0 ? QByteArray(printBytes, '\0') : print.leftJustified(printBytes, '\0', true);
     return QStringLiteral("%1").arg(static_cast<qulonglong>(serial), serialDigits, 16, QLatin1Char('0')) +
-           QString::fromLatin1(mac(cls, serial).toHex());
+           QString::fromLatin1(own.toHex() + mac(cls, serial, athlete, own).toHex());
 }
 
-FormKeys::Key FormKeys::read(ClassId cls, std::string_view text) const
+FormKeys::Key FormKeys::read(ClassId cls, std::string_view text, qint64 athlete) const
 {
     Key key;
     if (text.size() != keyLength)
@@ -51,9 +62,11 @@ FormKeys::Key FormKeys::read(ClassId cls, std::string_view text) const
             return key;
     for (const char c : text.substr(0, serialDigits))
         key.serial = key.serial * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-    const QByteArray posted = QByteArray::fromHex(QByteArray(text.data() + serialDigits, 2 * macBytes));
+    key.print = QByteArray::fromHex(QByteArray(text.data() + serialDigits, 2 * printBytes));
+    const QByteArray posted =
+        QByteArray::fromHex(QByteArray(text.data() + serialDigits + 2 * printBytes, 2 * macBytes));
     // Compared whole, whatever differs first: the time tells nothing of the MAC.
-    const QByteArray own = mac(cls, key.serial);
+    const QByteArray own = mac(cls, key.serial, athlete, key.print);
     unsigned char diff = 0;
     for (int i = 0; i < macBytes; ++i)
         diff |= static_cast<unsigned char>(posted[i] ^ own[i]);

@@ -9,10 +9,19 @@
 // that what was just sent was not saved. Two forms opened apart have two
 // keys, so two pupils of one name are two pupils.
 //
-// A key is the form's serial number in this run of the server and a MAC of
-// it and the class, under a secret made at start: the server keeps nothing
-// for the forms it serves (a form left open for hours works), only the
-// spent keys of each class and what each stored (a digest and a name), at
+// An edit form's key also carries what the form was made for: a print of
+// the athlete's row as it stood (his id, class, sex and name). The edit
+// stores only while his row still prints so: deleted since, and his id now
+// nobody's or another pupil's (a new athlete takes the meet's highest id
+// plus one, so a deleted last athlete's id comes back), it changes nobody.
+// A spent key keeps the print of the row it stored, so the same form sent
+// again is told it was stored only while that row is there.
+//
+// A key is the form's serial number in this run of the server, the print
+// (zeros on an add form) and a MAC of them, the class and the athlete's id,
+// under a secret made at start: the server keeps nothing for the forms it
+// serves (a form left open for hours works), only the spent keys of each
+// class and what each stored (a digest, the name, the id and the print), at
 // most keptPerClass of them. Past that, the oldest spent one is forgotten
 // and every key served before it counts as too old: such a form stores
 // nothing and says so, never twice. A key of another run (the server
@@ -45,22 +54,31 @@ public:
 
     FormKeys();
 
-    // A new key for a form made for cls (48 characters, [0-9a-f]).
-    QString issue(ClassId cls);
+    // The print of an athlete's row: 8 bytes.
+    static QByteArray rowPrint(qint64 athlete, ClassId cls, int sex, const QString &name);
 
-    // A key as posted, read and checked against the class it was posted for.
+    // A new key for a form made for cls (64 characters, [0-9a-f]): for a new
+    // athlete (athlete 0), or for the athlete whose row prints as print.
+    QString issue(ClassId cls, qint64 athlete = 0, const QByteArray &print = {});
+
+    // A key as posted, read and checked against the class and the athlete
+    // (the form's KZ57) it was posted for.
     struct Key {
         std::uint64_t serial = 0;
-        bool valid = false;  // made by this run of the server for that class
+        QByteArray print;    // the athlete's row as the form was served
+        bool valid = false;  // made by this run of the server for that class and athlete
     };
-    Key read(ClassId cls, std::string_view text) const;
+    Key read(ClassId cls, std::string_view text, qint64 athlete = 0) const;
 
     // What a spent form stored: a digest of its content as posted, which
-    // tells the same form sent again from one changed since, and the
-    // athlete's name as stored, which the page names.
+    // tells the same form sent again from one changed since, the athlete's
+    // name as stored, which the page names, and his id and the print of his
+    // row as stored, which tell whether he is still there.
     struct Stored {
         QByteArray content;
         QString name;
+        qint64 athlete = 0;
+        QByteArray print = {};
     };
 
     enum class State { Fresh, Spent, TooOld, Unknown };
@@ -72,7 +90,7 @@ public:
     void takeBack(ClassId cls, const Key &key);
 
 private:
-    QByteArray mac(ClassId cls, std::uint64_t serial) const;
+    QByteArray mac(ClassId cls, std::uint64_t serial, qint64 athlete, const QByteArray &print) const;
 
     struct Spent {
         std::map<std::uint64_t, Stored> serials;

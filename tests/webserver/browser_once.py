@@ -12,6 +12,9 @@ form stores once; a second sending is told that the form was stored.
 Back with another pupil, or another name, typed over the form stores
 nothing: the page names what the form stored, says that what was just
 sent was not saved and how to add or change it, and done so, it stores.
+An edit form sent after its athlete was deleted and a new pupil took his
+id (in another tab) changes nobody and says so; an add form sent again
+after its pupil was deleted stores him anew, once.
 """
 import os
 import sys
@@ -27,6 +30,9 @@ STORED_BEFORE = "的这份报名表已经保存过，这次重复提交没有再
 NOT_SAVED = "这份报名表已经保存过“%s”，刚才提交的“%s”没有保存。"
 ADD_HOW = "如要添加新的运动员，请点下面的“添加男子运动员”重新打开报名表；如要修改“%s”，请点下面名单中的姓名。"
 EDIT_HOW = "如要再修改，请点下面名单中该运动员的姓名重新打开报名表。"
+LOST = ("打开这份报名表以后，“甲”已被删除或在别处改动过，刚才提交的内容没有保存，名单中的运动员都没有改动。"
+        "请在下面的名单中核对；如要修改，请点名单中运动员的姓名重新打开报名表；"
+        "如仍要为“甲”报名，请点下面的“添加男子运动员”重新打开报名表。")
 
 
 def names(driver):
@@ -53,6 +59,15 @@ def fill(driver, name, box):
 def send(driver):
     page = driver.find_element(By.TAG_NAME, "html")
     driver.find_element(By.NAME, "B1").click()
+    wait_replaced(driver, page)
+    WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.NAME, "form1"))
+
+
+def delete(driver, athlete):
+    """Ticks ATHLETE (his id) on the class page and deletes him."""
+    driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value='%s']" % athlete).click()
+    page = driver.find_element(By.TAG_NAME, "html")
+    driver.find_element(By.NAME, "B4").click()
     wait_replaced(driver, page)
     WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.NAME, "form1"))
 
@@ -154,6 +169,54 @@ def main():
         check(names(driver) == ["张三峰", "后退04下一个", "李四", "WangWu", "李四"], "two pupils of one name: %r" % names(driver))
         if shots:
             driver.save_screenshot(shots + "_class.png")
+
+        # 甲's edit form open in one tab; in another, 甲 deleted and 乙
+        # added, who takes 甲's id (the meet's highest plus one). Sent, the
+        # form changes nobody, and the page says what became of 甲.
+        open_form(driver, base, "/BAOMING1")
+        fill(driver, "甲", 3)
+        send(driver)
+        editing = driver.current_window_handle
+        driver.find_element(By.LINK_TEXT, "甲").click()
+        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1?id=" in d.current_url)
+        athlete = driver.current_url.rsplit("=", 1)[1]
+        fill(driver, "甲改", 3)
+        driver.switch_to.new_window("tab")
+        driver.get(base + "/VIEW")
+        delete(driver, athlete)
+        open_form(driver, base, "/BAOMING1")
+        fill(driver, "乙", 3)
+        send(driver)
+        link = driver.find_element(By.LINK_TEXT, "乙").get_attribute("href")
+        check(link.endswith("?id=" + athlete), "乙 has 甲's id: %r" % link)
+        driver.close()
+        driver.switch_to.window(editing)
+        send(driver)
+        body = driver.find_element(By.TAG_NAME, "body").text
+        check(LOST in body, "the edit of a deleted athlete: %r" % body[:300])
+        check(names(driver)[-1] == "乙" and "甲改" not in names(driver), "乙 kept: %r" % names(driver))
+        if shots:
+            driver.save_screenshot(shots + "_lost.png")
+
+        # Added, deleted, Back twice to the add form, 提交: he is stored
+        # anew, and once.
+        open_form(driver, base, "/BAOMING1")
+        fill(driver, "删后01", 3)
+        send(driver)
+        href = driver.find_element(By.LINK_TEXT, "删后01").get_attribute("href")
+        delete(driver, href.rsplit("=", 1)[1])
+        check("删后01" not in names(driver), "deleted: %r" % names(driver))
+        driver.back()
+        driver.back()
+        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1" in d.current_url)
+        send(driver)
+        check(names(driver).count("删后01") == 1, "the add form sent again stores him anew: %r" % names(driver))
+        driver.back()
+        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1" in d.current_url)
+        send(driver)
+        body = driver.find_element(By.TAG_NAME, "body").text
+        check("“删后01”" + STORED_BEFORE in body, "and once: %r" % body[:200])
+        check(names(driver).count("删后01") == 1, "stored once: %r" % names(driver))
 
     return finish("browser once")
 

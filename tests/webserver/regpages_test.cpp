@@ -14,6 +14,7 @@
 
 #include <QRegularExpression>
 
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -104,7 +105,7 @@ protected:
     {
         const std::string r = answer(get(path, logIn(grade, cls)));
         EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << path << "\n" << r.substr(0, 300);
-        static const QRegularExpression key("name=\"formkey\" value=\"[0-9a-f]{48}\"");
+        static const QRegularExpression key("name=\"formkey\" value=\"[0-9a-f]{64}\"");
         return bodyOf(r).replace(key, "name=\"formkey\" value=\"KEY\"");
     }
     void athlete(int id, const QString &name, int grade, int cls, int sex, const std::vector<int> &competitions)
@@ -357,7 +358,8 @@ QString formPage(int sex, const QString &lists, const QString &limits, const QSt
            kClassField + "<input type=\"hidden\" name=\"formkey\" value=\"KEY\">\r\n" +
            "<table border=\"1\" width=\"80%\">\r\n<tr><td>运动员姓名</td><td>请选择该运动员参加的比赛项目</td></tr>\r\n"
            "<tr><td valign=\"top\"><input type=\"text\" name=\"T1\" size=\"20\" value=\"" + name +
-           QString("\"><br><br><input type=\"hidden\" name=\"KZ57\" value=\"%1\">").arg(id) + limitsLine +
+           QString("\"><br><br><input type=\"hidden\" name=\"KZ57\" value=\"%1\">").arg(id) +
+           (id == 0 ? QString() : "<input type=\"hidden\" name=\"oldname\" value=\"" + name + "\">") + limitsLine +
            "</td>\r\n<td valign=\"top\">\r\n" + boxes +
            "<input type=\"hidden\" name=\"DAKZ3\" value=\"1\"></td></tr>\r\n"
            "<tr><td colspan=\"2\"><input type=\"submit\" value=\"提交\" name=\"B1\" onclick=\"return ck1()\">&nbsp;&nbsp;"
@@ -446,9 +448,12 @@ TEST_F(RegPages, AthleteFormRedirectsRefusesAndEdgeCases)
             EXPECT_EQ(r.rfind("HTTP/1.1 400", 0), 0u) << c.what;
     }
     // Without a combined limit the line names the individual one only.
-    EXPECT_TRUE(page("/BAOMING1?id=2").contains("<input type=\"hidden\" name=\"KZ57\" value=\"2\">该运动员单项可报2项，团体赛无限制。</td>"));
-    // An athlete without entries shows no name (it comes from his entries).
+    EXPECT_TRUE(page("/BAOMING1?id=2").contains("<input type=\"hidden\" name=\"KZ57\" value=\"2\"><input type=\"hidden\" "
+                                                "name=\"oldname\" value=\"李四\">该运动员单项可报2项，团体赛无限制。</td>"));
+    // An athlete without entries shows no name (it comes from his entries);
+    // the form is still made for his row.
     EXPECT_TRUE(page("/BAOMING1?id=5").contains("name=\"T1\" size=\"20\" value=\"\">"));
+    EXPECT_TRUE(page("/BAOMING1?id=5").contains("<input type=\"hidden\" name=\"oldname\" value=\"无项\">"));
     // No event open: no name array, no boxes; the script says so on sending.
     d.exec("DELETE FROM DAKZ16 WHERE KZ11 = 2 OR KZ9 = 5");
     const QString none = page("/BAOMING2");
@@ -797,7 +802,7 @@ namespace {
 // The key of the athlete form a browser gets for path.
 std::string formKeyOf(const std::string &reply)
 {
-    static const QRegularExpression key("name=\"formkey\" value=\"([0-9a-f]{48})\"");
+    static const QRegularExpression key("name=\"formkey\" value=\"([0-9a-f]{64})\"");
     return key.match(bodyOf(reply)).captured(1).toStdString();
 }
 
@@ -812,7 +817,7 @@ TEST_F(RegPages, EachFormIsStoredOnceHoweverOftenItIsPosted)
     const std::string token = logIn(1, 1);
     const auto formKey = [&](const std::string &path) {
         const std::string key = formKeyOf(answer(get(path, token)));
-        EXPECT_EQ(key.size(), 48u) << path;
+        EXPECT_EQ(key.size(), 64u) << path;
         return key;
     };
     // Added, then the same form again (Back and 提交, a resend): stored once,
@@ -943,7 +948,7 @@ TEST_F(RegPages, AKeyNotMadeForTheFormsClassStoresNothing)
     } cases[] = {
         {"another class's form", formKeyOf(answer(get("/BAOMING1", other)))},
         {"a character changed", altered},
-        {"cut short", good.substr(0, 47)},
+        {"cut short", good.substr(0, 63)},
         {"upper case", QString::fromStdString(good).toUpper().toStdString()},
         {"empty", ""},
     };
@@ -966,6 +971,186 @@ TEST_F(RegPages, AKeyNotMadeForTheFormsClassStoresNothing)
     EXPECT_TRUE(isRedirect(answer(
         post("/ADD", athleteForm(1, "张三", 0, {1}) + "&xformkey=" + good + "&class=1-1&formkey=" + fresh, again))));
     EXPECT_EQ(athletes(), 1);
+}
+
+namespace {
+
+// An edit form's body as the page sends it: the name it was opened for too.
+std::string editForm(const QString &name, int id, const std::vector<int> &events, const QString &openedFor)
+{
+    return athleteForm(1, name, id, events) + "&oldname=" + formEscaped(openedFor);
+}
+
+const QString kAddAgainHow = "如仍要为“%1”报名，请点下面的“添加男子运动员”重新打开报名表。";
+const QString kGone = "已被删除，刚才提交的内容没有保存。";
+const QString kGoneOrChanged = "已被删除或在别处改动过，刚才提交的内容没有保存，名单中的运动员都没有改动。"
+                               "请在下面的名单中核对；如要修改，请点名单中运动员的姓名重新打开报名表；";
+
+}  // namespace
+
+// Teacher 1 has 甲's edit form open; meanwhile 甲 is deleted (and a new
+// pupil takes his id: the meet's highest plus one), or changed at the
+// desk. His form then changes nobody, and the page says what became of 甲
+// and how to go on. Another change of 甲's events alone leaves 甲 the
+// athlete the form was opened for: the edit stores.
+TEST_F(RegPages, AnEditFormChangesOnlyTheAthleteItWasOpenedFor)
+{
+    const std::string token = logIn(1, 1);
+    const auto formKey = [&](const std::string &path) { return formKeyOf(answer(get(path, token))); };
+    const auto state = [&] {
+        QString out;
+        for (const auto r : d.query("SELECT KZ57, KZ51, KZ55, KZ54 FROM DAKZ15 WHERE KZ53 = 2 ORDER BY KZ57"))
+            out += QString("%1 %2 %3 %4;").arg(r.at(0).toInt()).arg(r.at(1).toText()).arg(r.at(2).toInt()).arg(r.at(3).toInt());
+        for (const auto &[a, c] : entries())
+            out += QString("%1:%2,").arg(a).arg(c);
+        return out;
+    };
+    const struct {
+        const char *what;
+        std::function<void()> meanwhile;
+        QString says;  // "" when the edit is stored
+    } cases[] = {
+        {"甲 deleted", [&] { answer(post("/DEL1", "manc1=2&DEL=1&class=1-1", token)); },
+         "打开这份报名表以后，“甲”" + kGone + kAddAgainHow.arg("甲")},
+        {"甲 deleted and 乙 added, who gets his id",
+         [&] {
+             answer(post("/DEL1", "manc1=2&DEL=1&class=1-1", token));
+             ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "乙", 0, {3}), formKey("/BAOMING1")), token))));
+             ASSERT_EQ(nameOf(2), "乙");
+         },
+         "打开这份报名表以后，“甲”" + kGoneOrChanged + kAddAgainHow.arg("甲")},
+        {"甲 renamed at the desk", [&] { d.exec("UPDATE DAKZ15 SET KZ51 = '甲二' WHERE KZ57 = 2"); },
+         "打开这份报名表以后，“甲”" + kGoneOrChanged + kAddAgainHow.arg("甲")},
+        {"甲 moved to 初一(2) at the desk", [&] { d.exec("UPDATE DAKZ15 SET KZ55 = 2 WHERE KZ57 = 2"); },
+         "打开这份报名表以后，“甲”" + kGoneOrChanged + kAddAgainHow.arg("甲")},
+        {"甲's events changed on another form",
+         [&] { ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(editForm("甲", 2, {3}, "甲"), formKey("/BAOMING1?id=2")), token)))); },
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        d.exec("DELETE FROM DAKZ3");
+        d.exec("DELETE FROM DAKZ15");
+        athlete(1, "丙", 1, 1, 1, {3});
+        athlete(2, "甲", 1, 1, 1, {1});
+        const std::string edit = formKey("/BAOMING1?id=2");
+        c.meanwhile();
+        const QString before = state();
+        const std::string body = withKey(editForm("甲改", 2, {2}, "甲"), edit);
+        if (c.says.isEmpty()) {
+            ASSERT_TRUE(isRedirect(answer(post("/ADD", body, token))));
+            EXPECT_EQ(nameOf(2), "甲改");
+            EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 2}}));
+            continue;
+        }
+        // Sent again (Back and 提交): the same answer, nothing stored.
+        for (int again = 0; again < 2; ++again) {
+            logged.clear();
+            const std::string r = answer(post("/ADD", body, token));
+            EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << r.substr(0, 200);
+            const QString p = bodyOf(r);
+            EXPECT_TRUE(p.contains("<font color=\"#FF0000\">" + c.says + "</font>")) << p.toStdString();
+            EXPECT_TRUE(p.contains(">丙</a>"));
+            EXPECT_FALSE(p.contains(kStoredBefore));
+            EXPECT_EQ(state(), before);
+            EXPECT_TRUE(logged.isEmpty()) << logged.join('|').toStdString();
+        }
+    }
+
+    // Done as the page says, it stores: 甲 added anew on the add form; 乙
+    // changed on his own form.
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "甲改", 0, {2}), formKey("/BAOMING1")), token))));
+    EXPECT_EQ(nameOf(3), "甲改");
+    d.exec("UPDATE DAKZ15 SET KZ51 = '乙', KZ55 = 1 WHERE KZ57 = 2");
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(editForm("乙改", 2, {1}, "乙"), formKey("/BAOMING1?id=2")), token))));
+    EXPECT_EQ(nameOf(2), "乙改");
+
+    // Without the name it was opened for (a client of its own) the page
+    // says the same of "the athlete"; a form's key posted for another
+    // athlete than its own is no key of that form.
+    const std::string lost = formKey("/BAOMING1?id=2");
+    answer(post("/DEL1", "manc1=2&DEL=1&class=1-1", token));
+    EXPECT_TRUE(bodyOf(answer(post("/ADD", withKey(athleteForm(1, "乙改", 2, {1}), lost), token)))
+                    .contains("打开这份报名表以后，该运动员" + kGone + "如仍要为该运动员报名"));
+    const std::string r = answer(post("/ADD", withKey(editForm("丙改", 1, {1}, "丙"), lost), token));
+    EXPECT_EQ(r.rfind("HTTP/1.1 400", 0), 0u);
+    EXPECT_TRUE(bodyOf(r).contains("这份报名表已失效"));
+    EXPECT_EQ(nameOf(1), "丙");
+}
+
+// A form whose athlete was deleted after it stored him, sent again: an add
+// form stores him anew, once, while his id is nobody's (Back to the form
+// and 提交 asks for him); with his id another pupil's (one added since), or
+// an edit form, nothing is stored and the page says so and how to go on.
+TEST_F(RegPages, AFormSentAgainAfterItsAthleteWasDeletedIsNeverToldHeIsThere)
+{
+    const std::string token = logIn(1, 1);
+    const auto formKey = [&](const std::string &path) { return formKeyOf(answer(get(path, token))); };
+    const struct {
+        const char *what;
+        bool edit;
+        bool taken;       // 乙 added after the delete, with the athlete's id
+        std::string again;  // the form as sent again
+        QString says;     // the page's line; "" when the pupil is stored anew, as storedAs
+        QString storedAs = {};
+    } cases[] = {
+        {"an add form", false, false, athleteForm(1, "删后01", 0, {1}), "", "删后01"},
+        {"an add form, another pupil typed over it", false, false, athleteForm(1, "删后02", 0, {1}), "", "删后02"},
+        {"an add form, his id taken", false, true, athleteForm(1, "删后01", 0, {1}),
+         "这份报名表保存过的“删后01”后来" + kGoneOrChanged + kAddAgainHow.arg("删后01")},
+        {"an edit form", true, false, editForm("编删01改", 2, {2}, "编删01"),
+         "这份报名表保存过的“编删01改”后来" + kGone + kAddAgainHow.arg("编删01改")},
+        {"an edit form, his id taken", true, true, editForm("编删01改", 2, {2}, "编删01"),
+         "这份报名表保存过的“编删01改”后来" + kGoneOrChanged + kAddAgainHow.arg("编删01改")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        d.exec("DELETE FROM DAKZ3");
+        d.exec("DELETE FROM DAKZ15");
+        athlete(1, "丙", 1, 1, 1, {3});
+        std::string key;
+        if (c.edit) {
+            athlete(2, "编删01", 1, 1, 1, {1});
+            key = formKey("/BAOMING1?id=2");
+            ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(editForm("编删01改", 2, {2}, "编删01"), key), token))));
+        } else {
+            key = formKey("/BAOMING1");
+            ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "删后01", 0, {1}), key), token))));
+        }
+        ASSERT_EQ(athletes(), 2);
+        ASSERT_TRUE(isRedirect(answer(post("/DEL1", "manc1=2&DEL=1&class=1-1", token))));
+        ASSERT_EQ(athletes(), 1);
+        if (c.taken) {
+            ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "乙", 0, {3}), formKey("/BAOMING1")), token))));
+            ASSERT_EQ(nameOf(2), "乙");
+        }
+        const auto stored = entries();
+        const int count = athletes();
+        if (c.says.isEmpty()) {
+            // Stored anew, and once: sent once more, the form was stored.
+            ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(c.again, key), token))));
+            EXPECT_EQ(athletes(), 2);
+            EXPECT_EQ(nameOf(2), c.storedAs);
+            EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 1}}));
+            EXPECT_TRUE(bodyOf(answer(post("/ADD", withKey(c.again, key), token))).contains("“" + c.storedAs + "”" + kStoredBefore));
+            EXPECT_EQ(athletes(), 2);
+            continue;
+        }
+        for (int again = 0; again < 2; ++again) {
+            logged.clear();
+            const std::string r = answer(post("/ADD", withKey(c.again, key), token));
+            EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << r.substr(0, 200);
+            const QString p = bodyOf(r);
+            EXPECT_TRUE(p.contains("<font color=\"#FF0000\">" + c.says + "</font>")) << p.toStdString();
+            EXPECT_FALSE(p.contains("已经保存过"));
+            EXPECT_EQ(athletes(), count);
+            EXPECT_EQ(entries(), stored);
+            EXPECT_TRUE(logged.isEmpty()) << logged.join('|').toStdString();
+        }
+        if (c.taken) {
+            EXPECT_EQ(nameOf(2), "乙");
+        }
+    }
 }
 
 TEST(WebFormKeys, SpentKeysAreBoundedPerClassAndNoFormStoresTwice)
@@ -1003,6 +1188,20 @@ TEST(WebFormKeys, SpentKeysAreBoundedPerClassAndNoFormStoresTwice)
     keys.spend(cls, taken, {});
     keys.takeBack(cls, taken);
     EXPECT_EQ(keys.state(cls, taken), FormKeys::State::Fresh);
+    // An edit form's key is its athlete's: read for another id, or an add
+    // form's for an athlete, it is no key; it carries the print of his row.
+    const QByteArray print = FormKeys::rowPrint(7, cls, 1, "甲");
+    const QString edit = keys.issue(cls, 7, print);
+    EXPECT_EQ(edit.size(), 64);
+    EXPECT_TRUE(keys.read(cls, edit.toStdString(), 7).valid);
+    EXPECT_EQ(keys.read(cls, edit.toStdString(), 7).print, print);
+    EXPECT_FALSE(keys.read(cls, edit.toStdString(), 8).valid);
+    EXPECT_FALSE(keys.read(cls, edit.toStdString()).valid);
+    EXPECT_FALSE(keys.read(cls, keys.issue(cls).toStdString(), 7).valid);
+    // The print tells each part of the row.
+    for (const QByteArray &other : {FormKeys::rowPrint(8, cls, 1, "甲"), FormKeys::rowPrint(7, next, 1, "甲"),
+                                    FormKeys::rowPrint(7, cls, 2, "甲"), FormKeys::rowPrint(7, cls, 1, "甲改")})
+        EXPECT_NE(other, print);
     // A form left open 10 minutes among few stores works: nothing ages by time.
     FormKeys fewer;
     const auto open = fewer.read(cls, fewer.issue(cls).toStdString());

@@ -266,7 +266,7 @@ std::string formKey(Served &served, const std::string &path, const std::string &
 {
     const QString page = bodyOf(served.fetch(get(path, token)));
     const auto at = page.indexOf("name=\"formkey\" value=\"");
-    return at < 0 ? std::string() : page.mid(at + 22, 48).toStdString();
+    return at < 0 ? std::string() : page.mid(at + 22, 64).toStdString();
 }
 
 }  // namespace
@@ -282,7 +282,7 @@ TEST(WebServed, OneFormPostedTwiceAtOnceIsStoredOnce)
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         const std::string key = formKey(served, "/BAOMING1", token);
-        ASSERT_EQ(key.size(), 48u);
+        ASSERT_EQ(key.size(), 64u);
         const std::string name = "D" + std::to_string(round);
         const std::string body = "xb=1&T1=" + name + "&KZ57=0&C1=3&DAKZ3=1&class=1-2&formkey=" + key;
         std::unique_ptr<DesktopWrite> desktop;
