@@ -916,9 +916,10 @@ TEST_F(Registration, AnotherFoldersServerIsNamedAndLeftRunning)
         const char *what;
         QString serves;  // empty: an older server that does not say
         QString says;    // what every box about it holds
+        kz::ipc::FoundServer::Kind kind;
     } cases[] = {
-        {"another folder's", other, QDir::toNativeSeparators(other)},
-        {"one that does not say whose", {}, "没有说明服务的是哪个程序文件夹"},
+        {"another folder's", other, QDir::toNativeSeparators(other), kz::ipc::FoundServer::Other},
+        {"one that does not say whose", {}, "没有说明服务的是哪个程序文件夹", kz::ipc::FoundServer::Unsaid},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -954,7 +955,7 @@ TEST_F(Registration, AnotherFoldersServerIsNamedAndLeftRunning)
         EXPECT_EQ(s.pending(), 0u);
         EXPECT_STREQ(shows(), "关闭");
         EXPECT_FALSE(server.lines().contains("1146\n")) << server.lines().join("").toStdString();
-        EXPECT_TRUE(kz::ipc::webServerRunning());
+        EXPECT_EQ(kz::ipc::findWebServer(Module1::apppath).kind, c.kind);  // it runs on
     }
     kz::launch::launchers() = {};
 }
