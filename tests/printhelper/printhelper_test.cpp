@@ -384,7 +384,8 @@ TEST_F(PrintSession, ACertificateThatMayHavePrintedIsNamedAsSuch)
             EXPECT_EQ(heard.first(), QStringLiteral("共5张奖状，都未打印。"));
             EXPECT_EQ(heard.last(), said.section(QLatin1Char('\n'), 1));
         } else {
-            EXPECT_EQ(heard, QStringList{});
+            // Told as its document went: it may have printed.
+            EXPECT_EQ(heard, QStringList{QStringLiteral("奖状可能已经打印，请先查看打印机。")});
         }
     }
     qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
