@@ -92,8 +92,9 @@ std::vector<GridRow> combinedRows(kz::db::Database &d, int meet, int group, int 
         g[2] = classLabel(a.grade.shortName, a.grade.classes, a.classNo, a.grade.unit);
         g[3] = a.bib;
         g[4] = a.name;
+        // The unit stands once, in its own column, as beside a heat's result.
         if (!r.total.isEmpty())
-            g[5] = r.total.toText() + unit;
+            g[5] = r.total.toText();
         g[6] = unit;
         g[7] = placeText(r.place);
         g[8] = recordMark(r.recordFlag);

@@ -337,7 +337,10 @@ QString printjiangzhuang(const JobTree &tree, const QString &programDir, const Q
                 return stop(cancelledMessage());
             int jobId = 0;
             // From the moment its document goes, this certificate may print.
-            const auto handing = [&] { run.report(stoppedAt(job, r, int(sent.size()), true)); };
+            const auto handing = [&] {
+                run.report(job.records.size() < 2 ? mayHavePrinted(QStringLiteral("奖状"))
+                                                  : stoppedAt(job, r, int(sent.size()), true));
+            };
             if (const auto failed =
                     sendPdf(pdf, job.printer, 1, QStringLiteral("奖状%1").arg(r + 1), jobId, handing)) {
                 if (failed.handed && job.records.size() > 1)

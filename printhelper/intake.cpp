@@ -29,6 +29,17 @@ int fail(const QString &message)
 // The words for a job that did not decode or names no builder.
 QString unknownJobMessage() { return QStringLiteral("打印任务无法识别，未打印。"); }
 
+// What a job prints, as its failures name it.
+QString documentOf(const JobTree &job)
+{
+    const QString kind = headerField(job, 0).left(kz::printwire::kindLength);
+    if (kind == kz::printwire::checkInKind)
+        return QStringLiteral("检录表");
+    if (kind == kz::printwire::scoreSheetKind)
+        return QStringLiteral("成绩表");
+    return QStringLiteral("奖状");
+}
+
 // Whether the job's kind token names a builder.
 bool known(const JobTree &job)
 {
@@ -79,10 +90,14 @@ int handOverOrRun(const std::optional<QString> &plainJob)
         if (!handed.log.isEmpty())
             std::fprintf(stderr, "%s\n", handed.log.toUtf8().constData());
         return fail(handed.message);
-    case Handed::Status::Lost:
+    case Handed::Status::Lost: {
+        // The server tells how far the job came before anything of it may
+        // print: untold, nothing went to the printer.
+        const QString lost = QStringLiteral("打印助手在打印这份任务时意外结束");
         if (!handed.progress.isEmpty())
-            return fail(QStringLiteral("打印助手在打印这份任务时意外结束。\n") + handed.progress);
-        return fail(QStringLiteral("打印助手在打印这份任务时意外结束，可能没有全部打印。"));
+            return fail(lost + QStringLiteral("。\n") + handed.progress);
+        return fail(notPrinted(lost, documentOf(*job)));
+    }
     case Handed::Status::NoServer:
         break;
     }

@@ -299,16 +299,10 @@ kz::print::Failure sendPdf(const QString &pdf, const QString &printer, int copie
     return failed;
 }
 
-bool anyInDoubt()
-{
-    // A list it could not read now (its lock held past the wait) is not
-    // taken for an empty one.
-    const std::optional<std::vector<Entry>> entries = readEntries();
-    return !entries || !entries->empty();
-}
-
 void lookAtJobsInDoubt()
 {
+    // A list it cannot read now (its lock held past the wait) is left as it
+    // is, for the next look.
     const std::vector<Entry> entries = readEntries().value_or(std::vector<Entry>{});
     // Those a running helper is sending are its own to settle.
     std::vector<kz::print::OwnJob> asked;

@@ -37,9 +37,6 @@ inline constexpr int maxJobsInDoubt = 32;
 kz::print::Failure sendPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId,
                            const std::function<void()> &handing = {});
 
-// Whether the list holds anything (jobs, or creations CUPS was silent to);
-// also a list that could not be read now.
-bool anyInDoubt();
 // Looks at the jobs in the list, asking CUPS only when there are any; those
 // settled leave it.
 void lookAtJobsInDoubt();

@@ -62,6 +62,11 @@ QString notPrinted(const QString &cause, const QString &what)
            QStringLiteral("未打印。");
 }
 
+QString mayHavePrinted(const QString &what)
+{
+    return what + QStringLiteral("可能已经打印，请先查看打印机。");
+}
+
 struct LocalRun::Impl {
     std::unique_ptr<WorkFolder> folder;
     std::unique_ptr<kz::print::Renderer> renderer;
@@ -120,7 +125,9 @@ QString printDocument(kz::word::Document &doc, const SessionSettings &s, const Q
     if (run.isCancelled())
         return cancelledMessage();
     int jobId = 0;
-    if (const auto failed = sendPdf(pdf, s.printer, s.copies, title, jobId))
+    // From the moment its document goes, the sheet may print.
+    const auto handing = [&] { run.report(mayHavePrinted(title)); };
+    if (const auto failed = sendPdf(pdf, s.printer, s.copies, title, jobId, handing))
         return failed.message;
     run.note(QStringLiteral("Velpa: render %1 ms, print %2 ms, CUPS job %3").arg(renderMs).arg(timer.elapsed()).arg(jobId));
     return QString();

@@ -67,6 +67,9 @@ QString cancelledMessage();
 // A failure before anything went to a printer (the layout, the render),
 // with what was not printed ("检录表") where its cause does not say it.
 QString notPrinted(const QString &cause, const QString &what);
+// What a job of one document says of it once it has gone to the printer
+// whole, should this process end before the job does.
+QString mayHavePrinted(const QString &what);
 
 // A print run of this process alone: its own work folder and LibreOffice,
 // both gone when it is destroyed. For printing without the print server.

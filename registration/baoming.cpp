@@ -21,6 +21,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -37,6 +40,28 @@ constexpr int topBarHeight = 40;
 constexpr int bottomBarHeight = 92;
 
 int px(int twips) { return FlexGrid::twipsToPixels(twips); }
+
+// The width a heading's column needs so that no word of it is cut short
+// where the grid wraps it (the "4×100" of 4×100米接力 tells it from
+// 4×400米接力): its widest word in the grid's font, the cell's text margins
+// and the grid line.
+int wordWidth(const FlexGrid &g, const QString &heading)
+{
+    QTextLayout layout(heading, g.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    qreal widest = 0;
+    layout.beginLayout();
+    // At no width each line holds one word.
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(0);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    const int margin = g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1;
+    return qCeil(widest) + 2 * margin + 1;
+}
 
 // Busy flag held for a scope.
 struct Busy {
@@ -362,7 +387,8 @@ void baoming::setEventWidths()
     const reg::EventWidths widths = reg::eventWidths(g->width() * 15, fixedTwips, n);
     int headerTwips = 300;
     for (int i = 0; i < n; ++i) {
-        g->setColWidth(3 + i, px(widths.width));
+        // The common width, or more where a heading has a word wider.
+        g->setColWidth(3 + i, std::max(px(widths.width), wordWidth(*g, g->textMatrix(0, 3 + i))));
         const int chars = static_cast<int>(g->textMatrix(0, 3 + i).size());
         headerTwips = std::max(headerTwips, reg::headerLines(chars, widths.perLine) * 300);
     }

@@ -39,15 +39,6 @@ Wait setWait(Wait wait)
     return previous;
 }
 
-bool webServerRunning(const QString &serverName)
-{
-    QLocalSocket socket;
-    socket.connectToServer(serverName);
-    const bool running = socket.waitForConnected(1000);
-    socket.abort();
-    return running;
-}
-
 bool quitWebServer(const QString &serverName)
 {
     QLocalSocket socket;

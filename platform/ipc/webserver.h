@@ -41,9 +41,6 @@ private:
 // The pause after a running server was told to quit.
 constexpr int webServerSettleMs = 3000;
 
-// Whether a server answers on its local socket.
-bool webServerRunning(const QString &serverName = webServerName());
-
 // Tells a running server to quit and returns at once; false when none answers.
 bool quitWebServer(const QString &serverName = webServerName());
 

@@ -83,6 +83,7 @@ protected:
         relay = m.relay;
         dash = m.dash;
         jump = m.jump;
+        men = m.men;
     }
 
     int roundOf(int competition)
@@ -146,6 +147,7 @@ protected:
     }
 
     int meet = 0, sprint = 0, relay = 0, dash = 0, jump = 0;
+    std::vector<int> men;
 };
 
 TEST_F(CompetitionWindow, OpensWithHeatsListedNoneChosen)
@@ -1049,6 +1051,46 @@ TEST_F(CompetitionWindow, ComponentResultsShowLivePoints)
     EXPECT_EQ(script.messages(), QStringList{QStringLiteral("错误号：0055！")});
     EXPECT_EQ(w.MSGrid1->rows(), 1);
     EXPECT_TRUE(w.MSGrid1->redraw());
+}
+
+// The category 全能 lists a group's totals, highest points first: the total
+// in the result column and its unit once, in the unit column beside it, as
+// a heat's result and unit stand.
+TEST_F(CompetitionWindow, CombinedTotalsShowTheirUnitOnce)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 2, "初中 男子 三项全能 决赛");
+    const kz::competition::Params &p = w.bscs[std::size_t(w.Combo3->currentIndex())];
+    {
+        kz::db::Transaction t(db());
+        const struct {
+            int athlete;
+            const char *total;
+            kz::db::Value points, place;
+        } rows[] = {{0, "2558", 700, 1}, {1, "1980.5", 650, 2}, {2, "", kz::db::Value(), kz::db::Value()}};
+        for (const auto &r : rows)
+            db().exec("INSERT INTO DAKZ19 (KZ125, KZ126, KZ127, KZ128, KZ129, KZ130, KZ131, KZ132, KZ133, KZ134, KZ135)"
+                      " VALUES (?, ?, '', '', ?, ?, ?, ?, '', ?, '')",
+                      {meet, men[std::size_t(r.athlete)], r.points, r.place, p[kz::competition::RoundId],
+                       p[kz::competition::CombinedId], QString::fromUtf8(r.total)});
+        t.commit();
+    }
+    w.Combo4_Click();
+    ASSERT_EQ(w.MSGrid1->rows(), 4);
+    const char *totals[] = {"2558", "1980.5", ""};
+    for (int r = 1; r <= 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(w.MSGrid1->textMatrix(r, 5), QString::fromUtf8(totals[r - 1]));
+        EXPECT_EQ(w.MSGrid1->textMatrix(r, 6), QStringLiteral("分"));
+    }
+    EXPECT_EQ(w.MSGrid1->textMatrix(1, 7), QStringLiteral("第1名"));
+    EXPECT_EQ(w.MSGrid1->textMatrix(1, 9), QStringLiteral("7分"));
+    EXPECT_EQ(script.messages(), QStringList{});
+    if (const QString path = qEnvironmentVariable("KZ_SHOT"); !path.isEmpty()) {
+        EXPECT_TRUE(w.grab().toImage().save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("-combined.png"))));
+    }
 }
 
 TEST_F(CompetitionWindow, AClosedMeetRefusesResultsAndMarks)

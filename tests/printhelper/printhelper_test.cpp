@@ -60,6 +60,15 @@ std::vector<int> jobsInDoubt()
     return ids;
 }
 
+// The creations CUPS was silent to in that file (its "C <since> ..." lines).
+int creationsInDoubt()
+{
+    int count = 0;
+    for (const QByteArray &line : kz::test::readAll(listFile()).split('\n'))
+        count += line.startsWith("C ") ? 1 : 0;
+    return count;
+}
+
 JobTree checkInJob(const QString &layout, const QString &titleField, const QString &printer = QStringLiteral("甲"))
 {
     kz::printwire::JobWriter job(kz::printwire::checkInKind);
@@ -375,7 +384,8 @@ TEST_F(PrintSession, ACertificateThatMayHavePrintedIsNamedAsSuch)
             EXPECT_EQ(heard.first(), QStringLiteral("共5张奖状，都未打印。"));
             EXPECT_EQ(heard.last(), said.section(QLatin1Char('\n'), 1));
         } else {
-            EXPECT_EQ(heard, QStringList{});
+            // Told as its document went: it may have printed.
+            EXPECT_EQ(heard, QStringList{QStringLiteral("奖状可能已经打印，请先查看打印机。")});
         }
     }
     qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
@@ -564,32 +574,44 @@ TEST_F(PrintSession, TheJobsInDoubtAreFewAndKeptInAFileOfTheirOwn)
         cups.addJob(4, 0);
     write(list, "7\nabc\n-3\n0\n7\nJ 8 - not-a-mark\nC 1 - 6b\n 12 \n" + QByteArray(64 * 1024, '9') + "\n13\n");
     write(list + QStringLiteral(".new"), "1\n2\n3");
-    EXPECT_TRUE(anyInDoubt());
-    EXPECT_FALSE(QFile::exists(list + QStringLiteral(".new")));
     lookAtJobsInDoubt();
+    EXPECT_FALSE(QFile::exists(list + QStringLiteral(".new")));
     for (int id = 1; id <= 14; ++id)
         EXPECT_EQ(cups.jobState(id), id == 7 || id == 12 ? 7 : 4) << id;
     EXPECT_EQ(cups.cancelled(), 2);
     EXPECT_FALSE(QFile::exists(list));
     // A fresh copy left alone, the list gone: cleared at the next look.
     write(list + QStringLiteral(".new"), "5\n");
-    EXPECT_FALSE(anyInDoubt());
+    lookAtJobsInDoubt();
     EXPECT_FALSE(QFile::exists(list + QStringLiteral(".new")));
+    EXPECT_EQ(cups.jobState(5), 4);
     EXPECT_EQ(cups.cancelled(), 2);
 }
 
 // A list whose lock another helper holds past the wait (five seconds) is
-// not taken for an empty one: the print server goes on asking about it.
-TEST_F(PrintSession, AListThatCannotBeReadNowIsStillInDoubt)
+// not taken for an empty one: its job stays, and the next look, the lock
+// free, takes it back.
+TEST_F(PrintSession, AListThatCannotBeReadNowKeepsItsJobsForTheNextLook)
 {
-    const kz::test::FakeCups cups(kz::test::FakeCups::Behaviour::Prints);
+    kz::test::FakeCups cups(kz::test::FakeCups::Behaviour::Prints);
     cups.use();
-    EXPECT_FALSE(anyInDoubt());
-    QLockFile held(listFile() + QStringLiteral(".lock"));
+    const QByteArray mark = kz::print::newJobMark();
+    cups.addJob(4, 0, "检录表", cupsUser(), 0, mark.toStdString());  // held for its document
+    const QString list = listFile();
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("J 1 - " + mark + '\n');
+    }
+    QLockFile held(list + QStringLiteral(".lock"));
     ASSERT_TRUE(held.tryLock(0));
-    EXPECT_TRUE(anyInDoubt());
+    lookAtJobsInDoubt();
+    EXPECT_EQ(cups.jobState(1), 4);
+    EXPECT_EQ(jobsInDoubt(), std::vector<int>{1});
     held.unlock();
-    EXPECT_FALSE(anyInDoubt());
+    lookAtJobsInDoubt();
+    EXPECT_EQ(cups.jobState(1), 7);
+    EXPECT_FALSE(QFile::exists(list));
 }
 
 // The list is a journal of jobs being sent: a job whose sender still runs is
@@ -664,7 +686,7 @@ TEST_F(PrintSession, AJobCupsMadeFromACreationItWasSilentToIsTakenBack)
     EXPECT_EQ(cups.jobsCreated(), 4);
     EXPECT_EQ(cups.jobState(4), 4);  // made, and held for a document that never comes
     EXPECT_EQ(jobsInDoubt(), std::vector<int>{});
-    EXPECT_TRUE(anyInDoubt());
+    EXPECT_EQ(creationsInDoubt(), 1);  // kept by the mark it was to bear
     cups.answerAgain();
     run.folder = kz::test::freshDir(QStringLiteral("next"));
     EXPECT_EQ(print(checkInJob("1", "2", printer), run), QString());
@@ -674,7 +696,7 @@ TEST_F(PrintSession, AJobCupsMadeFromACreationItWasSilentToIsTakenBack)
     EXPECT_EQ(cups.jobState(older), 4);
     EXPECT_EQ(cups.jobState(others), 4);
     EXPECT_EQ(cups.documents(), 1);  // the next job's
-    EXPECT_FALSE(anyInDoubt());
+    EXPECT_FALSE(QFile::exists(listFile()));  // it went with the last entry
 }
 
 TEST(VelpaProgram, WithoutAJobItEndsAtOnce)

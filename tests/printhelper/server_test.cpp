@@ -487,6 +487,58 @@ TEST_F(VelpaServer, AServerKilledMidJobSaysHowManyCertificatesArePrinted)
     }
 }
 
+// A job of one document (a check-in sheet, a single certificate) whose
+// server is killed mid-job: the Velpa that sent it names that document, as
+// not printed before its document went (also while CUPS holds back the
+// go-ahead for it), and as one that may have printed once it went whole.
+TEST_F(VelpaServer, AServerKilledMidJobNamesTheDocumentOfAJobOfOne)
+{
+    using kz::test::FakeCups;
+    const QByteArray cupsServer = qgetenv("CUPS_SERVER");
+    const QString printer = QString::fromLatin1(FakeCups::printerName);
+    const QString sheet = checkInJob(printer, QStringLiteral("张三"));
+    const QString certificate = kz::printwire::scramble(kz::test::fiveCertificates(printer, 1)).text;
+    const struct {
+        const char *what;
+        QString job;
+        FakeCups::Stall stall;
+        const char *last;  // the end of what it says
+        QString said;
+    } cases[] = {
+        {"a sheet whose job is asked for", sheet, FakeCups::Stall::AtJobCreation, "未打印。",
+         QStringLiteral("打印助手在打印这份任务时意外结束，检录表未打印。")},
+        {"a sheet whose go-ahead CUPS holds", sheet, FakeCups::Stall::HoldsContinue, "未打印。",
+         QStringLiteral("打印助手在打印这份任务时意外结束，检录表未打印。")},
+        {"a sheet whose document has gone", sheet, FakeCups::Stall::AfterDocument, "查看打印机。",
+         QStringLiteral("打印助手在打印这份任务时意外结束。\n检录表可能已经打印，请先查看打印机。")},
+        {"a certificate whose job is asked for", certificate, FakeCups::Stall::AtJobCreation, "未打印。",
+         QStringLiteral("打印助手在打印这份任务时意外结束，奖状未打印。")},
+        {"a certificate whose document has gone", certificate, FakeCups::Stall::AfterDocument, "查看打印机。",
+         QStringLiteral("打印助手在打印这份任务时意外结束。\n奖状可能已经打印，请先查看打印机。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCups cups(FakeCups::Behaviour::Prints);
+        cups.stallAt(c.stall, 1);
+        cups.use();  // for the Velpa started now, and the server it starts
+        clients.push_back(std::make_unique<QProcess>());
+        QProcess &client = *clients.back();
+        client.start(velpa, {c.job});
+        qputenv("CUPS_SERVER", cupsServer);
+        ASSERT_TRUE(client.waitForStarted(10000));
+        ASSERT_TRUE(waitUntil([&] { return cups.stalled() || cups.holdingContinue(); }, 240000));
+        const std::vector<qint64> server = servers();
+        ASSERT_EQ(server.size(), 1u);
+        ::kill(pid_t(server[0]), SIGKILL);
+        // Its message goes to standard error before its box.
+        const QByteArray said = saidUntil(client, c.last, 30000);
+        EXPECT_EQ(QString::fromUtf8(said).trimmed(), QStringLiteral("Velpa: ") + c.said);
+        client.kill();
+        client.waitForFinished(5000);
+        EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 15000));
+    }
+}
+
 // A job CUPS stays silent about past the look-again time, between the job
 // and its document, is said not to print and to be taken back; the print
 // server does not forget it: running, it takes it back once CUPS answers

@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,70 @@ TEST_F(Registration, EveryHeadingShowsAllItsLinesAt1024x768)
         }
         if (const QByteArray shots = qgetenv("KZ_SHOTS"); !shots.isEmpty())
             w->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/baoming-1024-%1.png").arg(events));
+        EXPECT_TRUE(s.log().empty());
+    }
+}
+
+// A school's full programme, every catalogue event and two it added (24
+// columns), on the window as a 1366×768 and a 1920×1080 screen give it: each
+// heading's lines fit its column, so no line is cut short ("4×…") and the
+// three relays 4×100, 4×200 and 4×400米接力 stay apart.
+TEST_F(Registration, EveryHeadingFitsItsColumnOnCommonScreens)
+{
+    // Each added as the catalogue event it is like.
+    for (const auto &[added, like] : {std::pair{"50米", "100米"}, std::pair{"4×200米接力", "4×100米接力"}})
+        db().exec("INSERT INTO DAKZ8 (KZ85, KZ86, KZ87, KZ88, KZ89, KZ90, KZ91, KZ92, KZ93, KZ94, KZ95, KZ139, KZ140)"
+                  " SELECT KZ85, KZ86, KZ87, ?, KZ89, KZ90, (SELECT max(KZ91) + 1 FROM DAKZ8), KZ92, KZ93, KZ94,"
+                  " KZ95, KZ139, KZ140 FROM DAKZ8 WHERE KZ88 = ?",
+                  {QString::fromUtf8(added), QString::fromUtf8(like)});
+    kz::test::MeetSetup setup;  // every catalogue event
+    setup.groups = {kz::test::GroupSetup("初中", {{"初一", "初一", 3}, {"初二", "初二", 2}})};
+    kz::test::createMeet(setup);
+    Module1::loadydh();
+    // The window covers the work area but 20 pixels each way.
+    for (const QSize size : {QSize(1346, 748), QSize(1900, 1060)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        Script s;  // no box
+        const auto w = open();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->resize(size);
+        QApplication::processEvents();
+        ASSERT_EQ(w->size(), size);
+        select(*w, "初一(1)班");
+        FlexGrid *g = w->MSFlexGrid1;
+        ASSERT_EQ(g->cols(), 24 + 7);
+        // Laid out as the grid draws a cell: its font, wrapped at words
+        // within the cell less its margins and grid line.
+        const int margin = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+        QStringList relays;
+        for (int c = 3; c < g->cols() - 4; ++c) {
+            const QString heading = g->textMatrix(0, c);
+            const int width = g->colWidth(c) - 1 - 2 * margin;
+            QTextLayout layout(heading, g->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            qreal height = 0;
+            QStringList lines;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                height += line.height();
+                lines << heading.mid(line.textStart(), line.textLength());
+                EXPECT_LE(line.naturalTextWidth(), width)
+                    << heading.toStdString() << " in " << width << ": " << lines.join('/').toStdString();
+            }
+            layout.endLayout();
+            EXPECT_LE(height, g->rowHeight(0) - 1) << heading.toStdString();
+            if (heading.contains(QStringLiteral("×")))
+                relays << lines.first();
+        }
+        // Their first lines tell the relays apart.
+        EXPECT_EQ(relays.size(), 3);
+        EXPECT_EQ(relays.removeDuplicates(), 0) << relays.join('|').toStdString();
+        if (const QByteArray shots = qgetenv("KZ_SHOTS"); !shots.isEmpty())
+            w->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/baoming-%1.png").arg(size.width()));
         EXPECT_TRUE(s.log().empty());
     }
 }
@@ -851,9 +916,10 @@ TEST_F(Registration, AnotherFoldersServerIsNamedAndLeftRunning)
         const char *what;
         QString serves;  // empty: an older server that does not say
         QString says;    // what every box about it holds
+        kz::ipc::FoundServer::Kind kind;
     } cases[] = {
-        {"another folder's", other, QDir::toNativeSeparators(other)},
-        {"one that does not say whose", {}, "没有说明服务的是哪个程序文件夹"},
+        {"another folder's", other, QDir::toNativeSeparators(other), kz::ipc::FoundServer::Other},
+        {"one that does not say whose", {}, "没有说明服务的是哪个程序文件夹", kz::ipc::FoundServer::Unsaid},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -889,7 +955,7 @@ TEST_F(Registration, AnotherFoldersServerIsNamedAndLeftRunning)
         EXPECT_EQ(s.pending(), 0u);
         EXPECT_STREQ(shows(), "关闭");
         EXPECT_FALSE(server.lines().contains("1146\n")) << server.lines().join("").toStdString();
-        EXPECT_TRUE(kz::ipc::webServerRunning());
+        EXPECT_EQ(kz::ipc::findWebServer(Module1::apppath).kind, c.kind);  // it runs on
     }
     kz::launch::launchers() = {};
 }

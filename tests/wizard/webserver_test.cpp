@@ -92,7 +92,7 @@ TEST_F(WebServerTest, StoppingEndsOnlyAServerThatMayServeTheFolderAsking)
         if (c.stopped) {
             EXPECT_EQ(waits, QList<int>({3000}));
             EXPECT_EQ(linesWithin(server, 3000), QStringList({"folder\n", "1146\n"}));
-            EXPECT_FALSE(kz::ipc::webServerRunning());
+            EXPECT_EQ(kz::ipc::findWebServer(own).kind, Found::None);  // it has gone
         } else {
             EXPECT_TRUE(waits.isEmpty());
             EXPECT_EQ(server.lines(), QStringList({"folder\n"}));
