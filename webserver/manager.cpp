@@ -112,10 +112,19 @@ bool secondStart(const QString &folder, const QString &socketName)
 
 QString connectionBoundLine(const kz::http::ConnectionBound &bound, int perAddress)
 {
+    // Two connections for each of 2,048 machines, more than a school's LAN
+    // has: from this many, the open-files limit that set the bound is said,
+    // with no advice to raise it.
+    constexpr int kAmpleConnections = 4096;
     if (!bound.byOpenFiles)
         return QStringLiteral("本服务器最多同时保持%1个连接（本服务器自身的上限），同一地址最多%2个。")
             .arg(bound.connections)
             .arg(perAddress);
+    if (bound.connections >= kAmpleConnections)
+        return QStringLiteral("本服务器最多同时保持%1个连接（由系统允许本程序打开的文件数%3决定），同一地址最多%2个。")
+            .arg(bound.connections)
+            .arg(perAddress)
+            .arg(bound.openFiles);
     return QStringLiteral("本服务器最多同时保持%1个连接，同一地址最多%2个。这一上限由系统允许本程序打开的文件数（%3）决定："
                           "每个连接占两个，另留256个。要保持更多连接，请调高打开文件数的硬上限（/etc/security/limits.conf "
                           "中的 nofile，或 systemd 服务的 LimitNOFILE），然后重新启动本程序。")

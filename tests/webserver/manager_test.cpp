@@ -175,6 +175,9 @@ TEST(ManagerLog, SaysTheBoundOnConnectionsAndWhatSetIt)
                           "中的 nofile，或 systemd 服务的 LimitNOFILE），然后重新启动本程序。")
                       .arg(bound)
                       .arg(openFiles));
+    // An ample bound set by the open-files limit is said without advice.
+    EXPECT_EQ(kz::webserver::connectionBoundLine({9872, true, 20000}, 8),
+              "本服务器最多同时保持9872个连接（由系统允许本程序打开的文件数20000决定），同一地址最多8个。");
 }
 
 TEST_F(Manager, RefusesToStart)
