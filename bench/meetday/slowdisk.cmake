@@ -6,7 +6,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_PRELOAD=${SLOWDISK} KZ_SYNC_D
 if(NOT got STREQUAL "0")
   message(FATAL_ERROR "meetday on the slow disk: status ${got} (wanted 0), stdout \"${out}\", stderr \"${err}\"")
 endif()
-if(NOT out MATCHES "4\\. every result typed, ranked, finals built, combined events scored: median [0-9.]+ ms[^\n]*limit ([0-9]+) ms on the median\\)\n[^\n]*, ([0-9]+)\\.[0-9]+ ms waited in syncs"
+if(NOT out MATCHES "4\\. every result typed, ranked, finals built, combined events scored: median [0-9.]+ ms[^\n]*limit ([0-9]+) ms\\)\n[^\n]*, ([0-9]+)\\.[0-9]+ ms waited in syncs"
    OR NOT CMAKE_MATCH_2 GREATER CMAKE_MATCH_1)
   message(SEND_ERROR "meetday on the slow disk: the results did not wait for their syncs longer than their limit: \"${out}\"")
 endif()
