@@ -96,8 +96,8 @@ int main(int argc, char **argv)
         Module1::closeDb();
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("connect + loadydh + calcydhzt: median %.2f ms, worst %.2f ms (limit 300 ms on the median)\n",
-                ms[ms.size() / 2], ms.back());
+    std::printf("connect + loadydh + calcydhzt: median %.2f ms, worst %.2f ms (limit 300 ms)\n", ms[ms.size() / 2],
+                ms.back());
     std::printf("current meet %d, bmjindu %d, bhzt %d, fzzt %d, rczt %d\n", Module1::ydhid, Module1::bmjindu,
                 Module1::bhzt, Module1::fzzt, Module1::rczt);
     return ms[ms.size() / 2] < 300.0 ? 0 : 1;

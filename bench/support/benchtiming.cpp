@@ -15,7 +15,7 @@ double msSince(const QElapsedTimer &timer) { return static_cast<double>(timer.ns
 
 void report(const char *what, const std::vector<double> &times, double limitMs)
 {
-    std::printf("%s: median %.2f ms, worst %.2f ms (limit %.0f ms on the median)\n", what, median(times),
+    std::printf("%s: median %.2f ms, worst %.2f ms (limit %.0f ms)\n", what, median(times),
                 *std::max_element(times.begin(), times.end()), limitMs);
 }
 

@@ -12,8 +12,7 @@ namespace kz::bench {
 
 double median(std::vector<double> times);
 double msSince(const QElapsedTimer &timer);
-// Prints "<what>: median X ms, worst Y ms (limit Z ms on the median)": the
-// limit bounds the median; the worst is shown beside it, unbounded.
+// Prints "<what>: median X ms, worst Y ms (limit Z ms)".
 void report(const char *what, const std::vector<double> &times, double limitMs);
 
 // One figure: the runs of a piece of work, each timed on its own, and their

@@ -113,7 +113,7 @@ bool sessionMemory(int addresses, int classes, int times)
 // whether its median is under the limit.
 bool report(const std::string &what, const std::vector<double> &times, double limitMs)
 {
-    std::printf("%s: median %.2f ms, worst %.2f ms (limit %.2f ms on the median)\n", what.c_str(), median(times),
+    std::printf("%s: median %.2f ms, worst %.2f ms (limit %.2f ms)\n", what.c_str(), median(times),
                 *std::max_element(times.begin(), times.end()), limitMs);
     return median(times) < limitMs;
 }
