@@ -435,7 +435,8 @@ int main(int argc, char **argv)
         std::printf("%s: none answered\n", qPrintable(paging));
     } else {
         kz::bench::report(qPrintable(paging), paced.latencies, o.medianLimitMs);
-        std::printf("%s, 99th percentile: %.2f ms (no limit)\n", qPrintable(paging), percentile(paced.latencies, 0.99));
+        std::printf("%s, 99th percentile: %.2f ms (no limit: the limit above bounds the median, not the worst)\n",
+                    qPrintable(paging), percentile(paced.latencies, 0.99));
     }
     std::vector<QString> problems = busiest.problems;
     problems.insert(problems.end(), paced.problems.begin(), paced.problems.end());
