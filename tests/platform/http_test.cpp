@@ -1156,7 +1156,7 @@ TEST(HttpServer, ANewcomersWaitCountsFromWhenItCameAndIsSaid)
 
 // A request's bound counts from when its connection came, as its wait and
 // its time-out do: a trickle that waited for its place is no further ahead
-// for that wait. At 175 bytes a second a 2,000-byte form is not whole
+// for that wait. At 170 bytes a second a 2,000-byte form is not whole
 // within 10 s of its coming, so once seated it is behind and gives way to
 // the next newcomer whose request came (counted from its seat, its wait of
 // 2.5 s would have bought it the time it lacks, and the newcomer would wait
