@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Every test says what it takes of the machine (kz_test_load): a core while
-it computes, or one of the few waiting slots because it mostly waits. One
-that says neither would run beside every other test in the test command,
-unbounded.
+it computes, or one of the few waiting slots because it mostly waits (and a
+LibreOffice slot when it starts LibreOffice). One that says neither would run
+beside every other test in the test command, unbounded.
     check_load.py BUILD_DIR"""
 import json
 import subprocess
@@ -15,9 +15,12 @@ for test in json.loads(listed)["tests"]:
     props = {p["name"]: p["value"] for p in test.get("properties", [])}
     groups = props.get("RESOURCE_GROUPS", [])
     takes = {r[".type"] for g in groups for r in g.get("requirements", [])}
-    waits = "waits" in props.get("LABELS", [])
-    # A test takes a core, or says it waits and takes a waiting slot.
-    if takes != ({"waits"} if waits else {"cores"}):
+    labels = props.get("LABELS", [])
+    waits = "waits" in labels
+    # A test takes a core, or says it waits and takes a waiting slot; one
+    # that starts LibreOffice takes a LibreOffice slot besides.
+    office = {"offices"} if "office" in labels else set()
+    if takes != ({"waits"} if waits else {"cores"}) | office:
         undeclared.append(test["name"])
 for name in undeclared:
     print(f"{name}: declares neither a core nor that it waits (kz_test_load)")
