@@ -55,10 +55,15 @@ QString silentBridge(const QString &bin, const QString &starts, const QString &b
                       .arg(starts, beforeReady));
 }
 
+// A renderer working in folder. The bounds are tried on stand-ins, each
+// test setting its own; a real LibreOffice's first start, which on a busy
+// machine (a build or another test command beside this one) may take longer
+// than the program's two minutes, is given ten.
 Renderer::Options options(const QString &folder)
 {
     Renderer::Options o;
     o.workFolder = folder;
+    o.startTimeoutMs = 600000;
     return o;
 }
 

@@ -33,6 +33,7 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <spawn.h>
@@ -89,7 +90,30 @@ QByteArray saidUntil(QProcess &client, const char *text, int ms)
     return said;
 }
 
-using kz::cupspdf::processes;
+// The parent of a process; 0 when it is gone.
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The state and the parent follow the program's name in parentheses.
+    return stat.readAll().split(')').last().trimmed().split(' ').value(1).toLongLong();
+}
+
+// The processes whose command line is wanted, less the children of one of
+// them that have not yet become the program they start: until then a child
+// bears its parent's command line (a server's LibreOffice and its bridge
+// share the server's memory until their program runs; LibreOffice's own
+// helpers, LibreOffice's), and a count taken then would see two servers.
+std::vector<qint64> processes(const std::function<bool(const QList<QByteArray> &args)> &wanted)
+{
+    const std::vector<qint64> found = kz::cupspdf::processes(wanted);
+    std::vector<qint64> own;
+    for (const qint64 pid : found)
+        if (std::find(found.begin(), found.end(), parentOf(pid)) == found.end())
+            own.push_back(pid);
+    return own;
+}
 
 // A renderer's options with the stand-in office (a bridge that gives an
 // empty page for each document), in a work folder of its own.
