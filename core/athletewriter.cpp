@@ -112,13 +112,17 @@ bool nameTaken(Database &d, int meet, const Athlete &a, const QString &name)
                 .empty();
 }
 
-bool isClassAthlete(Database &d, int meet, const Athlete &a)
+std::optional<QString> classAthleteName(Database &d, int meet, const Athlete &a)
 {
-    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? AND KZ56 = ? AND KZ55 = ? "
-                                   "AND KZ54 = ? LIMIT 1"),
-                    {meet, a.id, a.gradeId, a.classNo, a.sex})
-                .empty();
+    const auto rows = d.query(QStringLiteral("SELECT KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? AND KZ56 = ? "
+                                             "AND KZ55 = ? AND KZ54 = ? LIMIT 1"),
+                              {meet, a.id, a.gradeId, a.classNo, a.sex});
+    if (rows.empty())
+        return std::nullopt;
+    return rows.scalar().toText();
 }
+
+bool isClassAthlete(Database &d, int meet, const Athlete &a) { return classAthleteName(d, meet, a).has_value(); }
 
 const std::vector<qint64> &Writer::competitions(int group, const Choice &choice)
 {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,8 @@ bool nameTaken(kz::db::Database &d, int meet, const Athlete &athlete, const QStr
 
 // Whether an athlete id names one of a class's athletes of a sex.
 bool isClassAthlete(kz::db::Database &d, int meet, const Athlete &athlete);
+// His name as his row has it, when it does; else nothing.
+std::optional<QString> classAthleteName(kz::db::Database &d, int meet, const Athlete &athlete);
 
 // What becomes of the athlete's entries.
 enum class Entries {

@@ -1,5 +1,6 @@
 #include "webserver/classpage.h"
 
+#include "core/athletewriter.h"
 #include "core/meetdata.h"
 #include "webserver/site.h"
 
@@ -185,12 +186,7 @@ QString openEventsHtml(Site &site, int grade, QStringList &log)
 
 std::optional<QString> classAthleteName(kz::db::Database &d, int meet, qint64 id, ClassId cls, int sex)
 {
-    const auto rows = d.query(QStringLiteral("SELECT KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? AND KZ56 = ? "
-                                             "AND KZ55 = ? AND KZ54 = ? ORDER BY rowid LIMIT 1"),
-                              {meet, id, cls.grade, cls.classNo, sex});
-    if (rows.empty())
-        return std::nullopt;
-    return rows.scalar().toText();
+    return kz::athletewriter::classAthleteName(d, meet, {id, cls.grade, cls.classNo, sex});
 }
 
 std::vector<ClassAthlete> classAthletes(Site &site, ClassId cls, int sex, const kz::entryrules::Limits &limits)
