@@ -1,5 +1,6 @@
 #include "webserver/athleteform.h"
 
+#include "core/athletewriter.h"
 #include "core/meetdata.h"
 #include "platform/text/text.h"
 #include "webserver/classpage.h"
@@ -87,7 +88,8 @@ bool formOpen(Site &site, ClassId cls, int sex, int athlete, const kz::entryrule
     const int meet = site.meet().id;
     if (athlete == 0)
         return !kz::entryrules::checkClassSize(d, meet, cls.grade, cls.classNo, sex, limits.perClass);
-    const auto known = classAthleteName(d, meet, athlete, cls, sex);
+    // The id comes from the browser, which may send any.
+    const auto known = kz::athletewriter::classAthleteName(d, meet, {athlete, cls.grade, cls.classNo, sex});
     name = known.value_or(QString());
     return known.has_value();
 }

@@ -1,6 +1,5 @@
 #include "webserver/classpage.h"
 
-#include "core/athletewriter.h"
 #include "core/meetdata.h"
 #include "webserver/site.h"
 
@@ -182,11 +181,6 @@ QString openEventsHtml(Site &site, int grade, QStringList &log)
     if (text[0] == text[1])
         return text[0];
     return QStringLiteral("[男子]:<br>") + text[0] + QStringLiteral("<br>[女子]:<br>") + text[1];
-}
-
-std::optional<QString> classAthleteName(kz::db::Database &d, int meet, qint64 id, ClassId cls, int sex)
-{
-    return kz::athletewriter::classAthleteName(d, meet, {id, cls.grade, cls.classNo, sex});
 }
 
 std::vector<ClassAthlete> classAthletes(Site &site, ClassId cls, int sex, const kz::entryrules::Limits &limits)

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <vector>
 
 namespace kz::webserver {
@@ -66,11 +65,6 @@ struct ClassAthlete {
     QStringList events;
     bool notFull = false;
 };
-// The name of the class's athlete of a sex an id names, as his row has it;
-// nothing when it names none (the ids come from the browser, which may send
-// any). Throws kz::db::Error.
-std::optional<QString> classAthleteName(kz::db::Database &d, int meet, qint64 id, ClassId cls, int sex);
-
 // The class's athletes of a sex, in id order. Throws kz::db::Error.
 std::vector<ClassAthlete> classAthletes(Site &site, ClassId cls, int sex, const kz::entryrules::Limits &limits);
 
