@@ -18,6 +18,9 @@
 
 #include <functional>
 
+namespace competitions_test {
+namespace {
+
 using namespace kz::browser;
 using kz::ui::Answer;
 using kz::ui::FlexGrid;
@@ -433,3 +436,6 @@ TEST_F(Competitions, AddingGoesThroughTheLauncherAndAClosedMeetIsReadOnly)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace competitions_test

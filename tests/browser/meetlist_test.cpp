@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+namespace meetlist_test {
+namespace {
+
 using kz::browser::MeetColumn;
 using kz::ui::Answer;
 using kz::ui::Script;
@@ -327,3 +330,6 @@ TEST_F(MeetList, DeletingTheNewestMeetLeavesAnotherFoldersServerRunning)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace meetlist_test

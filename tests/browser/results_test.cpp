@@ -20,6 +20,9 @@
 
 #include <set>
 
+namespace results_test {
+namespace {
+
 using kz::ui::Answer;
 using kz::ui::FlexGrid;
 using kz::ui::Script;
@@ -283,3 +286,6 @@ TEST_F(Results, AthleteLookUpAndItsHistory)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace results_test

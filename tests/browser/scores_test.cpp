@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+namespace scores_test {
+namespace {
+
 using namespace kz::scores;
 using kz::entryrules::classLabel;
 
@@ -241,3 +244,6 @@ TEST_F(ClassScores, AnAthleteStoredTwiceScoresForHisFirstRowOnly)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace scores_test

@@ -41,6 +41,9 @@
 
 #include <csignal>
 
+namespace cjinput_test {
+namespace {
+
 using kz::ui::Script;
 
 namespace {
@@ -1315,3 +1318,6 @@ TEST_F(CompetitionWindow, StoringFlagsBonusesAndThePreliminarysRecord)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace cjinput_test

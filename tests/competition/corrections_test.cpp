@@ -17,13 +17,16 @@
 
 #include <set>
 
-using kz::ui::Answer;
-using kz::ui::Script;
-using namespace kz::competition;
-
 namespace kz::competition {
 bool operator==(const Place &a, const Place &b) { return a.heat == b.heat && a.lane == b.lane; }
 }  // namespace kz::competition
+
+namespace corrections_test {
+namespace {
+
+using kz::ui::Answer;
+using kz::ui::Script;
+using namespace kz::competition;
 
 namespace {
 
@@ -955,3 +958,6 @@ TEST_F(Corrections, RedrawsClassTeamsByLabel)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace corrections_test

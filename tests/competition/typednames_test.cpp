@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+namespace typednames_test {
+namespace {
+
 using kz::ui::Answer;
 using kz::ui::Script;
 
@@ -123,3 +126,6 @@ TEST(CompetitionRename, HoldsANameToRegistrationsLengthInCharacters)
     }
     Module1::closeDb();
 }
+
+}  // namespace
+}  // namespace typednames_test

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+namespace validation_test {
+namespace {
+
 using namespace kz::competition;
 
 namespace {
@@ -239,3 +242,6 @@ TEST(GridTexts, PointsClassLabelsHeatsAndTimes)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace validation_test

@@ -9,6 +9,9 @@
 
 #include <functional>
 
+namespace asker_test {
+namespace {
+
 namespace {
 
 TEST(Asker, AChoiceWithoutItsPartIsCancelled)
@@ -41,3 +44,6 @@ TEST(Asker, WhatWasDoneIsToldAsAMessageUnlessItHasItsPart)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace asker_test

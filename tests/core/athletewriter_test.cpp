@@ -7,6 +7,9 @@
 #include <set>
 #include <tuple>
 
+namespace athletewriter_test {
+namespace {
+
 namespace writer = kz::athletewriter;
 namespace rules = kz::entryrules;
 using kz::test::kGrade;
@@ -327,3 +330,6 @@ TEST_F(Deleting, ACompetitionGoesWithItsRoundsTheirHeatRowsAndItsEntries)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace athletewriter_test

@@ -12,6 +12,9 @@
 #include <deque>
 #include <vector>
 
+namespace draworder_test {
+namespace {
+
 using Module1::randorder;
 
 namespace {
@@ -295,3 +298,6 @@ TEST(Random, ReseedsInQuickSuccessionDoNotRepeatTheSequence)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace draworder_test

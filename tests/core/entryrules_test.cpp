@@ -2,6 +2,9 @@
 // linked: the web server applies them the same way.
 #include "entryfixture.h"
 
+namespace entryrules_test {
+namespace {
+
 using kz::db::Database;
 namespace rules = kz::entryrules;
 using kz::test::EntryRules;
@@ -148,3 +151,6 @@ TEST_F(EntryRules, NewAthleteIdFollowsTheMeetsHighest)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace entryrules_test

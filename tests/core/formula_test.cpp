@@ -2,6 +2,9 @@
 #include "core/formula.h"
 #include "module1_test_util.h"
 
+namespace formula_test {
+namespace {
+
 namespace {
 
 TEST(Checkgongshi, AcceptsOnlyTheTwoShapes)
@@ -69,3 +72,6 @@ TEST(Checkgongshi, RemovesBlanksFromTheCallersText)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace formula_test

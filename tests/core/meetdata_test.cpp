@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <set>
 
+namespace meetdata_test {
+namespace {
+
 using kz::db::Database;
 namespace md = kz::meetdata;
 
@@ -484,3 +487,6 @@ TEST_F(MeetData, HeatRowsAndCombinedResultsWithTheirAthleteAndGrade)
     EXPECT_FALSE(md::athlete(d, kMeet, 4));
     EXPECT_EQ(md::athlete(d, kOther, 1)->name, "别人");
 }
+
+}  // namespace
+}  // namespace meetdata_test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace meets_test {
+namespace {
+
 using kz::db::Database;
 using kz::db::Value;
 
@@ -59,3 +62,6 @@ TEST(Meets, ClosedOrMissingMeetIsReadOnly)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace meets_test

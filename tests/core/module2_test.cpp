@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace module2_test {
+namespace {
+
 namespace {
 void touch(const QString &path)
 {
@@ -50,3 +53,6 @@ TEST(DocName, UserTextCannotLeaveTheFolder)
     EXPECT_EQ(p, dir + "/.._.._etc_运动会_秩序册.docx");
     EXPECT_EQ(Module2::safeFileName(".."), "_");
 }
+
+}  // namespace
+}  // namespace module2_test

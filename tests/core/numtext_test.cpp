@@ -9,6 +9,9 @@
 #include <cmath>
 #include <limits>
 
+namespace numtext_test {
+namespace {
+
 using module1test::expectProblem;
 
 namespace {
@@ -211,3 +214,6 @@ TEST(Cnnum, ChineseUpToTenThenDigits)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace numtext_test

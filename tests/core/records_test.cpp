@@ -9,6 +9,9 @@
 
 #include <optional>
 
+namespace records_test {
+namespace {
+
 using kz::db::Database;
 
 namespace {
@@ -102,3 +105,6 @@ TEST(Records, AThirdDigitIsChosenAsMeant)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace records_test

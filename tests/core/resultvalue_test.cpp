@@ -8,6 +8,9 @@
 #include <limits>
 #include <vector>
 
+namespace resultvalue_test {
+namespace {
+
 using module1test::expectProblem;
 
 namespace {
@@ -394,3 +397,6 @@ TEST(Strtocj, APartBeyondItsPlaceGivesNoValue)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace resultvalue_test

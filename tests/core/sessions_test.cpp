@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace sessions_test {
+namespace {
+
 using namespace kz::sessions;
 
 namespace {
@@ -92,3 +95,6 @@ TEST(Sessions, SessionHoursFollowOneSpanRule)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace sessions_test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace settingsrows_test {
+namespace {
+
 using kz::db::Database;
 using namespace kz::settingsrows;
 
@@ -128,3 +131,6 @@ TEST(SettingsRows, WriteChangesOneColumnOfOneRow)
     EXPECT_FALSE(writePaperField(d, PaperOf::Booklet, PaperField::Width, 1));
     EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ9 WHERE KZ0 = 2").scalar().toInt(), 0) << "no row is made";
 }
+
+}  // namespace
+}  // namespace settingsrows_test

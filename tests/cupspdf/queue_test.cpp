@@ -19,6 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
+namespace queue_test {
+namespace {
+
 namespace {
 
 // A one-page PDF to print.
@@ -161,3 +164,6 @@ TEST(CupsPdfQueue, RangesOfJobNumbersTakenAtOnceAreNeverShared)
         }
     EXPECT_EQ(all.size(), 8u * 40u);
 }
+
+}  // namespace
+}  // namespace queue_test

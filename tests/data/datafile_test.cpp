@@ -18,6 +18,9 @@
 #include <map>
 #include <vector>
 
+namespace datafile_test {
+namespace {
+
 using kz::db::Database;
 using kz::db::Result;
 
@@ -577,3 +580,6 @@ TEST(DataFileGenerator, LibraryMakesTheSameFileAsTheTool)
     b.exec("INSERT INTO DAKZ7 (KZ20, KZ22) VALUES (?, ?)", {1, "测试运动会"});
     EXPECT_EQ(b.query("SELECT KZ22 FROM DAKZ7 ORDER BY KZ20").scalar().toText(), "测试运动会");
 }
+
+}  // namespace
+}  // namespace datafile_test

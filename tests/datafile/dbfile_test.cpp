@@ -29,6 +29,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace dbfile_test {
+namespace {
+
 using kz::db::Database;
 using kz::db::Error;
 using kz::db::FileCheck;
@@ -604,3 +607,6 @@ TEST(DiskFaults, ALongWriteOnAFullDiskFailsWholeAndSaysSo)
     Database again = Database::openReadOnly(path);
     EXPECT_EQ(again.query("SELECT group_concat(b) FROM T").scalar().toText(), "一,二,三");
 }
+
+}  // namespace
+}  // namespace dbfile_test

@@ -19,6 +19,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+namespace import_test {
+namespace {
+
 using kz::ui::Answer;
 using kz::ui::Script;
 
@@ -356,3 +359,6 @@ TEST_F(ImportTest, ADamagedDataFileIsKeptAsItLiesAndNotReplacedUnderAnotherProgr
     EXPECT_EQ(readAll(autobk), damaged);
     EXPECT_EQ(settled(), readAll(backup));
 }
+
+}  // namespace
+}  // namespace import_test

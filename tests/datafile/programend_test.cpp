@@ -23,6 +23,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace programend_test {
+namespace {
+
 using kz::db::Database;
 
 namespace {
@@ -252,3 +255,6 @@ TEST(ProgramEnd, SorvelEndedAcrossTheFoldOfItsLogLeavesNothingBesideTheFile)
     }
     EXPECT_EQ(left, QStringList{}) << "ms after the write that left a log or shared-memory file";
 }
+
+}  // namespace
+}  // namespace programend_test

@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace startup_test {
+namespace {
+
 using kz::ui::Answer;
 using kz::ui::Script;
 
@@ -321,3 +324,6 @@ TEST_F(StartupTest, AnIndexThatLostRowsIsDamage)
     EXPECT_EQ(s.messages(), QStringList{damagedText});
     EXPECT_TRUE(offeredImport(s));
 }
+
+}  // namespace
+}  // namespace startup_test

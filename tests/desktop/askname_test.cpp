@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace askname_test {
+namespace {
+
 using kz::ui::Script;
 
 TEST(AskName, GivesTheNameAsTheRuleMakesItOrShowsWhyNot)
@@ -41,3 +44,6 @@ TEST(AskName, GivesTheNameAsTheRuleMakesItOrShowsWhyNot)
         EXPECT_EQ(s.messages(), c.said.isEmpty() ? QStringList{} : QStringList{c.said});
     }
 }
+
+}  // namespace
+}  // namespace askname_test

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+namespace boxasker_test {
+namespace {
+
 using kz::ui::Answer;
 using kz::ui::Shown;
 
@@ -82,3 +85,6 @@ TEST(BoxAsker, EachPartShowsItsBox)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace boxasker_test

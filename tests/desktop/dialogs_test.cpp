@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+namespace dialogs_test {
+namespace {
+
 TEST(Printers, NoServerGivesEmptyText)
 {
     qputenv("CUPS_SERVER", "127.0.0.1:1");
@@ -128,3 +131,6 @@ TEST(Wheel, HookedWindowScrollsTheFocusedGridOneRowPerNotch)
     EXPECT_EQ(grid->topRow(), top + 1);
     Module2::setwheelgrid(nullptr);
 }
+
+}  // namespace
+}  // namespace dialogs_test

@@ -5,6 +5,9 @@
 #include "module1_test_util.h"
 #include "testenv.h"
 
+namespace entrants_test {
+namespace {
+
 using kz::db::Value;
 using module1test::expectBoxes;
 
@@ -233,3 +236,6 @@ TEST_F(Entrants, GetluqursRefusesAnIdThatIsNoNumber)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace entrants_test

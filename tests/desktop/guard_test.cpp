@@ -21,6 +21,9 @@
 
 #include <stdexcept>
 
+namespace guard_test {
+namespace {
+
 using kz::desktop::guarded;
 using kz::ui::Answer;
 using kz::ui::Script;
@@ -163,3 +166,6 @@ TEST(Guard, NoProgramStartsOnTheWayOut)
     EXPECT_TRUE(script.log()[0].quiet);
     EXPECT_FALSE(script.log()[1].quiet);
 }
+
+}  // namespace
+}  // namespace guard_test

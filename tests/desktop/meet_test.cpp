@@ -28,6 +28,9 @@
 #include <tuple>
 #include <utility>
 
+namespace meet_test {
+namespace {
+
 using kz::ui::Answer;
 using kz::ui::Script;
 
@@ -636,3 +639,6 @@ TEST_F(MeetTest, WorkerListsCombinedEvents)
     ASSERT_EQ(w.qnxmn, 0);
     EXPECT_EQ(w.qnxmlb[0], QStringList({combined[0]["KZ88"].toText(), "7"}));
 }
+
+}  // namespace
+}  // namespace meet_test

@@ -5,6 +5,9 @@
 #include "desktop/numtext.h"
 #include "module1_test_util.h"
 
+namespace numtext_test {
+namespace {
+
 using module1test::expectBoxes;
 
 namespace {
@@ -32,3 +35,6 @@ TEST(Getnumintext, TheProblemIsShownInABox)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace numtext_test

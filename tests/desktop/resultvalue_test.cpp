@@ -5,6 +5,9 @@
 #include "desktop/resultvalue.h"
 #include "module1_test_util.h"
 
+namespace resultvalue_test {
+namespace {
+
 using module1test::expectBoxes;
 
 namespace {
@@ -28,3 +31,6 @@ TEST(Strtocj, TheProblemIsShownInABox)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace resultvalue_test

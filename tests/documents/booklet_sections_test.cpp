@@ -8,6 +8,9 @@
 
 #include <functional>
 
+namespace booklet_sections_test {
+namespace {
+
 using namespace kz::documents;
 using kz::test::booklet::ReadBack;
 using kz::test::booklet::readBack;
@@ -481,3 +484,6 @@ TEST_F(BookletRecords, GroupWithoutRecordsAndEventOutsideTheCatalogue)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace booklet_sections_test

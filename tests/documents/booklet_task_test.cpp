@@ -16,6 +16,9 @@
 #include <QDialog>
 #include <QRegularExpression>
 
+namespace booklet_task_test {
+namespace {
+
 using namespace kz::documents;
 using kz::test::booklet::ReadBack;
 using kz::test::booklet::readBack;
@@ -314,3 +317,6 @@ TEST_F(BookletTask, CancelLeavesNoFile)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace booklet_task_test

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+namespace checkin_soffice_test {
+namespace {
+
 using namespace documentstest;
 
 namespace {
@@ -83,3 +86,6 @@ TEST_F(CheckinRenderTest, AllFourLayoutsRender)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace checkin_soffice_test

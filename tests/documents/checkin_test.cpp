@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+namespace checkin_test {
+namespace {
+
 using namespace documentstest;
 using kz::documents::HeatRow;
 using kz::ui::Script;
@@ -323,3 +326,6 @@ TEST_F(CheckinTest, NothingTickedOrNoHeatsGivesAnEmptyDocument)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace checkin_test

@@ -17,6 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace frame_test {
+namespace {
+
 using namespace documentstest;
 using kz::documents::Frame;
 using kz::documents::FrameSpec;
@@ -288,3 +291,6 @@ TEST_F(FrameTest, SaveFailuresAreNamedAndLeaveNothingBehind)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace frame_test

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+namespace results_event_test {
+namespace {
+
 using namespace resultstest;
 using kz::test::booklet::readBack;
 using kz::test::booklet::rowTexts;
@@ -343,3 +346,6 @@ TEST(TreeKeys, PartsReadAsWholeNumbers)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace results_event_test

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 
+namespace results_total_test {
+namespace {
+
 using namespace resultstest;
 using kz::test::booklet::readBack;
 using kz::test::booklet::rowTexts;
@@ -255,3 +258,6 @@ TEST_F(TotalScores, FrameOfTheDocument)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace results_total_test

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+namespace webfile_test {
+namespace {
+
 namespace {
 
 using kz::test::overwriteQuestion;
@@ -476,3 +479,6 @@ TEST_F(WebImport, AClosedMeetOrOneWithHeatsTakesNoImport)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace webfile_test

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+namespace wordform_test {
+namespace {
+
 namespace {
 
 using kz::test::overwriteQuestion;
@@ -633,3 +636,6 @@ TEST_F(WordForms, ThePageInWholeCentimetresOfTheDocumentsPaperElseTheDefaults)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace wordform_test

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+namespace db_test {
+namespace {
+
 using kz::db::Database;
 using kz::db::Error;
 using kz::db::Transaction;
@@ -487,3 +490,6 @@ TEST(DbWaits, AProgramsWatchKeepsAWriteWaitingPastTheBusyTimeoutAndSeesItEnd)
         EXPECT_EQ(d.query("SELECT count(*) FROM DAKZ15 WHERE KZ51 = 'desk'").scalar().toInt(), c.stored ? 1 : 0);
     }
 }
+
+}  // namespace
+}  // namespace db_test

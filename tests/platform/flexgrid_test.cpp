@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+namespace flexgrid_test {
+namespace {
+
 using kz::ui::FlexGrid;
 using kz::ui::FlexGridError;
 
@@ -938,3 +941,6 @@ TEST(FlexGrid, AlignmentComesFromCellThenFixedThenColumnThenContent)
     g.setCellAlignment(2, 0, Qt::AlignRight);
     EXPECT_EQ(g.cellAlignment(2, 0), Qt::AlignRight | Qt::AlignVCenter);
 }
+
+}  // namespace
+}  // namespace flexgrid_test

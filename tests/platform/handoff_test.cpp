@@ -28,6 +28,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace handoff_test {
+namespace {
+
 using kz::ipc::HandOver;
 using kz::ipc::JobReceiver;
 
@@ -266,3 +269,6 @@ TEST(EndSignals, EndingByTheSignalShowsTheSignal)
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGHUP);
 }
+
+}  // namespace
+}  // namespace handoff_test

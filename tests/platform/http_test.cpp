@@ -29,6 +29,9 @@
 #include <utility>
 #include <vector>
 
+namespace http_test {
+namespace {
+
 using kz::http::Fault;
 using kz::http::parse;
 using kz::test::readToEnd;
@@ -1579,3 +1582,6 @@ TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChur
         EXPECT_GT(flood.ended() - churnedBefore, c.reopen.count() ? 0 : 500) << "the flood churned all the while";
     }
 }
+
+}  // namespace
+}  // namespace http_test

@@ -15,6 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace instance_test {
+namespace {
+
 using kz::ipc::runtimeDir;
 
 namespace {
@@ -175,3 +178,6 @@ TEST_F(RuntimeDir, EveryTemporaryNameTakenFallsBackToTheHomeFolder)
     EXPECT_TRUE(ownPrivateDir(dir));
     EXPECT_FALSE(QFile::exists(base + "-100"));
 }
+
+}  // namespace
+}  // namespace instance_test

@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+namespace print_test {
+namespace {
+
 using kz::test::FakeCups;
 
 namespace {
@@ -621,3 +624,6 @@ TEST_F(PrintOnCups, AQueueSetNotToAcceptJobsIsRefusedBeforeAnyJob)
     }
     EXPECT_EQ(kz::print::checkPrinter(queue->name()).message, QString());
 }
+
+}  // namespace
+}  // namespace print_test

@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <csignal>
 
+namespace render_test {
+namespace {
+
 using kz::print::Renderer;
 
 namespace {
@@ -346,3 +349,6 @@ TEST(Renderer, PagesTurnAQuarterClockwise)
     EXPECT_FALSE(kz::print::turnPagesClockwise(dir + QStringLiteral("/none.pdf")).message.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/none.pdf.turned")));
 }
+
+}  // namespace
+}  // namespace render_test

@@ -16,6 +16,9 @@
 
 #include <functional>
 
+namespace spinbar_test {
+namespace {
+
 namespace {
 
 bool sendWheel(QWidget *target, QPoint angle)
@@ -154,3 +157,6 @@ TEST(SpinBar, ABoxOpenedByAStepEndsThePressSoTheBarDoesNotRepeat)
         EXPECT_EQ(s.log().size(), 2u);
     }
 }
+
+}  // namespace
+}  // namespace spinbar_test

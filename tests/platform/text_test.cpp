@@ -14,6 +14,9 @@
 #include <thread>
 #include <utility>
 
+namespace text_test {
+namespace {
+
 using namespace kz::text;
 
 TEST(Gbk, RoundTrip)
@@ -506,3 +509,6 @@ TEST(PointsText, ExactShortestAndAsSinglePrecisionWroteThem)
         ASSERT_EQ(pointsText(h), QString::fromLatin1(buf, int(end - buf))) << h;
     }
 }
+
+}  // namespace
+}  // namespace text_test

@@ -21,6 +21,9 @@
 #include <functional>
 #include <thread>
 
+namespace ui_test {
+namespace {
+
 using namespace kz::ui;
 
 TEST(UiScript, AnswersInOrderAndLogsTexts)
@@ -504,3 +507,6 @@ TEST(UiClosing, OpenWindowsCloseFromTheTopEachOnceWhatRunsAboveItIsDone)
                                    "乙 closes", "乙 returned 0", "甲 refuses", "甲 refuses",
                                    "甲 closes", "甲 returned 0", "end"}));
 }
+
+}  // namespace
+}  // namespace ui_test

@@ -30,6 +30,9 @@
 
 #include <functional>
 
+namespace uibox_test {
+namespace {
+
 using namespace kz::ui;
 
 namespace {
@@ -393,3 +396,6 @@ TEST(UiBox, ANoticeShowsWhileTheProgramWaitsWithoutTakingAnAnswerAndGoes)
     EXPECT_EQ(script.log()[0].kind, Shown::Kind::Notice);
     EXPECT_EQ(script.log()[0].text, text);
 }
+
+}  // namespace
+}  // namespace uibox_test

@@ -17,6 +17,9 @@
 #include <functional>
 #include <map>
 
+namespace window_test {
+namespace {
+
 using namespace kz::ui;
 
 namespace {
@@ -206,3 +209,6 @@ TEST(Window, AnOuterGeometryIsTheFramesOuterEdge)
         EXPECT_TRUE(area().contains(d.frameGeometry()));
     });
 }
+
+}  // namespace
+}  // namespace window_test

@@ -33,6 +33,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+namespace printhelper_test {
+namespace {
+
 using kz::ui::Script;
 using namespace kz::printhelper;
 
@@ -791,3 +794,6 @@ TEST(WorkFolders, OnlyFoldersOfEndedOwnersAreSwept)
     EXPECT_FALSE(QFileInfo::exists(livePath));
     qunsetenv("TMPDIR");
 }
+
+}  // namespace
+}  // namespace printhelper_test

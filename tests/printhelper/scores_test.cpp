@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+namespace scores_test {
+namespace {
+
 using namespace kz::printhelper;
 
 namespace {
@@ -352,3 +355,6 @@ TEST(Certificates, AShortRecordIsRefusedAndNoCopyStays)
               QStringLiteral("系统文件丢失,请重新安装程序!"));
     qunsetenv("TMPDIR");
 }
+
+}  // namespace
+}  // namespace scores_test

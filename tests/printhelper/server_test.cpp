@@ -40,6 +40,9 @@
 #include <sys/wait.h>
 #include <thread>
 
+namespace server_test {
+namespace {
+
 namespace {
 
 // A check-in job of the trials layout (its sheets print turned) for printer,
@@ -925,3 +928,6 @@ TEST_F(VelpaServer, AWarmHolderKeepsTheServerAndItsLibreOfficeWhileItsParentRuns
     ::kill(pid_t(servers().at(0)), SIGKILL);
     EXPECT_TRUE(holder.waitForFinished(15000));
 }
+
+}  // namespace
+}  // namespace server_test

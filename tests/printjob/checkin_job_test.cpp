@@ -30,6 +30,9 @@
 #include <csignal>
 #include <functional>
 
+namespace checkin_job_test {
+namespace {
+
 using kz::ui::Script;
 using namespace kz::printjob;
 using namespace kz::printwire;
@@ -557,3 +560,6 @@ TEST_F(WarmHolder, AWindowWithNoHeatsKeepsNoServerWarm)
     EXPECT_EQ(script.messages(), QStringList{"当前运动会未进行分组分道安排，没有任何比赛可以管理！"});
     qunsetenv("CUPS_SERVER");
 }
+
+}  // namespace
+}  // namespace checkin_job_test

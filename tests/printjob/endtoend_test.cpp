@@ -3,6 +3,9 @@
 // (100米 and the relay), list (800米), trials (跳远), heights (跳高).
 #include "printtopdf.h"
 
+namespace endtoend_test {
+namespace {
+
 using kz::test::PrintToPdf;
 
 
@@ -51,3 +54,6 @@ TEST_F(PrintToPdf, TurnedSheetsOfFieldEventsHoldBibsAndNames)
         }
     }
 }
+
+}  // namespace
+}  // namespace endtoend_test

@@ -16,6 +16,9 @@
 #include <fcntl.h>
 #include <optional>
 
+namespace scores_endtoend_test {
+namespace {
+
 namespace {
 
 class ScoresToPdf : public kz::test::PrintToPdf {
@@ -382,3 +385,6 @@ TEST_F(ScoresToPdf, ALibreOfficeStartAgainThatHangsIsToldWhileTheWindowFollowsTh
     QFile::remove(hang);
     endHelpers();
 }
+
+}  // namespace
+}  // namespace scores_endtoend_test

@@ -28,6 +28,9 @@
 
 #include <functional>
 
+namespace scores_job_test {
+namespace {
+
 using kz::ui::Script;
 using namespace kz::printjob;
 using namespace kz::printwire;
@@ -572,3 +575,6 @@ TEST_F(ScoresButtons, ACombinedComponentsCertificatesAreAskedForUnderItsCategory
     EXPECT_EQ(script.messages(), QStringList{"请至“全能”赛别中打印全能比赛奖状！"});
     EXPECT_TRUE(w.Picture1->isHidden());
 }
+
+}  // namespace
+}  // namespace scores_job_test

@@ -14,6 +14,9 @@
 #include <csignal>
 #include <memory>
 
+namespace sending_test {
+namespace {
+
 using namespace kz::printjob;
 using kz::printwire::maxScrambledLength;
 using kz::printwire::scramble;
@@ -104,3 +107,6 @@ TEST_F(Sending, NothingIsSentOnceTheProgramIsAskedToEnd)
     EXPECT_EQ(send(folder, QStringLiteral("x"), texts).outcome, SendResult::Outcome::Started);
     EXPECT_EQ(waitForArgument(), scramble(QStringLiteral("x")).text.toLatin1());
 }
+
+}  // namespace
+}  // namespace sending_test

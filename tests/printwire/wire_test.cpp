@@ -8,6 +8,9 @@
 
 #include <random>
 
+namespace wire_test {
+namespace {
+
 using namespace kz::printwire;
 
 namespace {
@@ -166,3 +169,6 @@ TEST(Envelope, TheHoldersJobLinesReadBack)
         EXPECT_FALSE(readJobLine(QString::fromLatin1(refused), s));
     }
 }
+
+}  // namespace
+}  // namespace wire_test

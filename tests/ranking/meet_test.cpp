@@ -24,6 +24,9 @@
 #include <map>
 #include <set>
 
+namespace meet_test {
+namespace {
+
 using namespace kz::ranking;
 
 namespace {
@@ -655,3 +658,6 @@ TEST_F(RankingMeet, FiveEventCombined)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace meet_test

@@ -10,6 +10,9 @@
 
 #include <vector>
 
+namespace rules_test {
+namespace {
+
 using namespace kz::ranking;
 
 namespace {
@@ -355,3 +358,6 @@ TEST(Combined, CompetitionStylePlaces)
     placeTallies(t, 3, problems);
     EXPECT_EQ(t[2].place, 0);  // fourth is beyond three places
 }
+
+}  // namespace
+}  // namespace rules_test

@@ -17,6 +17,9 @@
 #include <tuple>
 #include <vector>
 
+namespace exchange_test {
+namespace {
+
 using namespace kz::records;
 using recordstest::RecordsTest;
 
@@ -642,3 +645,6 @@ TEST_F(ExchangeTest, HoldersLoseBlanksOfEveryKindAsNamesDo)
     EXPECT_EQ(rows[1]["KZ65"].toText(), "郑十");
     EXPECT_EQ(rows[2]["KZ65"].toText(), extH);
 }
+
+}  // namespace
+}  // namespace exchange_test

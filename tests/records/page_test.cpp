@@ -21,6 +21,9 @@
 #include <QTest>
 #include <QTimer>
 
+namespace page_test {
+namespace {
+
 using kz::ui::Answer;
 using kz::ui::Script;
 using kz::ui::Shown;
@@ -471,3 +474,6 @@ TEST_F(PageTest, ImportRefusalsComeInOneBoundedList)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace page_test

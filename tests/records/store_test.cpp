@@ -7,6 +7,9 @@
 
 #include <vector>
 
+namespace store_test {
+namespace {
+
 using namespace kz::records;
 using recordstest::RecordsTest;
 
@@ -457,3 +460,6 @@ TEST_F(RecordsTest, AMixedTeamsRecordStoredUnderAGirlsSexIsTheGroupsOneRecord)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace store_test

@@ -40,6 +40,9 @@
 #include <thread>
 #include <utility>
 
+namespace baoming_test {
+namespace {
+
 using kz::ui::Answer;
 using kz::ui::FlexGrid;
 using kz::ui::Script;
@@ -1359,3 +1362,6 @@ TEST_F(Registration, AnImportsMessagesAreOneListAfterTheTask)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace baoming_test

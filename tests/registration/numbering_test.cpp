@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+namespace numbering_test {
+namespace {
+
 using kz::ui::Answer;
 using kz::ui::Script;
 namespace reg = kz::registration;
@@ -283,3 +286,6 @@ TEST_F(Numbering, ManualSettingHandsOverToTheRangesWindow)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace numbering_test

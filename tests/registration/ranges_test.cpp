@@ -29,6 +29,9 @@
 #include <memory>
 #include <optional>
 
+namespace ranges_test {
+namespace {
+
 using kz::ui::Answer;
 using kz::ui::FlexGrid;
 using kz::ui::Script;
@@ -874,3 +877,6 @@ TEST_F(Ranges, TheWindowTellsWhetherItNumbered)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace ranges_test

@@ -19,6 +19,9 @@
 
 #include <memory>
 
+namespace typednames_test {
+namespace {
+
 using kz::ui::Answer;
 using kz::ui::Script;
 
@@ -263,3 +266,6 @@ TEST_F(TypedNames, TheLeaderBoxLosesWhiteSpaceAtItsEnds)
               "王老师 李老师");
     EXPECT_EQ(w->Text1->text(), "王老师 李老师");
 }
+
+}  // namespace
+}  // namespace typednames_test

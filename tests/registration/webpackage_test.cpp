@@ -26,6 +26,9 @@
 #include <utility>
 #include <vector>
 
+namespace webpackage_test {
+namespace {
+
 using kz::ui::Answer;
 using kz::ui::Script;
 using kz::ui::Shown;
@@ -605,3 +608,6 @@ TEST(WebPackageShipped, DataAspHasTheFiveTablesAndNoRows)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace webpackage_test

@@ -19,6 +19,9 @@
 #include <random>
 #include <set>
 
+namespace draw_test {
+namespace {
+
 using namespace kz::schedule;
 using kz::ui::Script;
 using namespace scheduletest;
@@ -612,3 +615,6 @@ TEST_F(DrawTask, FinishingTheScheduleDrawsAndTurnsToTheOutputPage)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace draw_test

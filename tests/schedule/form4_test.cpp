@@ -19,6 +19,9 @@
 
 #include <memory>
 
+namespace form4_test {
+namespace {
+
 using kz::ui::Script;
 using kz::ui::FlexGrid;
 using namespace scheduletest;
@@ -951,3 +954,6 @@ TEST_F(Form4Test, AUserPlacesEveryRoundAcrossTheSessionsRemovesSomeAndFinishes)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace form4_test

@@ -18,6 +18,9 @@
 
 #include <memory>
 
+namespace output_test {
+namespace {
+
 using kz::ui::FlexGrid;
 using kz::ui::Script;
 using namespace scheduletest;
@@ -504,3 +507,6 @@ TEST_F(OutputPageTest, CheckinTreeDaysFollowTheDuration)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace output_test

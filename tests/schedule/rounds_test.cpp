@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace rounds_test {
+namespace {
+
 using namespace kz::schedule;
 using scheduletest::ScheduleTest;
 
@@ -280,3 +283,6 @@ TEST_F(Rounds, RemovingARoundWithItsHeatRows)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace rounds_test

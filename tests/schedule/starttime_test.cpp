@@ -10,6 +10,9 @@
 
 #include <vector>
 
+namespace starttime_test {
+namespace {
+
 using namespace kz::schedule;
 
 namespace {
@@ -267,3 +270,6 @@ TEST_F(StartTimeData, OneDigitMinutesOfAStoredMeet)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace starttime_test

@@ -23,6 +23,9 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 
+namespace addbisai_frames_test {
+namespace {
+
 using namespace settingstest;
 using kz::ui::input;
 using kz::ui::inputCancel;
@@ -913,3 +916,6 @@ TEST_F(SettingsTest, TheAddCompetitionEntryShowsTheAddCompetitionPage)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace addbisai_frames_test

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+namespace addbisai_test {
+namespace {
+
 using namespace settingstest;
 using kz::ui::reply;
 
@@ -171,3 +174,6 @@ TEST_F(AddGradeTest, CancelWritesNothing)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace addbisai_test

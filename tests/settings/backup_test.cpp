@@ -14,6 +14,9 @@
 
 #include <deque>
 
+namespace backup_test {
+namespace {
+
 using namespace settingstest;
 using kz::ui::input;
 using kz::ui::inputCancel;
@@ -324,3 +327,6 @@ TEST_F(BackupTest, UndoChangesNothingWhileAnotherProgramKeepsTheFile)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace backup_test

@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+namespace catalogue_test {
+namespace {
+
 using namespace settingstest;
 using kz::ui::input;
 using kz::ui::inputCancel;
@@ -729,3 +732,6 @@ TEST_F(CatalogueTest, NamesWithBrokenOrControlCharactersAreRefused)
         EXPECT_EQ(snapshot(), before);
     }
 }
+
+}  // namespace
+}  // namespace catalogue_test

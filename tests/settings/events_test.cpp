@@ -17,6 +17,9 @@
 
 #include <functional>
 
+namespace events_test {
+namespace {
+
 using namespace settingstest;
 using kz::ui::input;
 using kz::ui::reply;
@@ -495,3 +498,6 @@ TEST_F(EventPageTest, ANameWithBrokenOrControlCharactersIsRefused)
         EXPECT_EQ(catalogue(), before);
     }
 }
+
+}  // namespace
+}  // namespace events_test

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+namespace meetadmin_test {
+namespace {
+
 using kz::ui::Answer;
 using kz::ui::Script;
 
@@ -252,3 +255,6 @@ TEST_F(MeetAdminTest, ManualRenumberingOpensItsWindow)
     w.Command26_Click();
     EXPECT_EQ(s.messages(), QStringList({"此项功能尚未提供。"}));
 }
+
+}  // namespace
+}  // namespace meetadmin_test

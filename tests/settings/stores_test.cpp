@@ -4,6 +4,9 @@
 #include "settings/eventstore.h"
 #include "settings_fixture.h"
 
+namespace stores_test {
+namespace {
+
 using namespace settingstest;
 using namespace kz::settings;
 
@@ -116,3 +119,6 @@ TEST_F(StoresTest, LeftoverComponentRowsGoOnlyWhenNoCombinedEventUsesTheEvent)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace stores_test

@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+namespace sysset_test {
+namespace {
+
 using namespace settingstest;
 
 namespace {
@@ -540,3 +543,6 @@ TEST_F(SyssetTest, AboutLinksOpenOnlyWebAndMailAddresses)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace sysset_test

@@ -7,6 +7,9 @@
 
 #include <QStringList>
 
+namespace layouts_test {
+namespace {
+
 using namespace kz::sheets;
 using kz::word::Document;
 using kz::word::OpenedDocument;
@@ -396,3 +399,6 @@ TEST(SheetPages, AppendSheetByLayoutNumber)
     EXPECT_EQ(s.opened.tables()[2].columns(), 17);
     EXPECT_EQ(s.opened.tables()[3].columns(), 37);
 }
+
+}  // namespace
+}  // namespace layouts_test

@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace soffice_test {
+namespace {
+
 using namespace kz::sheets;
 
 namespace {
@@ -132,3 +135,6 @@ TEST(SheetsLibreOffice, TurnedSheetsPrintTurned)
         EXPECT_NEAR(right, 180 / 25.4 * 72, 6) << page;
     }
 }
+
+}  // namespace
+}  // namespace soffice_test

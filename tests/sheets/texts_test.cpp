@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace texts_test {
+namespace {
+
 using namespace kz::sheets;
 
 namespace {
@@ -146,3 +149,6 @@ TEST(SheetTexts, RecorderLinesAndListCaptions)
     EXPECT_EQ(document.heightsRecorder, twelve);
     EXPECT_EQ(document.listCaptions.join('|'), q("序号|号码|姓名|班级|    |成绩|备注"));
 }
+
+}  // namespace
+}  // namespace texts_test

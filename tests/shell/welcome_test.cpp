@@ -44,6 +44,9 @@
 #include <memory>
 #include <optional>
 
+namespace welcome_test {
+namespace {
+
 using kz::ui::Answer;
 using kz::ui::Script;
 using kz::ui::Shown;
@@ -947,3 +950,6 @@ TEST_F(Welcome, TickPicture)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace welcome_test

@@ -30,6 +30,9 @@
 
 #include <functional>
 
+namespace windowfit_test {
+namespace {
+
 using kz::ui::Script;
 
 namespace {
@@ -204,3 +207,6 @@ TEST_F(WindowFit, ScheduleListsShowTheirColumnsAndLabelsWhole)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace windowfit_test

@@ -29,6 +29,9 @@
 #include <set>
 #include <type_traits>
 
+namespace wiring_test {
+namespace {
+
 namespace {
 
 using Launchers = kz::launch::Launchers;
@@ -177,3 +180,6 @@ TEST_F(Wiring, TheRightInputRunsTheTask)
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace wiring_test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace admin_test {
+namespace {
+
 using namespace kz::test::web;
 
 namespace {
@@ -180,3 +183,6 @@ TEST_F(WebAdmin, DataFileFailuresArePagesAndLogLines)
     EXPECT_EQ(e.rfind("HTTP/1.1 500", 0), 0u);
     EXPECT_TRUE(bodyOf(e).contains("查讯学生报名信息时数据库打开出错。"));
 }
+
+}  // namespace
+}  // namespace admin_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace closed_test {
+namespace {
+
 using namespace kz::test::web;
 
 namespace {
@@ -97,3 +100,6 @@ TEST_F(WebClosed, ARoundOfAnotherMeetClosesNothing)
     meet.db().exec("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ76) VALUES(1, 1, 1, 3)");
     EXPECT_FALSE(bodyOf(meet.answer(get("/VIEW", token))).contains("运动会报名已截止"));
 }
+
+}  // namespace
+}  // namespace closed_test

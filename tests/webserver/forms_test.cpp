@@ -9,6 +9,9 @@
 
 #include <cstring>
 
+namespace forms_test {
+namespace {
+
 using namespace kz::test::web;
 
 namespace {
@@ -525,3 +528,6 @@ TEST(WebFormValues, PostedIds)
     for (const char *bad : {"manc1=0", "manc1=", "manc1=-1", "manc1=1+", "manc1=%31", "manc1=2147483648"})
         EXPECT_FALSE(postedIds(bad, "manc1")) << bad;
 }
+
+}  // namespace
+}  // namespace forms_test

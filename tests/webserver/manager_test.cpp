@@ -29,6 +29,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace manager_test {
+namespace {
+
 using kz::test::freePort;
 using kz::webserver::CWebBmDlg;
 
@@ -419,3 +422,6 @@ TEST_F(Manager, ASecondStartFromAnotherFolderIsToldWhichFolderIsServed)
     EXPECT_EQ(kz::ipc::findWebServer(dir, options.socketName).kind, kz::ipc::FoundServer::None);
     EXPECT_TRUE(script.log().empty());
 }
+
+}  // namespace
+}  // namespace manager_test

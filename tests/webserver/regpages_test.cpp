@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+namespace regpages_test {
+namespace {
+
 using kz::webserver::Site;
 
 namespace {
@@ -1209,3 +1212,6 @@ TEST(WebFormKeys, SpentKeysAreBoundedPerClassAndNoFormStoresTwice)
         fewer.spend(cls, fewer.read(cls, fewer.issue(cls).toStdString()), {});
     EXPECT_EQ(fewer.state(cls, open), FormKeys::State::Fresh);
 }
+
+}  // namespace
+}  // namespace regpages_test

@@ -20,6 +20,9 @@
 #include <chrono>
 #include <thread>
 
+namespace served_test {
+namespace {
+
 using namespace kz::test::web;
 using kz::test::roundTrip;
 
@@ -534,3 +537,6 @@ TEST(WebServed, ATeacherOpensPagesAheadAndSendsAFormOverSecondsUnderAChurningFlo
                 << name;
     }
 }
+
+}  // namespace
+}  // namespace served_test

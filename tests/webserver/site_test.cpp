@@ -15,6 +15,9 @@
 #include <mutex>
 #include <set>
 
+namespace site_test {
+namespace {
+
 using kz::webserver::Site;
 
 namespace {
@@ -1469,3 +1472,6 @@ TEST(WebStartup, ServedMeetAndItsRefusals)
     EXPECT_EQ(s.fault, kz::webserver::Startup::Fault::Open);
     EXPECT_EQ(s.message, "数据库连接失败！");
 }
+
+}  // namespace
+}  // namespace site_test

@@ -9,6 +9,9 @@
 
 #include <QDate>
 
+namespace createmeet_test {
+namespace {
+
 using namespace wiztest;
 
 // --- first page rules ----------------------------------------------------------
@@ -421,3 +424,6 @@ TEST_F(StoreTest, FixtureAthletesEntriesAndLookups)
                  }()),
                  std::runtime_error);
 }
+
+}  // namespace
+}  // namespace createmeet_test

@@ -35,6 +35,9 @@
 #include <stdexcept>
 #include <utility>
 
+namespace form2_test {
+namespace {
+
 using kz::ui::Answer;
 using kz::ui::FlexGrid;
 using kz::ui::reply;
@@ -1057,3 +1060,6 @@ TEST_F(Form2Test, YesWithoutServerOrProgramReportsIt)
     EXPECT_EQ(Module1::ydhid, 1);
     EXPECT_EQ(count("DAKZ20"), 2);
 }
+
+}  // namespace
+}  // namespace form2_test

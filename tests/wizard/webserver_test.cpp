@@ -11,6 +11,9 @@
 
 #include <memory>
 
+namespace webserver_test {
+namespace {
+
 using namespace wiztest;
 
 namespace {
@@ -177,3 +180,6 @@ TEST(StartProgram, ByPathOnlyWhenItCanRun)
         QThread::msleep(20);
     EXPECT_TRUE(QFile::exists(dir + "/ran-x"));
 }
+
+}  // namespace
+}  // namespace webserver_test

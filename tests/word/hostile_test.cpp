@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <optional>
 
+namespace hostile_test {
+namespace {
+
 using namespace kz::word;
 using namespace kz::word::test;
 
@@ -462,3 +465,6 @@ TEST(WordHostile, TextBoxFormattingBudget)
         ADD_FAILURE() << "std::bad_alloc";
     }
 }
+
+}  // namespace
+}  // namespace hostile_test

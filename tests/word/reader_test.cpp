@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+namespace reader_test {
+namespace {
+
 using namespace kz::word;
 using namespace kz::word::test;
 
@@ -222,3 +225,6 @@ TEST(WordRead, BadFilesGiveClearErrors)
     EXPECT_EQ(kept.cellText(1, 1), QString(QChar(1)) + QChar(0xFFFD) + q("𠮷") + QChar(0x200B) + QChar(0xFFFE));
     EXPECT_NO_THROW(OpenedDocument::open(goodPath));
 }
+
+}  // namespace
+}  // namespace reader_test

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 
+namespace soffice_test {
+namespace {
+
 using namespace kz::word;
 using namespace kz::word::test;
 
@@ -163,3 +166,6 @@ TEST(WordLibreOffice, TemplateSavedByLibreOfficeKeepsItsBoxes)
     std::vector<TextBox> again = filled.textBoxes();
     EXPECT_TRUE(std::any_of(again.begin(), again.end(), [](const TextBox &t) { return t.text() == q("2009年1月5日"); }));
 }
+
+}  // namespace
+}  // namespace soffice_test

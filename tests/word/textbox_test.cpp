@@ -8,6 +8,9 @@
 #include <map>
 #include <set>
 
+namespace textbox_test {
+namespace {
+
 using namespace kz::word;
 using namespace kz::word::test;
 
@@ -322,3 +325,6 @@ TEST(WordTextBoxes, WrittenBoxesRoundTrip)
     EXPECT_TRUE(x.select_node("//wps:wsp[.//w:t='第二个']/wps:spPr/a:noFill"));
     EXPECT_EQ(attr(x, "//wps:bodyPr", "vert"), "eaVert");
 }
+
+}  // namespace
+}  // namespace textbox_test

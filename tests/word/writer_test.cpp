@@ -10,6 +10,9 @@
 #include <csignal>
 #include <sys/resource.h>
 
+namespace writer_test {
+namespace {
+
 using namespace kz::word;
 using namespace kz::word::test;
 
@@ -650,3 +653,6 @@ TEST(WordSave, AFileTooLargeForTheSystemIsNamed)
     EXPECT_EQ(message, q("无法保存文档“") + path + q("”：文件太大，超出了磁盘或系统允许的大小。"));
     EXPECT_EQ(folderFiles(folder), QStringList{});
 }
+
+}  // namespace
+}  // namespace writer_test
