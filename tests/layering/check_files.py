@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Each test of a folder's program runs the tests written in its own files,
+all of them and no other: a test that ran another file's cases, or lost some
+of its own, would pass or fail for the wrong file.
+usage: check_files.py BUILD_DIR"""
+import json
+import os
+import re
+import subprocess
+import sys
+
+build = sys.argv[1]
+listing = json.loads(subprocess.check_output(["ctest", "--show-only=json-v1"], cwd=build))
+declared = re.compile(r"^\s*(?:TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\(\s*(\w+),\s*(\w+)\)", re.M)
+
+
+def written(files, folder):
+    cases = set()
+    for name in files:
+        with open(os.path.join(folder, name), encoding="utf-8") as source:
+            cases |= set(declared.findall(source.read()))
+    return cases
+
+
+def listed(command, environment):
+    env = dict(os.environ)
+    env.update(environment)
+    # The whole list: sharding would split it.
+    env.pop("GTEST_TOTAL_SHARDS", None)
+    env.pop("GTEST_SHARD_INDEX", None)
+    out = subprocess.run(command + ["--gtest_list_tests"], env=env, capture_output=True, text=True,
+                         timeout=120)
+    if out.returncode != 0:
+        return None
+    cases, suite = set(), None
+    for line in out.stdout.splitlines():
+        if not line.strip():
+            continue
+        if not line.startswith(" "):
+            # "Prefix/Suite." or "Suite/0." for instantiated and typed suites
+            suite = line.split("#")[0].strip().rstrip(".")
+            suite = suite.split("/")[1] if "/" in suite and not suite.split("/")[1].isdigit() else suite.split("/")[0]
+        else:
+            cases.add((suite, line.split("#")[0].strip().split("/")[0]))
+    return cases
+
+
+status = checked = 0
+for test in listing["tests"]:
+    env = {}
+    for prop in test.get("properties", []):
+        if prop["name"] == "ENVIRONMENT":
+            env = dict(item.split("=", 1) for item in prop["value"])
+    files = [f for f in env.get("KZ_TEST_FILES", "").split(",") if f]
+    if not files:
+        continue
+    command = test["command"]
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                          os.path.basename(os.path.dirname(command[0])))
+    got = listed(command, env)
+    if got is None:
+        print(f"{test['name']}: {command[0]} does not list its tests")
+        status = 1
+        continue
+    want = written(files, folder)
+    if got != want:
+        print(f"{test['name']} ({', '.join(files)}):")
+        for case in sorted(got - want):
+            print(f"  runs {case[0]}.{case[1]}, written in none of its files")
+        for case in sorted(want - got):
+            print(f"  leaves out {case[0]}.{case[1]}")
+        status = 1
+    checked += 1
+if checked == 0:
+    print("no test of a folder's program found")
+    status = 1
+if status == 0:
+    print(f"{checked} tests each run the tests of their own files")
+sys.exit(status)
