@@ -46,6 +46,7 @@ def listed(command, environment):
 
 
 status = checked = 0
+seen = set()
 for test in listing["tests"]:
     env = {}
     for prop in test.get("properties", []):
@@ -55,6 +56,10 @@ for test in listing["tests"]:
     if not files:
         continue
     command = test["command"]
+    # A test run on several screens or in parts lists the same tests each time.
+    if (tuple(command), tuple(files)) in seen:
+        continue
+    seen.add((tuple(command), tuple(files)))
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                           os.path.basename(os.path.dirname(command[0])))
     got = listed(command, env)
@@ -75,5 +80,5 @@ if checked == 0:
     print("no test of a folder's program found")
     status = 1
 if status == 0:
-    print(f"{checked} tests each run the tests of their own files")
+    print(f"{checked} tests (each screen and part aside) each run the tests of their own files")
 sys.exit(status)
