@@ -803,7 +803,7 @@ TEST_F(VelpaServer, AJobThatWaitedForAStartThatHungIsToldWithIt)
         QFile::remove(hang);
         before = queue->pdfs();
         QProcess &c = send(QStringLiteral("王三"));
-        ASSERT_TRUE(ended(c));
+        ASSERT_TRUE(ended(c)) << c.readAllStandardError().toStdString();
         EXPECT_EQ(c.exitCode(), 0) << c.readAllStandardError().toStdString();
         EXPECT_TRUE(printedSince(before, 1).contains(QStringLiteral("王三")));
         EXPECT_EQ(starts(), 1);

@@ -25,13 +25,19 @@ bool keepOnlyTestsOf(const QString &names)
     const ::testing::UnitTest *unit = ::testing::UnitTest::GetInstance();
     for (int i = 0; i < unit->total_test_suite_count(); ++i) {
         const ::testing::TestSuite *suite = unit->GetTestSuite(i);
+        std::string out;
+        int outCount = 0;
         for (int j = 0; j < suite->total_test_count(); ++j) {
             const ::testing::TestInfo *info = suite->GetTestInfo(j);
-            if (files.contains(QFileInfo(QString::fromUtf8(info->file())).fileName()))
+            if (files.contains(QFileInfo(QString::fromUtf8(info->file())).fileName())) {
                 ++kept;
-            else
-                leftOut += std::string(":") + suite->name() + "." + info->name();
+            } else {
+                out += std::string(":") + suite->name() + "." + info->name();
+                ++outCount;
+            }
         }
+        // A suite left out whole is named once.
+        leftOut += outCount == suite->total_test_count() ? std::string(":") + suite->name() + ".*" : out;
     }
     if (kept == 0)
         return false;
