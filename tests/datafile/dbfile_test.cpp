@@ -227,6 +227,9 @@ TEST(DbSettle, AProgramKilledAtRestLeavesNoLogACopiedFileTakes)
     QProcess writer;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KZ_TEST_WRITER_FILE", data);
+    // Its temporary folders go below this test's, which go when it ends:
+    // the writer, killed, cannot take its own away.
+    env.insert("TMPDIR", kz::test::freshDir("killed-tmp"));
     writer.setProcessEnvironment(env);
     writer.start(QCoreApplication::applicationFilePath(),
                  {"--gtest_also_run_disabled_tests", "--gtest_filter=DbSettle.DISABLED_WriterThatIsKilled"});
@@ -286,6 +289,8 @@ TEST(DbSettle, AProgramEndingWhileTheLogIsFoldedLeavesNothingBesideTheFile)
             env.insert("KZ_TEST_WRITER_FILE", data);
             env.insert("KZ_TEST_WRITER_BYTES", QString::number(c.bytes));
             env.insert("KZ_TEST_WRITER_WAIT", QString::number(wait));
+            // It ends at once, without taking its temporary folders away.
+            env.insert("TMPDIR", kz::test::freshDir("endfold-tmp"));
             if (c.reading)
                 env.insert("KZ_TEST_WRITER_READS", "1");
             writer.setProcessEnvironment(env);
