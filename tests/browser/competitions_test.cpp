@@ -26,8 +26,6 @@ using kz::ui::Answer;
 using kz::ui::FlexGrid;
 using kz::ui::Script;
 
-namespace {
-
 class Competitions : public kz::test::BrowserMeet {
 protected:
     QString setting(int competition, const char *column)
@@ -434,8 +432,6 @@ TEST_F(Competitions, AddingGoesThroughTheLauncherAndAClosedMeetIsReadOnly)
     EXPECT_EQ(deleteCompetition(db(), meet, sprint).kind, DeleteOutcome::Kind::Closed);
     kz::launch::launchers().addCompetition = nullptr;
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace competitions_test

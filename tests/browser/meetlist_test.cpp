@@ -22,8 +22,6 @@ using kz::browser::MeetColumn;
 using kz::ui::Answer;
 using kz::ui::Script;
 
-namespace {
-
 TEST(SessionText, Check)
 {
     for (const char *good : {"8:00-11:00", "13:00-17:00", "0:0-23:59", "9:5-11:30"})
@@ -328,8 +326,6 @@ TEST_F(MeetList, DeletingTheNewestMeetLeavesAnotherFoldersServerRunning)
     EXPECT_TRUE(waits.isEmpty());
     EXPECT_EQ(kz::ipc::findWebServer(other).kind, kz::ipc::FoundServer::Own);  // still serving
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace meetlist_test

@@ -27,8 +27,6 @@ using kz::ui::Answer;
 using kz::ui::FlexGrid;
 using kz::ui::Script;
 
-namespace {
-
 class Results : public kz::test::BrowserMeet {
 protected:
     void SetUp() override
@@ -284,8 +282,6 @@ TEST_F(Results, AthleteLookUpAndItsHistory)
     EXPECT_EQ(g->rows(), 2);
     EXPECT_EQ(w.Combo2->count(), 4);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace results_test

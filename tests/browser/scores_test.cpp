@@ -15,8 +15,6 @@ namespace {
 using namespace kz::scores;
 using kz::entryrules::classLabel;
 
-namespace {
-
 TEST(ScoreTexts, PointsTotalsAndWords)
 {
     const std::pair<qint64, const char *> points[] = {{800, "8"}, {750, "7.5"}, {267, "2.67"},
@@ -242,8 +240,6 @@ TEST_F(ClassScores, AnAthleteStoredTwiceScoresForHisFirstRowOnly)
     EXPECT_EQ(gone[0].classCount, 0);
     EXPECT_EQ(classEntries(db(), meet, 99, 1).size(), 1u);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace scores_test

@@ -46,8 +46,6 @@ namespace {
 
 using kz::ui::Script;
 
-namespace {
-
 kz::ui::Reply ok() { return kz::ui::reply(kz::ui::Answer::Ok); }
 
 // The ranking's launcher entry for one test, emptied again after it.
@@ -1316,8 +1314,6 @@ TEST_F(CompetitionWindow, StoringFlagsBonusesAndThePreliminarysRecord)
     EXPECT_EQ(storeResult(db(), meet, f), Stored::NoRow);
     EXPECT_EQ(storeStatus(db(), meet, "弃权", final, 9999, 1), Stored::NoRow);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace cjinput_test

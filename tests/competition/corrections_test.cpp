@@ -28,8 +28,6 @@ using kz::ui::Answer;
 using kz::ui::Script;
 using namespace kz::competition;
 
-namespace {
-
 kz::ui::Reply ok() { return kz::ui::reply(Answer::Ok); }
 kz::ui::Reply yes() { return kz::ui::reply(Answer::Yes); }
 kz::ui::Reply no() { return kz::ui::reply(Answer::No); }
@@ -956,8 +954,6 @@ TEST_F(Corrections, RedrawsClassTeamsByLabel)
     EXPECT_EQ(w.MSGrid1->textMatrix(1, 2), second);
     EXPECT_EQ(w.MSGrid1->textMatrix(2, 1), QStringLiteral("3"));
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace corrections_test

@@ -14,8 +14,6 @@ namespace {
 
 using namespace kz::competition;
 
-namespace {
-
 struct FormCase {
     const char *unit;
     const char *text;
@@ -240,8 +238,6 @@ TEST(GridTexts, PointsClassLabelsHeatsAndTimes)
     EXPECT_FALSE(timeOfDay("").has_value());
     EXPECT_FALSE(timeOfDay("上午").has_value());
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace validation_test

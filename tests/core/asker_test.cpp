@@ -12,8 +12,6 @@
 namespace asker_test {
 namespace {
 
-namespace {
-
 TEST(Asker, AChoiceWithoutItsPartIsCancelled)
 {
     const kz::Asker none;
@@ -42,8 +40,6 @@ TEST(Asker, WhatWasDoneIsToldAsAMessageUnlessItHasItsPart)
     EXPECT_EQ(done, QStringList{QStringLiteral("初一(2)班报名成功！")});
     EXPECT_THROW(kz::Asker().tellDone(QStringLiteral("报名成功！")), std::bad_function_call);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace asker_test

@@ -16,8 +16,6 @@ using kz::test::kGrade;
 using kz::test::kLoose;
 using kz::test::kMeet;
 
-namespace {
-
 // Besides the fixture: the women's group 2 has 测试100米 (competition 7);
 // mixed team 4 competes under the men (competition 4), mixed team 6 only in
 // the women's group (competition 9); combined event 5 has its components 5
@@ -328,8 +326,6 @@ TEST_F(Deleting, ACompetitionGoesWithItsRoundsTheirHeatRowsAndItsEntries)
     EXPECT_EQ(heatIds(kOther), std::set<int>{1});
     EXPECT_EQ(enteredIds(kOther), std::set<int>{1});
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace athletewriter_test

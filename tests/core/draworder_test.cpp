@@ -17,8 +17,6 @@ namespace {
 
 using Module1::randorder;
 
-namespace {
-
 QString orderText(std::initializer_list<int> numbers)
 {
     QString s;
@@ -296,8 +294,6 @@ TEST(Random, ReseedsInQuickSuccessionDoNotRepeatTheSequence)
     std::sort(firsts.begin(), firsts.end());
     EXPECT_EQ(std::adjacent_find(firsts.begin(), firsts.end()), firsts.end());
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace draworder_test

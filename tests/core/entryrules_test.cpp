@@ -12,8 +12,6 @@ using kz::test::kGrade;
 using kz::test::kLoose;
 using kz::test::kMeet;
 
-namespace {
-
 // The registration window's check of one added event: its refusal, or
 // nothing.
 std::optional<QString> addingOne(Database &d, const rules::Athlete &who, int form, int event,
@@ -149,8 +147,6 @@ TEST_F(EntryRules, NewAthleteIdFollowsTheMeetsHighest)
     EXPECT_EQ(rules::nextAthleteId(d, kMeet), 8);
     EXPECT_EQ(rules::nextAthleteId(d, 8), 41);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace entryrules_test

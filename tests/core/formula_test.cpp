@@ -5,8 +5,6 @@
 namespace formula_test {
 namespace {
 
-namespace {
-
 TEST(Checkgongshi, AcceptsOnlyTheTwoShapes)
 {
     struct Row {
@@ -70,8 +68,6 @@ TEST(Checkgongshi, RemovesBlanksFromTheCallersText)
     QString wide = QString::fromUtf8("2.4*(8-T)^1.8　");
     EXPECT_FALSE(Module1::checkgongshi(wide));
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace formula_test

@@ -16,8 +16,6 @@ namespace {
 using kz::db::Database;
 namespace md = kz::meetdata;
 
-namespace {
-
 constexpr int kMeet = 3;
 constexpr int kOther = 8;  // another meet with the same ids
 
@@ -287,10 +285,6 @@ TEST_F(MeetData, EntriesOfAClassAndOfAnAthlete)
     EXPECT_EQ(md::athleteEntries(d, kOther, 1).size(), 1u);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(WaitingRoundTypes, WhatACompetitionStillWaitsFor)
 {
     md::Competition withPrelims, direct;
@@ -313,8 +307,6 @@ TEST(WaitingRoundTypes, WhatACompetitionStillWaitsFor)
         EXPECT_EQ(md::waitingRoundTypes(*x.competition, x.placed), x.waiting)
             << x.competition->preliminaries.toStdString() << " " << x.placed.size();
 }
-
-}  // namespace
 
 TEST_F(MeetData, PlacedRoundTypesAndTheEntryListOrder)
 {

@@ -12,8 +12,6 @@ namespace {
 using kz::db::Database;
 using kz::db::Value;
 
-namespace {
-
 Database freshFile(const QString &name)
 {
     const QString path = kz::test::freshDir(name) + "/KZDT.DAT";
@@ -60,8 +58,6 @@ TEST(Meets, ClosedOrMissingMeetIsReadOnly)
         EXPECT_EQ(kz::meets::meetClosed(d, c.meet), c.closed) << c.meet;
     EXPECT_EQ(kz::meets::closedMeetText(), "本次运动会已关闭，不能修改！");
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace meets_test

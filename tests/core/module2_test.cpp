@@ -8,13 +8,11 @@
 namespace module2_test {
 namespace {
 
-namespace {
 void touch(const QString &path)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
 }
-}  // namespace
 
 TEST(DocName, TakesTheFirstFreeNumber)
 {

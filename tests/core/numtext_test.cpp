@@ -14,8 +14,6 @@ namespace {
 
 using module1test::expectProblem;
 
-namespace {
-
 const QString kTooBig = QStringLiteral("数字太大，出错了。");
 
 TEST(NumericText, AcceptsSignDigitsAndOnePoint)
@@ -212,8 +210,6 @@ TEST(Cnnum, ChineseUpToTenThenDigits)
     EXPECT_EQ(Module1::cnnum(-1), "");
     EXPECT_EQ(Module1::cnnum(-32768), "");
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace numtext_test

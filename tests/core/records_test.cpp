@@ -14,8 +14,6 @@ namespace {
 
 using kz::db::Database;
 
-namespace {
-
 const QString kThisMeet = QStringLiteral("本届运动会");
 
 TEST(Records, BestValueOfTheEventGroupAndSex)
@@ -103,8 +101,6 @@ TEST(Records, AThirdDigitIsChosenAsMeant)
         EXPECT_EQ(r[0]["KZ65"].toText(), "某人");
     }
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace records_test

@@ -13,8 +13,6 @@ namespace {
 
 using module1test::expectProblem;
 
-namespace {
-
 const QString kRounded = QStringLiteral("数据非法,自动取整!");
 const char *const kUnits[] = {"米", "厘米", "秒", "分", "时", "千克", "个", "次", "圈"};
 
@@ -395,8 +393,6 @@ TEST(Strtocj, APartBeyondItsPlaceGivesNoValue)
     QString points = QStringLiteral("1.85分");
     EXPECT_EQ(expectProblem(QString(), [&](kz::Problems &p) { return Module1::strtocj(points, 3, p); }), 2);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace resultvalue_test

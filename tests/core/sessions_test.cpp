@@ -9,8 +9,6 @@ namespace {
 
 using namespace kz::sessions;
 
-namespace {
-
 TEST(Sessions, LabelsFromStartDateAndDays)
 {
     struct Case {
@@ -93,8 +91,6 @@ TEST(Sessions, SessionHoursFollowOneSpanRule)
         }
     }
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace sessions_test

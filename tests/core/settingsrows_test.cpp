@@ -13,8 +13,6 @@ namespace {
 using kz::db::Database;
 using namespace kz::settingsrows;
 
-namespace {
-
 Database freshFile(const QString &name)
 {
     const QString path = kz::test::freshDir(name) + "/KZDT.DAT";
@@ -32,8 +30,6 @@ void fillDistinct(Database &d)
                "KZ19 = ?1 * 100 + 19 WHERE KZ0 = ?1",
                {kind});
 }
-
-}  // namespace
 
 TEST(SettingsRows, ShippedFileReadsItsDefaults)
 {

@@ -22,8 +22,6 @@
 namespace queue_test {
 namespace {
 
-namespace {
-
 // A one-page PDF to print.
 QString writePdf(const QString &path)
 {
@@ -33,8 +31,6 @@ QString writePdf(const QString &path)
     painter.end();
     return path;
 }
-
-}  // namespace
 
 // Another run's files turn up in the machine's folder while ours prints: one
 // labelled with a job of another server, one labelled before its title, one

@@ -24,8 +24,6 @@ namespace {
 using kz::db::Database;
 using kz::db::Result;
 
-namespace {
-
 struct Column {
     const char *name;
     const char *type;
@@ -198,8 +196,6 @@ double points(const QString &formula, double x)
                                                 : m.captured(2).toDouble() - x;
     return diff <= 0 ? 0 : a * std::pow(diff, c);
 }
-
-}  // namespace
 
 TEST_F(ShippedFile, TablesAndColumnsAreExactlyTheSchema)
 {

@@ -36,8 +36,6 @@ using kz::db::Database;
 using kz::db::Error;
 using kz::db::FileCheck;
 
-namespace {
-
 using kz::test::readAll;
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -63,8 +61,6 @@ QString makeFile(const QString &dir, const QString &mode = "wal")
     d.close();
     return path;
 }
-
-}  // namespace
 
 // A window shows message(); SQLite's English stays in detail().
 TEST(DbErrors, MessageIsChineseAndSqlitesWordsStayInTheDetail)
@@ -199,6 +195,17 @@ TEST(DbSettle, TheLogIsFoldedIntoTheFileSoonAfterTheLastWrite)
     kz::db::setSettleDelay(std::chrono::milliseconds(2000));
 }
 
+// The environment of a writer below, this test program run again on the data
+// file: its temporary folders go below this test's, which go when it ends
+// (the writer, killed or ended at once, cannot take its own away).
+QProcessEnvironment writerEnvironment(const QString &data)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KZ_TEST_WRITER_FILE", data);
+    env.insert("TMPDIR", kz::test::freshDir("writer-tmp"));
+    return env;
+}
+
 // The writer of the test below, run as a program of its own so that it can
 // be killed: it writes six rows, says so, and waits to be killed.
 TEST(DbSettle, DISABLED_WriterThatIsKilled)
@@ -225,12 +232,7 @@ TEST(DbSettle, AProgramKilledAtRestLeavesNoLogACopiedFileTakes)
     writeFile(data, cleanBytes);
 
     QProcess writer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KZ_TEST_WRITER_FILE", data);
-    // Its temporary folders go below this test's, which go when it ends:
-    // the writer, killed, cannot take its own away.
-    env.insert("TMPDIR", kz::test::freshDir("killed-tmp"));
-    writer.setProcessEnvironment(env);
+    writer.setProcessEnvironment(writerEnvironment(data));
     writer.start(QCoreApplication::applicationFilePath(),
                  {"--gtest_also_run_disabled_tests", "--gtest_filter=DbSettle.DISABLED_WriterThatIsKilled"});
     ASSERT_TRUE(waitFor([&] {
@@ -285,12 +287,9 @@ TEST(DbSettle, AProgramEndingWhileTheLogIsFoldedLeavesNothingBesideTheFile)
             const QString dir = kz::test::freshDir("endfold");
             const QString data = makeFile(dir);
             QProcess writer;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("KZ_TEST_WRITER_FILE", data);
+            QProcessEnvironment env = writerEnvironment(data);
             env.insert("KZ_TEST_WRITER_BYTES", QString::number(c.bytes));
             env.insert("KZ_TEST_WRITER_WAIT", QString::number(wait));
-            // It ends at once, without taking its temporary folders away.
-            env.insert("TMPDIR", kz::test::freshDir("endfold-tmp"));
             if (c.reading)
                 env.insert("KZ_TEST_WRITER_READS", "1");
             writer.setProcessEnvironment(env);

@@ -25,8 +25,6 @@ namespace {
 using kz::ui::Answer;
 using kz::ui::Script;
 
-namespace {
-
 using kz::test::readAll;
 
 QStringList meets(const QString &path)
@@ -70,8 +68,6 @@ protected:
     }
     QString backups, autobk;
 };
-
-}  // namespace
 
 // The chosen file is read and checked before anything happens: every table
 // and column of ours and nothing else in its schema, SQLite's integrity

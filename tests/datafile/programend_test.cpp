@@ -28,8 +28,6 @@ namespace {
 
 using kz::db::Database;
 
-namespace {
-
 bool waitFor(const std::function<bool()> &done, int ms = 20000)
 {
     QElapsedTimer t;
@@ -96,8 +94,6 @@ void expectClosedCleanly(QProcess &p, const QString &data)
 }
 
 const int endSignals[] = {SIGTERM, SIGHUP, SIGINT};
-
-}  // namespace
 
 // Starts the program in a folder of its own, waits until it holds the data
 // file (held() says so), commits a row beside it, ends it by the signal and

@@ -22,8 +22,6 @@ namespace {
 using kz::ui::Answer;
 using kz::ui::Script;
 
-namespace {
-
 const QString damagedText = "数据文件已被破坏，请立即导入正确的数据文件。";
 
 using kz::test::readAll;
@@ -79,8 +77,6 @@ protected:
         f.write(QByteArray(size, '\x5a'));
     }
 };
-
-}  // namespace
 
 // Whatever is wrong inside the file, the start says so, offers the import
 // and ends; the file is only read: no WAL switch, nothing made beside it.
@@ -170,8 +166,6 @@ TEST_F(StartupTest, AFileAnotherProgramKeepsLockedIsNotCalledDamaged)
     EXPECT_EQ(Module1::ydhname, "改名的运动会");
 }
 
-namespace {
-
 // File access as an ordinary user on this thread. Root's rights ignore the
 // permission bits, so a test run by root takes nobody's file-system identity
 // for the scope (and lets it through the private test folder).
@@ -204,8 +198,6 @@ private:
     bool active_ = false;
     bool switched_ = false;
 };
-
-}  // namespace
 
 // A file this user may not write (a program folder installed by another
 // user) is not damaged: the start says what cannot be written, offers no

@@ -19,8 +19,6 @@ namespace {
 using kz::ui::Answer;
 using kz::ui::Shown;
 
-namespace {
-
 TEST(BoxAsker, EachPartShowsItsBox)
 {
     QWidget window;
@@ -83,8 +81,6 @@ TEST(BoxAsker, EachPartShowsItsBox)
     EXPECT_EQ(name.unknownName, QStringLiteral("百米"));
     kz::launch::launchers() = {};
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace boxasker_test

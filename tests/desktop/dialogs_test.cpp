@@ -93,7 +93,6 @@ TEST(Dialogs, SaveAddsTheDefaultExtensionOnlyWhenMissing)
 
 // --- wheel ------------------------------------------------------------------------
 
-namespace {
 void notch(QWidget *w, int delta)
 {
     const QPointF pos(10, 10);
@@ -101,7 +100,6 @@ void notch(QWidget *w, int delta)
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
 }
-}  // namespace
 
 TEST(Wheel, HookedWindowScrollsTheFocusedGridOneRowPerNotch)
 {

@@ -11,8 +11,6 @@ namespace {
 using kz::db::Value;
 using module1test::expectBoxes;
 
-namespace {
-
 const QString k203 = QStringLiteral("发现错误，错误号：203，请联系开发者！");
 const QString k883 = QStringLiteral("未发现预赛后录取人数设置,将自动进行设置！错误号:883,请联系开发者!");
 
@@ -234,8 +232,6 @@ TEST_F(Entrants, GetluqursRefusesAnIdThatIsNoNumber)
         EXPECT_EQ(expectBoxes(k203, [&] { return Module1::getluqurs(QString::fromUtf8(id), "2"); }), "0人")
             << id;
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace entrants_test

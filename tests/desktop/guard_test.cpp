@@ -78,8 +78,6 @@ TEST(Guard, TakesTheSignalArgumentsTheHandlerWants)
     EXPECT_TRUE(kz::desktop::runGuarded([] {}));
 }
 
-namespace {
-
 // A window whose close stores what it holds, as the result window's does.
 class Storing : public QDialog {
 public:
@@ -96,8 +94,6 @@ protected:
 private:
     QStringList &events_;
 };
-
-}  // namespace
 
 // A log-out or shut-down: the open window closes as its close box would
 // (what it stores is stored), then the data file is closed, then the program

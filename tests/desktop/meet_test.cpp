@@ -34,8 +34,6 @@ namespace {
 using kz::ui::Answer;
 using kz::ui::Script;
 
-namespace {
-
 using kz::test::readAll;
 
 class MeetTest : public kz::test::DataFileTest {
@@ -87,8 +85,6 @@ protected:
         return db().query("SELECT KZ88 FROM DAKZ8 WHERE KZ86 <> 3 ORDER BY KZ91").scalar().toText();
     }
 };
-
-}  // namespace
 
 TEST_F(MeetTest, NoMeet)
 {
@@ -355,7 +351,6 @@ TEST_F(MeetTest, ImportStopsWhenTheSafetyCopyFails)
 
 // --- the worker window ---------------------------------------------------------
 
-namespace {
 kz::ui::Reply runTimer()
 {
     return kz::ui::modal([](QDialog &d) {
@@ -385,7 +380,6 @@ void registerEveryCode(std::integer_sequence<int, Code...>)
     };
     (fake(TestTask<Code + 1>{}), ...);
 }
-}  // namespace
 
 TEST_F(MeetTest, WorkerRunsItsTaskOnceAndHonoursCancel)
 {
@@ -513,7 +507,6 @@ TEST_F(MeetTest, AnyErrorEndsTheTaskWithItsMessageAndClosesTheWorker)
     kz::task::clearTasks();
 }
 
-namespace {
 // Runs, through the worker window, task 7 giving back answer.
 template <typename Answer>
 std::function<void()> answering(kz::task::Output<Answer> answer)
@@ -525,7 +518,6 @@ std::function<void()> answering(kz::task::Output<Answer> answer)
         Module1::runTask<Task7>(0);
     };
 }
-}  // namespace
 
 TEST_F(MeetTest, TheRunnerTakesOverWhatEveryAnswerCarriesForTheMeet)
 {

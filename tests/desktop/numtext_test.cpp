@@ -10,8 +10,6 @@ namespace {
 
 using module1test::expectBoxes;
 
-namespace {
-
 const QString kTooBig = QStringLiteral("数字太大，出错了。");
 
 TEST(Headnum, TheProblemIsShownInABox)
@@ -33,8 +31,6 @@ TEST(Getnumintext, TheProblemIsShownInABox)
     EXPECT_EQ(expectBoxes(QString(), [&] { return Module1::getnumintext(fine); }), 3);
     EXPECT_EQ(fine, "初一3班");
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace numtext_test

@@ -10,8 +10,6 @@ namespace {
 
 using module1test::expectBoxes;
 
-namespace {
-
 const QString kRounded = QStringLiteral("数据非法,自动取整!");
 
 TEST(Cjtoint, TheProblemIsShownInABox)
@@ -29,8 +27,6 @@ TEST(Strtocj, TheProblemIsShownInABox)
     EXPECT_EQ(expectBoxes(QString(), [&] { return Module1::strtocj(spaced, 2); }), 12034);
     EXPECT_EQ(spaced, "12.34秒");
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace resultvalue_test

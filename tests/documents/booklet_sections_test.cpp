@@ -16,8 +16,6 @@ using kz::test::booklet::ReadBack;
 using kz::test::booklet::readBack;
 using kz::test::booklet::rowTexts;
 
-namespace {
-
 QString q(const char *s) { return QString::fromUtf8(s); }
 
 class BookletSections : public kz::test::DataFileTest {
@@ -482,8 +480,6 @@ TEST_F(BookletRecords, GroupWithoutRecordsAndEventOutsideTheCatalogue)
     back = write([&](auto &doc, auto &steps) { return recordsTable(db(), meet, doc, steps); });
     EXPECT_EQ(back.outline(), (QStringList{recordsTitle, q("初中田径记录成绩"), "<table 2x5>"}));
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace booklet_sections_test

@@ -24,8 +24,6 @@ using kz::test::booklet::ReadBack;
 using kz::test::booklet::readBack;
 using kz::test::booklet::rowTexts;
 
-namespace {
-
 QString q(const char *s) { return QString::fromUtf8(s); }
 
 // The worker window, its task run at once as its timer would.
@@ -315,8 +313,6 @@ TEST_F(BookletTask, CancelLeavesNoFile)
     EXPECT_TRUE(script.log().empty());
     EXPECT_TRUE(documentstest::documentFiles().isEmpty());
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace booklet_task_test

@@ -21,8 +21,6 @@ namespace {
 
 using namespace documentstest;
 
-namespace {
-
 class CheckinRenderTest : public scheduletest::ScheduleTest {};
 
 TEST_F(CheckinRenderTest, AllFourLayoutsRender)
@@ -84,8 +82,6 @@ TEST_F(CheckinRenderTest, AllFourLayoutsRender)
     EXPECT_GE(landscape, 2);
     clearDocuments();
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace checkin_soffice_test

@@ -23,8 +23,6 @@ using namespace documentstest;
 using kz::documents::HeatRow;
 using kz::ui::Script;
 
-namespace {
-
 TEST(CheckinTexts, ClassLabels)
 {
     EXPECT_EQ(kz::documents::checkinClassLabel(QStringLiteral("三"), 2, 4), QStringLiteral("三(2)"));
@@ -324,8 +322,6 @@ TEST_F(CheckinTest, NothingTickedOrNoHeatsGivesAnEmptyDocument)
     ASSERT_FALSE(path.isEmpty());
     EXPECT_TRUE(kz::word::OpenedDocument::open(path).tables().empty());
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace checkin_test

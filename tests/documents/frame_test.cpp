@@ -25,8 +25,6 @@ using kz::documents::Frame;
 using kz::documents::FrameSpec;
 using kz::ui::Script;
 
-namespace {
-
 class FrameTest : public kz::test::DataFileTest {
 protected:
     void SetUp() override
@@ -289,8 +287,6 @@ TEST_F(FrameTest, SaveFailuresAreNamedAndLeaveNothingBehind)
         EXPECT_EQ(documentFiles(), before);
     }
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace frame_test

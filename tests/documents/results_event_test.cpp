@@ -17,8 +17,6 @@ using namespace resultstest;
 using kz::test::booklet::readBack;
 using kz::test::booklet::rowTexts;
 
-namespace {
-
 class EventResults : public ResultsMeet {
 protected:
     // Runs the task under a script that lets the file open; the saved path.
@@ -344,8 +342,6 @@ TEST(TreeKeys, PartsReadAsWholeNumbers)
         }
     }
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace results_event_test

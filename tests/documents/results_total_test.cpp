@@ -20,8 +20,6 @@ using namespace resultstest;
 using kz::test::booklet::readBack;
 using kz::test::booklet::rowTexts;
 
-namespace {
-
 class TotalScores : public ResultsMeet {
 protected:
     QString run(const kz::task::DocumentInput &in)
@@ -256,8 +254,6 @@ TEST_F(TotalScores, FrameOfTheDocument)
     EXPECT_FALSE(context.statuses.contains(q("正在打开,请稍候......")));
     EXPECT_EQ(documentstest::documentFiles(), before);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace results_total_test

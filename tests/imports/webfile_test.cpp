@@ -16,8 +16,6 @@
 namespace webfile_test {
 namespace {
 
-namespace {
-
 using kz::test::overwriteQuestion;
 using kz::test::Recorder;
 using kz::test::webFile;
@@ -477,8 +475,6 @@ TEST_F(WebImport, AClosedMeetOrOneWithHeatsTakesNoImport)
     EXPECT_EQ(drawn.told, QStringList{"本次运动会已完成运动员比赛分组分道，不再允许导入报名表！请手工添加运动员！"});
     EXPECT_EQ(count("DAKZ15"), 0);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace webfile_test

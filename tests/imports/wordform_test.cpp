@@ -21,8 +21,6 @@
 namespace wordform_test {
 namespace {
 
-namespace {
-
 using kz::test::overwriteQuestion;
 using kz::test::Recorder;
 
@@ -634,8 +632,6 @@ TEST_F(WordForms, ThePageInWholeCentimetresOfTheDocumentsPaperElseTheDefaults)
                   std::vector<int>({c.page.width, c.page.height, c.page.top, c.page.bottom, c.page.left, c.page.right}));
     }
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace wordform_test

@@ -11,7 +11,9 @@ import sys
 
 build = sys.argv[1]
 listing = json.loads(subprocess.check_output(["ctest", "--show-only=json-v1"], cwd=build))
-declared = re.compile(r"^\s*(?:TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\(\s*(\w+),\s*(\w+)\)", re.M)
+# The project's tests are TEST and TEST_F; a parameterised one would be named
+# here as written in none of its files.
+declared = re.compile(r"^\s*(?:TEST|TEST_F)\(\s*(\w+),\s*(\w+)\)", re.M)
 
 
 def written(files, folder):
@@ -37,21 +39,17 @@ def listed(command, environment):
         if not line.strip():
             continue
         if not line.startswith(" "):
-            # "Prefix/Suite." or "Suite/0." for instantiated and typed suites
-            suite = line.split("#")[0].strip().rstrip(".")
-            suite = suite.split("/")[1] if "/" in suite and not suite.split("/")[1].isdigit() else suite.split("/")[0]
+            suite = line.strip().rstrip(".")
         else:
-            cases.add((suite, line.split("#")[0].strip().split("/")[0]))
+            cases.add((suite, line.strip()))
     return cases
 
 
 status = checked = 0
 seen = set()
 for test in listing["tests"]:
-    env = {}
-    for prop in test.get("properties", []):
-        if prop["name"] == "ENVIRONMENT":
-            env = dict(item.split("=", 1) for item in prop["value"])
+    props = {p["name"]: p["value"] for p in test.get("properties", [])}
+    env = dict(item.split("=", 1) for item in props.get("ENVIRONMENT", []))
     files = [f for f in env.get("KZ_TEST_FILES", "").split(",") if f]
     if not files:
         continue

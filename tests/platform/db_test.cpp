@@ -13,7 +13,6 @@
 #include <memory>
 #include <thread>
 
-
 #include <gtest/gtest.h>
 
 namespace db_test {
@@ -24,8 +23,6 @@ using kz::db::Error;
 using kz::db::Transaction;
 using kz::db::Value;
 
-namespace {
-
 Database scratch(const QString &name = "t.dat")
 {
     const QString path = kz::test::freshDir("db") + "/" + name;
@@ -34,8 +31,6 @@ Database scratch(const QString &name = "t.dat")
                  "CREATE TABLE DAKZ7(KZ20 INTEGER, KZ22 TEXT);");
     return d;
 }
-
-}  // namespace
 
 TEST(Db, NullAndEmptyTextStayApart)
 {
@@ -328,8 +323,6 @@ TEST(Db, FailedWritesNameTheirCause)
 
 // --- waiting for the write lock ---------------------------------------------------------
 
-namespace {
-
 // A data file of one table for writers to meet at.
 QString sharedFile(const char *name)
 {
@@ -358,8 +351,6 @@ struct HeldLock : kz::test::HeldWrite {
 };
 
 using kz::test::aWriterWaits;  // whether a writer of the file's folder says it waits
-
-}  // namespace
 
 TEST(DbWaits, AWriterIsNeverShutOutByAStreamOfWritesThatGiveWay)
 {

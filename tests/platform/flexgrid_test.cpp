@@ -30,8 +30,6 @@ namespace {
 using kz::ui::FlexGrid;
 using kz::ui::FlexGridError;
 
-namespace {
-
 const QString tick = QStringLiteral("√");
 
 // A grid shown in its own window, as the windows use it: one fixed header
@@ -92,8 +90,6 @@ std::set<int> tickedRows(const FlexGrid &g)
             s.insert(r);
     return s;
 }
-
-}  // namespace
 
 // --- cells and shape -----------------------------------------------------------
 

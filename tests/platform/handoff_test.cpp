@@ -34,8 +34,6 @@ namespace {
 using kz::ipc::HandOver;
 using kz::ipc::JobReceiver;
 
-namespace {
-
 // Runs the event loop until done() or the time is up.
 bool spinUntil(const std::function<bool()> &done, int ms = 15000)
 {
@@ -84,8 +82,6 @@ protected:
     std::vector<quint64> gone;
     static inline int count = 0;
 };
-
-}  // namespace
 
 TEST_F(Receiving, TheSenderHearsHowItsJobEnded)
 {

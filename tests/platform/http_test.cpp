@@ -38,8 +38,6 @@ using kz::test::readToEnd;
 using kz::test::roundTrip;
 using kz::test::sendAll;
 
-namespace {
-
 std::string post(const std::string &body)
 {
     return "POST /LOGIN HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -275,8 +273,6 @@ void hog(int port, const std::string &from, int count, const std::string &half, 
         if (p.fd >= 0)
             ::close(p.fd);
 }
-
-}  // namespace
 
 TEST(HttpParse, WholeRequestsAndWhatIsNotOne)
 {

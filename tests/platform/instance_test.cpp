@@ -20,8 +20,6 @@ namespace {
 
 using kz::ipc::runtimeDir;
 
-namespace {
-
 // Points the temporary directory at a fresh folder and unsets
 // XDG_RUNTIME_DIR for one test; puts both back afterwards.
 class RuntimeDir : public ::testing::Test {
@@ -68,8 +66,6 @@ void makeDir(const QString &path, mode_t mode)
     ASSERT_EQ(::mkdir(QFile::encodeName(path).constData(), 0700), 0) << path.toStdString();
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
 }
-
-}  // namespace
 
 TEST_F(RuntimeDir, MadePrivateAndTheSameEveryTime)
 {

@@ -27,8 +27,6 @@ namespace {
 
 using kz::test::FakeCups;
 
-namespace {
-
 // A file of a few bytes standing for a document, in a fresh folder named so.
 QString smallPdf(const QString &folder)
 {
@@ -38,8 +36,6 @@ QString smallPdf(const QString &folder)
     f.write("%PDF-1.4\n");
     return pdf;
 }
-
-}  // namespace
 
 TEST(Print, ListAnswersWithoutServer)
 {

@@ -23,8 +23,6 @@ namespace {
 
 using kz::print::Renderer;
 
-namespace {
-
 // A landscape document with text: the certificate template of the program folder.
 QString sample() { return kz::test::programDir() + QStringLiteral("/Awards1.docx"); }
 
@@ -69,8 +67,6 @@ Renderer::Options options(const QString &folder)
     o.startTimeoutMs = 600000;
     return o;
 }
-
-}  // namespace
 
 // One LibreOffice for every document, a document it cannot read among them
 // (named, and no reason to replace it); stopped, nothing of it is left.

@@ -19,8 +19,6 @@
 namespace spinbar_test {
 namespace {
 
-namespace {
-
 bool sendWheel(QWidget *target, QPoint angle)
 {
     QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), angle, Qt::NoButton,
@@ -28,8 +26,6 @@ bool sendWheel(QWidget *target, QPoint angle)
     QApplication::sendEvent(target, &e);
     return e.isAccepted();
 }
-
-}  // namespace
 
 TEST(SpinBar, ArrowsStepOnceAndComeBackToRest)
 {

@@ -135,7 +135,6 @@ TEST(Gbk, WhatStaysWholeOfACutValue)
     }
 }
 
-namespace {
 // A stand-in for iconv_open that fails as often as asked, with the cause
 // the system gives when a process has run out of file handles.
 std::atomic<int> failingOpens{0};
@@ -147,7 +146,6 @@ iconv_t openFailingFirst(const char *to, const char *from)
     }
     return iconv_open(to, from);
 }
-}  // namespace
 
 // A conversion that would not open is no fault of the text: the error says
 // what failed, the forms that give nothing for a bad text pass it on, and
@@ -181,10 +179,8 @@ TEST(Gbk, AConversionThatWouldNotOpenSaysWhyAndOpensNextTime)
     }).join();
 }
 
-namespace {
 // Half of a surrogate pair, as a text can carry after careless cutting.
 const QChar hi(0xD842), lo(0xDFB7);  // together: U+20BB7 𠮷
-}  // namespace
 
 TEST(Gbk, BrokenCharacterIsAnErrorAtItsPosition)
 {

@@ -104,8 +104,6 @@ TEST(UiScript, FailedShellOpenTellsTheUserInTheSameEntry)
 
 // --- which programs the desktop has ---------------------------------------------
 
-namespace {
-
 // Points the desktop's folders (and PATH) at a private tree for one test.
 class Desktop : public ::testing::Test {
 protected:
@@ -158,8 +156,6 @@ private:
                                             "XDG_CURRENT_DESKTOP"};
     std::vector<std::pair<const char *, QByteArray>> saved_;
 };
-
-}  // namespace
 
 TEST_F(Desktop, ProgramsAreFoundByTheTypesTheyOpen)
 {
@@ -220,8 +216,6 @@ TEST_F(Desktop, WebAddressesAlsoGoToTheUsersBrowser)
 
 // --- closing every window, as a log-out asks -------------------------------------
 
-namespace {
-
 // Turns the event loop until done() or 10 s have passed.
 bool turnUntil(const std::function<bool()> &done)
 {
@@ -262,8 +256,6 @@ private:
     QString name_;
     QStringList &events_;
 };
-
-}  // namespace
 
 // What is asked while everything closes is answered unshown (a script logs
 // it as quiet, taking none of its answers). A box a handler asks counts as

@@ -35,8 +35,6 @@ namespace {
 
 using namespace kz::ui;
 
-namespace {
-
 // Runs check on the next box once it is up, then presses key in it.
 void onNextBox(std::function<void(QDialog &)> check, Qt::Key key = Qt::Key_Escape)
 {
@@ -62,8 +60,6 @@ QString boxText(QDialog &box)
 }
 
 QRect globalRect(QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
-
-}  // namespace
 
 TEST(UiBox, TheScreenIsTheOneAskedFor)
 {

@@ -22,8 +22,6 @@ namespace {
 
 using namespace kz::ui;
 
-namespace {
-
 // Shows the window as showModal does, runs check while it is up, closes it.
 void whileShown(QDialog &d, const std::function<void(QDialog &)> &check)
 {
@@ -53,8 +51,6 @@ struct Clicks : QDialog {
 };
 
 QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
-
-}  // namespace
 
 TEST(Window, TheScreenIsTheOneAskedFor)
 {

@@ -39,8 +39,6 @@ namespace {
 using kz::ui::Script;
 using namespace kz::printhelper;
 
-namespace {
-
 kz::ui::Reply ok() { return kz::ui::reply(kz::ui::Answer::Ok); }
 
 // The file the helper keeps its jobs in doubt in, for the print service
@@ -87,8 +85,6 @@ JobTree checkInJob(const QString &layout, const QString &titleField, const QStri
     job.item({"12", "初二(2)班", "010", "赵六"});
     return kz::printwire::split(job.text());
 }
-
-}  // namespace
 
 TEST(VelpaIntake, RefusalsAreNamedInABox)
 {

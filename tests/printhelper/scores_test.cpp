@@ -20,8 +20,6 @@ namespace {
 
 using namespace kz::printhelper;
 
-namespace {
-
 JobTree scoreJob(const QString &roundType, bool combined, const QString &components,
                  const std::vector<QStringList> &items)
 {
@@ -52,8 +50,6 @@ QStringList rowTexts(const kz::word::ReadTable &t, int row)
             out << t.cellText(row, c);
     return out;
 }
-
-}  // namespace
 
 TEST(ScoreSheetText, PointsOfAFinal)
 {
@@ -101,8 +97,6 @@ TEST(ScoreSheetDocument, FinalAndPreliminaryTables)
     EXPECT_EQ(doc3.tableCount(), 0);
 }
 
-namespace {
-
 std::vector<QStringList> combinedItems(int n)
 {
     std::vector<QStringList> items;
@@ -112,8 +106,6 @@ std::vector<QStringList> combinedItems(int n)
                          "7分", i == 0 ? "1" : (i == 1 ? "2" : "")});
     return items;
 }
-
-}  // namespace
 
 TEST(ScoreSheetDocument, CombinedTablesOfTenOnTurnedPages)
 {
@@ -194,8 +186,6 @@ TEST(ScoreSheetDocument, ACombinedSheetWiderThanThePageContinuesOnTheNextPage)
 
 // --- certificates ------------------------------------------------------------
 
-namespace {
-
 JobTree certificateJob(const QString &templateNumber, const QString &entryForm, const std::vector<QString> &records)
 {
     kz::printwire::JobWriter job(kz::printwire::certificateKind);
@@ -241,8 +231,6 @@ std::map<QString, QStringList> filledBoxes(const QString &templatePath, const Ce
     return out;
 }
 
-}  // namespace
-
 TEST(Certificates, RecordsAreReadWholeOrRefused)
 {
     const CertificateJob job = readCertificateJob(
@@ -286,8 +274,6 @@ TEST(Certificates, BothTemplatesAreFilledFromTheRecord)
     EXPECT_EQ(three["比赛"], QStringList{"初中 100米"});
 }
 
-namespace {
-
 QString ownTemplate(bool withDate)
 {
     kz::word::Document doc;
@@ -310,8 +296,6 @@ QString ownTemplate(bool withDate)
     doc.save(path);
     return path;
 }
-
-}  // namespace
 
 TEST(Certificates, NamesExplanationsAndTheDateBox)
 {

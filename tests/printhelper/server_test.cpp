@@ -43,8 +43,6 @@
 namespace server_test {
 namespace {
 
-namespace {
-
 // A check-in job of the trials layout (its sheets print turned) for printer,
 // as Velpa gets it (scrambled), or as the print session takes it.
 QString plainCheckInJob(const QString &printer, const QString &name)
@@ -128,8 +126,6 @@ kz::print::Renderer::Options rendererOn(const kz::test::StandInOffice &office)
     o.pythons = {office.python};
     return o;
 }
-
-}  // namespace
 
 class VelpaServer : public kz::test::CupsPdfSuite {
 protected:

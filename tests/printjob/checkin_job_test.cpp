@@ -37,8 +37,6 @@ using kz::ui::Script;
 using namespace kz::printjob;
 using namespace kz::printwire;
 
-namespace {
-
 class CheckInJob : public kz::test::PrintJobTest {
 protected:
     kz::task::CheckInSheetJobInput input(int competition, int category, int entryForm, const char *item,
@@ -56,8 +54,6 @@ protected:
     BuiltJob build(const kz::task::CheckInSheetJobInput &in) { return quietly(buildCheckInJob, in); }
     static QStringList header(const BuiltJob &job) { return PrintJobTest::header(job.text); }
 };
-
-}  // namespace
 
 TEST_F(CheckInJob, HeaderCarriesEveryFieldInOrder)
 {

@@ -8,7 +8,6 @@ namespace {
 
 using kz::test::PrintToPdf;
 
-
 TEST_F(PrintToPdf, LanesSheetsHoldHeatsLanesBibsAndNames)
 {
     const Printed p = printItem(1, QStringLiteral("初中 男子 100米 决赛"));

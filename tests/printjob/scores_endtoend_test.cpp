@@ -19,8 +19,6 @@
 namespace scores_endtoend_test {
 namespace {
 
-namespace {
-
 class ScoresToPdf : public kz::test::PrintToPdf {
 protected:
     void buildMeet() override
@@ -93,8 +91,6 @@ protected:
     std::vector<int> men;
     int sprint = 0, jump = 0;
 };
-
-}  // namespace
 
 TEST_F(ScoresToPdf, PreliminaryAndFinalSheets)
 {

@@ -35,8 +35,6 @@ using kz::ui::Script;
 using namespace kz::printjob;
 using namespace kz::printwire;
 
-namespace {
-
 SheetRow row(qint32 result, const char *mark = "", const char *remark = "", const char *name = "")
 {
     SheetRow r;
@@ -46,8 +44,6 @@ SheetRow row(qint32 result, const char *mark = "", const char *remark = "", cons
     r.name = QString::fromUtf8(name);
     return r;
 }
-
-}  // namespace
 
 TEST(ScoreSheetRows, PreliminaryOrderAndDensePlaces)
 {
@@ -102,8 +98,6 @@ TEST(ScoreSheetRows, CombinedPointsAreShortestSinglePrecision)
     for (const auto &[hundredths, text] : cases)
         EXPECT_EQ(combinedPointsText(hundredths), QString::fromUtf8(text)) << hundredths;
 }
-
-namespace {
 
 class ScoresJob : public kz::test::PrintJobTest {
 protected:
@@ -204,8 +198,6 @@ protected:
     int group = 0;
     int combinedId = 0;
 };
-
-}  // namespace
 
 TEST_F(ScoresJob, FinalSheetCarriesStoredPlacesPointsAndMarks)
 {
@@ -430,8 +422,6 @@ TEST_F(ScoresJob, CombinedCertificatesFromTheResults)
     EXPECT_EQ(all[0].mid(2, 3), (QStringList{"初一1班男1", "1200", "1"}));
 }
 
-namespace {
-
 class ScoresButtons : public ScoresJob {
 protected:
     void SetUp() override
@@ -456,8 +446,6 @@ protected:
     // A print service that answers, and lists no printer.
     const kz::test::FakeCups printService{kz::test::FakeCups::Behaviour::NoPrinters};
 };
-
-}  // namespace
 
 TEST_F(ScoresButtons, CopiesSpinnerStepsBetweenOneAndNineAndStores)
 {

@@ -13,13 +13,9 @@ namespace {
 
 using namespace kz::printwire;
 
-namespace {
-
 QString letter(int pairValue) { return QString(QChar(keys::alphabet[pairValue])); }
 const QString sep(QChar(keys::separator));
 const QString minus(QChar(keys::minus));
-
-}  // namespace
 
 TEST(Scrambler, TokensFollowThePairRule)
 {

@@ -29,8 +29,6 @@ namespace {
 
 using namespace kz::ranking;
 
-namespace {
-
 // Queued answers; every message and question is logged in order. Every
 // question of the ranking has Yes as its default button: Enter goes on.
 struct FakeUi : kz::Asker {
@@ -656,8 +654,6 @@ TEST_F(RankingMeet, FiveEventCombined)
     EXPECT_EQ(ui.log, QStringList{pointsShortText(2)});
     EXPECT_EQ(db().query("SELECT COUNT(*) FROM DAKZ19 WHERE KZ125 = ?", {meet}).scalar().toInt(), 4);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace meet_test

@@ -15,8 +15,6 @@ namespace {
 
 using namespace kz::ranking;
 
-namespace {
-
 const std::vector<int> seven{7, 5, 4, 3, 2, 1};
 
 // Entries with the given results, athletes 1, 2, ... in that order.
@@ -51,8 +49,6 @@ void expectPlaced(const std::vector<Entry> &entries, const std::vector<Placed> &
         EXPECT_EQ(got[i].points, want[i].points) << "position " << i;
     }
 }
-
-}  // namespace
 
 TEST(Formula, PointsOfTheWorkedExamples)
 {

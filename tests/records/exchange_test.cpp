@@ -23,8 +23,6 @@ namespace {
 using namespace kz::records;
 using recordstest::RecordsTest;
 
-namespace {
-
 class ExchangeTest : public RecordsTest {
 protected:
     void SetUp() override
@@ -621,8 +619,6 @@ TEST_F(ExchangeTest, CancelWritesNothingAndEmptyCataloguesStillMakeADocument)
     EXPECT_TRUE(kz::word::OpenedDocument::open(dir + "/nogroups.docx").tables().empty());
     EXPECT_FALSE(exportTo(dir + "/no/such/folder/x.docx").problem.isEmpty());
 }
-
-}  // namespace
 
 // A holder read from the table loses its blanks as every name does: white
 // space of every kind at the ends and every blank inside, so that the

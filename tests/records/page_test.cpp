@@ -29,8 +29,6 @@ using kz::ui::Script;
 using kz::ui::Shown;
 using recordstest::RecordsTest;
 
-namespace {
-
 // The worker window, run at once.
 kz::ui::Reply worker()
 {
@@ -472,8 +470,6 @@ TEST_F(PageTest, ImportRefusalsComeInOneBoundedList)
     }
     EXPECT_EQ(recordCount(), 0);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace page_test

@@ -13,8 +13,6 @@ namespace {
 using namespace kz::records;
 using recordstest::RecordsTest;
 
-namespace {
-
 TEST(Getjlsz, SplitsAtTheLastDigit)
 {
     const struct {
@@ -458,8 +456,6 @@ TEST_F(RecordsTest, AMixedTeamsRecordStoredUnderAGirlsSexIsTheGroupsOneRecord)
     EXPECT_TRUE(kz::records::addRecord(db(), typed));
     EXPECT_EQ(count("SELECT KZ62 FROM DAKZ12 WHERE KZ59 = '迎面接力'"), 1);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace store_test

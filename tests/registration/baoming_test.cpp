@@ -48,8 +48,6 @@ using kz::ui::FlexGrid;
 using kz::ui::Script;
 namespace reg = kz::registration;
 
-namespace {
-
 // Two grade groups: 小学 with the one-class 五年级, 初中 with 初一 (3 classes)
 // and 初二 (2); individual, team, mixed-team and combined events.
 class Registration : public kz::test::DataFileTest {
@@ -749,7 +747,6 @@ TEST_F(Registration, LeadersAreStoredOnLeavingWithoutAnEmptyPassword)
     EXPECT_EQ(two[0]["KZ116"].toText(), Module1::defaultpassword().value());
 }
 
-
 // --- opening and commands -------------------------------------------------------------
 
 TEST_F(Registration, OpeningNumbersWhenRegistrationIsCompleteAndShowsTheSwitch)
@@ -1360,8 +1357,6 @@ TEST_F(Registration, AnImportsMessagesAreOneListAfterTheTask)
         }
     }
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace baoming_test

@@ -20,8 +20,6 @@ using kz::ui::Answer;
 using kz::ui::Script;
 namespace reg = kz::registration;
 
-namespace {
-
 // 初中 (初一 3 classes, 初二 2 classes) and 小学 (五年级, 1 class), limit 5.
 class Numbering : public kz::test::DataFileTest {
 protected:
@@ -284,8 +282,6 @@ TEST_F(Numbering, ManualSettingHandsOverToTheRangesWindow)
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(Module1::bhzt, 0);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace numbering_test

@@ -37,8 +37,6 @@ using kz::ui::FlexGrid;
 using kz::ui::Script;
 namespace reg = kz::registration;
 
-namespace {
-
 const QString success = QStringLiteral("手工编排学生编号成功完成！");
 
 // --- start texts, checks and conflicts without a data file --------------------------
@@ -875,8 +873,6 @@ TEST_F(Ranges, TheWindowTellsWhetherItNumbered)
     EXPECT_EQ(bib(a), "140");
     EXPECT_EQ(Module1::bhzt, 2);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace ranges_test

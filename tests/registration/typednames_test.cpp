@@ -25,8 +25,6 @@ namespace {
 using kz::ui::Answer;
 using kz::ui::Script;
 
-namespace {
-
 const QChar hi(0xD842);  // half of 𠮷
 
 class TypedNames : public kz::test::DataFileTest {
@@ -86,8 +84,6 @@ protected:
 // at the ends is white space, which goes: inside it is refused.)
 const QStringList refusedNames = {QString("张") + QChar(0) + "三", "张\n三", "张\t三", "张" + QString(hi),
                                   "张三" + QString(QChar(0x200B)), QString(QChar(0x202E)) + "张三"};
-
-}  // namespace
 
 TEST_F(TypedNames, AddingAndRenamingRefuseThemWithAMessage)
 {

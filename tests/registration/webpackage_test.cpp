@@ -34,8 +34,6 @@ using kz::ui::Script;
 using kz::ui::Shown;
 namespace reg = kz::registration;
 
-namespace {
-
 const QString noMeetData = QStringLiteral("未发现运动会数据");
 const QString missingFiles = QStringLiteral("系统文件损失，请重新安装本软件！");
 const QString webbmExists = QStringLiteral("该位置已经存在Web报名文件！");
@@ -606,8 +604,6 @@ TEST(WebPackageShipped, DataAspHasTheFiveTablesAndNoRows)
                            "WebKZ55(QW51 TEXT, QW52 TEXT)"}));
     EXPECT_EQ(d.query("PRAGMA journal_mode").scalar().toText().toLower(), "delete");
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace webpackage_test

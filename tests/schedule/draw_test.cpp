@@ -26,8 +26,6 @@ using namespace kz::schedule;
 using kz::ui::Script;
 using namespace scheduletest;
 
-namespace {
-
 // A seeded source of numbers in [0, 1) for Module1::randorder.
 class Seeded {
 public:
@@ -613,8 +611,6 @@ TEST_F(DrawTask, FinishingTheScheduleDrawsAndTurnsToTheOutputPage)
     Script quiet;
     EXPECT_TRUE(w.YCJC1());
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace draw_test

@@ -26,8 +26,6 @@ using kz::ui::Script;
 using kz::ui::FlexGrid;
 using namespace scheduletest;
 
-namespace {
-
 const QString kToSchedule = QStringLiteral("请先完成比赛日程与分组分道安排！按确定进入比赛日程安排界面。");
 const QString kEntriesOpen = QStringLiteral("报名工作未完成，请先完成报名工作，再进行本次操作！");
 const QString kNoMeetTime = QStringLiteral("未发现运动会时间，请检查运动会设置!");
@@ -663,8 +661,6 @@ TEST_F(Form4Test, AClosedMeetRefusesChanges)
 // write to the data file; the command writes what the answers said. When it
 // changed what a question rested on, the command writes nothing and says so.
 
-namespace {
-
 const QString kChangedMeanwhile = QStringLiteral("数据已被其他程序修改，本次操作未执行，请重新操作！");
 
 // A yes answered while another program writes sql on its own connection;
@@ -680,8 +676,6 @@ kz::ui::Reply yesWhile(const QString &sql, const kz::db::Params &params)
     };
     return r;
 }
-
-}  // namespace
 
 TEST_F(Form4Test, PlacingAsksWithNoWriteOpen)
 {
@@ -952,8 +946,6 @@ TEST_F(Form4Test, AUserPlacesEveryRoundAcrossTheSessionsRemovesSomeAndFinishes)
     Module1::calcydhzt();
     EXPECT_EQ(Module1::rczt, 2);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace form4_test

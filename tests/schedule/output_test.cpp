@@ -25,8 +25,6 @@ using kz::ui::FlexGrid;
 using kz::ui::Script;
 using namespace scheduletest;
 
-namespace {
-
 const QString kTick = QStringLiteral("√");
 const QString kNothingTicked = QStringLiteral("您未勾选任何内容。请在选择输出列表中勾选您需要输出的内容。");
 
@@ -505,8 +503,6 @@ TEST_F(OutputPageTest, CheckinTreeDaysFollowTheDuration)
     db().exec(QStringLiteral("DELETE FROM DAKZ7 WHERE KZ20 = ?"), {meet});
     EXPECT_FALSE(kz::schedule::checkinTree(db(), meet, {}));
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace output_test

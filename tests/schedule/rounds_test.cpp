@@ -13,8 +13,6 @@ namespace {
 using namespace kz::schedule;
 using scheduletest::ScheduleTest;
 
-namespace {
-
 // --- what a placed round holds ---------------------------------------------------------
 
 TEST(RoundTexts, HeatCounts)
@@ -281,8 +279,6 @@ TEST_F(Rounds, RemovingARoundWithItsHeatRows)
     EXPECT_EQ(count("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ?", {meet}), 0);
     EXPECT_EQ(count("SELECT count(*) FROM DAKZ1 WHERE KZ72 = ?", {meet}), 0);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace rounds_test

@@ -15,8 +15,6 @@ namespace {
 
 using namespace kz::schedule;
 
-namespace {
-
 EventTraits fieldThree() { return {1, 5, 3, 1}; }
 EventTraits fieldMany() { return {1, 4, 4, 1}; }
 EventTraits trackIndividual() { return {2, 1, 1, 1}; }
@@ -268,8 +266,6 @@ TEST_F(StartTimeData, OneDigitMinutesOfAStoredMeet)
     addRound(sprintMen, 1, next(sprintMen, 1), "16人/2组", 1);
     EXPECT_EQ(next(middle, 1), "09:11");
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace starttime_test

@@ -31,8 +31,6 @@ using kz::ui::input;
 using kz::ui::inputCancel;
 using kz::ui::reply;
 
-namespace {
-
 QString cells(const kz::db::Result &r)
 {
     QStringList rows;
@@ -835,7 +833,6 @@ TEST_F(ChoiceTest, TheNameCorrectionAnswersThePositionAfterTheQuestion)
     EXPECT_EQ(d.xiuzheng[0], -1);
 }
 
-
 TEST_F(ChoiceTest, OtherSubsystemsGetTheTieChoiceAsTheirAnswer)
 {
     QString question, title;
@@ -891,10 +888,6 @@ TEST_F(ChoiceTest, OtherSubsystemsGetTheNameCorrectionAsTheirAnswer)
     EXPECT_FALSE(kz::settings::askNameCorrection(nullptr, q).has_value());
 }
 
-}  // namespace
-
-namespace {
-
 // The meet browser opens the add-competition page through the launcher entry.
 TEST_F(SettingsTest, TheAddCompetitionEntryShowsTheAddCompetitionPage)
 {
@@ -914,8 +907,6 @@ TEST_F(SettingsTest, TheAddCompetitionEntryShowsTheAddCompetitionPage)
     EXPECT_TRUE(page);
     kz::launch::launchers() = {};
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace addbisai_frames_test

@@ -13,8 +13,6 @@ namespace {
 using namespace settingstest;
 using kz::ui::reply;
 
-namespace {
-
 class AddGradeTest : public SettingsTest {
 protected:
     void SetUp() override
@@ -172,8 +170,6 @@ TEST_F(AddGradeTest, CancelWritesNothing)
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_EQ(count("SELECT count(*) FROM DAKZ13"), 0);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace addbisai_test

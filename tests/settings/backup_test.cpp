@@ -22,8 +22,6 @@ using kz::ui::input;
 using kz::ui::inputCancel;
 using kz::ui::reply;
 
-namespace {
-
 // A random source that gives the queued numbers, then 0.
 class Sequence {
 public:
@@ -325,8 +323,6 @@ TEST_F(BackupTest, UndoChangesNothingWhileAnotherProgramKeepsTheFile)
     EXPECT_EQ(text("SELECT KZ200 FROM DAKZ17"), "初中");
     EXPECT_EQ(text("SELECT KZ22 FROM DAKZ7 WHERE KZ20 = 900"), "网上报名的运动会");
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace backup_test

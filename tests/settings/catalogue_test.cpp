@@ -24,8 +24,6 @@ using kz::ui::input;
 using kz::ui::inputCancel;
 using kz::ui::reply;
 
-namespace {
-
 class CatalogueTest : public SettingsTest {
 protected:
     std::unique_ptr<sysset> open(int page)
@@ -681,8 +679,6 @@ TEST_F(CatalogueTest, DeletingScoringSystemsAsksForEachByName)
     w->Command4_Click();
     EXPECT_EQ(script.messages().last(), "您未勾选任何分制！");
 }
-
-}  // namespace
 
 // Half a character or a character one cannot see (NUL, a line break or tab
 // inside it, ESC, DEL) in a catalogue name is refused with a message where it is typed: the grade

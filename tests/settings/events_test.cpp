@@ -24,8 +24,6 @@ using namespace settingstest;
 using kz::ui::input;
 using kz::ui::reply;
 
-namespace {
-
 class EventPageTest : public SettingsTest {
 protected:
     void SetUp() override
@@ -471,8 +469,6 @@ TEST_F(EventPageTest, ComponentRowsOfAVanishedCombinedEventDoNotKeepAnEvent)
     EXPECT_EQ(script.messages().last(), "该项比赛正在被全能比赛使用，不能删除！");
     EXPECT_TRUE(exists("掷手榴弹"));
 }
-
-}  // namespace
 
 // An event name with half a character or a character one cannot see (a
 // line break or tab inside it: at its ends they are white space, which goes)

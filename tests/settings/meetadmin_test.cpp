@@ -16,8 +16,6 @@ namespace {
 using kz::ui::Answer;
 using kz::ui::Script;
 
-namespace {
-
 // The six letters every confirmation draws while the source gives 0.5.
 const QString letters = "NNNNNN";
 
@@ -55,8 +53,6 @@ protected:
     int meet = 0;
     kz::rnd::ScopedSource half{[] { return 0.5; }};
 };
-
-}  // namespace
 
 TEST_F(MeetAdminTest, TypedLettersMustMatchExactly)
 {

@@ -10,8 +10,6 @@ namespace {
 using namespace settingstest;
 using namespace kz::settings;
 
-namespace {
-
 class StoresTest : public SettingsTest {};
 
 TEST_F(StoresTest, AddGradeRefusesTakenNamesAndWritesNothing)
@@ -117,8 +115,6 @@ TEST_F(StoresTest, LeftoverComponentRowsGoOnlyWhenNoCombinedEventUsesTheEvent)
     EXPECT_EQ(clearLeftoverComponentRows(db(), 950), ComponentUse::Free);
     EXPECT_EQ(count("SELECT count(*) FROM DAKZ18 WHERE KZ123 = 900"), 0) << "the gone event's rows all go";
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace stores_test

@@ -23,8 +23,6 @@ namespace {
 
 using namespace settingstest;
 
-namespace {
-
 class SyssetTest : public SettingsTest {
 protected:
     // A window on the given page; the printer list is what the test says.
@@ -541,8 +539,6 @@ TEST_F(SyssetTest, AboutLinksOpenOnlyWebAndMailAddresses)
     Module1::siteaddress.clear();
     Module1::mailaddress.clear();
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace sysset_test

@@ -19,8 +19,6 @@ using kz::word::test::part;
 using kz::word::test::q;
 using kz::word::test::tempFile;
 
-namespace {
-
 Entry athlete(int order)
 {
     return {order, QString::number(1000 + order), q("选手") + QString::number(order), q("初一(2)")};
@@ -84,8 +82,6 @@ QStringList row(const ReadTable &t, int r)
         out.pop_back();
     return out;
 }
-
-}  // namespace
 
 TEST(LanesSheet, OneColumnPerLaneWithItsAthlete)
 {

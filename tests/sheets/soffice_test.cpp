@@ -17,8 +17,6 @@ namespace {
 
 using namespace kz::sheets;
 
-namespace {
-
 QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // Whether one line of the page holds `words` in this order; blanks do not
@@ -54,8 +52,6 @@ std::pair<double, double> ruleEnds(const QString &pdf, int page)
     }
     return {left, right};
 }
-
-}  // namespace
 
 TEST(SheetsLibreOffice, TurnedSheetsPrintTurned)
 {

@@ -9,12 +9,8 @@ namespace {
 
 using namespace kz::sheets;
 
-namespace {
-
 QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 QString blanks(int n) { return QString(n, QLatin1Char(' ')); }
-
-}  // namespace
 
 TEST(SheetSplit, WorkedExamples)
 {

@@ -51,8 +51,6 @@ using kz::ui::Answer;
 using kz::ui::Script;
 using kz::ui::Shown;
 
-namespace {
-
 const QString kCaption = QStringLiteral("KZ运动会管理系统");
 const QString kNoMeet = QStringLiteral("当前无运动会，请先新建一场运动会。");
 const QString kTwice = QStringLiteral("程序已经运行!请勿重复启动!");
@@ -948,8 +946,6 @@ TEST_F(Welcome, TickPicture)
     for (const QPoint p : {QPoint(0, 0), QPoint(4, 3), QPoint(15, 12), QPoint(9, 7), QPoint(5, 13), QPoint(19, 15)})
         EXPECT_EQ(qAlpha(tick.pixel(p)), 0) << p.x() << "," << p.y();
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace welcome_test

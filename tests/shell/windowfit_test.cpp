@@ -35,8 +35,6 @@ namespace {
 
 using kz::ui::Script;
 
-namespace {
-
 QRect globalRect(QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
 QString describe(const QRect &r)
@@ -205,8 +203,6 @@ TEST_F(WindowFit, ScheduleListsShowTheirColumnsAndLabelsWhole)
     kz::launch::launchers().output(nullptr);
     EXPECT_TRUE(seen);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace windowfit_test

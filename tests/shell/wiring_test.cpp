@@ -32,8 +32,6 @@
 namespace wiring_test {
 namespace {
 
-namespace {
-
 using Launchers = kz::launch::Launchers;
 
 // Which entries of the table are filled, by name.
@@ -178,8 +176,6 @@ TEST_F(Wiring, TheRightInputRunsTheTask)
     EXPECT_TRUE(s.messages().isEmpty());
     EXPECT_EQ(bar, jiandu::fullWidth);
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace wiring_test

@@ -26,18 +26,17 @@ bool keepOnlyTestsOf(const QString &names)
     for (int i = 0; i < unit->total_test_suite_count(); ++i) {
         const ::testing::TestSuite *suite = unit->GetTestSuite(i);
         std::string out;
-        int outCount = 0;
+        int keptHere = 0;
         for (int j = 0; j < suite->total_test_count(); ++j) {
             const ::testing::TestInfo *info = suite->GetTestInfo(j);
-            if (files.contains(QFileInfo(QString::fromUtf8(info->file())).fileName())) {
-                ++kept;
-            } else {
+            if (files.contains(QFileInfo(QString::fromUtf8(info->file())).fileName()))
+                ++keptHere;
+            else
                 out += std::string(":") + suite->name() + "." + info->name();
-                ++outCount;
-            }
         }
+        kept += keptHere;
         // A suite left out whole is named once.
-        leftOut += outCount == suite->total_test_count() ? std::string(":") + suite->name() + ".*" : out;
+        leftOut += keptHere == 0 ? std::string(":") + suite->name() + ".*" : out;
     }
     if (kept == 0)
         return false;

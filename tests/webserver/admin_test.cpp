@@ -11,8 +11,6 @@ namespace {
 
 using namespace kz::test::web;
 
-namespace {
-
 const QString kKey = "AbcdEfghIjkLm";
 
 class WebAdmin : public ::testing::Test {
@@ -31,8 +29,6 @@ protected:
 
     ServedMeet meet;
 };
-
-}  // namespace
 
 TEST(WebAdminKey, KeyInThePath)
 {

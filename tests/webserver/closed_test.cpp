@@ -10,8 +10,6 @@ namespace {
 
 using namespace kz::test::web;
 
-namespace {
-
 bool isClosedPage(const std::string &r, const std::string &token)
 {
     const QString page = bodyOf(r);
@@ -26,8 +24,6 @@ protected:
     QString state() const { return meet.writableState(); }
     ServedMeet meet;
 };
-
-}  // namespace
 
 TEST_F(WebClosed, EveryRequestOfAClassGetsTheClosedPageAndNothingIsStored)
 {

@@ -14,8 +14,6 @@ namespace {
 
 using namespace kz::test::web;
 
-namespace {
-
 class WebForms : public ::testing::Test {
 protected:
     WebForms() : meet(kz::test::freshDir("webforms")) {}
@@ -41,8 +39,6 @@ protected:
 
     ServedMeet meet;
 };
-
-}  // namespace
 
 TEST_F(WebForms, DeletesTickedAthletesOfTheClassWithTheirEntries)
 {

@@ -35,8 +35,6 @@ namespace {
 using kz::test::freePort;
 using kz::webserver::CWebBmDlg;
 
-namespace {
-
 // What a browser gets for bytes sent to the port (the event loop runs
 // meanwhile, so log lines reach the window).
 QByteArray fetch(int port, const QByteArray &bytes)
@@ -72,8 +70,6 @@ protected:
     CWebBmDlg::Options options;
     kz::ui::Script script;
 };
-
-}  // namespace
 
 TEST_F(Manager, StartsServesAndShowsItsAddress)
 {

@@ -24,8 +24,6 @@ namespace {
 
 using kz::webserver::Site;
 
-namespace {
-
 const std::string local = "127.0.0.1";
 
 std::string get(const std::string &path, const std::string &token)
@@ -182,8 +180,6 @@ const char *const kEnd =
     "<table border=\"0\" width=\"760\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"#FFFFFF\">"
     "<tr><td><br><br><br></td></tr></table>\r\n</div>\r\n</body>\r\n</html>\r\n";
 
-}  // namespace
-
 TEST_F(RegPages, ClassPageWhole)
 {
     athlete(1, "张三", 1, 1, 1, {1, 2});
@@ -311,8 +307,6 @@ TEST_F(RegPages, EachListKeepsItsOwnOrder)
     EXPECT_TRUE(form.contains("var jjszybxm=\";1;;3;;2;;\";"));
 }
 
-namespace {
-
 QString formScript()
 {
     return QString(
@@ -390,8 +384,6 @@ QString menBoxes(const std::set<int> &ticked)
     }
     return out;
 }
-
-}  // namespace
 
 TEST_F(RegPages, AthleteFormWholeToAddAndToEdit)
 {
@@ -800,8 +792,6 @@ TEST_F(RegPages, TheClosedClassPageIsTheClassPageReadOnly)
     EXPECT_EQ(closedHead, head);
 }
 
-namespace {
-
 // The key of the athlete form a browser gets for path.
 std::string formKeyOf(const std::string &reply)
 {
@@ -812,8 +802,6 @@ std::string formKeyOf(const std::string &reply)
 std::string withKey(const std::string &body, const std::string &key) { return body + "&class=1-1&formkey=" + key; }
 
 const char *const kStoredBefore = "的这份报名表已经保存过，这次重复提交没有再保存。";
-
-}  // namespace
 
 TEST_F(RegPages, EachFormIsStoredOnceHoweverOftenItIsPosted)
 {
@@ -976,8 +964,6 @@ TEST_F(RegPages, AKeyNotMadeForTheFormsClassStoresNothing)
     EXPECT_EQ(athletes(), 1);
 }
 
-namespace {
-
 // An edit form's body as the page sends it: the name it was opened for too.
 std::string editForm(const QString &name, int id, const std::vector<int> &events, const QString &openedFor)
 {
@@ -988,8 +974,6 @@ const QString kAddAgainHow = "如仍要为“%1”报名，请点下面的“添
 const QString kGone = "已被删除，刚才提交的内容没有保存。";
 const QString kGoneOrChanged = "已被删除或在别处改动过，刚才提交的内容没有保存，名单中的运动员都没有改动。"
                                "请在下面的名单中核对；如要修改，请点名单中运动员的姓名重新打开报名表；";
-
-}  // namespace
 
 // Teacher 1 has 甲's edit form open; meanwhile 甲 is deleted (and a new
 // pupil takes his id: the meet's highest plus one), or changed at the

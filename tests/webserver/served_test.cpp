@@ -10,7 +10,6 @@
 #include "testenv.h"
 #include "webcalls.h"
 
-
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,8 +24,6 @@ namespace {
 
 using namespace kz::test::web;
 using kz::test::roundTrip;
-
-namespace {
 
 using Clock = std::chrono::steady_clock;
 
@@ -61,8 +58,6 @@ qint64 athleteRow(const ServedMeet &meet, const QString &name)
 {
     return meet.db().query("SELECT rowid FROM DAKZ15 WHERE KZ53 = 2 AND KZ51 = ?", {name}).scalar().toInt();
 }
-
-}  // namespace
 
 TEST(WebServedSlowDisk, ManyTeachersAddWhileTheDesktopAddsAndEveryAddIsStoredAndAnswered)
 {
@@ -262,8 +257,6 @@ TEST(WebServed, AFailureThatTakesBackTheSharedTransactionLeavesEveryAnswerTrue)
     EXPECT_TRUE(isRedirect(served.fetch(post("/ADD", "xb=1&T1=N9&KZ57=0&C1=3&DAKZ3=1", token))));
 }
 
-namespace {
-
 // The key of the athlete form served for path.
 std::string formKey(Served &served, const std::string &path, const std::string &token)
 {
@@ -271,8 +264,6 @@ std::string formKey(Served &served, const std::string &path, const std::string &
     const auto at = page.indexOf("name=\"formkey\" value=\"");
     return at < 0 ? std::string() : page.mid(at + 22, 64).toStdString();
 }
-
-}  // namespace
 
 TEST(WebServed, OneFormPostedTwiceAtOnceIsStoredOnce)
 {

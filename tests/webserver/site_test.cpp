@@ -20,8 +20,6 @@ namespace {
 
 using kz::webserver::Site;
 
-namespace {
-
 const std::string local = "127.0.0.1";
 
 std::string get(const std::string &path, const std::string &cookie = {})
@@ -132,8 +130,6 @@ protected:
     QStringList logged;
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
 };
-
-}  // namespace
 
 TEST_F(WebSite, LoginPageHeaderAndClassList)
 {
@@ -395,8 +391,6 @@ TEST_F(WebSite, OnlyClassesWithAnAccountAreCountedForLocks)
     EXPECT_EQ(site->loginGuard().size(), 2u) << "the address and its class";
 }
 
-namespace {
-
 // The guard alone, on a clock of the test's.
 class WebLoginGuard : public ::testing::Test {
 protected:
@@ -421,8 +415,6 @@ protected:
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     LoginGuard guard{clock()};
 };
-
-}  // namespace
 
 TEST_F(WebLoginGuard, TriesSentAtOnceAreSettledOneAfterAnother)
 {

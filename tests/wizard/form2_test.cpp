@@ -44,8 +44,6 @@ using kz::ui::reply;
 using kz::ui::Script;
 using namespace wiztest;
 
-namespace {
-
 int rowOf(const FlexGrid *g, int col, const QString &text, int from = 1)
 {
     for (int r = from; r < g->rows(); ++r)
@@ -155,8 +153,6 @@ protected:
 
     Script script;
 };
-
-}  // namespace
 
 // --- the window and page 1 -------------------------------------------------------
 

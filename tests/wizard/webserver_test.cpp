@@ -16,8 +16,6 @@ namespace {
 
 using namespace wiztest;
 
-namespace {
-
 class WebServerTest : public ::testing::Test {
 protected:
     void SetUp() override { qputenv("TMPDIR", kz::test::freshDir("sockets").toUtf8()); }
@@ -34,8 +32,6 @@ QStringList linesWithin(const FakeWebServer &server, int ms)
         QThread::msleep(10);
     return server.lines();
 }
-
-}  // namespace
 
 TEST_F(WebServerTest, NoServerMeansNoWait)
 {

@@ -19,8 +19,6 @@ namespace {
 using namespace kz::word;
 using namespace kz::word::test;
 
-namespace {
-
 const std::string kContentTypes =
     "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
     "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
@@ -176,8 +174,6 @@ private:
 };
 
 constexpr std::size_t kHeadroom = std::size_t(768) << 20;
-
-}  // namespace
 
 // Every walk of the reader follows the nesting; a small file nested tens of
 // thousands deep used to overflow the stack in one of them.

@@ -10,8 +10,6 @@ namespace {
 using namespace kz::word;
 using namespace kz::word::test;
 
-namespace {
-
 const char *kContentTypes =
     "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
     "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
@@ -58,8 +56,6 @@ std::string cell(const std::string &content, const std::string &tcPr = "")
 }
 std::string p(const std::string &runs) { return "<w:p>" + runs + "</w:p>"; }
 std::string r(const std::string &text) { return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>"; }
-
-}  // namespace
 
 // What Word's Range.Text of a cell shows: runs inside links, fields and
 // content controls count; deleted text, field codes and text boxes do not.

@@ -16,8 +16,6 @@ namespace {
 using namespace kz::word;
 using namespace kz::word::test;
 
-namespace {
-
 int pdfPages(const QString &pdf)
 {
     const QString info = kz::test::runTool("pdfinfo", {pdf});
@@ -69,8 +67,6 @@ void writeBooklet(const QString &path)
     addTrialsSheet(doc, 1, q("田 赛 检 录 表"), q("初中组 女子 铅球 决赛    第(三)组"));
     doc.save(path);
 }
-
-}  // namespace
 
 TEST(WordLibreOffice, OpensWhatWeWrite)
 {

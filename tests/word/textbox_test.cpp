@@ -14,8 +14,6 @@ namespace {
 using namespace kz::word;
 using namespace kz::word::test;
 
-namespace {
-
 const std::set<QString> kVariables = {
     q("运动会名称"), q("主办单位"), q("年级组别"), q("比赛名"), q("年级"), q("班级"), q("姓名"),
     q("成绩"), q("名次数字"), q("日期"), q("班级+姓名"), q("名次"), q("比赛"), q("性别")};
@@ -58,8 +56,6 @@ std::string para(const std::string &text, const std::string &pPr = "")
 {
     return "<w:p><w:pPr>" + pPr + "</w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
 }
-
-}  // namespace
 
 // Our own templates: every box is a variable, the explanation or fixed text;
 // the date box already lies within the bounds printing keeps it in.

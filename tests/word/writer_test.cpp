@@ -16,8 +16,6 @@ namespace {
 using namespace kz::word;
 using namespace kz::word::test;
 
-namespace {
-
 std::vector<pugi::xml_node> bodyParagraphs(const pugi::xml_document &doc)
 {
     std::vector<pugi::xml_node> out;
@@ -25,8 +23,6 @@ std::vector<pugi::xml_node> bodyParagraphs(const pugi::xml_document &doc)
         out.push_back(n);
     return out;
 }
-
-}  // namespace
 
 // Millimetres become twips as Word stores them; a 0 leaves the value as it was.
 TEST(WordPage, SizesAndMarginsInTwips)
@@ -538,8 +534,6 @@ TEST(WordDocument, DiscardAndUnwritablePath)
     }
 }
 
-namespace {
-
 // A document of some size, so that its bytes take several writes' room.
 Document sizeableDocument()
 {
@@ -582,8 +576,6 @@ private:
     static inline std::size_t room_ = 0;
     detail::WriteCall saved_;
 };
-
-}  // namespace
 
 // A save that fails names the cause, as the data file's messages do, and
 // leaves neither a part of the new file nor a temporary one; a document it was
