@@ -142,9 +142,10 @@ std::atomic<void (*)()> givingWayPause{nullptr};
 // wait and time-out from when its connection came: it goes once it has
 // stopped sending (kStillSendingNs after its last byte, while the server
 // has read all that came), or once, at the rate it has sent since its bytes
-// began, it would not be whole within its time-out: a form sent over a slow
-// link that will be whole in time keeps its place, whatever its pace, and a
-// longer wait for a place leaves a trickle further behind, never less.
+// began (told by kStillSendingNs of them at the least), it would not be
+// whole within its time-out: a form sent over a slow link that will be
+// whole in time keeps its place, whatever its pace, and a longer wait for a
+// place leaves a trickle further behind, never less.
 // Until its head is whole its size is not known: there only stopping makes
 // it go (the head's time-out ends it); a body whose length is not told is
 // held to this rate.
@@ -644,13 +645,16 @@ private:
         const std::int64_t stops =
             sent_ > read_ ? std::numeric_limits<std::int64_t>::max() : lastByte_ + kStillSendingNs;
         const auto sent = static_cast<std::int64_t>(sent_);
+        // A rate is told by a second of bytes at the least, as a stop is: a
+        // head that came a moment before its body's first piece tells none.
+        const std::int64_t rateTold = firstByte_ + kStillSendingNs;
         boundAt_ = stops;
         if (total_ > 0) {
             // The bytes due by now, on a straight line from its first byte
             // to when it is due, are what it sent.
-            boundAt_ = std::min(stops, firstByte_ + (dueAt() - firstByte_) * sent / total_);
+            boundAt_ = std::min(stops, std::max(rateTold, firstByte_ + (dueAt() - firstByte_) * sent / total_));
         } else if (total_ == 0) {
-            boundAt_ = std::min(stops, firstByte_ + sent * 1'000'000'000 / kSteadyBytesPerSecond);
+            boundAt_ = std::min(stops, std::max(rateTold, firstByte_ + sent * 1'000'000'000 / kSteadyBytesPerSecond));
         }
     }
 

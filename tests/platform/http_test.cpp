@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -168,9 +169,11 @@ struct EchoServer {
                       const std::string body = r.method + " " + r.target + " " + r.client + " [" + r.body + "]";
                       return "HTTP/1.1 200 OK\r\nContent-Length:" + std::to_string(body.size()) + "\r\n\r\n" + body;
                   },
-                  [this](Fault f, const std::string &) {
+                  [this](Fault f, const std::string &client) {
                       std::lock_guard lock(mutex);
                       faults.push_back(f);
+                      if (client.starts_with("127.2."))
+                          faultsOf[client].push_back(f);
                       if (f == Fault::AddressBusy || f == Fault::ServerBusy || f == Fault::TooMuchRead ||
                           f == Fault::Stopping || f == Fault::NoRoom)
                           return kBusy;
@@ -204,6 +207,21 @@ struct EchoServer {
     std::mutex mutex;
     std::vector<Fault> faults;  // read only after the server has stopped
     std::vector<kz::http::Waits> waits;  // as the server said them, under mutex
+    // A teacher's address's faults (127.2.*), under mutex.
+    std::map<std::string, std::vector<Fault>> faultsOf;
+    // What a teacher who got no page met: the server's faults for his
+    // address, and the longest wait for a place it said.
+    std::string metBy(const std::string &client)
+    {
+        std::lock_guard lock(mutex);
+        std::string out = client + " met:";
+        for (const Fault f : faultsOf[client])
+            out += std::string(" ") + kz::http::faultName(f) + ";";
+        long longest = 0;
+        for (const kz::http::Waits &w : waits)
+            longest = std::max<long>(longest, static_cast<long>(w.longest.count()));
+        return out + " the longest wait for a place said " + std::to_string(longest) + " ms";
+    }
     std::condition_variable released;
     bool open = false;
     int waiting = 0;
@@ -877,15 +895,18 @@ TEST(HttpServer, AnAddressCutTwiceIsServedAgainOnceWhatItLostHasDecayed)
 {
     kz::http::Limits limits;
     limits.maxConnections = 2;
-    limits.lossHalfLife = std::chrono::milliseconds(2500);
+    limits.lossHalfLife = std::chrono::milliseconds(12000);
+    // The stopped requests outlive the decay below.
+    limits.timeout = std::chrono::milliseconds(30000);
     EchoServer echo(limits);
     ASSERT_GT(echo.port, 0);
-    // Each sends the start of a large form and stops: at that rate it would
-    // not be whole in time, so it is behind its bound before the next comes.
+    // Each sends the start of a large form and stops: a second later it is
+    // behind its bound (stopped, and at that rate not whole in time), before
+    // the next comes.
     const auto open = [&](const char *from) {
         const int fd = kz::test::connectLoopback(echo.port, from);
         sendAll(fd, "POST /x HTTP/1.1\r\nContent-Length: 16000\r\n\r\nD1=1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         return fd;
     };
     const char *teacher = "127.0.6.1";
@@ -900,7 +921,7 @@ TEST(HttpServer, AnAddressCutTwiceIsServedAgainOnceWhatItLostHasDecayed)
     EXPECT_EQ(readToEnd(fds[2]), kBusy);
     fds.push_back(open("127.0.6.5"));
     EXPECT_EQ(readToEnd(fds[3]), kBusy);
-    // Its weight (2) counts: its next request gets in (the one furthest
+    // Its weight (about 1.8) counts: its next request gets in (the one furthest
     // behind makes room), and is the first to go for the next newcomer,
     // though another stopped long before it.
     fds.push_back(open(teacher));
@@ -908,9 +929,10 @@ TEST(HttpServer, AnAddressCutTwiceIsServedAgainOnceWhatItLostHasDecayed)
     fds.push_back(open("127.0.6.6"));
     EXPECT_EQ(readToEnd(fds[6]), kBusy);
     EXPECT_TRUE(silentFor(fds[5], 50));
-    // More than a half-life later its weight (about 2.7) is about 1.2: its
-    // request is weighed as any other's, and the one furthest behind goes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    // Its weight (about 2.6) has decayed to about 1.4 when the next newcomer
+    // comes: its request is weighed as any other's, and the one furthest
+    // behind goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(8500));
     fds.push_back(open(teacher));
     EXPECT_EQ(readToEnd(fds[5]), kBusy);
     fds.push_back(open("127.0.6.7"));
@@ -934,7 +956,7 @@ TEST(HttpServer, ARequestKeepingItsBoundNeverGivesWayWhateverItsAddressLost)
         const char *what;
         int body, bytesPerTenth;  // a form of `body` bytes, so many each 0.1 s
     } cases[] = {
-        {"a teacher's 4,000-byte form at 4 KB/s", 4000, 400},
+        {"a teacher's 8,000-byte form at 4 KB/s", 8000, 400},
         {"a teacher's 4,000-byte form at 700 B/s, slower than 1 KB/s", 4000, 70},
         {"a staff room's steady upload of 5 KB/s", 12000, 500},
     };
@@ -971,10 +993,10 @@ TEST(HttpServer, ARequestKeepingItsBoundNeverGivesWayWhateverItsAddressLost)
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const int stalled = halfSentForm(echo.port, "127.0.8.30");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        // Newcomers back to back, each whole at once: the stalled one gives
-        // way to the first; the others wait for places, the form is never
-        // cut.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        // Newcomers back to back, each whole at once: the stalled one, a
+        // second behind, gives way to the first; the others wait for places,
+        // the form is never cut.
         std::vector<std::string> pages(6);
         std::vector<std::thread> newcomers;
         for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -1031,12 +1053,12 @@ TEST(HttpServer, ARequestThatWillBeWholeWithinItsTimeOutKeepsItsPlaceTheNewcomer
                   std::string::npos)
             << adds[i].substr(0, 40);
 
-    // An add and a trickle of 16,000 bytes at 1 KB/s: the trickle gives way
-    // to the next page at once.
+    // An add and a trickle of 16,000 bytes at 1 KB/s: once a second of it
+    // has told its rate, the trickle gives way to the next page at once.
     std::string kept;
     std::thread keeping([&] { kept = add("127.0.11.3"); });
     Trickle trickle(echo.port, "127.0.11.4", "POST /trickle HTTP/1.1\r\nContent-Length: 16000\r\n\r\n", 100, 16000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     const auto next = std::chrono::steady_clock::now();
     EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.11.10").find("GET /next"), std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - next, std::chrono::milliseconds(500));
@@ -1177,6 +1199,33 @@ TEST(HttpServer, ATrickleThatWaitedForItsPlaceIsNoFurtherAheadForItsWait)
     EXPECT_NE(roundTrip(echo.port, "GET /next HTTP/1.1\r\n\r\n", "127.0.12.2").find("GET /next"), std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - next, std::chrono::milliseconds(500));
     EXPECT_EQ(readToEnd(trickled.fd), kBusy);
+}
+
+// A form whose head comes a moment before its body (a browser sends them
+// apart) keeps its place while a newcomer waits: its head alone tells no
+// rate. The newcomer takes the place once the form is answered.
+TEST(HttpServer, AHeadThatCameAMomentBeforeItsBodyTellsNoRate)
+{
+    kz::http::Limits limits;
+    limits.maxConnections = 1;
+    EchoServer echo(limits);
+    ASSERT_GT(echo.port, 0);
+    // 10 KB: its 46-byte head alone is on its line for less than 50 ms;
+    // the body comes whole 0.4 s after it.
+    const std::string head = "POST /form HTTP/1.1\r\nContent-Length: 10240\r\n\r\n";
+    std::string form;
+    std::thread sender([&] {
+        form = kz::test::sentWithPause(echo.port, "127.0.13.1", head, std::chrono::milliseconds(400),
+                                       std::string(10240, 'f'));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string page = roundTrip(echo.port, "GET /page HTTP/1.1\r\n\r\n", "127.0.13.2");
+    sender.join();
+    EXPECT_NE(form.find("POST /form 127.0.13.1 [" + std::string(10240, 'f') + "]"), std::string::npos)
+        << form.substr(0, 40);
+    EXPECT_NE(page.find("GET /page 127.0.13.2"), std::string::npos) << page.substr(0, 40);
+    echo.server.stop();
+    EXPECT_EQ(std::count(echo.faults.begin(), echo.faults.end(), Fault::ServerBusy), 0);
 }
 
 // A request whose bytes all came while it waited for a place is never
@@ -1548,30 +1597,30 @@ TEST(HttpServer, ATeacherOpeningAheadAndOneSendingOverSecondsAreServedUnderAChur
         });
         for (auto &t : teacher)
             t.join();
-        EXPECT_NE(ahead.find("GET /ahead 127.2.1.1"), std::string::npos) << ahead.substr(0, 40);
-        EXPECT_NE(justAhead.find("GET /justahead 127.2.1.2"), std::string::npos) << justAhead.substr(0, 40);
+        EXPECT_NE(ahead.find("GET /ahead 127.2.1.1"), std::string::npos) << ahead.substr(0, 40) << echo.metBy("127.2.1.1");
+        EXPECT_NE(justAhead.find("GET /justahead 127.2.1.2"), std::string::npos) << justAhead.substr(0, 40) << echo.metBy("127.2.1.2");
         EXPECT_NE(form.find("POST /form 127.2.1.3 [" + std::string(10240, 'f') + "]"), std::string::npos)
-            << form.substr(0, 40);
+            << form.substr(0, 40) << echo.metBy("127.2.1.3");
         // The trickles (100 and 30 bytes a second) are slower than 1 KB/s but
         // whole within their time-out, and a head in two halves keeps
         // sending: kept under every flood (those of the flood that stop, or
         // would not be whole in time, go first).
         EXPECT_NE(trickle.find("POST /trickle 127.2.1.5 [" + std::string(200, 't') + "]"), std::string::npos)
-            << trickle.substr(0, 40);
+            << trickle.substr(0, 40) << echo.metBy("127.2.1.5");
         EXPECT_NE(slowTrickle.find("POST /slow 127.2.1.7 [" + std::string(120, 'w') + "]"), std::string::npos)
-            << slowTrickle.substr(0, 40);
-        EXPECT_NE(halves.find("GET /halves 127.2.1.8"), std::string::npos) << halves.substr(0, 40);
+            << slowTrickle.substr(0, 40) << echo.metBy("127.2.1.7");
+        EXPECT_NE(halves.find("GET /halves 127.2.1.8"), std::string::npos) << halves.substr(0, 40) << echo.metBy("127.2.1.8");
         for (const std::string &page : pages)
-            EXPECT_NE(page.find("GET /page 127.2.1.4"), std::string::npos) << page.substr(0, 40);
+            EXPECT_NE(page.find("GET /page 127.2.1.4"), std::string::npos) << page.substr(0, 40) << echo.metBy("127.2.1.4");
         for (const std::string &page : browserPages)
-            EXPECT_NE(page.find("GET /browser 127.2.1.9"), std::string::npos) << page.substr(0, 40);
+            EXPECT_NE(page.find("GET /browser 127.2.1.9"), std::string::npos) << page.substr(0, 40) << echo.metBy("127.2.1.9");
         // Under a flood of connections that send nothing, those go first:
         // a request that pauses past its second's grace (a segment lost on
         // poor Wi-Fi) is kept. (Under a flood that keeps every place
         // sending, it may go: platform/http/README.md.)
         if (c.bytes.empty()) {
             EXPECT_NE(stalled.find("POST /stalled 127.2.1.6 [" + std::string(2048, 's') + "]"), std::string::npos)
-                << stalled.substr(0, 40);
+                << stalled.substr(0, 40) << echo.metBy("127.2.1.6");
         }
         // (One that comes back only after 11 s ends few of its connections
         // in a teacher's few seconds.)
