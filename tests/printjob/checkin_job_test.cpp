@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -312,14 +313,32 @@ protected:
         CheckInButton::SetUp();
         Module1::printpid = 0;  // an earlier test's job leaves its helper's id
         ASSERT_TRUE(QFileInfo(kz::test::shellScript(folder + "/Velpa.dat",
-                                                    "echo \"$$ $*\" >> \"$(dirname \"$0\")/started\"\nexec sleep 600"))
+                                                    "echo \"$$ $*\" >> \"$(dirname \"$0\")/started\"\n"
+                                                    "exec sleep 600 >/dev/null 2>&1"))
                         .isExecutable());
     }
     void TearDown() override
     {
         for (const QByteArray &line : startedLines())
             ::kill(pid_t(line.split(' ')[0].toLongLong()), SIGKILL);
+        endAllIn(folder);
         CheckInButton::TearDown();
+    }
+    // Every process still running in the program folder: the jobs' helpers
+    // (started detached there, holding the test's output while they run) and
+    // the holders, also one started a moment ago that has not noted its id
+    // yet.
+    static void endAllIn(const QString &dir)
+    {
+        const QString canonical = QFileInfo(dir).canonicalFilePath();
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (number && pid != QCoreApplication::applicationPid() &&
+                QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget() == canonical)
+                ::kill(pid_t(pid), SIGKILL);
+        }
     }
     QList<QByteArray> startedLines() const
     {
@@ -412,7 +431,7 @@ TEST_F(WarmHolder, AJobThatWaitsForLibreOfficeSaysSoFromItsClickUntilItEnds)
                                          "echo \"job-wait $(cat \"$dir/job\") 115000\"\n"
                                          "while [ ! -e '%1' ]; do sleep 0.1; done\n"
                                          "echo \"job-end $(cat \"$dir/job\")\"\n"
-                                         "exec sleep 600")
+                                         "exec sleep 600 >/dev/null 2>&1")
                               .arg(ended));
     kz::test::FakeCups printService(kz::test::FakeCups::Behaviour::Prints);
     printService.use();
