@@ -3,6 +3,7 @@
 // print server kept warm while the window is open.
 #include "competition/cjinput.h"
 #include "competition/corrections.h"
+#include "cupspdf.h"
 #include "desktop/globals.h"
 #include "jobfixture.h"
 #include "desktop/meet.h"
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -331,14 +331,10 @@ protected:
     static void endAllIn(const QString &dir)
     {
         const QString canonical = QFileInfo(dir).canonicalFilePath();
-        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString &entry : entries) {
-            bool number = false;
-            const qint64 pid = entry.toLongLong(&number);
-            if (number && pid != QCoreApplication::applicationPid() &&
+        for (const qint64 pid : kz::cupspdf::processes([](const QList<QByteArray> &) { return true; }))
+            if (pid != QCoreApplication::applicationPid() &&
                 QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget() == canonical)
                 ::kill(pid_t(pid), SIGKILL);
-        }
     }
     QList<QByteArray> startedLines() const
     {
