@@ -124,6 +124,33 @@ std::optional<QString> classAthleteName(Database &d, int meet, const Athlete &a)
 
 bool isClassAthlete(Database &d, int meet, const Athlete &a) { return classAthleteName(d, meet, a).has_value(); }
 
+std::vector<Shown> rowsOf(Database &d, int meet, qint64 id)
+{
+    std::vector<Shown> out;
+    for (const auto r : d.query(QStringLiteral("SELECT KZ56, KZ55, KZ54, KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? "
+                                               "ORDER BY rowid"),
+                                {meet, id}))
+        out.push_back({{id, r["KZ56"].toInt(), static_cast<int>(r["KZ55"].toInt()), static_cast<int>(r["KZ54"].toInt())},
+                       r["KZ51"].toText()});
+    return out;
+}
+
+Standing standing(Database &d, int meet, qint64 id, const std::function<bool(const Shown &row)> &asShown)
+{
+    const std::vector<Shown> rows = rowsOf(d, meet, id);
+    if (rows.empty())
+        return Standing::Gone;
+    return std::any_of(rows.begin(), rows.end(), asShown) ? Standing::Same : Standing::Other;
+}
+
+Standing standing(Database &d, int meet, const Shown &shown)
+{
+    return standing(d, meet, shown.athlete.id, [&shown](const Shown &row) {
+        return row.athlete.gradeId == shown.athlete.gradeId && row.athlete.classNo == shown.athlete.classNo &&
+               row.athlete.sex == shown.athlete.sex && row.name == shown.name;
+    });
+}
+
 const std::vector<qint64> &Writer::competitions(int group, const Choice &choice)
 {
     const auto key = std::make_pair(group, std::make_pair(choice.form, choice.event));
@@ -154,6 +181,11 @@ Outcome Writer::write(const Change &c, Progress *progress)
     step(Step::Athlete);
     if (known && c.knownInClass && !isClassAthlete(d_, meet_, c.athlete))
         return refuse(Refusal::NotInClass);
+    if (known && c.shownName) {
+        out.standing = standing(d_, meet_, {c.athlete, *c.shownName});
+        if (out.standing != Standing::Same)
+            return refuse(Refusal::NotAsShown);
+    }
     if (!known && c.uniqueName && nameTaken(d_, meet_, c.athlete, c.name))
         return refuse(Refusal::NameTaken);
 
@@ -252,6 +284,15 @@ Removal Removal::classAthlete(const Athlete &athlete)
     return r;
 }
 
+Removal Removal::shown(const Shown &athlete)
+{
+    Removal r;
+    r.scope = Scope::Shown;
+    r.which = athlete.athlete;
+    r.name = athlete.name;
+    return r;
+}
+
 Removal Removal::wholeClass(qint64 gradeId, int classNo)
 {
     Removal r;
@@ -283,6 +324,12 @@ Removed deleteAthletes(Database &d, int meet, const Removal &removal)
         ids = QStringLiteral("(?)");
         idParams = {a.id};
         break;
+    case Removal::Scope::Shown:
+        rows = QStringLiteral("KZ53 = ? AND KZ57 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? AND KZ51 = ?");
+        rowParams.insert(rowParams.end(), {a.id, a.gradeId, a.classNo, a.sex, removal.name});
+        ids = QStringLiteral("(?)");
+        idParams = {a.id};
+        break;
     case Removal::Scope::WholeClass:
         rows = QStringLiteral("KZ53 = ? AND KZ56 = ? AND KZ55 = ?");
         rowParams.insert(rowParams.end(), {a.gradeId, a.classNo});
@@ -296,6 +343,15 @@ Removed deleteAthletes(Database &d, int meet, const Removal &removal)
     kz::db::Transaction t(d);
     if (removal.scope == Removal::Scope::ClassAthlete && !isClassAthlete(d, meet, a))
         return Removed::NotThere;
+    if (removal.scope == Removal::Scope::Shown)
+        switch (standing(d, meet, {a, removal.name})) {
+        case Standing::Same:
+            break;
+        case Standing::Gone:
+            return Removed::NotThere;
+        case Standing::Other:
+            return Removed::Changed;
+        }
     if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ36 IS NOT NULL AND KZ32 IN ") + ids +
                      QStringLiteral(" LIMIT 1"),
                  named)

@@ -40,6 +40,32 @@ bool isClassAthlete(kz::db::Database &d, int meet, const Athlete &athlete);
 // His name as his row has it, when it does; else nothing.
 std::optional<QString> classAthleteName(kz::db::Database &d, int meet, const Athlete &athlete);
 
+// --- acting on an athlete a list showed ----------------------------------------------------
+
+// An athlete as a page or window listed him: his id, class, sex and name.
+// A list may be old: since it was shown he may have been deleted and his id
+// taken by a pupil added since (a new athlete gets the meet's highest id
+// plus one), or he may have been moved, re-sexed or renamed elsewhere. What
+// acts on a row shown earlier acts only while the row still stands so.
+struct Shown {
+    Athlete athlete;
+    QString name;
+};
+
+// Where an athlete shown earlier stands now.
+enum class Standing {
+    Same,   // a row of his id, class, sex and name
+    Gone,   // nobody has his id
+    Other,  // his id is another row's: another pupil's, or his own changed elsewhere
+};
+// Same while a row of his id stands as shown.
+Standing standing(kz::db::Database &d, int meet, const Shown &shown);
+// Same while a row of the id matches: for a caller that keeps only a print
+// of the row it showed.
+Standing standing(kz::db::Database &d, int meet, qint64 id, const std::function<bool(const Shown &row)> &asShown);
+// The rows of an id now, for the words that tell where a shown athlete went.
+std::vector<Shown> rowsOf(kz::db::Database &d, int meet, qint64 id);
+
 // What becomes of the athlete's entries.
 enum class Entries {
     Replace,  // they become the chosen events (a new athlete: his first)
@@ -62,6 +88,10 @@ struct Change {
     // What only some writers ask for.
     std::function<bool()> closed;  // asked first: true stores nothing
     bool knownInClass = false;     // a known athlete must be one of his class and sex
+    // A known athlete's name as the list showed him: he must still stand as
+    // shown (Standing::Same: his id, class, sex and this name), else nothing
+    // is stored (NotAsShown).
+    std::optional<QString> shownName;
     bool uniqueName = false;       // a new athlete's name must be free in his class and sex
     bool heatsRefuse = false;      // a competition with heats drawn takes no change
     // A combined event without components in the group (or a row of no
@@ -70,13 +100,14 @@ struct Change {
     bool skipEmpty = false;
 };
 
-enum class Refusal { None, Closed, NotInClass, NameTaken, NoCompetition, Limits, NothingEntered, HeatsDrawn };
+enum class Refusal { None, Closed, NotInClass, NotAsShown, NameTaken, NoCompetition, Limits, NothingEntered, HeatsDrawn };
 
 struct Outcome {
     Refusal refusal = Refusal::None;
     qint64 id = 0;                     // the athlete's id; a new one's once stored
     kz::entryrules::Verdict verdict;   // Limits: what the change breaks
     std::size_t choice = 0;            // NoCompetition: the chosen event that has none
+    Standing standing = Standing::Same;  // NotAsShown: where the shown athlete stands
     bool stored() const { return refusal == Refusal::None; }
 };
 
@@ -118,17 +149,21 @@ struct Removal {
     // An athlete only as one of a class's athletes of a sex (the athlete's
     // grade, class and sex): one of another class or sex stays.
     static Removal classAthlete(const Athlete &athlete);
+    // An athlete only while he stands as a list showed him (standing()).
+    static Removal shown(const Shown &athlete);
     // Every athlete of a class, of both sexes.
     static Removal wholeClass(qint64 gradeId, int classNo);
 
-    enum class Scope { Athlete, ClassAthlete, WholeClass };
+    enum class Scope { Athlete, ClassAthlete, Shown, WholeClass };
     Scope scope = Scope::Athlete;
     Athlete which;
+    QString name;  // Shown: his name as shown
 };
 
 enum class Removed {
     Done,       // deleted (also when nothing was there to delete)
-    NotThere,   // classAthlete: no such athlete in the class and sex
+    NotThere,   // classAthlete: no such athlete in the class and sex; shown: nobody has his id
+    Changed,    // shown: his id is another row's (Standing::Other); nothing deleted
     HasResult,  // one of them has a result; nothing deleted
 };
 

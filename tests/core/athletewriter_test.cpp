@@ -139,6 +139,57 @@ TEST_F(AthleteWriter, AddingAndWithdrawingChangeOnlyTheChosenEvents)
     EXPECT_EQ(entries(), (std::set<std::pair<int, int>>{{1, 2}, {1, 3}}));
 }
 
+TEST_F(AthleteWriter, AnAthleteAsAListShowedHimChangesOnlyWhileHeStandsSo)
+{
+    // 学生1, a man of class 1, as a list showed him; since then:
+    const struct {
+        const char *what;
+        const char *since;
+        writer::Standing standing;
+    } cases[] = {
+        {"nothing", "", writer::Standing::Same},
+        {"deleted", "DELETE FROM DAKZ15 WHERE KZ57 = 1", writer::Standing::Gone},
+        {"deleted, a girl of another class added on his id",
+         "UPDATE DAKZ15 SET KZ51 = '新来', KZ54 = 2, KZ55 = 2 WHERE KZ57 = 1", writer::Standing::Other},
+        {"renamed", "UPDATE DAKZ15 SET KZ51 = '改名' WHERE KZ57 = 1", writer::Standing::Other},
+        {"re-sexed", "UPDATE DAKZ15 SET KZ54 = 2 WHERE KZ57 = 1", writer::Standing::Other},
+        {"moved to class 2", "UPDATE DAKZ15 SET KZ55 = 2 WHERE KZ57 = 1", writer::Standing::Other},
+    };
+    athlete(kMeet, 1, kGrade, 1, 1);
+    for (const auto &x : cases) {
+        kz::db::Transaction t(d);  // each case on the same rows
+        if (*x.since)
+            d.exec(x.since);
+        const QString rowBefore =
+            d.query("SELECT group_concat(KZ51 || KZ54 || KZ55, ',') FROM DAKZ15 WHERE KZ53 = ?", {kMeet}).scalar().toText();
+        const writer::Shown shown{{1, kGrade, 1, 1}, "学生1"};
+        EXPECT_EQ(writer::standing(d, kMeet, shown), x.standing) << x.what;
+
+        writer::Change tick = change(1, {{1, 1}}, writer::Entries::Add);
+        tick.shownName = shown.name;
+        const writer::Outcome out = writer::write(d, kMeet, tick);
+        const bool same = x.standing == writer::Standing::Same;
+        EXPECT_EQ(out.refusal, same ? writer::Refusal::None : writer::Refusal::NotAsShown) << x.what;
+        EXPECT_EQ(out.standing, x.standing) << x.what;
+        // Entered as shown; else nobody, not even an id nobody holds.
+        const std::set<std::pair<int, int>> entered = same ? std::set<std::pair<int, int>>{{1, 1}}
+                                                           : std::set<std::pair<int, int>>{};
+        EXPECT_EQ(entries(), entered) << x.what;
+        writer::Change rename = change(1, {}, writer::Entries::Add);
+        rename.name = "新名";
+        rename.shownName = shown.name;
+        EXPECT_EQ(writer::write(d, kMeet, rename).stored(), same) << x.what;
+        if (!same) {
+            EXPECT_EQ(d.query("SELECT group_concat(KZ51 || KZ54 || KZ55, ',') FROM DAKZ15 WHERE KZ53 = ?", {kMeet})
+                          .scalar()
+                          .toText(),
+                      rowBefore)
+                << x.what;
+        }
+        t.rollback();
+    }
+}
+
 TEST_F(AthleteWriter, ARefusalStoresNothing)
 {
     athlete(kMeet, 1, kGrade, 1, 1);
@@ -271,6 +322,13 @@ TEST_F(Deleting, AnAthleteGoesWithHisEntriesAndHeatRowsUnlessOneHasAResult)
         {"kept with a classmate's result", W::wholeClass(kGrade, 1), R::HasResult, {1, 2, 3}, {1, 2, 3, 9},
          {1, 2, 3, 9}},
         {"a result in another meet keeps nobody here", W::athlete(1), R::Done, {2, 3}, {2, 3, 9}, {2, 3, 9}},
+        {"as shown", W::shown({{1, kGrade, 1, 1}, "学生1"}), R::Done, {2, 3}, {2, 3, 9}, {2, 3, 9}},
+        {"shown by another name: his id is another's now", W::shown({{1, kGrade, 1, 1}, "学生9"}), R::Changed,
+         {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
+        {"shown in another class", W::shown({{1, kGrade, 2, 1}, "学生1"}), R::Changed, {1, 2, 3}, {1, 2, 3, 9},
+         {1, 2, 3, 9}},
+        {"shown, his id nobody's now: what names it stays", W::shown({{9, kGrade, 1, 1}, "学生9"}), R::NotThere,
+         {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
     };
     for (const auto &x : cases) {
         kz::db::Transaction t(d);  // each case on the same rows
