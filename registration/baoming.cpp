@@ -290,7 +290,7 @@ void baoming::listst(int JSZ1, int zb)
     Label3->clear();
     const reg::Listing listing = reg::listClass(Module1::db(), Module1::ydhid, cls, zb, qnxmlb);
     MSFlexGrid1->setRedraw(false);
-    fillGrid(listing);
+    fillGrid(listing, cls);
     if (listing.columns.empty()) {
         MSFlexGrid1->setRedraw(true);
         kz::ui::message(QStringLiteral("错误，该年级组找不到任何比赛项目!"));
@@ -311,7 +311,7 @@ void baoming::listst(int JSZ1, int zb)
     MSFlexGrid1->setRedraw(true);
 }
 
-void baoming::fillGrid(const reg::Listing &listing)
+void baoming::fillGrid(const reg::Listing &listing, const reg::ClassEntry &cls)
 {
     FlexGrid *g = MSFlexGrid1;
     g->setFixedCols(0);
@@ -347,7 +347,6 @@ void baoming::fillGrid(const reg::Listing &listing)
         g->setColAlignment(c, Qt::AlignCenter);
         g->setFixedAlignment(c, Qt::AlignCenter);
     }
-    const reg::ClassEntry *cls = currentClass();
     bool anyBib = false;
     for (std::size_t a = 0; a < listing.athletes.size(); ++a) {
         const auto &athlete = listing.athletes[a];
@@ -367,8 +366,10 @@ void baoming::fillGrid(const reg::Listing &listing)
         }
         g->setTextMatrix(r, n + 3, QString::number(athlete.id));
         g->setTextMatrix(r, n + 4, QString::number(athlete.sex));
-        g->setTextMatrix(r, n + 5, cls ? QString::number(cls->classNo) : QString());
-        g->setTextMatrix(r, n + 6, cls ? QString::number(cls->gradeId) : QString());
+        // The class the listing was of: the row's own, whatever the
+        // selector shows later.
+        g->setTextMatrix(r, n + 5, QString::number(cls.classNo));
+        g->setTextMatrix(r, n + 6, QString::number(cls.gradeId));
     }
     g->setColWidth(0, px(300));
     g->setColWidth(1, anyBib ? px(550) : 0);
@@ -406,6 +407,14 @@ reg::Athlete baoming::athleteOf(int row) const
     const int cols = g->cols();
     return {g->textMatrix(row, cols - 4).toLongLong(), g->textMatrix(row, cols - 1).toLongLong(),
             g->textMatrix(row, cols - 2).toInt(), g->textMatrix(row, cols - 3).toInt()};
+}
+
+reg::Shown baoming::shownOf(int row) const { return {athleteOf(row), MSFlexGrid1->textMatrix(row, 2)}; }
+
+void baoming::notAsShown(int row, bool gone)
+{
+    kz::ui::message(reg::notAsShownText(MSFlexGrid1->textMatrix(row, 2), gone));
+    listst(Combo1->currentIndex(), Combo3->currentIndex());
 }
 
 reg::EventColumn baoming::columnOf(int col) const

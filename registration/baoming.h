@@ -117,12 +117,17 @@ private:
     void switchServer(int index, const std::optional<kz::ipc::FoundServer> &asked);
     void buildLayout();
     void layoutBars();
-    void fillGrid(const kz::registration::Listing &listing);
+    void fillGrid(const kz::registration::Listing &listing, const kz::registration::ClassEntry &cls);
     void setEventWidths();
     // Column of the hidden athlete id, the first of the hidden ones (id,
     // sex, class, grade) from the right.
     int idCol() const;
     kz::registration::Athlete athleteOf(int row) const;
+    // The athlete as the row shows him, name included.
+    kz::registration::Shown shownOf(int row) const;
+    // A row no longer stands as shown: says so, then lists the class as it
+    // is now.
+    void notAsShown(int row, bool gone);
     const kz::registration::ClassEntry *currentClass() const;
     kz::registration::EventColumn columnOf(int col) const;
     void changeBib(int row);

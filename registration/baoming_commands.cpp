@@ -132,11 +132,14 @@ void baoming::deleteTicked()
                                            kz::ui::Buttons::OkCancel, QStringLiteral("警告!"));
         if (answer != kz::ui::Answer::Ok)
             continue;
-        if (reg::deleteAthlete(Module1::db(), Module1::ydhid, g->textMatrix(r, idCol()).toLongLong()) ==
-            reg::DeleteResult::HasResult) {
+        // The check is at the write: the row may stand no more as shown.
+        const auto result = reg::deleteAthlete(Module1::db(), Module1::ydhid, shownOf(r));
+        if (result == reg::DeleteResult::HasResult) {
             kz::ui::message(QStringLiteral("不能删除已有比赛成绩的运动员！"));
             break;
         }
+        if (result == reg::DeleteResult::Gone || result == reg::DeleteResult::Changed)
+            kz::ui::message(reg::notAsShownText(name, result == reg::DeleteResult::Gone, true));
     }
     if (anyTicked)
         listst(Combo1->currentIndex(), Combo3->currentIndex());

@@ -44,10 +44,14 @@ void baoming::MSFlexGrid1_Click()
     const bool enter = g->textMatrix(r, c).isEmpty();
     const reg::Limits limits{true, mzxb, mrxb, mxxb, qnxb, jszid};
     const reg::EntryChange change =
-        reg::changeEntry(Module1::db(), Module1::ydhid, jszid, athleteOf(r), columnOf(c), enter, limits);
+        reg::changeEntry(Module1::db(), Module1::ydhid, jszid, shownOf(r), columnOf(c), enter, limits);
     switch (change.result) {
     case reg::EntryResult::Done:
         g->setTextMatrix(r, c, enter ? FlexGrid::tickText() : QString());
+        return;
+    case reg::EntryResult::Gone:
+    case reg::EntryResult::Changed:
+        notAsShown(r, change.result == reg::EntryResult::Gone);
         return;
     case reg::EntryResult::NoCompetition:
         kz::ui::message(enter ? QStringLiteral("此竞赛组没有这个比赛项目！") : QStringLiteral("无法删除！"));
@@ -134,10 +138,11 @@ void baoming::changeBib(int row)
         kz::ui::inputbox(QStringLiteral("请输入新的运动名号码："), QStringLiteral("修改运动名号码"), current);
     if (!typed)
         return;
-    const reg::Athlete athlete = athleteOf(row);
+    const reg::Shown shown = shownOf(row);
+    const reg::Athlete &athlete = shown.athlete;
     const int width = reg::bibWidthFor(Module1::db(), Module1::ydhid, athlete.gradeId, athlete.classNo, athlete.sex);
     const QString bib = reg::withoutBlanks(*typed);
-    switch (reg::changeBib(Module1::db(), Module1::ydhid, athlete.id, current, *typed, width)) {
+    switch (const auto result = reg::changeBib(Module1::db(), Module1::ydhid, shown, current, *typed, width)) {
     case reg::EditResult::Done:
         MSFlexGrid1->setTextMatrix(row, 1, bib);
         return;
@@ -153,8 +158,9 @@ void baoming::changeBib(int row)
     case reg::EditResult::Taken:
         kz::ui::message(bib + QStringLiteral("号码已经存在，不能分配给该运动员。"));
         return;
-    case reg::EditResult::Missing:
-        kz::ui::message(QStringLiteral("发现错误，错误号：A1"));
+    case reg::EditResult::Gone:
+    case reg::EditResult::Changed:
+        notAsShown(row, result == reg::EditResult::Gone);
         return;
     default:
         return;
@@ -163,20 +169,13 @@ void baoming::changeBib(int row)
 
 void baoming::rename(int row)
 {
-    const QString current = MSFlexGrid1->textMatrix(row, 2);
+    const reg::Shown shown = shownOf(row);
     const auto asked =
-        kz::desktop::askName(QStringLiteral("请输入新的运动名姓名："), QStringLiteral("修改运动名姓名"), current);
+        kz::desktop::askName(QStringLiteral("请输入新的运动名姓名："), QStringLiteral("修改运动名姓名"), shown.name);
     if (!asked)
         return;
     const QString name = *asked;
-    const reg::ClassEntry *cls = currentClass();
-    if (!cls)
-        return;
-    reg::Athlete athlete = athleteOf(row);
-    // The class selected in the selector, as the listing shows it.
-    athlete.gradeId = cls->gradeId;
-    athlete.classNo = cls->classNo;
-    switch (reg::renameAthlete(Module1::db(), Module1::ydhid, athlete, current, name)) {
+    switch (const auto result = reg::renameAthlete(Module1::db(), Module1::ydhid, shown, name)) {
     case reg::EditResult::Done:
         MSFlexGrid1->setTextMatrix(row, 2, name);
         return;
@@ -186,8 +185,9 @@ void baoming::rename(int row)
     case reg::EditResult::Taken:
         kz::ui::message(name + QStringLiteral("运动员已经存在！"));
         return;
-    case reg::EditResult::Missing:
-        kz::ui::message(QStringLiteral("发现错误，错误号：A0"));
+    case reg::EditResult::Gone:
+    case reg::EditResult::Changed:
+        notAsShown(row, result == reg::EditResult::Gone);
         return;
     default:
         return;

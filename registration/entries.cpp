@@ -160,12 +160,42 @@ QString heatsDrawnText()
     return QStringLiteral("该比赛已经完成运动员分组分道，请到“比赛管理”界面增加或者删除运动员。");
 }
 
-EntryChange changeEntry(Database &d, int meet, int groupId, const Athlete &athlete, const EventColumn &column, bool enter,
+QString notAsShownText(const QString &name, bool gone, bool deleting)
+{
+    return QStringLiteral("“") + name +
+           (gone ? QStringLiteral("”已在别处（可能是在网页上）被删除，")
+                 : QStringLiteral("”已在别处（可能是在网页上）被删除或修改，")) +
+           (deleting ? QStringLiteral("没有按这一行删除任何人。") : QStringLiteral("未作任何更改。")) +
+           QStringLiteral("列表将显示该班级现在的情况。");
+}
+
+namespace {
+
+namespace writer = kz::athletewriter;
+
+// A row's standing, where it is not as shown, as the result of its kind.
+template <typename Result>
+Result notAsShown(writer::Standing standing)
+{
+    return standing == writer::Standing::Gone ? Result::Gone : Result::Changed;
+}
+
+// The one row an athlete as shown stands in (its conditions and their
+// values), for the edits that write it once standing() said Same.
+const char shownRow[] = "KZ53 = ? AND KZ57 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? AND KZ51 = ?";
+Params shownParams(int meet, const Shown &a)
+{
+    return {meet, a.athlete.id, a.athlete.gradeId, a.athlete.classNo, a.athlete.sex, a.name};
+}
+
+}  // namespace
+
+EntryChange changeEntry(Database &d, int meet, int groupId, const Shown &athlete, const EventColumn &column, bool enter,
                         const Limits &limits)
 {
-    namespace writer = kz::athletewriter;
     writer::Change change;
-    change.athlete = athlete;
+    change.athlete = athlete.athlete;
+    change.shownName = athlete.name;
     change.entries = enter ? writer::Entries::Add : writer::Entries::Remove;
     change.choices = {{column.form, column.id}};
     change.group = groupId;
@@ -175,6 +205,8 @@ EntryChange changeEntry(Database &d, int meet, int groupId, const Athlete &athle
     switch (out.refusal) {
     case writer::Refusal::None:
         return {};
+    case writer::Refusal::NotAsShown:
+        return {notAsShown<EntryResult>(out.standing), {}};
     case writer::Refusal::Limits:
         return {EntryResult::Refused, kz::entryrules::additionRefusal(out.verdict)};
     case writer::Refusal::HeatsDrawn:
@@ -184,7 +216,7 @@ EntryChange changeEntry(Database &d, int meet, int groupId, const Athlete &athle
     }
 }
 
-EditResult changeBib(Database &d, int meet, qint64 athleteId, const QString &current, const QString &typed, int width)
+EditResult changeBib(Database &d, int meet, const Shown &athlete, const QString &current, const QString &typed, int width)
 {
     const QString bib = withoutBlanks(typed);
     if (bib.isEmpty())
@@ -199,6 +231,8 @@ EditResult changeBib(Database &d, int meet, qint64 athleteId, const QString &cur
     if (const int old = current.toInt(&numeric); numeric && old == value)
         return EditResult::Unchanged;
     kz::db::Transaction t(d);
+    if (const auto standing = writer::standing(d, meet, athlete); standing != writer::Standing::Same)
+        return notAsShown<EditResult>(standing);
     // Bibs are compared by value: "105" and "0105" are one bib.
     const bool taken = !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ50 <> '' "
                                                "AND trim(KZ50, '0123456789') = '' AND CAST(KZ50 AS INTEGER) = ? LIMIT 1"),
@@ -206,29 +240,35 @@ EditResult changeBib(Database &d, int meet, qint64 athleteId, const QString &cur
                             .empty();
     if (taken)
         return EditResult::Taken;
-    if (d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ50 = ? WHERE rowid = (SELECT rowid FROM DAKZ15 "
-                              "WHERE KZ53 = ? AND KZ57 = ? ORDER BY rowid LIMIT 1)"),
-               {bib, meet, athleteId}) == 0)
-        return EditResult::Missing;
+    Params params{bib};
+    const Params row = shownParams(meet, athlete);
+    params.insert(params.end(), row.begin(), row.end());
+    d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ50 = ? WHERE rowid = (SELECT rowid FROM DAKZ15 WHERE ") +
+               QLatin1String(shownRow) + QStringLiteral(" ORDER BY rowid LIMIT 1)"),
+           params);
     t.commit();
     return EditResult::Done;
 }
 
-EditResult renameAthlete(Database &d, int meet, const Athlete &athlete, const QString &current, const QString &name)
+EditResult renameAthlete(Database &d, int meet, const Shown &athlete, const QString &name)
 {
     if (name.isEmpty())
         return EditResult::Empty;
     if (kz::text::nameLength(name) > kz::text::longestName)
         return EditResult::TooLong;
-    if (name == current)
+    if (name == athlete.name)
         return EditResult::Unchanged;
     kz::db::Transaction t(d);
-    if (kz::athletewriter::nameTaken(d, meet, athlete, name))
+    if (const auto standing = writer::standing(d, meet, athlete); standing != writer::Standing::Same)
+        return notAsShown<EditResult>(standing);
+    if (writer::nameTaken(d, meet, athlete.athlete, name))
         return EditResult::Taken;
-    if (d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ51 = ? WHERE rowid = (SELECT rowid FROM DAKZ15 "
-                              "WHERE KZ53 = ? AND KZ57 = ? ORDER BY rowid LIMIT 1)"),
-               {name, meet, athlete.id}) == 0)
-        return EditResult::Missing;
+    Params params{name};
+    const Params row = shownParams(meet, athlete);
+    params.insert(params.end(), row.begin(), row.end());
+    d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ51 = ? WHERE rowid = (SELECT rowid FROM DAKZ15 WHERE ") +
+               QLatin1String(shownRow) + QStringLiteral(" ORDER BY rowid LIMIT 1)"),
+           params);
     t.commit();
     return EditResult::Done;
 }
@@ -241,7 +281,6 @@ bool hasGroupFor(Database &d, int meet, qint64 gradeId, int sex)
 
 Added addAthlete(Database &d, int meet, qint64 gradeId, int classNo, int sex, const QString &name, int perClass)
 {
-    namespace writer = kz::athletewriter;
     if (name.isEmpty())
         return {AddResult::Empty, 0, {}};
     if (kz::text::nameLength(name) > kz::text::longestName)
@@ -263,12 +302,19 @@ Added addAthlete(Database &d, int meet, qint64 gradeId, int classNo, int sex, co
     }
 }
 
-DeleteResult deleteAthlete(Database &d, int meet, qint64 athleteId)
+DeleteResult deleteAthlete(Database &d, int meet, const Shown &athlete)
 {
-    const auto removal = kz::athletewriter::Removal::athlete(athleteId);
-    return kz::athletewriter::deleteAthletes(d, meet, removal) == kz::athletewriter::Removed::HasResult
-               ? DeleteResult::HasResult
-               : DeleteResult::Done;
+    switch (writer::deleteAthletes(d, meet, writer::Removal::shown(athlete))) {
+    case writer::Removed::HasResult:
+        return DeleteResult::HasResult;
+    case writer::Removed::NotThere:
+        return DeleteResult::Gone;
+    case writer::Removed::Changed:
+        return DeleteResult::Changed;
+    case writer::Removed::Done:
+        break;
+    }
+    return DeleteResult::Done;
 }
 
 }  // namespace kz::registration

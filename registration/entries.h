@@ -5,6 +5,7 @@
 // registration window shows what these return. The entry limits and the
 // athlete ids are rules the web server shares: core/entryrules.h.
 
+#include "core/athletewriter.h"
 #include "core/entryrules.h"
 #include "platform/db/db.h"
 
@@ -76,6 +77,14 @@ Listing listClass(kz::db::Database &d, int meet, const ClassEntry &cls, int sex,
                   const std::vector<QStringList> &combined);
 
 using Athlete = kz::entryrules::Athlete;
+// An athlete as a grid row showed him: id, class, sex (his own, also with
+// both sexes shown) and name. The grid may be old: since it was listed he
+// may have been deleted (elsewhere, on the web) and his id taken by a pupil
+// added since, or moved, re-sexed or renamed. Every change of a row below
+// acts only while he still stands as shown (core's athlete writer decides,
+// inside the writing transaction); else nothing is changed and the result
+// says Gone (nobody has his id) or Changed (his id is another row's).
+using Shown = kz::athletewriter::Shown;
 
 // Enters an athlete in the event of a grid column, or withdraws him from
 // it, in one transaction (core's athlete writer): the column's competitions
@@ -83,26 +92,30 @@ using Athlete = kz::entryrules::Athlete;
 // athlete's own group of his sex), every component for a combined event;
 // entering is held to the limits; a competition with heats drawn takes no
 // change.
-enum class EntryResult { Done, NoCompetition, Refused, HasHeats };
+enum class EntryResult { Done, NoCompetition, Refused, HasHeats, Gone, Changed };
 struct EntryChange {
     EntryResult result = EntryResult::Done;
     QString refusal;  // Refused: what the limits say
 };
-EntryChange changeEntry(kz::db::Database &d, int meet, int groupId, const Athlete &athlete, const EventColumn &column,
+EntryChange changeEntry(kz::db::Database &d, int meet, int groupId, const Shown &athlete, const EventColumn &column,
                         bool enter, const Limits &limits);
 QString heatsDrawnText();  // the refusal for a competition that has heat rows
+// What the window says when a row it showed no longer stands so (gone:
+// nobody has his id; else his id is another row's); deleting: the row's
+// delete, among others ticked.
+QString notAsShownText(const QString &name, bool gone, bool deleting = false);
 
-enum class EditResult { Done, Unchanged, Empty, BadForm, BelowOne, Taken, Missing, TooLong };
-// A new bib for an athlete: the typed text without blanks, exactly `width`
-// digits (the numbering's bibWidthFor() of his class and sex), at least 1,
-// not held (by value) by another athlete of the meet.
-EditResult changeBib(kz::db::Database &d, int meet, qint64 athleteId, const QString &current, const QString &typed,
+enum class EditResult { Done, Unchanged, Empty, BadForm, BelowOne, Taken, TooLong, Gone, Changed };
+// A new bib for an athlete as shown: the typed text without blanks, exactly
+// `width` digits (the numbering's bibWidthFor() of his class and sex), at
+// least 1, not held (by value) by another athlete of the meet.
+EditResult changeBib(kz::db::Database &d, int meet, const Shown &athlete, const QString &current, const QString &typed,
                      int width);
-// A new name, as the name rule gives it (kz::text::checkName): at most
+// A new name for an athlete as shown (his shown name is the current one),
+// as the name rule gives it (kz::text::checkName): at most
 // kz::text::longestName characters, not the name of another athlete of the
 // same class and sex.
-EditResult renameAthlete(kz::db::Database &d, int meet, const Athlete &athlete, const QString &current,
-                         const QString &name);
+EditResult renameAthlete(kz::db::Database &d, int meet, const Shown &athlete, const QString &name);
 // Stores the class's leaders in its account row (core's rule, shared with
 // the imports).
 using kz::entryrules::saveLeaders;
@@ -123,10 +136,11 @@ Added addAthlete(kz::db::Database &d, int meet, qint64 gradeId, int classNo, int
 // Whether the meet has a competition group of that sex for the grade.
 bool hasGroupFor(kz::db::Database &d, int meet, qint64 gradeId, int sex);
 
-// Deletes an athlete with his heat rows and entries, in one transaction;
-// refuses (nothing deleted) when a heat row of his holds a result.
-enum class DeleteResult { Done, HasResult };
-DeleteResult deleteAthlete(kz::db::Database &d, int meet, qint64 athleteId);
+// Deletes an athlete as shown with his heat rows and entries, in one
+// transaction; refuses (nothing deleted) when a heat row of his holds a
+// result.
+enum class DeleteResult { Done, HasResult, Gone, Changed };
+DeleteResult deleteAthlete(kz::db::Database &d, int meet, const Shown &athlete);
 
 // A bib as the editor stores it: every blank removed. (Names follow the
 // name rule of every path, kz::text::checkName.)

@@ -228,7 +228,7 @@ void desktop(const QString &file, int meet, int athletes, int classesPerGrade, O
             for (const auto &c : columns) {
                 if (entered == 2)
                     break;
-                const rules::Athlete who{added.id, grade, cls, sex};
+                const kz::registration::Shown who{{added.id, grade, cls, sex}, name};
                 const auto change = kz::registration::changeEntry(d, meet, limits.groupId, who, c, true, limits);
                 if (change.result == kz::registration::EntryResult::Refused)
                     continue;
@@ -490,7 +490,7 @@ QStringList lateRegistration(Day &day)
     if (kz::imports::meetTakesImports(d, day.meet, asked.asker()))
         rows << QStringLiteral("the imports would take a class after the draw");
     // The desktop: a drawn competition takes no entry.
-    const auto drawn = d.query(QStringLiteral("SELECT x.KZ69, a.KZ57, a.KZ56, a.KZ55, a.KZ54, c.KZ8, c.KZ11, c.KZ136, k.KZ87 FROM DAKZ1 x "
+    const auto drawn = d.query(QStringLiteral("SELECT x.KZ69, a.KZ57, a.KZ56, a.KZ55, a.KZ54, a.KZ51, c.KZ8, c.KZ11, c.KZ136, k.KZ87 FROM DAKZ1 x "
                                               "JOIN DAKZ4 h ON h.KZ34 = x.KZ71 AND h.KZ35 = x.KZ72") +
                                    reckon::sql::roundCompetition + reckon::sql::competitionEvent +
                                    " JOIN DAKZ15 a ON a.KZ53 = x.KZ72 AND a.KZ57 <> h.KZ32 WHERE x.KZ72 = ? AND x.KZ76 IN (1, 3) LIMIT 1",
@@ -504,7 +504,8 @@ QStringList lateRegistration(Day &day)
         const kz::registration::EventColumn column =
             r["KZ136"].toInt() > 0 ? kz::registration::EventColumn{QString(), 0, int(r["KZ136"].toInt())}
                                    : kz::registration::EventColumn{QString(), int(r["KZ87"].toInt()), int(r["KZ8"].toInt())};
-        const rules::Athlete who{r["KZ57"].toInt(), r["KZ56"].toInt(), int(r["KZ55"].toInt()), int(r["KZ54"].toInt())};
+        const kz::registration::Shown who{
+            {r["KZ57"].toInt(), r["KZ56"].toInt(), int(r["KZ55"].toInt()), int(r["KZ54"].toInt())}, r["KZ51"].toText()};
         const auto result = kz::registration::changeEntry(d, day.meet, group, who, column, true, {true, 99, 99, 99, 99, group}).result;
         if (result != kz::registration::EntryResult::HasHeats)
             rows << QStringLiteral("the desktop entered athlete %1 in drawn competition %2")

@@ -212,7 +212,7 @@ void desktop(const QString &file, int grades, Clock::time_point end, Outcome &ou
         std::shuffle(events.begin(), events.end(), random);
         events.resize(2);
         for (int e : events) {
-            const rules::Athlete who{added.id, grade, cls, sex};
+            const kz::registration::Shown who{{added.id, grade, cls, sex}, name};
             const int form = e == 8 ? 0 : 1;
             const auto change = kz::registration::changeEntry(d, kMeet, limits.groupId, who, {"", form, e}, true, limits);
             if (change.result == kz::registration::EntryResult::Refused)

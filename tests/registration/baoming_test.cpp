@@ -2,6 +2,7 @@
 // under the limits, bibs, names, leaders and the commands.
 #include "registration/baoming.h"
 
+#include "core/athletewriter.h"
 #include "core/task.h"
 #include "core/tasks/numbering.h"
 #include "core/tasks/registration.h"
@@ -714,6 +715,214 @@ TEST_F(Registration, RenameChecksLengthAndClassmates)
     s << kz::ui::reply(Answer::Ok);
     dblClick(*w, r, 3);
     EXPECT_EQ(s.messages(), QStringList{"请先在第一列勾选此运动员再进行修改！"});
+}
+
+// --- rows as shown ---------------------------------------------------------------------
+
+// The window acts on a row as it showed it; meanwhile another program (the
+// web server, on a connection of its own) may have changed the class.
+class ShownRows : public Registration {
+protected:
+    // 初一(1)班 holds 丙 (bib 101) and then 甲 (bib 102, entered in 跳远), the
+    // meet's newest pupil.
+    void fillClass()
+    {
+        db().exec("DELETE FROM DAKZ3 WHERE KZ83 = ?", {meet});
+        db().exec("DELETE FROM DAKZ15 WHERE KZ53 = ?", {meet});
+        bing = athlete(chuyi, 1, 1, "丙", "101");
+        jia = athlete(chuyi, 1, 1, "甲", "102");
+        kz::test::enter(meet, jia, kz::test::competitionId(meet, "跳远", "初中", 1));
+    }
+    // The athletes and entries of the meet, row by row.
+    QString stored()
+    {
+        QString out;
+        for (const char *sql : {"SELECT rowid, * FROM DAKZ15 WHERE KZ53 = ? ORDER BY rowid",
+                                "SELECT rowid, * FROM DAKZ3 WHERE KZ83 = ? ORDER BY rowid"})
+            for (const auto r : db().query(sql, {meet})) {
+                for (int c = 0; c < r.columnCount(); ++c)
+                    out += r.at(c).toText() + '|';
+                out += '\n';
+            }
+        return out;
+    }
+    // What the grid lists (id, sex, bib, name), and what it would list of
+    // the class as it is now.
+    static QStringList listed(const baoming &w)
+    {
+        const FlexGrid *g = w.MSFlexGrid1;
+        QStringList out;
+        for (int r = 1; r < g->rows(); ++r)
+            out << QStringList{g->textMatrix(r, g->cols() - 4), g->textMatrix(r, g->cols() - 3), g->textMatrix(r, 1),
+                               g->textMatrix(r, 2)}
+                       .join('|');
+        return out;
+    }
+    QStringList classNow()
+    {
+        QStringList out;
+        for (const auto r : db().query("SELECT KZ57, KZ54, KZ50, KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? "
+                                       "AND KZ55 = 1 ORDER BY KZ54, KZ57, rowid",
+                                       {meet, chuyi}))
+            out << QStringList{r.at(0).toText(), r.at(1).toText(), r.at(2).toText(), r.at(3).toText()}.join('|');
+        return out;
+    }
+    static int tickedRow(baoming &w, const QString &name)
+    {
+        const int r = rowOf(w, name);
+        if (!w.MSFlexGrid1->isTicked(r))
+            click(w, r, 0);
+        return r;
+    }
+
+    int bing = 0;
+    int jia = 0;
+};
+
+// Whatever the window does on 甲's row once he went or changed elsewhere,
+// it changes nobody, says so, and lists the class as it now is: a tick
+// stores no entry for an id nobody holds, nor enters a girl of another
+// class who took his id in the boys' 100米; a rename, bib or delete reaches
+// neither her nor him.
+TEST_F(ShownRows, ARowThatNoLongerStandsAsShownChangesNobody)
+{
+    namespace writer = kz::athletewriter;
+    struct Change {
+        const char *what;
+        bool gone;  // nobody has his id now
+        std::function<void(kz::db::Database &web, int jia)> apply;
+    };
+    const Change changes[] = {
+        {"deleted", true,
+         [this](kz::db::Database &web, int id) {
+             ASSERT_EQ(writer::deleteAthletes(web, meet, writer::Removal::athlete(id)), writer::Removed::Done);
+         }},
+        {"deleted, a girl of another class added on his id", false,
+         [this](kz::db::Database &web, int id) {
+             ASSERT_EQ(writer::deleteAthletes(web, meet, writer::Removal::athlete(id)), writer::Removed::Done);
+             writer::Change add;
+             add.athlete = {0, chuyi, 2, 2};
+             add.name = "乙";
+             const writer::Outcome out = writer::write(web, meet, add);
+             ASSERT_TRUE(out.stored());
+             ASSERT_EQ(out.id, id);
+         }},
+        {"renamed", false,
+         [this](kz::db::Database &web, int id) {
+             web.exec("UPDATE DAKZ15 SET KZ51 = '甲乙' WHERE KZ53 = ? AND KZ57 = ?", {meet, id});
+         }},
+        {"re-sexed", false,
+         [this](kz::db::Database &web, int id) {
+             web.exec("UPDATE DAKZ15 SET KZ54 = 2 WHERE KZ53 = ? AND KZ57 = ?", {meet, id});
+         }},
+        {"moved", false,
+         [this](kz::db::Database &web, int id) {
+             web.exec("UPDATE DAKZ15 SET KZ55 = 2 WHERE KZ53 = ? AND KZ57 = ?", {meet, id});
+         }},
+    };
+    struct Action {
+        const char *what;
+        std::function<void(baoming &w, Script &s)> run;
+    };
+    const Action actions[] = {
+        {"tick",
+         [](baoming &w, Script &s) {
+             s << kz::ui::reply(Answer::Ok);
+             click(w, tickedRow(w, "甲"), colOf(w, "100米"));
+         }},
+        {"untick",
+         [](baoming &w, Script &s) {
+             s << kz::ui::reply(Answer::Ok);
+             click(w, tickedRow(w, "甲"), colOf(w, "跳远"));
+         }},
+        {"rename",
+         [](baoming &w, Script &s) {
+             s << kz::ui::input("甲丙") << kz::ui::reply(Answer::Ok);
+             dblClick(w, tickedRow(w, "甲"), 2);
+         }},
+        {"bib",
+         [](baoming &w, Script &s) {
+             s << kz::ui::input("105") << kz::ui::reply(Answer::Ok);
+             dblClick(w, tickedRow(w, "甲"), 1);
+         }},
+        {"delete",
+         [](baoming &w, Script &s) {
+             s << kz::ui::reply(Answer::Ok) << kz::ui::reply(Answer::Ok);
+             tickedRow(w, "甲");
+             w.Command1_Click(1);
+         }},
+    };
+    for (const Change &change : changes)
+        for (const Action &action : actions) {
+            SCOPED_TRACE(std::string(action.what) + " after " + change.what);
+            fillClass();
+            const auto w = open();
+            select(*w, "初一(1)班");
+            ASSERT_EQ(w->MSFlexGrid1->textMatrix(rowOf(*w, "甲"), colOf(*w, "跳远")), "√");
+            {
+                auto web = kz::db::Database::open(db().path());
+                change.apply(web, jia);
+            }
+            const QString before = stored();
+            Script s;
+            action.run(*w, s);
+            const QString where = change.gone ? QStringLiteral("“甲”已在别处（可能是在网页上）被删除，")
+                                              : QStringLiteral("“甲”已在别处（可能是在网页上）被删除或修改，");
+            const QString told = QStringLiteral("列表将显示该班级现在的情况。");
+            if (QString(action.what) == "delete")
+                EXPECT_EQ(s.messages(), (QStringList{"确定要删除“甲”嘛?", where + "没有按这一行删除任何人。" + told}));
+            else
+                EXPECT_EQ(s.messages(), QStringList{where + "未作任何更改。" + told});
+            EXPECT_EQ(s.pending(), 0u);
+            EXPECT_EQ(stored(), before);
+            EXPECT_EQ(listed(*w), classNow());
+        }
+}
+
+// With 甲 deleted and 乙 added on his id behind the window's back, 丙's
+// row, still as shown, takes every change as before; after his rename the
+// row acts under his new name.
+TEST_F(ShownRows, ARowStillAsShownKeepsWorking)
+{
+    fillClass();
+    const auto w = open();
+    select(*w, "初一(1)班");
+    {
+        auto web = kz::db::Database::open(db().path());
+        namespace writer = kz::athletewriter;
+        ASSERT_EQ(writer::deleteAthletes(web, meet, writer::Removal::athlete(jia)), writer::Removed::Done);
+        writer::Change add;
+        add.athlete = {0, chuyi, 2, 2};
+        add.name = "乙";
+        ASSERT_EQ(writer::write(web, meet, add).id, jia);
+    }
+    FlexGrid *g = w->MSFlexGrid1;
+    Script s;
+    const int r = tickedRow(*w, "丙");
+    click(*w, r, colOf(*w, "100米"));
+    EXPECT_EQ(entries(bing), 1);
+    EXPECT_EQ(g->textMatrix(r, colOf(*w, "100米")), "√");
+    click(*w, r, colOf(*w, "100米"));
+    EXPECT_EQ(entries(bing), 0);
+    EXPECT_EQ(g->textMatrix(r, colOf(*w, "100米")), "");
+    click(*w, r, colOf(*w, "跳高"));
+    s << kz::ui::input("丙丁");
+    dblClick(*w, r, 2);
+    EXPECT_EQ(g->textMatrix(r, 2), "丙丁");
+    s << kz::ui::input("107");
+    dblClick(*w, r, 1);
+    EXPECT_EQ(g->textMatrix(r, 1), "107");
+    EXPECT_EQ(db().query("SELECT KZ51 || KZ50 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {meet, bing}).scalar().toText(),
+              "丙丁107");
+    EXPECT_EQ(entries(bing), 1);
+    EXPECT_TRUE(s.messages().isEmpty());
+    s << kz::ui::reply(Answer::Ok);
+    w->Command1_Click(1);
+    EXPECT_EQ(s.messages(), QStringList{"确定要删除“丙丁”嘛?"});
+    EXPECT_EQ(db().query("SELECT count(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {meet, bing}).scalar().toInt(), 0);
+    EXPECT_EQ(entries(bing), 0);
+    // 乙 was never touched.
+    EXPECT_EQ(db().query("SELECT KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {meet, jia}).scalar().toText(), "乙");
 }
 
 TEST_F(Registration, LeadersAreStoredOnLeavingWithoutAnEmptyPassword)
