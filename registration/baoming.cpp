@@ -373,7 +373,23 @@ void baoming::fillGrid(const reg::Listing &listing, const reg::ClassEntry &cls)
     }
     g->setColWidth(0, px(300));
     g->setColWidth(1, anyBib ? px(550) : 0);
+    setColumnWidths();
+}
+
+void baoming::setColumnWidths()
+{
+    FlexGrid *g = MSFlexGrid1;
+    if (g->cols() < 3)
+        return;
+    // As drawn, or as wide as the widest bib and name: a bib or name cut
+    // short ("47…" for 4762 and 4782) tells two pupils from one another no
+    // more. A hidden bib column stays hidden.
+    if (g->colWidth(1) > 0) {
+        g->setColWidth(1, px(550));
+        g->fitColWidth(1);
+    }
     g->setColWidth(2, px(1000));
+    g->fitColWidth(2);
     setEventWidths();
 }
 

@@ -118,6 +118,9 @@ private:
     void buildLayout();
     void layoutBars();
     void fillGrid(const kz::registration::Listing &listing, const kz::registration::ClassEntry &cls);
+    // The bib and name columns as wide as their texts, then the event
+    // columns sharing what is left.
+    void setColumnWidths();
     void setEventWidths();
     // Column of the hidden athlete id, the first of the hidden ones (id,
     // sex, class, grade) from the right.

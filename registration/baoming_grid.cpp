@@ -145,6 +145,7 @@ void baoming::changeBib(int row)
     switch (const auto result = reg::changeBib(Module1::db(), Module1::ydhid, shown, current, *typed, width)) {
     case reg::EditResult::Done:
         MSFlexGrid1->setTextMatrix(row, 1, bib);
+        setColumnWidths();
         return;
     case reg::EditResult::Empty:
         kz::ui::message(QStringLiteral("号码不能为空！"));
@@ -178,6 +179,7 @@ void baoming::rename(int row)
     switch (const auto result = reg::renameAthlete(Module1::db(), Module1::ydhid, shown, name)) {
     case reg::EditResult::Done:
         MSFlexGrid1->setTextMatrix(row, 2, name);
+        setColumnWidths();
         return;
     case reg::EditResult::TooLong:
         kz::ui::message(QStringLiteral("姓名太长！"));
