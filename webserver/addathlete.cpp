@@ -9,6 +9,7 @@
 #include "webserver/formkeys.h"
 #include "webserver/formtext.h"
 #include "webserver/site.h"
+#include "webserver/whereabouts.h"
 
 #include <QCryptographicHash>
 
@@ -196,26 +197,17 @@ std::optional<Reply> checkForm(Call &call, const PostedForm &form, Checked &out)
 
 // --- the store ------------------------------------------------------------------------------
 
-// Where the athlete a form was made for, or stored, stands now.
-enum class Standing {
-    Same,   // his row as the form knows it
-    Gone,   // nobody has his id
-    Other,  // his id is another row's: another pupil's, or his own changed elsewhere
-};
+using writer::Standing;
 
-// Where the athlete stands: Same while a row of the class with his id
-// prints as print. Throws kz::db::Error.
+// Where the athlete a form was made for, or stored, stands now: Same while
+// a row of the class with his id prints as print (core's one check, with
+// the form's print of the row for his name). Throws kz::db::Error.
 Standing standing(kz::db::Database &d, int meet, ClassId cls, qint64 athlete, const QByteArray &print)
 {
-    const auto rows = d.query(QStringLiteral("SELECT KZ56, KZ55, KZ54, KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?"),
-                              {meet, athlete});
-    if (rows.empty())
-        return Standing::Gone;
-    for (const auto row : rows)
-        if (ClassId{static_cast<int>(row["KZ56"].toInt()), static_cast<int>(row["KZ55"].toInt())} == cls &&
-            FormKeys::rowPrint(athlete, cls, static_cast<int>(row["KZ54"].toInt()), row["KZ51"].toText()) == print)
-            return Standing::Same;
-    return Standing::Other;
+    return writer::standing(d, meet, athlete, [&](const writer::Shown &row) {
+        const ClassId of{static_cast<int>(row.athlete.gradeId), row.athlete.classNo};
+        return of == cls && FormKeys::rowPrint(athlete, cls, row.athlete.sex, row.name) == print;
+    });
 }
 
 // The message of the step a data-file failure stopped the store at.
@@ -318,14 +310,6 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
 
 // --- the page -------------------------------------------------------------------------------
 
-// The class page, its first line in red.
-Reply noticeReply(Call &call, const QString &notice)
-{
-    QStringList log;
-    return {okReply(call.cookie(), classPageHtml(call.site, *call.session, false, log, notice)),
-            log.join(QStringLiteral("\n"))};
-}
-
 // A form whose athlete is stored, posted again: the same form says it was
 // stored before and nothing more now; one changed since (Back, another
 // pupil typed over it) names what the form stored, says that what was just
@@ -347,22 +331,58 @@ Reply storedBeforeReply(Call &call, const PostedForm &form, const FormKeys::Stor
     return noticeReply(call, notice);
 }
 
+// The athlete an edit form was opened for, as it showed him: his name as
+// the form carries it only when it prints as the key's print of his row
+// (else not known).
+writer::Shown servedShown(const Call &call, const PostedForm &form)
+{
+    const ClassId cls = *call.session;
+    writer::Shown shown{{form.athlete, cls.grade, cls.classNo, form.sex}, {}};
+    if (form.key && FormKeys::rowPrint(form.athlete, cls, form.sex, form.servedName) == form.key->print)
+        shown.name = form.servedName;
+    return shown;
+}
+
+// The athlete a spent form stored, as it stored him: his sex the one his
+// row's print was made with.
+writer::Shown storedShown(const Call &call, const PostedForm &form, const FormKeys::Stored &before)
+{
+    const ClassId cls = *call.session;
+    writer::Shown shown{{before.athlete, cls.grade, cls.classNo, form.sex}, before.name};
+    for (const int sex : {1, 2})
+        if (FormKeys::rowPrint(before.athlete, cls, sex, before.name) == before.print)
+            shown.athlete.sex = sex;
+    return shown;
+}
+
 // An edit form whose athlete was deleted since it was opened, or a form
 // whose athlete was deleted since it stored him: nothing stored. Gone, his
-// id is nobody's; else it is another row's (a pupil added since took it, or
-// he was changed elsewhere), and that row is left as it is too.
-Reply lostReply(Call &call, const PostedForm &form, const QString &name, bool stored, Standing where)
+// id is nobody's, and the teacher may add him anew. Else it is another
+// row's (he was renamed, moved or re-sexed elsewhere, or a pupil added since
+// took it), and that row is left as it is too: the page says where his id
+// stands and sends the teacher to the list, never to add him again (he may
+// stand there under another name or as a girl). shown is the athlete as the
+// form knew him, his name empty when it is not known.
+Reply lostReply(Call &call, const PostedForm &form, const writer::Shown &shown, bool stored, Standing where)
 {
-    const QString who = name.isEmpty() ? QStringLiteral("该运动员") : QStringLiteral("“%1”").arg(name);
+    const QString who = shown.name.isEmpty() ? QStringLiteral("该运动员") : QStringLiteral("“%1”").arg(shown.name);
     QString notice = stored ? QStringLiteral("这份报名表保存过的%1后来").arg(who)
                             : QStringLiteral("打开这份报名表以后，%1").arg(who);
-    if (where == Standing::Gone)
-        notice += QStringLiteral("已被删除，刚才提交的内容没有保存。");
-    else
-        notice += QStringLiteral("已被删除或在别处改动过，刚才提交的内容没有保存，名单中的运动员都没有改动。"
-                                 "请在下面的名单中核对；如要修改，请点名单中运动员的姓名重新打开报名表；");
-    notice += QStringLiteral("如仍要为%1报名，请点下面的“添加%2子运动员”重新打开报名表。")
-                  .arg(who, form.sex == 1 ? QStringLiteral("男") : QStringLiteral("女"));
+    if (where == Standing::Gone) {
+        notice += QStringLiteral("已被删除，刚才提交的内容没有保存。如仍要为%1报名，请点下面的“添加%2子运动员”重新打开报名表。")
+                      .arg(who, form.sex == 1 ? QStringLiteral("男") : QStringLiteral("女"));
+        return noticeReply(call, notice);
+    }
+    notice += QStringLiteral("已被删除或在别处改动过，刚才提交的内容没有保存，名单中的运动员都没有改动。");
+    // Where his id stands now: read anew, after the write that refused.
+    QString now;
+    try {
+        const Whereabouts w = whereabouts(call.site, *call.session, shown);
+        if (w.standing == Standing::Other)
+            now = w.text + QStringLiteral("。");
+    } catch (const kz::db::Error &) {
+    }
+    notice += now + QStringLiteral("请先在下面的名单中核对，不要重复添加%1；如要修改，请点名单中运动员的姓名重新打开报名表。").arg(who);
     return noticeReply(call, notice);
 }
 
@@ -424,9 +444,9 @@ Reply addAthleteRoute(Call &call)
     }
     if (once == FormKeys::State::Spent)
         return lost == Standing::Same ? storedBeforeReply(call, form, before)
-                                      : lostReply(call, form, before.name, true, lost);
+                                      : lostReply(call, form, storedShown(call, form, before), true, lost);
     if (lost != Standing::Same)
-        return lostReply(call, form, form.servedName, false, lost);
+        return lostReply(call, form, servedShown(call, form), false, lost);
     if (once != FormKeys::State::Fresh)
         return keyRefusal(call, once);
     return storedReply(call, form, checked, out);

@@ -1,6 +1,7 @@
 #include "webserver/classpage.h"
 
 #include "core/meetdata.h"
+#include "webserver/deletes.h"
 #include "webserver/site.h"
 
 #include <optional>
@@ -284,11 +285,11 @@ int athleteListHtml(Site &site, ClassId cls, int sex, QString &page, QStringList
     }
     bool someShort = false;
     for (const ClassAthlete &a : athletes) {
+        // The tick carries the pupil as shown, so the delete takes him only
+        // while he still stands so.
         page += QStringLiteral("<tr><td align=\"center\"><input type=\"checkbox\" name=\"%1\" value=\"%2\"></td>"
-                               "<td align=\"center\"><a href=\"/BAOMING%3?id=%2\">")
-                    .arg(box)
-                    .arg(a.id)
-                    .arg(sex);
+                               "<td align=\"center\"><a href=\"/BAOMING%3?id=%4\">")
+                    .arg(box, htmlEscaped(tickValue(a.id, a.name)), QString::number(sex), QString::number(a.id));
         page += htmlEscaped(a.name) + QStringLiteral("</a></td><td>");
         for (const QString &event : a.events)
             page += htmlEscaped(event) + QStringLiteral("&nbsp;");
@@ -355,6 +356,13 @@ Reply classPageRoute(Call &call)
     QStringList log;
     const QString page = classPageHtml(call.site, *call.session, false, log);
     return {okReply(call.cookie(), page), log.join(QStringLiteral("\n"))};
+}
+
+Reply noticeReply(Call &call, const QString &notice)
+{
+    QStringList log;
+    return {okReply(call.cookie(), classPageHtml(call.site, *call.session, false, log, notice)),
+            log.join(QStringLiteral("\n"))};
 }
 
 }  // namespace kz::webserver

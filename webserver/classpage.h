@@ -79,5 +79,8 @@ int athleteListHtml(Site &site, ClassId cls, int sex, QString &page, QStringList
 QString classPageHtml(Site &site, ClassId cls, bool closed, QStringList &log, const QString &notice = {});
 
 Reply classPageRoute(Call &call);
+// The class page with a notice as its first line, in red: the answer of a
+// form that stored nothing, or not all it was sent for.
+Reply noticeReply(Call &call, const QString &notice);
 
 }  // namespace kz::webserver

@@ -8,9 +8,11 @@
 #include "webserver/form.h"
 #include "webserver/formtext.h"
 #include "webserver/site.h"
+#include "webserver/whereabouts.h"
 
 #include <QStringList>
 
+#include <algorithm>
 #include <climits>
 
 namespace kz::webserver {
@@ -25,60 +27,132 @@ Reply formDataError(const Call &call, const QString &why)
             QStringLiteral("数据错误！") + why + sentFrom(call)};
 }
 
+QString sexWord(int sex) { return sex == 1 ? QStringLiteral("男") : QStringLiteral("女"); }
+
+QString quoted(const QString &name) { return QStringLiteral("“%1”").arg(name); }
+
+// Each ticked athlete is deleted only while he stands as the page showed
+// him: his id, the page's class and sex, and his name. One who went or
+// changed since (his id nobody's, or another row's: a pupil added since on
+// a deleted one's id, or he was renamed, moved or re-sexed elsewhere) is
+// left, and whoever holds his id now with him; so is a tick without the
+// name (a page of before, a client of its own): who it meant is not known.
+// The rest go: each of them is the pupil the teacher ticked, whatever became
+// of another, and the page says exactly which did not go and why.
 Reply deleteAthletes(Call &call, int sex)
 {
     const std::string &body = call.request.body;
     if (body.empty())
         return formDataError(call, QStringLiteral("删除运动员的表单为空"));
-    const auto ids = postedIds(body, sex == 1 ? "manc1" : "mmc1");
-    if (!ids)
-        return formDataError(call, QStringLiteral("删除运动员的表单中有无效的编号"));
+    auto ticks = postedTicks(body, sex == 1 ? "manc1" : "mmc1");
+    if (!ticks)
+        return formDataError(call, QStringLiteral("删除运动员的表单中有无效的编号或姓名"));
+    // A tick sent twice is one.
+    std::vector<PostedTick> unique;
+    for (PostedTick &t : *ticks)
+        if (std::find(unique.begin(), unique.end(), t) == unique.end())
+            unique.push_back(std::move(t));
 
+    namespace writer = kz::athletewriter;
     Site &site = call.site;
     const int meet = site.meet().id;
     const ClassId cls = *call.session;
-    QStringList skipped;
+    QStringList deleted;    // names, for the page
+    QStringList refused;    // why each was left, for the page
+    QStringList unnamed, gone, changed, withResult;  // ids, for the log
     try {
         auto &d = site.db();
-        // All of the ticked athletes go, or none.
+        // One transaction: those still as shown go together, or none when
+        // the data file fails.
         kz::db::Transaction t(d);
         // A round stored since the request was routed has closed
         // registration: nothing goes, and the class page says why.
         if (registrationClosed(d, meet))
             return {redirectReply(call.cookie()), {}};
-        for (const int id : *ids) {
-            // Only an athlete of the class and the page's sex.
-            namespace writer = kz::athletewriter;
-            if (writer::deleteAthletes(d, meet, writer::Removal::classAthlete({id, cls.grade, cls.classNo, sex})) ==
-                writer::Removed::NotThere)
-                skipped << QString::number(id);
+        for (const PostedTick &tick : unique) {
+            const QString id = QString::number(tick.id);
+            if (tick.name.isEmpty()) {
+                unnamed << id;
+                continue;
+            }
+            const writer::Shown shown{{tick.id, cls.grade, cls.classNo, sex}, tick.name};
+            switch (writer::deleteAthletes(d, meet, writer::Removal::shown(shown))) {
+            case writer::Removed::Done:
+                deleted << quoted(tick.name);
+                break;
+            case writer::Removed::NotThere:
+                gone << id;
+                refused << quoted(tick.name) + QStringLiteral("此前已被删除，不在下面的名单中");
+                break;
+            case writer::Removed::Changed:
+                changed << id;
+                refused << whereabouts(site, cls, shown).text;
+                break;
+            case writer::Removed::HasResult:
+                withResult << id;
+                refused << quoted(tick.name) + QStringLiteral("已有比赛成绩，不能删除");
+                break;
+            }
         }
         t.commit();
     } catch (const kz::db::Error &e) {
         return writeFailure(QStringLiteral("删除数据出错"), e);
     }
-    QString log;
-    if (!skipped.isEmpty())
-        log = QStringLiteral("删除请求中的编号 %1 不是本班%2运动员，未删除")
-                  .arg(skipped.join(','), sex == 1 ? QStringLiteral("男") : QStringLiteral("女")) +
-              sentFrom(call);
-    return {redirectReply(call.cookie()), log};
+    if (refused.isEmpty() && unnamed.isEmpty())
+        return {redirectReply(call.cookie()), {}};
+
+    QStringList why;
+    if (!gone.isEmpty())
+        why << QStringLiteral("编号 %1 已无运动员").arg(gone.join(','));
+    if (!changed.isEmpty())
+        why << QStringLiteral("编号 %1 已不是网页所示的本班%2运动员").arg(changed.join(','), sexWord(sex));
+    if (!withResult.isEmpty())
+        why << QStringLiteral("编号 %1 已有比赛成绩").arg(withResult.join(','));
+    if (!unnamed.isEmpty())
+        why << QStringLiteral("编号 %1 没有附带网页所示的姓名（旧网页或其他程序发来的）").arg(unnamed.join(','));
+    const QString log = QStringLiteral("删除请求中的") + why.join(QStringLiteral("，")) + QStringLiteral("，未删除") +
+                        sentFrom(call);
+
+    QString notice;
+    if (!deleted.isEmpty())
+        notice = QStringLiteral("已删除") + deleted.join(QStringLiteral("、")) + QStringLiteral("。");
+    if (!refused.isEmpty())
+        notice += QStringLiteral("以下勾选的运动员没有删除：") + refused.join(QStringLiteral("；")) + QStringLiteral("。");
+    if (!unnamed.isEmpty())
+        notice += (refused.isEmpty() ? QStringLiteral("勾选的%1名运动员没有删除") : QStringLiteral("另有%1名勾选的运动员没有删除"))
+                      .arg(unnamed.size()) +
+                  QStringLiteral("：提交的网页是旧的，没有写明勾选的是哪一名运动员。");
+    notice += QStringLiteral("请先在下面的名单中核对；如仍要删除，请在名单中重新勾选后再删除。");
+    Reply reply = noticeReply(call, notice);
+    reply.log = reply.log.isEmpty() ? log : log + '\n' + reply.log;
+    return reply;
 }
 
 }  // namespace
 
-std::optional<std::vector<int>> postedIds(std::string_view body, std::string_view field)
+QString tickValue(qint64 id, const QString &name) { return QString::number(id) + '.' + name; }
+
+std::optional<std::vector<PostedTick>> postedTicks(std::string_view body, std::string_view field)
 {
     const std::string key = std::string(field) + '=';
-    std::vector<int> ids;
+    std::vector<PostedTick> ticks;
     for (auto at = body.find(key); at != std::string_view::npos; at = body.find(key, at)) {
+        // The field's own name, not the end of another's.
+        const bool own = at == 0 || body[at - 1] == '&';
         at += key.size();
         const std::string_view value = body.substr(at, body.find('&', at) - at);
         at += value.size();
-        if (value.empty() || value.size() > 48)
+        if (!own)
+            continue;
+        if (value.size() > longestTickValue)
+            return std::nullopt;
+        // The id as sent, digits alone; then, after the first ".", the name.
+        const auto dot = value.find('.');
+        const std::string_view digits = value.substr(0, dot);
+        if (digits.empty() || digits.size() > 48)
             return std::nullopt;
         long long id = 0;
-        for (const char c : value) {
+        for (const char c : digits) {
             if (c < '0' || c > '9')
                 return std::nullopt;
             id = id * 10 + (c - '0');
@@ -87,9 +161,18 @@ std::optional<std::vector<int>> postedIds(std::string_view body, std::string_vie
         }
         if (id == 0)
             return std::nullopt;
-        ids.push_back(static_cast<int>(id));
+        PostedTick tick{static_cast<int>(id), {}};
+        if (dot != std::string_view::npos) {
+            // Compared with his row as it is, never stored: read whole, its
+            // length bounded.
+            const auto name = formText(urlDecode(value.substr(dot + 1)));
+            if (!name || name->isEmpty() || name->size() > longestTickName)
+                return std::nullopt;
+            tick.name = *name;
+        }
+        ticks.push_back(std::move(tick));
     }
-    return ids;
+    return ticks;
 }
 
 Reply deleteMenRoute(Call &call) { return deleteAthletes(call, 1); }

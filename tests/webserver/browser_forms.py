@@ -86,7 +86,7 @@ def main():
         driver.find_element(By.NAME, "B7").click()
         check(alert_text(driver) == "请勾选需要删除的女运动员!", "nothing ticked: the page's alert")
         for box in driver.find_elements(By.NAME, "manc1"):
-            if box.get_attribute("value") in ("1", "2"):
+            if box.get_attribute("value").split(".")[0] in ("1", "2"):
                 box.click()
         driver.find_element(By.NAME, "B4").click()
         WebDriverWait(driver, 10).until(lambda d: "张三" not in body(d))

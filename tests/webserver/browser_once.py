@@ -31,8 +31,8 @@ NOT_SAVED = "这份报名表已经保存过“%s”，刚才提交的“%s”没
 ADD_HOW = "如要添加新的运动员，请点下面的“添加男子运动员”重新打开报名表；如要修改“%s”，请点下面名单中的姓名。"
 EDIT_HOW = "如要再修改，请点下面名单中该运动员的姓名重新打开报名表。"
 LOST = ("打开这份报名表以后，“甲”已被删除或在别处改动过，刚才提交的内容没有保存，名单中的运动员都没有改动。"
-        "请在下面的名单中核对；如要修改，请点名单中运动员的姓名重新打开报名表；"
-        "如仍要为“甲”报名，请点下面的“添加男子运动员”重新打开报名表。")
+        "“甲”原来的编号现在是下面男子名单中的“乙”（可能是“甲”已改名为“乙”，也可能“甲”已被删除、编号给了后来添加的“乙”）。"
+        "请先在下面的名单中核对，不要重复添加“甲”；如要修改，请点名单中运动员的姓名重新打开报名表。")
 
 
 def names(driver):
@@ -65,7 +65,7 @@ def send(driver):
 
 def delete(driver, athlete):
     """Ticks ATHLETE (his id) on the class page and deletes him."""
-    driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value='%s']" % athlete).click()
+    driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value^='%s.']" % athlete).click()
     page = driver.find_element(By.TAG_NAME, "html")
     driver.find_element(By.NAME, "B4").click()
     wait_replaced(driver, page)

@@ -126,7 +126,7 @@ def main():
         check(rows == [(EDITED, "跳远 4x100米接力 三项全能 (未报满)")], "the refusal stored nothing: %r" % rows)
 
         if can_delete:
-            driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value='1']").click()
+            driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value^='1.']").click()
             driver.find_element(By.NAME, "B4").click()
             WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
             check(athlete_rows(driver) == [], "after deleting: %r" % athlete_rows(driver))

@@ -44,8 +44,8 @@ TEST_F(WebClosed, EveryRequestOfAClassGetsTheClosedPageAndNothingIsStored)
         {"an administrator page with a class session", get("/ADMIN?B=AbcdEfghIjkLm", token)},
         {"an unknown path", get("/nothing", token)},
         {"storing an athlete", post("/ADD", "xb=1&T1=abc&KZ57=0&C1=1", token)},
-        {"deleting men", post("/DEL1", "manc1=1&manc1=2", token)},
-        {"deleting women", post("/DEL2", "mmc1=4", token)},
+        {"deleting men", post("/DEL1", "manc1=" + tick(1, "张三") + "&manc1=" + tick(2, "李四"), token)},
+        {"deleting women", post("/DEL2", "mmc1=" + tick(4, "赵六"), token)},
         {"the leader names", post("/ADDLINGDUI", "TL=abc&LD=1", token)},
         {"the password", post("/PASS", "pold=3517&pnew1=abcd&pnew2=abcd", token)},
     };
@@ -70,7 +70,7 @@ TEST_F(WebClosed, WithoutASessionTheLogInStillWorks)
     meet.site->setAdminKey("AbcdEfghIjkLm");
     addRound();
     EXPECT_TRUE(isLoginPage(meet.answer(get("/VIEW"))));
-    EXPECT_TRUE(isLoginPage(meet.answer(post("/DEL1", "manc1=1"))));
+    EXPECT_TRUE(isLoginPage(meet.answer(post("/DEL1", "manc1=" + tick(1, "张三")))));
     // The operator's pages need no session and still answer.
     EXPECT_TRUE(bodyOf(meet.answer(get("/ADMIN?P=AbcdEfghIjkLm"))).contains("班级密码列表："));
     const std::string token = meet.logIn(1, 2, "3517");
@@ -87,7 +87,7 @@ TEST_F(WebClosed, RegistrationOpensAgainWhenTheRoundsAreGone)
     const std::string open = meet.answer(get("/VIEW", token));
     EXPECT_FALSE(bodyOf(open).contains("运动会报名已截止"));
     EXPECT_TRUE(bodyOf(open).contains("&nbsp;&nbsp;.请提交领队姓名;<br>"));
-    EXPECT_TRUE(isRedirect(meet.answer(post("/DEL1", "manc1=1", token))));
+    EXPECT_TRUE(isRedirect(meet.answer(post("/DEL1", "manc1=" + tick(1, "张三"), token))));
 }
 
 TEST_F(WebClosed, ARoundOfAnotherMeetClosesNothing)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace forms_test {
 namespace {
@@ -40,13 +41,30 @@ protected:
     ServedMeet meet;
 };
 
+// The tick of an athlete of a class page, as the browser sends it: the
+// value of the box on the row of his name.
+std::string pageTick(const QString &page, const QString &name)
+{
+    const qsizetype row = page.indexOf(">" + name.toHtmlEscaped() + "</a>");
+    const qsizetype value = page.lastIndexOf("value=\"", row);
+    if (row < 0 || value < 0)
+        return "not-on-the-page";
+    const qsizetype from = value + 7;
+    QString v = page.mid(from, page.indexOf('"', from) - from);
+    v.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'").replace("&amp;", "&");
+    return formEncoded(v);
+}
+
 TEST_F(WebForms, DeletesTickedAthletesOfTheClassWithTheirEntries)
 {
     const std::string token = meet.logIn(1, 1, "3517");
     ASSERT_FALSE(token.empty());
     ASSERT_EQ(athletes(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 
-    const std::string r = meet.answer(post("/DEL1", "manc1=1&manc1=2&DEL=1", token));
+    // Ticked as the page sends them.
+    const QString page = bodyOf(meet.answer(get("/VIEW", token)));
+    const std::string r =
+        meet.answer(post("/DEL1", "manc1=" + pageTick(page, "张三") + "&manc1=" + pageTick(page, "李四") + "&DEL=1", token));
     EXPECT_TRUE(isRedirect(r)) << r;
     EXPECT_EQ(cookieOf(r), token);
     EXPECT_EQ(athletes(), (std::vector<int>{3, 4, 5, 6}));
@@ -58,7 +76,7 @@ TEST_F(WebForms, DeletesTickedAthletesOfTheClassWithTheirEntries)
     EXPECT_TRUE(meet.logged.isEmpty());
 
     // Any case of the path; the women's form deletes a woman.
-    EXPECT_TRUE(isRedirect(meet.answer(post("/del2", "mmc1=4&DEL=1", token))));
+    EXPECT_TRUE(isRedirect(meet.answer(post("/del2", "mmc1=" + pageTick(page, "赵六") + "&DEL=1", token))));
     EXPECT_EQ(athletes(), (std::vector<int>{3, 5, 6}));
     EXPECT_EQ(entriesOf(4), 0);
 }
@@ -68,19 +86,139 @@ TEST_F(WebForms, DeletesNothingOfAnotherClassOrSex)
     const std::string token = meet.logIn(1, 1, "3517");
     // 5 is of 初一(2), 4 a woman on the men's form, 99 nobody: skipped, the
     // class's own 3 goes, and the log names what was skipped.
-    const std::string r = meet.answer(post("/DEL1", "manc1=5&manc1=3&manc1=4&manc1=99", token));
-    EXPECT_TRUE(isRedirect(r));
+    const std::string r = meet.answer(post("/DEL1",
+                                           "manc1=" + tick(5, "孙七") + "&manc1=" + tick(3, "王五") + "&manc1=" +
+                                               tick(4, "赵六") + "&manc1=" + tick(99, "某某"),
+                                           token));
+    EXPECT_TRUE(bodyOf(r).contains("已删除“王五”。以下勾选的运动员没有删除：")) << r;
     EXPECT_EQ(athletes(), (std::vector<int>{1, 2, 4, 5, 6}));
     EXPECT_EQ(entriesOf(5), 1);
     EXPECT_EQ(entriesOf(4), 2);
     ASSERT_EQ(meet.logged.size(), 1);
-    EXPECT_TRUE(meet.logged[0].contains("5,4,99")) << meet.logged[0].toStdString();
-    // The women's form with men's ids of the class: nothing.
-    EXPECT_TRUE(isRedirect(meet.answer(post("/DEL2", "mmc1=1&mmc1=2", token))));
+    EXPECT_TRUE(meet.logged[0].contains("编号 99 已无运动员")) << meet.logged[0].toStdString();
+    EXPECT_TRUE(meet.logged[0].contains("编号 5,4 已不是网页所示的本班男运动员")) << meet.logged[0].toStdString();
+    // The women's form with men of the class: nothing.
+    meet.answer(post("/DEL2", "mmc1=" + tick(1, "张三") + "&mmc1=" + tick(2, "李四"), token));
     EXPECT_EQ(athletes(), (std::vector<int>{1, 2, 4, 5, 6}));
     // The men's field on the women's form is no field of it.
-    EXPECT_TRUE(isRedirect(meet.answer(post("/DEL2", "manc1=4", token))));
+    EXPECT_TRUE(isRedirect(meet.answer(post("/DEL2", "manc1=" + tick(4, "赵六"), token))));
     EXPECT_EQ(athletes(), (std::vector<int>{1, 2, 4, 5, 6}));
+}
+
+// Teacher 1's class page lists 甲, the meet's newest pupil (id 7), and
+// 王五. Since it was shown, 甲 went or changed elsewhere (a colleague on
+// the web, the desk); a pupil added since takes a deleted last pupil's id.
+// Ticked on the old page, 甲 is deleted only while he stands as shown;
+// else nobody is, whoever has his id now stays, and the page says which was
+// not deleted and why. A tick without the name (a page of before) deletes
+// nobody either. The others ticked go.
+TEST(WebDeletes, AStalePageDeletesOnlyThePupilsAsItShowedThem)
+{
+    const auto deleteJia = [](kz::db::Database &d) {
+        d.exec("DELETE FROM DAKZ3 WHERE KZ83 = 2 AND KZ84 = 7");
+        d.exec("DELETE FROM DAKZ15 WHERE KZ53 = 2 AND KZ57 = 7");
+    };
+    const QString all = "1张三11,2李四11,3王五11,4赵六21,5孙七12,6周八11,7甲11";
+    const QString idNow = "“甲”原来的编号现在是下面男子名单中的“乙”（可能是“甲”已改名为“乙”，也可能“甲”已被删除、编号给了后来添加的“乙”）";
+    const QString how = "。请先在下面的名单中核对；如仍要删除，请在名单中重新勾选后再删除。";
+    const struct {
+        const char *what;
+        std::function<void(kz::db::Database &)> since;
+        std::vector<QString> ticked;  // on the page as shown; empty: 甲's id alone, without his name
+        QString says;                 // the page's red line; "" when all ticked went (the class page anew)
+        QString rows;                 // meet 2's athletes after: id, name, sex, class
+        const char *logged;           // what the manager window's line says
+    } cases[] = {
+        {"unchanged", {}, {"甲"}, "", all.left(all.size() - 5), ""},
+        {"deleted since", deleteJia, {"甲"}, "以下勾选的运动员没有删除：“甲”此前已被删除，不在下面的名单中" + how,
+         all.left(all.size() - 5), "编号 7 已无运动员"},
+        {"deleted, and 乙 added on his id",
+         [&](kz::db::Database &d) {
+             deleteJia(d);
+             ASSERT_EQ(kz::test::addWebAthlete(d, 1, 1, 1, "乙", {1}), 7);
+         },
+         {"甲"}, "以下勾选的运动员没有删除：" + idNow + how, all.left(all.size() - 3) + "乙11",
+         "编号 7 已不是网页所示的本班男运动员"},
+        {"renamed", [](kz::db::Database &d) { d.exec("UPDATE DAKZ15 SET KZ51 = '乙' WHERE KZ53 = 2 AND KZ57 = 7"); },
+         {"甲"}, "以下勾选的运动员没有删除：" + idNow + how, all.left(all.size() - 3) + "乙11",
+         "编号 7 已不是网页所示的本班男运动员"},
+        {"made a girl", [](kz::db::Database &d) { d.exec("UPDATE DAKZ15 SET KZ54 = 2 WHERE KZ53 = 2 AND KZ57 = 7"); },
+         {"甲"}, "以下勾选的运动员没有删除：“甲”已在别处改为女生，现在列在下面的女子名单中" + how,
+         all.left(all.size() - 2) + "21", "编号 7 已不是网页所示的本班男运动员"},
+        {"moved to 初一(2)", [](kz::db::Database &d) { d.exec("UPDATE DAKZ15 SET KZ55 = 2 WHERE KZ53 = 2 AND KZ57 = 7"); },
+         {"甲"}, "以下勾选的运动员没有删除：“甲”已在别处改到初一(2)班，不在本班的名单中" + how,
+         all.left(all.size() - 1) + "2", "编号 7 已不是网页所示的本班男运动员"},
+        {"deleted, and a girl of 初一(2) added on his id: not named",
+         [&](kz::db::Database &d) {
+             deleteJia(d);
+             ASSERT_EQ(kz::test::addWebAthlete(d, 1, 2, 2, "丙", {}), 7);
+         },
+         {"甲"}, "以下勾选的运动员没有删除：“甲”原来的编号现在属于别的班级的运动员" + how,
+         all.left(all.size() - 3) + "丙22", "编号 7 已不是网页所示的本班男运动员"},
+        {"ticked on a page without the names", {}, {}, "勾选的1名运动员没有删除：提交的网页是旧的，没有写明勾选的是哪一名运动员。" + how.mid(1),
+         all, "编号 7 没有附带网页所示的姓名"},
+        {"two ticked, one of them changed",
+         [&](kz::db::Database &d) {
+             deleteJia(d);
+             kz::test::addWebAthlete(d, 1, 1, 1, "乙", {1});
+         },
+         {"王五", "甲"}, "已删除“王五”。以下勾选的运动员没有删除：" + idNow + how, "1张三11,2李四11,4赵六21,5孙七12,6周八11,7乙11",
+         "编号 7 已不是网页所示的本班男运动员"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ServedMeet meet(kz::test::freshDir(QString("stale%1").arg(++n)));
+        const auto rows = [&] {
+            return meet.db()
+                .query("SELECT group_concat(KZ57 || KZ51 || KZ54 || KZ55, ',') FROM "
+                       "(SELECT * FROM DAKZ15 WHERE KZ53 = 2 ORDER BY KZ57)")
+                .scalar()
+                .toText();
+        };
+        const auto entries = [&](int id) {
+            return meet.db().query("SELECT COUNT(*) FROM DAKZ3 WHERE KZ83 = 2 AND KZ84 = ?", {id}).scalar().toInt();
+        };
+        {
+            auto d = meet.db();
+            ASSERT_EQ(kz::test::addWebAthlete(d, 1, 1, 1, "甲", {3}), 7);
+        }
+        const std::string token = meet.logIn(1, 1, "3517");
+        const QString page = bodyOf(meet.answer(get("/VIEW", token)));
+        ASSERT_TRUE(page.contains(">甲</a>"));
+        if (c.since) {
+            auto d = meet.db();
+            c.since(d);
+        }
+        const qint64 entriesOfSeven = entries(7);
+        std::string form;
+        for (const QString &name : c.ticked)
+            form += "manc1=" + pageTick(page, name) + "&";
+        if (c.ticked.empty())
+            form = "manc1=7&";
+        const std::string r = meet.answer(post("/DEL1", form + "DEL=1&class=1-1", token));
+        EXPECT_EQ(rows(), c.rows);
+        if (c.says.isEmpty()) {
+            EXPECT_TRUE(isRedirect(r)) << r.substr(0, 300);
+            EXPECT_TRUE(meet.logged.isEmpty()) << meet.logged.join('|').toStdString();
+            continue;
+        }
+        // The class page as it is now, the red line first; whoever has his
+        // id now keeps his entries.
+        EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << r.substr(0, 300);
+        EXPECT_EQ(cookieOf(r), token);
+        const QString p = bodyOf(r);
+        EXPECT_TRUE(p.contains("<tr><td>&nbsp;&nbsp;<font color=\"#FF0000\">" + c.says.toHtmlEscaped() + "</font></td></tr>"))
+            << p.left(1500).toStdString();
+        EXPECT_EQ(p.contains(">乙</a>"), c.rows.contains("乙11"));
+        EXPECT_EQ(entries(7), entriesOfSeven);
+        EXPECT_EQ(meet.logged.size(), 1);
+        if (meet.logged.size() != 1)
+            continue;
+        EXPECT_TRUE(meet.logged[0].startsWith(QString("删除请求中的") + c.logged)) << meet.logged[0].toStdString();
+        EXPECT_TRUE(meet.logged[0].endsWith("，未删除，来自 127.0.0.1")) << meet.logged[0].toStdString();
+        EXPECT_FALSE(meet.logged[0].contains("甲")) << "nothing posted is kept, the log neither";
+    }
 }
 
 TEST_F(WebForms, DeleteRefusalsChangeNothing)
@@ -98,6 +236,12 @@ TEST_F(WebForms, DeleteRefusalsChangeNothing)
         {"an empty value", post("/DEL1", "manc1=1&manc1=&DEL=1", token), "400"},
         {"49 digits", post("/DEL1", "manc1=1&manc1=" + std::string(48, '0') + "2", token), "400"},
         {"past the largest id", post("/DEL1", "manc1=1&manc1=2147483648", token), "400"},
+        {"an empty name", post("/DEL1", "manc1=" + tick(1, "张三") + "&manc1=2.", token), "400"},
+        {"a name that is no text", post("/DEL1", "manc1=" + tick(1, "张三") + "&manc1=2.%81", token), "400"},
+        {"a name of 65 characters", post("/DEL1", "manc1=" + tick(1, "张三") + "&manc1=" + tick(2, QString(65, 'x')), token),
+         "400"},
+        {"a value of 1,025 bytes", post("/DEL1", "manc1=" + tick(1, "张三") + "&manc1=2." + std::string(1023, 'x'), token),
+         "400"},
         {"no ticked athlete", post("/DEL1", "DEL=1", token), "redirect"},
         {"no session", post("/DEL1", "manc1=1"), "login"},
         {"a forged token", post("/DEL1", "manc1=1", "0123456789abcdef0123456789abcdef"), "login"},
@@ -131,7 +275,7 @@ TEST_F(WebForms, ADeleteThatFailsHalfWayLeavesEveryAthlete)
     // The data file refuses the second athlete's row.
     meet.db().exec("CREATE TRIGGER keep2 BEFORE DELETE ON DAKZ15 WHEN OLD.KZ57 = 2 AND OLD.KZ53 = 2 "
                    "BEGIN SELECT RAISE(ABORT, 'kept'); END");
-    const std::string r = meet.answer(post("/DEL1", "manc1=1&manc1=2", token));
+    const std::string r = meet.answer(post("/DEL1", "manc1=" + tick(1, "张三") + "&manc1=" + tick(2, "李四"), token));
     EXPECT_EQ(r.rfind("HTTP/1.1 500", 0), 0u) << r;
     EXPECT_TRUE(bodyOf(r).contains("删除数据出错"));
     ASSERT_EQ(meet.logged.size(), 1);
@@ -144,7 +288,7 @@ TEST_F(WebForms, NothingIsDeletedOnceTheMeetHasARound)
 {
     const std::string token = meet.logIn(1, 1, "3517");
     meet.db().exec("INSERT INTO DAKZ1(KZ69, KZ71, KZ72, KZ76) VALUES(1, 1, 2, 3)");
-    meet.answer(post("/DEL1", "manc1=1", token));
+    meet.answer(post("/DEL1", "manc1=" + tick(1, "张三"), token));
     meet.answer(post("/ADDLINGDUI", "TL=abc&LD=1", token));
     EXPECT_EQ(athletes(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(entriesOf(1), 2);
@@ -380,8 +524,8 @@ TEST_F(WebForms, WritesPostedFromAPageOfAnotherSiteAreRefusedAndStoreNothing)
         std::string bytes;
     } writes[] = {
         {"storing an athlete", post("/ADD", "xb=1&T1=%CD%F5&KZ57=0&C1=3&DAKZ3=1", token)},
-        {"deleting men", post("/DEL1", "manc1=1&manc1=2", token)},
-        {"deleting women", post("/DEL2", "mmc1=4", token)},
+        {"deleting men", post("/DEL1", "manc1=" + tick(1, "张三") + "&manc1=" + tick(2, "李四"), token)},
+        {"deleting women", post("/DEL2", "mmc1=" + tick(4, "赵六"), token)},
         {"the leader names", post("/ADDLINGDUI", "TL=%CD%F5&LD=1", token)},
         {"the password", post("/PASS", "pold=3517&pnew1=abcd&pnew2=abcd", token)},
         {"a log-in", post("/LOGIN", loginForm(1, 2, "3517"))},
@@ -412,7 +556,7 @@ TEST_F(WebForms, WritesPostedFromAPageOfAnotherSiteAreRefusedAndStoreNothing)
     EXPECT_EQ(account(1, 1, "KZ115").toText(), "王");
     EXPECT_TRUE(isRedirect(meet.answer(from(post("/ADDLINGDUI", "TL=Li&LD=1", token), "Referer: http://127.0.0.1/VIEW"))));
     EXPECT_EQ(account(1, 1, "KZ115").toText(), "Li");
-    EXPECT_TRUE(isRedirect(meet.answer(post("/DEL1", "manc1=1", token))));
+    EXPECT_TRUE(isRedirect(meet.answer(post("/DEL1", "manc1=" + tick(1, "张三"), token))));
     EXPECT_EQ(athletes(), (std::vector<int>{2, 3, 4, 5, 6}));
 }
 
@@ -431,8 +575,8 @@ TEST_F(WebForms, WritesWithAnEndedSessionStoreNothingAndSaySo)
     } writes[] = {
         {"storing an athlete", "/ADD", "xb=1&T1=%CD%F5&KZ57=0&C1=3&DAKZ3=1"},
         {"editing an athlete", "/ADD", "xb=1&T1=%CD%F5&KZ57=1&C1=3"},
-        {"deleting men", "/DEL1", "manc1=1&manc1=2"},
-        {"deleting women", "/DEL2", "mmc1=4"},
+        {"deleting men", "/DEL1", "manc1=" + tick(1, "张三") + "&manc1=" + tick(2, "李四")},
+        {"deleting women", "/DEL2", "mmc1=" + tick(4, "赵六")},
         {"the leader names", "/ADDLINGDUI", "TL=%CD%F5&LD=1"},
         {"the password", "/PASS", "pold=3517&pnew1=abcd&pnew2=abcd"},
     };
@@ -478,8 +622,8 @@ TEST_F(WebForms, AFormMadeForAnotherClassThanTheBrowserIsNowLoggedInToStoresNoth
     } writes[] = {
         {"storing an athlete", "/ADD", "xb=1&class=1-1&T1=%CD%F5&KZ57=0&C1=3&DAKZ3=1&B1=%CC%E1%BD%BB"},
         {"editing an athlete", "/ADD", "xb=1&class=1-1&T1=%CD%F5&KZ57=1&C1=3&DAKZ3=1"},
-        {"deleting men", "/DEL1", "manc1=1&manc1=2&DEL=1&class=1-1"},
-        {"deleting women", "/DEL2", "mmc1=4&DEL=1&class=1-1"},
+        {"deleting men", "/DEL1", "manc1=" + tick(1, "张三") + "&manc1=" + tick(2, "李四") + "&DEL=1&class=1-1"},
+        {"deleting women", "/DEL2", "mmc1=" + tick(4, "赵六") + "&DEL=1&class=1-1"},
         {"the leader names", "/ADDLINGDUI", "TL=%CD%F5&LD=1&class=1-1&B1=%CC%E1%BD%BB"},
         {"the password", "/PASS", "pold=3517&pnew1=abcd&pnew2=abcd&cps=1&class=1-1&B1=%CC%E1%BD%BB"},
     };
@@ -508,21 +652,30 @@ TEST_F(WebForms, AFormMadeForAnotherClassThanTheBrowserIsNowLoggedInToStoresNoth
     EXPECT_TRUE(isRedirect(meet.answer(post("/ADDLINGDUI", "class=1-2&TL=%CD%F5&LD=1", now))));
     EXPECT_EQ(account(1, 2, "KZ115").toText(), "王");
     EXPECT_EQ(account(1, 1, "KZ115").toText(), "");
-    EXPECT_TRUE(isRedirect(meet.answer(post("/DEL1", "manc1=5&DEL=1&class=1-2", now))));
+    EXPECT_TRUE(isRedirect(meet.answer(post("/DEL1", "manc1=" + tick(5, "孙七") + "&DEL=1&class=1-2", now))));
     EXPECT_EQ(athletes(), (std::vector<int>{1, 2, 3, 4, 6}));
     EXPECT_EQ(cookieOf(meet.answer(get("/VIEW", now))), now);
 }
 
-TEST(WebFormValues, PostedIds)
+TEST(WebFormValues, PostedTicks)
 {
-    using kz::webserver::postedIds;
-    EXPECT_EQ(postedIds("manc1=3&manc1=5&DEL=1", "manc1"), (std::vector<int>{3, 5}));
-    EXPECT_EQ(postedIds("DEL=1", "manc1"), std::vector<int>{});
-    EXPECT_EQ(postedIds("", "manc1"), std::vector<int>{});
-    EXPECT_EQ(postedIds("manc1=007", "manc1"), std::vector<int>{7});
-    EXPECT_EQ(postedIds("manc1=2147483647", "manc1"), std::vector<int>{2147483647});
-    for (const char *bad : {"manc1=0", "manc1=", "manc1=-1", "manc1=1+", "manc1=%31", "manc1=2147483648"})
-        EXPECT_FALSE(postedIds(bad, "manc1")) << bad;
+    using kz::webserver::postedTicks;
+    using T = kz::webserver::PostedTick;
+    EXPECT_EQ(postedTicks("manc1=3&manc1=5&DEL=1", "manc1"), (std::vector<T>{{3, ""}, {5, ""}}));
+    EXPECT_EQ(postedTicks("DEL=1", "manc1"), std::vector<T>{});
+    EXPECT_EQ(postedTicks("", "manc1"), std::vector<T>{});
+    EXPECT_EQ(postedTicks("manc1=007", "manc1"), (std::vector<T>{{7, ""}}));
+    EXPECT_EQ(postedTicks("manc1=2147483647", "manc1"), (std::vector<T>{{2147483647, ""}}));
+    // The name after the first dot, decoded as the page's forms send it.
+    EXPECT_EQ(postedTicks("manc1=3.%D5%C5%C8%FD&manc1=12.A.B+C", "manc1"),
+              (std::vector<T>{{3, "张三"}, {12, "A.B C"}}));
+    // A character GBK lacks comes as the numeric reference the browser writes.
+    EXPECT_EQ(postedTicks("manc1=4.%26%23134071%3B", "manc1"), (std::vector<T>{{4, "𠮷"}}));
+    // Another field ending in the name is none of it.
+    EXPECT_EQ(postedTicks("xmanc1=3&manc1=5.a", "manc1"), (std::vector<T>{{5, "a"}}));
+    for (const char *bad : {"manc1=0", "manc1=", "manc1=-1", "manc1=1+", "manc1=%31", "manc1=2147483648", "manc1=.a",
+                            "manc1=1.", "manc1=1%2Ea", "manc1=0.a"})
+        EXPECT_FALSE(postedTicks(bad, "manc1")) << bad;
 }
 
 }  // namespace

@@ -131,6 +131,11 @@ protected:
         return d.query("SELECT KZ51 FROM DAKZ15 WHERE KZ53 = 2 AND KZ57 = ?", {id}).scalar().toText();
     }
     int athletes() { return int(d.query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = 2").scalar().toInt()); }
+    // The class page's delete of a man of 初一(1) as it stands now.
+    std::string deleteForm(int id)
+    {
+        return "manc1=" + std::to_string(id) + "." + formEscaped(nameOf(id)) + "&DEL=1&class=1-1";
+    }
 
     QString file;
     kz::db::Database d;
@@ -201,9 +206,9 @@ TEST_F(RegPages, ClassPageWhole)
         "<input type=\"button\" value=\"添加男子运动员\" name=\"B3\" onclick=\"ck3()\">&nbsp;&nbsp;"
         "<input type=\"submit\" value=\"删除所选运动员\" name=\"B4\" onclick=\"return ck1()\">&nbsp;&nbsp;"
         "<input type=\"reset\" value=\"清除选择\" name=\"B5\">\r\n" + kTableHead +
-        "<tr><td align=\"center\"><input type=\"checkbox\" name=\"manc1\" value=\"1\"></td>"
+        "<tr><td align=\"center\"><input type=\"checkbox\" name=\"manc1\" value=\"1.张三\"></td>"
         "<td align=\"center\"><a href=\"/BAOMING1?id=1\">张三</a></td><td>跳远&nbsp;100米&nbsp;</td></tr>\r\n"
-        "<tr><td align=\"center\"><input type=\"checkbox\" name=\"manc1\" value=\"2\"></td>"
+        "<tr><td align=\"center\"><input type=\"checkbox\" name=\"manc1\" value=\"2.李&lt;四&gt;&amp;&quot;\"></td>"
         "<td align=\"center\"><a href=\"/BAOMING1?id=2\">李&lt;四&gt;&amp;&quot;</a></td>"
         "<td>4x100米接力&nbsp;三项全能&nbsp;<font color=\"#FF0000\">(未报满)</font></td></tr>\r\n" +
         kBlockEnd + blockScript(2, 8) +
@@ -211,7 +216,7 @@ TEST_F(RegPages, ClassPageWhole)
         "<input type=\"button\" value=\"添加女子运动员\" name=\"B6\" onclick=\"ck4()\">&nbsp;&nbsp;"
         "<input type=\"submit\" value=\"删除所选运动员\" name=\"B7\" onclick=\"return ck2()\">&nbsp;&nbsp;"
         "<input type=\"reset\" value=\"清除选择\" name=\"B8\">\r\n" + kTableHead +
-        "<tr><td align=\"center\"><input type=\"checkbox\" name=\"mmc1\" value=\"3\"></td>"
+        "<tr><td align=\"center\"><input type=\"checkbox\" name=\"mmc1\" value=\"3.王五\"></td>"
         "<td align=\"center\"><a href=\"/BAOMING2?id=3\">王五</a></td>"
         "<td>100米&nbsp;<font color=\"#FF0000\">(未报满)</font></td></tr>\r\n" +
         kBlockEnd +
@@ -972,8 +977,15 @@ std::string editForm(const QString &name, int id, const std::vector<int> &events
 
 const QString kAddAgainHow = "如仍要为“%1”报名，请点下面的“添加男子运动员”重新打开报名表。";
 const QString kGone = "已被删除，刚才提交的内容没有保存。";
-const QString kGoneOrChanged = "已被删除或在别处改动过，刚才提交的内容没有保存，名单中的运动员都没有改动。"
-                               "请在下面的名单中核对；如要修改，请点名单中运动员的姓名重新打开报名表；";
+const QString kGoneOrChanged = "已被删除或在别处改动过，刚才提交的内容没有保存，名单中的运动员都没有改动。";
+// While his id is someone's he may stand in the list under another name or
+// sex: the page sends the teacher there, never to add him again.
+const QString kCheckFirst = "请先在下面的名单中核对，不要重复添加“%1”；如要修改，请点名单中运动员的姓名重新打开报名表。";
+QString idNow(const QString &who, const QString &now)
+{
+    return QString("“%1”原来的编号现在是下面男子名单中的“%2”（可能是“%1”已改名为“%2”，也可能“%1”已被删除、编号给了后来添加的“%2”）。")
+        .arg(who, now);
+}
 
 // Teacher 1 has 甲's edit form open; meanwhile 甲 is deleted (and a new
 // pupil takes his id: the meet's highest plus one), or changed at the
@@ -997,19 +1009,30 @@ TEST_F(RegPages, AnEditFormChangesOnlyTheAthleteItWasOpenedFor)
         std::function<void()> meanwhile;
         QString says;  // "" when the edit is stored
     } cases[] = {
-        {"甲 deleted", [&] { answer(post("/DEL1", "manc1=2&DEL=1&class=1-1", token)); },
+        {"甲 deleted", [&] { answer(post("/DEL1", deleteForm(2), token)); },
          "打开这份报名表以后，“甲”" + kGone + kAddAgainHow.arg("甲")},
         {"甲 deleted and 乙 added, who gets his id",
          [&] {
-             answer(post("/DEL1", "manc1=2&DEL=1&class=1-1", token));
+             answer(post("/DEL1", deleteForm(2), token));
              ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "乙", 0, {3}), formKey("/BAOMING1")), token))));
              ASSERT_EQ(nameOf(2), "乙");
          },
-         "打开这份报名表以后，“甲”" + kGoneOrChanged + kAddAgainHow.arg("甲")},
+         "打开这份报名表以后，“甲”" + kGoneOrChanged + idNow("甲", "乙") + kCheckFirst.arg("甲")},
         {"甲 renamed at the desk", [&] { d.exec("UPDATE DAKZ15 SET KZ51 = '甲二' WHERE KZ57 = 2"); },
-         "打开这份报名表以后，“甲”" + kGoneOrChanged + kAddAgainHow.arg("甲")},
+         "打开这份报名表以后，“甲”" + kGoneOrChanged + idNow("甲", "甲二") + kCheckFirst.arg("甲")},
+        {"甲 made a girl at the desk", [&] { d.exec("UPDATE DAKZ15 SET KZ54 = 2 WHERE KZ57 = 2"); },
+         "打开这份报名表以后，“甲”" + kGoneOrChanged + "“甲”已在别处改为女生，现在列在下面的女子名单中。" +
+             kCheckFirst.arg("甲")},
         {"甲 moved to 初一(2) at the desk", [&] { d.exec("UPDATE DAKZ15 SET KZ55 = 2 WHERE KZ57 = 2"); },
-         "打开这份报名表以后，“甲”" + kGoneOrChanged + kAddAgainHow.arg("甲")},
+         "打开这份报名表以后，“甲”" + kGoneOrChanged + "“甲”已在别处改到初一(2)班，不在本班的名单中。" +
+             kCheckFirst.arg("甲")},
+        {"甲 deleted and a girl of 初一(2) added, who gets his id",
+         [&] {
+             d.exec("DELETE FROM DAKZ3 WHERE KZ84 = 2");
+             d.exec("UPDATE DAKZ15 SET KZ51 = '别班女', KZ54 = 2, KZ55 = 2 WHERE KZ57 = 2");
+         },
+         "打开这份报名表以后，“甲”" + kGoneOrChanged + "“甲”原来的编号现在属于别的班级的运动员。" +
+             kCheckFirst.arg("甲")},
         {"甲's events changed on another form",
          [&] { ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(editForm("甲", 2, {3}, "甲"), formKey("/BAOMING1?id=2")), token)))); },
          ""},
@@ -1056,7 +1079,7 @@ TEST_F(RegPages, AnEditFormChangesOnlyTheAthleteItWasOpenedFor)
     // says the same of "the athlete"; a form's key posted for another
     // athlete than its own is no key of that form.
     const std::string lost = formKey("/BAOMING1?id=2");
-    answer(post("/DEL1", "manc1=2&DEL=1&class=1-1", token));
+    answer(post("/DEL1", deleteForm(2), token));
     EXPECT_TRUE(bodyOf(answer(post("/ADD", withKey(athleteForm(1, "乙改", 2, {1}), lost), token)))
                     .contains("打开这份报名表以后，该运动员" + kGone + "如仍要为该运动员报名"));
     const std::string r = answer(post("/ADD", withKey(editForm("丙改", 1, {1}, "丙"), lost), token));
@@ -1084,11 +1107,11 @@ TEST_F(RegPages, AFormSentAgainAfterItsAthleteWasDeletedIsNeverToldHeIsThere)
         {"an add form", false, false, athleteForm(1, "删后01", 0, {1}), "", "删后01"},
         {"an add form, another pupil typed over it", false, false, athleteForm(1, "删后02", 0, {1}), "", "删后02"},
         {"an add form, his id taken", false, true, athleteForm(1, "删后01", 0, {1}),
-         "这份报名表保存过的“删后01”后来" + kGoneOrChanged + kAddAgainHow.arg("删后01")},
+         "这份报名表保存过的“删后01”后来" + kGoneOrChanged + idNow("删后01", "乙") + kCheckFirst.arg("删后01")},
         {"an edit form", true, false, editForm("编删01改", 2, {2}, "编删01"),
          "这份报名表保存过的“编删01改”后来" + kGone + kAddAgainHow.arg("编删01改")},
         {"an edit form, his id taken", true, true, editForm("编删01改", 2, {2}, "编删01"),
-         "这份报名表保存过的“编删01改”后来" + kGoneOrChanged + kAddAgainHow.arg("编删01改")},
+         "这份报名表保存过的“编删01改”后来" + kGoneOrChanged + idNow("编删01改", "乙") + kCheckFirst.arg("编删01改")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1105,7 +1128,7 @@ TEST_F(RegPages, AFormSentAgainAfterItsAthleteWasDeletedIsNeverToldHeIsThere)
             ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "删后01", 0, {1}), key), token))));
         }
         ASSERT_EQ(athletes(), 2);
-        ASSERT_TRUE(isRedirect(answer(post("/DEL1", "manc1=2&DEL=1&class=1-1", token))));
+        ASSERT_TRUE(isRedirect(answer(post("/DEL1", deleteForm(2), token))));
         ASSERT_EQ(athletes(), 1);
         if (c.taken) {
             ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "乙", 0, {3}), formKey("/BAOMING1")), token))));

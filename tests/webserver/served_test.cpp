@@ -318,7 +318,7 @@ TEST(WebServed, AWriteKeptFromTheDataFileSaysNothingWasSavedAndMaySendAgain)
         const char *words;
     } forms[] = {
         {post("/ADD", add, token), "写入运动员序号出错。"},
-        {post("/DEL1", "manc1=5&DEL=1&class=1-2", token), "删除数据出错"},
+        {post("/DEL1", "manc1=" + tick(5, "孙七") + "&DEL=1&class=1-2", token), "删除数据出错"},
         {post("/ADDLINGDUI", "TL=%D5%C5&LD=1&class=1-2", token), "更新数据出错！"},
         {post("/PASS", "pold=3517&pnew1=abcd&pnew2=abcd&class=1-2", token), "修改密码时数据库错误！"},
     };

@@ -36,6 +36,27 @@ inline std::string loginForm(int grade, int cls, const std::string &password)
     return "D1=" + std::to_string(grade) + "%2C" + std::to_string(cls) + "&TP=" + password + "&PS=1&B1=%CC%E1%BD%BB";
 }
 
+// A value as a browser posts it from the server's pages: the text in CP936
+// (a character CP936 lacks as its numeric reference), every byte but
+// letters, digits and "." percent-escaped.
+inline std::string formEncoded(const QString &text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : kz::text::toGbkHtml(text).toStdString()) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '.')
+            out += c;
+        else
+            out += {'%', hex[b >> 4], hex[b & 15]};
+    }
+    return out;
+}
+
+// A ticked athlete of the class page's delete forms as the page sends him:
+// his id and his name as shown.
+inline std::string tick(int id, const QString &name) { return formEncoded(QString::number(id) + '.' + name); }
+
 // The page of a reply, decoded from CP936 ("" without one).
 inline QString bodyOf(const std::string &reply)
 {

@@ -1,0 +1,56 @@
+#include "webserver/whereabouts.h"
+
+#include "webserver/classpage.h"
+#include "webserver/site.h"
+
+#include <algorithm>
+
+namespace kz::webserver {
+
+namespace writer = kz::athletewriter;
+
+Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &shown)
+{
+    Whereabouts out;
+    const QString who = shown.name.isEmpty() ? QStringLiteral("该运动员") : QStringLiteral("“%1”").arg(shown.name);
+    const std::vector<writer::Shown> rows = writer::rowsOf(site.db(), site.meet().id, shown.athlete.id);
+    if (rows.empty()) {
+        out.standing = writer::Standing::Gone;
+        out.text = who + QStringLiteral("已被删除");
+        return out;
+    }
+    const auto same = [&shown](const writer::Shown &r) {
+        return r.athlete.gradeId == shown.athlete.gradeId && r.athlete.classNo == shown.athlete.classNo &&
+               r.athlete.sex == shown.athlete.sex && r.name == shown.name;
+    };
+    if (std::any_of(rows.begin(), rows.end(), same)) {
+        out.standing = writer::Standing::Same;
+        return out;
+    }
+    out.standing = writer::Standing::Other;
+    // A row of his name tells him moved or re-sexed; else his id is another
+    // name's: he renamed, or deleted and the id given to a pupil added since.
+    const auto named = std::find_if(rows.begin(), rows.end(), [&shown](const writer::Shown &r) {
+        return !shown.name.isEmpty() && r.name == shown.name;
+    });
+    const writer::Shown &now = named != rows.end() ? *named : rows.front();
+    const bool ourClass = now.athlete.gradeId == pageClass.grade && now.athlete.classNo == pageClass.classNo;
+    const QString list = now.athlete.sex == 1 ? QStringLiteral("男子名单") : QStringLiteral("女子名单");
+    if (ourClass && named != rows.end()) {
+        out.text = who + QStringLiteral("已在别处改为%1生，现在列在下面的%2中")
+                             .arg(now.athlete.sex == 1 ? QStringLiteral("男") : QStringLiteral("女"), list);
+    } else if (ourClass) {
+        const QString other = QStringLiteral("“%1”").arg(now.name);
+        out.text = QStringLiteral("%1原来的编号现在是下面%2中的%3（可能是%1已改名为%3，也可能%1已被删除、编号给了后来添加的%3）")
+                       .arg(who, list, other);
+    } else if (named != rows.end()) {
+        out.text = who + QStringLiteral("已在别处改到%1(%2)班，不在本班的名单中")
+                             .arg(gradeName(site, static_cast<int>(now.athlete.gradeId)))
+                             .arg(now.athlete.classNo);
+    } else {
+        out.text = who + QStringLiteral("原来的编号现在属于别的班级的运动员");
+    }
+    return out;
+}
+
+}  // namespace kz::webserver
