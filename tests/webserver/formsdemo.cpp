@@ -4,8 +4,11 @@
 // stores a round (registration ends), "key" makes an administrator key and
 // prints "key K", "site" serves a page of another site on a port of its own
 // that posts new leader names to the class page's form as soon as it is
-// opened, and prints "site N"; each answered with a line. Serves until the
-// input ends.
+// opened, and prints "site N"; "add NAME" adds a man of 初一(1) entered in
+// 100米 as another teacher or the desk would (the meet's highest id plus
+// one) and prints "added ID"; "delete ID" deletes the athlete of that id
+// with his entries and prints "deleted"; each answered with a line. Serves
+// until the input ends.
 #include "webentries.h"
 #include "webfixture.h"
 #include "webserver/adminkey.h"
@@ -41,6 +44,17 @@ int main(int argc, char **argv)
             const QString key = kz::webserver::makeAdminKey();
             site.setAdminKey(key);
             std::cout << "key " << key.toStdString() << std::endl;
+        } else if (line.rfind("add ", 0) == 0) {
+            auto d = kz::db::Database::open(file);
+            std::cout << "added " << kz::test::addWebAthlete(d, 1, 1, 1, QString::fromStdString(line.substr(4)), {1})
+                      << std::endl;
+        } else if (line.rfind("delete ", 0) == 0) {
+            auto d = kz::db::Database::open(file);
+            kz::db::Transaction t(d);
+            d.exec("DELETE FROM DAKZ3 WHERE KZ83 = 2 AND KZ84 = ?", {std::stoi(line.substr(7))});
+            d.exec("DELETE FROM DAKZ15 WHERE KZ53 = 2 AND KZ57 = ?", {std::stoi(line.substr(7))});
+            t.commit();
+            std::cout << "deleted" << std::endl;
         } else if (line == "site") {
             const std::string page = "<html><body onload=\"document.forms[0].submit()\">"
                                      "<form method=\"POST\" action=\"http://127.0.0.1:" + std::to_string(port) +
