@@ -180,12 +180,14 @@ Result notAsShown(writer::Standing standing)
     return standing == writer::Standing::Gone ? Result::Gone : Result::Changed;
 }
 
-// The one row an athlete as shown stands in (its conditions and their
-// values), for the edits that write it once standing() said Same.
-const char shownRow[] = "KZ53 = ? AND KZ57 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? AND KZ51 = ?";
-Params shownParams(int meet, const Shown &a)
+// Sets a column (bib KZ50 or name KZ51) of the one row an athlete as shown
+// stands in, once standing() said Same.
+void setShownRow(Database &d, int meet, const Shown &a, const QString &column, const QString &value)
 {
-    return {meet, a.athlete.id, a.athlete.gradeId, a.athlete.classNo, a.athlete.sex, a.name};
+    d.exec(QStringLiteral("UPDATE DAKZ15 SET %1 = ? WHERE rowid = (SELECT rowid FROM DAKZ15 WHERE KZ53 = ? AND "
+                          "KZ57 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? AND KZ51 = ? ORDER BY rowid LIMIT 1)")
+               .arg(column),
+           {value, meet, a.athlete.id, a.athlete.gradeId, a.athlete.classNo, a.athlete.sex, a.name});
 }
 
 }  // namespace
@@ -240,12 +242,7 @@ EditResult changeBib(Database &d, int meet, const Shown &athlete, const QString 
                             .empty();
     if (taken)
         return EditResult::Taken;
-    Params params{bib};
-    const Params row = shownParams(meet, athlete);
-    params.insert(params.end(), row.begin(), row.end());
-    d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ50 = ? WHERE rowid = (SELECT rowid FROM DAKZ15 WHERE ") +
-               QLatin1String(shownRow) + QStringLiteral(" ORDER BY rowid LIMIT 1)"),
-           params);
+    setShownRow(d, meet, athlete, QStringLiteral("KZ50"), bib);
     t.commit();
     return EditResult::Done;
 }
@@ -263,12 +260,7 @@ EditResult renameAthlete(Database &d, int meet, const Shown &athlete, const QStr
         return notAsShown<EditResult>(standing);
     if (writer::nameTaken(d, meet, athlete.athlete, name))
         return EditResult::Taken;
-    Params params{name};
-    const Params row = shownParams(meet, athlete);
-    params.insert(params.end(), row.begin(), row.end());
-    d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ51 = ? WHERE rowid = (SELECT rowid FROM DAKZ15 WHERE ") +
-               QLatin1String(shownRow) + QStringLiteral(" ORDER BY rowid LIMIT 1)"),
-           params);
+    setShownRow(d, meet, athlete, QStringLiteral("KZ51"), name);
     t.commit();
     return EditResult::Done;
 }
