@@ -181,7 +181,14 @@ struct EchoServer {
                                  ? std::string("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
                                  : std::string("unsent");
                   },
-                  [](const kz::http::Request &r) { return r.target == "/wait"; },
+                  [this](const kz::http::Request &r) {
+                      if (r.target != "/wait")
+                          return false;
+                      std::lock_guard lock(mutex);
+                      ++readWhole;
+                      changed.notify_all();
+                      return true;
+                  },
                   [this](const kz::http::Waits &w) {
                       std::lock_guard lock(mutex);
                       waits.push_back(w);
@@ -194,6 +201,7 @@ struct EchoServer {
     {
         std::unique_lock lock(mutex);
         ++waiting;
+        changed.notify_all();
         if (!released.wait_for(lock, std::chrono::seconds(3), [this] { return open; }))
             ++gaveUp;
         --waiting;
@@ -222,8 +230,18 @@ struct EchoServer {
             longest = std::max<long>(longest, static_cast<long>(w.longest.count()));
         return out + " the longest wait for a place said " + std::to_string(longest) + " ms";
     }
+    // Waits until what the server can tell holds (under mutex), for ten
+    // seconds at the most; whether it did.
+    template <class State>
+    bool until(State state)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), state);
+    }
     std::condition_variable released;
+    std::condition_variable changed;  // a "/wait" read whole, or in the handler
     bool open = false;
+    int readWhole = 0;  // "/wait" requests the server has read whole
     int waiting = 0;
     int gaveUp = 0;
     kz::http::Server server;
@@ -231,20 +249,27 @@ struct EchoServer {
 };
 
 // Requests for "/wait", each from a client thread of its own, sent until
-// `waiting` of them wait in the handler (or a second passes).
+// the server has read every one whole and `waiting` of them wait in the
+// handler: none is a connection that has sent nothing yet, which a newcomer
+// would find closable.
 struct WaitingRequests {
     WaitingRequests(EchoServer &server, int count, int waiting) : echo(server), replies(static_cast<std::size_t>(count))
     {
+        int before = 0;
+        {
+            std::lock_guard lock(echo.mutex);
+            before = echo.readWhole;
+        }
         for (std::size_t i = 0; i < replies.size(); ++i)
             clients.emplace_back([this, i] { replies[i] = roundTrip(echo.port, "GET /wait HTTP/1.1\r\n\r\n"); });
-        for (int i = 0; i < 100; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::lock_guard lock(echo.mutex);
-            if (echo.waiting == waiting)
-                break;
-        }
+        int read = 0, inHandler = 0;
+        EXPECT_TRUE(echo.until([&] {
+            read = echo.readWhole - before;
+            inHandler = echo.waiting;
+            return read == count && inHandler == waiting;
+        })) << "read whole " << read << " of " << count << ", " << inHandler << " in the handler";
     }
-    // Lets them go: each is answered.
+    // Lets them go: each is answered. The next "/wait" waits again.
     void release()
     {
         echo.release();
@@ -252,6 +277,8 @@ struct WaitingRequests {
             t.join();
         for (const std::string &r : replies)
             EXPECT_NE(r.find("GET /wait"), std::string::npos);
+        std::lock_guard lock(echo.mutex);
+        echo.open = false;
     }
     EchoServer &echo;
     std::vector<std::string> replies;
@@ -468,7 +495,6 @@ TEST(HttpServer, ANewcomerFindingNoPlaceWaitsInLineForTheNextOne)
     // Two whole requests wait for a lock: neither is being read, neither
     // may give way.
     auto waiting = std::make_unique<WaitingRequests>(echo, 2, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // Two newcomers wait their turn, unanswered (a browser does not send
     // anew a request it sent on a connection of its own), and are served
     // in the order they came once places free.
@@ -485,13 +511,7 @@ TEST(HttpServer, ANewcomerFindingNoPlaceWaitsInLineForTheNextOne)
     // One that waits as long as a request may take gets the busy page when
     // its request came, never silence; one opened ahead that asked nothing
     // is closed without a word. Both are reported.
-    {
-        std::lock_guard lock(echo.mutex);
-        echo.open = false;
-        echo.waiting = 0;
-    }
     waiting = std::make_unique<WaitingRequests>(echo, 2, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto start = std::chrono::steady_clock::now();
     const int unasked = kz::test::connectLoopback(echo.port, "127.0.0.12");
     EXPECT_EQ(roundTrip(echo.port, "GET /late HTTP/1.1\r\n\r\n", "127.0.0.11"), kBusy);
@@ -528,12 +548,7 @@ TEST(HttpServer, TheLineSeatsNewcomersInTheOrderTheyCameWhateverTheirAddressLost
     std::string waited;
     std::thread waiting([&] { waited = roundTrip(echo.port, "GET /wait HTTP/1.1\r\n\r\n", lossy); });
     EXPECT_EQ(readToEnd(second), kBusy);
-    for (int i = 0; i < 100; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::lock_guard lock(echo.mutex);
-        if (echo.waiting == 1)
-            break;
-    }
+    EXPECT_TRUE(echo.until([&] { return echo.waiting == 1; }));
     // Its next newcomer comes first, sending most of a form at once, then
     // one of an address that lost nothing.
     const int heavy = kz::test::connectLoopback(echo.port, lossy);
