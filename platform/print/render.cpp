@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -190,6 +191,33 @@ QString pipeNameOf(const QString &workFolder)
     return QStringLiteral("kzvelpa") + md5Hex(workFolder.toUtf8()).left(20);
 }
 
+// What a process has done so far, as one count that grows while it works:
+// its processor time (its ended children's too, in ticks), the pages it
+// waited for from the disk, and the bytes it read and wrote. -1 when it
+// cannot be read (the process is gone).
+qint64 workDone(qint64 pid)
+{
+    if (pid <= 0)
+        return -1;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The name in brackets may hold blanks: the fields follow its last one.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 15)
+        return -1;
+    qint64 work = 0;
+    for (int field = 12; field <= 17; ++field)  // majflt, cmajflt, utime, stime, cutime, cstime
+        work += fields.at(field - 3).toLongLong();
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray &entry : io.readAll().split('\n'))
+            if (entry.startsWith("rchar:") || entry.startsWith("wchar:"))
+                work += entry.mid(6).trimmed().toLongLong();
+    return work;
+}
+
 // Whether a process of ours has ended (within ms); reaps it when it has.
 bool endsWithin(QProcess &p, int ms) { return p.state() == QProcess::NotRunning || p.waitForFinished(ms); }
 bool ended(QProcess &p) { return endsWithin(p, 0); }
@@ -351,15 +379,19 @@ Failure Renderer::startKept(bool *hung)
     if (const Failure f = startOffice(accept))
         return f;
 
-    // A start again, its profile made, has a bound of its own: one that
-    // hangs itself should not hold the job for a first start's minutes.
-    const bool startAgain = firstStartMs_ >= 0;
-    const qint64 longest = std::max(options_.restartTimeoutMs, options_.startTimeoutMs);
-    const int boundMs = startAgain ? int(std::clamp<qint64>(2 * firstStartMs_, options_.restartTimeoutMs, longest))
-                                   : options_.startTimeoutMs;
+    // A start is given up when LibreOffice has done nothing for the stall
+    // time (it hangs, however fast or slow the machine), and whatever it
+    // does at its bound. Only LibreOffice's own work counts: the bridge
+    // tries to connect again and again while LibreOffice does not listen.
+    const bool startAgain = answeredOnce_;
+    const int boundMs = options_.startTimeoutMs;
     // The bound counts from when the watcher is told of it, the bridge's own
     // start included: a job told it waits "at most" so long is told by then.
     const QDeadlineTimer deadline(boundMs);
+    QElapsedTimer starting, still;
+    starting.start();
+    still.start();
+    qint64 work = workDone(officePid_);
     if (options_.startWatch)
         options_.startWatch(boundMs);
     // However the start ends, its watcher hears it.
@@ -392,8 +424,7 @@ Failure Renderer::startKept(bool *hung)
         }
         while (bridge_->canReadLine()) {
             if (QJsonDocument::fromJson(bridge_->readLine()).object().value(QStringLiteral("ready")).toBool()) {
-                if (!startAgain)
-                    firstStartMs_ = boundMs - deadline.remainingTime();
+                answeredOnce_ = true;
                 return {};
             }
         }
@@ -417,13 +448,24 @@ Failure Renderer::startKept(bool *hung)
                 f.message += QLatin1Char('\n') + said.right(500);
             return f;
         }
-        if (deadline.hasExpired()) {
+        // A LibreOffice started anew after making its profile is another
+        // process: that is progress too.
+        if (const qint64 now = workDone(officePid_); now != work) {
+            work = now;
+            still.restart();
+        }
+        const bool stalled = still.elapsed() >= options_.stallTimeoutMs;
+        if (stalled || deadline.hasExpired()) {
             killAll();
             if (hung)
                 *hung = true;
+            // The seconds it was waited for: its bound, or as long as it ran
+            // before it was seen to hang.
+            const int waited = deadline.hasExpired() ? wholeSeconds(boundMs)
+                                                     : int(std::max<qint64>(1, starting.elapsed() / 1000));
             const Failure f{(startAgain ? QStringLiteral("LibreOffice重新启动超过%1秒仍未就绪，未能生成打印文档。")
                                         : QStringLiteral("LibreOffice启动超过%1秒仍未就绪，未能生成打印文档。"))
-                                .arg(wholeSeconds(boundMs))};
+                                .arg(waited)};
             if (options_.startHung)
                 options_.startHung(f);
             return f;

@@ -33,16 +33,17 @@ public:
     struct Options {
         QString workFolder;  // the profile and LibreOffice's temporary files go below it
         // LibreOffice started, what a first document needs loaded, and
-        // answering: its first start, which makes its profile, takes long.
-        // A start that has not answered by its bound is given up once, not
-        // tried again for the same document (the message names the seconds).
+        // answering: at the most, its first start (which makes its profile)
+        // and a start again alike. A start that has not answered by then is
+        // given up once, not tried again for the same document (the message
+        // names the seconds).
         int startTimeoutMs = 120000;
-        // The same for a LibreOffice started again once one has answered (its
-        // profile made), as after one that hung: that takes a few seconds, so
-        // one that has not answered by then hangs itself. On a machine whose
-        // first start was slow, twice that first start when it is more (at
-        // most startTimeoutMs).
-        int restartTimeoutMs = 20000;
+        // A start, first or again, is judged by its progress, not by a
+        // clock: LibreOffice that computes, reads or writes is under way,
+        // however slowly a busy machine (a virus scan, an old PC) lets it
+        // go. One that has done none of these for this long has hung, and is
+        // given up then.
+        int stallTimeoutMs = 20000;
         // One document in a LibreOffice so started, which renders a sheet
         // in well under a second: one taking longer has hung, and the
         // printing behind it should not wait minutes for it. A long
@@ -119,7 +120,7 @@ private:
     Options options_;
     QString officePath_;
     bool oneShot_ = false;
-    qint64 firstStartMs_ = -1;  // how long the first kept LibreOffice took to answer; -1: none has
+    bool answeredOnce_ = false;  // a kept LibreOffice has answered: its profile is made
     bool pythonChecked_ = false;
     QString python_;
     std::unique_ptr<QProcess> office_;

@@ -111,13 +111,8 @@ TEST(Renderer, ALibreOfficeThatEndedOrHangsIsStartedAfresh)
 {
     const QString dir = kz::test::freshDir(QStringLiteral("afresh"));
     // The default time for a document: a LibreOffice started afresh renders
-    // its first as fast as the next. The starts are not what is tried here:
-    // on a busy machine a start again may take longer than twice a first
-    // start made while it was quieter, so each has the longest bound.
-    Renderer::Options o = options(dir);
-    o.startTimeoutMs = 600000;
-    o.restartTimeoutMs = o.startTimeoutMs;
-    Renderer r(o);
+    // its first as fast as the next.
+    Renderer r(options(dir));
     ASSERT_EQ(r.render(sample(), dir + QStringLiteral("/a.pdf")).message, QString());
     for (const int sig : {SIGKILL, SIGSTOP}) {
         SCOPED_TRACE(sig);
@@ -238,9 +233,10 @@ TEST(Renderer, AFirstStartThatHangsIsGivenUpOnceAndTheNextDocumentPrints)
 
 // A LibreOffice that answered once and then hangs on a document is started
 // again; one started again (its profile made) that hangs itself while
-// starting is given up within a bound of its own, named in seconds, not the
-// first start's minutes; so is the next document's, which starts it again.
-TEST(Renderer, ALibreOfficeStartedAgainThatHangsIsGivenUpWithinItsOwnBound)
+// starting is given up once it has done nothing for the stall time, named in
+// seconds, not at the start's bound; so is the next document's, which starts
+// it again.
+TEST(Renderer, ALibreOfficeStartedAgainThatHangsIsGivenUpOnceItDoesNothing)
 {
     const QString bin = kz::test::freshDir(QStringLiteral("fake-office"));
     // Started again, the bridge is never ready.
@@ -252,41 +248,100 @@ TEST(Renderer, ALibreOfficeStartedAgainThatHangsIsGivenUpWithinItsOwnBound)
     o.office = script(bin, QStringLiteral("soffice.bin"), QStringLiteral("exec sleep 600"));
     o.pythons = {bridge};
     o.startTimeoutMs = 60000;
-    o.restartTimeoutMs = 1500;
+    o.stallTimeoutMs = 1500;
     o.renderTimeoutMs = 1000;
     QStringList heard;  // of starts that hung
     o.startHung = [&](const kz::print::Failure &f) { heard << f.message; };
     Renderer r(o);
-    const QString said = QStringLiteral("LibreOffice重新启动超过2秒仍未就绪，未能生成打印文档。");
+    const QRegularExpression said(QStringLiteral("^LibreOffice重新启动超过[1-9]秒仍未就绪，未能生成打印文档。$"));
     QElapsedTimer took;
     took.start();
-    EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/x.pdf")).message, said);
+    const QString first = r.render(sample(), dir + QStringLiteral("/x.pdf")).message;
+    EXPECT_TRUE(said.match(first).hasMatch()) << first.toStdString();
     EXPECT_LT(took.restart(), 20000);
     EXPECT_EQ(kz::test::readAll(starts).count("start"), 2);
-    EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/y.pdf")).message, said);
+    const QString next = r.render(sample(), dir + QStringLiteral("/y.pdf")).message;
+    EXPECT_TRUE(said.match(next).hasMatch()) << next.toStdString();
     EXPECT_LT(took.elapsed(), 20000);
-    EXPECT_EQ(heard, (QStringList{said, said}));
+    EXPECT_EQ(heard, (QStringList{first, next}));
     EXPECT_TRUE(r.processIds().empty());
     EXPECT_EQ(processesOf(dir), std::vector<qint64>{});
 }
 
-// On a machine whose first start was slow a start again may take as long:
-// its bound is twice the first start's when that is more.
-TEST(Renderer, AfterASlowFirstStartAStartAgainMayTakeAsLong)
+// A start, first or again, is judged by what LibreOffice does: one that
+// works is waited for however slowly it comes up (a busy machine, a virus
+// scan), up to the start's bound; one that has done nothing for the stall
+// time has hung, however much it did before. Who waits longer so: whoever
+// waits for a start that hangs while it computes, told only at the bound.
+TEST(Renderer, AStartIsJudgedByWhatLibreOfficeDoes)
 {
-    const QString bin = kz::test::freshDir(QStringLiteral("slow-office"));
+    const QString bin = kz::test::freshDir(QStringLiteral("working-office"));
+    const kz::test::StandInOffice page = kz::test::emptyPageOffice(bin);
+    const QString spinning = script(bin, QStringLiteral("soffice-spins"), QStringLiteral("while :; do :; done"));
     const QString starts = bin + QStringLiteral("/starts");
-    const QString dir = kz::test::freshDir(QStringLiteral("slow"));
-    Renderer::Options o = options(dir);
-    o.office = script(bin, QStringLiteral("soffice.bin"), QStringLiteral("exec sleep 600"));
-    o.pythons = {silentBridge(bin, starts, QStringLiteral("sleep 2"))};
-    o.restartTimeoutMs = 1000;
-    o.renderTimeoutMs = 3000;  // more than the sample's 1 s per 5 KB
-    Renderer r(o);
-    // Started again after the hung document, it answers and hangs as well.
-    EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/x.pdf")).message,
-              QStringLiteral("LibreOffice生成打印文档超过3秒仍未完成（已重新启动LibreOffice再试一次），未打印。"));
-    EXPECT_EQ(kz::test::readAll(starts).count("start"), 2);
+    {
+        // It works all along; its bridge is ready 1 s after the first start,
+        // 5 s after a start again: more than twice the first.
+        const QString dir = kz::test::freshDir(QStringLiteral("working"));
+        Renderer::Options o = options(dir);
+        o.office = spinning;
+        o.pythons = {script(bin, QStringLiteral("python-slow"),
+                            QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\n"
+                                           "echo start >> '%1'\n"
+                                           "if [ \"$(wc -l < '%1')\" -eq 1 ]; then sleep 1; else sleep 5; fi\n"
+                                           "exec '%2' \"$@\"")
+                                .arg(starts, page.python))};
+        o.startTimeoutMs = 60000;
+        o.stallTimeoutMs = 1500;
+        Renderer r(o);
+        ASSERT_EQ(r.render(sample(), dir + QStringLiteral("/x.pdf")).message, QString());
+        for (const qint64 pid : r.processIds())  // its stand-in bridge renders without it
+            ::kill(pid_t(pid), SIGKILL);
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(r.render(sample(), dir + QStringLiteral("/y.pdf")).message, QString());
+        EXPECT_GE(took.elapsed(), 5000);
+        EXPECT_EQ(kz::test::readAll(starts).count("start"), 2);
+    }
+    // Its bridge is never ready.
+    const QString never = script(bin, QStringLiteral("python-never"),
+                                 QStringLiteral("[ \"$2\" = 'import uno' ] && exit 0\nexec sleep 600"));
+    const struct {
+        const char *what;
+        QString office;
+        int boundMs;
+        const char *message;
+        int atLeastMs;
+    } cases[] = {
+        // Given up at its bound, not before.
+        {"computes without end", spinning, 3000, "^LibreOffice启动超过3秒仍未就绪，未能生成打印文档。$", 3000},
+        // Given up once it has done nothing for the stall time.
+        {"computes for 2 s, then does nothing",
+         script(bin, QStringLiteral("soffice-stops"),
+                QStringLiteral("exec /usr/bin/python3 -c 'import time\n"
+                               "end = time.monotonic() + 2\n"
+                               "while time.monotonic() < end: pass\n"
+                               "time.sleep(600)'")),
+         60000, "^LibreOffice启动超过\\d+秒仍未就绪，未能生成打印文档。$", 3000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = kz::test::freshDir(QStringLiteral("never-ready"));
+        Renderer::Options o = options(dir);
+        o.office = c.office;
+        o.pythons = {never};
+        o.startTimeoutMs = c.boundMs;
+        o.stallTimeoutMs = 1500;
+        Renderer r(o);
+        QElapsedTimer took;
+        took.start();
+        const QString said = r.render(sample(), dir + QStringLiteral("/x.pdf")).message;
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.message)).match(said).hasMatch()) << said.toStdString();
+        EXPECT_GE(took.elapsed(), c.atLeastMs);
+        EXPECT_LT(took.elapsed(), 30000);
+        EXPECT_TRUE(r.processIds().empty());
+        EXPECT_EQ(processesOf(dir), std::vector<qint64>{});
+    }
 }
 
 TEST(Renderer, WithoutUnoEachDocumentHasALibreOfficeRunOfItsOwn)

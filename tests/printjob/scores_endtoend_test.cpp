@@ -321,14 +321,15 @@ TEST_F(ScoresToPdf, ALibreOfficeStartAgainThatHangsIsToldWhileTheWindowFollowsTh
         EXPECT_TRUE(bound.hasMatch()) << words.toStdString();
         f.boundSeconds = bound.captured(1).toInt();
         // The most it may take, counted from the click, is the end of the
-        // start it waits for: told by then (in whole seconds, rounded up; the
+        // start it waits for (its one bound: one that stops making progress
+        // is told sooner): told by then (in whole seconds, rounded up; the
         // words take a moment to reach the helper's standard error), and not
-        // a whole start's bound later.
+        // held for a start after it.
         const auto most = waitLine.match(line);
         EXPECT_TRUE(most.hasMatch()) << line.toStdString();
         const qint64 mostMs = most.captured(2).toLongLong() * 1000;
         EXPECT_LE(f.toldAt, mostMs + 1000) << line.toStdString();
-        EXPECT_LT(mostMs, f.toldAt + f.boundSeconds * 1000 / 2) << line.toStdString();
+        EXPECT_LT(mostMs, kz::print::Renderer::Options().startTimeoutMs * 3 / 2) << line.toStdString();
         // The line goes with the job, not with a start that follows it (that
         // would hold it a whole bound longer).
         EXPECT_GE(f.hiddenAt, 0);
@@ -367,7 +368,7 @@ TEST_F(ScoresToPdf, ALibreOfficeStartAgainThatHangsIsToldWhileTheWindowFollowsTh
         pump(500);  // idle a while with LibreOffice dead
 
         const Followed first = clickAndFollow(w);
-        // It waited for the whole start.
+        // It waited as long as the words say the start went on.
         EXPECT_GE(first.toldAt, first.boundSeconds * 1000 - 1000);
         if (!clickStartsHolder) {
             SCOPED_TRACE("a click while the held server's start again hangs");
