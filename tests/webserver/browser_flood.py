@@ -27,12 +27,12 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import athlete_rows, check, chromium, finish, log_in  # noqa: E402
+from kzbrowser import PATIENCE, athlete_rows, check, chromium, finish, log_in  # noqa: E402
 
 def on_page(driver, ending):
     """Waits for the page whose address ends so; false when another came."""
     try:
-        WebDriverWait(driver, 20).until(lambda d: d.current_url.split("?")[0].endswith(ending))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.split("?")[0].endswith(ending))
         return True
     except Exception:  # noqa: BLE001 - a page that never came is the failure
         return False
@@ -93,7 +93,6 @@ def main():
     driver = None
     try:
         driver = chromium(profile, 1000)
-        driver.set_page_load_timeout(30)
         flood(driver, sys.argv[1], "large", None, 1)
         flood(driver, sys.argv[1], "small", "384", 2)
         flood(driver, sys.argv[1], "idle", "384", 3)

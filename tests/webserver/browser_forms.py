@@ -18,7 +18,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import log_in, session, wait_replaced  # noqa: E402
+from kzbrowser import PATIENCE, log_in, session, wait_replaced  # noqa: E402
 
 failures = 0
 passes = 0
@@ -34,7 +34,7 @@ def check(ok, what):
 
 
 def alert_text(driver):
-    alert = WebDriverWait(driver, 5).until(lambda d: d.switch_to.alert)
+    alert = WebDriverWait(driver, PATIENCE).until(lambda d: d.switch_to.alert)
     text = alert.text
     alert.accept()
     return text
@@ -66,14 +66,14 @@ def main():
             return server.stdout.readline().split()
 
         log_in(driver, base, "初一(1)班", "3517")
-        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/VIEW"))
 
         # A page of another site, opened just after the log-in, posts new
         # leader names with the teacher's cookie: refused, nothing stored.
         other = tell("site")
         check(other[0] == "site" and int(other[1]) > 0, "the other site serves: %s" % other)
         driver.get("http://127.0.0.1:%s/" % other[1])
-        WebDriverWait(driver, 10).until(lambda d: "此表单来自其他网站的网页" in body(d))
+        WebDriverWait(driver, PATIENCE).until(lambda d: "此表单来自其他网站的网页" in body(d))
         check("已拒绝，未做任何修改" in body(driver), "the refusal says nothing was changed")
         shot(driver, "_cross_site")
         driver.get(base + "/VIEW")
@@ -89,14 +89,14 @@ def main():
             if box.get_attribute("value").split(".")[0] in ("1", "2"):
                 box.click()
         driver.find_element(By.NAME, "B4").click()
-        WebDriverWait(driver, 10).until(lambda d: "张三" not in body(d))
+        WebDriverWait(driver, PATIENCE).until(lambda d: "张三" not in body(d))
         text = body(driver)
         check("李四" not in text and "王五" in text and "赵六" in text, "two men deleted, the others kept")
         shot(driver, "_after_delete")
 
         # The password: the page's checks, then a change.
         driver.find_element(By.LINK_TEXT, "修改密码").click()
-        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/PASS"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/PASS"))
         driver.find_element(By.NAME, "pold").send_keys("a+")
         check(alert_text(driver) == "只能输入字母和数字！", "a sign in a password field: the page's alert")
         check(driver.find_element(By.NAME, "pold").get_attribute("value") == "a", "the sign taken out again")
@@ -110,10 +110,10 @@ def main():
         driver.find_element(By.NAME, "pnew2").send_keys("Neu42")
         shot(driver, "_password_form")
         driver.find_element(By.NAME, "B1").click()
-        WebDriverWait(driver, 10).until(lambda d: "密码修改成功" in body(d))
+        WebDriverWait(driver, PATIENCE).until(lambda d: "密码修改成功" in body(d))
         check(driver.find_element(By.NAME, "B1").get_attribute("disabled") is not None, "the form is disabled")
         shot(driver, "_password_changed")
-        WebDriverWait(driver, 15).until(lambda d: d.current_url.endswith("/VIEW") and "王五" in body(d))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/VIEW") and "王五" in body(d))
         check(True, "back on the class page after the count")
 
         # Logged out: the old password no more, the new one at once.
@@ -125,7 +125,7 @@ def main():
         log_in(driver, base, "初一(1)班", "3517")
         check("密码输入错误，请重输！" in body(driver), "the old password is refused")
         log_in(driver, base, "初一(1)班", "Neu42")
-        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/VIEW"))
         check("王五" in body(driver), "logged in with the new password")
 
         # Registration closes: the same page, read-only.

@@ -13,7 +13,7 @@ from selenium.webdriver.support.ui import Select, WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import log_in, session  # noqa: E402
+from kzbrowser import PATIENCE, log_in, session  # noqa: E402
 
 TITLE = "KZ运动会管理系统Web电子报名"
 
@@ -58,7 +58,7 @@ def main():
 
         # The right one: the class page, with the session cookie a token.
         log_in(driver, base, "初一(2)班", "3517", TITLE)
-        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/VIEW"))
         shown = driver.find_element(By.NAME, "ldname").text
         if "初一(2)班 领队：" not in shown:
             failures += 1

@@ -24,7 +24,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import athlete_rows, check, finish, log_in, session, wait_replaced  # noqa: E402
+from kzbrowser import PATIENCE, athlete_rows, check, finish, log_in, session, wait_replaced  # noqa: E402
 
 STORED_BEFORE = "的这份报名表已经保存过，这次重复提交没有再保存。"
 NOT_SAVED = "这份报名表已经保存过“%s”，刚才提交的“%s”没有保存。"
@@ -42,7 +42,7 @@ def names(driver):
 
 def open_form(driver, base, path):
     driver.get(base + path)
-    WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.NAME, "T1"))
+    WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "T1"))
 
 
 def fill(driver, name, box):
@@ -60,7 +60,7 @@ def send(driver):
     page = driver.find_element(By.TAG_NAME, "html")
     driver.find_element(By.NAME, "B1").click()
     wait_replaced(driver, page)
-    WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.NAME, "form1"))
+    WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
 
 
 def delete(driver, athlete):
@@ -69,7 +69,7 @@ def delete(driver, athlete):
     page = driver.find_element(By.TAG_NAME, "html")
     driver.find_element(By.NAME, "B4").click()
     wait_replaced(driver, page)
-    WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.NAME, "form1"))
+    WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
 
 
 def main():
@@ -77,7 +77,7 @@ def main():
     with session(sys.argv[1], 1000) as (server, driver, base):
         server.stdout.readline()
         log_in(driver, base, "初一(1)班", "3517")
-        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/VIEW"))
 
         # Added, then Back and 提交 again: one pupil, and the page says so.
         open_form(driver, base, "/BAOMING1")
@@ -85,7 +85,7 @@ def main():
         send(driver)
         check(names(driver) == ["张三"], "after adding: %r" % names(driver))
         driver.back()
-        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1" in d.current_url)
+        WebDriverWait(driver, PATIENCE).until(lambda d: "/BAOMING1" in d.current_url)
         check(driver.find_element(By.NAME, "T1").get_attribute("value") == "张三", "Back shows the form as sent")
         send(driver)
         body = driver.find_element(By.TAG_NAME, "body").text
@@ -97,7 +97,7 @@ def main():
         # Back once more, the next pupil typed over the form come back to,
         # 提交: not stored, and the page says so in words naming both.
         driver.back()
-        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1" in d.current_url)
+        WebDriverWait(driver, PATIENCE).until(lambda d: "/BAOMING1" in d.current_url)
         fill(driver, "后退04下一个", 2)
         send(driver)
         body = driver.find_element(By.TAG_NAME, "body").text
@@ -110,7 +110,7 @@ def main():
         page = driver.find_element(By.TAG_NAME, "html")
         driver.find_element(By.NAME, "B3").click()
         wait_replaced(driver, page)
-        WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.NAME, "T1"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "T1"))
         fill(driver, "后退04下一个", 2)
         send(driver)
         check(names(driver) == ["张三", "后退04下一个"], "the pupil on a form anew: %r" % names(driver))
@@ -121,7 +121,7 @@ def main():
         page = driver.find_element(By.TAG_NAME, "html")
         driver.execute_script("var b=document.dd.B1;b.click();b.click();")
         wait_replaced(driver, page)
-        WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.NAME, "form1"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
         driver.get(base + "/VIEW")
         check(names(driver) == ["张三", "后退04下一个", "李四"], "a double click: %r" % names(driver))
 
@@ -144,11 +144,11 @@ def main():
         # the page says the new name was not saved; the athlete's form opened
         # anew stores it.
         driver.find_element(By.LINK_TEXT, "张三").click()
-        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1?id=" in d.current_url)
+        WebDriverWait(driver, PATIENCE).until(lambda d: "/BAOMING1?id=" in d.current_url)
         fill(driver, "张三丰", 0)
         send(driver)
         driver.back()
-        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1?id=" in d.current_url)
+        WebDriverWait(driver, PATIENCE).until(lambda d: "/BAOMING1?id=" in d.current_url)
         fill(driver, "张三峰", 0)
         send(driver)
         body = driver.find_element(By.TAG_NAME, "body").text
@@ -157,7 +157,7 @@ def main():
         if shots:
             driver.save_screenshot(shots + "_changed_edit.png")
         driver.find_element(By.LINK_TEXT, "张三丰").click()
-        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1?id=" in d.current_url)
+        WebDriverWait(driver, PATIENCE).until(lambda d: "/BAOMING1?id=" in d.current_url)
         fill(driver, "张三峰", 0)
         send(driver)
         check(names(driver) == ["张三峰", "后退04下一个", "李四", "WangWu"], "the edit on its form anew: %r" % names(driver))
@@ -178,7 +178,7 @@ def main():
         send(driver)
         editing = driver.current_window_handle
         driver.find_element(By.LINK_TEXT, "甲").click()
-        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1?id=" in d.current_url)
+        WebDriverWait(driver, PATIENCE).until(lambda d: "/BAOMING1?id=" in d.current_url)
         athlete = driver.current_url.rsplit("=", 1)[1]
         fill(driver, "甲改", 3)
         driver.switch_to.new_window("tab")
@@ -208,11 +208,11 @@ def main():
         check("删后01" not in names(driver), "deleted: %r" % names(driver))
         driver.back()
         driver.back()
-        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1" in d.current_url)
+        WebDriverWait(driver, PATIENCE).until(lambda d: "/BAOMING1" in d.current_url)
         send(driver)
         check(names(driver).count("删后01") == 1, "the add form sent again stores him anew: %r" % names(driver))
         driver.back()
-        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1" in d.current_url)
+        WebDriverWait(driver, PATIENCE).until(lambda d: "/BAOMING1" in d.current_url)
         send(driver)
         body = driver.find_element(By.TAG_NAME, "body").text
         check("“删后01”" + STORED_BEFORE in body, "and once: %r" % body[:200])

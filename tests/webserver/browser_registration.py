@@ -23,7 +23,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import athlete_rows, check, finish, log_in, session  # noqa: E402
+from kzbrowser import PATIENCE, athlete_rows, check, finish, log_in, session  # noqa: E402
 
 NAME = '张<三>&"한'
 # 䶮 is in GBK's row FE50-FEA0, which CP936 lacks: Chromium sends FE 9F.
@@ -40,7 +40,7 @@ def boxes(driver):
 
 def alert_text(driver):
     try:
-        WebDriverWait(driver, 5).until(lambda d: d.switch_to.alert)
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.switch_to.alert)
         alert = driver.switch_to.alert
         text = alert.text
         alert.accept()
@@ -68,11 +68,11 @@ def main():
         can_delete = server.stdout.readline().split()[1] == "yes"
 
         log_in(driver, base, "初一(1)班", "3517")
-        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/VIEW"))
 
         # Adding: the form from the class page's button.
         driver.find_element(By.NAME, "B3").click()
-        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1" in d.current_url)
+        WebDriverWait(driver, PATIENCE).until(lambda d: "/BAOMING1" in d.current_url)
         if shots:
             driver.save_screenshot(shots + "_form.png")
         driver.find_element(By.NAME, "T1").send_keys(NAME)
@@ -88,7 +88,7 @@ def main():
         check(text == "运动员每人单项限报2项，不能再报其他项目。", "the script's refusal: %r" % text)
         check(not boxes(driver)["铅球"].is_selected(), "the refused box stays unticked")
         driver.find_element(By.NAME, "B1").click()
-        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/VIEW"))
         rows = athlete_rows(driver)
         check(rows == [(NAME, "跳远 100米 4x100米接力")], "after adding: %r" % rows)
         if shots:
@@ -96,7 +96,7 @@ def main():
 
         # Editing: the name's link opens his form with his entries ticked.
         driver.find_element(By.LINK_TEXT, NAME).click()
-        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1?id=1" in d.current_url)
+        WebDriverWait(driver, PATIENCE).until(lambda d: "/BAOMING1?id=1" in d.current_url)
         field = driver.find_element(By.NAME, "T1")
         check(field.get_attribute("value") == NAME, "the edit form's name: %r" % field.get_attribute("value"))
         b = boxes(driver)
@@ -107,7 +107,7 @@ def main():
         b["100米"].click()  # off
         b["三项全能"].click()
         driver.find_element(By.NAME, "B1").click()
-        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/VIEW"))
         rows = athlete_rows(driver)
         check(rows == [(EDITED, "跳远 4x100米接力 三项全能 (未报满)")], "after editing: %r" % rows)
 
@@ -118,7 +118,7 @@ def main():
             "var c=document.getElementsByName('C1');for(var i=0;i<c.length;i++)c[i].checked=false;"
             "c[0].checked=true;c[1].checked=true;c[2].checked=true;")
         driver.find_element(By.NAME, "B1").click()
-        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/ADD"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/ADD"))
         body = driver.find_element(By.TAG_NAME, "body").text
         check("超出每人限报" in body, "the server's refusal: %r" % body)
         driver.get(base + "/VIEW")
@@ -128,7 +128,7 @@ def main():
         if can_delete:
             driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value^='1.']").click()
             driver.find_element(By.NAME, "B4").click()
-            WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+            WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/VIEW"))
             check(athlete_rows(driver) == [], "after deleting: %r" % athlete_rows(driver))
         else:
             print("delete: the server has no /DEL1 route on this branch; adding and editing tested")
@@ -137,12 +137,12 @@ def main():
         # log-in page saying that nothing was stored, and nothing is.
         before = athlete_rows(driver)
         driver.find_element(By.NAME, "B3").click()
-        WebDriverWait(driver, 10).until(lambda d: "/BAOMING1" in d.current_url)
+        WebDriverWait(driver, PATIENCE).until(lambda d: "/BAOMING1" in d.current_url)
         driver.find_element(By.NAME, "T1").send_keys("王五")
         boxes(driver)["跳远"].click()
         log_in_elsewhere(base, "1%2C1", 4)
         driver.find_element(By.NAME, "B1").click()
-        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/ADD"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/ADD"))
         body = driver.find_element(By.TAG_NAME, "body").text
         check("用户登陆" in body and "登录已失效，刚才提交的内容没有保存，请重新登录后再提交。" in body,
               "the lapsed add's page: %r" % body)
@@ -152,7 +152,7 @@ def main():
         if shots:
             driver.save_screenshot(shots + "_ended.png")
         log_in(driver, base, "初一(1)班", "3517")
-        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/VIEW"))
         check(athlete_rows(driver) == before, "the lapsed add stored nothing: %r" % athlete_rows(driver))
         # A page asked for after the session ended says only that it has.
         log_in_elsewhere(base, "1%2C1", 4)

@@ -20,7 +20,7 @@ from selenium.webdriver.support.ui import Select, WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import check, finish, log_in, session, wait_replaced  # noqa: E402
+from kzbrowser import PATIENCE, check, finish, log_in, session, wait_replaced  # noqa: E402
 
 def body(driver):
     return driver.find_element(By.TAG_NAME, "body").text
@@ -101,7 +101,7 @@ def main():
         # And a form of the class the browser is logged in to is stored.
         fill_form(driver, base, "戊己")
         send_form(driver)
-        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/VIEW"))
         check("戊己" in body(driver), "the class's own form is stored")
     return finish("browser tabs")
 

@@ -21,6 +21,13 @@ from selenium.webdriver.support.ui import Select, WebDriverWait
 
 failures = []
 
+# What a page load, a script or a step waits for may take. On two cores busy
+# with LibreOffice starts and the other tests, Chromium has taken more than
+# 30 s to load the log-in page (chromedriver's "Timed out receiving message
+# from renderer"): a load that is slow but comes is waited for, and a hang
+# still ends within this (and within the test's own time-out).
+PATIENCE = 120
+
 
 def check(ok, what):
     """One check: a failure is printed at once, and the test goes on."""
@@ -48,12 +55,19 @@ def athlete_rows(driver):
 def chromium(profile, height):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    # A tab in the background keeps its renderer's priority (chromedriver
+    # keeps its timers already): on a busy machine a renderer lowered so is
+    # starved while a test switches back to it.
     for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--disable-renderer-backgrounding",
                  "--user-data-dir=" + profile, "--window-size=900,%d" % height):
         options.add_argument(flag)
     driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
-    return webdriver.Chrome(service=Service(driver_path), options=options)
+    driver = webdriver.Chrome(service=Service(driver_path), options=options)
+    driver.set_page_load_timeout(PATIENCE)
+    driver.set_script_timeout(PATIENCE)
+    return driver
 
 
 @contextlib.contextmanager
@@ -67,7 +81,6 @@ def session(program, height):
         port = int(server.stdout.readline().split()[1])
         base = "http://127.0.0.1:%d" % port
         driver = chromium(profile, height)
-        driver.set_page_load_timeout(30)
         yield server, driver, base
     finally:
         if driver:
@@ -77,7 +90,7 @@ def session(program, height):
         shutil.rmtree(profile, ignore_errors=True)
 
 
-def wait_replaced(driver, page, seconds=10):
+def wait_replaced(driver, page, seconds=PATIENCE):
     """Waits until PAGE, the html element of the page shown before, has been
     replaced. A look at a node Chromium is tearing down may fail with a plain
     error ("Node with given id does not belong to the document") rather
