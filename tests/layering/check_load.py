@@ -2,7 +2,9 @@
 """Every test says what it takes of the machine (kz_test_load): a core while
 it computes, or one of the few waiting slots because it mostly waits (and a
 LibreOffice slot when it starts LibreOffice). One that says neither would run
-beside every other test in the test command, unbounded.
+beside every other test in the test command, unbounded. One that starts
+LibreOffice says its rough cost too: the LibreOffice slots are few, and one
+without a cost starts last and is left running alone at the end.
     check_load.py BUILD_DIR"""
 import json
 import subprocess
@@ -11,6 +13,7 @@ import sys
 listed = subprocess.run(["ctest", "--show-only=json-v1"], cwd=sys.argv[1], check=True,
                         capture_output=True, text=True).stdout
 undeclared = []
+uncosted = []
 for test in json.loads(listed)["tests"]:
     props = {p["name"]: p["value"] for p in test.get("properties", [])}
     groups = props.get("RESOURCE_GROUPS", [])
@@ -22,6 +25,10 @@ for test in json.loads(listed)["tests"]:
     office = {"offices"} if "office" in labels else set()
     if takes != ({"waits"} if waits else {"cores"}) | office:
         undeclared.append(test["name"])
+    elif office and "COST" not in props:
+        uncosted.append(test["name"])
 for name in undeclared:
     print(f"{name}: declares neither a core nor that it waits (kz_test_load)")
-sys.exit(1 if undeclared else 0)
+for name in uncosted:
+    print(f"{name}: starts LibreOffice and declares no cost (kz_test_load COST)")
+sys.exit(1 if undeclared or uncosted else 0)
