@@ -15,7 +15,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import athlete_rows, check, finish, log_in, session, wait_replaced  # noqa: E402
+from kzbrowser import PATIENCE, athlete_rows, check, finish, log_in, session, wait_replaced  # noqa: E402
 
 NOTICE = ("已删除“王五”。以下勾选的运动员没有删除：“甲”原来的编号现在是下面男子名单中的“乙”"
           "（可能是“甲”已改名为“乙”，也可能“甲”已被删除、编号给了后来添加的“乙”）。"
@@ -32,7 +32,7 @@ def main():
 
         added = tell("add 甲")
         log_in(driver, base, "初一(1)班", "3517")
-        WebDriverWait(driver, 10).until(lambda d: d.current_url.endswith("/VIEW"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/VIEW"))
         names = [name for name, _ in athlete_rows(driver)]
         check(names[-1] == "甲", "the page lists 甲 last: %r" % names)
 
@@ -49,7 +49,7 @@ def main():
         page = driver.find_element(By.TAG_NAME, "html")
         driver.find_element(By.NAME, "B4").click()
         wait_replaced(driver, page)
-        WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.NAME, "form1"))
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
         body = driver.find_element(By.TAG_NAME, "body").text
         check(NOTICE in body, "the page says 甲 was not deleted and why: %r" % body[:400])
         red = driver.find_element(By.CSS_SELECTOR, "font[color='#FF0000']").text
