@@ -7,8 +7,9 @@
 # A start computes hard for seconds: many at once on a few cores each take
 # so long that they pass the bound the program gives a start.
 # COST (seconds, roughly) starts the longest first, so that none of them is
-# left running alone at the end. Every test declares one or the other:
-# tests/layering checks it.
+# left running alone at the end. Every test declares one or the other, and
+# every OFFICE test its COST (its LibreOffice slot is scarce): tests/layering
+# checks it.
 #   kz_test_load(test [WAITS] [OFFICE] [COST seconds])
 function(kz_test_load name)
   cmake_parse_arguments(L "WAITS;OFFICE" "COST" "" ${ARGN})
