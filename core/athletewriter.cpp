@@ -143,12 +143,15 @@ Standing standing(Database &d, int meet, qint64 id, const std::function<bool(con
     return std::any_of(rows.begin(), rows.end(), asShown) ? Standing::Same : Standing::Other;
 }
 
+bool standsAs(const Shown &row, const Shown &shown)
+{
+    return row.athlete.id == shown.athlete.id && row.athlete.gradeId == shown.athlete.gradeId &&
+           row.athlete.classNo == shown.athlete.classNo && row.athlete.sex == shown.athlete.sex && row.name == shown.name;
+}
+
 Standing standing(Database &d, int meet, const Shown &shown)
 {
-    return standing(d, meet, shown.athlete.id, [&shown](const Shown &row) {
-        return row.athlete.gradeId == shown.athlete.gradeId && row.athlete.classNo == shown.athlete.classNo &&
-               row.athlete.sex == shown.athlete.sex && row.name == shown.name;
-    });
+    return standing(d, meet, shown.athlete.id, [&shown](const Shown &row) { return standsAs(row, shown); });
 }
 
 const std::vector<qint64> &Writer::competitions(int group, const Choice &choice)

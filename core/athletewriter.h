@@ -58,6 +58,8 @@ enum class Standing {
     Gone,   // nobody has his id
     Other,  // his id is another row's: another pupil's, or his own changed elsewhere
 };
+// Whether a row stands as an athlete was shown: his id, class, sex and name.
+bool standsAs(const Shown &row, const Shown &shown);
 // Same while a row of his id stands as shown.
 Standing standing(kz::db::Database &d, int meet, const Shown &shown);
 // Same while a row of the id matches: for a caller that keeps only a print

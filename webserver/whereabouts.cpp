@@ -19,10 +19,7 @@ Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &show
         out.text = who + QStringLiteral("已被删除");
         return out;
     }
-    const auto same = [&shown](const writer::Shown &r) {
-        return r.athlete.gradeId == shown.athlete.gradeId && r.athlete.classNo == shown.athlete.classNo &&
-               r.athlete.sex == shown.athlete.sex && r.name == shown.name;
-    };
+    const auto same = [&shown](const writer::Shown &r) { return writer::standsAs(r, shown); };
     if (std::any_of(rows.begin(), rows.end(), same)) {
         out.standing = writer::Standing::Same;
         return out;
