@@ -39,8 +39,8 @@ struct Request {
 struct Limits {
     // What a request's head (request line and header fields) and its body
     // may hold. A browser's head is well under 2 KB, and the largest form the
-    // pages post (every athlete of a full class ticked for deletion) about
-    // 12 KB.
+    // pages post (athletes ticked for deletion, each with the name the page
+    // showed) holds about 200 of them in 16 KB.
     std::size_t maxHead = 8 * 1024;
     std::size_t maxBody = 16 * 1024;
     // To read a request, from when its connection came (its wait for a
