@@ -23,7 +23,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import PATIENCE, athlete_rows, check, finish, log_in, session  # noqa: E402
+from kzbrowser import PATIENCE, athlete_rows, check, finish, log_in, session, wait_replaced  # noqa: E402
 
 NAME = '张<三>&"한'
 # 䶮 is in GBK's row FE50-FEA0, which CP936 lacks: Chromium sends FE 9F.
@@ -127,8 +127,13 @@ def main():
 
         if can_delete:
             driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value^='1.']").click()
+            # The page is /VIEW before the delete and after it: the one shown
+            # before must be gone first, or its rows are read as it goes.
+            page = driver.find_element(By.TAG_NAME, "html")
             driver.find_element(By.NAME, "B4").click()
+            wait_replaced(driver, page)
             WebDriverWait(driver, PATIENCE).until(lambda d: d.current_url.endswith("/VIEW"))
+            WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
             check(athlete_rows(driver) == [], "after deleting: %r" % athlete_rows(driver))
         else:
             print("delete: the server has no /DEL1 route on this branch; adding and editing tested")
