@@ -33,9 +33,6 @@ std::vector<ClassEntry> classList(kz::db::Database &d, int meet)
     return out;
 }
 
-namespace {
-
-// The class as the page's list names it ("初一(2)班"), for the log.
 QString classLabel(Site &site, ClassId cls)
 {
     try {
@@ -47,6 +44,8 @@ QString classLabel(Site &site, ClassId cls)
     }
     return QStringLiteral("年级%1班级%2").arg(cls.grade).arg(cls.classNo);
 }
+
+namespace {
 
 // A lock's length as the page and the log say it: minutes, rounded up.
 long long wholeMinutes(std::chrono::seconds wait) { return std::max<long long>(1, (wait.count() + 59) / 60); }

@@ -22,6 +22,9 @@ struct ClassEntry {
 };
 // The classes of the grades whose grade group competes in the meet.
 std::vector<ClassEntry> classList(kz::db::Database &d, int meet);
+// The class as the log-in page's list names it ("初一(2)班"), for the log
+// and the class page's words.
+QString classLabel(Site &site, ClassId cls);
 
 // The log-in page; errorLine (a wrong password, or an address that guessed
 // too often and must wait) is shown in red below

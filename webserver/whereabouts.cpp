@@ -1,6 +1,6 @@
 #include "webserver/whereabouts.h"
 
-#include "webserver/classpage.h"
+#include "webserver/login.h"
 #include "webserver/site.h"
 
 #include <algorithm>
@@ -41,9 +41,8 @@ Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &show
         out.text = QStringLiteral("%1原来的编号现在是下面%2中的%3（可能是%1已改名为%3，也可能%1已被删除、编号给了后来添加的%3）")
                        .arg(who, list, other);
     } else if (named != rows.end()) {
-        out.text = who + QStringLiteral("已在别处改到%1(%2)班，不在本班的名单中")
-                             .arg(gradeName(site, static_cast<int>(now.athlete.gradeId)))
-                             .arg(now.athlete.classNo);
+        const ClassId moved{static_cast<int>(now.athlete.gradeId), now.athlete.classNo};
+        out.text = who + QStringLiteral("已在别处改到%1，不在本班的名单中").arg(classLabel(site, moved));
     } else {
         out.text = who + QStringLiteral("原来的编号现在属于别的班级的运动员");
     }

@@ -388,8 +388,7 @@ Failure Renderer::startKept(bool *hung)
     // The bound counts from when the watcher is told of it, the bridge's own
     // start included: a job told it waits "at most" so long is told by then.
     const QDeadlineTimer deadline(boundMs);
-    QElapsedTimer starting, still;
-    starting.start();
+    QElapsedTimer still;  // since LibreOffice last did something
     still.start();
     qint64 work = workDone(officePid_);
     if (options_.startWatch)
@@ -462,7 +461,7 @@ Failure Renderer::startKept(bool *hung)
             // The seconds it was waited for: its bound, or as long as it ran
             // before it was seen to hang.
             const int waited = deadline.hasExpired() ? wholeSeconds(boundMs)
-                                                     : int(std::max<qint64>(1, starting.elapsed() / 1000));
+                                                     : int(std::max<qint64>(1, (boundMs - deadline.remainingTime()) / 1000));
             const Failure f{(startAgain ? QStringLiteral("LibreOffice重新启动超过%1秒仍未就绪，未能生成打印文档。")
                                         : QStringLiteral("LibreOffice启动超过%1秒仍未就绪，未能生成打印文档。"))
                                 .arg(waited)};
