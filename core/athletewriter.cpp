@@ -39,10 +39,20 @@ void insertAthlete(Database &d, int meet, const Athlete &a, qint64 id, const QSt
            {name, meet, a.sex, a.classNo, a.gradeId, id});
 }
 
-void renameAthlete(Database &d, int meet, const Athlete &a, const QString &name)
+// Sets a column (name KZ51, bib KZ50) of an athlete's row: the row of his
+// id, class and sex, and of his name as shown where it is known.
+void setRow(Database &d, int meet, const Athlete &a, const std::optional<QString> &shownName, const char *column,
+            const QString &value)
 {
-    d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ51 = ? WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? AND KZ57 = ?"),
-           {name, meet, a.gradeId, a.classNo, a.sex, a.id});
+    QString sql = QStringLiteral("UPDATE DAKZ15 SET %1 = ? WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? "
+                                 "AND KZ57 = ?")
+                      .arg(QLatin1String(column));
+    kz::db::Params p{value, meet, a.gradeId, a.classNo, a.sex, a.id};
+    if (shownName) {
+        sql += QStringLiteral(" AND KZ51 = ?");
+        p.push_back(*shownName);
+    }
+    d.exec(sql, p);
 }
 
 void clearEntries(Database &d, int meet, qint64 athlete)
@@ -107,8 +117,8 @@ std::vector<qint64> competitionsOf(Database &d, int meet, int group, const Choic
 bool nameTaken(Database &d, int meet, const Athlete &a, const QString &name)
 {
     return !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? "
-                                   "AND KZ51 = ? LIMIT 1"),
-                    {meet, a.gradeId, a.classNo, a.sex, name})
+                                   "AND KZ51 = ? AND KZ57 <> ? LIMIT 1"),
+                    {meet, a.gradeId, a.classNo, a.sex, name, a.id})
                 .empty();
 }
 
@@ -135,11 +145,24 @@ std::vector<Shown> rowsOf(Database &d, int meet, qint64 id)
     return out;
 }
 
-Standing standing(Database &d, int meet, qint64 id, const std::function<bool(const Shown &row)> &asShown)
+std::vector<Shown> namesakes(Database &d, int meet, const Shown &shown)
 {
-    const std::vector<Shown> rows = rowsOf(d, meet, id);
+    std::vector<Shown> out;
+    if (shown.name.isEmpty())
+        return out;
+    const Athlete &a = shown.athlete;
+    for (const auto r : d.query(QStringLiteral("SELECT KZ57 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? "
+                                               "AND KZ54 = ? AND KZ51 = ? AND KZ57 <> ? ORDER BY KZ57, rowid"),
+                                {meet, a.gradeId, a.classNo, a.sex, shown.name, a.id}))
+        out.push_back({{r["KZ57"].toInt(), a.gradeId, a.classNo, a.sex}, shown.name});
+    return out;
+}
+
+Standing standing(Database &d, int meet, const Shown &shown, const std::function<bool(const Shown &row)> &asShown)
+{
+    const std::vector<Shown> rows = rowsOf(d, meet, shown.athlete.id);
     if (rows.empty())
-        return Standing::Gone;
+        return namesakes(d, meet, shown).empty() ? Standing::Gone : Standing::Again;
     return std::any_of(rows.begin(), rows.end(), asShown) ? Standing::Same : Standing::Other;
 }
 
@@ -151,7 +174,7 @@ bool standsAs(const Shown &row, const Shown &shown)
 
 Standing standing(Database &d, int meet, const Shown &shown)
 {
-    return standing(d, meet, shown.athlete.id, [&shown](const Shown &row) { return standsAs(row, shown); });
+    return standing(d, meet, shown, [&shown](const Shown &row) { return standsAs(row, shown); });
 }
 
 const std::vector<qint64> &Writer::competitions(int group, const Choice &choice)
@@ -189,7 +212,7 @@ Outcome Writer::write(const Change &c, Progress *progress)
         if (out.standing != Standing::Same)
             return refuse(Refusal::NotAsShown);
     }
-    if (!known && c.uniqueName && nameTaken(d_, meet_, c.athlete, c.name))
+    if (c.uniqueName && (!known || !c.name.isEmpty()) && nameTaken(d_, meet_, c.athlete, c.name))
         return refuse(Refusal::NameTaken);
 
     // Each chosen event's competitions, before anything is counted: an
@@ -234,7 +257,7 @@ Outcome Writer::write(const Change &c, Progress *progress)
         insertAthlete(d_, meet_, c.athlete, out.id, c.name);
     } else if (!c.name.isEmpty()) {
         step(Step::AthleteRow);
-        renameAthlete(d_, meet_, c.athlete, c.name);
+        setRow(d_, meet_, c.athlete, c.shownName, "KZ51", c.name);
     }
     if (c.entries == Entries::Replace) {
         step(Step::AthleteRow);
@@ -272,19 +295,28 @@ Outcome write(Database &d, int meet, const Change &change, Progress *progress)
     return Writer(d, meet).write(change, progress);
 }
 
-Removal Removal::athlete(qint64 id)
+Outcome rename(Database &d, int meet, const Shown &shown, const QString &name, bool uniqueName,
+               const std::function<bool()> &closed)
 {
-    Removal r;
-    r.which.id = id;
-    return r;
+    Change change;
+    change.athlete = shown.athlete;
+    change.name = name;
+    change.entries = Entries::Add;  // no events: his entries stay
+    change.shownName = shown.name;
+    change.uniqueName = uniqueName;
+    change.closed = closed;
+    return write(d, meet, change);
 }
 
-Removal Removal::classAthlete(const Athlete &athlete)
+Standing setBib(Database &d, int meet, const Shown &shown, const QString &bib)
 {
-    Removal r;
-    r.scope = Scope::ClassAthlete;
-    r.which = athlete;
-    return r;
+    kz::db::Transaction t(d);
+    const Standing now = standing(d, meet, shown);
+    if (now != Standing::Same)
+        return now;
+    setRow(d, meet, shown.athlete, shown.name, "KZ50", bib);
+    t.commit();
+    return now;
 }
 
 Removal Removal::shown(const Shown &athlete)
@@ -308,25 +340,12 @@ Removal Removal::wholeClass(qint64 gradeId, int classNo)
 Removed deleteAthletes(Database &d, int meet, const Removal &removal)
 {
     const Athlete &a = removal.which;
-    // The athletes' rows, and the ids their entries and heat rows name: an
-    // athlete by id names the id itself, whether his row is there or not.
+    // The athletes' rows, and the ids their entries and heat rows name.
     QString rows;
     kz::db::Params rowParams{meet};
     QString ids;
     kz::db::Params idParams;
     switch (removal.scope) {
-    case Removal::Scope::Athlete:
-        rows = QStringLiteral("KZ53 = ? AND KZ57 = ?");
-        rowParams.push_back(a.id);
-        ids = QStringLiteral("(?)");
-        idParams = {a.id};
-        break;
-    case Removal::Scope::ClassAthlete:
-        rows = QStringLiteral("KZ53 = ? AND KZ57 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ?");
-        rowParams.insert(rowParams.end(), {a.id, a.gradeId, a.classNo, a.sex});
-        ids = QStringLiteral("(?)");
-        idParams = {a.id};
-        break;
     case Removal::Scope::Shown:
         rows = QStringLiteral("KZ53 = ? AND KZ57 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? AND KZ51 = ?");
         rowParams.insert(rowParams.end(), {a.id, a.gradeId, a.classNo, a.sex, removal.name});
@@ -344,14 +363,14 @@ Removed deleteAthletes(Database &d, int meet, const Removal &removal)
     named.insert(named.end(), idParams.begin(), idParams.end());
 
     kz::db::Transaction t(d);
-    if (removal.scope == Removal::Scope::ClassAthlete && !isClassAthlete(d, meet, a))
-        return Removed::NotThere;
     if (removal.scope == Removal::Scope::Shown)
         switch (standing(d, meet, {a, removal.name})) {
         case Standing::Same:
             break;
         case Standing::Gone:
             return Removed::NotThere;
+        case Standing::Again:
+            return Removed::Again;
         case Standing::Other:
             return Removed::Changed;
         }

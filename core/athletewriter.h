@@ -32,7 +32,7 @@ using kz::entryrules::Choice;
 std::vector<qint64> competitionsOf(kz::db::Database &d, int meet, int group, const Choice &choice);
 
 // Whether a class has an athlete of that name and sex (the athlete's
-// grade, class and sex).
+// grade, class and sex); a known athlete's own row does not count.
 bool nameTaken(kz::db::Database &d, int meet, const Athlete &athlete, const QString &name);
 
 // Whether an athlete id names one of a class's athletes of a sex.
@@ -55,18 +55,25 @@ struct Shown {
 // Where an athlete shown earlier stands now.
 enum class Standing {
     Same,   // a row of his id, class, sex and name
-    Gone,   // nobody has his id
+    Gone,   // nobody has his id, and no row of his name stands in his class and sex
+    Again,  // nobody has his id, but a row of his name stands in his class and sex
+            // under another: deleted and added again (namesakes() tells which)
     Other,  // his id is another row's: another pupil's, or his own changed elsewhere
 };
 // Whether a row stands as an athlete was shown: his id, class, sex and name.
 bool standsAs(const Shown &row, const Shown &shown);
 // Same while a row of his id stands as shown.
 Standing standing(kz::db::Database &d, int meet, const Shown &shown);
-// Same while a row of the id matches: for a caller that keeps only a print
-// of the row it showed.
-Standing standing(kz::db::Database &d, int meet, qint64 id, const std::function<bool(const Shown &row)> &asShown);
+// Same while a row of the id matches asShown: for a caller that keeps only a
+// print of the row it showed. shown gives the id and, for Again, the class,
+// sex and name; with his name not known (empty) nobody has his id is Gone.
+Standing standing(kz::db::Database &d, int meet, const Shown &shown,
+                  const std::function<bool(const Shown &row)> &asShown);
 // The rows of an id now, for the words that tell where a shown athlete went.
 std::vector<Shown> rowsOf(kz::db::Database &d, int meet, qint64 id);
+// The rows of his name in his class and sex under another id, in id order:
+// he as added again after his row was deleted. Empty for an empty name.
+std::vector<Shown> namesakes(kz::db::Database &d, int meet, const Shown &shown);
 
 // What becomes of the athlete's entries.
 enum class Entries {
@@ -94,7 +101,9 @@ struct Change {
     // shown (Standing::Same: his id, class, sex and this name), else nothing
     // is stored (NotAsShown).
     std::optional<QString> shownName;
-    bool uniqueName = false;       // a new athlete's name must be free in his class and sex
+    // The name (a new athlete's, or a known one's new one) must be free in
+    // his class and sex.
+    bool uniqueName = false;
     bool heatsRefuse = false;      // a competition with heats drawn takes no change
     // A combined event without components in the group (or a row of no
     // shape) enters nothing instead of being refused; a change whose events
@@ -141,30 +150,41 @@ private:
 // One change with a writer of its own.
 Outcome write(kz::db::Database &d, int meet, const Change &change, Progress *progress = nullptr);
 
+// --- an athlete's own row -----------------------------------------------------------------
+// The one rename and the one bib of an athlete a list showed: each checks,
+// in the transaction that writes (its own, or the caller's), that he still
+// stands as shown, and writes his row alone.
+
+// His row takes the new name (kz::text::checkName's, held to its length by
+// the caller). uniqueName: it must be free in his class and sex (NameTaken);
+// closed: asked first, true stores nothing (Closed). NotAsShown: standing
+// says where he stands; nothing written.
+Outcome rename(kz::db::Database &d, int meet, const Shown &shown, const QString &name, bool uniqueName,
+               const std::function<bool()> &closed = {});
+// His row takes the bib, while he stands as shown; where he stands (Same:
+// written).
+Standing setBib(kz::db::Database &d, int meet, const Shown &shown, const QString &bib);
+
 // --- deleting ------------------------------------------------------------------------------
 // Each in one transaction of its own, or in the caller's.
 
 // The athletes a deletion takes.
 struct Removal {
-    // An athlete by id: every stored row of the id, and whatever names it.
-    static Removal athlete(qint64 id);
-    // An athlete only as one of a class's athletes of a sex (the athlete's
-    // grade, class and sex): one of another class or sex stays.
-    static Removal classAthlete(const Athlete &athlete);
     // An athlete only while he stands as a list showed him (standing()).
     static Removal shown(const Shown &athlete);
     // Every athlete of a class, of both sexes.
     static Removal wholeClass(qint64 gradeId, int classNo);
 
-    enum class Scope { Athlete, ClassAthlete, Shown, WholeClass };
-    Scope scope = Scope::Athlete;
+    enum class Scope { Shown, WholeClass };
+    Scope scope = Scope::Shown;
     Athlete which;
     QString name;  // Shown: his name as shown
 };
 
 enum class Removed {
     Done,       // deleted (also when nothing was there to delete)
-    NotThere,   // classAthlete: no such athlete in the class and sex; shown: nobody has his id
+    NotThere,   // shown: nobody has his id (Standing::Gone)
+    Again,      // shown: nobody has his id, a row of his name stands (Standing::Again); nothing deleted
     Changed,    // shown: his id is another row's (Standing::Other); nothing deleted
     HasResult,  // one of them has a result; nothing deleted
 };

@@ -173,21 +173,13 @@ namespace {
 
 namespace writer = kz::athletewriter;
 
-// A row's standing, where it is not as shown, as the result of its kind.
+// A row's standing, where it is not as shown, as the result of its kind:
+// one added again after his row was deleted has his id no more, and his
+// new row is on the list the window shows next.
 template <typename Result>
 Result notAsShown(writer::Standing standing)
 {
     return standing == writer::Standing::Gone ? Result::Gone : Result::Changed;
-}
-
-// Sets a column (bib KZ50 or name KZ51) of the one row an athlete as shown
-// stands in, once standing() said Same.
-void setShownRow(Database &d, int meet, const Shown &a, const QString &column, const QString &value)
-{
-    d.exec(QStringLiteral("UPDATE DAKZ15 SET %1 = ? WHERE rowid = (SELECT rowid FROM DAKZ15 WHERE KZ53 = ? AND "
-                          "KZ57 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? AND KZ51 = ? ORDER BY rowid LIMIT 1)")
-               .arg(column),
-           {value, meet, a.athlete.id, a.athlete.gradeId, a.athlete.classNo, a.athlete.sex, a.name});
 }
 
 }  // namespace
@@ -242,7 +234,7 @@ EditResult changeBib(Database &d, int meet, const Shown &athlete, const QString 
                             .empty();
     if (taken)
         return EditResult::Taken;
-    setShownRow(d, meet, athlete, QStringLiteral("KZ50"), bib);
+    writer::setBib(d, meet, athlete, bib);
     t.commit();
     return EditResult::Done;
 }
@@ -255,14 +247,15 @@ EditResult renameAthlete(Database &d, int meet, const Shown &athlete, const QStr
         return EditResult::TooLong;
     if (name == athlete.name)
         return EditResult::Unchanged;
-    kz::db::Transaction t(d);
-    if (const auto standing = writer::standing(d, meet, athlete); standing != writer::Standing::Same)
-        return notAsShown<EditResult>(standing);
-    if (writer::nameTaken(d, meet, athlete.athlete, name))
+    const writer::Outcome out = writer::rename(d, meet, athlete, name, true);
+    switch (out.refusal) {
+    case writer::Refusal::None:
+        return EditResult::Done;
+    case writer::Refusal::NameTaken:
         return EditResult::Taken;
-    setShownRow(d, meet, athlete, QStringLiteral("KZ51"), name);
-    t.commit();
-    return EditResult::Done;
+    default:
+        return notAsShown<EditResult>(out.standing);
+    }
 }
 
 bool hasGroupFor(Database &d, int meet, qint64 gradeId, int sex)
@@ -301,6 +294,7 @@ DeleteResult deleteAthlete(Database &d, int meet, const Shown &athlete)
         return DeleteResult::HasResult;
     case writer::Removed::NotThere:
         return DeleteResult::Gone;
+    case writer::Removed::Again:
     case writer::Removed::Changed:
         return DeleteResult::Changed;
     case writer::Removed::Done:

@@ -52,7 +52,7 @@ NumberingPlan planFullNumbering(Database &d, int meet, int start, int digits,
         // A limit of 0 reads as 99, as adding an athlete does.
         const int limit = cls.limit > 0 ? cls.limit : 99;
         for (int sex : {1, 2}) {
-            Surplus surplus{cls.gradeName, sex, {}};
+            Surplus surplus{cls.gradeName, sex, cls.gradeId, cls.classNo, {}};
             const auto it = byClass.find({cls.gradeId, cls.classNo, sex});
             if (it != byClass.end()) {
                 int k = 0;
@@ -77,7 +77,8 @@ void applyNumbering(Database &d, int meet, const NumberingPlan &plan)
     kz::db::Transaction t(d);
     for (const Surplus &s : plan.surplus)
         for (const auto &[id, name] : s.athletes)
-            kz::athletewriter::deleteAthletes(d, meet, kz::athletewriter::Removal::athlete(id));
+            kz::athletewriter::deleteAthletes(d, meet,
+                                              kz::athletewriter::Removal::shown({{id, s.gradeId, s.classNo, s.sex}, name}));
     for (const auto &[id, bib] : plan.bibs)
         d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ50 = ? WHERE KZ53 = ? AND KZ57 = ?"), {bib, meet, id});
     t.commit();

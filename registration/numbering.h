@@ -28,6 +28,8 @@ NumberingKind numberingKind(kz::db::Database &d);
 struct Surplus {
     QString gradeName;
     int sex = 1;
+    qint64 gradeId = 0;
+    int classNo = 0;
     std::vector<std::pair<qint64, QString>> athletes;  // id, name
 };
 

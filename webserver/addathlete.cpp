@@ -204,7 +204,7 @@ using writer::Standing;
 // the form's print of the row for his name). Throws kz::db::Error.
 Standing standing(kz::db::Database &d, int meet, ClassId cls, qint64 athlete, const QByteArray &print)
 {
-    return writer::standing(d, meet, athlete, [&](const writer::Shown &row) {
+    return writer::standing(d, meet, {{athlete, cls.grade, cls.classNo, 0}, {}}, [&](const writer::Shown &row) {
         const ClassId of{static_cast<int>(row.athlete.gradeId), row.athlete.classNo};
         return of == cls && FormKeys::rowPrint(athlete, cls, row.athlete.sex, row.name) == print;
     });

@@ -81,6 +81,7 @@ Reply deleteAthletes(Call &call, int sex)
                 deleted << quoted(tick.name);
                 break;
             case writer::Removed::NotThere:
+            case writer::Removed::Again:
                 gone << id;
                 refused << quoted(tick.name) + QStringLiteral("此前已被删除，不在下面的名单中");
                 break;

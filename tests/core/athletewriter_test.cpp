@@ -154,6 +154,10 @@ TEST_F(AthleteWriter, AnAthleteAsAListShowedHimChangesOnlyWhileHeStandsSo)
         {"renamed", "UPDATE DAKZ15 SET KZ51 = '改名' WHERE KZ57 = 1", writer::Standing::Other},
         {"re-sexed", "UPDATE DAKZ15 SET KZ54 = 2 WHERE KZ57 = 1", writer::Standing::Other},
         {"moved to class 2", "UPDATE DAKZ15 SET KZ55 = 2 WHERE KZ57 = 1", writer::Standing::Other},
+        {"deleted and added again: his name in his class and sex on a new id", "UPDATE DAKZ15 SET KZ57 = 5 WHERE KZ57 = 1",
+         writer::Standing::Again},
+        {"deleted, his name on a new id as a girl", "UPDATE DAKZ15 SET KZ57 = 5, KZ54 = 2 WHERE KZ57 = 1",
+         writer::Standing::Gone},
     };
     athlete(kMeet, 1, kGrade, 1, 1);
     for (const auto &x : cases) {
@@ -175,10 +179,15 @@ TEST_F(AthleteWriter, AnAthleteAsAListShowedHimChangesOnlyWhileHeStandsSo)
         const std::set<std::pair<int, int>> entered = same ? std::set<std::pair<int, int>>{{1, 1}}
                                                            : std::set<std::pair<int, int>>{};
         EXPECT_EQ(entries(), entered) << x.what;
-        writer::Change rename = change(1, {}, writer::Entries::Add);
-        rename.name = "新名";
-        rename.shownName = shown.name;
-        EXPECT_EQ(writer::write(d, kMeet, rename).stored(), same) << x.what;
+        EXPECT_EQ(writer::setBib(d, kMeet, shown, "0101"), x.standing) << x.what;
+        EXPECT_EQ(d.query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ50 = '0101'", {kMeet}).scalar().toInt(),
+                  same ? 1 : 0)
+            << x.what;
+        if (!same)
+            d.exec("UPDATE DAKZ15 SET KZ50 = '' WHERE KZ53 = ?", {kMeet});
+        const writer::Outcome renamed = writer::rename(d, kMeet, shown, "新名", true);
+        EXPECT_EQ(renamed.stored(), same) << x.what;
+        EXPECT_EQ(renamed.standing, x.standing) << x.what;
         if (!same) {
             EXPECT_EQ(d.query("SELECT group_concat(KZ51 || KZ54 || KZ55, ',') FROM DAKZ15 WHERE KZ53 = ?", {kMeet})
                           .scalar()
@@ -188,6 +197,27 @@ TEST_F(AthleteWriter, AnAthleteAsAListShowedHimChangesOnlyWhileHeStandsSo)
         }
         t.rollback();
     }
+}
+
+TEST_F(AthleteWriter, ARenameTakesOnlyANameFreeInHisClassAndSexWhereAsked)
+{
+    athlete(kMeet, 1, kGrade, 1, 1);
+    athlete(kMeet, 2, kGrade, 1, 1);
+    athlete(kMeet, 3, kGrade, 1, 2);
+    athlete(kMeet, 4, kGrade, 2, 1);
+    const writer::Shown first{{1, kGrade, 1, 1}, "学生1"};
+    EXPECT_EQ(writer::rename(d, kMeet, first, "学生2", true).refusal, writer::Refusal::NameTaken);
+    // A girl's name or another class's is free for him.
+    EXPECT_TRUE(writer::rename(d, kMeet, first, "学生3", true).stored());
+    EXPECT_TRUE(writer::rename(d, kMeet, {{1, kGrade, 1, 1}, "学生3"}, "学生4", true).stored());
+    // Unasked, a classmate's name is taken too.
+    EXPECT_TRUE(writer::rename(d, kMeet, {{1, kGrade, 1, 1}, "学生4"}, "学生2", false).stored());
+    EXPECT_EQ(nameOf(1), "学生2");
+    // Closed: nothing.
+    EXPECT_EQ(writer::rename(d, kMeet, {{1, kGrade, 1, 1}, "学生2"}, "别名", false, [] { return true; }).refusal,
+              writer::Refusal::Closed);
+    EXPECT_EQ(nameOf(1), "学生2");
+    EXPECT_EQ(nameOf(2), "学生2");
 }
 
 TEST_F(AthleteWriter, ARefusalStoresNothing)
@@ -308,27 +338,27 @@ TEST_F(Deleting, AnAthleteGoesWithHisEntriesAndHeatRowsUnlessOneHasAResult)
         R outcome;
         std::set<int> athletes, entered, inHeats;  // what stays
     } cases[] = {
-        {"by id", W::athlete(1), R::Done, {2, 3}, {2, 3, 9}, {2, 3, 9}},
-        {"by id, with a result: kept", W::athlete(2), R::HasResult, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
-        {"an id whose athlete is gone", W::athlete(9), R::Done, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}},
-        {"one of the class and sex", W::classAthlete({1, kGrade, 1, 1}), R::Done, {2, 3}, {2, 3, 9}, {2, 3, 9}},
-        {"not of that class", W::classAthlete({1, kGrade, 2, 1}), R::NotThere, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
-        {"not of that sex", W::classAthlete({1, kGrade, 1, 2}), R::NotThere, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
-        {"not of that grade", W::classAthlete({1, kLoose, 1, 1}), R::NotThere, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
+        {"as shown", W::shown({{1, kGrade, 1, 1}, "学生1"}), R::Done, {2, 3}, {2, 3, 9}, {2, 3, 9}},
+        {"as shown, with a result: kept", W::shown({{2, kGrade, 1, 2}, "学生2"}), R::HasResult, {1, 2, 3},
+         {1, 2, 3, 9}, {1, 2, 3, 9}},
         {"a whole class", W::wholeClass(kGrade, 2), R::Done, {1, 2}, {1, 2, 9}, {1, 2, 9}},
         {"a class with nobody", W::wholeClass(kGrade, 4), R::Done, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
-        {"one of the class and sex, with a result: kept", W::classAthlete({2, kGrade, 1, 2}), R::HasResult,
-         {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
         {"kept with a classmate's result", W::wholeClass(kGrade, 1), R::HasResult, {1, 2, 3}, {1, 2, 3, 9},
          {1, 2, 3, 9}},
-        {"a result in another meet keeps nobody here", W::athlete(1), R::Done, {2, 3}, {2, 3, 9}, {2, 3, 9}},
-        {"as shown", W::shown({{1, kGrade, 1, 1}, "学生1"}), R::Done, {2, 3}, {2, 3, 9}, {2, 3, 9}},
         {"shown by another name: his id is another's now", W::shown({{1, kGrade, 1, 1}, "学生9"}), R::Changed,
          {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
         {"shown in another class", W::shown({{1, kGrade, 2, 1}, "学生1"}), R::Changed, {1, 2, 3}, {1, 2, 3, 9},
          {1, 2, 3, 9}},
+        {"shown as a woman", W::shown({{1, kGrade, 1, 2}, "学生1"}), R::Changed, {1, 2, 3}, {1, 2, 3, 9},
+         {1, 2, 3, 9}},
+        {"shown in another grade", W::shown({{1, kLoose, 1, 1}, "学生1"}), R::Changed, {1, 2, 3}, {1, 2, 3, 9},
+         {1, 2, 3, 9}},
         {"shown, his id nobody's now: what names it stays", W::shown({{9, kGrade, 1, 1}, "学生9"}), R::NotThere,
          {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
+        {"shown, his id nobody's, his name in his class and sex on another id: added again",
+         W::shown({{9, kGrade, 2, 1}, "学生3"}), R::Again, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
+        {"shown, his id nobody's, his name on another id of another class: gone", W::shown({{9, kGrade, 1, 1}, "学生3"}),
+         R::NotThere, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
     };
     for (const auto &x : cases) {
         kz::db::Transaction t(d);  // each case on the same rows
@@ -344,17 +374,15 @@ TEST_F(Deleting, AnAthleteGoesWithHisEntriesAndHeatRowsUnlessOneHasAResult)
     }
 }
 
-TEST_F(Deleting, AnIdStoredTwiceGoesWholeUnlessOnlyItsClassIsNamed)
+TEST_F(Deleting, AnIdStoredTwiceLosesOnlyTheRowShown)
 {
     athlete(kMeet, 1, kGrade, 3, 1);  // the id again, in class 3
-    EXPECT_EQ(writer::deleteAthletes(d, kMeet, writer::Removal::classAthlete({1, kGrade, 3, 1})), writer::Removed::Done);
+    EXPECT_EQ(writer::deleteAthletes(d, kMeet, writer::Removal::shown({{1, kGrade, 3, 1}, "学生1"})),
+              writer::Removed::Done);
     // His class's row goes; the row of class 1 stays, and the entries and
     // heat rows, which name the id alone, go with it.
     EXPECT_EQ(d.query("SELECT KZ55 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = 1", {kMeet}).scalar().toInt(), 1);
     EXPECT_EQ(enteredIds(), (std::set<int>{2, 3, 9}));
-    athlete(kMeet, 1, kGrade, 3, 1);
-    EXPECT_EQ(writer::deleteAthletes(d, kMeet, writer::Removal::athlete(1)), writer::Removed::Done);
-    EXPECT_EQ(athleteIds(), (std::set<int>{2, 3}));
 }
 
 TEST_F(Deleting, ACompetitionGoesWithItsRoundsTheirHeatRowsAndItsEntries)

@@ -795,11 +795,11 @@ TEST_F(ShownRows, ARowThatNoLongerStandsAsShownChangesNobody)
     const Change changes[] = {
         {"deleted", true,
          [this](kz::db::Database &web, int id) {
-             ASSERT_EQ(writer::deleteAthletes(web, meet, writer::Removal::athlete(id)), writer::Removed::Done);
+             ASSERT_EQ(writer::deleteAthletes(web, meet, writer::Removal::shown({{id, chuyi, 1, 1}, "甲"})), writer::Removed::Done);
          }},
         {"deleted, a girl of another class added on his id", false,
          [this](kz::db::Database &web, int id) {
-             ASSERT_EQ(writer::deleteAthletes(web, meet, writer::Removal::athlete(id)), writer::Removed::Done);
+             ASSERT_EQ(writer::deleteAthletes(web, meet, writer::Removal::shown({{id, chuyi, 1, 1}, "甲"})), writer::Removed::Done);
              writer::Change add;
              add.athlete = {0, chuyi, 2, 2};
              add.name = "乙";
@@ -890,7 +890,7 @@ TEST_F(ShownRows, ARowStillAsShownKeepsWorking)
     {
         auto web = kz::db::Database::open(db().path());
         namespace writer = kz::athletewriter;
-        ASSERT_EQ(writer::deleteAthletes(web, meet, writer::Removal::athlete(jia)), writer::Removed::Done);
+        ASSERT_EQ(writer::deleteAthletes(web, meet, writer::Removal::shown({{jia, chuyi, 1, 1}, "甲"})), writer::Removed::Done);
         writer::Change add;
         add.athlete = {0, chuyi, 2, 2};
         add.name = "乙";
