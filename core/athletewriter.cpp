@@ -44,12 +44,14 @@ void insertAthlete(Database &d, int meet, const Athlete &a, qint64 id, const QSt
 void setRow(Database &d, int meet, const Athlete &a, const std::optional<QString> &shownName, const char *column,
             const QString &value)
 {
-    QString sql = QStringLiteral("UPDATE DAKZ15 SET %1 = ? WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? "
-                                 "AND KZ57 = ?")
+    // By the id's index ("+" keeps SQLite off the class's, which would
+    // walk the whole class for each row written).
+    QString sql = QStringLiteral("UPDATE DAKZ15 SET %1 = ? WHERE KZ53 = ? AND KZ57 = ? AND +KZ56 = ? AND +KZ55 = ? "
+                                 "AND +KZ54 = ?")
                       .arg(QLatin1String(column));
-    kz::db::Params p{value, meet, a.gradeId, a.classNo, a.sex, a.id};
+    kz::db::Params p{value, meet, a.id, a.gradeId, a.classNo, a.sex};
     if (shownName) {
-        sql += QStringLiteral(" AND KZ51 = ?");
+        sql += QStringLiteral(" AND +KZ51 = ?");
         p.push_back(*shownName);
     }
     d.exec(sql, p);
@@ -310,12 +312,18 @@ Outcome rename(Database &d, int meet, const Shown &shown, const QString &name, b
 
 Standing setBib(Database &d, int meet, const Shown &shown, const QString &bib)
 {
-    kz::db::Transaction t(d);
+    // The check and the write in one transaction; within the caller's no
+    // savepoint is needed (one statement writes), and the numbering writes
+    // thousands.
+    std::optional<kz::db::Transaction> t;
+    if (!d.inTransaction())
+        t.emplace(d);
     const Standing now = standing(d, meet, shown);
     if (now != Standing::Same)
         return now;
     setRow(d, meet, shown.athlete, shown.name, "KZ50", bib);
-    t.commit();
+    if (t)
+        t->commit();
     return now;
 }
 

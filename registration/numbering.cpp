@@ -1,8 +1,7 @@
 #include "registration/numbering.h"
 
-#include "core/athletewriter.h"
+#include "core/entryrules.h"
 #include "core/settingsrows.h"
-
 
 #include <algorithm>
 #include <map>
@@ -32,35 +31,143 @@ NumberingKind numberingKind(Database &d)
     }
 }
 
-NumberingPlan planFullNumbering(Database &d, int meet, int start, int digits,
-                                const std::function<void(int, int)> &progress)
+namespace {
+
+namespace writer = kz::athletewriter;
+
+// Every athlete of the meet, by class and sex in id order.
+std::vector<Shown> readAthletes(Database &d, int meet)
 {
-    // Every athlete of the meet in one read, by class and sex in id order.
-    std::map<std::tuple<qint64, qint64, qint64>, std::vector<std::pair<qint64, QString>>> byClass;
+    std::vector<Shown> out;
     for (const auto a : d.query(QStringLiteral("SELECT KZ56, KZ55, KZ54, KZ57, KZ51 FROM DAKZ15 WHERE KZ53 = ? "
                                                "ORDER BY KZ56, KZ55, KZ54, KZ57, rowid"),
                                 {meet}))
-        byClass[{a["KZ56"].toInt(), a["KZ55"].toInt(), a["KZ54"].toInt()}].emplace_back(a["KZ57"].toInt(),
-                                                                                          a["KZ51"].toText());
+        out.push_back({{a["KZ57"].toInt(), a["KZ56"].toInt(), static_cast<int>(a["KZ55"].toInt()),
+                        static_cast<int>(a["KZ54"].toInt())},
+                       a["KZ51"].toText()});
+    return out;
+}
+
+QString labelOf(const ClassRow &c) { return kz::entryrules::classLabel(c.gradeName, c.classCount, c.classNo, c.unitWord); }
+
+bool sameClasses(const std::vector<ClassRow> &a, const std::vector<ClassRow> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ClassRow &x, const ClassRow &y) {
+        return x.gradeId == y.gradeId && x.classNo == y.classNo && x.limit == y.limit && labelOf(x) == labelOf(y);
+    });
+}
+
+// An athlete in words: “甲”（初一(2)班男生）; his class left out when the
+// class list does not hold it.
+QString described(const Shown &a, const std::vector<ClassRow> &classes)
+{
+    QString where;
+    for (const ClassRow &c : classes)
+        if (c.gradeId == a.athlete.gradeId && c.classNo == a.athlete.classNo)
+            where = labelOf(c);
+    where += a.athlete.sex == 1 ? QStringLiteral("男生") : QStringLiteral("女生");
+    return QStringLiteral("“%1”（%2）").arg(a.name, where);
+}
+
+// The most changes named one by one; the rest are counted.
+constexpr int mostNamed = 10;
+
+// What changed since the plan read the meet: each athlete read who no
+// longer stands so (core's check tells where he went), each one there now
+// whom the plan did not read, and the class list. Empty: nothing changed.
+QStringList changesSince(Database &d, int meet, const NumberingPlan &plan)
+{
+    QStringList out;
+    const std::vector<ClassRow> classes = listbanji(d, meet);
+    if (!sameClasses(classes, plan.classes))
+        out << QStringLiteral("班级或每组限报人数已被修改");
+    // Each athlete read, matched with a row that stands as read.
+    const std::vector<Shown> now = readAthletes(d, meet);
+    std::unordered_multimap<qint64, std::size_t> rowsById;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        rowsById.emplace(now[i].athlete.id, i);
+    std::vector<bool> matched(now.size(), false);
+    // Marks a row of the meet now that stands as row did: matched, or said
+    // with a lost athlete (where he went). False when there is none.
+    const auto take = [&](const Shown &row) -> bool {
+        const auto [from, to] = rowsById.equal_range(row.athlete.id);
+        for (auto it = from; it != to; ++it)
+            if (!matched[it->second] && writer::standsAs(now[it->second], row)) {
+                matched[it->second] = true;
+                return true;
+            }
+        return false;
+    };
+    std::vector<Shown> lost;
+    for (const Shown &was : plan.athletes)
+        if (!take(was))
+            lost.push_back(was);
+    for (const Shown &was : lost) {
+        const QString who = described(was, plan.classes);
+        switch (writer::standing(d, meet, was)) {
+        case writer::Standing::Same:  // his id stored twice, one row gone
+        case writer::Standing::Gone:
+            out << who + QStringLiteral("已被删除");
+            break;
+        case writer::Standing::Again: {
+            const auto again = writer::namesakes(d, meet, was);
+            for (const Shown &row : again)
+                take(row);
+            out << who + QStringLiteral("已被删除后又重新添加");
+            break;
+        }
+        case writer::Standing::Other: {
+            const auto rows = writer::rowsOf(d, meet, was.athlete.id);
+            const auto named = std::find_if(rows.begin(), rows.end(), [&](const Shown &r) { return r.name == was.name; });
+            for (const Shown &row : rows)
+                take(row);
+            out << (named != rows.end()
+                        ? who + QStringLiteral("已改为") + described(*named, classes)
+                        : who + QStringLiteral("已被删除或改名，原来的编号现在是") + described(rows.front(), classes));
+            break;
+        }
+        }
+    }
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (!matched[i])
+            out << QStringLiteral("新添加了") + described(now[i], classes);
+    if (out.size() > mostNamed) {
+        const qsizetype more = out.size() - mostNamed;
+        out = out.mid(0, mostNamed);
+        out << QStringLiteral("另有%1处变化").arg(more);
+    }
+    return out;
+}
+
+}  // namespace
+
+NumberingPlan planFullNumbering(Database &d, int meet, int start, int digits,
+                                const std::function<void(int, int)> &progress)
+{
     NumberingPlan plan;
-    const auto classes = listbanji(d, meet);
+    // Every athlete of the meet in one read, by class and sex in id order.
+    plan.athletes = readAthletes(d, meet);
+    std::map<std::tuple<qint64, qint64, qint64>, std::vector<const Shown *>> byClass;
+    for (const Shown &a : plan.athletes)
+        byClass[{a.athlete.gradeId, a.athlete.classNo, a.athlete.sex}].push_back(&a);
+    plan.classes = listbanji(d, meet);
     int n = start;
     int done = 0;
-    for (const ClassRow &cls : classes) {
+    for (const ClassRow &cls : plan.classes) {
         if (progress)
-            progress(++done, static_cast<int>(classes.size()));
+            progress(++done, static_cast<int>(plan.classes.size()));
         // A limit of 0 reads as 99, as adding an athlete does.
         const int limit = cls.limit > 0 ? cls.limit : 99;
         for (int sex : {1, 2}) {
-            Surplus surplus{cls.gradeName, sex, cls.gradeId, cls.classNo, {}};
+            Surplus surplus{labelOf(cls), sex, {}};
             const auto it = byClass.find({cls.gradeId, cls.classNo, sex});
             if (it != byClass.end()) {
                 int k = 0;
-                for (const auto &athlete : it->second) {
+                for (const Shown *athlete : it->second) {
                     if (k < limit)
-                        plan.bibs.emplace_back(athlete.first, bibText(n + k, digits));
+                        plan.bibs.emplace_back(*athlete, bibText(n + k, digits));
                     else
-                        surplus.athletes.push_back(athlete);
+                        surplus.athletes.push_back(*athlete);
                     ++k;
                 }
             }
@@ -72,30 +179,46 @@ NumberingPlan planFullNumbering(Database &d, int meet, int start, int digits,
     return plan;
 }
 
-void applyNumbering(Database &d, int meet, const NumberingPlan &plan)
+Applied applyNumbering(Database &d, int meet, const NumberingPlan &plan)
 {
+    Applied out;
     kz::db::Transaction t(d);
+    out.changes = changesSince(d, meet, plan);
+    if (!out.changes.isEmpty())
+        return out;
+    // Each athlete still stands as read, so each write below finds him.
     for (const Surplus &s : plan.surplus)
-        for (const auto &[id, name] : s.athletes)
-            kz::athletewriter::deleteAthletes(d, meet,
-                                              kz::athletewriter::Removal::shown({{id, s.gradeId, s.classNo, s.sex}, name}));
-    for (const auto &[id, bib] : plan.bibs)
-        d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ50 = ? WHERE KZ53 = ? AND KZ57 = ?"), {bib, meet, id});
+        for (const Shown &a : s.athletes)
+            writer::deleteAthletes(d, meet, writer::Removal::shown(a));
+    for (const auto &[athlete, bib] : plan.bibs)
+        writer::setBib(d, meet, athlete, bib);
     t.commit();
+    out.written = true;
+    return out;
 }
 
-QString surplusQuestion(const std::vector<Surplus> &surplus)
+QString surplusQuestion(const std::vector<Surplus> &surplus, const QStringList &changed)
 {
     QString text;
+    if (!changed.isEmpty())
+        text = QStringLiteral("刚才询问时，运动员名单在别处（可能是在网页上）有了变化，没有删除任何运动员：\n    ") +
+               changed.join(QStringLiteral("\n    ")) + QStringLiteral("\n按现在的名单：\n");
     for (const Surplus &s : surplus) {
-        text += s.gradeName + (s.sex == 1 ? QStringLiteral("男运动员人数超过每组限报人数，多余的运动员将被删除！")
-                                          : QStringLiteral("女运动员人数超过每组限报人数，多余的运动员将被删除！"));
+        text += s.classLabel + (s.sex == 1 ? QStringLiteral("男运动员人数超过每组限报人数，多余的运动员将被删除！")
+                                           : QStringLiteral("女运动员人数超过每组限报人数，多余的运动员将被删除！"));
         QStringList names;
-        for (const auto &a : s.athletes)
-            names << a.second;
+        for (const Shown &a : s.athletes)
+            names << a.name;
         text += QStringLiteral("\n    ") + names.join(QStringLiteral("、")) + QLatin1Char('\n');
     }
     return text + QStringLiteral("真的要删除这些运动员并继续编排号码嘛？");
+}
+
+QString nobodySurplusText(const QStringList &changed)
+{
+    return QStringLiteral("刚才询问时，运动员名单在别处（可能是在网页上）有了变化：\n    ") +
+           changed.join(QStringLiteral("\n    ")) +
+           QStringLiteral("\n按现在的名单，没有运动员超过每组限报人数，没有删除任何运动员。号码已按现在的名单编排。");
 }
 
 namespace {

@@ -3,10 +3,12 @@
 // full numbering that gives every class a block of numbers (men first, then
 // women), and the fill-in for athletes still without a bib.
 
+#include "core/athletewriter.h"
 #include "core/classlist.h"
 #include "platform/db/db.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -24,18 +26,24 @@ using kz::classlist::listbanji;
 enum class NumberingKind { Missing, ThreeDigits, FourDigits, Manual };
 NumberingKind numberingKind(kz::db::Database &d);
 
+// An athlete as the numbering read him: id, class, sex and name.
+using Shown = kz::athletewriter::Shown;
+
 // Athletes beyond their class limit, per class and sex.
 struct Surplus {
-    QString gradeName;
+    QString classLabel;  // the class as the class selector names it: "初一(2)班", "五年级"
     int sex = 1;
-    qint64 gradeId = 0;
-    int classNo = 0;
-    std::vector<std::pair<qint64, QString>> athletes;  // id, name
+    std::vector<Shown> athletes;
 };
 
 struct NumberingPlan {
-    std::vector<std::pair<qint64, QString>> bibs;  // athlete id, bib
-    std::vector<Surplus> surplus;                  // deleted with their entries
+    std::vector<std::pair<Shown, QString>> bibs;  // an athlete, his bib
+    std::vector<Surplus> surplus;                 // deleted with their entries
+    // What the plan was made from, as read: every athlete of the meet and
+    // the class list. The web server stores athletes while a question about
+    // the plan is open; the plan is written only while these still stand.
+    std::vector<Shown> athletes;
+    std::vector<ClassRow> classes;
 };
 
 // The full numbering from start with `digits` digits (3 or 4): each class
@@ -43,12 +51,27 @@ struct NumberingPlan {
 // first L in id order, women the next L. progress gets (class, classes).
 NumberingPlan planFullNumbering(kz::db::Database &d, int meet, int start, int digits,
                                 const std::function<void(int, int)> &progress = {});
-// Writes a plan in one transaction: surplus athletes and their entries
-// deleted, every bib written.
-void applyNumbering(kz::db::Database &d, int meet, const NumberingPlan &plan);
 
-// The text that names the surplus athletes and asks whether to delete them.
-QString surplusQuestion(const std::vector<Surplus> &surplus);
+struct Applied {
+    bool written = false;
+    // Not written: what changed since the plan read the meet, a line each
+    // (an athlete who went or changed, one added since, the class list).
+    QStringList changes;
+};
+// Writes a plan in one transaction, only while every athlete of the meet
+// and the class list stand as the plan read them (core's athlete check):
+// the surplus athletes deleted with their entries, every bib written. Else
+// nothing is written and the changes are told: a pupil stored meanwhile is
+// never deleted, nor numbered from another class's block.
+Applied applyNumbering(kz::db::Database &d, int meet, const NumberingPlan &plan);
+
+// The question that names the surplus athletes of each class and asks
+// whether to delete them; changed: what changed while the question was last
+// open, said first.
+QString surplusQuestion(const std::vector<Surplus> &surplus, const QStringList &changed = {});
+// What is said when the meet changed while the question was open and the
+// plan made again deletes nobody.
+QString nobodySurplusText(const QStringList &changed);
 
 // The width (3 or 4 digits) of a bib given one at a time, by the bib editor
 // or the fill-in, where full numbering does not decide it bib by bib.

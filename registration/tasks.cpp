@@ -32,14 +32,32 @@ std::optional<kz::task::NumberingOutput> bianhaoma(kz::task::Context &context, k
             return kz::task::NumberingOutput{2, true};
         return kz::task::NumberingOutput{ranges->numbered > 0 ? 1 : 0, false};
     }
-    const NumberingPlan plan = planFullNumbering(d, meet, start, kind == NumberingKind::FourDigits ? 4 : 3,
-                                                 [&](int done, int all) { context.setProgress(double(done) / all); });
-    // Athletes are deleted only with the user's consent.
-    if (!plan.surplus.empty() &&
-        kz::ui::msgbox(surplusQuestion(plan.surplus), kz::ui::Buttons::YesNo, QStringLiteral("发现错误！"),
-                       kz::ui::Icon::Warning, kz::ui::Answer::No) != kz::ui::Answer::Yes)
-        return std::nullopt;
-    applyNumbering(d, meet, plan);
+    const int digits = kind == NumberingKind::FourDigits ? 4 : 3;
+    // The web server may store or delete athletes while the question is
+    // open: the plan is written only as it was read, else made again, and
+    // asked again where it still deletes someone.
+    QStringList changed;  // what changed while the last question was open
+    for (;;) {
+        const NumberingPlan plan =
+            planFullNumbering(d, meet, start, digits, [&](int done, int all) { context.setProgress(double(done) / all); });
+        const bool asking = !plan.surplus.empty();
+        // Athletes are deleted only with the user's consent.
+        if (asking && kz::ui::msgbox(surplusQuestion(plan.surplus, changed), kz::ui::Buttons::YesNo,
+                                     QStringLiteral("发现错误！"), kz::ui::Icon::Warning,
+                                     kz::ui::Answer::No) != kz::ui::Answer::Yes)
+            return std::nullopt;
+        const Applied applied = applyNumbering(d, meet, plan);
+        if (applied.written) {
+            // Consent was given to deletions that no longer were needed.
+            if (!changed.isEmpty() && !asking)
+                kz::ui::message(nobodySurplusText(changed));
+            break;
+        }
+        // What changed before a question was answered is said; a change
+        // between a plan nobody saw and its writing is not.
+        if (asking)
+            changed = applied.changes;
+    }
     // Athletes outside the class list: the fill-in gives them theirs.
     if (allNumbered(d, meet))
         return kz::task::NumberingOutput{2, true};

@@ -172,8 +172,8 @@ bool numberScheduleDraw(Day &day)
         const QString step = QStringLiteral("numbering");
         QStringList surplus;
         for (const auto &s : plan.surplus)
-            for (const auto &[id, name] : s.athletes)
-                surplus << QStringLiteral("%1 %2 (%3) past the class limit").arg(id).arg(name, s.gradeName);
+            for (const auto &a : s.athletes)
+                surplus << QStringLiteral("%1 %2 (%3) past the class limit").arg(a.athlete.id).arg(a.name, s.classLabel);
         day.check(step, QStringLiteral("nobody past a class limit"), surplus);
         QStringList rows;
         for (const auto r : d.query("SELECT KZ57, KZ51 FROM DAKZ15 WHERE KZ53 = ? AND (KZ50 IS NULL OR KZ50 = '') ORDER BY KZ57",

@@ -162,7 +162,8 @@ int main(int argc, char **argv)
         d.exec("UPDATE DAKZ15 SET KZ50 = NULL WHERE KZ53 = ?", {meet});
         const auto plan = numbering.time([&] {
             auto planned = kz::registration::planFullNumbering(d, meet, 1, 4);
-            kz::registration::applyNumbering(d, meet, planned);
+            if (!kz::registration::applyNumbering(d, meet, planned).written)
+                planned.bibs.clear();
             return planned;
         });
         if (plan.bibs.size() != athletesInAll || !kz::registration::allNumbered(d, meet)) {

@@ -3,6 +3,7 @@
 #include "registration/numbering.h"
 #include "registration/tasks.h"
 
+#include "core/athletewriter.h"
 #include "desktop/globals.h"
 #include "desktop/launcher.h"
 #include "desktop/meet.h"
@@ -136,7 +137,7 @@ TEST_F(Numbering, SurplusAthletesAreDeletedOnlyWithConsent)
         s << kz::ui::reply(Answer::No);
         number();
         ASSERT_EQ(s.messages().size(), 1);
-        EXPECT_TRUE(s.messages()[0].startsWith("初一男运动员人数超过每组限报人数，多余的运动员将被删除！\n    男6、男7"));
+        EXPECT_TRUE(s.messages()[0].startsWith("初一(1)班男运动员人数超过每组限报人数，多余的运动员将被删除！\n    男6、男7"));
         // No: nothing changed at all.
         EXPECT_EQ(count("SELECT count(*) FROM DAKZ15 WHERE KZ53 = ?"), 8);
         EXPECT_EQ(count("SELECT count(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ50 IS NOT NULL"), 0);
@@ -151,6 +152,206 @@ TEST_F(Numbering, SurplusAthletesAreDeletedOnlyWithConsent)
     EXPECT_EQ(count("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ?"), 0);
     EXPECT_EQ(bib(men[4]), "005");
     EXPECT_EQ(bib(woman), "006");  // the women's block still starts at L + 1
+}
+
+TEST_F(Numbering, TheQuestionNamesEachClass)
+{
+    for (int i = 1; i <= 6; ++i) {
+        add(chuyi, 1, 1, QString("一班男%1").arg(i));
+        add(chuyi, 2, 2, QString("二班女%1").arg(i));
+        add(kz::test::gradeId("五年级"), 1, 1, QString("五男%1").arg(i));
+    }
+    Script s;
+    s << kz::ui::reply(Answer::No);
+    number();
+    ASSERT_EQ(s.messages().size(), 1);
+    EXPECT_EQ(s.messages()[0], "初一(1)班男运动员人数超过每组限报人数，多余的运动员将被删除！\n    一班男6\n"
+                               "初一(2)班女运动员人数超过每组限报人数，多余的运动员将被删除！\n    二班女6\n"
+                               "五年级男运动员人数超过每组限报人数，多余的运动员将被删除！\n    五男6\n"
+                               "真的要删除这些运动员并继续编排号码嘛？");
+}
+
+// What the web server (another connection) does while the question about
+// the surplus is open: 初一(1)班 has six boys, limit 5, and 男6, the meet's
+// newest, is the surplus one. The numbering deletes and numbers only
+// athletes as its plan read them; else it plans again and asks again, or
+// says that nobody is surplus any more.
+TEST_F(Numbering, WhatTheWebDoesWhileTheQuestionIsOpenIsNeverOverwritten)
+{
+    namespace writer = kz::athletewriter;
+    const int chuerId = chuer;
+    const auto addOn = [this](kz::db::Database &web, qint64 grade, int cls, int sex, const char *name) {
+        writer::Change c;
+        c.athlete = {0, grade, cls, sex};
+        c.name = QString::fromUtf8(name);
+        return writer::write(web, meet, c).id;
+    };
+    const auto del = [this](kz::db::Database &web, const writer::Shown &a) {
+        ASSERT_EQ(writer::deleteAthletes(web, meet, writer::Removal::shown(a)), writer::Removed::Done);
+    };
+    struct Case {
+        const char *what;
+        std::function<void(kz::db::Database &web, const std::vector<int> &boys)> meanwhile;
+        QStringList asked;   // the boxes after the first question
+        QStringList stays;   // who stands after the numbering, with bibs
+        QStringList gone;    // who was deleted
+    };
+    const Case cases[] = {
+        {"男6 deleted and 乙, a girl of 初二(1)班, added on his id",
+         [&](kz::db::Database &web, const std::vector<int> &boys) {
+             del(web, {{boys[5], chuyi, 1, 1}, "男6"});
+             ASSERT_EQ(addOn(web, chuerId, 1, 2, "乙"), boys[5]);
+         },
+         {"刚才询问时，运动员名单在别处（可能是在网页上）有了变化：\n"
+          "    “男6”（初一(1)班男生）已被删除或改名，原来的编号现在是“乙”（初二(1)班女生）\n"
+          "按现在的名单，没有运动员超过每组限报人数，没有删除任何运动员。号码已按现在的名单编排。"},
+         {"男1 001", "男5 005", "乙 036"},
+         {"男6"}},
+        {"a classmate deleted: the class is within its limit",
+         [&](kz::db::Database &web, const std::vector<int> &boys) { del(web, {{boys[1], chuyi, 1, 1}, "男2"}); },
+         {"刚才询问时，运动员名单在别处（可能是在网页上）有了变化：\n"
+          "    “男2”（初一(1)班男生）已被删除\n"
+          "按现在的名单，没有运动员超过每组限报人数，没有删除任何运动员。号码已按现在的名单编排。"},
+         {"男1 001", "男3 002", "男6 005"},
+         {"男2"}},
+        {"a seventh boy added: asked again, both deleted",
+         [&](kz::db::Database &web, const std::vector<int> &) { addOn(web, chuyi, 1, 1, "男7"); },
+         {"刚才询问时，运动员名单在别处（可能是在网页上）有了变化，没有删除任何运动员：\n"
+          "    新添加了“男7”（初一(1)班男生）\n"
+          "按现在的名单：\n"
+          "初一(1)班男运动员人数超过每组限报人数，多余的运动员将被删除！\n    男6、男7\n"
+          "真的要删除这些运动员并继续编排号码嘛？"},
+         {"男1 001", "男5 005"},
+         {"男6", "男7"}},
+        {"男6 renamed: asked again by his name now",
+         [&](kz::db::Database &web, const std::vector<int> &boys) {
+             ASSERT_TRUE(writer::rename(web, meet, {{boys[5], chuyi, 1, 1}, "男6"}, "男六", true).stored());
+         },
+         {"刚才询问时，运动员名单在别处（可能是在网页上）有了变化，没有删除任何运动员：\n"
+          "    “男6”（初一(1)班男生）已被删除或改名，原来的编号现在是“男六”（初一(1)班男生）\n"
+          "按现在的名单：\n"
+          "初一(1)班男运动员人数超过每组限报人数，多余的运动员将被删除！\n    男六\n"
+          "真的要删除这些运动员并继续编排号码嘛？"},
+         {"男1 001", "男5 005"},
+         {"男六", "男6"}},
+        {"男2 deleted and added again: he is the newest now, and the surplus",
+         [&](kz::db::Database &web, const std::vector<int> &boys) {
+             del(web, {{boys[1], chuyi, 1, 1}, "男2"});
+             addOn(web, chuyi, 1, 1, "男2");
+         },
+         {"刚才询问时，运动员名单在别处（可能是在网页上）有了变化，没有删除任何运动员：\n"
+          "    “男2”（初一(1)班男生）已被删除后又重新添加\n"
+          "按现在的名单：\n"
+          "初一(1)班男运动员人数超过每组限报人数，多余的运动员将被删除！\n    男2\n"
+          "真的要删除这些运动员并继续编排号码嘛？"},
+         {"男1 001", "男3 002", "男6 005"},
+         {"男2"}},
+    };
+    for (const Case &x : cases) {
+        SCOPED_TRACE(x.what);
+        db().exec("DELETE FROM DAKZ15 WHERE KZ53 = ?", {meet});
+        const int girl = add(chuyi, 1, 2, "女一");
+        std::vector<int> boys;
+        for (int i = 1; i <= 6; ++i)
+            boys.push_back(add(chuyi, 1, 1, QString("男%1").arg(i)));
+        Module1::bhzt = 0;
+        Module1::bmjindu = 0;
+        Script s;
+        auto first = kz::ui::reply(Answer::Yes);
+        first.meanwhile = [&] {
+            auto web = kz::db::Database::open(db().path());
+            x.meanwhile(web, boys);
+        };
+        s << first;
+        for (qsizetype i = 0; i < x.asked.size(); ++i)
+            s << kz::ui::reply(x.asked[i].endsWith("嘛？") ? Answer::Yes : Answer::Ok);
+        number();
+        ASSERT_EQ(s.messages().size(), 1 + x.asked.size());
+        EXPECT_EQ(s.messages().mid(1), x.asked);
+        QStringList stands;
+        for (const auto r : db().query("SELECT KZ51, KZ50 FROM DAKZ15 WHERE KZ53 = ? ORDER BY KZ57", {meet}))
+            stands << r["KZ51"].toText() + ' ' + r["KZ50"].toText();
+        for (const QString &who : x.stays)
+            EXPECT_TRUE(stands.contains(who)) << who.toStdString() << " in " << stands.join(", ").toStdString();
+        for (const QString &who : x.gone)
+            for (const QString &row : stands)
+                EXPECT_FALSE(row.startsWith(who + ' ')) << who.toStdString();
+        EXPECT_EQ(bib(girl), "006");
+        EXPECT_EQ(count("SELECT count(*) FROM DAKZ15 WHERE KZ53 = ? AND (KZ50 IS NULL OR KZ50 = '')"), 0);
+        EXPECT_EQ(Module1::bhzt, 2);
+    }
+}
+
+TEST_F(Numbering, NoToTheQuestionAskedAgainWritesNothing)
+{
+    std::vector<int> boys;
+    for (int i = 1; i <= 6; ++i)
+        boys.push_back(add(chuyi, 1, 1, QString("男%1").arg(i)));
+    Script s;
+    auto first = kz::ui::reply(Answer::Yes);
+    first.meanwhile = [&] {
+        auto web = kz::db::Database::open(db().path());
+        kz::athletewriter::Change c;
+        c.athlete = {0, chuyi, 1, 1};
+        c.name = "男7";
+        kz::athletewriter::write(web, meet, c);
+    };
+    s << first << kz::ui::reply(Answer::No);
+    number();
+    ASSERT_EQ(s.messages().size(), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM DAKZ15 WHERE KZ53 = ?"), 7);
+    EXPECT_EQ(count("SELECT count(*) FROM DAKZ15 WHERE KZ53 = ? AND KZ50 IS NOT NULL AND KZ50 <> ''"), 0);
+    EXPECT_EQ(Module1::bhzt, 0);
+}
+
+// A plan is written only while the meet stands as it read it, whether or
+// not a question came between: else nothing is written and the change is
+// named.
+TEST_F(Numbering, APlanIsWrittenOnlyAsItWasRead)
+{
+    const struct {
+        const char *what;
+        const char *since;
+        const char *change;
+    } cases[] = {
+        {"nothing", "", ""},
+        {"a boy deleted, a girl of 初二(1)班 on his id",
+         "UPDATE DAKZ15 SET KZ51 = '乙', KZ54 = 2, KZ56 = (SELECT KZ56 FROM DAKZ15 WHERE KZ51 = '初二男'), KZ55 = 1 "
+         "WHERE KZ51 = '男2'",
+         "“男2”（初一(1)班男生）已被删除或改名，原来的编号现在是“乙”（初二(1)班女生）"},
+        {"a boy moved to 初一(2)班", "UPDATE DAKZ15 SET KZ55 = 2 WHERE KZ51 = '男2'",
+         "“男2”（初一(1)班男生）已改为“男2”（初一(2)班男生）"},
+        {"a boy deleted", "DELETE FROM DAKZ15 WHERE KZ51 = '男2'", "“男2”（初一(1)班男生）已被删除"},
+        {"a pupil added", "INSERT INTO DAKZ15(KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) SELECT '新', KZ53, 2, 3, KZ56, 99 "
+                          "FROM DAKZ15 WHERE KZ51 = '男1'",
+         "新添加了“新”（初一(3)班女生）"},
+        {"a class's limit changed", "UPDATE DAKZ6 SET KZ106 = 6", "班级或每组限报人数已被修改"},
+    };
+    add(chuyi, 1, 1, "男1");
+    add(chuyi, 1, 1, "男2");
+    add(chuer, 1, 1, "初二男");
+    for (const auto &x : cases) {
+        SCOPED_TRACE(x.what);
+        kz::db::Transaction t(db());  // each case on the same rows
+        const reg::NumberingPlan plan = reg::planFullNumbering(db(), meet, 1, 3);
+        if (*x.since)
+            db().exec(x.since);
+        const QString before =
+            db().query("SELECT group_concat(KZ51 || '/' || ifnull(KZ50, ''), ',') FROM DAKZ15 WHERE KZ53 = ?", {meet})
+                .scalar()
+                .toText();
+        const reg::Applied applied = reg::applyNumbering(db(), meet, plan);
+        EXPECT_EQ(applied.written, !*x.since);
+        EXPECT_EQ(applied.changes, *x.since ? QStringList{QString::fromUtf8(x.change)} : QStringList{});
+        if (*x.since) {
+            EXPECT_EQ(db().query("SELECT group_concat(KZ51 || '/' || ifnull(KZ50, ''), ',') FROM DAKZ15 WHERE KZ53 = ?",
+                                 {meet})
+                          .scalar()
+                          .toText(),
+                      before);
+        }
+        t.rollback();
+    }
 }
 
 TEST_F(Numbering, ALimitOfZeroReadsAs99)
