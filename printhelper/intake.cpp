@@ -48,12 +48,9 @@ bool known(const JobTree &job)
            kind == kz::printwire::certificateKind;
 }
 
-}  // namespace
-
-QString print(const JobTree &job, const PrintRun &run)
+// The job printed by the builder its kind token names.
+QString printByKind(const JobTree &job, const PrintRun &run)
 {
-    // Jobs an earlier one left in doubt, before this one asks CUPS anything.
-    lookAtJobsInDoubt();
     const QString kind = headerField(job, 0).left(kz::printwire::kindLength);
     if (kind == kz::printwire::checkInKind)
         return printjianlubiao(job, run);
@@ -62,6 +59,21 @@ QString print(const JobTree &job, const PrintRun &run)
     if (kind == kz::printwire::certificateKind)
         return printjiangzhuang(job, QCoreApplication::applicationDirPath(), QDate::currentDate(), run);
     return unknownJobMessage();
+}
+
+}  // namespace
+
+QString print(const JobTree &job, const PrintRun &run)
+{
+    // Jobs an earlier one left in doubt, before this one asks CUPS anything.
+    lookAtJobsInDoubt();
+    const QString failed = printByKind(job, run);
+    // A job that waited for a LibreOffice start that hung and stopped before
+    // any render met that failure (the printer is checked first: a stopped
+    // one, or a CUPS that does not answer) says both, the wait first.
+    if (const auto waited = run.renderer->pendingStartFailure(); waited && !failed.isEmpty())
+        return waited.message + QLatin1Char('\n') + failed;
+    return failed;
 }
 
 int run(const std::optional<JobTree> &job)

@@ -21,7 +21,8 @@ struct PrintRun;
 
 // Prints the job with the run's renderer and folder, after a look at the
 // jobs left in doubt (jobsindoubt.h); shows nothing. Empty when printed,
-// else the user's words for what failed.
+// else the user's words for what failed; a job handed a LibreOffice start
+// that hung (Renderer::failNextStart) says it whatever stopped it.
 QString print(const JobTree &job, const PrintRun &run);
 
 // Prints the job in this process (a LibreOffice of its own); nothing when

@@ -160,10 +160,13 @@ constexpr std::int64_t kStillSendingNs = 1'000'000'000;
 // many addresses are remembered.
 constexpr double kLossesThatCount = 1.5;
 constexpr std::size_t kMostRemembered = 32768;
-// How long after its connection is accepted a browser's head may still be
-// in flight: its handshake's last packet and its head leave together, but
-// the server may accept between the two. Until then a connection is not yet
-// one that sent nothing.
+// How long after a connection takes its place (its seat, not when it came:
+// a wait in line or in the system's queue does not count) a browser's head
+// may still be in flight: its handshake's last packet and its head leave
+// together, but the server may seat it between the two. Until then a
+// connection is not yet one that sent nothing. A newcomer that has waited
+// this long in line, counted from when it came, waits for such heads no
+// more.
 constexpr std::int64_t kHeadInFlightNs = 20'000'000;
 // How often the newcomers waiting for a place look again for one, while any
 // wait: a request falls behind, and a connection's head flight ends, with

@@ -84,6 +84,9 @@ public:
     // waited for a start that hung (Options::startHung), so it is not held a
     // second bound.
     void failNextStart(const Failure &failure);
+    // What failNextStart() handed that no start has met yet (empty: none):
+    // a document that failed before its render still waited for that start.
+    Failure pendingStartFailure() const { return nextStartFailure_; }
 
     // Ends LibreOffice: asked first, killed when it does not end at once.
     void stop();

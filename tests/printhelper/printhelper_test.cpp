@@ -321,6 +321,48 @@ TEST_F(PrintSession, AJobWhoseDocumentCouldNotBeMadeSaysWhatWasNotPrinted)
               QStringLiteral("LibreOffice生成打印文档超过10秒仍未完成，未打印。"));
 }
 
+// A job that waited in the server's queue for a LibreOffice start that hung
+// (handed its failure, as the server does) and then met a printer that takes
+// nothing says both, the start it waited through first: a print service that
+// does not answer, or a stopped printer, refused before anything is rendered
+// and nothing sent. Where the render meets the start's failure, that is said
+// once.
+TEST_F(PrintSession, AJobThatWaitedForAStartThatHungSaysItWhateverElseStopsIt)
+{
+    using kz::test::FakeCups;
+    const kz::test::StandInOffice office = kz::test::emptyPageOffice(kz::test::freshDir(QStringLiteral("office")));
+    kz::print::Renderer renderer(rendererOn(office));
+    const QString hung = QStringLiteral("LibreOffice重新启动超过120秒仍未就绪，未能生成打印文档。");
+    const struct {
+        const char *what;
+        FakeCups::Behaviour behaviour;
+        bool stopped;
+        QString said;
+    } cases[] = {
+        {"the print service does not answer", FakeCups::Behaviour::Silent, false,
+         hung + QStringLiteral("\n打印服务（CUPS）没有应答，未打印。")},
+        {"the printer is stopped", FakeCups::Behaviour::Prints, true,
+         hung + QStringLiteral("\n打印机“KZ_Fake”已暂停（换纸中），未打印。请先恢复这台打印机，再重新打印。")},
+        {"the printer takes jobs: the render meets it", FakeCups::Behaviour::Prints, false,
+         hung + QStringLiteral("检录表未打印。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCups cups(c.behaviour);
+        if (c.stopped)
+            cups.stopPrinter("换纸中");
+        cups.use();
+        PrintRun run;
+        run.renderer = &renderer;
+        run.folder = kz::test::freshDir(QStringLiteral("job"));
+        renderer.failNextStart({hung});
+        EXPECT_EQ(print(checkInJob("1", "2", QString::fromLatin1(FakeCups::printerName)), run), c.said);
+        renderer.failNextStart({});
+        EXPECT_EQ(cups.jobsCreated(), 0);
+        EXPECT_TRUE(renderer.processIds().empty());
+    }
+}
+
 // A certificate job on a print service that falls silent part-way. A
 // certificate whose document went whole may have printed: it is named as one
 // to look for at the printer, and only those after it are counted as not
