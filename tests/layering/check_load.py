@@ -3,8 +3,10 @@
 it computes, or one of the few waiting slots because it mostly waits (and a
 LibreOffice slot when it starts LibreOffice). One that says neither would run
 beside every other test in the test command, unbounded. One that starts
-LibreOffice says its rough cost too: the LibreOffice slots are few, and one
-without a cost starts last and is left running alone at the end.
+LibreOffice says its rough cost too: ctest starts the highest cost first, and
+one with neither a cost nor a time recorded in the build folder (a fresh
+clone) starts after every test that has one; the LibreOffice slots are few,
+and a long one started last is left running alone at the end.
     check_load.py BUILD_DIR"""
 import json
 import subprocess
