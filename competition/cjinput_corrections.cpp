@@ -40,6 +40,15 @@ QString combinedLimitText(int limit, int count)
            QString::number(count) + QStringLiteral("项，不能再参加该比赛！");
 }
 
+// “甲” as a text names him.
+QString quoted(const QString &who) { return QStringLiteral("“") + who + QStringLiteral("”"); }
+
+// The new athlete of a replacement, as the words about him name him.
+QString byBib(const QString &name, const QString &bib)
+{
+    return quoted(name + QStringLiteral("(") + bib + QStringLiteral("号)"));
+}
+
 QString athleteLimitText(int count)
 {
     return QStringLiteral("该运动员已参加") + QString::number(count) +
@@ -61,6 +70,12 @@ RoundFacts cjinput::chosenFacts() const
 }
 
 bool cjinput::ticked(int row) const { return MSGrid1->textMatrix(row, 0) == QStringLiteral("√"); }
+
+void cjinput::notAsShown(const QString &who, bool gone)
+{
+    kz::ui::message(notAsShownText(who, gone));
+    Combo4_Click();
+}
 
 // --- deleting ---------------------------------------------------------------
 
@@ -136,13 +151,18 @@ void cjinput::MSGrid1_DblClick()
     if (!kz::ui::askYesNo(QStringLiteral("真的要将“") + current + QStringLiteral("”改名为“") + name + QStringLiteral("”嘛？"),
                           QStringLiteral("确定修改"), false))
         return;
-    switch (renameAthlete(Module1::db(), Module1::ydhid, MSGrid1->textMatrix(row, 11).toInt(), name)) {
+    const Shown shown = listedAthlete(row);
+    switch (const Renamed renamed = renameAthlete(Module1::db(), Module1::ydhid, shown, name)) {
     case Renamed::Done:
         MSGrid1->setTextMatrix(row, 4, name);
         MSGrid1->setTextMatrix(row, 0, QString());
+        // The row shows him by his new name now.
+        if (row <= int(listed_.size()))
+            listed_[std::size_t(row - 1)].name = name;
         break;
-    case Renamed::NoAthlete:
-        kz::ui::message(QStringLiteral("发现错误，错误号：13。"));
+    case Renamed::Gone:
+    case Renamed::Changed:
+        notAsShown(quoted(shown.name), renamed == Renamed::Gone);
         break;
     case Renamed::TooLong:
         kz::ui::message(QStringLiteral("姓名太长！"));
@@ -302,10 +322,11 @@ void cjinput::Command3_Click()
         if (!kz::ui::askYesNo(question))
             continue;
 
-        int oldAthlete = 0;
+        // The replaced athlete as read: the row's, or the member typed.
+        Shown oldAthlete;
         QString description;
         if (!team) {
-            oldAthlete = MSGrid1->textMatrix(row, 11).toInt();
+            oldAthlete = listedAthlete(row);
             description = MSGrid1->textMatrix(row, 4) + QStringLiteral("(") + MSGrid1->textMatrix(row, 3) + QStringLiteral("号)");
         } else {
             for (;;) {
@@ -327,7 +348,7 @@ void cjinput::Command3_Click()
                     continue;
                 }
                 oldAthlete = in->athlete;
-                description = in->name + QStringLiteral("(") + bib + QStringLiteral(")");
+                description = in->athlete.name + QStringLiteral("(") + bib + QStringLiteral(")");
                 break;
             }
         }
@@ -348,10 +369,13 @@ void cjinput::Command3_Click()
                 kz::ui::message(notFoundText);
                 return;
             }
+            const QString oldWho = QStringLiteral("被替换的运动员") + quoted(description);
+            const QString newWho = QStringLiteral("新的运动员") + byBib(found->name, bib);
             const ReplaceVerdict v = checkReplacement(d, Module1::ydhid, r, oldAthlete, *found);
             switch (v.check) {
-            case ReplaceCheck::OldMissing:
-                kz::ui::message(QStringLiteral("错误120,请检查!"));
+            case ReplaceCheck::OldGone:
+            case ReplaceCheck::OldChanged:
+                notAsShown(oldWho, v.check == ReplaceCheck::OldGone);
                 return;
             case ReplaceCheck::OtherClass:
                 kz::ui::message(QStringLiteral("输入的运动员必须与被替换运动员同属一个班级，请重新输入！"));
@@ -374,7 +398,15 @@ void cjinput::Command3_Click()
             case ReplaceCheck::Ok:
                 break;
             }
-            switch (replaceAthlete(d, Module1::ydhid, r, oldAthlete, found->id)) {
+            switch (const Replaced replaced = replaceAthlete(d, Module1::ydhid, r, oldAthlete, found->shown())) {
+            case Replaced::OldGone:
+            case Replaced::OldChanged:
+                notAsShown(oldWho, replaced == Replaced::OldGone);
+                return;
+            case Replaced::NewGone:
+            case Replaced::NewChanged:
+                notAsShown(newWho, replaced == Replaced::NewGone);
+                return;
             case Replaced::NoRows:
                 kz::ui::message(QStringLiteral("发现错误，003"));
                 return;
