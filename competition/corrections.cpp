@@ -205,32 +205,70 @@ bool hasComponentResults(Database &d, int meet, int round, int combined, int ath
                 .empty();
 }
 
-std::optional<int> deleteAthletes(Database &d, int meet, int round, int heat, int combined, const Deletion &what)
+namespace {
+// Why a lane of the shown heat is not as its row showed it, if it is not:
+// an athlete's lane holds his heat row while he stands as shown; a team's
+// lane holds a row of the shown class (the row showed the class alone).
+std::optional<Kept> laneKept(Database &d, int meet, int round, int heat, const ShownLane &l, bool team)
 {
+    const kz::entryrules::Athlete &a = l.athlete.athlete;
+    if (team) {
+        const bool held = !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 h") + heatAthlete() +
+                                       QStringLiteral(" WHERE h.KZ35 = ? AND h.KZ34 = ? AND h.KZ30 = ? AND h.KZ37 = ? "
+                                                      "AND a.KZ56 = ? AND a.KZ55 = ? LIMIT 1"),
+                                   {meet, round, heat, l.lane, a.gradeId, a.classNo})
+                               .empty();
+        return held ? std::nullopt : std::optional<Kept>(Kept::Moved);
+    }
+    if (const auto lost = notAsRead(d, meet, l.athlete, Kept::Gone, Kept::Changed))
+        return lost;
+    const bool held = !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ37 = ? "
+                                              "AND KZ32 = ? LIMIT 1"),
+                               {meet, round, heat, l.lane, a.id})
+                           .empty();
+    return held ? std::nullopt : std::optional<Kept>(Kept::Moved);
+}
+}  // namespace
+
+Deleted deleteAthletes(Database &d, int meet, int round, int heat, int combined, const Deletion &what)
+{
+    Deleted out;
     kz::db::Transaction t(d);
-    if (meetClosed(d, meet))
-        return std::nullopt;
-    int removed = 0;
-    for (int lane : what.lanes) {
+    if (meetClosed(d, meet)) {
+        out.closed = true;
+        return out;
+    }
+    for (std::size_t i = 0; i < what.lanes.size(); ++i) {
+        const int lane = what.lanes[i].lane;
+        if (const auto kept = laneKept(d, meet, round, heat, what.lanes[i], what.team)) {
+            out.lanesKept.emplace_back(i, *kept);
+            continue;
+        }
         // A result typed meanwhile keeps its lane.
         if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ37 = ? "
                                     "AND (KZ36 IS NOT NULL OR (KZ33 IS NOT NULL AND KZ33 <> '')) ORDER BY rowid LIMIT 1"),
                      {meet, round, heat, lane})
                  .empty())
             continue;
-        removed += d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ37 = ?"),
-                          {meet, round, heat, lane});
+        out.removed += d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ37 = ?"),
+                              {meet, round, heat, lane});
     }
     if (!what.componentAthletes.empty()) {
         const auto home = roundHome(d, meet, round);
         const auto rounds = home ? componentRounds(d, meet, home->group, combined) : std::vector<int>{};
-        for (int athlete : what.componentAthletes)
+        for (std::size_t i = 0; i < what.componentAthletes.size(); ++i) {
+            const Shown &athlete = what.componentAthletes[i];
+            if (const auto lost = notAsRead(d, meet, athlete, Kept::Gone, Kept::Changed)) {
+                out.componentsKept.emplace_back(i, *lost);
+                continue;
+            }
             for (int r : rounds)
-                removed += d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?"),
-                                  {meet, r, athlete});
+                out.removed += d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?"),
+                                      {meet, r, athlete.athlete.id});
+        }
     }
     t.commit();
-    return removed;
+    return out;
 }
 
 Renamed renameAthlete(Database &d, int meet, const Shown &athlete, const QString &name)
@@ -333,11 +371,14 @@ void insertRow(Database &d, int meet, int round, int heat, int lane, int athlete
 }
 }  // namespace
 
-Added addAthlete(Database &d, int meet, int round, int heat, int lane, int athlete, bool joinsTeam)
+Added addAthlete(Database &d, int meet, int round, int heat, int lane, const Shown &shown, bool joinsTeam)
 {
     kz::db::Transaction t(d);
     if (meetClosed(d, meet))
         return Added::Closed;
+    if (const auto lost = notAsRead(d, meet, shown, Added::Gone, Added::Changed))
+        return *lost;
+    const int athlete = int(shown.athlete.id);
     if (placeInRound(d, meet, round, athlete))
         return Added::AlreadyIn;
     if (!joinsTeam && laneTaken(d, meet, round, heat, lane))
@@ -347,7 +388,7 @@ Added addAthlete(Database &d, int meet, int round, int heat, int lane, int athle
     return Added::Done;
 }
 
-ComponentAddition addToComponents(Database &d, int meet, int group, int combined, int athlete)
+ComponentAddition addToComponents(Database &d, int meet, int group, int combined, const Shown &shown)
 {
     ComponentAddition out;
     kz::db::Transaction t(d);
@@ -355,6 +396,11 @@ ComponentAddition addToComponents(Database &d, int meet, int group, int combined
         out.outcome = Added::Closed;
         return out;
     }
+    if (const auto lost = notAsRead(d, meet, shown, Added::Gone, Added::Changed)) {
+        out.outcome = *lost;
+        return out;
+    }
+    const int athlete = int(shown.athlete.id);
     for (int round : componentRounds(d, meet, group, combined)) {
         if (placeInRound(d, meet, round, athlete))
             continue;

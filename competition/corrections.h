@@ -68,18 +68,39 @@ std::optional<Place> placeInRound(kz::db::Database &d, int meet, int round, int 
 
 // --- deleting and renaming -------------------------------------------------
 
+// A row of the shown heat: its lane and the athlete it showed.
+struct ShownLane {
+    int lane = 0;
+    Shown athlete;
+};
 // What one run of the delete button removes.
 struct Deletion {
-    std::vector<int> lanes;              // lanes of the shown heat (round outside combined events)
-    std::vector<int> componentAthletes;  // athletes removed from every component round of the group
+    // Lanes of the shown heat (round outside combined events), each while it
+    // still holds the row's athlete, who stands as the row showed him: an
+    // athlete his id, class, sex and name; a team (team true) its member's
+    // id and class.
+    std::vector<ShownLane> lanes;
+    bool team = false;
+    // Athletes removed from every component round of the group, each while
+    // he stands as shown.
+    std::vector<Shown> componentAthletes;
+};
+// Why a row to delete was left: its athlete went (nobody has his id), or
+// changed (deleted, or changed elsewhere), or he no longer holds the lane.
+enum class Kept { Gone, Changed, Moved };
+struct Deleted {
+    bool closed = false;  // the meet is closed: nothing removed
+    int removed = 0;      // heat rows removed
+    // The rows left as they no longer stand as shown, by their index in
+    // Deletion::lanes and Deletion::componentAthletes.
+    std::vector<std::pair<std::size_t, Kept>> lanesKept, componentsKept;
 };
 // Whether the athlete has a result or status mark in a component round of the
 // combined event in the round's competition group.
 bool hasComponentResults(kz::db::Database &d, int meet, int round, int combined, int athlete);
 // Removes the rows in one transaction. Lanes holding a result or mark are
-// left alone. Returns the rows removed; nothing when the meet is closed.
-std::optional<int> deleteAthletes(kz::db::Database &d, int meet, int round, int heat, int combined,
-                                  const Deletion &what);
+// left alone, and so are rows that no longer stand as shown.
+Deleted deleteAthletes(kz::db::Database &d, int meet, int round, int heat, int combined, const Deletion &what);
 
 enum class Renamed { Done, TooLong, Closed, Gone, Changed };
 // Renames the athlete as the row showed him, through core's one rename: only
@@ -120,10 +141,12 @@ AddVerdict checkAddition(kz::db::Database &d, int meet, const RoundFacts &r, con
 // Whether a row of the round's heat holds the lane.
 bool laneTaken(kz::db::Database &d, int meet, int round, int heat, int lane);
 
-enum class Added { Done, Closed, AlreadyIn, LaneTaken, NoCompetition, NoLane };
-// One row at the given heat and lane; joining a class's team shares its lane,
-// anyone else needs a free one.
-Added addAthlete(kz::db::Database &d, int meet, int round, int heat, int lane, int athlete, bool joinsTeam = false);
+// Gone, Changed: the athlete no longer stands as found; nothing written.
+enum class Added { Done, Closed, AlreadyIn, LaneTaken, NoCompetition, NoLane, Gone, Changed };
+// One row at the given heat and lane for the athlete as found; joining a
+// class's team shares its lane, anyone else needs a free one.
+Added addAthlete(kz::db::Database &d, int meet, int round, int heat, int lane, const Shown &athlete,
+                 bool joinsTeam = false);
 
 struct ComponentPlace {
     int round = 0;
@@ -136,8 +159,8 @@ struct ComponentAddition {
 };
 // The athlete in every component round of the combined event in his group,
 // at the first free lane of each (rounds where he stands already are passed
-// over). All rounds or none.
-ComponentAddition addToComponents(kz::db::Database &d, int meet, int group, int combined, int athlete);
+// over). All rounds or none; none while he does not stand as found.
+ComponentAddition addToComponents(kz::db::Database &d, int meet, int group, int combined, const Shown &athlete);
 
 // --- replacing ----------------------------------------------------------------
 

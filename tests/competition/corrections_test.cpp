@@ -202,6 +202,14 @@ protected:
                 return r;
         return -1;
     }
+    // Another desk swaps the lanes of two rows (athletes or teams) of a heat.
+    void swapLanes(int round, int heat, int first, int second)
+    {
+        db().exec("UPDATE DAKZ4 SET KZ37 = CASE KZ37 WHEN ? THEN ? ELSE ? END WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? "
+                  "AND KZ37 IN (?, ?)",
+                  {first, second, first, meet, round, heat, first, second});
+    }
+
     int meet = 0, sprint = 0, relay = 0, dash = 0, jump = 0, spare = 0, girl = 0;
     std::vector<int> men;
 };
@@ -423,6 +431,110 @@ TEST_F(Corrections, DeletingAComponentAthleteAsksBeforeHisResultsGo)
     script << yes() << yes() << yes();
     w.Command1_Click();
     EXPECT_EQ(rowsOf(jumpRound, b), 0);
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+// A ticked row is deleted only as it showed its athlete: one deleted, deleted
+// with his id given to a newcomer, or renamed elsewhere while the question
+// was up is named in a box, nobody is deleted for his row, and the heat is
+// shown as it is now.
+TEST_F(Corrections, ADeleteTakesATickedRowOnlyAsItShowedItsAthlete)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, sprintItem, 0);
+    const int round = roundOf(sprint);
+    for (const ElsewhereCase &c : elsewhereCases) {
+        SCOPED_TRACE(c.what);
+        const int a = makeNewest(athleteAt(w, 1));
+        w.Combo4_Click();
+        ASSERT_EQ(athleteAt(w, 1), a);
+        const QString who = w.MSGrid1->textMatrix(1, 4) + "(" + w.MSGrid1->textMatrix(1, 3) + "号)";
+        tick(w, 1);
+        QStringList changed;
+        script.clear();
+        script << after(yes(), [&] {
+            happen(c.change, a);
+            changed = snapshot();
+        });
+        if (c.change != Elsewhere::Nothing)
+            script << ok();
+        w.Command1_Click();
+        EXPECT_EQ(script.pending(), 0u);
+        if (c.change == Elsewhere::Nothing) {
+            EXPECT_EQ(script.messages().size(), 1);
+            EXPECT_FALSE(placeOf(round, a));
+            EXPECT_EQ(rowOf(w, a), -1);
+            continue;
+        }
+        EXPECT_EQ(snapshot(), changed);
+        EXPECT_EQ(script.messages().last(), notAsShownBox("“" + who + "”", c.change, true));
+        if (c.change == Elsewhere::Renamed)
+            EXPECT_EQ(w.MSGrid1->textMatrix(rowOf(w, a), 4), QStringLiteral("别处改名"));
+        else
+            EXPECT_EQ(rowOf(w, a), -1);
+    }
+}
+
+// A lane another desk gave to someone else while the question was up is
+// not emptied (an athlete's, a class's team); a component athlete changed
+// elsewhere keeps his rows in every component. The rows still as shown go.
+TEST_F(Corrections, ADeleteLeavesARowWhoseLaneOrAthleteChangedMeanwhile)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, sprintItem, 0);
+    const int round = roundOf(sprint);
+    const int a = athleteAt(w, 1), b = athleteAt(w, 2), c = athleteAt(w, 3);
+    const int laneA = w.MSGrid1->textMatrix(1, 1).toInt(), laneB = w.MSGrid1->textMatrix(2, 1).toInt();
+    const QString who = w.MSGrid1->textMatrix(1, 4) + "(" + w.MSGrid1->textMatrix(1, 3) + "号)";
+    tick(w, 1);
+    tick(w, 3);
+    script << after(yes(), [&] { swapLanes(round, 1, laneA, laneB); }) << yes() << ok();
+    w.Command1_Click();
+    EXPECT_EQ(script.messages().last(),
+              "“" + who + "”已不在第" + QString::number(laneA) +
+                  "道(位)（可能是在另一台电脑上被替换或重排了），没有按这一行删除任何人。表格将显示现在的情况。");
+    EXPECT_EQ(placeOf(round, a)->lane, laneB);
+    EXPECT_EQ(placeOf(round, b)->lane, laneA);
+    EXPECT_FALSE(placeOf(round, c));
+    EXPECT_EQ(rowOf(w, c), -1);
+
+    // A class's team: its lane now holds the other class.
+    choose(w, 1, relayItem, 0);
+    const int relayRound = roundOf(relay);
+    const int first = teamRow(w, QStringLiteral("初一(1)班")), second = teamRow(w, QStringLiteral("初一(2)班"));
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    const int laneFirst = w.MSGrid1->textMatrix(first, 1).toInt(), laneSecond = w.MSGrid1->textMatrix(second, 1).toInt();
+    tick(w, first);
+    QStringList changed;
+    script.clear();
+    script << after(yes(), [&] {
+        swapLanes(relayRound, 1, laneFirst, laneSecond);
+        changed = snapshot();
+    }) << ok();
+    w.Command1_Click();
+    EXPECT_EQ(snapshot(), changed);
+    EXPECT_EQ(script.messages().last(), "“初一(1)班”已不在第" + QString::number(laneFirst) +
+                                            "道(位)（可能是在另一台电脑上被替换或重排了），没有按这一行删除任何人。表格将显示现在的情况。");
+
+    // A component athlete renamed elsewhere while the second question was up.
+    choose(w, 1, dashItem, 0);
+    const int d = athleteAt(w, 1);
+    const QString dWho = w.MSGrid1->textMatrix(1, 4) + "(" + w.MSGrid1->textMatrix(1, 3) + "号)";
+    tick(w, 1);
+    script.clear();
+    script << yes() << after(yes(), [&] {
+        happen(Elsewhere::Renamed, d);
+        changed = snapshot();
+    }) << ok();
+    w.Command1_Click();
+    EXPECT_EQ(snapshot(), changed);
+    EXPECT_EQ(script.messages().last(), notAsShownBox("“" + dWho + "”", Elsewhere::Renamed, true));
+    EXPECT_EQ(w.MSGrid1->textMatrix(rowOf(w, d), 4), QStringLiteral("别处改名"));
     EXPECT_EQ(script.pending(), 0u);
 }
 
@@ -789,6 +901,59 @@ TEST_F(Corrections, AComponentAthleteIsPlacedInEveryComponent)
     EXPECT_EQ(script.messages().size(), 1);
     EXPECT_EQ(rowsOf(rounds[0], men[15]), 0);
     EXPECT_EQ(snapshot(), before3);
+}
+
+// An athlete found by his bib is placed only as he was found: deleted,
+// deleted with his id given to a newcomer, or renamed elsewhere while his
+// lane was asked for, he is not; a box says so.
+TEST_F(Corrections, AnAthleteFoundByBibIsPlacedOnlyAsFound)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, sprintItem, 0);
+    const int round = roundOf(sprint);
+    std::set<int> lanes;
+    for (int r = 1; r < w.MSGrid1->rows(); ++r)
+        lanes.insert(w.MSGrid1->textMatrix(r, 1).toInt());
+    int free = 1;
+    while (lanes.count(free))
+        ++free;
+    std::size_t next = 12;  // boys of 初二(1), in no event
+    for (const ElsewhereCase &c : elsewhereCases) {
+        SCOPED_TRACE(c.what);
+        const int a = makeNewest(men[next++]);
+        const QString bib = bibOf(a), name = nameOf(a);
+        QStringList changed;
+        script.clear();
+        script << typed(bib) << after(typed(QString::number(free)), [&] {
+            happen(c.change, a);
+            changed = snapshot();
+        });
+        if (c.change != Elsewhere::Nothing)
+            script << ok();
+        w.Command2_Click();
+        EXPECT_EQ(script.pending(), 0u);
+        if (c.change == Elsewhere::Nothing) {
+            EXPECT_EQ(script.messages(), QStringList{});
+            EXPECT_EQ(*placeOf(round, a), (Place{1, free}));
+            continue;
+        }
+        EXPECT_EQ(snapshot(), changed);
+        EXPECT_EQ(script.messages(), QStringList{notAsShownBox("要添加的运动员“" + name + "(" + bib + "号)”", c.change)});
+    }
+
+    // Into every component at once, with no question before: the write
+    // checks him all the same.
+    choose(w, 1, dashItem, 0);
+    const int combined = w.bscs[std::size_t(w.Combo3->currentIndex())][CombinedId];
+    const int b = makeNewest(men[16]);
+    const auto found = athleteByBib(db(), meet, bibOf(b));
+    ASSERT_TRUE(found);
+    happen(Elsewhere::Renamed, b);
+    const QStringList changed = snapshot();
+    EXPECT_EQ(addToComponents(db(), meet, found->group, combined, found->shown()).outcome, Added::Changed);
+    EXPECT_EQ(snapshot(), changed);
 }
 
 // --- replacing ----------------------------------------------------------------
