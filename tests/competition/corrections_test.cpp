@@ -156,6 +156,16 @@ protected:
             ASSERT_EQ(kz::test::addAthlete(meet, kz::test::gradeId("初二"), 2, 2, QStringLiteral("新来的")), athlete);
         }
     }
+    // The heat shown as it is now after a change elsewhere: a deleted
+    // athlete's row is gone with him (a newcomer on his id has none), a
+    // renamed one shows the name given elsewhere.
+    static void expectShownNow(cjinput &w, Elsewhere change, int athlete)
+    {
+        if (change == Elsewhere::Renamed)
+            EXPECT_EQ(w.MSGrid1->textMatrix(rowOf(w, athlete), 4), QStringLiteral("别处改名"));
+        else
+            EXPECT_EQ(rowOf(w, athlete), -1);
+    }
     // Shows the heat of the round that holds the athlete.
     void showHeatOf(cjinput &w, int round, int athlete)
     {
@@ -470,10 +480,7 @@ TEST_F(Corrections, ADeleteTakesATickedRowOnlyAsItShowedItsAthlete)
         }
         EXPECT_EQ(snapshot(), changed);
         EXPECT_EQ(script.messages().last(), notAsShownBox("“" + who + "”", c.change, true));
-        if (c.change == Elsewhere::Renamed)
-            EXPECT_EQ(w.MSGrid1->textMatrix(rowOf(w, a), 4), QStringLiteral("别处改名"));
-        else
-            EXPECT_EQ(rowOf(w, a), -1);
+        expectShownNow(w, c.change, a);
     }
 }
 
@@ -534,7 +541,7 @@ TEST_F(Corrections, ADeleteLeavesARowWhoseLaneOrAthleteChangedMeanwhile)
     w.Command1_Click();
     EXPECT_EQ(snapshot(), changed);
     EXPECT_EQ(script.messages().last(), notAsShownBox("“" + dWho + "”", Elsewhere::Renamed, true));
-    EXPECT_EQ(w.MSGrid1->textMatrix(rowOf(w, d), 4), QStringLiteral("别处改名"));
+    expectShownNow(w, Elsewhere::Renamed, d);
     EXPECT_EQ(script.pending(), 0u);
 }
 
@@ -654,11 +661,7 @@ TEST_F(Corrections, ARenameWritesOnlyTheAthleteAsHisRowShowedHim)
         }
         EXPECT_EQ(snapshot(), changed);
         EXPECT_EQ(script.messages(), (QStringList{asked, notAsShownBox("“" + old + "”", c.change)}));
-        // The heat as it is now: he is gone from it, or shown by the name given elsewhere.
-        if (c.change == Elsewhere::Renamed)
-            EXPECT_EQ(w.MSGrid1->textMatrix(rowOf(w, a), 4), QStringLiteral("别处改名"));
-        else
-            EXPECT_EQ(rowOf(w, a), -1);
+        expectShownNow(w, c.change, a);
     }
     // The box's words, whole.
     EXPECT_EQ(notAsShownBox("“甲”", Elsewhere::Renamed),
@@ -694,7 +697,7 @@ TEST_F(Corrections, ARenameUnderTheCombinedTotalsWritesOnlyTheAthleteAsListed)
     w.MSGrid1_DblClick();
     EXPECT_EQ(snapshot(), changed);
     EXPECT_EQ(script.messages().last(), notAsShownBox("“" + old + "”", Elsewhere::Renamed));
-    EXPECT_EQ(w.MSGrid1->textMatrix(rowOf(w, a), 4), QStringLiteral("别处改名"));
+    expectShownNow(w, Elsewhere::Renamed, a);
 
     // As the list shows him now, he is renamed.
     tick(w, rowOf(w, a));
@@ -1194,11 +1197,7 @@ TEST_F(Corrections, AReplacementTakesTheTickedAthleteOnlyAsHisRowShowedHim)
         EXPECT_EQ(snapshot(), changed);
         EXPECT_EQ(script.messages().last(), notAsShownBox("被替换的运动员“" + description + "”", c.change));
         EXPECT_FALSE(placeOf(round, spare));
-        // The heat as it is now: a deleted athlete's row is gone with him.
-        if (c.change == Elsewhere::Renamed)
-            EXPECT_EQ(w.MSGrid1->textMatrix(rowOf(w, a), 4), QStringLiteral("别处改名"));
-        else
-            EXPECT_EQ(rowOf(w, a), -1);
+        expectShownNow(w, c.change, a);
     }
 }
 
