@@ -201,9 +201,17 @@ private:
     Commit commit();
     void moveEditor(bool down);
     void showFill(const std::vector<kz::competition::GridRow> &rows);
+    // The athlete a data row of the grid showed, as it was read when the
+    // grid was filled (a rename since by this window included).
+    kz::competition::Shown listedAthlete(int row) const;
+    // Says that an athlete the window read no longer stands so and shows
+    // the heat as it is now.
+    void notAsShown(const QString &who, bool gone);
     int chosen() const;  // index of the chosen competition, -1 none
     kz::competition::RoundFacts chosenFacts() const;
     bool ticked(int row) const;
+    // The athletes of the grid's data rows, row 1 first, as read.
+    std::vector<kz::competition::Shown> listed_;
     bool correctable() const;
     bool committing_ = false;
     // The box holds a text refused as a press on the grid took the focus: it

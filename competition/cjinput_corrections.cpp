@@ -40,6 +40,27 @@ QString combinedLimitText(int limit, int count)
            QString::number(count) + QStringLiteral("项，不能再参加该比赛！");
 }
 
+// “甲” as a text names him.
+QString quoted(const QString &who) { return QStringLiteral("“") + who + QStringLiteral("”"); }
+
+// The athlete found by bib for an addition, and the new one of a
+// replacement, as the words about him name him.
+QString byBib(const QString &name, const QString &bib)
+{
+    return quoted(name + QStringLiteral("(") + bib + QStringLiteral("号)"));
+}
+QString addedWho(const QString &name, const QString &bib)
+{
+    return QStringLiteral("要添加的运动员") + byBib(name, bib);
+}
+
+// A ticked row left by a delete because its lane no longer holds it.
+QString movedText(const QString &who, int lane)
+{
+    return quoted(who) + QStringLiteral("已不在第") + QString::number(lane) +
+           QStringLiteral("道(位)（可能是在另一台电脑上被替换或重排了），没有按这一行删除任何人。表格将显示现在的情况。");
+}
+
 QString athleteLimitText(int count)
 {
     return QStringLiteral("该运动员已参加") + QString::number(count) +
@@ -62,6 +83,12 @@ RoundFacts cjinput::chosenFacts() const
 
 bool cjinput::ticked(int row) const { return MSGrid1->textMatrix(row, 0) == QStringLiteral("√"); }
 
+void cjinput::notAsShown(const QString &who, bool gone)
+{
+    kz::ui::message(notAsShownText(who, gone));
+    Combo4_Click();
+}
+
 // --- deleting ---------------------------------------------------------------
 
 void cjinput::Command1_Click()
@@ -72,6 +99,9 @@ void cjinput::Command1_Click()
     const int heat = Combo4->currentIndex() + 1;
     const bool team = r.entryForm != 1;
     Deletion what;
+    what.team = team;
+    // Who each lane and component athlete is, for the words of one left.
+    QStringList laneWho, componentWho;
     bool anyTicked = false;
     for (int row = 1; row < MSGrid1->rows(); ++row) {
         if (!ticked(row))
@@ -89,25 +119,35 @@ void cjinput::Command1_Click()
                                      : QStringLiteral("不允许删除有比赛成绩的运动员！"));
                 continue;
             }
-            what.lanes.push_back(MSGrid1->textMatrix(row, 1).toInt());
+            what.lanes.push_back({MSGrid1->textMatrix(row, 1).toInt(), listedAthlete(row)});
+            laneWho << who;
             continue;
         }
         if (!kz::ui::askYesNo(QStringLiteral("将在该全能比赛中的所有分项中删除该运动员，是否继续？")))
             break;
-        const int athlete = MSGrid1->textMatrix(row, 11).toInt();
+        const int athlete = int(listedAthlete(row).athlete.id);
         // Results typed in the components go with him: only on a plain Yes.
         if (hasComponentResults(Module1::db(), Module1::ydhid, r.round, r.combined, athlete) &&
             !kz::ui::askYesNo(QStringLiteral("该运动员在全能的分项中已有比赛成绩或违规弃权信息，删除后这些信息将一并删除，是否继续？"),
                               QString(), false))
             continue;
-        what.componentAthletes.push_back(athlete);
+        what.componentAthletes.push_back(listedAthlete(row));
+        componentWho << who;
     }
     if (!anyTicked)
         kz::ui::message(QStringLiteral("请在左面表格第一列勾选需要删除的运动员！"));
     if (what.lanes.empty() && what.componentAthletes.empty())
         return;
-    const auto removed = deleteAthletes(Module1::db(), Module1::ydhid, r.round, heat, r.combined, what);
-    if (removed && *removed > 0)
+    const Deleted done = deleteAthletes(Module1::db(), Module1::ydhid, r.round, heat, r.combined, what);
+    const auto tell = [](const QString &who, Kept why, int lane) {
+        kz::ui::message(why == Kept::Moved ? movedText(who, lane)
+                                           : notAsShownText(quoted(who), why == Kept::Gone, true));
+    };
+    for (const auto &[i, why] : done.lanesKept)
+        tell(laneWho[qsizetype(i)], why, what.lanes[i].lane);
+    for (const auto &[i, why] : done.componentsKept)
+        tell(componentWho[qsizetype(i)], why, 0);
+    if (done.removed > 0 || !done.lanesKept.empty() || !done.componentsKept.empty())
         Combo4_Click();
 }
 
@@ -136,13 +176,18 @@ void cjinput::MSGrid1_DblClick()
     if (!kz::ui::askYesNo(QStringLiteral("真的要将“") + current + QStringLiteral("”改名为“") + name + QStringLiteral("”嘛？"),
                           QStringLiteral("确定修改"), false))
         return;
-    switch (renameAthlete(Module1::db(), Module1::ydhid, MSGrid1->textMatrix(row, 11).toInt(), name)) {
+    const Shown shown = listedAthlete(row);
+    switch (const Renamed renamed = renameAthlete(Module1::db(), Module1::ydhid, shown, name)) {
     case Renamed::Done:
         MSGrid1->setTextMatrix(row, 4, name);
         MSGrid1->setTextMatrix(row, 0, QString());
+        // The row shows him by his new name now.
+        if (row <= int(listed_.size()))
+            listed_[std::size_t(row - 1)].name = name;
         break;
-    case Renamed::NoAthlete:
-        kz::ui::message(QStringLiteral("发现错误，错误号：13。"));
+    case Renamed::Gone:
+    case Renamed::Changed:
+        notAsShown(quoted(shown.name), renamed == Renamed::Gone);
         break;
     case Renamed::TooLong:
         kz::ui::message(QStringLiteral("姓名太长！"));
@@ -213,7 +258,11 @@ void cjinput::Command2_Click()
     }
 
     if (r.entryForm == 1 && r.combined != 0) {
-        const auto placed = addToComponents(d, Module1::ydhid, v.athlete.group, r.combined, v.athlete.id);
+        const auto placed = addToComponents(d, Module1::ydhid, v.athlete.group, r.combined, v.athlete.shown());
+        if (placed.outcome == Added::Gone || placed.outcome == Added::Changed) {
+            notAsShown(addedWho(v.athlete.name, bib), placed.outcome == Added::Gone);
+            return;
+        }
         if (placed.outcome == Added::NoCompetition) {
             kz::ui::message(QStringLiteral("出错，错误号：22423！"));
             return;
@@ -264,7 +313,12 @@ void cjinput::Command2_Click()
             break;
         }
     }
-    if (addAthlete(d, Module1::ydhid, r.round, heat, lane, v.athlete.id, v.joinsTeam) != Added::Done)
+    const Added added = addAthlete(d, Module1::ydhid, r.round, heat, lane, v.athlete.shown(), v.joinsTeam);
+    if (added == Added::Gone || added == Added::Changed) {
+        notAsShown(addedWho(v.athlete.name, bib), added == Added::Gone);
+        return;
+    }
+    if (added != Added::Done)
         return;
     if (heat > Combo4->count()) {
         Combo4->addItem(QStringLiteral("第") + QString::number(heat) + QStringLiteral("组"));
@@ -302,10 +356,11 @@ void cjinput::Command3_Click()
         if (!kz::ui::askYesNo(question))
             continue;
 
-        int oldAthlete = 0;
+        // The replaced athlete as read: the row's, or the member typed.
+        Shown oldAthlete;
         QString description;
         if (!team) {
-            oldAthlete = MSGrid1->textMatrix(row, 11).toInt();
+            oldAthlete = listedAthlete(row);
             description = MSGrid1->textMatrix(row, 4) + QStringLiteral("(") + MSGrid1->textMatrix(row, 3) + QStringLiteral("号)");
         } else {
             for (;;) {
@@ -327,7 +382,7 @@ void cjinput::Command3_Click()
                     continue;
                 }
                 oldAthlete = in->athlete;
-                description = in->name + QStringLiteral("(") + bib + QStringLiteral(")");
+                description = in->athlete.name + QStringLiteral("(") + bib + QStringLiteral(")");
                 break;
             }
         }
@@ -348,10 +403,13 @@ void cjinput::Command3_Click()
                 kz::ui::message(notFoundText);
                 return;
             }
+            const QString oldWho = QStringLiteral("被替换的运动员") + quoted(description);
+            const QString newWho = QStringLiteral("新的运动员") + byBib(found->name, bib);
             const ReplaceVerdict v = checkReplacement(d, Module1::ydhid, r, oldAthlete, *found);
             switch (v.check) {
-            case ReplaceCheck::OldMissing:
-                kz::ui::message(QStringLiteral("错误120,请检查!"));
+            case ReplaceCheck::OldGone:
+            case ReplaceCheck::OldChanged:
+                notAsShown(oldWho, v.check == ReplaceCheck::OldGone);
                 return;
             case ReplaceCheck::OtherClass:
                 kz::ui::message(QStringLiteral("输入的运动员必须与被替换运动员同属一个班级，请重新输入！"));
@@ -374,7 +432,15 @@ void cjinput::Command3_Click()
             case ReplaceCheck::Ok:
                 break;
             }
-            switch (replaceAthlete(d, Module1::ydhid, r, oldAthlete, found->id)) {
+            switch (const Replaced replaced = replaceAthlete(d, Module1::ydhid, r, oldAthlete, found->shown())) {
+            case Replaced::OldGone:
+            case Replaced::OldChanged:
+                notAsShown(oldWho, replaced == Replaced::OldGone);
+                return;
+            case Replaced::NewGone:
+            case Replaced::NewChanged:
+                notAsShown(newWho, replaced == Replaced::NewGone);
+                return;
             case Replaced::NoRows:
                 kz::ui::message(QStringLiteral("发现错误，003"));
                 return;

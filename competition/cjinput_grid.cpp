@@ -20,13 +20,24 @@ using namespace kz::competition;
 void cjinput::showFill(const std::vector<GridRow> &rows)
 {
     MSGrid1->setRows(1 + int(rows.size()));
+    listed_.clear();
     for (int r = 0; r < int(rows.size()); ++r) {
         MSGrid1->setCellFontBold(r + 1, 0, true);
         const GridRow &g = rows[std::size_t(r)];
         for (int c = 0; c < 12; ++c)
-            MSGrid1->setTextMatrix(r + 1, c, g[std::size_t(c)]);
+            MSGrid1->setTextMatrix(r + 1, c, g.texts[std::size_t(c)]);
+        listed_.push_back(g.athlete);
     }
     fitColumns();
+}
+
+Shown cjinput::listedAthlete(int row) const
+{
+    // Every fill of data rows goes through showFill; a grid emptied without
+    // it has no data row to ask about.
+    if (row < 1 || row > int(listed_.size()))
+        return {};
+    return listed_[std::size_t(row - 1)];
 }
 
 void cjinput::fitColumns()

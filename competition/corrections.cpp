@@ -18,8 +18,27 @@
 namespace kz::competition {
 
 using kz::db::Database;
+namespace writer = kz::athletewriter;
 
 namespace {
+
+// Nothing while an athlete read earlier stands so; else gone (nobody has his
+// id) or changed (his id is another row's, or he was deleted and added again
+// under another id), as the caller tells it.
+template <typename Result>
+std::optional<Result> notAsRead(Database &d, int meet, const Shown &athlete, Result gone, Result changed)
+{
+    switch (writer::standing(d, meet, athlete)) {
+    case writer::Standing::Same:
+        return std::nullopt;
+    case writer::Standing::Gone:
+        return gone;
+    case writer::Standing::Again:
+    case writer::Standing::Other:
+        break;
+    }
+    return changed;
+}
 
 // The athlete a of a heat row h.
 QString heatAthlete() { return kz::meetdata::sql::athleteOf("h.KZ35", "h.KZ32"); }
@@ -88,6 +107,15 @@ int sizeOf(const QString &text)
 }
 
 }  // namespace
+
+QString notAsShownText(const QString &who, bool gone, bool deleting)
+{
+    return who +
+           (gone ? QStringLiteral("已在别处（可能是在网页上）被删除，")
+                 : QStringLiteral("已在别处（可能是在网页上）被删除或修改，")) +
+           (deleting ? QStringLiteral("没有按这一行删除任何人。") : QStringLiteral("未作任何更改。")) +
+           QStringLiteral("表格将显示现在的情况。");
+}
 
 std::optional<int> heatSize(Database &d, int meet, int round)
 {
@@ -177,45 +205,86 @@ bool hasComponentResults(Database &d, int meet, int round, int combined, int ath
                 .empty();
 }
 
-std::optional<int> deleteAthletes(Database &d, int meet, int round, int heat, int combined, const Deletion &what)
+namespace {
+// Why a lane of the shown heat is not as its row showed it, if it is not:
+// an athlete's lane holds his heat row while he stands as shown; a team's
+// lane holds a row of the shown class (the row showed the class alone).
+std::optional<Kept> laneKept(Database &d, int meet, int round, int heat, const ShownLane &l, bool team)
 {
+    const kz::entryrules::Athlete &a = l.athlete.athlete;
+    if (team) {
+        const bool held = !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 h") + heatAthlete() +
+                                       QStringLiteral(" WHERE h.KZ35 = ? AND h.KZ34 = ? AND h.KZ30 = ? AND h.KZ37 = ? "
+                                                      "AND a.KZ56 = ? AND a.KZ55 = ? LIMIT 1"),
+                                   {meet, round, heat, l.lane, a.gradeId, a.classNo})
+                               .empty();
+        return held ? std::nullopt : std::optional<Kept>(Kept::Moved);
+    }
+    if (const auto lost = notAsRead(d, meet, l.athlete, Kept::Gone, Kept::Changed))
+        return lost;
+    const bool held = !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ37 = ? "
+                                              "AND KZ32 = ? LIMIT 1"),
+                               {meet, round, heat, l.lane, a.id})
+                           .empty();
+    return held ? std::nullopt : std::optional<Kept>(Kept::Moved);
+}
+}  // namespace
+
+Deleted deleteAthletes(Database &d, int meet, int round, int heat, int combined, const Deletion &what)
+{
+    Deleted out;
     kz::db::Transaction t(d);
-    if (meetClosed(d, meet))
-        return std::nullopt;
-    int removed = 0;
-    for (int lane : what.lanes) {
+    if (meetClosed(d, meet)) {
+        out.closed = true;
+        return out;
+    }
+    for (std::size_t i = 0; i < what.lanes.size(); ++i) {
+        const int lane = what.lanes[i].lane;
+        if (const auto kept = laneKept(d, meet, round, heat, what.lanes[i], what.team)) {
+            out.lanesKept.emplace_back(i, *kept);
+            continue;
+        }
         // A result typed meanwhile keeps its lane.
         if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ37 = ? "
                                     "AND (KZ36 IS NOT NULL OR (KZ33 IS NOT NULL AND KZ33 <> '')) ORDER BY rowid LIMIT 1"),
                      {meet, round, heat, lane})
                  .empty())
             continue;
-        removed += d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ37 = ?"),
-                          {meet, round, heat, lane});
+        out.removed += d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? AND KZ37 = ?"),
+                              {meet, round, heat, lane});
     }
     if (!what.componentAthletes.empty()) {
         const auto home = roundHome(d, meet, round);
         const auto rounds = home ? componentRounds(d, meet, home->group, combined) : std::vector<int>{};
-        for (int athlete : what.componentAthletes)
+        for (std::size_t i = 0; i < what.componentAthletes.size(); ++i) {
+            const Shown &athlete = what.componentAthletes[i];
+            if (const auto lost = notAsRead(d, meet, athlete, Kept::Gone, Kept::Changed)) {
+                out.componentsKept.emplace_back(i, *lost);
+                continue;
+            }
             for (int r : rounds)
-                removed += d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?"),
-                                  {meet, r, athlete});
+                out.removed += d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?"),
+                                      {meet, r, athlete.athlete.id});
+        }
     }
     t.commit();
-    return removed;
+    return out;
 }
 
-Renamed renameAthlete(Database &d, int meet, int athlete, const QString &name)
+Renamed renameAthlete(Database &d, int meet, const Shown &athlete, const QString &name)
 {
     if (kz::text::nameLength(name) > kz::text::longestName)
         return Renamed::TooLong;
-    kz::db::Transaction t(d);
-    if (meetClosed(d, meet))
+    const writer::Outcome out =
+        writer::rename(d, meet, athlete, name, false, [&d, meet] { return meetClosed(d, meet); });
+    switch (out.refusal) {
+    case writer::Refusal::None:
+        return Renamed::Done;
+    case writer::Refusal::Closed:
         return Renamed::Closed;
-    if (d.exec(QStringLiteral("UPDATE DAKZ15 SET KZ51 = ? WHERE KZ53 = ? AND KZ57 = ?"), {name, meet, athlete}) == 0)
-        return Renamed::NoAthlete;
-    t.commit();
-    return Renamed::Done;
+    default:  // NotAsShown: no other refusal is asked for
+        return out.standing == writer::Standing::Gone ? Renamed::Gone : Renamed::Changed;
+    }
 }
 
 // --- adding -----------------------------------------------------------------
@@ -302,11 +371,14 @@ void insertRow(Database &d, int meet, int round, int heat, int lane, int athlete
 }
 }  // namespace
 
-Added addAthlete(Database &d, int meet, int round, int heat, int lane, int athlete, bool joinsTeam)
+Added addAthlete(Database &d, int meet, int round, int heat, int lane, const Shown &shown, bool joinsTeam)
 {
     kz::db::Transaction t(d);
     if (meetClosed(d, meet))
         return Added::Closed;
+    if (const auto lost = notAsRead(d, meet, shown, Added::Gone, Added::Changed))
+        return *lost;
+    const int athlete = int(shown.athlete.id);
     if (placeInRound(d, meet, round, athlete))
         return Added::AlreadyIn;
     if (!joinsTeam && laneTaken(d, meet, round, heat, lane))
@@ -316,7 +388,7 @@ Added addAthlete(Database &d, int meet, int round, int heat, int lane, int athle
     return Added::Done;
 }
 
-ComponentAddition addToComponents(Database &d, int meet, int group, int combined, int athlete)
+ComponentAddition addToComponents(Database &d, int meet, int group, int combined, const Shown &shown)
 {
     ComponentAddition out;
     kz::db::Transaction t(d);
@@ -324,6 +396,11 @@ ComponentAddition addToComponents(Database &d, int meet, int group, int combined
         out.outcome = Added::Closed;
         return out;
     }
+    if (const auto lost = notAsRead(d, meet, shown, Added::Gone, Added::Changed)) {
+        out.outcome = *lost;
+        return out;
+    }
+    const int athlete = int(shown.athlete.id);
     for (int round : componentRounds(d, meet, group, combined)) {
         if (placeInRound(d, meet, round, athlete))
             continue;
@@ -360,13 +437,16 @@ ComponentAddition addToComponents(Database &d, int meet, int group, int combined
 
 std::optional<InRound> athleteInRound(Database &d, int meet, int round, const QString &bib)
 {
-    const auto r = d.query(QStringLiteral("SELECT h.KZ32, h.KZ30, h.KZ37, a.KZ51 FROM DAKZ4 h") + heatAthlete() +
+    const auto r = d.query(QStringLiteral("SELECT h.KZ32, h.KZ30, h.KZ37, a.KZ51, a.KZ54, a.KZ55, a.KZ56 FROM DAKZ4 h") +
+                               heatAthlete() +
                                QStringLiteral(" WHERE h.KZ35 = ? AND h.KZ34 = ? AND a.KZ50 = ? ORDER BY h.rowid LIMIT 1"),
                            {meet, round, bib});
     if (r.empty())
         return std::nullopt;
-    return InRound{int(r[0]["KZ32"].toInt()), r[0]["KZ51"].toText(),
-                   {int(r[0]["KZ30"].toInt()), int(r[0]["KZ37"].toInt())}};
+    const auto a = r[0];
+    return InRound{{{a["KZ32"].toInt(), a["KZ56"].toInt(), int(a["KZ55"].toInt()), int(a["KZ54"].toInt())},
+                    a["KZ51"].toText()},
+                   {int(a["KZ30"].toInt()), int(a["KZ37"].toInt())}};
 }
 
 namespace {
@@ -380,20 +460,21 @@ std::vector<int> replacedRounds(Database &d, int meet, const RoundFacts &r)
 }
 }  // namespace
 
-ReplaceVerdict checkReplacement(Database &d, int meet, const RoundFacts &r, int oldAthlete, const AthleteFound &n)
+ReplaceVerdict checkReplacement(Database &d, int meet, const RoundFacts &r, const Shown &shownOld, const AthleteFound &n)
 {
     ReplaceVerdict v;
-    const auto old = kz::meetdata::athlete(d, meet, oldAthlete);
-    if (!old) {
-        v.check = ReplaceCheck::OldMissing;
+    if (const auto lost = notAsRead(d, meet, shownOld, ReplaceCheck::OldGone, ReplaceCheck::OldChanged)) {
+        v.check = *lost;
         return v;
     }
-    const bool sameClass = old->grade.id == n.grade && old->classNo == n.cls;
+    const kz::entryrules::Athlete &old = shownOld.athlete;
+    const int oldAthlete = int(old.id);
+    const bool sameClass = old.gradeId == n.grade && old.classNo == n.cls;
     if (r.entryForm == 3 && !sameClass) {
         v.check = ReplaceCheck::OtherClass;
         return v;
     }
-    if (r.entryForm != 3 && !(sameClass && old->sex == n.sex)) {
+    if (r.entryForm != 3 && !(sameClass && old.sex == n.sex)) {
         v.check = ReplaceCheck::OtherGroup;
         return v;
     }
@@ -433,11 +514,18 @@ ReplaceVerdict checkReplacement(Database &d, int meet, const RoundFacts &r, int 
     return v;
 }
 
-Replaced replaceAthlete(Database &d, int meet, const RoundFacts &r, int oldAthlete, int newAthlete)
+Replaced replaceAthlete(Database &d, int meet, const RoundFacts &r, const Shown &shownOld, const Shown &shownNew)
 {
     kz::db::Transaction t(d);
     if (meetClosed(d, meet))
         return Replaced::Closed;
+    // Both as read before the questions, or nobody is written.
+    if (const auto lost = notAsRead(d, meet, shownOld, Replaced::OldGone, Replaced::OldChanged))
+        return *lost;
+    if (const auto lost = notAsRead(d, meet, shownNew, Replaced::NewGone, Replaced::NewChanged))
+        return *lost;
+    const int oldAthlete = int(shownOld.athlete.id);
+    const int newAthlete = int(shownNew.athlete.id);
     const auto rounds = replacedRounds(d, meet, r);
     int changed = 0;
     // competition -> whether the replaced athlete keeps his entry in it

@@ -3,6 +3,7 @@
 // renaming, adding, replacing, and redrawing a heat's lanes or running order.
 // Every writer checks the closed meet and writes in one transaction.
 
+#include "core/athletewriter.h"
 #include "platform/db/db.h"
 
 #include <QString>
@@ -12,6 +13,19 @@
 #include <vector>
 
 namespace kz::competition {
+
+// An athlete as the window read him: from a grid row, or found by his bib.
+// A write that names him acts only while he still stands so (core's one
+// check, in the writing transaction): since he was read he may have been
+// deleted (on the web, or at another desk on the file) and his id given to
+// a pupil added since, or changed elsewhere.
+using Shown = kz::athletewriter::Shown;
+
+// What the window says when an athlete it read no longer stands so: who
+// names him as the window knows him ("“甲”", "被替换的运动员“甲”"); gone:
+// nobody has his id (else he was deleted or changed); deleting: the row of
+// a delete, among others ticked.
+QString notAsShownText(const QString &who, bool gone, bool deleting = false);
 
 // --- shared look-ups ---------------------------------------------------------
 
@@ -32,6 +46,8 @@ struct AthleteFound {
     int perAthlete = 99;  // 每人限报
     int perEvent = 99;    // 每项限报
     int combined = 99;    // 全能限报
+    // As read: his id, class, sex and name.
+    Shown shown() const { return {{id, grade, cls, sex}, name}; }
 };
 // Nothing when no athlete has the bib or his grade group has no competition
 // group of his sex in the meet.
@@ -52,24 +68,47 @@ std::optional<Place> placeInRound(kz::db::Database &d, int meet, int round, int 
 
 // --- deleting and renaming -------------------------------------------------
 
+// A row of the shown heat: its lane and the athlete it showed.
+struct ShownLane {
+    int lane = 0;
+    Shown athlete;
+};
 // What one run of the delete button removes.
 struct Deletion {
-    std::vector<int> lanes;              // lanes of the shown heat (round outside combined events)
-    std::vector<int> componentAthletes;  // athletes removed from every component round of the group
+    // Lanes of the shown heat (round outside combined events), each while it
+    // still holds the row's athlete, who stands as the row showed him: an
+    // athlete his id, class, sex and name; a team (team true) its member's
+    // id and class.
+    std::vector<ShownLane> lanes;
+    bool team = false;
+    // Athletes removed from every component round of the group, each while
+    // he stands as shown.
+    std::vector<Shown> componentAthletes;
+};
+// Why a row to delete was left: its athlete went (nobody has his id), or
+// changed (deleted, or changed elsewhere), or he no longer holds the lane.
+enum class Kept { Gone, Changed, Moved };
+struct Deleted {
+    bool closed = false;  // the meet is closed: nothing removed
+    int removed = 0;      // heat rows removed
+    // The rows left as they no longer stand as shown, by their index in
+    // Deletion::lanes and Deletion::componentAthletes.
+    std::vector<std::pair<std::size_t, Kept>> lanesKept, componentsKept;
 };
 // Whether the athlete has a result or status mark in a component round of the
 // combined event in the round's competition group.
 bool hasComponentResults(kz::db::Database &d, int meet, int round, int combined, int athlete);
 // Removes the rows in one transaction. Lanes holding a result or mark are
-// left alone. Returns the rows removed; nothing when the meet is closed.
-std::optional<int> deleteAthletes(kz::db::Database &d, int meet, int round, int heat, int combined,
-                                  const Deletion &what);
+// left alone, and so are rows that no longer stand as shown.
+Deleted deleteAthletes(kz::db::Database &d, int meet, int round, int heat, int combined, const Deletion &what);
 
-enum class Renamed { Done, NoAthlete, TooLong, Closed };
-// The name as the name rule gives it (kz::text::checkName), held to its
-// length as registration holds it: a renamed athlete is one registration
-// could have stored.
-Renamed renameAthlete(kz::db::Database &d, int meet, int athlete, const QString &name);
+enum class Renamed { Done, TooLong, Closed, Gone, Changed };
+// Renames the athlete as the row showed him, through core's one rename: only
+// while he stands so (Gone, Changed: nothing written). The name as the name
+// rule gives it (kz::text::checkName), held to its length as registration
+// holds it: a renamed athlete is one registration could have stored. A
+// classmate's name is not refused here.
+Renamed renameAthlete(kz::db::Database &d, int meet, const Shown &athlete, const QString &name);
 
 // --- adding -----------------------------------------------------------------
 
@@ -102,10 +141,12 @@ AddVerdict checkAddition(kz::db::Database &d, int meet, const RoundFacts &r, con
 // Whether a row of the round's heat holds the lane.
 bool laneTaken(kz::db::Database &d, int meet, int round, int heat, int lane);
 
-enum class Added { Done, Closed, AlreadyIn, LaneTaken, NoCompetition, NoLane };
-// One row at the given heat and lane; joining a class's team shares its lane,
-// anyone else needs a free one.
-Added addAthlete(kz::db::Database &d, int meet, int round, int heat, int lane, int athlete, bool joinsTeam = false);
+// Gone, Changed: the athlete no longer stands as found; nothing written.
+enum class Added { Done, Closed, AlreadyIn, LaneTaken, NoCompetition, NoLane, Gone, Changed };
+// One row at the given heat and lane for the athlete as found; joining a
+// class's team shares its lane, anyone else needs a free one.
+Added addAthlete(kz::db::Database &d, int meet, int round, int heat, int lane, const Shown &athlete,
+                 bool joinsTeam = false);
 
 struct ComponentPlace {
     int round = 0;
@@ -118,22 +159,22 @@ struct ComponentAddition {
 };
 // The athlete in every component round of the combined event in his group,
 // at the first free lane of each (rounds where he stands already are passed
-// over). All rounds or none.
-ComponentAddition addToComponents(kz::db::Database &d, int meet, int group, int combined, int athlete);
+// over). All rounds or none; none while he does not stand as found.
+ComponentAddition addToComponents(kz::db::Database &d, int meet, int group, int combined, const Shown &athlete);
 
 // --- replacing ----------------------------------------------------------------
 
 // The athlete with the bib who stands in the round.
 struct InRound {
-    int athlete = 0;
-    QString name;
+    Shown athlete;
     Place place;
 };
 std::optional<InRound> athleteInRound(kz::db::Database &d, int meet, int round, const QString &bib);
 
 enum class ReplaceCheck {
     Ok,
-    OldMissing,          // 错误120
+    OldGone,             // the replaced athlete: nobody has his id
+    OldChanged,          // the replaced athlete: deleted, or changed elsewhere
     OtherClass,          // mixed team: ask again
     OtherGroup,          // ask again
     AlreadyIn,           // place
@@ -147,15 +188,19 @@ struct ReplaceVerdict {
     int limit = 0;
     int count = 0;
 };
-ReplaceVerdict checkReplacement(kz::db::Database &d, int meet, const RoundFacts &r, int oldAthlete,
+// Every test of the replacement, nothing written: the replaced athlete as
+// read (the ticked row's, or the one typed by bib) must stand so.
+ReplaceVerdict checkReplacement(kz::db::Database &d, int meet, const RoundFacts &r, const Shown &oldAthlete,
                                 const AthleteFound &newAthlete);
 
-enum class Replaced { Done, Closed, NoRows };
+// Old..., New...: that athlete no longer stands as read; nothing written.
+enum class Replaced { Done, Closed, NoRows, OldGone, OldChanged, NewGone, NewChanged };
 // The new athlete takes the old one's rows in the round (a component: in
 // every component round of the group) and his entries for those competitions;
 // in a final after preliminaries the old athlete keeps his entry and the new
-// one gains an entry when he has none.
-Replaced replaceAthlete(kz::db::Database &d, int meet, const RoundFacts &r, int oldAthlete, int newAthlete);
+// one gains an entry when he has none. Both only while they stand as read.
+Replaced replaceAthlete(kz::db::Database &d, int meet, const RoundFacts &r, const Shown &oldAthlete,
+                        const Shown &newAthlete);
 
 // --- redrawing --------------------------------------------------------------
 

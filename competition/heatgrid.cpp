@@ -30,6 +30,11 @@ QString placeText(const kz::db::Value &v)
     return v.isNull() ? QString() : QStringLiteral("第%1名").arg(v.toInt());
 }
 
+kz::athletewriter::Shown shownOf(const kz::meetdata::Athlete &a)
+{
+    return {{a.id, a.grade.id, a.classNo, a.sex}, a.name};
+}
+
 QString recordMark(const kz::db::Value &v)
 {
     if (v.isEmpty())
@@ -52,30 +57,31 @@ std::vector<GridRow> heatRows(kz::db::Database &d, int meet, int round, int heat
         if (team && !shown.insert({a.grade.id, a.classNo}).second)
             continue;
         GridRow g;
-        g[1] = QString::number(r.lane.toInt());
-        g[2] = classLabel(a.grade.shortName, a.grade.classes, a.classNo, a.grade.unit);
+        g.texts[1] = QString::number(r.lane.toInt());
+        g.texts[2] = classLabel(a.grade.shortName, a.grade.classes, a.classNo, a.grade.unit);
         if (!team) {
-            g[3] = a.bib;
-            g[4] = a.name;
+            g.texts[3] = a.bib;
+            g.texts[4] = a.name;
         }
         const qint32 value = qint32(r.result.toInt());
         if (!r.result.isNull())
-            g[5] = Module1::inttocj(value, unit);
-        g[6] = unit;
-        g[7] = placeText(r.place);
-        g[8] = recordMark(r.recordFlag);
+            g.texts[5] = Module1::inttocj(value, unit);
+        g.texts[6] = unit;
+        g.texts[7] = placeText(r.place);
+        g.texts[8] = recordMark(r.recordFlag);
         const bool marked = !r.mark.isEmpty();
         if (formula) {
             if (marked)
-                g[9] = QStringLiteral("0分");
+                g.texts[9] = QStringLiteral("0分");
             else if (!r.result.isNull())
-                g[9] = QString::number(kz::combined::formulaPoints(formula->formula, value, formula->unit));
+                g.texts[9] = QString::number(kz::combined::formulaPoints(formula->formula, value, formula->unit));
         } else if (!r.points.isNull() && (team || r.points.toInt() > 0)) {
-            g[9] = pointsText(r.points.toInt());
+            g.texts[9] = pointsText(r.points.toInt());
         }
         if (marked)
-            g[10] = r.mark.toText();
-        g[11] = QString::number(a.id);
+            g.texts[10] = r.mark.toText();
+        g.texts[11] = QString::number(a.id);
+        g.athlete = shownOf(a);
         out.push_back(std::move(g));
     }
     return out;
@@ -88,20 +94,21 @@ std::vector<GridRow> combinedRows(kz::db::Database &d, int meet, int group, int 
     for (const auto &r : kz::meetdata::combinedResults(d, meet, group, combined)) {
         const kz::meetdata::Athlete &a = r.athlete;
         GridRow g;
-        g[1] = QString::number(++n);
-        g[2] = classLabel(a.grade.shortName, a.grade.classes, a.classNo, a.grade.unit);
-        g[3] = a.bib;
-        g[4] = a.name;
+        g.texts[1] = QString::number(++n);
+        g.texts[2] = classLabel(a.grade.shortName, a.grade.classes, a.classNo, a.grade.unit);
+        g.texts[3] = a.bib;
+        g.texts[4] = a.name;
         // The unit stands once, in its own column, as beside a heat's result.
         if (!r.total.isEmpty())
-            g[5] = r.total.toText();
-        g[6] = unit;
-        g[7] = placeText(r.place);
-        g[8] = recordMark(r.recordFlag);
+            g.texts[5] = r.total.toText();
+        g.texts[6] = unit;
+        g.texts[7] = placeText(r.place);
+        g.texts[8] = recordMark(r.recordFlag);
         if (r.points.toInt() > 0)
-            g[9] = pointsText(r.points.toInt());
-        g[10] = r.marks.toText();
-        g[11] = QString::number(a.id);
+            g.texts[9] = pointsText(r.points.toInt());
+        g.texts[10] = r.marks.toText();
+        g.texts[11] = QString::number(a.id);
+        g.athlete = shownOf(a);
         out.push_back(std::move(g));
     }
     return out;

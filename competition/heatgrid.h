@@ -3,6 +3,7 @@
 // team event) or a combined event's totals, as the texts of the grid's
 // twelve columns.
 
+#include "core/athletewriter.h"
 #include "core/entryrules.h"
 #include "platform/db/db.h"
 
@@ -14,8 +15,14 @@
 
 namespace kz::competition {
 
-// Column texts 0 to 11 of one grid row (column 0, the tick, stays empty).
-using GridRow = std::array<QString, 12>;
+// One grid row: the texts of columns 0 to 11 (column 0, the tick, stays
+// empty), and the athlete as the row was read, whose id column 11 shows (a
+// team row: the class's member whose id it holds). What the window does to
+// the row later acts on him only while he still stands so.
+struct GridRow {
+    std::array<QString, 12> texts;
+    kz::athletewriter::Shown athlete;
+};
 
 // The formula and unit that score a combined-event component's results.
 struct ComponentFormula {

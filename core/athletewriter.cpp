@@ -80,6 +80,16 @@ void deleteEntryRow(Database &d, const kz::db::Value &row)
     d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE rowid = ?"), {row});
 }
 
+// Whether a class has an athlete of that name and sex (the athlete's
+// grade, class and sex); a known athlete's own row does not count.
+bool nameTaken(Database &d, int meet, const Athlete &a, const QString &name)
+{
+    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? "
+                                   "AND KZ51 = ? AND KZ57 <> ? LIMIT 1"),
+                    {meet, a.gradeId, a.classNo, a.sex, name, a.id})
+                .empty();
+}
+
 // --- the rule ----------------------------------------------------------------------------
 
 // A plain event (individual, team, mixed team) must have its competition
@@ -116,14 +126,6 @@ std::vector<qint64> competitionsOf(Database &d, int meet, int group, const Choic
     }
 }
 
-bool nameTaken(Database &d, int meet, const Athlete &a, const QString &name)
-{
-    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = ? AND KZ54 = ? "
-                                   "AND KZ51 = ? AND KZ57 <> ? LIMIT 1"),
-                    {meet, a.gradeId, a.classNo, a.sex, name, a.id})
-                .empty();
-}
-
 std::optional<QString> classAthleteName(Database &d, int meet, const Athlete &a)
 {
     const auto rows = d.query(QStringLiteral("SELECT KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ? AND KZ56 = ? "
@@ -133,8 +135,6 @@ std::optional<QString> classAthleteName(Database &d, int meet, const Athlete &a)
         return std::nullopt;
     return rows.scalar().toText();
 }
-
-bool isClassAthlete(Database &d, int meet, const Athlete &a) { return classAthleteName(d, meet, a).has_value(); }
 
 std::vector<Shown> rowsOf(Database &d, int meet, qint64 id)
 {
@@ -207,7 +207,7 @@ Outcome Writer::write(const Change &c, Progress *progress)
         return refuse(Refusal::Closed);
 
     step(Step::Athlete);
-    if (known && c.knownInClass && !isClassAthlete(d_, meet_, c.athlete))
+    if (known && c.knownInClass && !classAthleteName(d_, meet_, c.athlete))
         return refuse(Refusal::NotInClass);
     if (known && c.shownName) {
         out.standing = standing(d_, meet_, {c.athlete, *c.shownName});

@@ -31,13 +31,8 @@ using kz::entryrules::Choice;
 // in their order. Empty when none fits.
 std::vector<qint64> competitionsOf(kz::db::Database &d, int meet, int group, const Choice &choice);
 
-// Whether a class has an athlete of that name and sex (the athlete's
-// grade, class and sex); a known athlete's own row does not count.
-bool nameTaken(kz::db::Database &d, int meet, const Athlete &athlete, const QString &name);
-
-// Whether an athlete id names one of a class's athletes of a sex.
-bool isClassAthlete(kz::db::Database &d, int meet, const Athlete &athlete);
-// His name as his row has it, when it does; else nothing.
+// The name of the row of an athlete id in a class and sex (the athlete's
+// grade, class and sex), when there is one; else nothing.
 std::optional<QString> classAthleteName(kz::db::Database &d, int meet, const Athlete &athlete);
 
 // --- acting on an athlete a list showed ----------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "benchmeet.h"
 #include "competition/corrections.h"
+#include "competition/heatgrid.h"
 #include "competition/results.h"
 #include "competition/validation.h"
 #include "core/resultvalue.h"
@@ -25,6 +26,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -122,16 +124,18 @@ void emptyAHeat(Day &day)
         return;
     }
     const int round = int(r[0]["KZ71"].toInt());
+    // Every row of the heat as the window lists it.
     kz::competition::Deletion lanes;
-    for (const auto l : d.query("SELECT DISTINCT KZ37 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = 2 ORDER BY KZ37", {day.meet, round}))
-        lanes.lanes.push_back(int(l["KZ37"].toInt()));
-    const auto removed = kz::competition::deleteAthletes(d, day.meet, round, 2, 0, lanes);
+    for (const auto &row : kz::competition::heatRows(d, day.meet, round, 2, 1, QString(), std::nullopt))
+        lanes.lanes.push_back({row.texts[1].toInt(), row.athlete});
+    const auto deleted = kz::competition::deleteAthletes(d, day.meet, round, 2, 0, lanes);
+    const int removed = deleted.closed ? -1 : deleted.removed;
     const qint64 left = d.query("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = 2", {day.meet, round}).scalar().toInt();
     day.check(QStringLiteral("results and ranking"), QStringLiteral("a heat emptied in the competition window"),
-              !removed || *removed == 0 || left > 0
-                  ? QStringList{QStringLiteral("round %1 heat 2: %2 rows removed, %3 left").arg(round).arg(removed.value_or(-1)).arg(left)}
+              removed <= 0 || left > 0
+                  ? QStringList{QStringLiteral("round %1 heat 2: %2 rows removed, %3 left").arg(round).arg(removed).arg(left)}
                   : QStringList());
-    std::printf("  heat 2 of round %d emptied (%d athletes)\n", round, removed.value_or(0));
+    std::printf("  heat 2 of round %d emptied (%d athletes)\n", round, std::max(removed, 0));
 }
 
 // The preliminary the day gives results apart: of the individual ones

@@ -4,6 +4,8 @@
 #include "competition/cjinput.h"
 #include "competition/corrections.h"
 #include "competitionmeet.h"
+#include "core/athletewriter.h"
+#include "core/entryrules.h"
 #include "logout.h"
 #include "desktop/globals.h"
 #include "desktop/meet.h"
@@ -27,12 +29,47 @@ namespace {
 using kz::ui::Answer;
 using kz::ui::Script;
 using namespace kz::competition;
+namespace writer = kz::athletewriter;
 
 kz::ui::Reply ok() { return kz::ui::reply(Answer::Ok); }
 kz::ui::Reply yes() { return kz::ui::reply(Answer::Yes); }
 kz::ui::Reply no() { return kz::ui::reply(Answer::No); }
 kz::ui::Reply typed(const QString &t) { return kz::ui::input(t); }
 kz::ui::Reply cancel() { return kz::ui::inputCancel(); }
+// A reply given after something else has happened meanwhile.
+kz::ui::Reply after(kz::ui::Reply r, std::function<void()> meanwhile)
+{
+    r.meanwhile = std::move(meanwhile);
+    return r;
+}
+
+// What is done to an athlete elsewhere (on the web, at another desk on the
+// file) while the window asks its user something.
+enum class Elsewhere {
+    Nothing,
+    Deleted,
+    IdTaken,  // deleted, and his id given to the next pupil added, of another class
+    Renamed,
+};
+struct ElsewhereCase {
+    const char *what;
+    Elsewhere change;
+};
+// Each change, the one that leaves him as he was last.
+const ElsewhereCase elsewhereCases[] = {{"deleted", Elsewhere::Deleted},
+                                        {"deleted, his id taken by a newcomer", Elsewhere::IdTaken},
+                                        {"renamed", Elsewhere::Renamed},
+                                        {"unchanged", Elsewhere::Nothing}};
+
+// The box that says an athlete the window read no longer stands so.
+QString notAsShownBox(const QString &who, Elsewhere change, bool deleting = false)
+{
+    return who +
+           (change == Elsewhere::Deleted ? QStringLiteral("已在别处（可能是在网页上）被删除，")
+                                         : QStringLiteral("已在别处（可能是在网页上）被删除或修改，")) +
+           (deleting ? QStringLiteral("没有按这一行删除任何人。") : QStringLiteral("未作任何更改。")) +
+           QStringLiteral("表格将显示现在的情况。");
+}
 
 class Corrections : public kz::test::DataFileTest {
 protected:
@@ -87,6 +124,61 @@ protected:
                        .toInt());
     }
     std::optional<Place> placeOf(int round, int athlete) { return placeInRound(db(), meet, round, athlete); }
+    QString nameOf(int athlete)
+    {
+        return db().query("SELECT KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {meet, athlete}).scalar().toText();
+    }
+    // The athlete given the meet's highest id, so that the next pupil added
+    // after he is deleted takes his id. Returns his id now.
+    int makeNewest(int athlete)
+    {
+        kz::db::Transaction t(db());
+        const int id = int(kz::entryrules::nextAthleteId(db(), meet));
+        db().exec("UPDATE DAKZ15 SET KZ57 = ? WHERE KZ53 = ? AND KZ57 = ?", {id, meet, athlete});
+        db().exec("UPDATE DAKZ3 SET KZ84 = ? WHERE KZ83 = ? AND KZ84 = ?", {id, meet, athlete});
+        db().exec("UPDATE DAKZ4 SET KZ32 = ? WHERE KZ35 = ? AND KZ32 = ?", {id, meet, athlete});
+        t.commit();
+        return id;
+    }
+    // The change done elsewhere, as the web server and registration do it:
+    // through core's athlete writer.
+    void happen(Elsewhere change, int athlete)
+    {
+        if (change == Elsewhere::Nothing)
+            return;
+        const Shown now = shownOf(athlete);
+        if (change == Elsewhere::Renamed) {
+            ASSERT_TRUE(writer::rename(db(), meet, now, QStringLiteral("别处改名"), false).stored());
+            return;
+        }
+        ASSERT_EQ(writer::deleteAthletes(db(), meet, writer::Removal::shown(now)), writer::Removed::Done);
+        if (change == Elsewhere::IdTaken) {
+            ASSERT_EQ(kz::test::addAthlete(meet, kz::test::gradeId("初二"), 2, 2, QStringLiteral("新来的")), athlete);
+        }
+    }
+    // The heat shown as it is now after a change elsewhere: a deleted
+    // athlete's row is gone with him (a newcomer on his id has none), a
+    // renamed one shows the name given elsewhere.
+    static void expectShownNow(cjinput &w, Elsewhere change, int athlete)
+    {
+        if (change == Elsewhere::Renamed)
+            EXPECT_EQ(w.MSGrid1->textMatrix(rowOf(w, athlete), 4), QStringLiteral("别处改名"));
+        else
+            EXPECT_EQ(rowOf(w, athlete), -1);
+    }
+    // Shows the heat of the round that holds the athlete.
+    void showHeatOf(cjinput &w, int round, int athlete)
+    {
+        const auto at = placeOf(round, athlete);
+        ASSERT_TRUE(at);
+        w.select(w.Combo4, at->heat - 1);
+    }
+    // An athlete as his row stands now: as a list would show him.
+    Shown shownOf(int athlete)
+    {
+        const auto rows = kz::athletewriter::rowsOf(db(), meet, athlete);
+        return rows.empty() ? Shown{{athlete, 0, 0, 0}, QString()} : rows.front();
+    }
     static int itemOf(cjinput &w, const QString &text)
     {
         for (int i = 0; i < w.Combo3->count(); ++i)
@@ -111,6 +203,22 @@ protected:
     }
     static void tick(cjinput &w, int row) { w.MSGrid1->setTextMatrix(row, 0, QStringLiteral("√")); }
     static int athleteAt(cjinput &w, int row) { return w.MSGrid1->textMatrix(row, 11).toInt(); }
+
+    // The row of a class's team in a team event's heat.
+    static int teamRow(cjinput &w, const QString &label)
+    {
+        for (int r = 1; r < w.MSGrid1->rows(); ++r)
+            if (w.MSGrid1->textMatrix(r, 2) == label)
+                return r;
+        return -1;
+    }
+    // Another desk swaps the lanes of two rows (athletes or teams) of a heat.
+    void swapLanes(int round, int heat, int first, int second)
+    {
+        db().exec("UPDATE DAKZ4 SET KZ37 = CASE KZ37 WHEN ? THEN ? ELSE ? END WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ? "
+                  "AND KZ37 IN (?, ?)",
+                  {first, second, first, meet, round, heat, first, second});
+    }
 
     int meet = 0, sprint = 0, relay = 0, dash = 0, jump = 0, spare = 0, girl = 0;
     std::vector<int> men;
@@ -336,6 +444,107 @@ TEST_F(Corrections, DeletingAComponentAthleteAsksBeforeHisResultsGo)
     EXPECT_EQ(script.pending(), 0u);
 }
 
+// A ticked row is deleted only as it showed its athlete: one deleted, deleted
+// with his id given to a newcomer, or renamed elsewhere while the question
+// was up is named in a box, nobody is deleted for his row, and the heat is
+// shown as it is now.
+TEST_F(Corrections, ADeleteTakesATickedRowOnlyAsItShowedItsAthlete)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, sprintItem, 0);
+    const int round = roundOf(sprint);
+    for (const ElsewhereCase &c : elsewhereCases) {
+        SCOPED_TRACE(c.what);
+        const int a = makeNewest(athleteAt(w, 1));
+        w.Combo4_Click();
+        ASSERT_EQ(athleteAt(w, 1), a);
+        const QString who = w.MSGrid1->textMatrix(1, 4) + "(" + w.MSGrid1->textMatrix(1, 3) + "号)";
+        tick(w, 1);
+        QStringList changed;
+        script.clear();
+        script << after(yes(), [&] {
+            happen(c.change, a);
+            changed = snapshot();
+        });
+        if (c.change != Elsewhere::Nothing)
+            script << ok();
+        w.Command1_Click();
+        EXPECT_EQ(script.pending(), 0u);
+        if (c.change == Elsewhere::Nothing) {
+            EXPECT_EQ(script.messages().size(), 1);
+            EXPECT_FALSE(placeOf(round, a));
+            EXPECT_EQ(rowOf(w, a), -1);
+            continue;
+        }
+        EXPECT_EQ(snapshot(), changed);
+        EXPECT_EQ(script.messages().last(), notAsShownBox("“" + who + "”", c.change, true));
+        expectShownNow(w, c.change, a);
+    }
+}
+
+// A lane another desk gave to someone else while the question was up is
+// not emptied (an athlete's, a class's team); a component athlete changed
+// elsewhere keeps his rows in every component. The rows still as shown go.
+TEST_F(Corrections, ADeleteLeavesARowWhoseLaneOrAthleteChangedMeanwhile)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, sprintItem, 0);
+    const int round = roundOf(sprint);
+    const int a = athleteAt(w, 1), b = athleteAt(w, 2), c = athleteAt(w, 3);
+    const int laneA = w.MSGrid1->textMatrix(1, 1).toInt(), laneB = w.MSGrid1->textMatrix(2, 1).toInt();
+    const QString who = w.MSGrid1->textMatrix(1, 4) + "(" + w.MSGrid1->textMatrix(1, 3) + "号)";
+    tick(w, 1);
+    tick(w, 3);
+    script << after(yes(), [&] { swapLanes(round, 1, laneA, laneB); }) << yes() << ok();
+    w.Command1_Click();
+    EXPECT_EQ(script.messages().last(),
+              "“" + who + "”已不在第" + QString::number(laneA) +
+                  "道(位)（可能是在另一台电脑上被替换或重排了），没有按这一行删除任何人。表格将显示现在的情况。");
+    EXPECT_EQ(placeOf(round, a)->lane, laneB);
+    EXPECT_EQ(placeOf(round, b)->lane, laneA);
+    EXPECT_FALSE(placeOf(round, c));
+    EXPECT_EQ(rowOf(w, c), -1);
+
+    // A class's team: its lane now holds the other class.
+    choose(w, 1, relayItem, 0);
+    const int relayRound = roundOf(relay);
+    const int first = teamRow(w, QStringLiteral("初一(1)班")), second = teamRow(w, QStringLiteral("初一(2)班"));
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    const int laneFirst = w.MSGrid1->textMatrix(first, 1).toInt(), laneSecond = w.MSGrid1->textMatrix(second, 1).toInt();
+    tick(w, first);
+    QStringList changed;
+    script.clear();
+    script << after(yes(), [&] {
+        swapLanes(relayRound, 1, laneFirst, laneSecond);
+        changed = snapshot();
+    }) << ok();
+    w.Command1_Click();
+    EXPECT_EQ(snapshot(), changed);
+    EXPECT_EQ(script.messages().last(), "“初一(1)班”已不在第" + QString::number(laneFirst) +
+                                            "道(位)（可能是在另一台电脑上被替换或重排了），没有按这一行删除任何人。表格将显示现在的情况。");
+
+    // A component athlete renamed elsewhere while the second question was up.
+    choose(w, 1, dashItem, 0);
+    const int d = athleteAt(w, 1);
+    const QString dWho = w.MSGrid1->textMatrix(1, 4) + "(" + w.MSGrid1->textMatrix(1, 3) + "号)";
+    tick(w, 1);
+    script.clear();
+    script << yes() << after(yes(), [&] {
+        happen(Elsewhere::Renamed, d);
+        changed = snapshot();
+    }) << ok();
+    w.Command1_Click();
+    EXPECT_EQ(snapshot(), changed);
+    EXPECT_EQ(script.messages().last(), notAsShownBox("“" + dWho + "”", Elsewhere::Renamed, true));
+    expectShownNow(w, Elsewhere::Renamed, d);
+    EXPECT_EQ(script.pending(), 0u);
+}
+
 TEST_F(Corrections, NoCorrectionInAClosedMeet)
 {
     Script script;
@@ -401,13 +610,102 @@ TEST_F(Corrections, RenamesTheTickedAthleteOnly)
     EXPECT_EQ(w.MSGrid1->textMatrix(2, 4), QStringLiteral("新名"));
     EXPECT_EQ(w.MSGrid1->textMatrix(2, 0), QString());
 
-    // The athlete row is gone.
+    // The athlete row is gone: said plainly, and the heat shown as it is.
     tick(w, 2);
     db().exec("DELETE FROM DAKZ15 WHERE KZ53 = ? AND KZ57 = ?", {meet, a});
     script.clear();
     script << typed("再改") << yes() << ok();
     dbl();
-    EXPECT_EQ(script.messages().last(), QStringLiteral("发现错误，错误号：13。"));
+    EXPECT_EQ(script.messages().last(),
+              QStringLiteral("“新名”已在别处（可能是在网页上）被删除，未作任何更改。表格将显示现在的情况。"));
+    EXPECT_EQ(rowOf(w, a), -1);
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+// A rename acts on the athlete as his row showed him: one deleted elsewhere
+// while the question was up, deleted with his id given to a newcomer of
+// another class, or renamed elsewhere, is not written; a box says so and the
+// heat is shown as it is now.
+TEST_F(Corrections, ARenameWritesOnlyTheAthleteAsHisRowShowedHim)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, sprintItem, 0);
+    for (const ElsewhereCase &c : elsewhereCases) {
+        SCOPED_TRACE(c.what);
+        const int a = makeNewest(athleteAt(w, 2));
+        w.Combo4_Click();
+        ASSERT_EQ(athleteAt(w, 2), a);
+        const QString old = w.MSGrid1->textMatrix(2, 4);
+        tick(w, 2);
+        QStringList changed;
+        script.clear();
+        script << typed("新名") << after(yes(), [&] {
+            happen(c.change, a);
+            changed = snapshot();
+        });
+        if (c.change != Elsewhere::Nothing)
+            script << ok();
+        w.wuxiao = false;
+        w.MSGrid1->setRow(2);
+        w.MSGrid1->setCol(4);
+        w.MSGrid1_DblClick();
+        EXPECT_EQ(script.pending(), 0u);
+        const QString asked = QStringLiteral("真的要将“") + old + QStringLiteral("”改名为“新名”嘛？");
+        if (c.change == Elsewhere::Nothing) {
+            EXPECT_EQ(script.messages(), QStringList{asked});
+            EXPECT_EQ(nameOf(a), QStringLiteral("新名"));
+            EXPECT_EQ(w.MSGrid1->textMatrix(2, 4), QStringLiteral("新名"));
+            continue;
+        }
+        EXPECT_EQ(snapshot(), changed);
+        EXPECT_EQ(script.messages(), (QStringList{asked, notAsShownBox("“" + old + "”", c.change)}));
+        expectShownNow(w, c.change, a);
+    }
+    // The box's words, whole.
+    EXPECT_EQ(notAsShownBox("“甲”", Elsewhere::Renamed),
+              QStringLiteral("“甲”已在别处（可能是在网页上）被删除或修改，未作任何更改。表格将显示现在的情况。"));
+}
+
+// Under 全能 the grid lists the combined event's totals, and a double click
+// on a ticked name renames that athlete too: as his row showed him.
+TEST_F(Corrections, ARenameUnderTheCombinedTotalsWritesOnlyTheAthleteAsListed)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 2, QStringLiteral("初中 男子 三项全能 决赛"));
+    const Params &p = w.bscs[std::size_t(w.Combo3->currentIndex())];
+    for (int i = 0; i < 2; ++i)
+        db().exec("INSERT INTO DAKZ19 (KZ125, KZ126, KZ127, KZ128, KZ129, KZ130, KZ131, KZ132, KZ133, KZ134, KZ135)"
+                  " VALUES (?, ?, '', '', NULL, NULL, ?, ?, '', '', '')",
+                  {meet, men[std::size_t(i)], p[RoundId], p[CombinedId]});
+    w.Combo4_Click();
+    ASSERT_EQ(w.MSGrid1->rows(), 3);
+    const int a = athleteAt(w, 1);
+    const QString old = w.MSGrid1->textMatrix(1, 4);
+    tick(w, 1);
+    QStringList changed;
+    script << typed("新名") << after(yes(), [&] {
+        happen(Elsewhere::Renamed, a);
+        changed = snapshot();
+    }) << ok();
+    w.wuxiao = false;
+    w.MSGrid1->setRow(1);
+    w.MSGrid1->setCol(4);
+    w.MSGrid1_DblClick();
+    EXPECT_EQ(snapshot(), changed);
+    EXPECT_EQ(script.messages().last(), notAsShownBox("“" + old + "”", Elsewhere::Renamed));
+    expectShownNow(w, Elsewhere::Renamed, a);
+
+    // As the list shows him now, he is renamed.
+    tick(w, rowOf(w, a));
+    w.MSGrid1->setRow(rowOf(w, a));
+    script.clear();
+    script << typed("新名") << yes();
+    w.MSGrid1_DblClick();
+    EXPECT_EQ(nameOf(a), QStringLiteral("新名"));
     EXPECT_EQ(script.pending(), 0u);
 }
 
@@ -608,6 +906,59 @@ TEST_F(Corrections, AComponentAthleteIsPlacedInEveryComponent)
     EXPECT_EQ(snapshot(), before3);
 }
 
+// An athlete found by his bib is placed only as he was found: deleted,
+// deleted with his id given to a newcomer, or renamed elsewhere while his
+// lane was asked for, he is not; a box says so.
+TEST_F(Corrections, AnAthleteFoundByBibIsPlacedOnlyAsFound)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, sprintItem, 0);
+    const int round = roundOf(sprint);
+    std::set<int> lanes;
+    for (int r = 1; r < w.MSGrid1->rows(); ++r)
+        lanes.insert(w.MSGrid1->textMatrix(r, 1).toInt());
+    int free = 1;
+    while (lanes.count(free))
+        ++free;
+    std::size_t next = 12;  // boys of 初二(1), in no event
+    for (const ElsewhereCase &c : elsewhereCases) {
+        SCOPED_TRACE(c.what);
+        const int a = makeNewest(men[next++]);
+        const QString bib = bibOf(a), name = nameOf(a);
+        QStringList changed;
+        script.clear();
+        script << typed(bib) << after(typed(QString::number(free)), [&] {
+            happen(c.change, a);
+            changed = snapshot();
+        });
+        if (c.change != Elsewhere::Nothing)
+            script << ok();
+        w.Command2_Click();
+        EXPECT_EQ(script.pending(), 0u);
+        if (c.change == Elsewhere::Nothing) {
+            EXPECT_EQ(script.messages(), QStringList{});
+            EXPECT_EQ(*placeOf(round, a), (Place{1, free}));
+            continue;
+        }
+        EXPECT_EQ(snapshot(), changed);
+        EXPECT_EQ(script.messages(), QStringList{notAsShownBox("要添加的运动员“" + name + "(" + bib + "号)”", c.change)});
+    }
+
+    // Into every component at once, with no question before: the write
+    // checks him all the same.
+    choose(w, 1, dashItem, 0);
+    const int combined = w.bscs[std::size_t(w.Combo3->currentIndex())][CombinedId];
+    const int b = makeNewest(men[16]);
+    const auto found = athleteByBib(db(), meet, bibOf(b));
+    ASSERT_TRUE(found);
+    happen(Elsewhere::Renamed, b);
+    const QStringList changed = snapshot();
+    EXPECT_EQ(addToComponents(db(), meet, found->group, combined, found->shown()).outcome, Added::Changed);
+    EXPECT_EQ(snapshot(), changed);
+}
+
 // --- replacing ----------------------------------------------------------------
 
 TEST_F(Corrections, ReplacesAnAthleteAndMovesHisEntry)
@@ -711,7 +1062,7 @@ TEST_F(Corrections, ReplacingInAFinalAfterPreliminariesKeepsTheReplacedAthletesE
 
     // A substitute who holds an entry already gains no second one.
     db().exec("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ32 = ?", {meet, round, men[1]});
-    EXPECT_EQ(replaceAthlete(db(), meet, {round, 1, 0}, spare, men[1]), Replaced::Done);
+    EXPECT_EQ(replaceAthlete(db(), meet, {round, 1, 0}, shownOf(spare), shownOf(men[1])), Replaced::Done);
     EXPECT_EQ(entries(men[1]), 1);
     EXPECT_EQ(entries(spare), 1);
     EXPECT_EQ(entries(men[0]), 1);
@@ -804,6 +1155,126 @@ TEST_F(Corrections, ReplacingAComponentAthleteReachesEveryComponent)
     EXPECT_EQ(db().query("SELECT COUNT(*) FROM DAKZ3 WHERE KZ83 = ? AND KZ84 = ?", {meet, spare}).scalar().toInt(), 3);
     EXPECT_EQ(rowsOf(roundOf(sprint), old), 1);
     EXPECT_EQ(script.pending(), 0u);
+}
+
+// The ticked athlete is replaced only as his row showed him: one deleted,
+// deleted with his id given to a newcomer, or renamed elsewhere while the
+// question was up is not; a box names him and the heat is shown as it is now.
+TEST_F(Corrections, AReplacementTakesTheTickedAthleteOnlyAsHisRowShowedHim)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, sprintItem, 0);
+    const int round = roundOf(sprint);
+    // Boys of 初一(1) in the round, one for each case; the spare takes the last one's place.
+    std::size_t next = 0;
+    for (const ElsewhereCase &c : elsewhereCases) {
+        SCOPED_TRACE(c.what);
+        const int a = makeNewest(men[next++]);
+        showHeatOf(w, round, a);
+        const int row = rowOf(w, a);
+        ASSERT_GT(row, 0);
+        const Place at = *placeOf(round, a);
+        const QString description = w.MSGrid1->textMatrix(row, 4) + "(" + w.MSGrid1->textMatrix(row, 3) + "号)";
+        tick(w, row);
+        QStringList changed;
+        script.clear();
+        script << after(yes(), [&] {
+            happen(c.change, a);
+            changed = snapshot();
+        }) << typed(bibOf(spare));
+        if (c.change != Elsewhere::Nothing)
+            script << ok();
+        w.Command3_Click();
+        EXPECT_EQ(script.pending(), 0u);
+        if (c.change == Elsewhere::Nothing) {
+            EXPECT_EQ(script.messages().size(), 1);
+            EXPECT_EQ(*placeOf(round, spare), at);
+            EXPECT_FALSE(placeOf(round, a));
+            continue;
+        }
+        EXPECT_EQ(snapshot(), changed);
+        EXPECT_EQ(script.messages().last(), notAsShownBox("被替换的运动员“" + description + "”", c.change));
+        EXPECT_FALSE(placeOf(round, spare));
+        expectShownNow(w, c.change, a);
+    }
+}
+
+// In a team event the member typed by bib is the one replaced only as he
+// was read: renamed elsewhere while the new bib was asked for, he is not.
+TEST_F(Corrections, AReplacedTeamMemberIsTheOneTypedAsHeWasRead)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, relayItem, 0);
+    const int round = roundOf(relay);
+    const int row = teamRow(w, QStringLiteral("初一(1)班"));
+    ASSERT_GT(row, 0);
+    const int member = men[2];  // of 初一(1), in its team
+    const QString name = nameOf(member);
+    tick(w, row);
+    QStringList changed;
+    script << yes() << typed(bibOf(member)) << after(typed(bibOf(spare)), [&] {
+        happen(Elsewhere::Renamed, member);
+        changed = snapshot();
+    }) << ok();
+    w.Command3_Click();
+    EXPECT_EQ(snapshot(), changed);
+    EXPECT_EQ(script.messages().last(),
+              notAsShownBox("被替换的运动员“" + name + "(" + bibOf(member) + ")”", Elsewhere::Renamed));
+    EXPECT_TRUE(placeOf(round, member));
+    EXPECT_FALSE(placeOf(round, spare));
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+// The write itself checks both athletes as they were read, in its own
+// transaction: the replaced one and the new one.
+TEST_F(Corrections, AReplacementWritesOnlyWhileBothAthletesStandAsRead)
+{
+    const int round = roundOf(sprint);
+    std::vector<int> substitutes;
+    for (int i = 0; i < 3; ++i)
+        substitutes.push_back(
+            kz::test::addAthlete(meet, kz::test::gradeId("初一"), 1, 1, QStringLiteral("初一1班替补%1").arg(i)));
+    struct Case {
+        const char *what;
+        bool changesOld;  // else the new athlete changes
+        Elsewhere change;
+        Replaced outcome;
+    };
+    const Case cases[] = {
+        {"old deleted", true, Elsewhere::Deleted, Replaced::OldGone},
+        {"old's id taken", true, Elsewhere::IdTaken, Replaced::OldChanged},
+        {"old renamed", true, Elsewhere::Renamed, Replaced::OldChanged},
+        {"new deleted", false, Elsewhere::Deleted, Replaced::NewGone},
+        {"new's id taken", false, Elsewhere::IdTaken, Replaced::NewChanged},
+        {"new renamed", false, Elsewhere::Renamed, Replaced::NewChanged},
+        {"both unchanged", true, Elsewhere::Nothing, Replaced::Done},
+    };
+    std::size_t nextOld = 0, nextNew = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int old = men[nextOld], newcomer = nextNew < substitutes.size() ? substitutes[nextNew] : spare;
+        if (c.changesOld) {
+            old = makeNewest(old);
+            ++nextOld;
+        } else {
+            newcomer = makeNewest(newcomer);
+            ++nextNew;
+        }
+        const Shown oldRead = shownOf(old), newRead = shownOf(newcomer);
+        happen(c.change, c.changesOld ? old : newcomer);
+        const QStringList changed = snapshot();
+        EXPECT_EQ(replaceAthlete(db(), meet, {round, 1, 0}, oldRead, newRead), c.outcome);
+        if (c.outcome != Replaced::Done) {
+            EXPECT_EQ(snapshot(), changed);
+            continue;
+        }
+        EXPECT_FALSE(placeOf(round, old));
+        EXPECT_TRUE(placeOf(round, newcomer));
+    }
 }
 
 // --- redrawing --------------------------------------------------------------

@@ -3,6 +3,7 @@
 // print server kept warm while the window is open.
 #include "competition/cjinput.h"
 #include "competition/corrections.h"
+#include "competition/heatgrid.h"
 #include "cupspdf.h"
 #include "desktop/globals.h"
 #include "jobfixture.h"
@@ -198,11 +199,12 @@ TEST_F(CheckInJob, AnEmptiedHeatKeepsTheNumbersOfTheHeatsAfterIt)
     };
     const QStringList second = heatRows(2);
     ASSERT_FALSE(second.isEmpty());
+    // Every row of heat 1 as the window lists it.
     kz::competition::Deletion all;
-    for (const auto r : db().query("SELECT KZ37 FROM DAKZ4 WHERE KZ34 = ? AND KZ35 = ? AND KZ30 = 1", {round, m.meet}))
-        all.lanes.push_back(int(r.at(0).toInt()));
+    for (const auto &row : kz::competition::heatRows(db(), m.meet, round, 1, 1, QString(), std::nullopt))
+        all.lanes.push_back({row.texts[1].toInt(), row.athlete});
     ASSERT_FALSE(all.lanes.empty());
-    ASSERT_EQ(kz::competition::deleteAthletes(db(), m.meet, round, 1, 0, all), int(all.lanes.size()));
+    ASSERT_EQ(kz::competition::deleteAthletes(db(), m.meet, round, 1, 0, all).removed, int(all.lanes.size()));
     ASSERT_TRUE(heatRows(1).isEmpty());
 
     const BuiltJob job = build(input(m.sprint, 2, 1, "初中 男子 100米 决赛", "秒"));

@@ -4,6 +4,7 @@
 
 #include "browser/view.h"
 #include "competition/corrections.h"
+#include "competition/heatgrid.h"
 #include "core/entrants.h"
 #include "core/task.h"
 #include "core/tasks/draw.h"
@@ -507,12 +508,11 @@ protected:
             const int round = roundOf(jump, 3);
             for (const auto h : db().query("SELECT DISTINCT KZ30 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? ORDER BY KZ30",
                                            {meet, round})) {
+                const int heat = int(h["KZ30"].toInt());
                 kz::competition::Deletion what;
-                for (const auto l : db().query("SELECT KZ37 FROM DAKZ4 WHERE KZ35 = ? AND KZ34 = ? AND KZ30 = ?"
-                                               " ORDER BY KZ37",
-                                               {meet, round, h["KZ30"]}))
-                    what.lanes.push_back(int(l["KZ37"].toInt()));
-                kz::competition::deleteAthletes(db(), meet, round, int(h["KZ30"].toInt()), 0, what);
+                for (const auto &row : kz::competition::heatRows(db(), meet, round, heat, 1, QString(), std::nullopt))
+                    what.lanes.push_back({row.texts[1].toInt(), row.athlete});
+                kz::competition::deleteAthletes(db(), meet, round, heat, 0, what);
             }
         } else if (state == State::FinalAfterPrelims) {
             // The final's line-up, as the competition window draws it from
