@@ -1163,6 +1163,107 @@ TEST_F(RegPages, AFormSentAgainAfterItsAthleteWasDeletedIsNeverToldHeIsThere)
     }
 }
 
+// 甲 is not the newest pupil (丁 came after him): deleted and added again
+// under his own name in his class, he gets a new id and his old one is
+// nobody's. A form of the old 甲 then never stores (a second 甲 would take
+// two of the class's and his events' places), and its words send the
+// teacher to the list where 甲 stands, never to add him again. Where no
+// row of his name stands in his class and sex, the rule of before holds:
+// an edit form offers the add form, an add form sent again stores him anew.
+TEST_F(RegPages, AFormOfAPupilDeletedAndAddedAgainSendsTheTeacherToTheList)
+{
+    const std::string token = logIn(1, 1);
+    const auto formKey = [&](const std::string &path) { return formKeyOf(answer(get(path, token))); };
+    const auto state = [&] {
+        QString out;
+        for (const auto r : d.query("SELECT KZ57, KZ51, KZ55, KZ54 FROM DAKZ15 WHERE KZ53 = 2 ORDER BY KZ57"))
+            out += QString("%1 %2 %3 %4;").arg(r.at(0).toInt()).arg(r.at(1).toText()).arg(r.at(2).toInt()).arg(r.at(3).toInt());
+        for (const auto &[a, c] : entries())
+            out += QString("%1:%2,").arg(a).arg(c);
+        return out;
+    };
+    const auto addedAgain = [](const QString &who, bool stored) {
+        return (stored ? "这份报名表保存过的“" + who + "”" : "打开这份报名表以后，“" + who + "”") +
+               "已被删除后又重新添加，现在列在下面的男子名单中，刚才提交的内容没有保存，名单中的运动员都没有改动。" +
+               kCheckFirst.arg(who);
+    };
+    enum class Form { Edit, Add, Edited };  // an edit form open; an add form, an edit form that stored 甲
+    const struct {
+        const char *what;
+        Form form;
+        int sex;             // of the 甲 added since (0: none is)
+        int cls;             // his class
+        std::string again;   // the form as sent
+        QString says;        // the page's red line; "" when stored anew
+    } cases[] = {
+        {"an edit form", Form::Edit, 1, 1, editForm("甲改", 2, {2}, "甲"), addedAgain("甲", false)},
+        // The name it was opened for is known by the key's print of his row.
+        {"an edit form without the name it was opened for", Form::Edit, 1, 1,
+         athleteForm(1, "甲改", 2, {2}), addedAgain("甲", false)},
+        {"an edit form with a name that does not print as his row", Form::Edit, 1, 1,
+         editForm("甲改", 2, {2}, "丁"), addedAgain("甲", false)},
+        {"an add form sent again", Form::Add, 1, 1, athleteForm(1, "甲", 0, {1}), addedAgain("甲", true)},
+        {"an add form sent again, another pupil typed over it", Form::Add, 1, 1, athleteForm(1, "戊", 0, {1}),
+         addedAgain("甲", true)},
+        {"an edit form sent again", Form::Edited, 1, 1, editForm("甲", 2, {2}, "甲"), addedAgain("甲", true)},
+        // No row of his name in his class and sex: as before.
+        {"an edit form, 甲 not added again", Form::Edit, 0, 1, editForm("甲改", 2, {2}, "甲"),
+         "打开这份报名表以后，“甲”" + kGone + kAddAgainHow.arg("甲")},
+        {"an edit form, a girl 甲 added", Form::Edit, 2, 1, editForm("甲改", 2, {2}, "甲"),
+         "打开这份报名表以后，“甲”" + kGone + kAddAgainHow.arg("甲")},
+        {"an edit form, 甲 added in 初一(2)", Form::Edit, 1, 2, athleteForm(1, "甲改", 2, {2}),
+         "打开这份报名表以后，该运动员" + kGone + "如仍要为该运动员报名，请点下面的“添加男子运动员”重新打开报名表。"},
+        {"an add form sent again, 甲 not added again", Form::Add, 0, 1, athleteForm(1, "甲", 0, {1}), ""},
+        {"an add form sent again, 甲 added in 初一(2)", Form::Add, 1, 2, athleteForm(1, "甲", 0, {1}), ""},
+        {"an edit form sent again, a girl 甲 added", Form::Edited, 2, 1, editForm("甲", 2, {2}, "甲"),
+         "这份报名表保存过的“甲”后来" + kGone + kAddAgainHow.arg("甲")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        d.exec("DELETE FROM DAKZ3");
+        d.exec("DELETE FROM DAKZ15");
+        athlete(1, "丙", 1, 1, 1, {3});
+        std::string key;
+        if (c.form == Form::Add) {
+            key = formKey("/BAOMING1");
+            ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "甲", 0, {1}), key), token))));
+        } else {
+            athlete(2, "甲", 1, 1, 1, {1});
+            key = formKey("/BAOMING1?id=2");
+            if (c.form == Form::Edited) {
+                ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(c.again, key), token))));
+            }
+        }
+        ASSERT_EQ(nameOf(2), "甲");
+        athlete(3, "丁", 1, 1, 1, {2});
+        ASSERT_TRUE(isRedirect(answer(post("/DEL1", deleteForm(2), token))));
+        if (c.sex != 0)
+            athlete(4, "甲", 1, c.cls, c.sex, {c.sex == 1 ? 1 : 9});
+        const QString before = state();
+        if (c.says.isEmpty()) {
+            // Stored anew, once.
+            ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(c.again, key), token))));
+            EXPECT_EQ(nameOf(5 - (c.sex == 0)), "甲");
+            EXPECT_EQ(athletes(), 4 - (c.sex == 0));
+            EXPECT_TRUE(bodyOf(answer(post("/ADD", withKey(c.again, key), token))).contains(QString("“甲”") + kStoredBefore));
+            EXPECT_EQ(athletes(), 4 - (c.sex == 0));
+            continue;
+        }
+        // Sent again (Back and 提交): the same answer, nothing stored.
+        for (int again = 0; again < 2; ++again) {
+            logged.clear();
+            const std::string r = answer(post("/ADD", withKey(c.again, key), token));
+            EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << r.substr(0, 200);
+            const QString p = bodyOf(r);
+            EXPECT_TRUE(p.contains("<font color=\"#FF0000\">" + c.says + "</font>")) << p.toStdString();
+            EXPECT_FALSE(p.contains("已经保存过"));
+            EXPECT_EQ(p.count(">甲</a>"), c.sex != 0 && c.cls == 1 ? 1 : 0);
+            EXPECT_EQ(state(), before);
+            EXPECT_TRUE(logged.isEmpty()) << logged.join('|').toStdString();
+        }
+    }
+}
+
 TEST(WebFormKeys, SpentKeysAreBoundedPerClassAndNoFormStoresTwice)
 {
     using kz::webserver::FormKeys;
