@@ -429,6 +429,20 @@ Reply lostReply(Call &call, const PostedForm &form, const writer::Shown &shown, 
     return noticeReply(call, notice);
 }
 
+// An edit form without its key (a page of before, a client of its own)
+// names an id alone: who it was opened for is not known (his id may be
+// another pupil's by now), so nothing is stored, as the class page's delete
+// leaves a tick without its name.
+Reply unkeyedEditReply(Call &call, const PostedForm &form)
+{
+    return noticeReply(call,
+                       QStringLiteral("刚才提交的内容没有保存：提交的网页是旧的，没有写明修改的是哪一名运动员。"
+                                      "请先在下面的名单中核对；如要修改，请点名单中运动员的姓名重新打开报名表。"),
+                       QStringLiteral("修改运动员的报名表没有表单号（旧网页或其他程序发来的），编号 %1 未保存，来自 ")
+                               .arg(form.athlete) +
+                           clientText(call.request.client));
+}
+
 // A key that no longer counts, or was never one: nothing stored.
 Reply keyRefusal(Call &call, FormKeys::State state)
 {
@@ -472,6 +486,8 @@ Reply addAthleteRoute(Call &call)
     if (const auto wrong = readForm(call.request.body, form))
         return refusal(call, *wrong);
     readKey(call, call.request.body, form);
+    if (form.athlete != 0 && !form.key)
+        return unkeyedEditReply(call, form);
     Checked checked;
     if (auto refused = checkForm(call, form, checked))
         return std::move(*refused);

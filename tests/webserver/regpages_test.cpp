@@ -78,6 +78,13 @@ std::string athleteForm(int sex, const QString &name, int id, const std::vector<
     return body + "&DAKZ3=1&B1=%CC%E1%BD%BB";
 }
 
+// The key of the athlete form a browser gets for path.
+std::string formKeyOf(const std::string &reply)
+{
+    static const QRegularExpression key("name=\"formkey\" value=\"([0-9a-f]{64})\"");
+    return key.match(bodyOf(reply)).captured(1).toStdString();
+}
+
 class RegPages : public ::testing::Test {
 protected:
     void SetUp() override
@@ -131,6 +138,13 @@ protected:
         return d.query("SELECT KZ51 FROM DAKZ15 WHERE KZ53 = 2 AND KZ57 = ?", {id}).scalar().toText();
     }
     int athletes() { return int(d.query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = 2").scalar().toInt()); }
+    // An edit as its form sends it: with the key of the athlete's form,
+    // opened now (an edit without its key stores nothing).
+    std::string withEditKey(const std::string &body, int athlete, const std::string &token, int sex = 1)
+    {
+        const std::string form = "/BAOMING" + std::to_string(sex) + "?id=" + std::to_string(athlete);
+        return body + "&formkey=" + formKeyOf(answer(get(form, token)));
+    }
     // The class page's delete of a man of 初一(1) as it stands now.
     std::string deleteForm(int id)
     {
@@ -543,19 +557,21 @@ TEST_F(RegPages, AddStoresAthletesAndTheirEntries)
     EXPECT_EQ(entries()[entries().size() - 2], (std::pair<int, int>{2, 5}));
 
     // Editing: the new name, exactly the new entries.
-    ASSERT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "张三丰", 1, {3}), token))));
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withEditKey(athleteForm(1, "张三丰", 1, {3}), 1, token), token))));
     EXPECT_EQ(nameOf(1), "张三丰");
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 5}, {2, 9}}));
     // "+" between escapes is a blank, which goes as every blank in a name
     // does; an escaped plus is a plus.
-    ASSERT_TRUE(isRedirect(answer(post("/ADD", "xb=1&T1=%D5%C5+%C8%FD%2B1&KZ57=1&C1=3", token))));
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withEditKey("xb=1&T1=%D5%C5+%C8%FD%2B1&KZ57=1&C1=3", 1, token), token))));
     EXPECT_EQ(nameOf(1), "张三+1");
 
     // An edit naming another class's athlete, or one of the other sex,
-    // changes nothing and goes back to the class page.
+    // changes nothing: her own form's key sent on a man's form goes back to
+    // the class page; another class's athlete has no form here, and the key
+    // of another athlete's form is none of his.
     athlete(7, "别班", 1, 2, 1, {1});
-    for (const std::string &body : {athleteForm(1, "改", 7, {2}), athleteForm(1, "改", 2, {2})})
-        EXPECT_TRUE(isRedirect(answer(post("/ADD", body, token))));
+    EXPECT_TRUE(isRedirect(answer(post("/ADD", withEditKey(athleteForm(1, "改", 2, {2}), 2, token, 2), token))));
+    EXPECT_EQ(answer(post("/ADD", withEditKey(athleteForm(1, "改", 7, {2}), 1, token), token)).rfind("HTTP/1.1 400", 0), 0u);
     EXPECT_EQ(nameOf(7), "别班");
     EXPECT_EQ(nameOf(2), "李娜");
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 5}, {2, 9}, {7, 1}}));
@@ -699,8 +715,10 @@ TEST_F(RegPages, TheServerHoldsFormsToTheLimitsTheScriptEnforces)
         const char *text;
     } cases[] = {
         {"a third man", athleteForm(1, "王五", 0, {2}), "竞赛组限报2人,不能再添加新的运动员."},
-        {"100米 has its one athlete", athleteForm(1, "李四", 2, {6, 1}), "100米 已有1人报名,达到每项限报,你不能再报名该比赛!"},
-        {"the combined event has its one", athleteForm(1, "张三", 1, {6}), "三项全能 已有1人报名,达到每项限报,你不能再报名该比赛!"},
+        {"100米 has its one athlete", withEditKey(athleteForm(1, "李四", 2, {6, 1}), 2, token),
+         "100米 已有1人报名,达到每项限报,你不能再报名该比赛!"},
+        {"the combined event has its one", withEditKey(athleteForm(1, "张三", 1, {6}), 1, token),
+         "三项全能 已有1人报名,达到每项限报,你不能再报名该比赛!"},
     };
     for (const auto &c : cases) {
         const std::string r = answer(post("/ADD", c.body, token));
@@ -710,7 +728,7 @@ TEST_F(RegPages, TheServerHoldsFormsToTheLimitsTheScriptEnforces)
     EXPECT_EQ(athletes(), 2);
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 1}, {2, 6}, {2, 7}, {2, 8}}));
     // His own entry is no other athlete's: 张三 keeps 100米 and adds 跳远.
-    EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "张三", 1, {1, 2}), token))));
+    EXPECT_TRUE(isRedirect(answer(post("/ADD", withEditKey(athleteForm(1, "张三", 1, {1, 2}), 1, token), token))));
     EXPECT_EQ(entries().size(), 5u);
     // A woman still has room.
     EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(2, "赵六", 0, {1}), token))));
@@ -721,14 +739,14 @@ TEST_F(RegPages, AnEditThatCanStoreNothingKeepsTheAthlete)
     // 高中's group has no components of the combined event.
     athlete(12, "高一生", 3, 1, 1, {16});
     const std::string token = logIn(3, 1);
-    EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "新名", 12, {6}), token))));
+    EXPECT_TRUE(isRedirect(answer(post("/ADD", withEditKey(athleteForm(1, "新名", 12, {6}), 12, token), token))));
     EXPECT_EQ(nameOf(12), "高一生");
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{12, 16}}));
     // A new athlete with nothing to store is not added either.
     EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "新生", 0, {6}), token))));
     EXPECT_EQ(athletes(), 1);
     // An event without a competition in the group: refused, all or nothing.
-    const std::string r = answer(post("/ADD", athleteForm(1, "新名", 12, {1, 2}), token));
+    const std::string r = answer(post("/ADD", withEditKey(athleteForm(1, "新名", 12, {1, 2}), 12, token), token));
     EXPECT_TRUE(bodyOf(r).contains("数据库出错，错误号：0001。"));
     EXPECT_EQ(nameOf(12), "高一生");
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{12, 16}}));
@@ -741,14 +759,14 @@ TEST_F(RegPages, AFailureWhileStoringKeepsEverythingAsItWas)
     // Entries can no longer be written: the new name, the deletion of his
     // entries and a new athlete's row all go back.
     d.exec("CREATE TRIGGER refuse BEFORE INSERT ON DAKZ3 BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    for (const std::string &body : {athleteForm(1, "新名", 3, {3}), athleteForm(1, "新人", 0, {3})}) {
+    for (const std::string &body : {withEditKey(athleteForm(1, "新名", 3, {3}), 3, token), athleteForm(1, "新人", 0, {3})}) {
         logged.clear();
         const std::string r = answer(post("/ADD", body, token));
         EXPECT_EQ(r.rfind("HTTP/1.1 500", 0), 0u);
         EXPECT_TRUE(bodyOf(r).contains("数据库出错，错误号：0003。写入数据库时出错，报名失败！"));
         ASSERT_EQ(logged.size(), 1);
     }
-    const std::string combined = answer(post("/ADD", athleteForm(1, "新名", 3, {6}), token));
+    const std::string combined = answer(post("/ADD", withEditKey(athleteForm(1, "新名", 3, {6}), 3, token), token));
     EXPECT_TRUE(bodyOf(combined).contains("数据库出错，错误号：0006。"));
     EXPECT_EQ(nameOf(3), "张三");
     EXPECT_EQ(athletes(), 1);
@@ -795,13 +813,6 @@ TEST_F(RegPages, TheClosedClassPageIsTheClassPageReadOnly)
     QString closedHead = closed.left(closed.indexOf("报名提示："));
     closedHead.replace("<td width=\"660\" valign=\"top\">", "<td width=\"630\" valign=\"top\">");
     EXPECT_EQ(closedHead, head);
-}
-
-// The key of the athlete form a browser gets for path.
-std::string formKeyOf(const std::string &reply)
-{
-    static const QRegularExpression key("name=\"formkey\" value=\"([0-9a-f]{64})\"");
-    return key.match(bodyOf(reply)).captured(1).toStdString();
 }
 
 std::string withKey(const std::string &body, const std::string &key) { return body + "&class=1-1&formkey=" + key; }
@@ -1262,6 +1273,38 @@ TEST_F(RegPages, AFormOfAPupilDeletedAndAddedAgainSendsTheTeacherToTheList)
             EXPECT_TRUE(logged.isEmpty()) << logged.join('|').toStdString();
         }
     }
+}
+
+// An edit form posted without its key (a page of before, a client of its
+// own) cannot tell which athlete it was opened for: nothing is stored, the
+// page says so in plain words and sends the teacher to the list, and the
+// manager window's log has a line. An add without a key is stored as before.
+TEST_F(RegPages, AnEditFormWithoutItsKeyStoresNothing)
+{
+    athlete(1, "丙", 1, 1, 1, {3});
+    athlete(2, "甲", 1, 1, 1, {1});
+    const std::string token = logIn(1, 1);
+    const QString says = "刚才提交的内容没有保存：提交的网页是旧的，没有写明修改的是哪一名运动员。"
+                         "请先在下面的名单中核对；如要修改，请点名单中运动员的姓名重新打开报名表。";
+    for (const std::string &body : {athleteForm(1, "甲改", 2, {2}), editForm("甲改", 2, {2}, "甲"),
+                                    editForm("甲改", 2, {2}, "甲") + "&class=1-1", athleteForm(1, "丙", 1, {1})}) {
+        SCOPED_TRACE(body);
+        logged.clear();
+        const std::string r = answer(post("/ADD", body, token));
+        EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << r.substr(0, 200);
+        const QString p = bodyOf(r);
+        EXPECT_TRUE(p.contains("<font color=\"#FF0000\">" + says + "</font>")) << p.toStdString();
+        EXPECT_TRUE(p.contains(">甲</a>") && p.contains(">丙</a>"));
+        EXPECT_EQ(nameOf(1), "丙");
+        EXPECT_EQ(nameOf(2), "甲");
+        EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 1}}));
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged[0].startsWith("修改运动员的报名表没有表单号（旧网页或其他程序发来的），编号 ")) << logged[0].toStdString();
+        EXPECT_TRUE(logged[0].endsWith("未保存，来自 127.0.0.1")) << logged[0].toStdString();
+    }
+    // Opened anew, it stores.
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(editForm("甲改", 2, {2}, "甲"), formKeyOf(answer(get("/BAOMING1?id=2", token)))), token))));
+    EXPECT_EQ(nameOf(2), "甲改");
 }
 
 TEST(WebFormKeys, SpentKeysAreBoundedPerClassAndNoFormStoresTwice)
