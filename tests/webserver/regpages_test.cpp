@@ -138,6 +138,37 @@ protected:
         return d.query("SELECT KZ51 FROM DAKZ15 WHERE KZ53 = 2 AND KZ57 = ?", {id}).scalar().toText();
     }
     int athletes() { return int(d.query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = 2").scalar().toInt()); }
+    // Meet 2 with one athlete, 丙 (1, a man of 初一(1) in 铅球), for a case
+    // of a table to start from.
+    void onlyBing()
+    {
+        d.exec("DELETE FROM DAKZ3");
+        d.exec("DELETE FROM DAKZ15");
+        athlete(1, "丙", 1, 1, 1, {3});
+    }
+    // Meet 2's athletes (id, name, class, sex) and entries, to tell that
+    // nothing changed.
+    QString meetRows()
+    {
+        QString out;
+        for (const auto r : d.query("SELECT KZ57, KZ51, KZ55, KZ54 FROM DAKZ15 WHERE KZ53 = 2 ORDER BY KZ57"))
+            out += QString("%1 %2 %3 %4;").arg(r.at(0).toInt()).arg(r.at(1).toText()).arg(r.at(2).toInt()).arg(r.at(3).toInt());
+        for (const auto &[a, c] : entries())
+            out += QString("%1:%2,").arg(a).arg(c);
+        return out;
+    }
+    // A form that stores nothing, posted: the class page with says as its
+    // red line, and nothing in the log. The page.
+    QString refusedPage(const std::string &body, const std::string &token, const QString &says)
+    {
+        logged.clear();
+        const std::string r = answer(post("/ADD", body, token));
+        EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << r.substr(0, 200);
+        const QString p = bodyOf(r);
+        EXPECT_TRUE(p.contains("<font color=\"#FF0000\">" + says + "</font>")) << p.toStdString();
+        EXPECT_TRUE(logged.isEmpty()) << logged.join('|').toStdString();
+        return p;
+    }
     // An edit as its form sends it: with the key of the athlete's form,
     // opened now (an edit without its key stores nothing).
     std::string withEditKey(const std::string &body, int athlete, const std::string &token, int sex = 1)
@@ -1007,14 +1038,6 @@ TEST_F(RegPages, AnEditFormChangesOnlyTheAthleteItWasOpenedFor)
 {
     const std::string token = logIn(1, 1);
     const auto formKey = [&](const std::string &path) { return formKeyOf(answer(get(path, token))); };
-    const auto state = [&] {
-        QString out;
-        for (const auto r : d.query("SELECT KZ57, KZ51, KZ55, KZ54 FROM DAKZ15 WHERE KZ53 = 2 ORDER BY KZ57"))
-            out += QString("%1 %2 %3 %4;").arg(r.at(0).toInt()).arg(r.at(1).toText()).arg(r.at(2).toInt()).arg(r.at(3).toInt());
-        for (const auto &[a, c] : entries())
-            out += QString("%1:%2,").arg(a).arg(c);
-        return out;
-    };
     const struct {
         const char *what;
         std::function<void()> meanwhile;
@@ -1050,13 +1073,11 @@ TEST_F(RegPages, AnEditFormChangesOnlyTheAthleteItWasOpenedFor)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        d.exec("DELETE FROM DAKZ3");
-        d.exec("DELETE FROM DAKZ15");
-        athlete(1, "丙", 1, 1, 1, {3});
+        onlyBing();
         athlete(2, "甲", 1, 1, 1, {1});
         const std::string edit = formKey("/BAOMING1?id=2");
         c.meanwhile();
-        const QString before = state();
+        const QString before = meetRows();
         const std::string body = withKey(editForm("甲改", 2, {2}, "甲"), edit);
         if (c.says.isEmpty()) {
             ASSERT_TRUE(isRedirect(answer(post("/ADD", body, token))));
@@ -1066,15 +1087,10 @@ TEST_F(RegPages, AnEditFormChangesOnlyTheAthleteItWasOpenedFor)
         }
         // Sent again (Back and 提交): the same answer, nothing stored.
         for (int again = 0; again < 2; ++again) {
-            logged.clear();
-            const std::string r = answer(post("/ADD", body, token));
-            EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << r.substr(0, 200);
-            const QString p = bodyOf(r);
-            EXPECT_TRUE(p.contains("<font color=\"#FF0000\">" + c.says + "</font>")) << p.toStdString();
+            const QString p = refusedPage(body, token, c.says);
             EXPECT_TRUE(p.contains(">丙</a>"));
             EXPECT_FALSE(p.contains(kStoredBefore));
-            EXPECT_EQ(state(), before);
-            EXPECT_TRUE(logged.isEmpty()) << logged.join('|').toStdString();
+            EXPECT_EQ(meetRows(), before);
         }
     }
 
@@ -1126,9 +1142,7 @@ TEST_F(RegPages, AFormSentAgainAfterItsAthleteWasDeletedIsNeverToldHeIsThere)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        d.exec("DELETE FROM DAKZ3");
-        d.exec("DELETE FROM DAKZ15");
-        athlete(1, "丙", 1, 1, 1, {3});
+        onlyBing();
         std::string key;
         if (c.edit) {
             athlete(2, "编删01", 1, 1, 1, {1});
@@ -1185,14 +1199,6 @@ TEST_F(RegPages, AFormOfAPupilDeletedAndAddedAgainSendsTheTeacherToTheList)
 {
     const std::string token = logIn(1, 1);
     const auto formKey = [&](const std::string &path) { return formKeyOf(answer(get(path, token))); };
-    const auto state = [&] {
-        QString out;
-        for (const auto r : d.query("SELECT KZ57, KZ51, KZ55, KZ54 FROM DAKZ15 WHERE KZ53 = 2 ORDER BY KZ57"))
-            out += QString("%1 %2 %3 %4;").arg(r.at(0).toInt()).arg(r.at(1).toText()).arg(r.at(2).toInt()).arg(r.at(3).toInt());
-        for (const auto &[a, c] : entries())
-            out += QString("%1:%2,").arg(a).arg(c);
-        return out;
-    };
     const auto addedAgain = [](const QString &who, bool stored) {
         return (stored ? "这份报名表保存过的“" + who + "”" : "打开这份报名表以后，“" + who + "”") +
                "已被删除后又重新添加，现在列在下面的男子名单中，刚才提交的内容没有保存，名单中的运动员都没有改动。" +
@@ -1231,9 +1237,7 @@ TEST_F(RegPages, AFormOfAPupilDeletedAndAddedAgainSendsTheTeacherToTheList)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        d.exec("DELETE FROM DAKZ3");
-        d.exec("DELETE FROM DAKZ15");
-        athlete(1, "丙", 1, 1, 1, {3});
+        onlyBing();
         std::string key;
         if (c.form == Form::Add) {
             key = formKey("/BAOMING1");
@@ -1250,7 +1254,7 @@ TEST_F(RegPages, AFormOfAPupilDeletedAndAddedAgainSendsTheTeacherToTheList)
         ASSERT_TRUE(isRedirect(answer(post("/DEL1", deleteForm(2), token))));
         if (c.sex != 0)
             athlete(4, "甲", 1, c.cls, c.sex, {c.sex == 1 ? 1 : 9});
-        const QString before = state();
+        const QString before = meetRows();
         if (c.says.isEmpty()) {
             // Stored anew, once.
             ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(c.again, key), token))));
@@ -1262,15 +1266,10 @@ TEST_F(RegPages, AFormOfAPupilDeletedAndAddedAgainSendsTheTeacherToTheList)
         }
         // Sent again (Back and 提交): the same answer, nothing stored.
         for (int again = 0; again < 2; ++again) {
-            logged.clear();
-            const std::string r = answer(post("/ADD", withKey(c.again, key), token));
-            EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << r.substr(0, 200);
-            const QString p = bodyOf(r);
-            EXPECT_TRUE(p.contains("<font color=\"#FF0000\">" + c.says + "</font>")) << p.toStdString();
+            const QString p = refusedPage(withKey(c.again, key), token, c.says);
             EXPECT_FALSE(p.contains("已经保存过"));
             EXPECT_EQ(p.count(">甲</a>"), c.sex != 0 && c.cls == 1 ? 1 : 0);
-            EXPECT_EQ(state(), before);
-            EXPECT_TRUE(logged.isEmpty()) << logged.join('|').toStdString();
+            EXPECT_EQ(meetRows(), before);
         }
     }
 }
