@@ -41,7 +41,7 @@ struct PostedForm {
     qint64 athlete = 0;       // 0: a new athlete
     std::vector<int> events;  // meet-event ids, a combined event's own
     std::optional<FormKeys::Key> key;  // the form's own, when it carries one
-    QString servedName;  // an edit form's: the athlete's name as it was opened, for the page
+    QString servedName;  // an edit form's: the athlete's name as it was opened, as the form says
 };
 
 // The form's fields, each value its first 49 bytes but the name. Nothing
@@ -104,8 +104,8 @@ QByteArray contentOf(const PostedForm &form)
 }
 
 // The form's key, read for the class and the athlete it is posted for; and
-// an edit form's name as served, which only the page shows (a name that
-// cannot be read is left out).
+// an edit form's name as served, taken only where it prints as the key's
+// print of his row (a name that cannot be read is left out).
 void readKey(const Call &call, const std::string &body, PostedForm &form)
 {
     if (const auto key = postedFormKey(body))
@@ -201,13 +201,57 @@ using writer::Standing;
 
 // Where the athlete a form was made for, or stored, stands now: Same while
 // a row of the class with his id prints as print (core's one check, with
-// the form's print of the row for his name). Throws kz::db::Error.
-Standing standing(kz::db::Database &d, int meet, ClassId cls, qint64 athlete, const QByteArray &print)
+// the form's print of the row for his name). shown is he as the form knew
+// him: his id and class, and for Again his sex and name (empty: not known,
+// and nobody having his id is Gone). Throws kz::db::Error.
+Standing standing(kz::db::Database &d, int meet, const writer::Shown &shown, const QByteArray &print)
 {
-    return writer::standing(d, meet, {{athlete, cls.grade, cls.classNo, 0}, {}}, [&](const writer::Shown &row) {
+    const ClassId cls{static_cast<int>(shown.athlete.gradeId), shown.athlete.classNo};
+    return writer::standing(d, meet, shown, [&](const writer::Shown &row) {
         const ClassId of{static_cast<int>(row.athlete.gradeId), row.athlete.classNo};
-        return of == cls && FormKeys::rowPrint(athlete, cls, row.athlete.sex, row.name) == print;
+        return of == cls && FormKeys::rowPrint(shown.athlete.id, cls, row.athlete.sex, row.name) == print;
     });
+}
+
+// The athlete an edit form was opened for, as it showed him. His name is
+// the form's oldname when it prints as the key's print of his row; else
+// (a client that drops the field, a field changed) the name of a row of the
+// class that prints so with his id: the print is of the row served, so a
+// row of the name served, added again under a new id, is found all the
+// same. The name posted counts for nothing (a namesake under the name
+// served is he, one under the new name typed is not). Not known (empty)
+// when neither prints. Throws kz::db::Error.
+writer::Shown servedShown(kz::db::Database &d, int meet, ClassId cls, const PostedForm &form)
+{
+    writer::Shown shown{{form.athlete, cls.grade, cls.classNo, form.sex}, {}};
+    const QByteArray &print = form.key->print;
+    if (FormKeys::rowPrint(form.athlete, cls, form.sex, form.servedName) == print) {
+        shown.name = form.servedName;
+        return shown;
+    }
+    for (const auto row : d.query(QStringLiteral("SELECT KZ54, KZ51 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? "
+                                                 "AND KZ55 = ? ORDER BY KZ57, rowid"),
+                                  {meet, cls.grade, cls.classNo})) {
+        const int sex = static_cast<int>(row["KZ54"].toInt());
+        const QString name = row["KZ51"].toText();
+        if (FormKeys::rowPrint(form.athlete, cls, sex, name) == print) {
+            shown.athlete.sex = sex;
+            shown.name = name;
+            break;
+        }
+    }
+    return shown;
+}
+
+// The athlete a spent form stored, as it stored him: his sex the one his
+// row's print was made with.
+writer::Shown storedShown(ClassId cls, const PostedForm &form, const FormKeys::Stored &before)
+{
+    writer::Shown shown{{before.athlete, cls.grade, cls.classNo, form.sex}, before.name};
+    for (const int sex : {1, 2})
+        if (FormKeys::rowPrint(before.athlete, cls, sex, before.name) == before.print)
+            shown.athlete.sex = sex;
+    return shown;
 }
 
 // The message of the step a data-file failure stopped the store at.
@@ -237,6 +281,15 @@ QString stageText(const writer::Progress &at, const std::vector<rules::Choice> &
     return QStringLiteral("数据库出错，错误号：0003。写入数据库时出错，报名失败！");
 }
 
+// What the form's key said, and where its athlete stands, as the store
+// found them.
+struct KeyCheck {
+    FormKeys::State once = FormKeys::State::Fresh;  // the key's state
+    FormKeys::Stored before;                        // Spent: what the form stored
+    Standing lost = Standing::Same;                 // where its athlete stands
+    writer::Shown shown;                            // he as the form knew him (lost not Same)
+};
+
 // The athlete writer's checks and writes, in a savepoint of the transaction
 // the adds waiting together share (addbatch.h): the form's key not spent yet
 // (else nothing is written: once is the key's state); an edit's athlete
@@ -247,10 +300,12 @@ QString stageText(const writer::Progress &at, const std::vector<rules::Choice> &
 // events. Returns once stored; the key is spent with the store, with what
 // it stored. Throws kz::db::Error, at stands where. With the key spent,
 // before says what the form stored, and lost where its athlete stands: an
-// add whose athlete was deleted since, his id nobody's, is stored anew
-// (once is Fresh then), as the form asks.
+// add whose athlete was deleted since (Gone: his id nobody's, no row of his
+// name in his class and sex) is stored anew (once is Fresh then), as the
+// form asks; one deleted and added again (Again) is in the meet, and
+// nothing is stored.
 writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked, writer::Progress &at,
-                      FormKeys::State &once, FormKeys::Stored &before, Standing &lost)
+                      KeyCheck &check)
 {
     const int meet = call.site.meet().id;
     writer::Change change;
@@ -267,8 +322,9 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
     const ClassId cls = *call.session;
     FormKeys &keys = call.site.formKeys;
     writer::Outcome out;
-    once = FormKeys::State::Fresh;
-    lost = Standing::Same;
+    check = {};
+    FormKeys::State &once = check.once;
+    Standing &lost = check.lost;
     call.site.adds.run(
         call.site.db(),
         [&](kz::db::Database &d) {
@@ -276,18 +332,20 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
             // of two posts of one form at once, the second sees the first's
             // store, and no delete comes between the check and the store.
             if (form.key) {
-                once = keys.state(cls, *form.key, &before);
+                once = keys.state(cls, *form.key, &check.before);
                 if (once == FormKeys::State::Spent) {
-                    lost = standing(d, meet, cls, before.athlete, before.print);
+                    check.shown = storedShown(cls, form, check.before);
+                    lost = standing(d, meet, check.shown, check.before.print);
                     if (lost != Standing::Gone || form.athlete != 0)
                         return;
                     once = FormKeys::State::Fresh;
                     lost = Standing::Same;
                 } else if (once != FormKeys::State::Fresh) {
                     return;
-                } else if (form.athlete != 0 &&
-                           (lost = standing(d, meet, cls, form.athlete, form.key->print)) != Standing::Same) {
-                    return;
+                } else if (form.athlete != 0) {
+                    check.shown = servedShown(d, meet, cls, form);
+                    if ((lost = standing(d, meet, check.shown, form.key->print)) != Standing::Same)
+                        return;
                 }
             }
             // A round stored since the request was routed has closed
@@ -331,41 +389,26 @@ Reply storedBeforeReply(Call &call, const PostedForm &form, const FormKeys::Stor
     return noticeReply(call, notice);
 }
 
-// The athlete an edit form was opened for, as it showed him: his name as
-// the form carries it only when it prints as the key's print of his row
-// (else not known).
-writer::Shown servedShown(const Call &call, const PostedForm &form)
-{
-    const ClassId cls = *call.session;
-    writer::Shown shown{{form.athlete, cls.grade, cls.classNo, form.sex}, {}};
-    if (form.key && FormKeys::rowPrint(form.athlete, cls, form.sex, form.servedName) == form.key->print)
-        shown.name = form.servedName;
-    return shown;
-}
-
-// The athlete a spent form stored, as it stored him: his sex the one his
-// row's print was made with.
-writer::Shown storedShown(const Call &call, const PostedForm &form, const FormKeys::Stored &before)
-{
-    const ClassId cls = *call.session;
-    writer::Shown shown{{before.athlete, cls.grade, cls.classNo, form.sex}, before.name};
-    for (const int sex : {1, 2})
-        if (FormKeys::rowPrint(before.athlete, cls, sex, before.name) == before.print)
-            shown.athlete.sex = sex;
-    return shown;
-}
-
 // An edit form whose athlete was deleted since it was opened, or a form
 // whose athlete was deleted since it stored him: nothing stored. Gone, his
-// id is nobody's, and the teacher may add him anew. Else it is another
-// row's (he was renamed, moved or re-sexed elsewhere, or a pupil added since
-// took it), and that row is left as it is too: the page says where his id
-// stands and sends the teacher to the list, never to add him again (he may
-// stand there under another name or as a girl). shown is the athlete as the
-// form knew him, his name empty when it is not known.
+// id is nobody's and no row of his name stands in his class and sex: the
+// teacher may add him anew. Again, he was deleted and added again under a
+// new id: the page names him where he stands in the list, never inviting
+// to add him again. Else his id is another row's (he was renamed, moved or
+// re-sexed elsewhere, or a pupil added since took it), and that row is left
+// as it is too: the page says where his id stands and sends the teacher to
+// the list, never to add him again (he may stand there under another name
+// or as a girl). shown is the athlete as the form knew him, his name empty
+// when it is not known.
 Reply lostReply(Call &call, const PostedForm &form, const writer::Shown &shown, bool stored, Standing where)
 {
     const QString who = shown.name.isEmpty() ? QStringLiteral("该运动员") : QStringLiteral("“%1”").arg(shown.name);
+    const QString unchanged = QStringLiteral("刚才提交的内容没有保存，名单中的运动员都没有改动。");
+    const QString checkFirst =
+        QStringLiteral("请先在下面的名单中核对，不要重复添加%1；如要修改，请点名单中运动员的姓名重新打开报名表。").arg(who);
+    if (where == Standing::Again)
+        return noticeReply(call, (stored ? QStringLiteral("这份报名表保存过的%1") : QStringLiteral("打开这份报名表以后，%1")).arg(who) +
+                                     addedAgainText(shown.athlete.sex) + QStringLiteral("，") + unchanged + checkFirst);
     QString notice = stored ? QStringLiteral("这份报名表保存过的%1后来").arg(who)
                             : QStringLiteral("打开这份报名表以后，%1").arg(who);
     if (where == Standing::Gone) {
@@ -373,7 +416,7 @@ Reply lostReply(Call &call, const PostedForm &form, const writer::Shown &shown, 
                       .arg(who, form.sex == 1 ? QStringLiteral("男") : QStringLiteral("女"));
         return noticeReply(call, notice);
     }
-    notice += QStringLiteral("已被删除或在别处改动过，刚才提交的内容没有保存，名单中的运动员都没有改动。");
+    notice += QStringLiteral("已被删除或在别处改动过，") + unchanged;
     // Where his id stands now: read anew, after the write that refused.
     QString now;
     try {
@@ -382,8 +425,22 @@ Reply lostReply(Call &call, const PostedForm &form, const writer::Shown &shown, 
             now = w.text + QStringLiteral("。");
     } catch (const kz::db::Error &) {
     }
-    notice += now + QStringLiteral("请先在下面的名单中核对，不要重复添加%1；如要修改，请点名单中运动员的姓名重新打开报名表。").arg(who);
+    notice += now + checkFirst;
     return noticeReply(call, notice);
+}
+
+// An edit form without its key (a page of before, a client of its own)
+// names an id alone: who it was opened for is not known (his id may be
+// another pupil's by now), so nothing is stored, as the class page's delete
+// leaves a tick without its name.
+Reply unkeyedEditReply(Call &call, const PostedForm &form)
+{
+    return noticeReply(call,
+                       QStringLiteral("刚才提交的内容没有保存：提交的网页是旧的，没有写明修改的是哪一名运动员。"
+                                      "请先在下面的名单中核对；如要修改，请点名单中运动员的姓名重新打开报名表。"),
+                       QStringLiteral("修改运动员的报名表没有表单号（旧网页或其他程序发来的），编号 %1 未保存，来自 ")
+                               .arg(form.athlete) +
+                           clientText(call.request.client));
 }
 
 // A key that no longer counts, or was never one: nothing stored.
@@ -429,26 +486,26 @@ Reply addAthleteRoute(Call &call)
     if (const auto wrong = readForm(call.request.body, form))
         return refusal(call, *wrong);
     readKey(call, call.request.body, form);
+    if (form.athlete != 0 && !form.key)
+        return unkeyedEditReply(call, form);
     Checked checked;
     if (auto refused = checkForm(call, form, checked))
         return std::move(*refused);
     writer::Progress at;
     writer::Outcome out;
-    FormKeys::State once = FormKeys::State::Fresh;
-    FormKeys::Stored before;
-    Standing lost = Standing::Same;
+    KeyCheck check;
     try {
-        out = store(call, form, checked, at, once, before, lost);
+        out = store(call, form, checked, at, check);
     } catch (const kz::db::Error &e) {
         return writeFailure(stageText(at, checked.set), e);
     }
-    if (once == FormKeys::State::Spent)
-        return lost == Standing::Same ? storedBeforeReply(call, form, before)
-                                      : lostReply(call, form, storedShown(call, form, before), true, lost);
-    if (lost != Standing::Same)
-        return lostReply(call, form, servedShown(call, form), false, lost);
-    if (once != FormKeys::State::Fresh)
-        return keyRefusal(call, once);
+    if (check.once == FormKeys::State::Spent)
+        return check.lost == Standing::Same ? storedBeforeReply(call, form, check.before)
+                                            : lostReply(call, form, check.shown, true, check.lost);
+    if (check.lost != Standing::Same)
+        return lostReply(call, form, check.shown, false, check.lost);
+    if (check.once != FormKeys::State::Fresh)
+        return keyRefusal(call, check.once);
     return storedReply(call, form, checked, out);
 }
 

@@ -358,9 +358,11 @@ Reply classPageRoute(Call &call)
     return {okReply(call.cookie(), page), log.join(QStringLiteral("\n"))};
 }
 
-Reply noticeReply(Call &call, const QString &notice)
+Reply noticeReply(Call &call, const QString &notice, const QString &logLine)
 {
     QStringList log;
+    if (!logLine.isEmpty())
+        log << logLine;
     return {okReply(call.cookie(), classPageHtml(call.site, *call.session, false, log, notice)),
             log.join(QStringLiteral("\n"))};
 }

@@ -80,7 +80,8 @@ QString classPageHtml(Site &site, ClassId cls, bool closed, QStringList &log, co
 
 Reply classPageRoute(Call &call);
 // The class page with a notice as its first line, in red: the answer of a
-// form that stored nothing, or not all it was sent for.
-Reply noticeReply(Call &call, const QString &notice);
+// form that stored nothing, or not all it was sent for. The manager
+// window's log gets logLine (when given), then what the page could not read.
+Reply noticeReply(Call &call, const QString &notice, const QString &logLine = {});
 
 }  // namespace kz::webserver

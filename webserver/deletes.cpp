@@ -34,8 +34,9 @@ QString quoted(const QString &name) { return QStringLiteral("“%1”").arg(name
 // Each ticked athlete is deleted only while he stands as the page showed
 // him: his id, the page's class and sex, and his name. One who went or
 // changed since (his id nobody's, or another row's: a pupil added since on
-// a deleted one's id, or he was renamed, moved or re-sexed elsewhere) is
-// left, and whoever holds his id now with him; so is a tick without the
+// a deleted one's id, or he was renamed, moved or re-sexed elsewhere; or he
+// was deleted and added again under a new id) is left, and whoever holds
+// his id or his name now with him; so is a tick without the
 // name (a page of before, a client of its own): who it meant is not known.
 // The rest go: each of them is the pupil the teacher ticked, whatever became
 // of another, and the page says exactly which did not go and why.
@@ -59,7 +60,7 @@ Reply deleteAthletes(Call &call, int sex)
     const ClassId cls = *call.session;
     QStringList deleted;    // names, for the page
     QStringList refused;    // why each was left, for the page
-    QStringList unnamed, gone, changed, withResult;  // ids, for the log
+    QStringList unnamed, gone, again, changed, withResult;  // ids, for the log
     try {
         auto &d = site.db();
         // One transaction: those still as shown go together, or none when
@@ -81,9 +82,14 @@ Reply deleteAthletes(Call &call, int sex)
                 deleted << quoted(tick.name);
                 break;
             case writer::Removed::NotThere:
-            case writer::Removed::Again:
                 gone << id;
                 refused << quoted(tick.name) + QStringLiteral("此前已被删除，不在下面的名单中");
+                break;
+            case writer::Removed::Again:
+                // He stands in the list under a new id: the page sends the
+                // teacher there, and the new row stays unless ticked.
+                again << id;
+                refused << quoted(tick.name) + addedAgainText(sex);
                 break;
             case writer::Removed::Changed:
                 changed << id;
@@ -105,6 +111,8 @@ Reply deleteAthletes(Call &call, int sex)
     QStringList why;
     if (!gone.isEmpty())
         why << QStringLiteral("编号 %1 已无运动员").arg(gone.join(','));
+    if (!again.isEmpty())
+        why << QStringLiteral("编号 %1 已无运动员，本班有网页所示姓名的运动员（删除后重新添加的）").arg(again.join(','));
     if (!changed.isEmpty())
         why << QStringLiteral("编号 %1 已不是网页所示的本班%2运动员").arg(changed.join(','), sexWord(sex));
     if (!withResult.isEmpty())
@@ -124,9 +132,7 @@ Reply deleteAthletes(Call &call, int sex)
                       .arg(unnamed.size()) +
                   QStringLiteral("：提交的网页是旧的，没有写明勾选的是哪一名运动员。");
     notice += QStringLiteral("请先在下面的名单中核对；如仍要删除，请在名单中重新勾选后再删除。");
-    Reply reply = noticeReply(call, notice);
-    reply.log = reply.log.isEmpty() ? log : log + '\n' + reply.log;
-    return reply;
+    return noticeReply(call, notice, log);
 }
 
 }  // namespace

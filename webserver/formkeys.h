@@ -103,7 +103,7 @@ private:
 };
 
 // The posted form's key field; nothing when the form has none (a client of
-// its own: stored as before).
+// its own: an add is stored as before, an edit stores nothing).
 std::optional<std::string_view> postedFormKey(std::string_view body);
 // The hidden field of a form's key.
 QString formKeyField(const QString &key);

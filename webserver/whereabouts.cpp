@@ -9,22 +9,36 @@ namespace kz::webserver {
 
 namespace writer = kz::athletewriter;
 
+namespace {
+
+QString listOf(int sex) { return sex == 1 ? QStringLiteral("男子名单") : QStringLiteral("女子名单"); }
+
+}  // namespace
+
+QString addedAgainText(int sex) { return QStringLiteral("已被删除后又重新添加，现在列在下面的%1中").arg(listOf(sex)); }
+
 Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &shown)
 {
     Whereabouts out;
     const QString who = shown.name.isEmpty() ? QStringLiteral("该运动员") : QStringLiteral("“%1”").arg(shown.name);
-    const std::vector<writer::Shown> rows = writer::rowsOf(site.db(), site.meet().id, shown.athlete.id);
-    if (rows.empty()) {
-        out.standing = writer::Standing::Gone;
+    auto &d = site.db();
+    const int meet = site.meet().id;
+    // Core's one check tells Same, Gone and Again; the words of Other need
+    // the rows of his id.
+    out.standing = writer::standing(d, meet, shown);
+    if (out.standing == writer::Standing::Same)
+        return out;
+    if (out.standing == writer::Standing::Gone) {
         out.text = who + QStringLiteral("已被删除");
         return out;
     }
-    const auto same = [&shown](const writer::Shown &r) { return writer::standsAs(r, shown); };
-    if (std::any_of(rows.begin(), rows.end(), same)) {
-        out.standing = writer::Standing::Same;
+    // A row of his name in his class and sex is he, added again under a
+    // new id: the teacher finds him in the list, and must not add him.
+    if (out.standing == writer::Standing::Again) {
+        out.text = who + addedAgainText(shown.athlete.sex);
         return out;
     }
-    out.standing = writer::Standing::Other;
+    const std::vector<writer::Shown> rows = writer::rowsOf(d, meet, shown.athlete.id);
     // A row of his name tells him moved or re-sexed; else his id is another
     // name's: he renamed, or deleted and the id given to a pupil added since.
     const auto named = std::find_if(rows.begin(), rows.end(), [&shown](const writer::Shown &r) {
@@ -32,7 +46,7 @@ Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &show
     });
     const writer::Shown &now = named != rows.end() ? *named : rows.front();
     const bool ourClass = now.athlete.gradeId == pageClass.grade && now.athlete.classNo == pageClass.classNo;
-    const QString list = now.athlete.sex == 1 ? QStringLiteral("男子名单") : QStringLiteral("女子名单");
+    const QString list = listOf(now.athlete.sex);
     if (ourClass && named != rows.end()) {
         out.text = who + QStringLiteral("已在别处改为%1生，现在列在下面的%2中")
                              .arg(now.athlete.sex == 1 ? QStringLiteral("男") : QStringLiteral("女"), list);

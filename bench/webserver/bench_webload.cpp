@@ -125,6 +125,7 @@ void teacher(int index, int port, int thinkMs, Clock::time_point end, std::vecto
     }
     const std::string token = login.substr(at + 19, login.find("\r\n", at) - at - 19);
     static const QRegularExpression link("<a href=\"/BAOMING([12])\\?id=(\\d+)\">([^<]*)</a>");
+    static const QRegularExpression formKey("name=\"formkey\" value=\"([0-9a-f]{64})\"");
     int serial = 0;
     std::map<int, std::vector<qint64>> mine;  // by sex
     while (Clock::now() < end) {
@@ -143,7 +144,13 @@ void teacher(int index, int port, int thinkMs, Clock::time_point end, std::vecto
         const QString name = QString("T%1-%2").arg(index).arg(++serial);
         // A forged form: three individual events, past the page's script.
         const std::vector<int> events = forge ? std::vector<int>{2, 3, 5} : validChoice(random);
-        const std::string reply = http.post("/ADD", formBody(sex, name, id, events), token);
+        // The form as a browser sends it: with the key its page carries (an
+        // edit without it stores nothing).
+        const QString key = formKey.match(QString::fromLatin1(form)).captured(1);
+        std::string body = formBody(sex, name, id, events);
+        if (!key.isEmpty())
+            body += "&formkey=" + key.toStdString();
+        const std::string reply = http.post("/ADD", body, token);
         const std::string st = status(reply);
         if (forge) {
             if (st.rfind("HTTP/1.1 400", 0) == 0)

@@ -24,7 +24,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import PATIENCE, athlete_rows, check, finish, log_in, session, wait_replaced  # noqa: E402
+from kzbrowser import PATIENCE, check, fill, finish, log_in, names, open_form, send, session, wait_replaced  # noqa: E402
 
 STORED_BEFORE = "的这份报名表已经保存过，这次重复提交没有再保存。"
 NOT_SAVED = "这份报名表已经保存过“%s”，刚才提交的“%s”没有保存。"
@@ -33,34 +33,6 @@ EDIT_HOW = "如要再修改，请点下面名单中该运动员的姓名重新�
 LOST = ("打开这份报名表以后，“甲”已被删除或在别处改动过，刚才提交的内容没有保存，名单中的运动员都没有改动。"
         "“甲”原来的编号现在是下面男子名单中的“乙”（可能是“甲”已改名为“乙”，也可能“甲”已被删除、编号给了后来添加的“乙”）。"
         "请先在下面的名单中核对，不要重复添加“甲”；如要修改，请点名单中运动员的姓名重新打开报名表。")
-
-
-def names(driver):
-    """The names of the men's block of the class page, in order."""
-    return [name for name, _ in athlete_rows(driver)]
-
-
-def open_form(driver, base, path):
-    driver.get(base + path)
-    WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "T1"))
-
-
-def fill(driver, name, box):
-    field = driver.find_element(By.NAME, "T1")
-    field.clear()
-    field.send_keys(name)
-    boxes = driver.find_elements(By.NAME, "C1")
-    for b in boxes:
-        if b.is_selected():
-            b.click()
-    boxes[box].click()
-
-
-def send(driver):
-    page = driver.find_element(By.TAG_NAME, "html")
-    driver.find_element(By.NAME, "B1").click()
-    wait_replaced(driver, page)
-    WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
 
 
 def delete(driver, athlete):

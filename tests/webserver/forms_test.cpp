@@ -155,6 +155,24 @@ TEST(WebDeletes, AStalePageDeletesOnlyThePupilsAsItShowedThem)
          },
          {"甲"}, "以下勾选的运动员没有删除：“甲”原来的编号现在属于别的班级的运动员" + how,
          all.left(all.size() - 3) + "丙22", "编号 7 已不是网页所示的本班男运动员"},
+        // 乙 added after him, 甲 deleted and added again under a new id:
+        // he is not spoken of as gone, and the new 甲 stays.
+        {"deleted and added again",
+         [&](kz::db::Database &d) {
+             kz::test::addWebAthlete(d, 1, 1, 1, "乙", {1});
+             deleteJia(d);
+             ASSERT_EQ(kz::test::addWebAthlete(d, 1, 1, 1, "甲", {1}), 9);
+         },
+         {"甲"}, "以下勾选的运动员没有删除：“甲”已被删除后又重新添加，现在列在下面的男子名单中" + how,
+         all.left(all.size() - 5) + ",8乙11,9甲11", "编号 7 已无运动员，本班有网页所示姓名的运动员（删除后重新添加的）"},
+        {"deleted and one of his name added in 初一(2)",
+         [&](kz::db::Database &d) {
+             kz::test::addWebAthlete(d, 1, 1, 1, "乙", {1});
+             deleteJia(d);
+             kz::test::addWebAthlete(d, 1, 2, 1, "甲", {1});
+         },
+         {"甲"}, "以下勾选的运动员没有删除：“甲”此前已被删除，不在下面的名单中" + how,
+         all.left(all.size() - 5) + ",8乙11,9甲12", "编号 7 已无运动员，未删除"},
         {"ticked on a page without the names", {}, {}, "勾选的1名运动员没有删除：提交的网页是旧的，没有写明勾选的是哪一名运动员。" + how.mid(1),
          all, "编号 7 没有附带网页所示的姓名"},
         {"two ticked, one of them changed",

@@ -52,6 +52,37 @@ def athlete_rows(driver):
     return rows
 
 
+def names(driver):
+    """The names of the men's block of the class page, in order."""
+    return [name for name, _ in athlete_rows(driver)]
+
+
+def open_form(driver, base, path):
+    """Opens the athlete form at PATH and waits for its name field."""
+    driver.get(base + path)
+    WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "T1"))
+
+
+def fill(driver, name, box):
+    """Types NAME into the athlete form and ticks its box number BOX alone."""
+    field = driver.find_element(By.NAME, "T1")
+    field.clear()
+    field.send_keys(name)
+    boxes = driver.find_elements(By.NAME, "C1")
+    for b in boxes:
+        if b.is_selected():
+            b.click()
+    boxes[box].click()
+
+
+def send(driver):
+    """Sends the athlete form (提交) and waits for the class page it leads to."""
+    page = driver.find_element(By.TAG_NAME, "html")
+    driver.find_element(By.NAME, "B1").click()
+    wait_replaced(driver, page)
+    WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
+
+
 def chromium(profile, height):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"

@@ -78,6 +78,13 @@ std::string athleteForm(int sex, const QString &name, int id, const std::vector<
     return body + "&DAKZ3=1&B1=%CC%E1%BD%BB";
 }
 
+// The key of the athlete form a browser gets for path.
+std::string formKeyOf(const std::string &reply)
+{
+    static const QRegularExpression key("name=\"formkey\" value=\"([0-9a-f]{64})\"");
+    return key.match(bodyOf(reply)).captured(1).toStdString();
+}
+
 class RegPages : public ::testing::Test {
 protected:
     void SetUp() override
@@ -131,6 +138,44 @@ protected:
         return d.query("SELECT KZ51 FROM DAKZ15 WHERE KZ53 = 2 AND KZ57 = ?", {id}).scalar().toText();
     }
     int athletes() { return int(d.query("SELECT COUNT(*) FROM DAKZ15 WHERE KZ53 = 2").scalar().toInt()); }
+    // Meet 2 with one athlete, 丙 (1, a man of 初一(1) in 铅球), for a case
+    // of a table to start from.
+    void onlyBing()
+    {
+        d.exec("DELETE FROM DAKZ3");
+        d.exec("DELETE FROM DAKZ15");
+        athlete(1, "丙", 1, 1, 1, {3});
+    }
+    // Meet 2's athletes (id, name, class, sex) and entries, to tell that
+    // nothing changed.
+    QString meetRows()
+    {
+        QString out;
+        for (const auto r : d.query("SELECT KZ57, KZ51, KZ55, KZ54 FROM DAKZ15 WHERE KZ53 = 2 ORDER BY KZ57"))
+            out += QString("%1 %2 %3 %4;").arg(r.at(0).toInt()).arg(r.at(1).toText()).arg(r.at(2).toInt()).arg(r.at(3).toInt());
+        for (const auto &[a, c] : entries())
+            out += QString("%1:%2,").arg(a).arg(c);
+        return out;
+    }
+    // A form that stores nothing, posted: the class page with says as its
+    // red line, and nothing in the log. The page.
+    QString refusedPage(const std::string &body, const std::string &token, const QString &says)
+    {
+        logged.clear();
+        const std::string r = answer(post("/ADD", body, token));
+        EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << r.substr(0, 200);
+        const QString p = bodyOf(r);
+        EXPECT_TRUE(p.contains("<font color=\"#FF0000\">" + says + "</font>")) << p.toStdString();
+        EXPECT_TRUE(logged.isEmpty()) << logged.join('|').toStdString();
+        return p;
+    }
+    // An edit as its form sends it: with the key of the athlete's form,
+    // opened now (an edit without its key stores nothing).
+    std::string withEditKey(const std::string &body, int athlete, const std::string &token, int sex = 1)
+    {
+        const std::string form = "/BAOMING" + std::to_string(sex) + "?id=" + std::to_string(athlete);
+        return body + "&formkey=" + formKeyOf(answer(get(form, token)));
+    }
     // The class page's delete of a man of 初一(1) as it stands now.
     std::string deleteForm(int id)
     {
@@ -543,19 +588,21 @@ TEST_F(RegPages, AddStoresAthletesAndTheirEntries)
     EXPECT_EQ(entries()[entries().size() - 2], (std::pair<int, int>{2, 5}));
 
     // Editing: the new name, exactly the new entries.
-    ASSERT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "张三丰", 1, {3}), token))));
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withEditKey(athleteForm(1, "张三丰", 1, {3}), 1, token), token))));
     EXPECT_EQ(nameOf(1), "张三丰");
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 5}, {2, 9}}));
     // "+" between escapes is a blank, which goes as every blank in a name
     // does; an escaped plus is a plus.
-    ASSERT_TRUE(isRedirect(answer(post("/ADD", "xb=1&T1=%D5%C5+%C8%FD%2B1&KZ57=1&C1=3", token))));
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withEditKey("xb=1&T1=%D5%C5+%C8%FD%2B1&KZ57=1&C1=3", 1, token), token))));
     EXPECT_EQ(nameOf(1), "张三+1");
 
     // An edit naming another class's athlete, or one of the other sex,
-    // changes nothing and goes back to the class page.
+    // changes nothing: her own form's key sent on a man's form goes back to
+    // the class page; another class's athlete has no form here, and the key
+    // of another athlete's form is none of his.
     athlete(7, "别班", 1, 2, 1, {1});
-    for (const std::string &body : {athleteForm(1, "改", 7, {2}), athleteForm(1, "改", 2, {2})})
-        EXPECT_TRUE(isRedirect(answer(post("/ADD", body, token))));
+    EXPECT_TRUE(isRedirect(answer(post("/ADD", withEditKey(athleteForm(1, "改", 2, {2}), 2, token, 2), token))));
+    EXPECT_EQ(answer(post("/ADD", withEditKey(athleteForm(1, "改", 7, {2}), 1, token), token)).rfind("HTTP/1.1 400", 0), 0u);
     EXPECT_EQ(nameOf(7), "别班");
     EXPECT_EQ(nameOf(2), "李娜");
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 5}, {2, 9}, {7, 1}}));
@@ -699,8 +746,10 @@ TEST_F(RegPages, TheServerHoldsFormsToTheLimitsTheScriptEnforces)
         const char *text;
     } cases[] = {
         {"a third man", athleteForm(1, "王五", 0, {2}), "竞赛组限报2人,不能再添加新的运动员."},
-        {"100米 has its one athlete", athleteForm(1, "李四", 2, {6, 1}), "100米 已有1人报名,达到每项限报,你不能再报名该比赛!"},
-        {"the combined event has its one", athleteForm(1, "张三", 1, {6}), "三项全能 已有1人报名,达到每项限报,你不能再报名该比赛!"},
+        {"100米 has its one athlete", withEditKey(athleteForm(1, "李四", 2, {6, 1}), 2, token),
+         "100米 已有1人报名,达到每项限报,你不能再报名该比赛!"},
+        {"the combined event has its one", withEditKey(athleteForm(1, "张三", 1, {6}), 1, token),
+         "三项全能 已有1人报名,达到每项限报,你不能再报名该比赛!"},
     };
     for (const auto &c : cases) {
         const std::string r = answer(post("/ADD", c.body, token));
@@ -710,7 +759,7 @@ TEST_F(RegPages, TheServerHoldsFormsToTheLimitsTheScriptEnforces)
     EXPECT_EQ(athletes(), 2);
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 1}, {2, 6}, {2, 7}, {2, 8}}));
     // His own entry is no other athlete's: 张三 keeps 100米 and adds 跳远.
-    EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "张三", 1, {1, 2}), token))));
+    EXPECT_TRUE(isRedirect(answer(post("/ADD", withEditKey(athleteForm(1, "张三", 1, {1, 2}), 1, token), token))));
     EXPECT_EQ(entries().size(), 5u);
     // A woman still has room.
     EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(2, "赵六", 0, {1}), token))));
@@ -721,14 +770,14 @@ TEST_F(RegPages, AnEditThatCanStoreNothingKeepsTheAthlete)
     // 高中's group has no components of the combined event.
     athlete(12, "高一生", 3, 1, 1, {16});
     const std::string token = logIn(3, 1);
-    EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "新名", 12, {6}), token))));
+    EXPECT_TRUE(isRedirect(answer(post("/ADD", withEditKey(athleteForm(1, "新名", 12, {6}), 12, token), token))));
     EXPECT_EQ(nameOf(12), "高一生");
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{12, 16}}));
     // A new athlete with nothing to store is not added either.
     EXPECT_TRUE(isRedirect(answer(post("/ADD", athleteForm(1, "新生", 0, {6}), token))));
     EXPECT_EQ(athletes(), 1);
     // An event without a competition in the group: refused, all or nothing.
-    const std::string r = answer(post("/ADD", athleteForm(1, "新名", 12, {1, 2}), token));
+    const std::string r = answer(post("/ADD", withEditKey(athleteForm(1, "新名", 12, {1, 2}), 12, token), token));
     EXPECT_TRUE(bodyOf(r).contains("数据库出错，错误号：0001。"));
     EXPECT_EQ(nameOf(12), "高一生");
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{12, 16}}));
@@ -741,14 +790,14 @@ TEST_F(RegPages, AFailureWhileStoringKeepsEverythingAsItWas)
     // Entries can no longer be written: the new name, the deletion of his
     // entries and a new athlete's row all go back.
     d.exec("CREATE TRIGGER refuse BEFORE INSERT ON DAKZ3 BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    for (const std::string &body : {athleteForm(1, "新名", 3, {3}), athleteForm(1, "新人", 0, {3})}) {
+    for (const std::string &body : {withEditKey(athleteForm(1, "新名", 3, {3}), 3, token), athleteForm(1, "新人", 0, {3})}) {
         logged.clear();
         const std::string r = answer(post("/ADD", body, token));
         EXPECT_EQ(r.rfind("HTTP/1.1 500", 0), 0u);
         EXPECT_TRUE(bodyOf(r).contains("数据库出错，错误号：0003。写入数据库时出错，报名失败！"));
         ASSERT_EQ(logged.size(), 1);
     }
-    const std::string combined = answer(post("/ADD", athleteForm(1, "新名", 3, {6}), token));
+    const std::string combined = answer(post("/ADD", withEditKey(athleteForm(1, "新名", 3, {6}), 3, token), token));
     EXPECT_TRUE(bodyOf(combined).contains("数据库出错，错误号：0006。"));
     EXPECT_EQ(nameOf(3), "张三");
     EXPECT_EQ(athletes(), 1);
@@ -795,13 +844,6 @@ TEST_F(RegPages, TheClosedClassPageIsTheClassPageReadOnly)
     QString closedHead = closed.left(closed.indexOf("报名提示："));
     closedHead.replace("<td width=\"660\" valign=\"top\">", "<td width=\"630\" valign=\"top\">");
     EXPECT_EQ(closedHead, head);
-}
-
-// The key of the athlete form a browser gets for path.
-std::string formKeyOf(const std::string &reply)
-{
-    static const QRegularExpression key("name=\"formkey\" value=\"([0-9a-f]{64})\"");
-    return key.match(bodyOf(reply)).captured(1).toStdString();
 }
 
 std::string withKey(const std::string &body, const std::string &key) { return body + "&class=1-1&formkey=" + key; }
@@ -996,14 +1038,6 @@ TEST_F(RegPages, AnEditFormChangesOnlyTheAthleteItWasOpenedFor)
 {
     const std::string token = logIn(1, 1);
     const auto formKey = [&](const std::string &path) { return formKeyOf(answer(get(path, token))); };
-    const auto state = [&] {
-        QString out;
-        for (const auto r : d.query("SELECT KZ57, KZ51, KZ55, KZ54 FROM DAKZ15 WHERE KZ53 = 2 ORDER BY KZ57"))
-            out += QString("%1 %2 %3 %4;").arg(r.at(0).toInt()).arg(r.at(1).toText()).arg(r.at(2).toInt()).arg(r.at(3).toInt());
-        for (const auto &[a, c] : entries())
-            out += QString("%1:%2,").arg(a).arg(c);
-        return out;
-    };
     const struct {
         const char *what;
         std::function<void()> meanwhile;
@@ -1039,13 +1073,11 @@ TEST_F(RegPages, AnEditFormChangesOnlyTheAthleteItWasOpenedFor)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        d.exec("DELETE FROM DAKZ3");
-        d.exec("DELETE FROM DAKZ15");
-        athlete(1, "丙", 1, 1, 1, {3});
+        onlyBing();
         athlete(2, "甲", 1, 1, 1, {1});
         const std::string edit = formKey("/BAOMING1?id=2");
         c.meanwhile();
-        const QString before = state();
+        const QString before = meetRows();
         const std::string body = withKey(editForm("甲改", 2, {2}, "甲"), edit);
         if (c.says.isEmpty()) {
             ASSERT_TRUE(isRedirect(answer(post("/ADD", body, token))));
@@ -1055,15 +1087,10 @@ TEST_F(RegPages, AnEditFormChangesOnlyTheAthleteItWasOpenedFor)
         }
         // Sent again (Back and 提交): the same answer, nothing stored.
         for (int again = 0; again < 2; ++again) {
-            logged.clear();
-            const std::string r = answer(post("/ADD", body, token));
-            EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << r.substr(0, 200);
-            const QString p = bodyOf(r);
-            EXPECT_TRUE(p.contains("<font color=\"#FF0000\">" + c.says + "</font>")) << p.toStdString();
+            const QString p = refusedPage(body, token, c.says);
             EXPECT_TRUE(p.contains(">丙</a>"));
             EXPECT_FALSE(p.contains(kStoredBefore));
-            EXPECT_EQ(state(), before);
-            EXPECT_TRUE(logged.isEmpty()) << logged.join('|').toStdString();
+            EXPECT_EQ(meetRows(), before);
         }
     }
 
@@ -1115,9 +1142,7 @@ TEST_F(RegPages, AFormSentAgainAfterItsAthleteWasDeletedIsNeverToldHeIsThere)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        d.exec("DELETE FROM DAKZ3");
-        d.exec("DELETE FROM DAKZ15");
-        athlete(1, "丙", 1, 1, 1, {3});
+        onlyBing();
         std::string key;
         if (c.edit) {
             athlete(2, "编删01", 1, 1, 1, {1});
@@ -1161,6 +1186,124 @@ TEST_F(RegPages, AFormSentAgainAfterItsAthleteWasDeletedIsNeverToldHeIsThere)
             EXPECT_EQ(nameOf(2), "乙");
         }
     }
+}
+
+// 甲 is not the newest pupil (丁 came after him): deleted and added again
+// under his own name in his class, he gets a new id and his old one is
+// nobody's. A form of the old 甲 then never stores (a second 甲 would take
+// two of the class's and his events' places), and its words send the
+// teacher to the list where 甲 stands, never to add him again. Where no
+// row of his name stands in his class and sex, the rule of before holds:
+// an edit form offers the add form, an add form sent again stores him anew.
+TEST_F(RegPages, AFormOfAPupilDeletedAndAddedAgainSendsTheTeacherToTheList)
+{
+    const std::string token = logIn(1, 1);
+    const auto formKey = [&](const std::string &path) { return formKeyOf(answer(get(path, token))); };
+    const auto addedAgain = [](const QString &who, bool stored) {
+        return (stored ? "这份报名表保存过的“" + who + "”" : "打开这份报名表以后，“" + who + "”") +
+               "已被删除后又重新添加，现在列在下面的男子名单中，刚才提交的内容没有保存，名单中的运动员都没有改动。" +
+               kCheckFirst.arg(who);
+    };
+    enum class Form { Edit, Add, Edited };  // an edit form open; an add form, an edit form that stored 甲
+    const struct {
+        const char *what;
+        Form form;
+        int sex;             // of the 甲 added since (0: none is)
+        int cls;             // his class
+        std::string again;   // the form as sent
+        QString says;        // the page's red line; "" when stored anew
+    } cases[] = {
+        {"an edit form", Form::Edit, 1, 1, editForm("甲改", 2, {2}, "甲"), addedAgain("甲", false)},
+        // The name it was opened for is known by the key's print of his row.
+        {"an edit form without the name it was opened for", Form::Edit, 1, 1,
+         athleteForm(1, "甲改", 2, {2}), addedAgain("甲", false)},
+        {"an edit form with a name that does not print as his row", Form::Edit, 1, 1,
+         editForm("甲改", 2, {2}, "丁"), addedAgain("甲", false)},
+        {"an add form sent again", Form::Add, 1, 1, athleteForm(1, "甲", 0, {1}), addedAgain("甲", true)},
+        {"an add form sent again, another pupil typed over it", Form::Add, 1, 1, athleteForm(1, "戊", 0, {1}),
+         addedAgain("甲", true)},
+        {"an edit form sent again", Form::Edited, 1, 1, editForm("甲", 2, {2}, "甲"), addedAgain("甲", true)},
+        // No row of his name in his class and sex: as before.
+        {"an edit form, 甲 not added again", Form::Edit, 0, 1, editForm("甲改", 2, {2}, "甲"),
+         "打开这份报名表以后，“甲”" + kGone + kAddAgainHow.arg("甲")},
+        {"an edit form, a girl 甲 added", Form::Edit, 2, 1, editForm("甲改", 2, {2}, "甲"),
+         "打开这份报名表以后，“甲”" + kGone + kAddAgainHow.arg("甲")},
+        {"an edit form, 甲 added in 初一(2)", Form::Edit, 1, 2, athleteForm(1, "甲改", 2, {2}),
+         "打开这份报名表以后，该运动员" + kGone + "如仍要为该运动员报名，请点下面的“添加男子运动员”重新打开报名表。"},
+        {"an add form sent again, 甲 not added again", Form::Add, 0, 1, athleteForm(1, "甲", 0, {1}), ""},
+        {"an add form sent again, 甲 added in 初一(2)", Form::Add, 1, 2, athleteForm(1, "甲", 0, {1}), ""},
+        {"an edit form sent again, a girl 甲 added", Form::Edited, 2, 1, editForm("甲", 2, {2}, "甲"),
+         "这份报名表保存过的“甲”后来" + kGone + kAddAgainHow.arg("甲")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        onlyBing();
+        std::string key;
+        if (c.form == Form::Add) {
+            key = formKey("/BAOMING1");
+            ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "甲", 0, {1}), key), token))));
+        } else {
+            athlete(2, "甲", 1, 1, 1, {1});
+            key = formKey("/BAOMING1?id=2");
+            if (c.form == Form::Edited) {
+                ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(c.again, key), token))));
+            }
+        }
+        ASSERT_EQ(nameOf(2), "甲");
+        athlete(3, "丁", 1, 1, 1, {2});
+        ASSERT_TRUE(isRedirect(answer(post("/DEL1", deleteForm(2), token))));
+        if (c.sex != 0)
+            athlete(4, "甲", 1, c.cls, c.sex, {c.sex == 1 ? 1 : 9});
+        const QString before = meetRows();
+        if (c.says.isEmpty()) {
+            // Stored anew, once.
+            ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(c.again, key), token))));
+            EXPECT_EQ(nameOf(5 - (c.sex == 0)), "甲");
+            EXPECT_EQ(athletes(), 4 - (c.sex == 0));
+            EXPECT_TRUE(bodyOf(answer(post("/ADD", withKey(c.again, key), token))).contains(QString("“甲”") + kStoredBefore));
+            EXPECT_EQ(athletes(), 4 - (c.sex == 0));
+            continue;
+        }
+        // Sent again (Back and 提交): the same answer, nothing stored.
+        for (int again = 0; again < 2; ++again) {
+            const QString p = refusedPage(withKey(c.again, key), token, c.says);
+            EXPECT_FALSE(p.contains("已经保存过"));
+            EXPECT_EQ(p.count(">甲</a>"), c.sex != 0 && c.cls == 1 ? 1 : 0);
+            EXPECT_EQ(meetRows(), before);
+        }
+    }
+}
+
+// An edit form posted without its key (a page of before, a client of its
+// own) cannot tell which athlete it was opened for: nothing is stored, the
+// page says so in plain words and sends the teacher to the list, and the
+// manager window's log has a line. An add without a key is stored as before.
+TEST_F(RegPages, AnEditFormWithoutItsKeyStoresNothing)
+{
+    athlete(1, "丙", 1, 1, 1, {3});
+    athlete(2, "甲", 1, 1, 1, {1});
+    const std::string token = logIn(1, 1);
+    const QString says = "刚才提交的内容没有保存：提交的网页是旧的，没有写明修改的是哪一名运动员。"
+                         "请先在下面的名单中核对；如要修改，请点名单中运动员的姓名重新打开报名表。";
+    for (const std::string &body : {athleteForm(1, "甲改", 2, {2}), editForm("甲改", 2, {2}, "甲"),
+                                    editForm("甲改", 2, {2}, "甲") + "&class=1-1", athleteForm(1, "丙", 1, {1})}) {
+        SCOPED_TRACE(body);
+        logged.clear();
+        const std::string r = answer(post("/ADD", body, token));
+        EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << r.substr(0, 200);
+        const QString p = bodyOf(r);
+        EXPECT_TRUE(p.contains("<font color=\"#FF0000\">" + says + "</font>")) << p.toStdString();
+        EXPECT_TRUE(p.contains(">甲</a>") && p.contains(">丙</a>"));
+        EXPECT_EQ(nameOf(1), "丙");
+        EXPECT_EQ(nameOf(2), "甲");
+        EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 1}}));
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged[0].startsWith("修改运动员的报名表没有表单号（旧网页或其他程序发来的），编号 ")) << logged[0].toStdString();
+        EXPECT_TRUE(logged[0].endsWith("未保存，来自 127.0.0.1")) << logged[0].toStdString();
+    }
+    // Opened anew, it stores.
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(editForm("甲改", 2, {2}, "甲"), formKeyOf(answer(get("/BAOMING1?id=2", token)))), token))));
+    EXPECT_EQ(nameOf(2), "甲改");
 }
 
 TEST(WebFormKeys, SpentKeysAreBoundedPerClassAndNoFormStoresTwice)
