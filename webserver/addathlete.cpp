@@ -406,9 +406,16 @@ Reply lostReply(Call &call, const PostedForm &form, const writer::Shown &shown, 
     const QString unchanged = QStringLiteral("刚才提交的内容没有保存，名单中的运动员都没有改动。");
     const QString checkFirst =
         QStringLiteral("请先在下面的名单中核对，不要重复添加%1；如要修改，请点名单中运动员的姓名重新打开报名表。").arg(who);
-    if (where == Standing::Again)
+    if (where == Standing::Again) {
+        QString again;
+        try {
+            again = addedAgainText(call.site, *call.session, shown);
+        } catch (const kz::db::Error &) {
+            again = QStringLiteral("已被删除后又重新添加");
+        }
         return noticeReply(call, (stored ? QStringLiteral("这份报名表保存过的%1") : QStringLiteral("打开这份报名表以后，%1")).arg(who) +
-                                     addedAgainText(shown.athlete.sex) + QStringLiteral("，") + unchanged + checkFirst);
+                                     again + QStringLiteral("，") + unchanged + checkFirst);
+    }
     QString notice = stored ? QStringLiteral("这份报名表保存过的%1后来").arg(who)
                             : QStringLiteral("打开这份报名表以后，%1").arg(who);
     if (where == Standing::Gone) {

@@ -89,7 +89,7 @@ Reply deleteAthletes(Call &call, int sex)
                 // He stands in the list under a new id: the page sends the
                 // teacher there, and the new row stays unless ticked.
                 again << id;
-                refused << quoted(tick.name) + addedAgainText(sex);
+                refused << quoted(tick.name) + addedAgainText(site, cls, shown);
                 break;
             case writer::Removed::Changed:
                 changed << id;

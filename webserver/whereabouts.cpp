@@ -1,5 +1,6 @@
 #include "webserver/whereabouts.h"
 
+#include "webserver/classpage.h"
 #include "webserver/login.h"
 #include "webserver/site.h"
 
@@ -13,9 +14,32 @@ namespace {
 
 QString listOf(int sex) { return sex == 1 ? QStringLiteral("男子名单") : QStringLiteral("女子名单"); }
 
+// Where a row of the page's class stands on the page: in the list of its
+// sex, or, without any entry, nowhere on it (the list shows entries).
+QString listedText(Site &site, ClassId pageClass, const writer::Shown &row)
+{
+    const int sex = row.athlete.sex;
+    const auto listed = classAthletes(site, pageClass, sex, {});
+    if (std::any_of(listed.begin(), listed.end(), [&row](const ClassAthlete &a) { return a.id == row.athlete.id; }))
+        return QStringLiteral("现在列在下面的%1中").arg(listOf(sex));
+    return QStringLiteral("现在是本班的%1运动员，但还没有报名任何比赛，不在下面的%2中（如需为其报名，请与运动会管理老师联系）")
+        .arg(sex == 1 ? QStringLiteral("男") : QStringLiteral("女"), listOf(sex));
+}
+
 }  // namespace
 
-QString addedAgainText(int sex) { return QStringLiteral("已被删除后又重新添加，现在列在下面的%1中").arg(listOf(sex)); }
+QString addedAgainText(Site &site, ClassId pageClass, const writer::Shown &shown)
+{
+    const auto again = writer::namesakes(site.db(), site.meet().id, shown);
+    // Listed when any row of his name is.
+    QString where;
+    for (const writer::Shown &row : again) {
+        where = listedText(site, pageClass, row);
+        if (where.startsWith(QStringLiteral("现在列在")))
+            break;
+    }
+    return QStringLiteral("已被删除后又重新添加，") + where;
+}
 
 Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &shown)
 {
@@ -35,7 +59,7 @@ Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &show
     // A row of his name in his class and sex is he, added again under a
     // new id: the teacher finds him in the list, and must not add him.
     if (out.standing == writer::Standing::Again) {
-        out.text = who + addedAgainText(shown.athlete.sex);
+        out.text = who + addedAgainText(site, pageClass, shown);
         return out;
     }
     const std::vector<writer::Shown> rows = writer::rowsOf(d, meet, shown.athlete.id);
@@ -48,8 +72,8 @@ Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &show
     const bool ourClass = now.athlete.gradeId == pageClass.grade && now.athlete.classNo == pageClass.classNo;
     const QString list = listOf(now.athlete.sex);
     if (ourClass && named != rows.end()) {
-        out.text = who + QStringLiteral("已在别处改为%1生，现在列在下面的%2中")
-                             .arg(now.athlete.sex == 1 ? QStringLiteral("男") : QStringLiteral("女"), list);
+        out.text = who + QStringLiteral("已在别处改为%1生，").arg(now.athlete.sex == 1 ? QStringLiteral("男") : QStringLiteral("女")) +
+                   listedText(site, pageClass, now);
     } else if (ourClass) {
         const QString other = QStringLiteral("“%1”").arg(now.name);
         out.text = QStringLiteral("%1原来的编号现在是下面%2中的%3（可能是%1已改名为%3，也可能%1已被删除、编号给了后来添加的%3）")

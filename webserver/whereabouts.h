@@ -24,8 +24,10 @@ struct Whereabouts {
 };
 
 // Again's words after the name: "已被删除后又重新添加，现在列在下面的男子名单中"
-// (sex 2: 女子名单).
-QString addedAgainText(int sex);
+// (sex 2: 女子名单). The class page lists only pupils with an entry: one
+// added again at the desk without any is said not to be in the list, and
+// the teacher sent to the sports office. Throws kz::db::Error.
+QString addedAgainText(Site &site, ClassId pageClass, const kz::athletewriter::Shown &shown);
 
 // shown.name empty: the page's name for him is not known (the words then
 // say "该运动员", cannot tell him renamed from re-sexed, nor added again

@@ -1274,6 +1274,32 @@ TEST_F(RegPages, AFormOfAPupilDeletedAndAddedAgainSendsTheTeacherToTheList)
     }
 }
 
+// The class page lists only pupils with an entry: 甲 deleted and added
+// again at the desk without any is said not to be in the list (the teacher
+// cannot open him there), on his edit form and on a class page kept from
+// before that ticks him; still nothing is stored, nobody deleted.
+TEST_F(RegPages, APupilAddedAgainWithoutEntriesIsSaidNotToBeInTheList)
+{
+    const std::string token = logIn(1, 1);
+    athlete(2, "甲", 1, 1, 1, {1});
+    const std::string key = formKeyOf(answer(get("/BAOMING1?id=2", token)));
+    const std::string stalePage = "manc1=2." + formEscaped("甲") + "&DEL=1&class=1-1";
+    athlete(3, "丁", 1, 1, 1, {2});
+    ASSERT_TRUE(isRedirect(answer(post("/DEL1", deleteForm(2), token))));
+    athlete(4, "甲", 1, 1, 1, {});
+    const QString notListed = "已被删除后又重新添加，现在是本班的男运动员，但还没有报名任何比赛，不在下面的男子名单中"
+                              "（如需为其报名，请与运动会管理老师联系）";
+    const QString before = meetRows();
+    const QString p = refusedPage(withKey(editForm("甲改", 2, {2}, "甲"), key), token,
+                                  "打开这份报名表以后，“甲”" + notListed +
+                                      "，刚才提交的内容没有保存，名单中的运动员都没有改动。" + kCheckFirst.arg("甲"));
+    EXPECT_FALSE(p.contains(">甲</a>"));
+    EXPECT_EQ(meetRows(), before);
+    const QString deleted = bodyOf(answer(post("/DEL1", stalePage, token)));
+    EXPECT_TRUE(deleted.contains("以下勾选的运动员没有删除：“甲”" + notListed + "。")) << deleted.toStdString();
+    EXPECT_EQ(meetRows(), before);
+}
+
 // An edit form posted without its key (a page of before, a client of its
 // own) cannot tell which athlete it was opened for: nothing is stored, the
 // page says so in plain words and sends the teacher to the list, and the
