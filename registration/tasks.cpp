@@ -38,25 +38,30 @@ std::optional<kz::task::NumberingOutput> bianhaoma(kz::task::Context &context, k
     // asked again where it still deletes someone.
     QStringList changed;  // what changed while the last question was open
     for (;;) {
+        // Planned in the transaction that writes, unless a question comes
+        // between: no store of the web server's can come between them then.
+        std::optional<kz::db::Transaction> planning(std::in_place, d);
         const NumberingPlan plan =
             planFullNumbering(d, meet, start, digits, [&](int done, int all) { context.setProgress(double(done) / all); });
         const bool asking = !plan.surplus.empty();
+        if (asking)
+            planning.reset();  // the data file is not held while the question is open
         // Athletes are deleted only with the user's consent.
         if (asking && kz::ui::msgbox(surplusQuestion(plan.surplus, changed), kz::ui::Buttons::YesNo,
                                      QStringLiteral("发现错误！"), kz::ui::Icon::Warning,
                                      kz::ui::Answer::No) != kz::ui::Answer::Yes)
             return std::nullopt;
         const Applied applied = applyNumbering(d, meet, plan);
+        if (planning)
+            planning->commit();
         if (applied.written) {
             // Consent was given to deletions that no longer were needed.
             if (!changed.isEmpty() && !asking)
                 kz::ui::message(nobodySurplusText(changed));
             break;
         }
-        // What changed before a question was answered is said; a change
-        // between a plan nobody saw and its writing is not.
-        if (asking)
-            changed = applied.changes;
+        // Not written: the meet changed while the question was open.
+        changed = applied.changes;
     }
     // Athletes outside the class list: the fill-in gives them theirs.
     if (allNumbered(d, meet))
