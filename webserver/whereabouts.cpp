@@ -14,13 +14,16 @@ namespace {
 
 QString listOf(int sex) { return sex == 1 ? QStringLiteral("男子名单") : QStringLiteral("女子名单"); }
 
-// Where a row of the page's class stands on the page: in the list of its
-// sex, or, without any entry, nowhere on it (the list shows entries).
-QString listedText(Site &site, ClassId pageClass, const writer::Shown &row)
+// Where rows of the page's class and of one sex stand on the page: in the
+// list of the sex when it shows any of them, else, without any entry,
+// nowhere on it (the list shows only pupils with an entry).
+QString listedText(Site &site, ClassId pageClass, int sex, const std::vector<writer::Shown> &rows)
 {
-    const int sex = row.athlete.sex;
     const auto listed = classAthletes(site, pageClass, sex, {});
-    if (std::any_of(listed.begin(), listed.end(), [&row](const ClassAthlete &a) { return a.id == row.athlete.id; }))
+    const bool shown = std::any_of(rows.begin(), rows.end(), [&listed](const writer::Shown &row) {
+        return std::any_of(listed.begin(), listed.end(), [&row](const ClassAthlete &a) { return a.id == row.athlete.id; });
+    });
+    if (shown)
         return QStringLiteral("现在列在下面的%1中").arg(listOf(sex));
     return QStringLiteral("现在是本班的%1运动员，但还没有报名任何比赛，不在下面的%2中（如需为其报名，请与运动会管理老师联系）")
         .arg(sex == 1 ? QStringLiteral("男") : QStringLiteral("女"), listOf(sex));
@@ -30,15 +33,8 @@ QString listedText(Site &site, ClassId pageClass, const writer::Shown &row)
 
 QString addedAgainText(Site &site, ClassId pageClass, const writer::Shown &shown)
 {
-    const auto again = writer::namesakes(site.db(), site.meet().id, shown);
-    // Listed when any row of his name is.
-    QString where;
-    for (const writer::Shown &row : again) {
-        where = listedText(site, pageClass, row);
-        if (where.startsWith(QStringLiteral("现在列在")))
-            break;
-    }
-    return QStringLiteral("已被删除后又重新添加，") + where;
+    return QStringLiteral("已被删除后又重新添加，") +
+           listedText(site, pageClass, shown.athlete.sex, writer::namesakes(site.db(), site.meet().id, shown));
 }
 
 Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &shown)
@@ -73,7 +69,7 @@ Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &show
     const QString list = listOf(now.athlete.sex);
     if (ourClass && named != rows.end()) {
         out.text = who + QStringLiteral("已在别处改为%1生，").arg(now.athlete.sex == 1 ? QStringLiteral("男") : QStringLiteral("女")) +
-                   listedText(site, pageClass, now);
+                   listedText(site, pageClass, now.athlete.sex, {now});
     } else if (ourClass) {
         const QString other = QStringLiteral("“%1”").arg(now.name);
         out.text = QStringLiteral("%1原来的编号现在是下面%2中的%3（可能是%1已改名为%3，也可能%1已被删除、编号给了后来添加的%3）")
