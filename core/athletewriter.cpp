@@ -160,11 +160,28 @@ std::vector<Shown> namesakes(Database &d, int meet, const Shown &shown)
     return out;
 }
 
-Standing standing(Database &d, int meet, const Shown &shown, const std::function<bool(const Shown &row)> &asShown)
+qint64 highestId(Database &d, int meet)
+{
+    return d.query(QStringLiteral("SELECT MAX(KZ57) FROM DAKZ15 WHERE KZ53 = ?"), {meet}).scalar().toInt();
+}
+
+CameAfter cameAfter(qint64 highest)
+{
+    if (highest <= 0)
+        return {};
+    return [highest](const Shown &row) { return row.athlete.id > highest; };
+}
+
+Standing standingAs(Database &d, int meet, const Shown &shown, const std::function<bool(const Shown &row)> &asShown,
+                    const CameAfter &after)
 {
     const std::vector<Shown> rows = rowsOf(d, meet, shown.athlete.id);
-    if (rows.empty())
-        return namesakes(d, meet, shown).empty() ? Standing::Gone : Standing::Again;
+    if (rows.empty()) {
+        if (!after)
+            return Standing::Gone;
+        const std::vector<Shown> same = namesakes(d, meet, shown);
+        return std::any_of(same.begin(), same.end(), after) ? Standing::Again : Standing::Gone;
+    }
     return std::any_of(rows.begin(), rows.end(), asShown) ? Standing::Same : Standing::Other;
 }
 
@@ -174,9 +191,9 @@ bool standsAs(const Shown &row, const Shown &shown)
            row.athlete.classNo == shown.athlete.classNo && row.athlete.sex == shown.athlete.sex && row.name == shown.name;
 }
 
-Standing standing(Database &d, int meet, const Shown &shown)
+Standing standing(Database &d, int meet, const Shown &shown, const CameAfter &after)
 {
-    return standing(d, meet, shown, [&shown](const Shown &row) { return standsAs(row, shown); });
+    return standingAs(d, meet, shown, [&shown](const Shown &row) { return standsAs(row, shown); }, after);
 }
 
 const std::vector<qint64> &Writer::competitions(int group, const Choice &choice)
@@ -327,12 +344,13 @@ Standing setBib(Database &d, int meet, const Shown &shown, const QString &bib)
     return now;
 }
 
-Removal Removal::shown(const Shown &athlete)
+Removal Removal::shown(const Shown &athlete, CameAfter after)
 {
     Removal r;
     r.scope = Scope::Shown;
     r.which = athlete.athlete;
     r.name = athlete.name;
+    r.after = std::move(after);
     return r;
 }
 
@@ -372,7 +390,7 @@ Removed deleteAthletes(Database &d, int meet, const Removal &removal)
 
     kz::db::Transaction t(d);
     if (removal.scope == Removal::Scope::Shown)
-        switch (standing(d, meet, {a, removal.name})) {
+        switch (standing(d, meet, {a, removal.name}, removal.after)) {
         case Standing::Same:
             break;
         case Standing::Gone:

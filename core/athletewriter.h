@@ -50,24 +50,37 @@ struct Shown {
 // Where an athlete shown earlier stands now.
 enum class Standing {
     Same,   // a row of his id, class, sex and name
-    Gone,   // nobody has his id, and no row of his name stands in his class and sex
-    Again,  // nobody has his id, but a row of his name stands in his class and sex
-            // under another: deleted and added again (namesakes() tells which)
+    Gone,   // nobody has his id, and no row of his name that came after the
+            // list stands in his class and sex (another pupil of his name may)
+    Again,  // nobody has his id, and a row of his name stands in his class and
+            // sex that came after the list: deleted and added again
     Other,  // his id is another row's: another pupil's, or his own changed elsewhere
 };
+// Tells a row that came after a list showed an athlete. Two pupils of one
+// name are real, so a row of his name makes him "added again" only where
+// the list can tell it came after; empty: it cannot tell, and none did.
+using CameAfter = std::function<bool(const Shown &row)>;
+// The meet's highest athlete id now, 0 with none: a list that keeps it,
+// read after its rows, can tell rows added after it (cameAfter).
+qint64 highestId(kz::db::Database &d, int meet);
+// Rows above highest came after: a new athlete takes the meet's highest id
+// plus one. A row at or below it may have stood then, or come since on an
+// id freed meanwhile: not known, so not after. highest 0: none did.
+CameAfter cameAfter(qint64 highest);
 // Whether a row stands as an athlete was shown: his id, class, sex and name.
 bool standsAs(const Shown &row, const Shown &shown);
 // Same while a row of his id stands as shown.
-Standing standing(kz::db::Database &d, int meet, const Shown &shown);
+Standing standing(kz::db::Database &d, int meet, const Shown &shown, const CameAfter &after = {});
 // Same while a row of the id matches asShown: for a caller that keeps only a
 // print of the row it showed. shown gives the id and, for Again, the class,
 // sex and name; with his name not known (empty) nobody has his id is Gone.
-Standing standing(kz::db::Database &d, int meet, const Shown &shown,
-                  const std::function<bool(const Shown &row)> &asShown);
+Standing standingAs(kz::db::Database &d, int meet, const Shown &shown,
+                    const std::function<bool(const Shown &row)> &asShown, const CameAfter &after = {});
 // The rows of an id now, for the words that tell where a shown athlete went.
 std::vector<Shown> rowsOf(kz::db::Database &d, int meet, qint64 id);
 // The rows of his name in his class and sex under another id, in id order:
-// he as added again after his row was deleted. Empty for an empty name.
+// another pupil of his name, or he added again after his row was deleted.
+// Empty for an empty name. For the other sex, ask with the sex changed.
 std::vector<Shown> namesakes(kz::db::Database &d, int meet, const Shown &shown);
 
 // What becomes of the athlete's entries.
@@ -165,21 +178,23 @@ Standing setBib(kz::db::Database &d, int meet, const Shown &shown, const QString
 
 // The athletes a deletion takes.
 struct Removal {
-    // An athlete only while he stands as a list showed him (standing()).
-    static Removal shown(const Shown &athlete);
+    // An athlete only while he stands as a list showed him (standing(),
+    // with after telling rows that came after the list).
+    static Removal shown(const Shown &athlete, CameAfter after = {});
     // Every athlete of a class, of both sexes.
     static Removal wholeClass(qint64 gradeId, int classNo);
 
     enum class Scope { Shown, WholeClass };
     Scope scope = Scope::Shown;
     Athlete which;
-    QString name;  // Shown: his name as shown
+    QString name;     // Shown: his name as shown
+    CameAfter after;  // Shown: rows that came after the list
 };
 
 enum class Removed {
     Done,       // deleted (also when nothing was there to delete)
     NotThere,   // shown: nobody has his id (Standing::Gone)
-    Again,      // shown: nobody has his id, a row of his name stands (Standing::Again); nothing deleted
+    Again,      // shown: nobody has his id, a row of his name came after (Standing::Again); nothing deleted
     Changed,    // shown: his id is another row's (Standing::Other); nothing deleted
     HasResult,  // one of them has a result; nothing deleted
 };

@@ -203,14 +203,19 @@ using writer::Standing;
 // a row of the class with his id prints as print (core's one check, with
 // the form's print of the row for his name). shown is he as the form knew
 // him: his id and class, and for Again his sex and name (empty: not known,
-// and nobody having his id is Gone). Throws kz::db::Error.
-Standing standing(kz::db::Database &d, int meet, const writer::Shown &shown, const QByteArray &print)
+// and nobody having his id is Gone); after tells the rows that came after
+// the form was served or stored. Throws kz::db::Error.
+Standing standing(kz::db::Database &d, int meet, const writer::Shown &shown, const QByteArray &print,
+                  const writer::CameAfter &after)
 {
     const ClassId cls{static_cast<int>(shown.athlete.gradeId), shown.athlete.classNo};
-    return writer::standing(d, meet, shown, [&](const writer::Shown &row) {
-        const ClassId of{static_cast<int>(row.athlete.gradeId), row.athlete.classNo};
-        return of == cls && FormKeys::rowPrint(shown.athlete.id, cls, row.athlete.sex, row.name) == print;
-    });
+    return writer::standingAs(
+        d, meet, shown,
+        [&](const writer::Shown &row) {
+            const ClassId of{static_cast<int>(row.athlete.gradeId), row.athlete.classNo};
+            return of == cls && FormKeys::rowPrint(shown.athlete.id, cls, row.athlete.sex, row.name) == print;
+        },
+        after);
 }
 
 // The athlete an edit form was opened for, as it showed him. His name is
@@ -288,6 +293,7 @@ struct KeyCheck {
     FormKeys::Stored before;                        // Spent: what the form stored
     Standing lost = Standing::Same;                 // where its athlete stands
     writer::Shown shown;                            // he as the form knew him (lost not Same)
+    writer::CameAfter after;                        // the rows that came after the form
 };
 
 // The athlete writer's checks and writes, in a savepoint of the transaction
@@ -301,9 +307,12 @@ struct KeyCheck {
 // it stored. Throws kz::db::Error, at stands where. With the key spent,
 // before says what the form stored, and lost where its athlete stands: an
 // add whose athlete was deleted since (Gone: his id nobody's, no row of his
-// name in his class and sex) is stored anew (once is Fresh then), as the
-// form asks; one deleted and added again (Again) is in the meet, and
-// nothing is stored.
+// name in his class and sex that came after the store; a pupil of his name
+// who stood then is another child) is stored anew (once is Fresh then), as
+// the form asks; one deleted and added again (Again) is in the meet, and
+// nothing is stored; nor where a pupil of his name in the other sex came
+// after (the desk corrects a sex so): the teacher opens a new form if he is
+// another child.
 writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked, writer::Progress &at,
                       KeyCheck &check)
 {
@@ -325,6 +334,7 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
     check = {};
     FormKeys::State &once = check.once;
     Standing &lost = check.lost;
+    qint64 highest = 0;
     call.site.adds.run(
         call.site.db(),
         [&](kz::db::Database &d) {
@@ -335,8 +345,9 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
                 once = keys.state(cls, *form.key, &check.before);
                 if (once == FormKeys::State::Spent) {
                     check.shown = storedShown(cls, form, check.before);
-                    lost = standing(d, meet, check.shown, check.before.print);
-                    if (lost != Standing::Gone || form.athlete != 0)
+                    check.after = writer::cameAfter(check.before.highest);
+                    lost = standing(d, meet, check.shown, check.before.print, check.after);
+                    if (lost != Standing::Gone || form.athlete != 0 || otherSexAfter(call.site, check.shown, check.after))
                         return;
                     once = FormKeys::State::Fresh;
                     lost = Standing::Same;
@@ -344,7 +355,8 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
                     return;
                 } else if (form.athlete != 0) {
                     check.shown = servedShown(d, meet, cls, form);
-                    if ((lost = standing(d, meet, check.shown, form.key->print)) != Standing::Same)
+                    check.after = writer::cameAfter(form.key->highest);
+                    if ((lost = standing(d, meet, check.shown, form.key->print, check.after)) != Standing::Same)
                         return;
                 }
             }
@@ -353,13 +365,18 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
             // athlete), and the class page says why.
             change.closed = [&d, meet] { return registrationClosed(d, meet); };
             out = writer::write(d, meet, change, &at);
+            // What the meet holds once he is stored: a pupil of his name
+            // above it came after this form.
+            if (out.stored())
+                highest = writer::highestId(d, meet);
         },
         [&](bool kept) {
             if (!form.key || once != FormKeys::State::Fresh || lost != Standing::Same || !out.stored())
                 return;
             if (kept)
                 keys.spend(cls, *form.key,
-                           {contentOf(form), form.name, out.id, FormKeys::rowPrint(out.id, cls, form.sex, form.name)});
+                           {contentOf(form), form.name, out.id, FormKeys::rowPrint(out.id, cls, form.sex, form.name),
+                            highest});
             else
                 keys.takeBack(cls, *form.key);
         });
@@ -391,48 +408,54 @@ Reply storedBeforeReply(Call &call, const PostedForm &form, const FormKeys::Stor
 
 // An edit form whose athlete was deleted since it was opened, or a form
 // whose athlete was deleted since it stored him: nothing stored. Gone, his
-// id is nobody's and no row of his name stands in his class and sex: the
-// teacher may add him anew. Again, he was deleted and added again under a
-// new id: the page names him where he stands in the list, never inviting
-// to add him again. Else his id is another row's (he was renamed, moved or
-// re-sexed elsewhere, or a pupil added since took it), and that row is left
-// as it is too: the page says where his id stands and sends the teacher to
-// the list, never to add him again (he may stand there under another name
+// id is nobody's and no pupil of his name came after the form: the teacher
+// may add him anew; pupils of his name who may be other children (and one
+// of the other sex, who may be he) are named, never as he. Again, a pupil
+// of his name came after the form, under a new id: the page names him
+// where he stands in the list, never inviting to add him again. Else his
+// id is another row's (he was renamed, moved or re-sexed elsewhere, or a
+// pupil added since took it), and that row is left as it is too: the page
+// says where his id stands and sends the teacher to the list where it
+// shows him, never to add him again (he may stand there under another name
 // or as a girl). shown is the athlete as the form knew him, his name empty
-// when it is not known.
-Reply lostReply(Call &call, const PostedForm &form, const writer::Shown &shown, bool stored, Standing where)
+// when it is not known; after tells the rows that came after the form.
+Reply lostReply(Call &call, const PostedForm &form, const writer::Shown &shown, bool stored, Standing where,
+                const writer::CameAfter &after)
 {
     const QString who = shown.name.isEmpty() ? QStringLiteral("该运动员") : QStringLiteral("“%1”").arg(shown.name);
     const QString unchanged = QStringLiteral("刚才提交的内容没有保存，名单中的运动员都没有改动。");
     const QString checkFirst =
         QStringLiteral("请先在下面的名单中核对，不要重复添加%1；如要修改，请点名单中运动员的姓名重新打开报名表。").arg(who);
-    if (where == Standing::Again) {
-        QString again;
-        try {
-            again = addedAgainText(call.site, *call.session, shown);
-        } catch (const kz::db::Error &) {
-            again = QStringLiteral("已被删除后又重新添加");
-        }
-        return noticeReply(call, (stored ? QStringLiteral("这份报名表保存过的%1") : QStringLiteral("打开这份报名表以后，%1")).arg(who) +
-                                     again + QStringLiteral("，") + unchanged + checkFirst);
+    const QString noSecond = QStringLiteral("请不要重复添加%1。").arg(who);
+    // Where he stands now: read anew, after the write that refused.
+    Whereabouts w;
+    try {
+        w = whereabouts(call.site, *call.session, shown, after);
+    } catch (const kz::db::Error &) {
+        w.standing = where;
+        if (where == Standing::Again)
+            w.text = who + QStringLiteral("已被删除后又重新添加");
     }
+    if (w.standing == Standing::Same)  // as the form knew him again since the refusal
+        w.standing = Standing::Other;
+    const QString besides = w.besides.isEmpty() ? QString() : w.besides + QStringLiteral("。");
+    if (w.standing == Standing::Again)
+        return noticeReply(call, (stored ? QStringLiteral("这份报名表保存过的") : QStringLiteral("打开这份报名表以后，")) +
+                                     w.text + QStringLiteral("，") + unchanged + besides +
+                                     (w.offList ? noSecond : checkFirst));
     QString notice = stored ? QStringLiteral("这份报名表保存过的%1后来").arg(who)
                             : QStringLiteral("打开这份报名表以后，%1").arg(who);
-    if (where == Standing::Gone) {
-        notice += QStringLiteral("已被删除，刚才提交的内容没有保存。如仍要为%1报名，请点下面的“添加%2子运动员”重新打开报名表。")
+    if (w.standing == Standing::Gone) {
+        notice += besides.isEmpty() ? QStringLiteral("已被删除，刚才提交的内容没有保存。")
+                                    : QStringLiteral("已被删除，") + unchanged + besides;
+        notice += QStringLiteral("如仍要为%1报名，请点下面的“添加%2子运动员”重新打开报名表。")
                       .arg(who, form.sex == 1 ? QStringLiteral("男") : QStringLiteral("女"));
         return noticeReply(call, notice);
     }
     notice += QStringLiteral("已被删除或在别处改动过，") + unchanged;
-    // Where his id stands now: read anew, after the write that refused.
-    QString now;
-    try {
-        const Whereabouts w = whereabouts(call.site, *call.session, shown);
-        if (w.standing == Standing::Other)
-            now = w.text + QStringLiteral("。");
-    } catch (const kz::db::Error &) {
-    }
-    notice += now + checkFirst;
+    if (!w.text.isEmpty())
+        notice += w.text + QStringLiteral("。");
+    notice += w.offList ? noSecond : checkFirst;
     return noticeReply(call, notice);
 }
 
@@ -508,9 +531,9 @@ Reply addAthleteRoute(Call &call)
     }
     if (check.once == FormKeys::State::Spent)
         return check.lost == Standing::Same ? storedBeforeReply(call, form, check.before)
-                                            : lostReply(call, form, check.shown, true, check.lost);
+                                            : lostReply(call, form, check.shown, true, check.lost, check.after);
     if (check.lost != Standing::Same)
-        return lostReply(call, form, check.shown, false, check.lost);
+        return lostReply(call, form, check.shown, false, check.lost, check.after);
     if (check.once != FormKeys::State::Fresh)
         return keyRefusal(call, check.once);
     return storedReply(call, form, checked, out);

@@ -157,14 +157,15 @@ Entries classEntries(Site &site, ClassId cls, int sex, int athlete, kz::entryrul
 
 // --- the page -------------------------------------------------------------------------------
 
-QString formPageHtml(Site &site, ClassId cls, int sex, int athlete, const QString &rowName,
+QString formPageHtml(Site &site, ClassId cls, int sex, int athlete, const QString &rowName, qint64 highest,
                      const std::vector<OpenEvent> &events, const kz::entryrules::Limits &limits,
                      const Entries &entries)
 {
     // This form's own key: stored once, however often it is posted; an
-    // edit's, for this athlete's row as it stands now alone.
-    const QString key =
-        site.formKeys.issue(cls, athlete, athlete == 0 ? QByteArray() : FormKeys::rowPrint(athlete, cls, sex, rowName));
+    // edit's, for this athlete's row as it stands now alone, and what the
+    // meet held then.
+    const QString key = site.formKeys.issue(
+        cls, athlete, athlete == 0 ? QByteArray() : FormKeys::rowPrint(athlete, cls, sex, rowName), highest);
     QString individualList = QStringLiteral(";");
     QString combinedList = QStringLiteral(";");
     QString names;
@@ -256,9 +257,14 @@ Reply athleteFormPage(Call &call, int sex)
         return serverFailure(QStringLiteral("读取各项限报时数据库打开出错。"), e.message());
     }
     QString rowName;
+    qint64 highest = 0;
     try {
         if (!formOpen(site, cls, sex, athlete, limits, rowName))
             return {redirectReply(call.cookie()), log.join('\n')};
+        // Read after his row: every pupil of his name standing then is at
+        // or below it.
+        if (athlete != 0)
+            highest = kz::athletewriter::highestId(site.db(), site.meet().id);
     } catch (const kz::db::Error &e) {
         return serverFailure(QStringLiteral("读取运动员数据出错！"), e.message());
     }
@@ -268,7 +274,7 @@ Reply athleteFormPage(Call &call, int sex)
     } catch (const kz::db::Error &e) {
         return serverFailure(QStringLiteral("读取学生报名信息时数据库打开出错。"), e.message());
     }
-    return {okReply(call.cookie(), formPageHtml(site, cls, sex, athlete, rowName, events, limits, entries)), log.join('\n')};
+    return {okReply(call.cookie(), formPageHtml(site, cls, sex, athlete, rowName, highest, events, limits, entries)), log.join('\n')};
 }
 
 Reply athleteFormMenRoute(Call &call) { return athleteFormPage(call, 1); }

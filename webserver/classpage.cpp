@@ -1,5 +1,6 @@
 #include "webserver/classpage.h"
 
+#include "core/athletewriter.h"
 #include "core/meetdata.h"
 #include "webserver/deletes.h"
 #include "webserver/site.h"
@@ -299,8 +300,16 @@ int athleteListHtml(Site &site, ClassId cls, int sex, QString &page, QStringList
         }
         page += QStringLiteral("</td></tr>\r\n");
     }
-    page += QStringLiteral("</table></div><input type=\"hidden\" name=\"DEL\" value=\"1\">") + formClassField(cls) +
-            QStringLiteral("</form>\r\n");
+    page += QStringLiteral("</table></div><input type=\"hidden\" name=\"DEL\" value=\"1\">") + formClassField(cls);
+    // The meet's highest athlete id, read after the list: a pupil of a
+    // ticked one's name above it came after the page (the delete's words).
+    try {
+        page += QStringLiteral("<input type=\"hidden\" name=\"seen\" value=\"%1\">")
+                    .arg(kz::athletewriter::highestId(site.db(), site.meet().id));
+    } catch (const kz::db::Error &e) {
+        logFailure(log, QStringLiteral("查讯学生报名信息时数据库打开出错。"), e);
+    }
+    page += QStringLiteral("</form>\r\n");
     const int count = static_cast<int>(athletes.size());
     if (count == l.perClass)
         return someShort ? 101 : 100;

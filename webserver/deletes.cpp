@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace kz::webserver {
 
@@ -31,15 +32,38 @@ QString sexWord(int sex) { return sex == 1 ? QStringLiteral("男") : QStringLite
 
 QString quoted(const QString &name) { return QStringLiteral("“%1”").arg(name); }
 
+// The meet's highest athlete id when the page was served (its hidden field
+// "seen"): nothing when the page carries none (a page of before, a client of
+// its own); false when it is no number.
+bool readSeen(std::string_view body, std::optional<qint64> &seen)
+{
+    const auto field = exactField(body, "seen");
+    if (!field)
+        return true;
+    if (field->empty() || field->size() > 18)
+        return false;
+    qint64 v = 0;
+    for (const char c : *field) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    seen = v;
+    return true;
+}
+
 // Each ticked athlete is deleted only while he stands as the page showed
 // him: his id, the page's class and sex, and his name. One who went or
 // changed since (his id nobody's, or another row's: a pupil added since on
 // a deleted one's id, or he was renamed, moved or re-sexed elsewhere; or he
 // was deleted and added again under a new id) is left, and whoever holds
-// his id or his name now with him; so is a tick without the
-// name (a page of before, a client of its own): who it meant is not known.
-// The rest go: each of them is the pupil the teacher ticked, whatever became
-// of another, and the page says exactly which did not go and why.
+// his id or his name now with him; so is a tick without the name (a page of
+// before, a client of its own): who it meant is not known. The rest go:
+// each of them is the pupil the teacher ticked, whatever became of another,
+// and the page says exactly which did not go and why. A pupil of his name
+// is he added again only where the page can tell he came after it (its
+// highest id); else he may be another child, and the words never ask the
+// teacher to tick him in the ticked one's place.
 Reply deleteAthletes(Call &call, int sex)
 {
     const std::string &body = call.request.body;
@@ -48,6 +72,9 @@ Reply deleteAthletes(Call &call, int sex)
     auto ticks = postedTicks(body, sex == 1 ? "manc1" : "mmc1");
     if (!ticks)
         return formDataError(call, QStringLiteral("删除运动员的表单中有无效的编号或姓名"));
+    std::optional<qint64> seen;
+    if (!readSeen(body, seen))
+        return formDataError(call, QStringLiteral("删除运动员的表单中的网页标记无效"));
     // A tick sent twice is one.
     std::vector<PostedTick> unique;
     for (PostedTick &t : *ticks)
@@ -58,9 +85,12 @@ Reply deleteAthletes(Call &call, int sex)
     Site &site = call.site;
     const int meet = site.meet().id;
     const ClassId cls = *call.session;
-    QStringList deleted;    // names, for the page
-    QStringList refused;    // why each was left, for the page
+    const writer::CameAfter after = writer::cameAfter(seen.value_or(0));
+    QStringList deleted;  // names, for the page
+    std::vector<writer::Shown> left;  // not deleted, for the page's words
     QStringList unnamed, gone, again, changed, withResult;  // ids, for the log
+    QStringList goneText, refused;  // the page's words
+    bool retick = false;  // a pupil the words name stands in the list as the one ticked
     try {
         auto &d = site.db();
         // One transaction: those still as shown go together, or none when
@@ -77,27 +107,44 @@ Reply deleteAthletes(Call &call, int sex)
                 continue;
             }
             const writer::Shown shown{{tick.id, cls.grade, cls.classNo, sex}, tick.name};
-            switch (writer::deleteAthletes(d, meet, writer::Removal::shown(shown))) {
+            switch (writer::deleteAthletes(d, meet, writer::Removal::shown(shown, after))) {
             case writer::Removed::Done:
                 deleted << quoted(tick.name);
-                break;
+                continue;
             case writer::Removed::NotThere:
                 gone << id;
-                refused << quoted(tick.name) + QStringLiteral("此前已被删除，不在下面的名单中");
                 break;
             case writer::Removed::Again:
-                // He stands in the list under a new id: the page sends the
-                // teacher there, and the new row stays unless ticked.
                 again << id;
-                refused << quoted(tick.name) + addedAgainText(site, cls, shown);
                 break;
             case writer::Removed::Changed:
                 changed << id;
-                refused << whereabouts(site, cls, shown).text;
                 break;
             case writer::Removed::HasResult:
                 withResult << id;
                 refused << quoted(tick.name) + QStringLiteral("已有比赛成绩，不能删除");
+                continue;
+            }
+            left.push_back(shown);
+        }
+        // Told once every tick is done, of the page the teacher gets: a
+        // pupil of his name deleted meanwhile is not said to stand. One
+        // whose name was deleted too is "the other" of that name.
+        for (const writer::Shown &shown : left) {
+            const QString who = (deleted.contains(quoted(shown.name)) ? QStringLiteral("勾选的另一名") : QString()) +
+                                quoted(shown.name);
+            const Whereabouts w = whereabouts(site, cls, shown, after, who);
+            switch (w.standing) {
+            case writer::Standing::Same:  // as shown again: another tick of him took the row
+            case writer::Standing::Gone:
+                goneText << who + QStringLiteral("此前已在别处被删除") +
+                                (w.besides.isEmpty() ? QStringLiteral("，不在下面的名单中")
+                                                     : QStringLiteral("；") + w.besides);
+                break;
+            case writer::Standing::Again:
+            case writer::Standing::Other:
+                refused << w.text + (w.besides.isEmpty() ? QString() : QStringLiteral("；") + w.besides);
+                retick = retick || w.inList;
                 break;
             }
         }
@@ -105,14 +152,14 @@ Reply deleteAthletes(Call &call, int sex)
     } catch (const kz::db::Error &e) {
         return writeFailure(QStringLiteral("删除数据出错"), e);
     }
-    if (refused.isEmpty() && unnamed.isEmpty())
+    if (left.empty() && withResult.isEmpty() && unnamed.isEmpty())
         return {redirectReply(call.cookie()), {}};
 
     QStringList why;
     if (!gone.isEmpty())
         why << QStringLiteral("编号 %1 已无运动员").arg(gone.join(','));
     if (!again.isEmpty())
-        why << QStringLiteral("编号 %1 已无运动员，本班有网页所示姓名的运动员（删除后重新添加的）").arg(again.join(','));
+        why << QStringLiteral("编号 %1 已无运动员，本班有网页打开后添加的同名运动员（删除后重新添加的）").arg(again.join(','));
     if (!changed.isEmpty())
         why << QStringLiteral("编号 %1 已不是网页所示的本班%2运动员").arg(changed.join(','), sexWord(sex));
     if (!withResult.isEmpty())
@@ -125,13 +172,17 @@ Reply deleteAthletes(Call &call, int sex)
     QString notice;
     if (!deleted.isEmpty())
         notice = QStringLiteral("已删除") + deleted.join(QStringLiteral("、")) + QStringLiteral("。");
+    for (const QString &line : goneText)
+        notice += line + QStringLiteral("。");
     if (!refused.isEmpty())
         notice += QStringLiteral("以下勾选的运动员没有删除：") + refused.join(QStringLiteral("；")) + QStringLiteral("。");
     if (!unnamed.isEmpty())
         notice += (refused.isEmpty() ? QStringLiteral("勾选的%1名运动员没有删除") : QStringLiteral("另有%1名勾选的运动员没有删除"))
                       .arg(unnamed.size()) +
                   QStringLiteral("：提交的网页是旧的，没有写明勾选的是哪一名运动员。");
-    notice += QStringLiteral("请先在下面的名单中核对；如仍要删除，请在名单中重新勾选后再删除。");
+    // Sent back to the list only where it shows the pupil the words name.
+    if (retick || !unnamed.isEmpty())
+        notice += QStringLiteral("请先在下面的名单中核对；如仍要删除，请在名单中重新勾选后再删除。");
     return noticeReply(call, notice, log);
 }
 

@@ -6,7 +6,9 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <utility>
 
 namespace kz::webserver {
@@ -14,9 +16,18 @@ namespace kz::webserver {
 namespace {
 
 constexpr int serialDigits = 16;
+constexpr int markDigits = 16;
 constexpr int printBytes = 8;
 constexpr int macBytes = 16;
-constexpr std::size_t keyLength = serialDigits + 2 * printBytes + 2 * macBytes;
+constexpr std::size_t keyLength = serialDigits + markDigits + 2 * printBytes + 2 * macBytes;
+
+std::uint64_t hexValue(std::string_view digits)
+{
+    std::uint64_t v = 0;
+    for (const char c : digits)
+        v = v * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    return v;
+}
 
 bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
@@ -36,20 +47,23 @@ QByteArray FormKeys::rowPrint(qint64 athlete, ClassId cls, int sex, const QStrin
     return QCryptographicHash::hash(row, QCryptographicHash::Sha256).left(printBytes);
 }
 
-QByteArray FormKeys::mac(ClassId cls, std::uint64_t serial, qint64 athlete, const QByteArray &print) const
+QByteArray FormKeys::mac(ClassId cls, std::uint64_t serial, qint64 mark, qint64 athlete, const QByteArray &print) const
 {
     const QByteArray message = QByteArray::number(cls.grade) + '-' + QByteArray::number(cls.classNo) + '-' +
-                               QByteArray::number(static_cast<qulonglong>(serial)) + '-' +
-                               QByteArray::number(athlete) + '-' + print.toHex();
+                               QByteArray::number(static_cast<qulonglong>(serial)) + '-' + QByteArray::number(mark) +
+                               '-' + QByteArray::number(athlete) + '-' + print.toHex();
     return QMessageAuthenticationCode::hash(message, secret_, QCryptographicHash::Sha256).left(macBytes);
 }
 
-QString FormKeys::issue(ClassId cls, qint64 athlete, const QByteArray &print)
+QString FormKeys::issue(ClassId cls, qint64 athlete, const QByteArray &print, qint64 highest)
 {
     const std::uint64_t serial = next_.fetch_add(1);
     const QByteArray own = athlete == 0 ? QByteArray(printBytes, '\0') : print.leftJustified(printBytes, '\0', true);
-    return QStringLiteral("%1").arg(static_cast<qulonglong>(serial), serialDigits, 16, QLatin1Char('0')) +
-           QString::fromLatin1(own.toHex() + mac(cls, serial, athlete, own).toHex());
+    const qint64 mark = std::max<qint64>(highest, 0);
+    return QStringLiteral("%1%2")
+               .arg(static_cast<qulonglong>(serial), serialDigits, 16, QLatin1Char('0'))
+               .arg(static_cast<qulonglong>(mark), markDigits, 16, QLatin1Char('0')) +
+           QString::fromLatin1(own.toHex() + mac(cls, serial, mark, athlete, own).toHex());
 }
 
 FormKeys::Key FormKeys::read(ClassId cls, std::string_view text, qint64 athlete) const
@@ -60,13 +74,16 @@ FormKeys::Key FormKeys::read(ClassId cls, std::string_view text, qint64 athlete)
     for (const char c : text)
         if (!isLowerHex(c))
             return key;
-    for (const char c : text.substr(0, serialDigits))
-        key.serial = key.serial * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-    key.print = QByteArray::fromHex(QByteArray(text.data() + serialDigits, 2 * printBytes));
-    const QByteArray posted =
-        QByteArray::fromHex(QByteArray(text.data() + serialDigits + 2 * printBytes, 2 * macBytes));
+    key.serial = hexValue(text.substr(0, serialDigits));
+    const std::uint64_t mark = hexValue(text.substr(serialDigits, markDigits));
+    if (mark > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+        return key;
+    key.highest = static_cast<qint64>(mark);
+    const char *at = text.data() + serialDigits + markDigits;
+    key.print = QByteArray::fromHex(QByteArray(at, 2 * printBytes));
+    const QByteArray posted = QByteArray::fromHex(QByteArray(at + 2 * printBytes, 2 * macBytes));
     // Compared whole, whatever differs first: the time tells nothing of the MAC.
-    const QByteArray own = mac(cls, key.serial, athlete, key.print);
+    const QByteArray own = mac(cls, key.serial, key.highest, athlete, key.print);
     unsigned char diff = 0;
     for (int i = 0; i < macBytes; ++i)
         diff |= static_cast<unsigned char>(posted[i] ^ own[i]);

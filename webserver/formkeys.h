@@ -17,9 +17,14 @@
 // A spent key keeps the print of the row it stored, so the same form sent
 // again is told it was stored only while that row is there.
 //
-// A key is the form's serial number in this run of the server, the print
-// (zeros on an add form) and a MAC of them, the class and the athlete's id,
-// under a secret made at start: the server keeps nothing for the forms it
+// A key also carries the meet's highest athlete id when the form was
+// served, and a spent key the highest when its form stored: a row of the
+// athlete's name above it came after (a new athlete takes the highest plus
+// one), one at or below it may be another pupil of his name.
+//
+// A key is the form's serial number in this run of the server, the highest
+// id, the print (zeros on an add form) and a MAC of them, the class and the
+// athlete's id, under a secret made at start: the server keeps nothing for the forms it
 // serves (a form left open for hours works), only the spent keys of each
 // class and what each stored (a digest, the name, the id and the print), at
 // most keptPerClass of them. Past that, the oldest spent one is forgotten
@@ -57,15 +62,17 @@ public:
     // The print of an athlete's row: 8 bytes.
     static QByteArray rowPrint(qint64 athlete, ClassId cls, int sex, const QString &name);
 
-    // A new key for a form made for cls (64 characters, [0-9a-f]): for a new
-    // athlete (athlete 0), or for the athlete whose row prints as print.
-    QString issue(ClassId cls, qint64 athlete = 0, const QByteArray &print = {});
+    // A new key for a form made for cls (80 characters, [0-9a-f]): for a new
+    // athlete (athlete 0), or for the athlete whose row prints as print;
+    // highest: the meet's highest athlete id, read after his row.
+    QString issue(ClassId cls, qint64 athlete = 0, const QByteArray &print = {}, qint64 highest = 0);
 
     // A key as posted, read and checked against the class and the athlete
     // (the form's KZ57) it was posted for.
     struct Key {
         std::uint64_t serial = 0;
         QByteArray print;    // the athlete's row as the form was served
+        qint64 highest = 0;  // the meet's highest athlete id then
         bool valid = false;  // made by this run of the server for that class and athlete
     };
     Key read(ClassId cls, std::string_view text, qint64 athlete = 0) const;
@@ -73,12 +80,14 @@ public:
     // What a spent form stored: a digest of its content as posted, which
     // tells the same form sent again from one changed since, the athlete's
     // name as stored, which the page names, and his id and the print of his
-    // row as stored, which tell whether he is still there.
+    // row as stored, which tell whether he is still there, and the meet's
+    // highest athlete id once stored, which tells rows that came after.
     struct Stored {
         QByteArray content;
         QString name;
         qint64 athlete = 0;
         QByteArray print = {};
+        qint64 highest = 0;
     };
 
     enum class State { Fresh, Spent, TooOld, Unknown };
@@ -90,7 +99,7 @@ public:
     void takeBack(ClassId cls, const Key &key);
 
 private:
-    QByteArray mac(ClassId cls, std::uint64_t serial, qint64 athlete, const QByteArray &print) const;
+    QByteArray mac(ClassId cls, std::uint64_t serial, qint64 mark, qint64 athlete, const QByteArray &print) const;
 
     struct Spent {
         std::map<std::uint64_t, Stored> serials;

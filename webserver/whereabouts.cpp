@@ -5,6 +5,8 @@
 #include "webserver/site.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace kz::webserver {
 
@@ -13,49 +15,133 @@ namespace writer = kz::athletewriter;
 namespace {
 
 QString listOf(int sex) { return sex == 1 ? QStringLiteral("男子名单") : QStringLiteral("女子名单"); }
+QString sexOf(int sex) { return sex == 1 ? QStringLiteral("男") : QStringLiteral("女"); }
+QString inQuotes(const QString &name) { return QStringLiteral("“%1”").arg(name); }
+QString countWord(std::size_t n) { return n == 1 ? QStringLiteral("一名") : QStringLiteral("%1名").arg(n); }
+
+// The class page's lists, each read once: they show only pupils with an
+// entry.
+class Lists {
+public:
+    Lists(Site &site, ClassId cls) : site_(site), cls_(cls) {}
+    // How many of rows (of one sex) the list of that sex shows.
+    std::size_t shown(int sex, const std::vector<writer::Shown> &rows)
+    {
+        auto &listed = lists_[sex == 1 ? 0 : 1];
+        if (!listed)
+            listed = classAthletes(site_, cls_, sex, {});
+        return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [&](const writer::Shown &row) {
+            return std::any_of(listed->begin(), listed->end(), [&row](const ClassAthlete &a) { return a.id == row.athlete.id; });
+        }));
+    }
+
+private:
+    Site &site_;
+    ClassId cls_;
+    std::array<std::optional<std::vector<ClassAthlete>>, 2> lists_;
+};
 
 // Where rows of the page's class and of one sex stand on the page: in the
 // list of the sex when it shows any of them, else, without any entry,
-// nowhere on it (the list shows only pupils with an entry).
-QString listedText(Site &site, ClassId pageClass, int sex, const std::vector<writer::Shown> &rows)
+// nowhere on it.
+QString listedText(bool listed, int sex)
 {
-    const auto listed = classAthletes(site, pageClass, sex, {});
-    const bool shown = std::any_of(rows.begin(), rows.end(), [&listed](const writer::Shown &row) {
-        return std::any_of(listed.begin(), listed.end(), [&row](const ClassAthlete &a) { return a.id == row.athlete.id; });
-    });
-    if (shown)
+    if (listed)
         return QStringLiteral("现在列在下面的%1中").arg(listOf(sex));
     return QStringLiteral("现在是本班的%1运动员，但还没有报名任何比赛，不在下面的%2中（如需为其报名，请与运动会管理老师联系）")
-        .arg(sex == 1 ? QStringLiteral("男") : QStringLiteral("女"), listOf(sex));
+        .arg(sexOf(sex), listOf(sex));
+}
+
+// Pupils of a name in the page's class and of one sex, who may be other
+// children of that name: those the list shows, then those it does not.
+// resexed: they came after the page, and are of the other sex than the
+// pupil shown, who may be one of them now. alsoHim: the words have just
+// named one of the name in the list as he.
+QStringList namesakeText(Lists &lists, int sex, const QString &name, const std::vector<writer::Shown> &rows, bool ownSex,
+                         bool resexed, bool alsoHim)
+{
+    QStringList out;
+    if (rows.empty())
+        return out;
+    const std::size_t listed = lists.shown(sex, rows);
+    const std::size_t unlisted = rows.size() - listed;
+    const auto maybe = [&](std::size_t n) {
+        if (resexed)
+            return QStringLiteral("可能是%1改为%2生后重新添加的，也可能是另一名同名的学生").arg(inQuotes(name), sexOf(sex));
+        return n == 1 ? QStringLiteral("可能是另一名同名的学生") : QStringLiteral("可能是其他同名的学生");
+    };
+    if (listed > 0) {
+        if (ownSex && !alsoHim)
+            out << QStringLiteral("下面%1中的%2%3").arg(listOf(sex), listed == 1 ? QString() : countWord(listed), inQuotes(name)) +
+                       maybe(listed);
+        else
+            out << QStringLiteral("下面%1中%2%3%4，").arg(listOf(sex), ownSex ? QStringLiteral("另有") : QStringLiteral("有"),
+                                                        countWord(listed), inQuotes(name)) +
+                       maybe(listed);
+    }
+    if (unlisted > 0)
+        out << QStringLiteral("本班%1%2%3生%4，还没有报名任何比赛，不在下面的名单中，")
+                       .arg(ownSex ? QStringLiteral("另有") : QStringLiteral("有"), countWord(unlisted), sexOf(sex),
+                            inQuotes(name)) +
+                   maybe(unlisted);
+    return out;
+}
+
+std::vector<writer::Shown> ofOtherSex(Site &site, const writer::Shown &shown)
+{
+    if (shown.name.isEmpty())
+        return {};
+    writer::Shown other = shown;
+    other.athlete.sex = shown.athlete.sex == 1 ? 2 : 1;
+    return writer::namesakes(site.db(), site.meet().id, other);
 }
 
 }  // namespace
 
-QString addedAgainText(Site &site, ClassId pageClass, const writer::Shown &shown)
+bool otherSexAfter(Site &site, const writer::Shown &shown, const writer::CameAfter &after)
 {
-    return QStringLiteral("已被删除后又重新添加，") +
-           listedText(site, pageClass, shown.athlete.sex, writer::namesakes(site.db(), site.meet().id, shown));
+    if (!after)
+        return false;
+    const auto others = ofOtherSex(site, shown);
+    return std::any_of(others.begin(), others.end(), after);
 }
 
-Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &shown)
+Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &shown, const writer::CameAfter &after,
+                        const QString &whoGiven)
 {
     Whereabouts out;
-    const QString who = shown.name.isEmpty() ? QStringLiteral("该运动员") : QStringLiteral("“%1”").arg(shown.name);
+    const QString who = !whoGiven.isEmpty()      ? whoGiven
+                        : shown.name.isEmpty() ? QStringLiteral("该运动员")
+                                               : inQuotes(shown.name);
     auto &d = site.db();
     const int meet = site.meet().id;
-    // Core's one check tells Same, Gone and Again; the words of Other need
-    // the rows of his id.
-    out.standing = writer::standing(d, meet, shown);
+    // Core's one check tells Same, Gone and Again; the words need the rows
+    // of his id, or of his name.
+    out.standing = writer::standing(d, meet, shown, after);
     if (out.standing == writer::Standing::Same)
         return out;
-    if (out.standing == writer::Standing::Gone) {
-        out.text = who + QStringLiteral("已被删除");
-        return out;
-    }
-    // A row of his name in his class and sex is he, added again under a
-    // new id: the teacher finds him in the list, and must not add him.
-    if (out.standing == writer::Standing::Again) {
-        out.text = who + addedAgainText(site, pageClass, shown);
+    Lists lists(site, pageClass);
+    const int sex = shown.athlete.sex;
+    if (out.standing != writer::Standing::Other) {
+        // Nobody has his id. Of the pupils of his name in his class and sex,
+        // one that came after the page is he, added again; the rest may be
+        // other children of his name.
+        std::vector<writer::Shown> later, before;
+        for (const writer::Shown &row : writer::namesakes(d, meet, shown))
+            (after && after(row) ? later : before).push_back(row);
+        if (out.standing == writer::Standing::Again) {
+            const bool listed = lists.shown(sex, later) > 0;
+            out.text = who + QStringLiteral("已被删除后又重新添加，") + listedText(listed, sex);
+            out.inList = listed;
+            out.offList = !listed;
+        } else {
+            out.text = who + QStringLiteral("已被删除");
+        }
+        QStringList besides = namesakeText(lists, sex, shown.name, before, true, false, !later.empty());
+        const auto others = ofOtherSex(site, shown);
+        out.otherSexAfter = after && std::any_of(others.begin(), others.end(), after);
+        besides << namesakeText(lists, sex == 1 ? 2 : 1, shown.name, others, false, out.otherSexAfter, false);
+        out.besides = besides.join(QStringLiteral("；"));
         return out;
     }
     const std::vector<writer::Shown> rows = writer::rowsOf(d, meet, shown.athlete.id);
@@ -66,19 +152,23 @@ Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &show
     });
     const writer::Shown &now = named != rows.end() ? *named : rows.front();
     const bool ourClass = now.athlete.gradeId == pageClass.grade && now.athlete.classNo == pageClass.classNo;
-    const QString list = listOf(now.athlete.sex);
-    if (ourClass && named != rows.end()) {
-        out.text = who + QStringLiteral("已在别处改为%1生，").arg(now.athlete.sex == 1 ? QStringLiteral("男") : QStringLiteral("女")) +
-                   listedText(site, pageClass, now.athlete.sex, {now});
-    } else if (ourClass) {
-        const QString other = QStringLiteral("“%1”").arg(now.name);
-        out.text = QStringLiteral("%1原来的编号现在是下面%2中的%3（可能是%1已改名为%3，也可能%1已被删除、编号给了后来添加的%3）")
-                       .arg(who, list, other);
+    if (ourClass) {
+        const bool listed = lists.shown(now.athlete.sex, {now}) > 0;
+        out.inList = listed;
+        out.offList = !listed;
+        if (named != rows.end()) {
+            out.text = who + QStringLiteral("已在别处改为%1生，").arg(sexOf(now.athlete.sex)) +
+                       listedText(listed, now.athlete.sex);
+        } else {
+            const QString other = inQuotes(now.name);
+            out.text = QStringLiteral("%1可能已在别处改名为%2，也可能已被删除、%2是后来添加的；%2").arg(who, other) +
+                       listedText(listed, now.athlete.sex);
+        }
     } else if (named != rows.end()) {
         const ClassId moved{static_cast<int>(now.athlete.gradeId), now.athlete.classNo};
         out.text = who + QStringLiteral("已在别处改到%1，不在本班的名单中").arg(classLabel(site, moved));
     } else {
-        out.text = who + QStringLiteral("原来的编号现在属于别的班级的运动员");
+        out.text = who + QStringLiteral("现在不在本班的名单中");
     }
     return out;
 }

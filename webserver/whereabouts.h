@@ -4,9 +4,11 @@
 // have been deleted (his id nobody's, or taken by a pupil added since: a new
 // athlete gets the meet's highest id plus one), or moved, re-sexed or
 // renamed elsewhere, or deleted and added again under his own name in his
-// class (a new id). The words tell the teacher where to look; while his id
-// is still someone's, or a row of his name stands in his class and sex, they
-// never offer to add him again.
+// class (a new id). Two pupils of one name are real: a row of his name is
+// called he, added again, only where the page can tell it came after the
+// page was served (core's cameAfter); else the words name it as possibly
+// another child, and never as he. Every line is true of the class page
+// under it, which lists only pupils with an entry.
 
 #include "core/athletewriter.h"
 #include "webserver/routes.h"
@@ -21,19 +23,30 @@ struct Whereabouts {
     // 男子名单中"; Other: where his id stands now, e.g. "“甲”已在别处改为女生，
     // 现在列在下面的女子名单中". Empty with Same. No full stop.
     QString text;
+    // Pupils of his name in his class the page cannot tell came after it
+    // (his sex), or of the other sex: "下面男子名单中的“甲”可能是另一名同名的
+    // 学生", "下面女子名单中有一名“甲”，可能是“甲”改为女生后重新添加的，也可能
+    // 是另一名同名的学生"; joined by "；", no full stop. Empty when none.
+    QString besides;
+    // The pupil text points at stands in the list below (the teacher may
+    // open or tick him there); or stands in the class, not in the list.
+    bool inList = false;
+    bool offList = false;
+    // Gone, and a pupil of his name in the other sex came after the page:
+    // maybe he, deleted and added again as the other sex at the desk.
+    bool otherSexAfter = false;
 };
 
-// Again's words after the name: "已被删除后又重新添加，现在列在下面的男子名单中"
-// (sex 2: 女子名单). The class page lists only pupils with an entry: one
-// added again at the desk without any is said not to be in the list, and
-// the teacher sent to the sports office. Throws kz::db::Error.
-QString addedAgainText(Site &site, ClassId pageClass, const kz::athletewriter::Shown &shown);
+// The words for shown, named who (empty: "“name”", or "该运动员" when his
+// name is not known; the words then cannot tell him renamed from re-sexed,
+// nor find a pupil of his name). after tells rows that came after the page
+// or form. Only the class of the page is named by its pupils' names: of
+// another class only the class is told. Throws kz::db::Error.
+Whereabouts whereabouts(Site &site, ClassId pageClass, const kz::athletewriter::Shown &shown,
+                        const kz::athletewriter::CameAfter &after, const QString &who = {});
 
-// shown.name empty: the page's name for him is not known (the words then
-// say "该运动员", cannot tell him renamed from re-sexed, nor added again
-// from gone). Only the class
-// of the page is named by its pupils' names: of another class only the
-// class is told. Throws kz::db::Error.
-Whereabouts whereabouts(Site &site, ClassId pageClass, const kz::athletewriter::Shown &shown);
+// Whether a pupil of shown's name in the page's class and the other sex
+// came after the page: he may be she now. Throws kz::db::Error.
+bool otherSexAfter(Site &site, const kz::athletewriter::Shown &shown, const kz::athletewriter::CameAfter &after);
 
 }  // namespace kz::webserver

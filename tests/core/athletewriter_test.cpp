@@ -141,23 +141,29 @@ TEST_F(AthleteWriter, AddingAndWithdrawingChangeOnlyTheChosenEvents)
 
 TEST_F(AthleteWriter, AnAthleteAsAListShowedHimChangesOnlyWhileHeStandsSo)
 {
-    // 学生1, a man of class 1, as a list showed him; since then:
+    // 学生1, a man of class 1, as a list showed him when the meet's highest
+    // id was 3; since then:
     const struct {
         const char *what;
         const char *since;
-        writer::Standing standing;
+        writer::Standing standing;  // the list unable to tell what came after it
+        writer::Standing told;      // told by the highest id it saw
     } cases[] = {
-        {"nothing", "", writer::Standing::Same},
-        {"deleted", "DELETE FROM DAKZ15 WHERE KZ57 = 1", writer::Standing::Gone},
+        {"nothing", "", writer::Standing::Same, writer::Standing::Same},
+        {"deleted", "DELETE FROM DAKZ15 WHERE KZ57 = 1", writer::Standing::Gone, writer::Standing::Gone},
         {"deleted, a girl of another class added on his id",
-         "UPDATE DAKZ15 SET KZ51 = '新来', KZ54 = 2, KZ55 = 2 WHERE KZ57 = 1", writer::Standing::Other},
-        {"renamed", "UPDATE DAKZ15 SET KZ51 = '改名' WHERE KZ57 = 1", writer::Standing::Other},
-        {"re-sexed", "UPDATE DAKZ15 SET KZ54 = 2 WHERE KZ57 = 1", writer::Standing::Other},
-        {"moved to class 2", "UPDATE DAKZ15 SET KZ55 = 2 WHERE KZ57 = 1", writer::Standing::Other},
+         "UPDATE DAKZ15 SET KZ51 = '新来', KZ54 = 2, KZ55 = 2 WHERE KZ57 = 1", writer::Standing::Other,
+         writer::Standing::Other},
+        {"renamed", "UPDATE DAKZ15 SET KZ51 = '改名' WHERE KZ57 = 1", writer::Standing::Other, writer::Standing::Other},
+        {"re-sexed", "UPDATE DAKZ15 SET KZ54 = 2 WHERE KZ57 = 1", writer::Standing::Other, writer::Standing::Other},
+        {"moved to class 2", "UPDATE DAKZ15 SET KZ55 = 2 WHERE KZ57 = 1", writer::Standing::Other,
+         writer::Standing::Other},
         {"deleted and added again: his name in his class and sex on a new id", "UPDATE DAKZ15 SET KZ57 = 5 WHERE KZ57 = 1",
-         writer::Standing::Again},
+         writer::Standing::Gone, writer::Standing::Again},
+        {"deleted, another pupil of his name in his class and sex who stood then", "UPDATE DAKZ15 SET KZ57 = 3 WHERE KZ57 = 1",
+         writer::Standing::Gone, writer::Standing::Gone},
         {"deleted, his name on a new id as a girl", "UPDATE DAKZ15 SET KZ57 = 5, KZ54 = 2 WHERE KZ57 = 1",
-         writer::Standing::Gone},
+         writer::Standing::Gone, writer::Standing::Gone},
     };
     athlete(kMeet, 1, kGrade, 1, 1);
     for (const auto &x : cases) {
@@ -168,6 +174,8 @@ TEST_F(AthleteWriter, AnAthleteAsAListShowedHimChangesOnlyWhileHeStandsSo)
             d.query("SELECT group_concat(KZ51 || KZ54 || KZ55, ',') FROM DAKZ15 WHERE KZ53 = ?", {kMeet}).scalar().toText();
         const writer::Shown shown{{1, kGrade, 1, 1}, "学生1"};
         EXPECT_EQ(writer::standing(d, kMeet, shown), x.standing) << x.what;
+        EXPECT_EQ(writer::standing(d, kMeet, shown, writer::cameAfter(3)), x.told) << x.what;
+        EXPECT_EQ(writer::standing(d, kMeet, shown, writer::cameAfter(0)), x.standing) << x.what;
 
         writer::Change tick = change(1, {{1, 1}}, writer::Entries::Add);
         tick.shownName = shown.name;
@@ -355,8 +363,12 @@ TEST_F(Deleting, AnAthleteGoesWithHisEntriesAndHeatRowsUnlessOneHasAResult)
          {1, 2, 3, 9}},
         {"shown, his id nobody's now: what names it stays", W::shown({{9, kGrade, 1, 1}, "学生9"}), R::NotThere,
          {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
-        {"shown, his id nobody's, his name in his class and sex on another id: added again",
-         W::shown({{9, kGrade, 2, 1}, "学生3"}), R::Again, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
+        {"shown, his id nobody's, his name in his class and sex on an id that came after: added again",
+         W::shown({{9, kGrade, 2, 1}, "学生3"}, writer::cameAfter(2)), R::Again, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
+        {"shown, his id nobody's, his name in his class and sex on an id that stood then: gone",
+         W::shown({{9, kGrade, 2, 1}, "学生3"}, writer::cameAfter(3)), R::NotThere, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
+        {"shown, his id nobody's, his name in his class and sex, the list unable to tell: gone",
+         W::shown({{9, kGrade, 2, 1}, "学生3"}), R::NotThere, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
         {"shown, his id nobody's, his name on another id of another class: gone", W::shown({{9, kGrade, 1, 1}, "学生3"}),
          R::NotThere, {1, 2, 3}, {1, 2, 3, 9}, {1, 2, 3, 9}},
     };

@@ -55,6 +55,18 @@ std::string pageTick(const QString &page, const QString &name)
     return formEncoded(v);
 }
 
+// The highest athlete id a class page's delete form of a sex carries.
+std::string pageSeen(const QString &page, int sex)
+{
+    const qsizetype form = page.indexOf(QString("action=\"/DEL%1\"").arg(sex));
+    const QString start = "name=\"seen\" value=\"";
+    const qsizetype field = page.indexOf(start, form);
+    if (form < 0 || field < 0)
+        return "not-on-the-page";
+    const qsizetype from = field + start.size();
+    return page.mid(from, page.indexOf('"', from) - from).toStdString();
+}
+
 TEST_F(WebForms, DeletesTickedAthletesOfTheClassWithTheirEntries)
 {
     const std::string token = meet.logIn(1, 1, "3517");
@@ -90,7 +102,7 @@ TEST_F(WebForms, DeletesNothingOfAnotherClassOrSex)
                                            "manc1=" + tick(5, "孙七") + "&manc1=" + tick(3, "王五") + "&manc1=" +
                                                tick(4, "赵六") + "&manc1=" + tick(99, "某某"),
                                            token));
-    EXPECT_TRUE(bodyOf(r).contains("已删除“王五”。以下勾选的运动员没有删除：")) << r;
+    EXPECT_TRUE(bodyOf(r).contains("已删除“王五”。“某某”此前已在别处被删除，不在下面的名单中。以下勾选的运动员没有删除：")) << r;
     EXPECT_EQ(athletes(), (std::vector<int>{1, 2, 4, 5, 6}));
     EXPECT_EQ(entriesOf(5), 1);
     EXPECT_EQ(entriesOf(4), 2);
@@ -119,42 +131,53 @@ TEST(WebDeletes, AStalePageDeletesOnlyThePupilsAsItShowedThem)
         d.exec("DELETE FROM DAKZ15 WHERE KZ53 = 2 AND KZ57 = 7");
     };
     const QString all = "1张三11,2李四11,3王五11,4赵六21,5孙七12,6周八11,7甲11";
-    const QString idNow = "“甲”原来的编号现在是下面男子名单中的“乙”（可能是“甲”已改名为“乙”，也可能“甲”已被删除、编号给了后来添加的“乙”）";
+    const QString idNow = "“甲”可能已在别处改名为“乙”，也可能已被删除、“乙”是后来添加的；“乙”现在列在下面的男子名单中";
     const QString how = "。请先在下面的名单中核对；如仍要删除，请在名单中重新勾选后再删除。";
     const struct {
         const char *what;
         std::function<void(kz::db::Database &)> since;
         std::vector<QString> ticked;  // on the page as shown; empty: 甲's id alone, without his name
+        bool seen = true;             // the page's highest id posted with the ticks, as a browser does
         QString says;                 // the page's red line; "" when all ticked went (the class page anew)
         QString rows;                 // meet 2's athletes after: id, name, sex, class
         const char *logged;           // what the manager window's line says
     } cases[] = {
-        {"unchanged", {}, {"甲"}, "", all.left(all.size() - 5), ""},
-        {"deleted since", deleteJia, {"甲"}, "以下勾选的运动员没有删除：“甲”此前已被删除，不在下面的名单中" + how,
-         all.left(all.size() - 5), "编号 7 已无运动员"},
+        {"unchanged", {}, {"甲"}, true, "", all.left(all.size() - 5), ""},
+        // Gone as the teacher wanted: nothing in the list to tick again.
+        {"deleted since", deleteJia, {"甲"}, true, "“甲”此前已在别处被删除，不在下面的名单中。", all.left(all.size() - 5),
+         "编号 7 已无运动员"},
         {"deleted, and 乙 added on his id",
          [&](kz::db::Database &d) {
              deleteJia(d);
              ASSERT_EQ(kz::test::addWebAthlete(d, 1, 1, 1, "乙", {1}), 7);
          },
-         {"甲"}, "以下勾选的运动员没有删除：" + idNow + how, all.left(all.size() - 3) + "乙11",
+         {"甲"}, true, "以下勾选的运动员没有删除：" + idNow + how, all.left(all.size() - 3) + "乙11",
          "编号 7 已不是网页所示的本班男运动员"},
+        {"deleted, and 乙 added on his id at the desk without entries",
+         [&](kz::db::Database &d) {
+             deleteJia(d);
+             ASSERT_EQ(kz::test::addWebAthlete(d, 1, 1, 1, "乙", {}), 7);
+         },
+         {"甲"}, true,
+         "以下勾选的运动员没有删除：“甲”可能已在别处改名为“乙”，也可能已被删除、“乙”是后来添加的；“乙”现在是本班的男运动员，"
+         "但还没有报名任何比赛，不在下面的男子名单中（如需为其报名，请与运动会管理老师联系）。",
+         all.left(all.size() - 3) + "乙11", "编号 7 已不是网页所示的本班男运动员"},
         {"renamed", [](kz::db::Database &d) { d.exec("UPDATE DAKZ15 SET KZ51 = '乙' WHERE KZ53 = 2 AND KZ57 = 7"); },
-         {"甲"}, "以下勾选的运动员没有删除：" + idNow + how, all.left(all.size() - 3) + "乙11",
+         {"甲"}, true, "以下勾选的运动员没有删除：" + idNow + how, all.left(all.size() - 3) + "乙11",
          "编号 7 已不是网页所示的本班男运动员"},
         {"made a girl", [](kz::db::Database &d) { d.exec("UPDATE DAKZ15 SET KZ54 = 2 WHERE KZ53 = 2 AND KZ57 = 7"); },
-         {"甲"}, "以下勾选的运动员没有删除：“甲”已在别处改为女生，现在列在下面的女子名单中" + how,
+         {"甲"}, true, "以下勾选的运动员没有删除：“甲”已在别处改为女生，现在列在下面的女子名单中" + how,
          all.left(all.size() - 2) + "21", "编号 7 已不是网页所示的本班男运动员"},
         {"moved to 初一(2)", [](kz::db::Database &d) { d.exec("UPDATE DAKZ15 SET KZ55 = 2 WHERE KZ53 = 2 AND KZ57 = 7"); },
-         {"甲"}, "以下勾选的运动员没有删除：“甲”已在别处改到初一(2)班，不在本班的名单中" + how,
+         {"甲"}, true, "以下勾选的运动员没有删除：“甲”已在别处改到初一(2)班，不在本班的名单中。",
          all.left(all.size() - 1) + "2", "编号 7 已不是网页所示的本班男运动员"},
         {"deleted, and a girl of 初一(2) added on his id: not named",
          [&](kz::db::Database &d) {
              deleteJia(d);
              ASSERT_EQ(kz::test::addWebAthlete(d, 1, 2, 2, "丙", {}), 7);
          },
-         {"甲"}, "以下勾选的运动员没有删除：“甲”原来的编号现在属于别的班级的运动员" + how,
-         all.left(all.size() - 3) + "丙22", "编号 7 已不是网页所示的本班男运动员"},
+         {"甲"}, true, "以下勾选的运动员没有删除：“甲”现在不在本班的名单中。", all.left(all.size() - 3) + "丙22",
+         "编号 7 已不是网页所示的本班男运动员"},
         // 乙 added after him, 甲 deleted and added again under a new id:
         // he is not spoken of as gone, and the new 甲 stays.
         {"deleted and added again",
@@ -163,24 +186,36 @@ TEST(WebDeletes, AStalePageDeletesOnlyThePupilsAsItShowedThem)
              deleteJia(d);
              ASSERT_EQ(kz::test::addWebAthlete(d, 1, 1, 1, "甲", {1}), 9);
          },
-         {"甲"}, "以下勾选的运动员没有删除：“甲”已被删除后又重新添加，现在列在下面的男子名单中" + how,
-         all.left(all.size() - 5) + ",8乙11,9甲11", "编号 7 已无运动员，本班有网页所示姓名的运动员（删除后重新添加的）"},
+         {"甲"}, true, "以下勾选的运动员没有删除：“甲”已被删除后又重新添加，现在列在下面的男子名单中" + how,
+         all.left(all.size() - 5) + ",8乙11,9甲11", "编号 7 已无运动员，本班有网页打开后添加的同名运动员（删除后重新添加的）"},
+        // A page of before cannot tell the new 甲 came after it: he may be
+        // another child of the name, and is never called 甲 added again.
+        {"deleted and added again, ticked on a page without its highest id",
+         [&](kz::db::Database &d) {
+             kz::test::addWebAthlete(d, 1, 1, 1, "乙", {1});
+             deleteJia(d);
+             ASSERT_EQ(kz::test::addWebAthlete(d, 1, 1, 1, "甲", {1}), 9);
+         },
+         {"甲"}, false, "“甲”此前已在别处被删除；下面男子名单中的“甲”可能是另一名同名的学生。",
+         all.left(all.size() - 5) + ",8乙11,9甲11", "编号 7 已无运动员，未删除"},
         {"deleted and one of his name added in 初一(2)",
          [&](kz::db::Database &d) {
              kz::test::addWebAthlete(d, 1, 1, 1, "乙", {1});
              deleteJia(d);
              kz::test::addWebAthlete(d, 1, 2, 1, "甲", {1});
          },
-         {"甲"}, "以下勾选的运动员没有删除：“甲”此前已被删除，不在下面的名单中" + how,
-         all.left(all.size() - 5) + ",8乙11,9甲12", "编号 7 已无运动员，未删除"},
-        {"ticked on a page without the names", {}, {}, "勾选的1名运动员没有删除：提交的网页是旧的，没有写明勾选的是哪一名运动员。" + how.mid(1),
-         all, "编号 7 没有附带网页所示的姓名"},
+         {"甲"}, true, "“甲”此前已在别处被删除，不在下面的名单中。", all.left(all.size() - 5) + ",8乙11,9甲12",
+         "编号 7 已无运动员，未删除"},
+        {"ticked on a page without the names", {}, {}, false,
+         "勾选的1名运动员没有删除：提交的网页是旧的，没有写明勾选的是哪一名运动员。" + how.mid(1), all,
+         "编号 7 没有附带网页所示的姓名"},
         {"two ticked, one of them changed",
          [&](kz::db::Database &d) {
              deleteJia(d);
              kz::test::addWebAthlete(d, 1, 1, 1, "乙", {1});
          },
-         {"王五", "甲"}, "已删除“王五”。以下勾选的运动员没有删除：" + idNow + how, "1张三11,2李四11,4赵六21,5孙七12,6周八11,7乙11",
+         {"王五", "甲"}, true, "已删除“王五”。以下勾选的运动员没有删除：" + idNow + how,
+         "1张三11,2李四11,4赵六21,5孙七12,6周八11,7乙11",
          "编号 7 已不是网页所示的本班男运动员"},
     };
     int n = 0;
@@ -214,6 +249,8 @@ TEST(WebDeletes, AStalePageDeletesOnlyThePupilsAsItShowedThem)
             form += "manc1=" + pageTick(page, name) + "&";
         if (c.ticked.empty())
             form = "manc1=7&";
+        if (c.seen)
+            form += "seen=" + pageSeen(page, 1) + "&";
         const std::string r = meet.answer(post("/DEL1", form + "DEL=1&class=1-1", token));
         EXPECT_EQ(rows(), c.rows);
         if (c.says.isEmpty()) {
@@ -228,7 +265,7 @@ TEST(WebDeletes, AStalePageDeletesOnlyThePupilsAsItShowedThem)
         const QString p = bodyOf(r);
         EXPECT_TRUE(p.contains("<tr><td>&nbsp;&nbsp;<font color=\"#FF0000\">" + c.says.toHtmlEscaped() + "</font></td></tr>"))
             << p.left(1500).toStdString();
-        EXPECT_EQ(p.contains(">乙</a>"), c.rows.contains("乙11"));
+        EXPECT_EQ(p.contains(">乙</a>"), c.rows.contains("乙11") && !c.says.contains("还没有报名"));
         EXPECT_EQ(entries(7), entriesOfSeven);
         EXPECT_EQ(meet.logged.size(), 1);
         if (meet.logged.size() != 1)
@@ -236,6 +273,86 @@ TEST(WebDeletes, AStalePageDeletesOnlyThePupilsAsItShowedThem)
         EXPECT_TRUE(meet.logged[0].startsWith(QString("删除请求中的") + c.logged)) << meet.logged[0].toStdString();
         EXPECT_TRUE(meet.logged[0].endsWith("，未删除，来自 127.0.0.1")) << meet.logged[0].toStdString();
         EXPECT_FALSE(meet.logged[0].contains("甲")) << "nothing posted is kept, the log neither";
+    }
+}
+
+// Two pupils of one name are real: the class page lists 甲 (7) and another
+// 甲 (8). 甲 7 went or changed elsewhere since it was shown. The other 甲
+// is never spoken of as 甲 7, nor is the teacher asked to tick him in 甲
+// 7's place; only one of the name that came after the page is 甲 7 added
+// again. A line never says of one name both deleted and not deleted.
+TEST(WebDeletes, APupilOfTheSameNameIsNeverTakenForTheOneTicked)
+{
+    const QString how = "请先在下面的名单中核对；如仍要删除，请在名单中重新勾选后再删除。";
+    const auto deleteSeven = [](kz::db::Database &d) {
+        d.exec("DELETE FROM DAKZ3 WHERE KZ83 = 2 AND KZ84 = 7");
+        d.exec("DELETE FROM DAKZ15 WHERE KZ53 = 2 AND KZ57 = 7");
+    };
+    const struct {
+        const char *what;
+        std::function<void(kz::db::Database &)> since;
+        std::vector<int> ticked;
+        QString says;
+        QString jia;  // meet 2's 甲 after: id, sex
+    } cases[] = {
+        {"甲 7 deleted, 甲 7 ticked", deleteSeven, {7},
+         "“甲”此前已在别处被删除；下面男子名单中的“甲”可能是另一名同名的学生。", "81"},
+        {"甲 7 deleted, both ticked", deleteSeven, {7, 8},
+         "已删除“甲”。勾选的另一名“甲”此前已在别处被删除，不在下面的名单中。", ""},
+        {"甲 7 deleted, both ticked, 甲 8 first", deleteSeven, {8, 7},
+         "已删除“甲”。勾选的另一名“甲”此前已在别处被删除，不在下面的名单中。", ""},
+        {"甲 7 deleted and added again", [&](kz::db::Database &d) {
+             deleteSeven(d);
+             ASSERT_EQ(kz::test::addWebAthlete(d, 1, 1, 1, "甲", {1}), 9);
+         },
+         {7},
+         "以下勾选的运动员没有删除：“甲”已被删除后又重新添加，现在列在下面的男子名单中；下面男子名单中另有一名“甲”，"
+         "可能是另一名同名的学生。" + how,
+         "81,91"},
+        {"甲 7 deleted and added again, both ticked", [&](kz::db::Database &d) {
+             deleteSeven(d);
+             ASSERT_EQ(kz::test::addWebAthlete(d, 1, 1, 1, "甲", {1}), 9);
+         },
+         {7, 8},
+         "已删除“甲”。以下勾选的运动员没有删除：勾选的另一名“甲”已被删除后又重新添加，现在列在下面的男子名单中。" + how, "91"},
+        // The desk corrects a sex by deleting and adding again.
+        {"甲 7 deleted and added again as a girl", [&](kz::db::Database &d) {
+             deleteSeven(d);
+             ASSERT_EQ(kz::test::addWebAthlete(d, 1, 1, 2, "甲", {2}), 9);
+         },
+         {7},
+         "“甲”此前已在别处被删除；下面男子名单中的“甲”可能是另一名同名的学生；下面女子名单中有一名“甲”，可能是“甲”改为女生后"
+         "重新添加的，也可能是另一名同名的学生。",
+         "81,92"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ServedMeet meet(kz::test::freshDir(QString("namesake%1").arg(++n)));
+        {
+            auto d = meet.db();
+            ASSERT_EQ(kz::test::addWebAthlete(d, 1, 1, 1, "甲", {3}), 7);
+            ASSERT_EQ(kz::test::addWebAthlete(d, 1, 1, 1, "甲", {1}), 8);
+        }
+        const std::string token = meet.logIn(1, 1, "3517");
+        const QString page = bodyOf(meet.answer(get("/VIEW", token)));
+        ASSERT_EQ(page.count(">甲</a>"), 2);
+        {
+            auto d = meet.db();
+            c.since(d);
+        }
+        std::string form;
+        for (const int id : c.ticked)
+            form += "manc1=" + tick(id, "甲") + "&";
+        const std::string r = meet.answer(post("/DEL1", form + "DEL=1&class=1-1&seen=" + pageSeen(page, 1), token));
+        EXPECT_EQ(meet.db()
+                      .query("SELECT group_concat(KZ57 || KZ54, ',') FROM (SELECT * FROM DAKZ15 WHERE KZ53 = 2 "
+                             "AND KZ51 = '甲' ORDER BY KZ57)")
+                      .scalar()
+                      .toText(),
+                  c.jia);
+        const QString p = bodyOf(r);
+        EXPECT_TRUE(p.contains("<font color=\"#FF0000\">" + c.says.toHtmlEscaped() + "</font>")) << p.left(1500).toStdString();
     }
 }
 

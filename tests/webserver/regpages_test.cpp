@@ -81,7 +81,7 @@ std::string athleteForm(int sex, const QString &name, int id, const std::vector<
 // The key of the athlete form a browser gets for path.
 std::string formKeyOf(const std::string &reply)
 {
-    static const QRegularExpression key("name=\"formkey\" value=\"([0-9a-f]{64})\"");
+    static const QRegularExpression key("name=\"formkey\" value=\"([0-9a-f]{80})\"");
     return key.match(bodyOf(reply)).captured(1).toStdString();
 }
 
@@ -113,7 +113,7 @@ protected:
     {
         const std::string r = answer(get(path, logIn(grade, cls)));
         EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << path << "\n" << r.substr(0, 300);
-        static const QRegularExpression key("name=\"formkey\" value=\"[0-9a-f]{64}\"");
+        static const QRegularExpression key("name=\"formkey\" value=\"[0-9a-f]{80}\"");
         return bodyOf(r).replace(key, "name=\"formkey\" value=\"KEY\"");
     }
     void athlete(int id, const QString &name, int grade, int cls, int sex, const std::vector<int> &competitions)
@@ -223,9 +223,13 @@ const char *const kTableHead =
     "<td align=\"center\">参赛项目</td></tr>\r\n";
 // Every form of the page carries the class it was made for.
 const char *const kClassField = "<input type=\"hidden\" name=\"class\" value=\"1-1\">";
-const char *const kBlockEnd =
-    "</table></div><input type=\"hidden\" name=\"DEL\" value=\"1\"><input type=\"hidden\" name=\"class\" "
-    "value=\"1-1\"></form>\r\n";
+// A list's end: its delete form carries the meet's highest athlete id.
+QString blockEnd(int highest)
+{
+    return QString("</table></div><input type=\"hidden\" name=\"DEL\" value=\"1\"><input type=\"hidden\" name=\"class\" "
+                   "value=\"1-1\"><input type=\"hidden\" name=\"seen\" value=\"%1\"></form>\r\n")
+        .arg(highest);
+}
 const char *const kEnd =
     "<table border=\"0\" width=\"760\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"#FFFFFF\">"
     "<tr><td><br><br><br></td></tr></table>\r\n</div>\r\n</body>\r\n</html>\r\n";
@@ -256,7 +260,7 @@ TEST_F(RegPages, ClassPageWhole)
         "<tr><td align=\"center\"><input type=\"checkbox\" name=\"manc1\" value=\"2.李&lt;四&gt;&amp;&quot;\"></td>"
         "<td align=\"center\"><a href=\"/BAOMING1?id=2\">李&lt;四&gt;&amp;&quot;</a></td>"
         "<td>4x100米接力&nbsp;三项全能&nbsp;<font color=\"#FF0000\">(未报满)</font></td></tr>\r\n" +
-        kBlockEnd + blockScript(2, 8) +
+        blockEnd(4) + blockScript(2, 8) +
         "<form method=\"POST\" action=\"/DEL2\" name=\"form2\">女子运动员：（限报8人,每人限报2项,全能限报3项，每项限报2人，团体比赛除外）<br>\r\n"
         "<input type=\"button\" value=\"添加女子运动员\" name=\"B6\" onclick=\"ck4()\">&nbsp;&nbsp;"
         "<input type=\"submit\" value=\"删除所选运动员\" name=\"B7\" onclick=\"return ck2()\">&nbsp;&nbsp;"
@@ -264,7 +268,7 @@ TEST_F(RegPages, ClassPageWhole)
         "<tr><td align=\"center\"><input type=\"checkbox\" name=\"mmc1\" value=\"3.王五\"></td>"
         "<td align=\"center\"><a href=\"/BAOMING2?id=3\">王五</a></td>"
         "<td>100米&nbsp;<font color=\"#FF0000\">(未报满)</font></td></tr>\r\n" +
-        kBlockEnd +
+        blockEnd(4) +
         "报名提示：<br>&nbsp;&nbsp;.请提交领队姓名;<br>&nbsp;&nbsp;.还可报6个男生;<br>&nbsp;&nbsp;.还可报7个女生;<br>"
         "</td>\r\n</tr></table>\r\n" + kEnd;
     const QString got = page("/VIEW");
@@ -855,7 +859,7 @@ TEST_F(RegPages, EachFormIsStoredOnceHoweverOftenItIsPosted)
     const std::string token = logIn(1, 1);
     const auto formKey = [&](const std::string &path) {
         const std::string key = formKeyOf(answer(get(path, token)));
-        EXPECT_EQ(key.size(), 64u) << path;
+        EXPECT_EQ(key.size(), 80u) << path;
         return key;
     };
     // Added, then the same form again (Back and 提交, a resend): stored once,
@@ -1020,14 +1024,16 @@ std::string editForm(const QString &name, int id, const std::vector<int> &events
 const QString kAddAgainHow = "如仍要为“%1”报名，请点下面的“添加男子运动员”重新打开报名表。";
 const QString kGone = "已被删除，刚才提交的内容没有保存。";
 const QString kGoneOrChanged = "已被删除或在别处改动过，刚才提交的内容没有保存，名单中的运动员都没有改动。";
+const QString kUnchanged = "刚才提交的内容没有保存，名单中的运动员都没有改动。";
 // While his id is someone's he may stand in the list under another name or
 // sex: the page sends the teacher there, never to add him again.
 const QString kCheckFirst = "请先在下面的名单中核对，不要重复添加“%1”；如要修改，请点名单中运动员的姓名重新打开报名表。";
 QString idNow(const QString &who, const QString &now)
 {
-    return QString("“%1”原来的编号现在是下面男子名单中的“%2”（可能是“%1”已改名为“%2”，也可能“%1”已被删除、编号给了后来添加的“%2”）。")
-        .arg(who, now);
+    return QString("“%1”可能已在别处改名为“%2”，也可能已被删除、“%2”是后来添加的；“%2”现在列在下面的男子名单中。").arg(who, now);
 }
+// A girl of his name added after the form: she may be he.
+const QString kGirlMaybeHim = "下面女子名单中有一名“甲”，可能是“甲”改为女生后重新添加的，也可能是另一名同名的学生。";
 
 // Teacher 1 has 甲's edit form open; meanwhile 甲 is deleted (and a new
 // pupil takes his id: the meet's highest plus one), or changed at the
@@ -1065,8 +1071,7 @@ TEST_F(RegPages, AnEditFormChangesOnlyTheAthleteItWasOpenedFor)
              d.exec("DELETE FROM DAKZ3 WHERE KZ84 = 2");
              d.exec("UPDATE DAKZ15 SET KZ51 = '别班女', KZ54 = 2, KZ55 = 2 WHERE KZ57 = 2");
          },
-         "打开这份报名表以后，“甲”" + kGoneOrChanged + "“甲”原来的编号现在属于别的班级的运动员。" +
-             kCheckFirst.arg("甲")},
+         "打开这份报名表以后，“甲”" + kGoneOrChanged + "“甲”现在不在本班的名单中。" + kCheckFirst.arg("甲")},
         {"甲's events changed on another form",
          [&] { ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(editForm("甲", 2, {3}, "甲"), formKey("/BAOMING1?id=2")), token)))); },
          ""},
@@ -1226,14 +1231,18 @@ TEST_F(RegPages, AFormOfAPupilDeletedAndAddedAgainSendsTheTeacherToTheList)
         // No row of his name in his class and sex: as before.
         {"an edit form, 甲 not added again", Form::Edit, 0, 1, editForm("甲改", 2, {2}, "甲"),
          "打开这份报名表以后，“甲”" + kGone + kAddAgainHow.arg("甲")},
+        // A girl of his name added since: she may be he (the desk corrects
+        // a sex so); named, and nothing stored without a new form.
         {"an edit form, a girl 甲 added", Form::Edit, 2, 1, editForm("甲改", 2, {2}, "甲"),
-         "打开这份报名表以后，“甲”" + kGone + kAddAgainHow.arg("甲")},
+         "打开这份报名表以后，“甲”已被删除，" + kUnchanged + kGirlMaybeHim + kAddAgainHow.arg("甲")},
+        {"an add form sent again, a girl 甲 added", Form::Add, 2, 1, athleteForm(1, "甲", 0, {1}),
+         "这份报名表保存过的“甲”后来已被删除，" + kUnchanged + kGirlMaybeHim + kAddAgainHow.arg("甲")},
         {"an edit form, 甲 added in 初一(2)", Form::Edit, 1, 2, athleteForm(1, "甲改", 2, {2}),
          "打开这份报名表以后，该运动员" + kGone + "如仍要为该运动员报名，请点下面的“添加男子运动员”重新打开报名表。"},
         {"an add form sent again, 甲 not added again", Form::Add, 0, 1, athleteForm(1, "甲", 0, {1}), ""},
         {"an add form sent again, 甲 added in 初一(2)", Form::Add, 1, 2, athleteForm(1, "甲", 0, {1}), ""},
         {"an edit form sent again, a girl 甲 added", Form::Edited, 2, 1, editForm("甲", 2, {2}, "甲"),
-         "这份报名表保存过的“甲”后来" + kGone + kAddAgainHow.arg("甲")},
+         "这份报名表保存过的“甲”后来已被删除，" + kUnchanged + kGirlMaybeHim + kAddAgainHow.arg("甲")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1283,7 +1292,7 @@ TEST_F(RegPages, APupilAddedAgainWithoutEntriesIsSaidNotToBeInTheList)
     const std::string token = logIn(1, 1);
     athlete(2, "甲", 1, 1, 1, {1});
     const std::string key = formKeyOf(answer(get("/BAOMING1?id=2", token)));
-    const std::string stalePage = "manc1=2." + formEscaped("甲") + "&DEL=1&class=1-1";
+    const std::string stalePage = "manc1=2." + formEscaped("甲") + "&DEL=1&class=1-1&seen=2";
     athlete(3, "丁", 1, 1, 1, {2});
     ASSERT_TRUE(isRedirect(answer(post("/DEL1", deleteForm(2), token))));
     athlete(4, "甲", 1, 1, 1, {});
@@ -1292,12 +1301,58 @@ TEST_F(RegPages, APupilAddedAgainWithoutEntriesIsSaidNotToBeInTheList)
     const QString before = meetRows();
     const QString p = refusedPage(withKey(editForm("甲改", 2, {2}, "甲"), key), token,
                                   "打开这份报名表以后，“甲”" + notListed +
-                                      "，刚才提交的内容没有保存，名单中的运动员都没有改动。" + kCheckFirst.arg("甲"));
+                                      "，刚才提交的内容没有保存，名单中的运动员都没有改动。请不要重复添加“甲”。");
     EXPECT_FALSE(p.contains(">甲</a>"));
     EXPECT_EQ(meetRows(), before);
     const QString deleted = bodyOf(answer(post("/DEL1", stalePage, token)));
     EXPECT_TRUE(deleted.contains("以下勾选的运动员没有删除：“甲”" + notListed + "。")) << deleted.toStdString();
     EXPECT_EQ(meetRows(), before);
+}
+
+// Two pupils of one name are real: 甲 (2) and another 甲 (3) stood in the
+// class before the form was opened or stored. A form of one of them, sent
+// after he alone was deleted, never takes the other for him: an edit form
+// names the other as possibly another child, never as he; an add form sent
+// again stores its pupil anew, as where no one of his name stands. Only a
+// 甲 that came after the form is he, added again.
+TEST_F(RegPages, APupilOfTheSameNameWhoStoodBeforeIsNeverTakenForTheFormsOwn)
+{
+    const std::string token = logIn(1, 1);
+    const auto formKey = [&](const std::string &path) { return formKeyOf(answer(get(path, token))); };
+    const QString other = "下面男子名单中的“甲”可能是另一名同名的学生。";
+
+    // An edit form of 甲 2; 甲 2 deleted elsewhere.
+    onlyBing();
+    athlete(2, "甲", 1, 1, 1, {1});
+    athlete(3, "甲", 1, 1, 1, {2});
+    std::string key = formKey("/BAOMING1?id=2");
+    ASSERT_TRUE(isRedirect(answer(post("/DEL1", deleteForm(2), token))));
+    QString before = meetRows();
+    QString p = refusedPage(withKey(editForm("甲改", 2, {1}, "甲"), key), token,
+                            "打开这份报名表以后，“甲”已被删除，" + kUnchanged + other + kAddAgainHow.arg("甲"));
+    EXPECT_EQ(meetRows(), before);
+    EXPECT_EQ(p.count(">甲</a>"), 1);
+
+    // The same, 甲 2 added again since (a new id above what the form saw).
+    athlete(4, "甲", 1, 1, 1, {1});
+    before = meetRows();
+    refusedPage(withKey(editForm("甲改", 2, {1}, "甲"), key), token,
+                "打开这份报名表以后，“甲”已被删除后又重新添加，现在列在下面的男子名单中，" + kUnchanged +
+                    "下面男子名单中另有一名“甲”，可能是另一名同名的学生。" + kCheckFirst.arg("甲"));
+    EXPECT_EQ(meetRows(), before);
+
+    // An add form stored 甲 3 beside 甲 2; 甲 3 alone deleted; the form
+    // sent again (Back and 提交) stores him anew, once.
+    onlyBing();
+    athlete(2, "甲", 1, 1, 1, {1});
+    key = formKey("/BAOMING1");
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "甲", 0, {2}), key), token))));
+    ASSERT_EQ(nameOf(3), "甲");
+    ASSERT_TRUE(isRedirect(answer(post("/DEL1", deleteForm(3), token))));
+    ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "甲", 0, {2}), key), token))));
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{1, 3}, {2, 1}, {3, 2}}));
+    EXPECT_TRUE(bodyOf(answer(post("/ADD", withKey(athleteForm(1, "甲", 0, {2}), key), token))).contains(QString("“甲”") + kStoredBefore));
+    EXPECT_EQ(athletes(), 3);
 }
 
 // An edit form posted without its key (a page of before, a client of its
@@ -1371,7 +1426,7 @@ TEST(WebFormKeys, SpentKeysAreBoundedPerClassAndNoFormStoresTwice)
     // form's for an athlete, it is no key; it carries the print of his row.
     const QByteArray print = FormKeys::rowPrint(7, cls, 1, "甲");
     const QString edit = keys.issue(cls, 7, print);
-    EXPECT_EQ(edit.size(), 64);
+    EXPECT_EQ(edit.size(), 80);
     EXPECT_TRUE(keys.read(cls, edit.toStdString(), 7).valid);
     EXPECT_EQ(keys.read(cls, edit.toStdString(), 7).print, print);
     EXPECT_FALSE(keys.read(cls, edit.toStdString(), 8).valid);

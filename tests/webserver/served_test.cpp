@@ -276,7 +276,7 @@ TEST(WebServed, OneFormPostedTwiceAtOnceIsStoredOnce)
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         const std::string key = formKey(served, "/BAOMING1", token);
-        ASSERT_EQ(key.size(), 64u);
+        ASSERT_EQ(key.size(), 80u);
         const std::string name = "D" + std::to_string(round);
         const std::string body = "xb=1&T1=" + name + "&KZ57=0&C1=3&DAKZ3=1&class=1-2&formkey=" + key;
         std::unique_ptr<DesktopWrite> desktop;
