@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -73,8 +74,11 @@ QString described(const Shown &a, const std::vector<ClassRow> &classes)
 constexpr int mostNamed = 10;
 
 // What changed since the plan read the meet: each athlete read who no
-// longer stands so (core's check tells where he went), each one there now
-// whom the plan did not read, and the class list. Empty: nothing changed.
+// longer stands so (where he went), each one there now whom the plan did
+// not read, and the class list. Empty: nothing changed. Where a lost athlete
+// went is told by the rows of the meet now that the plan did not read as
+// such: another pupil of his name the plan read (two pupils of one name are
+// real) never stands for him.
 QStringList changesSince(Database &d, int meet, const NumberingPlan &plan)
 {
     QStringList out;
@@ -87,47 +91,70 @@ QStringList changesSince(Database &d, int meet, const NumberingPlan &plan)
     for (std::size_t i = 0; i < now.size(); ++i)
         rowsById.emplace(now[i].athlete.id, i);
     std::vector<bool> matched(now.size(), false);
-    // Marks a row of the meet now that stands as row did: matched, or said
-    // with a lost athlete (where he went). False when there is none.
-    const auto take = [&](const Shown &row) -> bool {
+    // A row of the meet now that stands as row does and that nothing read
+    // or said has taken yet.
+    const auto unmatched = [&](const Shown &row) -> std::optional<std::size_t> {
         const auto [from, to] = rowsById.equal_range(row.athlete.id);
         for (auto it = from; it != to; ++it)
-            if (!matched[it->second] && writer::standsAs(now[it->second], row)) {
-                matched[it->second] = true;
-                return true;
-            }
-        return false;
+            if (!matched[it->second] && writer::standsAs(now[it->second], row))
+                return it->second;
+        return std::nullopt;
+    };
+    // Marks such a row: matched, or said with a lost athlete. False when
+    // there is none.
+    const auto take = [&](const Shown &row) -> bool {
+        const auto i = unmatched(row);
+        if (i)
+            matched[*i] = true;
+        return i.has_value();
+    };
+    // The rows of a lost athlete's id now that nothing has taken.
+    const auto freeRowsOf = [&](const Shown &was) {
+        std::vector<Shown> rows = writer::rowsOf(d, meet, was.athlete.id);
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Shown &r) { return !unmatched(r); }), rows.end());
+        return rows;
     };
     std::vector<Shown> lost;
     for (const Shown &was : plan.athletes)
         if (!take(was))
             lost.push_back(was);
-    for (const Shown &was : lost) {
-        const QString who = described(was, plan.classes);
-        switch (writer::standing(d, meet, was)) {
-        case writer::Standing::Same:  // his id stored twice, one row gone
-        case writer::Standing::Gone:
-            out << who + QStringLiteral("已被删除");
-            break;
-        case writer::Standing::Again: {
-            const auto again = writer::namesakes(d, meet, was);
-            for (const Shown &row : again)
-                take(row);
-            out << who + QStringLiteral("已被删除后又重新添加");
-            break;
-        }
-        case writer::Standing::Other: {
-            const auto rows = writer::rowsOf(d, meet, was.athlete.id);
-            const auto named = std::find_if(rows.begin(), rows.end(), [&](const Shown &r) { return r.name == was.name; });
-            for (const Shown &row : rows)
-                take(row);
-            out << (named != rows.end()
-                        ? who + QStringLiteral("已改为") + described(*named, classes)
-                        : who + QStringLiteral("已被删除或改名，原来的编号现在是") + described(rows.front(), classes));
-            break;
-        }
-        }
+    // Said in the order read; those whose id no row left holds are placed
+    // first: a new row of his name in his class is he added again (on the
+    // meet's highest id plus one, perhaps another lost athlete's) sooner
+    // than that one renamed to his name.
+    std::vector<QString> said(lost.size());
+    for (std::size_t k = 0; k < lost.size(); ++k) {
+        const Shown &was = lost[k];
+        if (!freeRowsOf(was).empty())
+            continue;
+        const std::vector<Shown> namesakes = writer::namesakes(d, meet, was);
+        const bool again = std::any_of(namesakes.begin(), namesakes.end(), take);
+        said[k] = described(was, plan.classes) +
+                  (again ? QStringLiteral("已被删除后又重新添加") : QStringLiteral("已被删除"));
     }
+    for (std::size_t k = 0; k < lost.size(); ++k) {
+        if (!said[k].isEmpty())
+            continue;
+        const Shown &was = lost[k];
+        const QString who = described(was, plan.classes);
+        const std::vector<Shown> rows = freeRowsOf(was);
+        if (rows.empty()) {  // his id's rows were said as another's added again
+            said[k] = who + QStringLiteral("已被删除");
+            continue;
+        }
+        const auto named = std::find_if(rows.begin(), rows.end(), [&](const Shown &r) { return r.name == was.name; });
+        const Shown &row = named != rows.end() ? *named : rows.front();
+        take(row);
+        const auto &a = row.athlete;
+        if (named != rows.end())
+            said[k] = who + QStringLiteral("已改为") + described(row, classes);
+        else if (a.gradeId == was.athlete.gradeId && a.classNo == was.athlete.classNo && a.sex == was.athlete.sex)
+            said[k] = who + QStringLiteral("已改名为“%1”，或被删除后新添加了“%1”").arg(row.name);
+        else  // he may be the other pupil, changed
+            said[k] = who + QStringLiteral("已被删除或修改，") + described(row, classes) + QStringLiteral("是新添加或修改的");
+    }
+    for (const QString &line : said)
+        out << line;
     for (std::size_t i = 0; i < now.size(); ++i)
         if (!matched[i])
             out << QStringLiteral("新添加了") + described(now[i], classes);
