@@ -8,6 +8,7 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kz::registration {
 
@@ -203,6 +204,18 @@ NumberingPlan planFullNumbering(Database &d, int meet, int start, int digits,
             n += limit;
         }
     }
+    if (!plan.surplus.empty()) {
+        // Found before anyone is asked to consent to their deletion: a
+        // result in a heat row of his id, which core's deleting keeps.
+        std::unordered_set<qint64> withResult;
+        for (const auto r : d.query(QStringLiteral("SELECT DISTINCT KZ32 FROM DAKZ4 WHERE KZ35 = ? AND KZ36 IS NOT NULL"),
+                                    {meet}))
+            withResult.insert(r["KZ32"].toInt());
+        for (const Surplus &s : plan.surplus)
+            for (const Shown &a : s.athletes)
+                if (withResult.count(a.athlete.id))
+                    plan.withResults.push_back(a);
+    }
     return plan;
 }
 
@@ -213,10 +226,14 @@ Applied applyNumbering(Database &d, int meet, const NumberingPlan &plan)
     out.changes = changesSince(d, meet, plan);
     if (!out.changes.isEmpty())
         return out;
-    // Each athlete still stands as read, so each write below finds him.
+    // Each athlete still stands as read, so each write below finds him; but
+    // a result may have been stored for one since the plan.
     for (const Surplus &s : plan.surplus)
         for (const Shown &a : s.athletes)
-            writer::deleteAthletes(d, meet, writer::Removal::shown(a));
+            if (writer::deleteAthletes(d, meet, writer::Removal::shown(a)) == writer::Removed::HasResult)
+                out.withResults.push_back(a);
+    if (!out.withResults.empty())
+        return out;  // the deletions done are rolled back with the rest
     for (const auto &[athlete, bib] : plan.bibs)
         writer::setBib(d, meet, athlete, bib);
     t.commit();
@@ -239,6 +256,20 @@ QString surplusQuestion(const std::vector<Surplus> &surplus, const QStringList &
         text += QStringLiteral("\n    ") + names.join(QStringLiteral("、")) + QLatin1Char('\n');
     }
     return text + QStringLiteral("真的要删除这些运动员并继续编排号码嘛？");
+}
+
+QString withResultsText(const std::vector<Shown> &athletes, const std::vector<ClassRow> &classes,
+                        const QStringList &changed)
+{
+    QString text;
+    if (!changed.isEmpty())
+        text = QStringLiteral("刚才询问时，运动员名单在别处有了变化：\n    ") + changed.join(QStringLiteral("\n    ")) +
+               QStringLiteral("\n按现在的名单：\n");
+    QStringList who;
+    for (const Shown &a : athletes)
+        who << described(a, classes);
+    return text + QStringLiteral("以下多余的运动员（班级人数超过每组限报人数）已有比赛成绩，不能删除：\n    ") +
+           who.join(QStringLiteral("、")) + QStringLiteral("\n没有删除任何运动员，也没有编排号码。");
 }
 
 QString nobodySurplusText(const QStringList &changed)

@@ -416,6 +416,91 @@ TEST_F(Numbering, ALostPupilIsAddedAgainOnlyWhereTheRowOfHisNameIsNew)
     }
 }
 
+// A surplus athlete with a result cannot be deleted (nobody deletes a
+// result): nothing at all is written, neither a deletion nor a bib, whether
+// the plan found his result or the writing did, one stored since the plan.
+TEST_F(Numbering, ASurplusAthleteWithAResultStopsTheWholeNumbering)
+{
+    std::vector<int> boys;
+    for (int i = 1; i <= 7; ++i)
+        boys.push_back(add(chuyi, 1, 1, QString("男%1").arg(i)));
+    // 男6 and 男7 are surplus; 男6 stands in a heat, and has a result or not.
+    db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(1, ?, 1, ?, 1)", {boys[5], meet});
+    const auto storeResult = [this](kz::db::Database &d) {
+        d.exec("UPDATE DAKZ4 SET KZ36 = 1234 WHERE KZ35 = ?", {meet});
+    };
+    const auto everything = [this] {
+        return db()
+            .query("SELECT group_concat(KZ57 || '/' || KZ51 || '/' || ifnull(KZ50, ''), ',') FROM DAKZ15 WHERE KZ53 = ?",
+                   {meet})
+                   .scalar()
+                   .toText() +
+               ' ' + db().query("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ?", {meet}).scalar().toText();
+    };
+    const auto names = [](const std::vector<reg::Shown> &athletes) {
+        QStringList out;
+        for (const reg::Shown &a : athletes)
+            out << a.name;
+        return out;
+    };
+    {
+        SCOPED_TRACE("the writing finds a result stored since the plan");
+        kz::db::Transaction t(db());
+        const reg::NumberingPlan plan = reg::planFullNumbering(db(), meet, 1, 3);
+        EXPECT_TRUE(plan.withResults.empty());
+        storeResult(db());
+        const QString before = everything();
+        const reg::Applied applied = reg::applyNumbering(db(), meet, plan);
+        EXPECT_FALSE(applied.written);
+        EXPECT_TRUE(applied.changes.isEmpty());
+        EXPECT_EQ(names(applied.withResults), QStringList{"男6"});
+        EXPECT_EQ(everything(), before);  // 男7 too stays, and nobody has a bib
+        t.rollback();
+    }
+    {
+        SCOPED_TRACE("the plan finds it");
+        kz::db::Transaction t(db());
+        storeResult(db());
+        const reg::NumberingPlan plan = reg::planFullNumbering(db(), meet, 1, 3);
+        EXPECT_EQ(names(plan.withResults), QStringList{"男6"});
+        const QString before = everything();
+        EXPECT_EQ(names(reg::applyNumbering(db(), meet, plan).withResults), QStringList{"男6"});
+        EXPECT_EQ(everything(), before);
+        t.rollback();
+    }
+
+    // Through the task: not asked where the plan finds it; told after the
+    // question where it was stored while the question was open (at another
+    // desk: the web stores no result).
+    const QString told = "以下多余的运动员（班级人数超过每组限报人数）已有比赛成绩，不能删除：\n"
+                         "    “男6”（初一(1)班男生）\n"
+                         "没有删除任何运动员，也没有编排号码。";
+    for (const bool planned : {true, false}) {
+        SCOPED_TRACE(planned ? "stored before" : "stored while the question is open");
+        db().exec("UPDATE DAKZ4 SET KZ36 = NULL WHERE KZ35 = ?", {meet});
+        if (planned)
+            storeResult(db());
+        const QString was = everything();
+        Script s;
+        if (!planned) {
+            auto consent = kz::ui::reply(Answer::Yes);
+            consent.meanwhile = [&] {
+                auto desk = kz::db::Database::open(db().path());
+                storeResult(desk);
+            };
+            s << consent;
+        }
+        s << kz::ui::reply(Answer::Ok);
+        number();
+        EXPECT_EQ(s.pending(), 0u);
+        ASSERT_FALSE(s.messages().isEmpty());
+        EXPECT_EQ(s.messages().size(), planned ? 1 : 2);
+        EXPECT_EQ(s.messages().last(), told);
+        EXPECT_EQ(everything(), was);
+        EXPECT_EQ(Module1::bhzt, 0);
+    }
+}
+
 TEST_F(Numbering, ALimitOfZeroReadsAs99)
 {
     db().exec("UPDATE DAKZ6 SET KZ106 = 0 WHERE KZ99 = ?", {meet});
