@@ -110,9 +110,12 @@ int sizeOf(const QString &text)
 
 QString notAsShownText(const QString &who, bool gone, bool deleting)
 {
+    // Not the web: it stores nothing once the meet has a round. Nor another
+    // window here: they are modal, and the program runs once per user. So
+    // another computer on the data file (or another login on this one).
     return who +
-           (gone ? QStringLiteral("已在别处（可能是在网页上）被删除，")
-                 : QStringLiteral("已在别处（可能是在网页上）被删除或修改，")) +
+           (gone ? QStringLiteral("已在别处（如另一台电脑上）被删除，")
+                 : QStringLiteral("已在别处（如另一台电脑上）被删除或修改，")) +
            (deleting ? QStringLiteral("没有按这一行删除任何人。") : QStringLiteral("未作任何更改。")) +
            QStringLiteral("表格将显示现在的情况。");
 }

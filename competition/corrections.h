@@ -17,8 +17,9 @@ namespace kz::competition {
 // An athlete as the window read him: from a grid row, or found by his bib.
 // A write that names him acts only while he still stands so (core's one
 // check, in the writing transaction): since he was read he may have been
-// deleted (on the web, or at another desk on the file) and his id given to
-// a pupil added since, or changed elsewhere.
+// deleted (at another desk on the file: the web stores nothing once the
+// meet has a round) and his id given to a pupil added since, or changed
+// elsewhere.
 using Shown = kz::athletewriter::Shown;
 
 // What the window says when an athlete it read no longer stands so: who

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kz::registration {
 
@@ -73,8 +75,11 @@ QString described(const Shown &a, const std::vector<ClassRow> &classes)
 constexpr int mostNamed = 10;
 
 // What changed since the plan read the meet: each athlete read who no
-// longer stands so (core's check tells where he went), each one there now
-// whom the plan did not read, and the class list. Empty: nothing changed.
+// longer stands so (where he went), each one there now whom the plan did
+// not read, and the class list. Empty: nothing changed. Where a lost athlete
+// went is told by the rows of the meet now that the plan did not read as
+// such: another pupil of his name the plan read (two pupils of one name are
+// real) never stands for him.
 QStringList changesSince(Database &d, int meet, const NumberingPlan &plan)
 {
     QStringList out;
@@ -87,47 +92,70 @@ QStringList changesSince(Database &d, int meet, const NumberingPlan &plan)
     for (std::size_t i = 0; i < now.size(); ++i)
         rowsById.emplace(now[i].athlete.id, i);
     std::vector<bool> matched(now.size(), false);
-    // Marks a row of the meet now that stands as row did: matched, or said
-    // with a lost athlete (where he went). False when there is none.
-    const auto take = [&](const Shown &row) -> bool {
+    // A row of the meet now that stands as row does and that nothing read
+    // or said has taken yet.
+    const auto unmatched = [&](const Shown &row) -> std::optional<std::size_t> {
         const auto [from, to] = rowsById.equal_range(row.athlete.id);
         for (auto it = from; it != to; ++it)
-            if (!matched[it->second] && writer::standsAs(now[it->second], row)) {
-                matched[it->second] = true;
-                return true;
-            }
-        return false;
+            if (!matched[it->second] && writer::standsAs(now[it->second], row))
+                return it->second;
+        return std::nullopt;
+    };
+    // Marks such a row: matched, or said with a lost athlete. False when
+    // there is none.
+    const auto take = [&](const Shown &row) -> bool {
+        const auto i = unmatched(row);
+        if (i)
+            matched[*i] = true;
+        return i.has_value();
+    };
+    // The rows of a lost athlete's id now that nothing has taken.
+    const auto freeRowsOf = [&](const Shown &was) {
+        std::vector<Shown> rows = writer::rowsOf(d, meet, was.athlete.id);
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Shown &r) { return !unmatched(r); }), rows.end());
+        return rows;
     };
     std::vector<Shown> lost;
     for (const Shown &was : plan.athletes)
         if (!take(was))
             lost.push_back(was);
-    for (const Shown &was : lost) {
-        const QString who = described(was, plan.classes);
-        switch (writer::standing(d, meet, was)) {
-        case writer::Standing::Same:  // his id stored twice, one row gone
-        case writer::Standing::Gone:
-            out << who + QStringLiteral("已被删除");
-            break;
-        case writer::Standing::Again: {
-            const auto again = writer::namesakes(d, meet, was);
-            for (const Shown &row : again)
-                take(row);
-            out << who + QStringLiteral("已被删除后又重新添加");
-            break;
-        }
-        case writer::Standing::Other: {
-            const auto rows = writer::rowsOf(d, meet, was.athlete.id);
-            const auto named = std::find_if(rows.begin(), rows.end(), [&](const Shown &r) { return r.name == was.name; });
-            for (const Shown &row : rows)
-                take(row);
-            out << (named != rows.end()
-                        ? who + QStringLiteral("已改为") + described(*named, classes)
-                        : who + QStringLiteral("已被删除或改名，原来的编号现在是") + described(rows.front(), classes));
-            break;
-        }
-        }
+    // Said in the order read; those whose id no row left holds are placed
+    // first: a new row of his name in his class is he added again (on the
+    // meet's highest id plus one, perhaps another lost athlete's) sooner
+    // than that one renamed to his name.
+    std::vector<QString> said(lost.size());
+    for (std::size_t k = 0; k < lost.size(); ++k) {
+        const Shown &was = lost[k];
+        if (!freeRowsOf(was).empty())
+            continue;
+        const std::vector<Shown> namesakes = writer::namesakes(d, meet, was);
+        const bool again = std::any_of(namesakes.begin(), namesakes.end(), take);
+        said[k] = described(was, plan.classes) +
+                  (again ? QStringLiteral("已被删除后又重新添加") : QStringLiteral("已被删除"));
     }
+    for (std::size_t k = 0; k < lost.size(); ++k) {
+        if (!said[k].isEmpty())
+            continue;
+        const Shown &was = lost[k];
+        const QString who = described(was, plan.classes);
+        const std::vector<Shown> rows = freeRowsOf(was);
+        if (rows.empty()) {  // his id's rows were said as another's added again
+            said[k] = who + QStringLiteral("已被删除");
+            continue;
+        }
+        const auto named = std::find_if(rows.begin(), rows.end(), [&](const Shown &r) { return r.name == was.name; });
+        const Shown &row = named != rows.end() ? *named : rows.front();
+        take(row);
+        const auto &a = row.athlete;
+        if (named != rows.end())
+            said[k] = who + QStringLiteral("已改为") + described(row, classes);
+        else if (a.gradeId == was.athlete.gradeId && a.classNo == was.athlete.classNo && a.sex == was.athlete.sex)
+            said[k] = who + QStringLiteral("已改名为“%1”，或被删除后新添加了“%1”").arg(row.name);
+        else  // he may be the other pupil, changed
+            said[k] = who + QStringLiteral("已被删除或修改，") + described(row, classes) + QStringLiteral("是新添加或修改的");
+    }
+    for (const QString &line : said)
+        out << line;
     for (std::size_t i = 0; i < now.size(); ++i)
         if (!matched[i])
             out << QStringLiteral("新添加了") + described(now[i], classes);
@@ -176,6 +204,18 @@ NumberingPlan planFullNumbering(Database &d, int meet, int start, int digits,
             n += limit;
         }
     }
+    if (!plan.surplus.empty()) {
+        // Found before anyone is asked to consent to their deletion: a
+        // result in a heat row of his id, which core's deleting keeps.
+        std::unordered_set<qint64> withResult;
+        for (const auto r : d.query(QStringLiteral("SELECT DISTINCT KZ32 FROM DAKZ4 WHERE KZ35 = ? AND KZ36 IS NOT NULL"),
+                                    {meet}))
+            withResult.insert(r["KZ32"].toInt());
+        for (const Surplus &s : plan.surplus)
+            for (const Shown &a : s.athletes)
+                if (withResult.count(a.athlete.id))
+                    plan.withResults.push_back(a);
+    }
     return plan;
 }
 
@@ -186,10 +226,14 @@ Applied applyNumbering(Database &d, int meet, const NumberingPlan &plan)
     out.changes = changesSince(d, meet, plan);
     if (!out.changes.isEmpty())
         return out;
-    // Each athlete still stands as read, so each write below finds him.
+    // Each athlete still stands as read, so each write below finds him; but
+    // a result may have been stored for one since the plan.
     for (const Surplus &s : plan.surplus)
         for (const Shown &a : s.athletes)
-            writer::deleteAthletes(d, meet, writer::Removal::shown(a));
+            if (writer::deleteAthletes(d, meet, writer::Removal::shown(a)) == writer::Removed::HasResult)
+                out.withResults.push_back(a);
+    if (!out.withResults.empty())
+        return out;  // the deletions done are rolled back with the rest
     for (const auto &[athlete, bib] : plan.bibs)
         writer::setBib(d, meet, athlete, bib);
     t.commit();
@@ -212,6 +256,20 @@ QString surplusQuestion(const std::vector<Surplus> &surplus, const QStringList &
         text += QStringLiteral("\n    ") + names.join(QStringLiteral("、")) + QLatin1Char('\n');
     }
     return text + QStringLiteral("真的要删除这些运动员并继续编排号码嘛？");
+}
+
+QString withResultsText(const std::vector<Shown> &athletes, const std::vector<ClassRow> &classes,
+                        const QStringList &changed)
+{
+    QString text;
+    if (!changed.isEmpty())
+        text = QStringLiteral("刚才询问时，运动员名单在别处有了变化：\n    ") + changed.join(QStringLiteral("\n    ")) +
+               QStringLiteral("\n按现在的名单：\n");
+    QStringList who;
+    for (const Shown &a : athletes)
+        who << described(a, classes);
+    return text + QStringLiteral("以下多余的运动员（班级人数超过每组限报人数）已有比赛成绩，不能删除：\n    ") +
+           who.join(QStringLiteral("、")) + QStringLiteral("\n没有删除任何运动员，也没有编排号码。");
 }
 
 QString nobodySurplusText(const QStringList &changed)

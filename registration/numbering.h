@@ -44,6 +44,9 @@ struct NumberingPlan {
     // the plan is open; the plan is written only while these still stand.
     std::vector<Shown> athletes;
     std::vector<ClassRow> classes;
+    // The surplus athletes with a result: nobody deletes a result, so they
+    // cannot be deleted and the plan is neither asked about nor written.
+    std::vector<Shown> withResults;
 };
 
 // The full numbering from start with `digits` digits (3 or 4): each class
@@ -57,18 +60,26 @@ struct Applied {
     // Not written: what changed since the plan read the meet, a line each
     // (an athlete who went or changed, one added since, the class list).
     QStringList changes;
+    // Not written: the surplus athletes that have a result now (stored
+    // since the plan), who cannot be deleted.
+    std::vector<Shown> withResults;
 };
 // Writes a plan in one transaction, only while every athlete of the meet
 // and the class list stand as the plan read them (core's athlete check):
 // the surplus athletes deleted with their entries, every bib written. Else
 // nothing is written and the changes are told: a pupil stored meanwhile is
-// never deleted, nor numbered from another class's block.
+// never deleted, nor numbered from another class's block. Nothing is
+// written either where a surplus athlete has a result (withResults).
 Applied applyNumbering(kz::db::Database &d, int meet, const NumberingPlan &plan);
 
 // The question that names the surplus athletes of each class and asks
 // whether to delete them; changed: what changed while the question was last
 // open, said first.
 QString surplusQuestion(const std::vector<Surplus> &surplus, const QStringList &changed = {});
+// What is said where surplus athletes have results: who they are, and that
+// nothing was deleted nor numbered; changed as for the question.
+QString withResultsText(const std::vector<Shown> &athletes, const std::vector<ClassRow> &classes,
+                        const QStringList &changed = {});
 // What is said when the meet changed while the question was open and the
 // plan made again deletes nobody.
 QString nobodySurplusText(const QStringList &changed);

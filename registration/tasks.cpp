@@ -43,6 +43,12 @@ std::optional<kz::task::NumberingOutput> bianhaoma(kz::task::Context &context, k
         std::optional<kz::db::Transaction> planning(std::in_place, d);
         const NumberingPlan plan =
             planFullNumbering(d, meet, start, digits, [&](int done, int all) { context.setProgress(double(done) / all); });
+        if (!plan.withResults.empty()) {
+            // Nobody is asked to consent to a deletion that cannot be done.
+            planning.reset();  // nor is the data file held while the box is open
+            kz::ui::message(withResultsText(plan.withResults, plan.classes, changed));
+            return std::nullopt;
+        }
         const bool asking = !plan.surplus.empty();
         if (asking)
             planning.reset();  // the data file is not held while the question is open
@@ -59,6 +65,10 @@ std::optional<kz::task::NumberingOutput> bianhaoma(kz::task::Context &context, k
             if (!changed.isEmpty() && !asking)
                 kz::ui::message(nobodySurplusText(changed));
             break;
+        }
+        if (!applied.withResults.empty()) {  // a result stored while the question was open
+            kz::ui::message(withResultsText(applied.withResults, plan.classes));
+            return std::nullopt;
         }
         // Not written: the meet changed while the question was open.
         changed = applied.changes;

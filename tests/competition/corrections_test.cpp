@@ -43,8 +43,8 @@ kz::ui::Reply after(kz::ui::Reply r, std::function<void()> meanwhile)
     return r;
 }
 
-// What is done to an athlete elsewhere (on the web, at another desk on the
-// file) while the window asks its user something.
+// What is done to an athlete elsewhere (at another desk on the file) while
+// the window asks its user something.
 enum class Elsewhere {
     Nothing,
     Deleted,
@@ -65,8 +65,8 @@ const ElsewhereCase elsewhereCases[] = {{"deleted", Elsewhere::Deleted},
 QString notAsShownBox(const QString &who, Elsewhere change, bool deleting = false)
 {
     return who +
-           (change == Elsewhere::Deleted ? QStringLiteral("已在别处（可能是在网页上）被删除，")
-                                         : QStringLiteral("已在别处（可能是在网页上）被删除或修改，")) +
+           (change == Elsewhere::Deleted ? QStringLiteral("已在别处（如另一台电脑上）被删除，")
+                                         : QStringLiteral("已在别处（如另一台电脑上）被删除或修改，")) +
            (deleting ? QStringLiteral("没有按这一行删除任何人。") : QStringLiteral("未作任何更改。")) +
            QStringLiteral("表格将显示现在的情况。");
 }
@@ -617,7 +617,7 @@ TEST_F(Corrections, RenamesTheTickedAthleteOnly)
     script << typed("再改") << yes() << ok();
     dbl();
     EXPECT_EQ(script.messages().last(),
-              QStringLiteral("“新名”已在别处（可能是在网页上）被删除，未作任何更改。表格将显示现在的情况。"));
+              QStringLiteral("“新名”已在别处（如另一台电脑上）被删除，未作任何更改。表格将显示现在的情况。"));
     EXPECT_EQ(rowOf(w, a), -1);
     EXPECT_EQ(script.pending(), 0u);
 }
@@ -665,7 +665,7 @@ TEST_F(Corrections, ARenameWritesOnlyTheAthleteAsHisRowShowedHim)
     }
     // The box's words, whole.
     EXPECT_EQ(notAsShownBox("“甲”", Elsewhere::Renamed),
-              QStringLiteral("“甲”已在别处（可能是在网页上）被删除或修改，未作任何更改。表格将显示现在的情况。"));
+              QStringLiteral("“甲”已在别处（如另一台电脑上）被删除或修改，未作任何更改。表格将显示现在的情况。"));
 }
 
 // Under 全能 the grid lists the combined event's totals, and a double click

@@ -203,7 +203,7 @@ TEST_F(Numbering, WhatTheWebDoesWhileTheQuestionIsOpenIsNeverOverwritten)
              ASSERT_EQ(addOn(web, chuerId, 1, 2, "乙"), boys[5]);
          },
          {"刚才询问时，运动员名单在别处（可能是在网页上）有了变化：\n"
-          "    “男6”（初一(1)班男生）已被删除或改名，原来的编号现在是“乙”（初二(1)班女生）\n"
+          "    “男6”（初一(1)班男生）已被删除或修改，“乙”（初二(1)班女生）是新添加或修改的\n"
           "按现在的名单，没有运动员超过每组限报人数，没有删除任何运动员。号码已按现在的名单编排。"},
          {"男1 001", "男5 005", "乙 036"},
          {"男6"}},
@@ -228,7 +228,7 @@ TEST_F(Numbering, WhatTheWebDoesWhileTheQuestionIsOpenIsNeverOverwritten)
              ASSERT_TRUE(writer::rename(web, meet, {{boys[5], chuyi, 1, 1}, "男6"}, "男六", true).stored());
          },
          {"刚才询问时，运动员名单在别处（可能是在网页上）有了变化，没有删除任何运动员：\n"
-          "    “男6”（初一(1)班男生）已被删除或改名，原来的编号现在是“男六”（初一(1)班男生）\n"
+          "    “男6”（初一(1)班男生）已改名为“男六”，或被删除后新添加了“男六”\n"
           "按现在的名单：\n"
           "初一(1)班男运动员人数超过每组限报人数，多余的运动员将被删除！\n    男六\n"
           "真的要删除这些运动员并继续编排号码嘛？"},
@@ -318,7 +318,9 @@ TEST_F(Numbering, APlanIsWrittenOnlyAsItWasRead)
         {"a boy deleted, a girl of 初二(1)班 on his id",
          "UPDATE DAKZ15 SET KZ51 = '乙', KZ54 = 2, KZ56 = (SELECT KZ56 FROM DAKZ15 WHERE KZ51 = '初二男'), KZ55 = 1 "
          "WHERE KZ51 = '男2'",
-         "“男2”（初一(1)班男生）已被删除或改名，原来的编号现在是“乙”（初二(1)班女生）"},
+         "“男2”（初一(1)班男生）已被删除或修改，“乙”（初二(1)班女生）是新添加或修改的"},
+        {"a boy renamed", "UPDATE DAKZ15 SET KZ51 = '丙' WHERE KZ51 = '男2'",
+         "“男2”（初一(1)班男生）已改名为“丙”，或被删除后新添加了“丙”"},
         {"a boy moved to 初一(2)班", "UPDATE DAKZ15 SET KZ55 = 2 WHERE KZ51 = '男2'",
          "“男2”（初一(1)班男生）已改为“男2”（初一(2)班男生）"},
         {"a boy deleted", "DELETE FROM DAKZ15 WHERE KZ51 = '男2'", "“男2”（初一(1)班男生）已被删除"},
@@ -351,6 +353,151 @@ TEST_F(Numbering, APlanIsWrittenOnlyAsItWasRead)
                       before);
         }
         t.rollback();
+    }
+}
+
+// A lost pupil whose id is nobody's was added again only where a row of his
+// name in his class stands that the plan did not read: two pupils of one
+// name are real, and the one the plan read is neither he nor changed.
+TEST_F(Numbering, ALostPupilIsAddedAgainOnlyWhereTheRowOfHisNameIsNew)
+{
+    namespace writer = kz::athletewriter;
+    const int older = add(chuyi, 1, 1, "甲");
+    const int younger = add(chuyi, 1, 1, "甲");
+    const int newest = add(chuyi, 1, 1, "乙");
+    const auto del = [&](int id, const char *name) {
+        ASSERT_EQ(writer::deleteAthletes(db(), meet, writer::Removal::shown({{id, chuyi, 1, 1}, name})),
+                  writer::Removed::Done);
+    };
+    // Added as every writer adds: on the meet's highest id plus one.
+    const auto addAgain = [&](const char *name) {
+        writer::Change c;
+        c.athlete = {0, chuyi, 1, 1};
+        c.name = QString::fromUtf8(name);
+        return writer::write(db(), meet, c).id;
+    };
+    const QString jia = "“甲”（初一(1)班男生）";
+    const struct {
+        const char *what;
+        std::function<void()> since;
+        QStringList changes;
+    } cases[] = {
+        {"the older 甲 deleted", [&] { del(older, "甲"); }, {jia + "已被删除"}},
+        {"the older 甲 deleted and added again",
+         [&] {
+             del(older, "甲");
+             addAgain("甲");
+         },
+         {jia + "已被删除后又重新添加"}},
+        {"both deleted, one added again",
+         [&] {
+             del(older, "甲");
+             del(younger, "甲");
+             addAgain("甲");
+         },
+         {jia + "已被删除后又重新添加", jia + "已被删除"}},
+        {"乙 and the older 甲 deleted, 甲 added again on 乙's id",
+         [&] {
+             del(newest, "乙");
+             del(older, "甲");
+             ASSERT_EQ(addAgain("甲"), newest);
+         },
+         {jia + "已被删除后又重新添加", "“乙”（初一(1)班男生）已被删除"}},
+    };
+    for (const auto &x : cases) {
+        SCOPED_TRACE(x.what);
+        kz::db::Transaction t(db());  // each case on the same rows
+        const reg::NumberingPlan plan = reg::planFullNumbering(db(), meet, 1, 3);
+        x.since();
+        const reg::Applied applied = reg::applyNumbering(db(), meet, plan);
+        EXPECT_FALSE(applied.written);
+        EXPECT_EQ(applied.changes, x.changes);
+        t.rollback();
+    }
+}
+
+// A surplus athlete with a result cannot be deleted (nobody deletes a
+// result): nothing at all is written, neither a deletion nor a bib, whether
+// the plan found his result or the writing did, one stored since the plan.
+TEST_F(Numbering, ASurplusAthleteWithAResultStopsTheWholeNumbering)
+{
+    std::vector<int> boys;
+    for (int i = 1; i <= 7; ++i)
+        boys.push_back(add(chuyi, 1, 1, QString("男%1").arg(i)));
+    // 男6 and 男7 are surplus; 男6 stands in a heat, and has a result or not.
+    db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ37) VALUES(1, ?, 1, ?, 1)", {boys[5], meet});
+    const auto storeResult = [this](kz::db::Database &d) {
+        d.exec("UPDATE DAKZ4 SET KZ36 = 1234 WHERE KZ35 = ?", {meet});
+    };
+    const auto everything = [this] {
+        return db()
+            .query("SELECT group_concat(KZ57 || '/' || KZ51 || '/' || ifnull(KZ50, ''), ',') FROM DAKZ15 WHERE KZ53 = ?",
+                   {meet})
+                   .scalar()
+                   .toText() +
+               ' ' + db().query("SELECT count(*) FROM DAKZ4 WHERE KZ35 = ?", {meet}).scalar().toText();
+    };
+    const auto names = [](const std::vector<reg::Shown> &athletes) {
+        QStringList out;
+        for (const reg::Shown &a : athletes)
+            out << a.name;
+        return out;
+    };
+    {
+        SCOPED_TRACE("the writing finds a result stored since the plan");
+        kz::db::Transaction t(db());
+        const reg::NumberingPlan plan = reg::planFullNumbering(db(), meet, 1, 3);
+        EXPECT_TRUE(plan.withResults.empty());
+        storeResult(db());
+        const QString before = everything();
+        const reg::Applied applied = reg::applyNumbering(db(), meet, plan);
+        EXPECT_FALSE(applied.written);
+        EXPECT_TRUE(applied.changes.isEmpty());
+        EXPECT_EQ(names(applied.withResults), QStringList{"男6"});
+        EXPECT_EQ(everything(), before);  // 男7 too stays, and nobody has a bib
+        t.rollback();
+    }
+    {
+        SCOPED_TRACE("the plan finds it");
+        kz::db::Transaction t(db());
+        storeResult(db());
+        const reg::NumberingPlan plan = reg::planFullNumbering(db(), meet, 1, 3);
+        EXPECT_EQ(names(plan.withResults), QStringList{"男6"});
+        const QString before = everything();
+        EXPECT_EQ(names(reg::applyNumbering(db(), meet, plan).withResults), QStringList{"男6"});
+        EXPECT_EQ(everything(), before);
+        t.rollback();
+    }
+
+    // Through the task: not asked where the plan finds it; told after the
+    // question where it was stored while the question was open (at another
+    // desk: the web stores no result).
+    const QString told = "以下多余的运动员（班级人数超过每组限报人数）已有比赛成绩，不能删除：\n"
+                         "    “男6”（初一(1)班男生）\n"
+                         "没有删除任何运动员，也没有编排号码。";
+    for (const bool planned : {true, false}) {
+        SCOPED_TRACE(planned ? "stored before" : "stored while the question is open");
+        db().exec("UPDATE DAKZ4 SET KZ36 = NULL WHERE KZ35 = ?", {meet});
+        if (planned)
+            storeResult(db());
+        const QString was = everything();
+        Script s;
+        if (!planned) {
+            auto consent = kz::ui::reply(Answer::Yes);
+            consent.meanwhile = [&] {
+                auto desk = kz::db::Database::open(db().path());
+                storeResult(desk);
+            };
+            s << consent;
+        }
+        s << kz::ui::reply(Answer::Ok);
+        number();
+        EXPECT_EQ(s.pending(), 0u);
+        ASSERT_FALSE(s.messages().isEmpty());
+        EXPECT_EQ(s.messages().size(), planned ? 1 : 2);
+        EXPECT_EQ(s.messages().last(), told);
+        EXPECT_EQ(everything(), was);
+        EXPECT_EQ(Module1::bhzt, 0);
     }
 }
 
