@@ -199,6 +199,9 @@ DrawReport dofzfd(kz::db::Database &d, int meet, const std::vector<DrawRound> &r
         const int heatSize = Module1::headnum(sizeText, problems);
         report.notices << problems;
         const bool teams = round.entryForm == 2 || round.entryForm == 3;
+        // The entrants are read in the transaction that writes their heat
+        // rows: an athlete deleted at another desk meanwhile gets none.
+        kz::db::Transaction t(d);
         std::vector<DrawEntrant> entrants = roundEntrants(d, meet, round.competition);
         if (entrants.empty() && !teams)
             report.notices << QStringLiteral("0人");
@@ -208,7 +211,6 @@ DrawReport dofzfd(kz::db::Database &d, int meet, const std::vector<DrawRound> &r
             continue;
         }
 
-        kz::db::Transaction t(d);
         const bool results = !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 h WHERE h.KZ35 = ? AND h.KZ34 = ? AND ") +
                                           QLatin1String(sql::heldResult) + QStringLiteral(" LIMIT 1"),
                                       {meet, round.round})

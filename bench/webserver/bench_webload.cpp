@@ -125,7 +125,7 @@ void teacher(int index, int port, int thinkMs, Clock::time_point end, std::vecto
     }
     const std::string token = login.substr(at + 19, login.find("\r\n", at) - at - 19);
     static const QRegularExpression link("<a href=\"/BAOMING([12])\\?id=(\\d+)\">([^<]*)</a>");
-    static const QRegularExpression formKey("name=\"formkey\" value=\"([0-9a-f]{64})\"");
+    static const QRegularExpression formKey("name=\"formkey\" value=\"([0-9a-f]{80})\"");
     int serial = 0;
     std::map<int, std::vector<qint64>> mine;  // by sex
     while (Clock::now() < end) {

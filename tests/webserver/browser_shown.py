@@ -24,8 +24,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser besi
 from kzbrowser import (PATIENCE, check, fill, finish, log_in, names, open_form, send, session,  # noqa: E402
                        wait_replaced)
 
-NOTICE = ("已删除“王五”。以下勾选的运动员没有删除：“甲”原来的编号现在是下面男子名单中的“乙”"
-          "（可能是“甲”已改名为“乙”，也可能“甲”已被删除、编号给了后来添加的“乙”）。"
+NOTICE = ("已删除“王五”。以下勾选的运动员没有删除：“甲”可能已在别处改名为“乙”，也可能已被删除、“乙”是后来添加的；"
+          "“乙”现在列在下面的男子名单中。"
           "请先在下面的名单中核对；如仍要删除，请在名单中重新勾选后再删除。")
 AGAIN = "已被删除后又重新添加，现在列在下面的男子名单中"
 NOT_SAVED = "，刚才提交的内容没有保存，名单中的运动员都没有改动。"
@@ -34,6 +34,12 @@ EDIT_AGAIN = "打开这份报名表以后，“甲”" + AGAIN + NOT_SAVED + CHE
 BACK_AGAIN = "这份报名表保存过的“戊”" + AGAIN + NOT_SAVED + CHECK_FIRST % "戊"
 DELETE_AGAIN = ("以下勾选的运动员没有删除：“甲”" + AGAIN +
                 "。请先在下面的名单中核对；如仍要删除，请在名单中重新勾选后再删除。")
+
+
+TWIN = "下面男子名单中的“甲”可能是另一名同名的学生。"
+TWIN_DELETED = "“甲”此前已在别处被删除；" + TWIN
+TWIN_EDIT = ("打开这份报名表以后，“甲”已被删除" + NOT_SAVED + TWIN +
+             "如仍要为“甲”报名，请点下面的“添加男子运动员”重新打开报名表。")
 
 
 def red_line(driver):
@@ -132,6 +138,39 @@ def main():
         check(names(driver).count("甲") == 1, "the new 甲 stays: %r" % names(driver))
         if shots:
             driver.save_screenshot(shots + "_delete_again.png")
+
+        # Two pupils of one name: a second 甲 added elsewhere, the page
+        # shown anew with both. Elsewhere the first 甲 deleted; ticked and
+        # deleted on this page: nothing deleted, and the other 甲 is named
+        # as possibly another child, never as the first.
+        first = driver.find_element(By.LINK_TEXT, "甲").get_attribute("href").rsplit("=", 1)[1]
+        second = tell("add 甲")[1]
+        driver.get(base + "/VIEW")
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
+        check(names(driver).count("甲") == 2, "both 甲 listed: %r" % names(driver))
+        check(tell("delete " + first) == ["deleted"], "the first 甲 deleted elsewhere")
+        driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value^='%s.']" % first).click()
+        page = driver.find_element(By.TAG_NAME, "html")
+        driver.find_element(By.NAME, "B4").click()
+        wait_replaced(driver, page)
+        WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
+        check(red_line(driver) == TWIN_DELETED, "the delete of the first 甲: %r" % red_line(driver))
+        check(names(driver).count("甲") == 1, "the other 甲 stays: %r" % names(driver))
+        if shots:
+            driver.save_screenshot(shots + "_twin_delete.png")
+
+        # A third 甲 added elsewhere; the second 甲's edit form open, 甲改
+        # typed; elsewhere the second 甲 deleted. Sent: nobody changed, the
+        # third 甲 named as possibly another child.
+        tell("add 甲")
+        open_form(driver, base, "/BAOMING1?id=" + second)
+        fill(driver, "甲改", long_jump(driver))
+        check(tell("delete " + second) == ["deleted"], "the second 甲 deleted elsewhere")
+        send(driver)
+        check(red_line(driver) == TWIN_EDIT, "the edit form of the second 甲: %r" % red_line(driver))
+        check(names(driver).count("甲") == 1 and "甲改" not in names(driver), "the third 甲 unchanged: %r" % names(driver))
+        if shots:
+            driver.save_screenshot(shots + "_twin_edit.png")
     return finish("browser shown")
 
 

@@ -262,7 +262,7 @@ std::string formKey(Served &served, const std::string &path, const std::string &
 {
     const QString page = bodyOf(served.fetch(get(path, token)));
     const auto at = page.indexOf("name=\"formkey\" value=\"");
-    return at < 0 ? std::string() : page.mid(at + 22, 64).toStdString();
+    return at < 0 ? std::string() : page.mid(at + 22, 80).toStdString();
 }
 
 TEST(WebServed, OneFormPostedTwiceAtOnceIsStoredOnce)
