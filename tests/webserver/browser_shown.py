@@ -47,6 +47,15 @@ def red_line(driver):
     return driver.find_element(By.CSS_SELECTOR, "font[color='#FF0000']").text
 
 
+def delete_ticked(driver, athlete):
+    """Ticks ATHLETE (his id) on the class page shown, 删除所选运动员, and waits for the page that answers."""
+    driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value^='%s.']" % athlete).click()
+    page = driver.find_element(By.TAG_NAME, "html")
+    driver.find_element(By.NAME, "B4").click()
+    wait_replaced(driver, page)
+    WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
+
+
 def long_jump(driver):
     """The number of the athlete form's box of 跳远 (meet event 2), which has room."""
     return [b.get_attribute("value") for b in driver.find_elements(By.NAME, "C1")].index("2")
@@ -129,11 +138,7 @@ def main():
         jia = driver.find_element(By.LINK_TEXT, "甲").get_attribute("href").rsplit("=", 1)[1]
         check(tell("delete " + jia) == ["deleted"], "甲 deleted elsewhere again")
         tell("add 甲")
-        driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value^='%s.']" % jia).click()
-        page = driver.find_element(By.TAG_NAME, "html")
-        driver.find_element(By.NAME, "B4").click()
-        wait_replaced(driver, page)
-        WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
+        delete_ticked(driver, jia)
         check(red_line(driver) == DELETE_AGAIN, "the delete of 甲 added again: %r" % red_line(driver))
         check(names(driver).count("甲") == 1, "the new 甲 stays: %r" % names(driver))
         if shots:
@@ -149,11 +154,7 @@ def main():
         WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
         check(names(driver).count("甲") == 2, "both 甲 listed: %r" % names(driver))
         check(tell("delete " + first) == ["deleted"], "the first 甲 deleted elsewhere")
-        driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value^='%s.']" % first).click()
-        page = driver.find_element(By.TAG_NAME, "html")
-        driver.find_element(By.NAME, "B4").click()
-        wait_replaced(driver, page)
-        WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
+        delete_ticked(driver, first)
         check(red_line(driver) == TWIN_DELETED, "the delete of the first 甲: %r" % red_line(driver))
         check(names(driver).count("甲") == 1, "the other 甲 stays: %r" % names(driver))
         if shots:
