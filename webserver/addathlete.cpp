@@ -347,7 +347,7 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
                     check.shown = storedShown(cls, form, check.before);
                     check.after = writer::cameAfter(check.before.highest);
                     lost = standing(d, meet, check.shown, check.before.print, check.after);
-                    if (lost != Standing::Gone || form.athlete != 0 || otherSexAfter(call.site, check.shown, check.after))
+                    if (lost != Standing::Gone || form.athlete != 0 || otherSexAfter(d, meet, check.shown, check.after))
                         return;
                     once = FormKeys::State::Fresh;
                     lost = Standing::Same;

@@ -87,22 +87,22 @@ QStringList namesakeText(Lists &lists, int sex, const QString &name, const std::
     return out;
 }
 
-std::vector<writer::Shown> ofOtherSex(Site &site, const writer::Shown &shown)
+std::vector<writer::Shown> ofOtherSex(kz::db::Database &d, int meet, const writer::Shown &shown)
 {
     if (shown.name.isEmpty())
         return {};
     writer::Shown other = shown;
     other.athlete.sex = shown.athlete.sex == 1 ? 2 : 1;
-    return writer::namesakes(site.db(), site.meet().id, other);
+    return writer::namesakes(d, meet, other);
 }
 
 }  // namespace
 
-bool otherSexAfter(Site &site, const writer::Shown &shown, const writer::CameAfter &after)
+bool otherSexAfter(kz::db::Database &d, int meet, const writer::Shown &shown, const writer::CameAfter &after)
 {
     if (!after)
         return false;
-    const auto others = ofOtherSex(site, shown);
+    const auto others = ofOtherSex(d, meet, shown);
     return std::any_of(others.begin(), others.end(), after);
 }
 
@@ -138,7 +138,7 @@ Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &show
             out.text = who + QStringLiteral("已被删除");
         }
         QStringList besides = namesakeText(lists, sex, shown.name, before, true, false, !later.empty());
-        const auto others = ofOtherSex(site, shown);
+        const auto others = ofOtherSex(d, meet, shown);
         out.otherSexAfter = after && std::any_of(others.begin(), others.end(), after);
         besides << namesakeText(lists, sex == 1 ? 2 : 1, shown.name, others, false, out.otherSexAfter, false);
         out.besides = besides.join(QStringLiteral("；"));

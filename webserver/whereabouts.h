@@ -45,8 +45,9 @@ struct Whereabouts {
 Whereabouts whereabouts(Site &site, ClassId pageClass, const kz::athletewriter::Shown &shown,
                         const kz::athletewriter::CameAfter &after, const QString &who = {});
 
-// Whether a pupil of shown's name in the page's class and the other sex
-// came after the page: he may be she now. Throws kz::db::Error.
-bool otherSexAfter(Site &site, const kz::athletewriter::Shown &shown, const kz::athletewriter::CameAfter &after);
+// Whether a pupil of shown's name in his class and the other sex came after
+// the page or form: he may be she now. Throws kz::db::Error.
+bool otherSexAfter(kz::db::Database &d, int meet, const kz::athletewriter::Shown &shown,
+                   const kz::athletewriter::CameAfter &after);
 
 }  // namespace kz::webserver
