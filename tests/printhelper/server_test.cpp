@@ -155,12 +155,13 @@ protected:
         qunsetenv("KZ_VELPA_IDLE_MS");
     }
 
-    // Starts Velpa with a job, as the main program does.
-    QProcess &send(const QString &name)
+    // Starts Velpa with a job, as the main program does (to the queue's
+    // printer unless another is named).
+    QProcess &send(const QString &name, const QString &printer = QString())
     {
         clients.push_back(std::make_unique<QProcess>());
         QProcess &p = *clients.back();
-        p.start(velpa, {checkInJob(queue->name(), name)});
+        p.start(velpa, {checkInJob(printer.isEmpty() ? queue->name() : printer, name)});
         EXPECT_TRUE(p.waitForStarted(10000));
         return p;
     }
@@ -188,6 +189,28 @@ protected:
         return processes([&](const QList<QByteArray> &a) {
             return !a.isEmpty() && a[0].endsWith("soffice.bin") && a.join(' ').contains(mark);
         });
+    }
+    // Starts a holder, as the competition window does, and waits until it
+    // is told of a LibreOffice start under way: it holds the server.
+    bool holdUntilToldOfAStart(QProcess &holder)
+    {
+        holder.start(velpa, {kz::printwire::warmArgument, QString::number(QCoreApplication::applicationPid())});
+        EXPECT_TRUE(holder.waitForStarted(10000));
+        QByteArray heard;
+        qint64 waited = 0;
+        int bound = 0;
+        const bool told = waitUntil(
+            [&] {
+                holder.waitForReadyRead(50);
+                heard += holder.readAllStandardOutput();
+                for (const QByteArray &line : heard.split('\n'))
+                    if (kz::printwire::readOfficeStartLine(QString::fromUtf8(line), waited, bound) && bound > 0)
+                        return true;
+                return false;
+            },
+            60000);
+        EXPECT_TRUE(told) << heard.toStdString();
+        return told;
     }
     // Waits for the server's LibreOffice: the job is under way.
     QString folderWithOffice()
@@ -220,9 +243,17 @@ protected:
     std::vector<std::unique_ptr<QProcess>> clients;
 };
 
+// Jobs one after another and two at once share one server and its
+// LibreOffice; idle, the server ends and takes both along. Its idle time is
+// short, to see that end, so a holder keeps it while the test still has jobs
+// to send: otherwise it would end if a busy machine took longer than that to
+// start the next Velpas, and they would start another server. Let go, the
+// server ends when idle; so too after its last job where none holds it.
 TEST_F(VelpaServer, JobsShareOneLibreOfficeAndTheServerEndsWhenIdle)
 {
     qputenv("KZ_VELPA_IDLE_MS", "5000");
+    QProcess holder;
+    ASSERT_TRUE(holdUntilToldOfAStart(holder));
     const QSet<QString> before = queue->pdfs();
     QProcess &first = send(QStringLiteral("张一"));
     const QString work = folderWithOffice();
@@ -247,12 +278,23 @@ TEST_F(VelpaServer, JobsShareOneLibreOfficeAndTheServerEndsWhenIdle)
     for (const char *name : {"张一", "王二", "赵三"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(name))) << name;
 
-    // Idle, it ends, and takes its LibreOffice and its folder along.
+    // Let go and idle, it ends, and takes its LibreOffice and its folder along.
+    holder.kill();
+    holder.waitForFinished(5000);
     EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 30000));
     EXPECT_EQ(officesOf(work), std::vector<qint64>{});
     EXPECT_EQ(workFolders(), QStringList{});
     for (const QString &f : kz::print::Renderer::strayFiles(work))
         EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+
+    // Unheld, a server ends when idle after its last job (one refused before
+    // LibreOffice is needed).
+    const QString absent = QStringLiteral("本电脑没有名为“无此打印机”的打印机，未打印。");
+    QProcess &last = send(QStringLiteral("钱四"), QStringLiteral("无此打印机"));
+    EXPECT_EQ(QString::fromUtf8(saidUntil(last, absent.toUtf8().constData(), 60000)).trimmed(),
+              QStringLiteral("Velpa: ") + absent);
+    EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 30000));
+    EXPECT_EQ(workFolders(), QStringList{});
 }
 
 // TERM, INT or HUP while LibreOffice is busy with a job: the server ends
@@ -755,23 +797,8 @@ TEST_F(VelpaServer, AJobThatWaitedForAStartThatHungIsToldWithIt)
         ASSERT_TRUE(waitUntil([&] { return starts() == 1; }, 60000));
         QProcess holder;
         if (held) {
-            holder.start(velpa, {kz::printwire::warmArgument, QString::number(QCoreApplication::applicationPid())});
-            ASSERT_TRUE(holder.waitForStarted(10000));
             // Connected: it is told of the start under way.
-            QByteArray heard;
-            qint64 waited = 0;
-            int bound = 0;
-            EXPECT_TRUE(waitUntil(
-                [&] {
-                    holder.waitForReadyRead(50);
-                    heard += holder.readAllStandardOutput();
-                    for (const QByteArray &line : heard.split('\n'))
-                        if (kz::printwire::readOfficeStartLine(QString::fromUtf8(line), waited, bound) && bound > 0)
-                            return true;
-                    return false;
-                },
-                30000))
-                << heard.toStdString();
+            ASSERT_TRUE(holdUntilToldOfAStart(holder));
         }
         QProcess &b = send(QStringLiteral("王二"));
 
