@@ -6,7 +6,8 @@
 // certificate job that stops part-way on this queue says how far it came; a
 // server killed or ended mid-job leaves its jobs to the next; a LibreOffice
 // start again that hangs is told in the sender's box, and the holder tells
-// of that job's wait; a job that waited for such a start is told with it.
+// of that job's wait; a job that waited for such a start is told with it; a
+// job whose printer takes nothing is not held for a start.
 #include "certificatejob.h"
 #include "cupspdf.h"
 #include "cupspdfsuite.h"
@@ -830,6 +831,72 @@ TEST_F(VelpaServer, AJobThatWaitedForAStartThatHungIsToldWithIt)
         EXPECT_EQ(c.exitCode(), 0) << c.readAllStandardError().toStdString();
         EXPECT_TRUE(printedSince(before, 1).contains(QStringLiteral("王三")));
         EXPECT_EQ(starts(), 1);
+    }
+}
+
+// A job to a printer that takes nothing (a stopped one, one CUPS does not
+// have), check-in sheets or certificates, sent while the server's
+// LibreOffice starts, for a holder or for another job, is refused at once
+// with the words an idle server gives it, and nothing goes to CUPS; the
+// start goes on for whoever waits for it. (A stand-in LibreOffice first on
+// the path notes its start, works on, so it is never taken to hang, and
+// never answers.)
+TEST_F(VelpaServer, AJobToAPrinterThatTakesNothingIsNotHeldForLibreOfficesStart)
+{
+    const QString bin = kz::test::freshDir(QStringLiteral("starting-office"));
+    const QString started = bin + QStringLiteral("/started");
+    kz::test::shellScript(bin + QStringLiteral("/soffice"), QStringLiteral("exit 1"));
+    kz::test::shellScript(bin + QStringLiteral("/soffice.bin"),
+                          QStringLiteral("echo $$ >> '%1'\nwhile :; do echo; sleep 1; done > /dev/null").arg(started));
+    // Every Velpa of the test goes to the one server of this path.
+    struct Restore {
+        QByteArray path = qgetenv("PATH");
+        ~Restore() { qputenv("PATH", path); }
+    } restore;
+    qputenv("PATH", bin.toUtf8() + ':' + restore.path);
+    const QString absent = QStringLiteral("无此打印机");
+    const QString stopped =
+        QStringLiteral("打印机“%1”已暂停（换纸中），未打印。请先恢复这台打印机，再重新打印。").arg(queue->name());
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "the start a holder asked for" : "another job's start");
+        QFile::remove(started);
+        QProcess holder;
+        if (held) {
+            ASSERT_TRUE(holdUntilToldOfAStart(holder));
+        } else {
+            send(QStringLiteral("张一"));  // its printer takes jobs: it starts LibreOffice
+        }
+        ASSERT_TRUE(waitUntil([&] { return !kz::test::readAll(started).isEmpty(); }, 60000));
+        const qint64 office = kz::test::readAll(started).trimmed().toLongLong();
+        ASSERT_TRUE(queue->pause(QStringLiteral("换纸中")));
+        const QList<int> jobsBefore = queue->jobIds();
+        clients.push_back(std::make_unique<QProcess>());
+        QProcess &certificates = *clients.back();
+        certificates.start(velpa, {kz::printwire::scramble(kz::test::fiveCertificates(queue->name())).text});
+        EXPECT_TRUE(certificates.waitForStarted(10000));
+        const std::pair<QProcess *, QString> refused[] = {
+            {&send(QStringLiteral("王二")), stopped},
+            {&send(QStringLiteral("赵三"), absent), QStringLiteral("本电脑没有名为“%1”的打印机，未打印。").arg(absent)},
+            {&certificates, stopped},
+        };
+        QStringList said;
+        for (const auto &[client, words] : refused)
+            said << QString::fromUtf8(saidUntil(*client, words.toUtf8().constData(), 240000)).trimmed();
+        // Told while the start goes on.
+        EXPECT_TRUE(kz::cupspdf::alive(office));
+        EXPECT_TRUE(queue->resume());
+        for (std::size_t k = 0; k < std::size(refused); ++k)
+            EXPECT_EQ(said.value(qsizetype(k)), QStringLiteral("Velpa: ") + refused[k].second);
+        EXPECT_EQ(queue->jobIds(), jobsBefore);
+        EXPECT_EQ(servers().size(), 1u);
+        holder.kill();
+        holder.waitForFinished(5000);
+        for (auto &c : clients) {
+            c->kill();
+            c->waitForFinished(5000);
+        }
+        kz::cupspdf::endHelpers(folder);
+        EXPECT_TRUE(waitUntil([&] { return !kz::cupspdf::alive(office); }, 15000)) << "the start outlived its server";
     }
 }
 
