@@ -6,11 +6,15 @@
 #include "printhelper/scoresheets.h"
 #include "printhelper/server.h"
 #include "printhelper/session.h"
+#include "platform/print/print.h"
 #include "platform/ui/ui.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kz::printhelper {
@@ -61,7 +65,51 @@ QString printByKind(const JobTree &job, const PrintRun &run)
     return unknownJobMessage();
 }
 
+// The words of a printer that takes nothing, as CUPS answered of it; empty
+// when it takes jobs, or when CUPS could not be asked now (it may answer by
+// the job's turn, when the job asks again).
+QString refusedBy(const QString &printer)
+{
+    const kz::print::Failure refused = kz::print::checkPrinter(printer);
+    return refused.cause.isEmpty() ? refused.message : QString();
+}
+
 }  // namespace
+
+QString printerRefusal(const JobTree &job)
+{
+    const QString kind = headerField(job, 0).left(kz::printwire::kindLength);
+    if (kind == kz::printwire::certificateKind) {
+        // As printjiangzhuang: the template first; a job with no whole record
+        // asks no printer.
+        const CertificateJob certificates = readCertificateJob(job);
+        const QString source = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(templateFile(certificates));
+        const auto &records = certificates.records;
+        if (!QFileInfo(source).isFile() ||
+            std::none_of(records.begin(), records.end(), [](const auto &r) { return r.has_value(); }))
+            return QString();
+        return refusedBy(certificates.printer);
+    }
+    // The sheets: print() tells a layout that fails before it asks the
+    // printer, so a refusal stands only where the layout holds (made only
+    // for a printer that refuses).
+    const auto refusal = [](const SessionSettings &session, const auto &layout) {
+        const QString refused = refusedBy(session.printer);
+        if (refused.isEmpty())
+            return QString();
+        kz::word::Document doc = openDocument(session);
+        return layout(doc).isEmpty() ? refused : QString();
+    };
+    if (kind == kz::printwire::checkInKind) {
+        const CheckInJob sheets = readCheckInJob(job);
+        return refusal(sheets.session, [&](kz::word::Document &doc) { return buildCheckInSheets(doc, sheets); });
+    }
+    if (kind == kz::printwire::scoreSheetKind) {
+        const ScoreSheetJob sheet = readScoreSheetJob(job);
+        return refusal(sheet.session, [&](kz::word::Document &doc) { return buildScoreSheet(doc, sheet); });
+    }
+    return QString();
+}
 
 QString print(const JobTree &job, const PrintRun &run)
 {

@@ -25,6 +25,14 @@ struct PrintRun;
 // that hung (Renderer::failNextStart) says it whatever stopped it.
 QString print(const JobTree &job, const PrintRun &run);
 
+// When CUPS answers that the job's printer takes nothing (it does not list
+// it, it is stopped or set not to accept jobs) and print() would ask it
+// before rendering, the words print() refuses the job with; else empty, also
+// when CUPS cannot be asked now. Asks CUPS, renders nothing: the print
+// server asks it as a job comes, so that such a job is not held for
+// LibreOffice's start or the jobs ahead.
+QString printerRefusal(const JobTree &job);
+
 // Prints the job in this process (a LibreOffice of its own); nothing when
 // the argument did not decode. Every failure is shown in a message box
 // naming its cause; the result is the program's exit code (0 printed or

@@ -121,6 +121,8 @@ private:
         // empty: none was. That start was the job's own: it is told so, not
         // held for another; a holder's request asked for that very start.
         QString startFailure;
+        // Its printer has been asked (or need not be: its sender went).
+        bool checked = false;
     };
 
     void received(quint64 id, const QString &text);
@@ -135,6 +137,9 @@ private:
     void gone(quint64 id);
     void finished(quint64 id, const QString &failed, const QStringList &log);
     void work();
+    // On the checker: each job's printer asked as the job comes, while the
+    // worker may be starting LibreOffice or printing the jobs ahead.
+    void check();
     // On the worker: LibreOffice started before any job asks for it.
     void startWarm();
     // On the worker, as a start is given up for hanging: every request
@@ -153,6 +158,7 @@ private:
     QObject context_;  // the main thread's, for what the worker hands back
     QTimer idle_;
     QThread *worker_ = nullptr;
+    QThread *checker_ = nullptr;
     // Jobs taken and not finished: whether their sender went, who sent them
     // (the process Kavora started with the job), and whether the holders
     // were told they wait for LibreOffice's start.
@@ -202,6 +208,8 @@ int Server::exec()
     // long as the server.
     worker_ = QThread::create([this] { work(); });
     worker_->start();
+    checker_ = QThread::create([this] { check(); });
+    checker_->start();
     idle_.setSingleShot(true);
     idle_.setInterval(idleMilliseconds());
     QObject::connect(&idle_, &QTimer::timeout, &context_, [this] { endWhenIdle(); });
@@ -218,6 +226,8 @@ int Server::exec()
         quit_ = true;
     }
     wake_.notify_all();
+    checker_->wait();
+    delete checker_;
     worker_->wait();  // it ends LibreOffice on its way out
     delete worker_;
     renderer_.reset();
@@ -381,6 +391,47 @@ void Server::work()
             startWarm();
     }
     renderer_->stop();
+}
+
+void Server::check()
+{
+    const auto unchecked = [this] {
+        return std::find_if(queue_.begin(), queue_.end(), [](const Job &job) { return !job.warm && !job.checked; });
+    };
+    for (;;) {
+        quint64 id = 0;
+        QString text;
+        {
+            std::unique_lock<std::mutex> hold(mutex_);
+            wake_.wait(hold, [&] { return quit_ || unchecked() != queue_.end(); });
+            if (quit_)
+                return;
+            Job &job = *unchecked();
+            job.checked = true;
+            if (job.cancelled->load())
+                continue;
+            id = job.id;
+            text = job.text;
+        }
+        // A job the printer refuses is told now, as an idle server tells it,
+        // not after LibreOffice's start (up to two minutes) or the jobs ahead.
+        const QString refused = printerRefusal(kz::printwire::split(text));
+        if (refused.isEmpty())
+            continue;
+        QString failed;
+        {
+            const std::lock_guard<std::mutex> hold(mutex_);
+            const auto it =
+                std::find_if(queue_.begin(), queue_.end(), [id](const Job &job) { return job.id == id; });
+            if (it == queue_.end())
+                continue;  // the worker took it meanwhile: it asks the printer itself
+            // Asked while the start it waited for hung: it says both, the
+            // start first, as print() says it.
+            failed = it->startFailure.isEmpty() ? refused : it->startFailure + QLatin1Char('\n') + refused;
+            queue_.erase(it);
+        }
+        QMetaObject::invokeMethod(&context_, [this, id, failed] { finished(id, failed, {}); }, Qt::QueuedConnection);
+    }
 }
 
 void Server::startWarm()

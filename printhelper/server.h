@@ -5,12 +5,13 @@
 // A Velpa started with a job hands the job to the server of its program
 // folder and environment over a local socket in the user's runtime folder,
 // starting one (this program with serveArgument) when none runs, and waits
-// for the job's end. The server takes one lock so it runs once; it prints
-// the jobs one after the other, ends after five minutes without a job
-// (KZ_VELPA_IDLE_MS: another number of milliseconds) and then ends its
-// LibreOffice. Signalled to end (TERM, INT, HUP) it ends its LibreOffice and
-// removes its work folder first; at its start it sweeps the work folders of
-// earlier servers that no longer run.
+// for the job's end. The server takes one lock so it runs once; it asks
+// each job's printer as the job comes (a job its printer refuses is told at
+// once), prints the jobs one after the other, ends after five minutes
+// without a job (KZ_VELPA_IDLE_MS: another number of milliseconds) and then
+// ends its LibreOffice. Signalled to end (TERM, INT, HUP) it ends its
+// LibreOffice and removes its work folder first; at its start it sweeps the
+// work folders of earlier servers that no longer run.
 //
 // While Kavora's competition window is open, a Velpa started with the warm
 // argument holds the server: it starts one when none runs, the server starts

@@ -363,6 +363,68 @@ TEST_F(PrintSession, AJobThatWaitedForAStartThatHungSaysItWhateverElseStopsIt)
     }
 }
 
+// What the print server asks of each job as it comes: where CUPS says the
+// job's printer takes nothing, the words print() refuses it with, whatever
+// its kind; nothing where print() would not ask the printer first (a layout
+// that fails, a certificate job without its template), nor where CUPS
+// cannot be asked (it may answer by the job's turn), which print() then
+// tells in its own words. Neither renders or sends anything.
+TEST_F(PrintSession, APrinterRefusalIsSaidAsPrintSaysIt)
+{
+    using kz::test::FakeCups;
+    const QString fake = QString::fromLatin1(FakeCups::printerName);
+    const QString stopped = QStringLiteral("打印机“KZ_Fake”已暂停（换纸中），未打印。请先恢复这台打印机，再重新打印。");
+    kz::printwire::JobWriter score(kz::printwire::scoreSheetKind);
+    for (const QString &f : QStringList{"1", "2", "3", "初中 男子 100米 决赛", "秒", "1", fake, "实验中学 秋季运动会", "30",
+                                        "30", "30", "30", "294", "210", "0", ""})
+        score.field(f);
+    score.record();
+    score.item({"1", "4", "001", "张三", "初一(1)班", "12.34秒", "1", "650", ""});
+    // A heat of 63 on the lanes layout: more lanes than a sheet has.
+    kz::printwire::JobWriter lanes(kz::printwire::checkInKind);
+    for (const QString &f : QStringList{"1", "8", "2", "2", "初中组 男子 100米 决赛", "秒", "1", fake,
+                                        "实验中学 秋季运动会", "0", "0", "0", "0", "0", "0", "0"})
+        lanes.field(f);
+    lanes.closeHeader();
+    lanes.record();
+    for (int k = 1; k <= 63; ++k)
+        lanes.item({QString::number(k), "初一(1)班", QString::number(k), "张三"});
+    const struct {
+        const char *what;
+        FakeCups::Behaviour cups;
+        JobTree job;
+        QString refused;
+        QString said;
+    } cases[] = {
+        {"check-in sheets, a printer CUPS does not have", FakeCups::Behaviour::Prints, checkInJob("1", "2"),
+         QStringLiteral("本电脑没有名为“甲”的打印机，未打印。"), QStringLiteral("本电脑没有名为“甲”的打印机，未打印。")},
+        {"check-in sheets, a stopped printer", FakeCups::Behaviour::Prints, checkInJob("3", "2", fake), stopped, stopped},
+        {"a score sheet, a stopped printer", FakeCups::Behaviour::Prints, kz::printwire::split(score.text()), stopped,
+         stopped},
+        {"a layout that fails, a stopped printer", FakeCups::Behaviour::Prints, kz::printwire::split(lanes.text()),
+         QString(), QStringLiteral("第1组的道次太多（63道），无法打印检录表。")},
+        {"certificates without their template, a stopped printer", FakeCups::Behaviour::Prints,
+         kz::printwire::split(kz::test::fiveCertificates(fake)), QString(), QStringLiteral("系统文件丢失,请重新安装程序!")},
+        {"check-in sheets, a CUPS that cannot be asked", FakeCups::Behaviour::Refuses, checkInJob("3", "2", fake),
+         QString(), QStringLiteral("无法连接打印服务（CUPS），未打印。")},
+    };
+    const kz::test::StandInOffice office = kz::test::emptyPageOffice(kz::test::freshDir(QStringLiteral("office")));
+    kz::print::Renderer renderer(rendererOn(office));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCups cups(c.cups);
+        cups.stopPrinter("换纸中");
+        cups.use();
+        EXPECT_EQ(printerRefusal(c.job), c.refused);
+        PrintRun run;
+        run.renderer = &renderer;
+        run.folder = kz::test::freshDir(QStringLiteral("job"));
+        EXPECT_EQ(print(c.job, run), c.said);
+        EXPECT_EQ(cups.jobsCreated(), 0);
+    }
+    EXPECT_TRUE(renderer.processIds().empty());
+}
+
 // A certificate job on a print service that falls silent part-way. A
 // certificate whose document went whole may have printed: it is named as one
 // to look for at the printer, and only those after it are counted as not

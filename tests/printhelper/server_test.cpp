@@ -6,7 +6,8 @@
 // certificate job that stops part-way on this queue says how far it came; a
 // server killed or ended mid-job leaves its jobs to the next; a LibreOffice
 // start again that hangs is told in the sender's box, and the holder tells
-// of that job's wait; a job that waited for such a start is told with it.
+// of that job's wait; a job that waited for such a start is told with it; a
+// job whose printer takes nothing is not held for a start.
 #include "certificatejob.h"
 #include "cupspdf.h"
 #include "cupspdfsuite.h"
@@ -155,12 +156,13 @@ protected:
         qunsetenv("KZ_VELPA_IDLE_MS");
     }
 
-    // Starts Velpa with a job, as the main program does.
-    QProcess &send(const QString &name)
+    // Starts Velpa with a job, as the main program does (to the queue's
+    // printer unless another is named).
+    QProcess &send(const QString &name, const QString &printer = QString())
     {
         clients.push_back(std::make_unique<QProcess>());
         QProcess &p = *clients.back();
-        p.start(velpa, {checkInJob(queue->name(), name)});
+        p.start(velpa, {checkInJob(printer.isEmpty() ? queue->name() : printer, name)});
         EXPECT_TRUE(p.waitForStarted(10000));
         return p;
     }
@@ -188,6 +190,28 @@ protected:
         return processes([&](const QList<QByteArray> &a) {
             return !a.isEmpty() && a[0].endsWith("soffice.bin") && a.join(' ').contains(mark);
         });
+    }
+    // Starts a holder, as the competition window does, and waits until it
+    // is told of a LibreOffice start under way: it holds the server.
+    bool holdUntilToldOfAStart(QProcess &holder)
+    {
+        holder.start(velpa, {kz::printwire::warmArgument, QString::number(QCoreApplication::applicationPid())});
+        EXPECT_TRUE(holder.waitForStarted(10000));
+        QByteArray heard;
+        qint64 waited = 0;
+        int bound = 0;
+        const bool told = waitUntil(
+            [&] {
+                holder.waitForReadyRead(50);
+                heard += holder.readAllStandardOutput();
+                for (const QByteArray &line : heard.split('\n'))
+                    if (kz::printwire::readOfficeStartLine(QString::fromUtf8(line), waited, bound) && bound > 0)
+                        return true;
+                return false;
+            },
+            60000);
+        EXPECT_TRUE(told) << heard.toStdString();
+        return told;
     }
     // Waits for the server's LibreOffice: the job is under way.
     QString folderWithOffice()
@@ -220,9 +244,17 @@ protected:
     std::vector<std::unique_ptr<QProcess>> clients;
 };
 
+// Jobs one after another and two at once share one server and its
+// LibreOffice; idle, the server ends and takes both along. Its idle time is
+// short, to see that end, so a holder keeps it while the test still has jobs
+// to send: otherwise it would end if a busy machine took longer than that to
+// start the next Velpas, and they would start another server. Let go, the
+// server ends when idle; so too after its last job where none holds it.
 TEST_F(VelpaServer, JobsShareOneLibreOfficeAndTheServerEndsWhenIdle)
 {
     qputenv("KZ_VELPA_IDLE_MS", "5000");
+    QProcess holder;
+    ASSERT_TRUE(holdUntilToldOfAStart(holder));
     const QSet<QString> before = queue->pdfs();
     QProcess &first = send(QStringLiteral("张一"));
     const QString work = folderWithOffice();
@@ -247,12 +279,23 @@ TEST_F(VelpaServer, JobsShareOneLibreOfficeAndTheServerEndsWhenIdle)
     for (const char *name : {"张一", "王二", "赵三"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(name))) << name;
 
-    // Idle, it ends, and takes its LibreOffice and its folder along.
+    // Let go and idle, it ends, and takes its LibreOffice and its folder along.
+    holder.kill();
+    holder.waitForFinished(5000);
     EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 30000));
     EXPECT_EQ(officesOf(work), std::vector<qint64>{});
     EXPECT_EQ(workFolders(), QStringList{});
     for (const QString &f : kz::print::Renderer::strayFiles(work))
         EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+
+    // Unheld, a server ends when idle after its last job (one refused before
+    // LibreOffice is needed).
+    const QString absent = QStringLiteral("本电脑没有名为“无此打印机”的打印机，未打印。");
+    QProcess &last = send(QStringLiteral("钱四"), QStringLiteral("无此打印机"));
+    EXPECT_EQ(QString::fromUtf8(saidUntil(last, absent.toUtf8().constData(), 60000)).trimmed(),
+              QStringLiteral("Velpa: ") + absent);
+    EXPECT_TRUE(waitUntil([&] { return servers().empty(); }, 30000));
+    EXPECT_EQ(workFolders(), QStringList{});
 }
 
 // TERM, INT or HUP while LibreOffice is busy with a job: the server ends
@@ -755,23 +798,8 @@ TEST_F(VelpaServer, AJobThatWaitedForAStartThatHungIsToldWithIt)
         ASSERT_TRUE(waitUntil([&] { return starts() == 1; }, 60000));
         QProcess holder;
         if (held) {
-            holder.start(velpa, {kz::printwire::warmArgument, QString::number(QCoreApplication::applicationPid())});
-            ASSERT_TRUE(holder.waitForStarted(10000));
             // Connected: it is told of the start under way.
-            QByteArray heard;
-            qint64 waited = 0;
-            int bound = 0;
-            EXPECT_TRUE(waitUntil(
-                [&] {
-                    holder.waitForReadyRead(50);
-                    heard += holder.readAllStandardOutput();
-                    for (const QByteArray &line : heard.split('\n'))
-                        if (kz::printwire::readOfficeStartLine(QString::fromUtf8(line), waited, bound) && bound > 0)
-                            return true;
-                    return false;
-                },
-                30000))
-                << heard.toStdString();
+            ASSERT_TRUE(holdUntilToldOfAStart(holder));
         }
         QProcess &b = send(QStringLiteral("王二"));
 
@@ -803,6 +831,72 @@ TEST_F(VelpaServer, AJobThatWaitedForAStartThatHungIsToldWithIt)
         EXPECT_EQ(c.exitCode(), 0) << c.readAllStandardError().toStdString();
         EXPECT_TRUE(printedSince(before, 1).contains(QStringLiteral("王三")));
         EXPECT_EQ(starts(), 1);
+    }
+}
+
+// A job to a printer that takes nothing (a stopped one, one CUPS does not
+// have), check-in sheets or certificates, sent while the server's
+// LibreOffice starts, for a holder or for another job, is refused at once
+// with the words an idle server gives it, and nothing goes to CUPS; the
+// start goes on for whoever waits for it. (A stand-in LibreOffice first on
+// the path notes its start, works on, so it is never taken to hang, and
+// never answers.)
+TEST_F(VelpaServer, AJobToAPrinterThatTakesNothingIsNotHeldForLibreOfficesStart)
+{
+    const QString bin = kz::test::freshDir(QStringLiteral("starting-office"));
+    const QString started = bin + QStringLiteral("/started");
+    kz::test::shellScript(bin + QStringLiteral("/soffice"), QStringLiteral("exit 1"));
+    kz::test::shellScript(bin + QStringLiteral("/soffice.bin"),
+                          QStringLiteral("echo $$ >> '%1'\nwhile :; do echo; sleep 1; done > /dev/null").arg(started));
+    // Every Velpa of the test goes to the one server of this path.
+    struct Restore {
+        QByteArray path = qgetenv("PATH");
+        ~Restore() { qputenv("PATH", path); }
+    } restore;
+    qputenv("PATH", bin.toUtf8() + ':' + restore.path);
+    const QString absent = QStringLiteral("无此打印机");
+    const QString stopped =
+        QStringLiteral("打印机“%1”已暂停（换纸中），未打印。请先恢复这台打印机，再重新打印。").arg(queue->name());
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "the start a holder asked for" : "another job's start");
+        QFile::remove(started);
+        QProcess holder;
+        if (held) {
+            ASSERT_TRUE(holdUntilToldOfAStart(holder));
+        } else {
+            send(QStringLiteral("张一"));  // its printer takes jobs: it starts LibreOffice
+        }
+        ASSERT_TRUE(waitUntil([&] { return !kz::test::readAll(started).isEmpty(); }, 60000));
+        const qint64 office = kz::test::readAll(started).trimmed().toLongLong();
+        ASSERT_TRUE(queue->pause(QStringLiteral("换纸中")));
+        const QList<int> jobsBefore = queue->jobIds();
+        clients.push_back(std::make_unique<QProcess>());
+        QProcess &certificates = *clients.back();
+        certificates.start(velpa, {kz::printwire::scramble(kz::test::fiveCertificates(queue->name())).text});
+        EXPECT_TRUE(certificates.waitForStarted(10000));
+        const std::pair<QProcess *, QString> refused[] = {
+            {&send(QStringLiteral("王二")), stopped},
+            {&send(QStringLiteral("赵三"), absent), QStringLiteral("本电脑没有名为“%1”的打印机，未打印。").arg(absent)},
+            {&certificates, stopped},
+        };
+        QStringList said;
+        for (const auto &[client, words] : refused)
+            said << QString::fromUtf8(saidUntil(*client, words.toUtf8().constData(), 240000)).trimmed();
+        // Told while the start goes on.
+        EXPECT_TRUE(kz::cupspdf::alive(office));
+        EXPECT_TRUE(queue->resume());
+        for (std::size_t k = 0; k < std::size(refused); ++k)
+            EXPECT_EQ(said.value(qsizetype(k)), QStringLiteral("Velpa: ") + refused[k].second);
+        EXPECT_EQ(queue->jobIds(), jobsBefore);
+        EXPECT_EQ(servers().size(), 1u);
+        holder.kill();
+        holder.waitForFinished(5000);
+        for (auto &c : clients) {
+            c->kill();
+            c->waitForFinished(5000);
+        }
+        kz::cupspdf::endHelpers(folder);
+        EXPECT_TRUE(waitUntil([&] { return !kz::cupspdf::alive(office); }, 15000)) << "the start outlived its server";
     }
 }
 
