@@ -24,7 +24,8 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import PATIENCE, check, fill, finish, log_in, names, open_form, send, session, wait_replaced  # noqa: E402
+from kzbrowser import (PATIENCE, check, delete_ticked, fill, finish, log_in, names, open_form, send,  # noqa: E402
+                       session, wait_replaced)
 
 STORED_BEFORE = "的这份报名表已经保存过，这次重复提交没有再保存。"
 NOT_SAVED = "这份报名表已经保存过“%s”，刚才提交的“%s”没有保存。"
@@ -33,15 +34,6 @@ EDIT_HOW = "如要再修改，请点下面名单中该运动员的姓名重新�
 LOST = ("打开这份报名表以后，“甲”已被删除或在别处改动过，刚才提交的内容没有保存，名单中的运动员都没有改动。"
         "“甲”可能已在别处改名为“乙”，也可能已被删除、“乙”是后来添加的；“乙”现在列在下面的男子名单中。"
         "请先在下面的名单中核对，不要重复添加“甲”；如要修改，请点名单中运动员的姓名重新打开报名表。")
-
-
-def delete(driver, athlete):
-    """Ticks ATHLETE (his id) on the class page and deletes him."""
-    driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value^='%s.']" % athlete).click()
-    page = driver.find_element(By.TAG_NAME, "html")
-    driver.find_element(By.NAME, "B4").click()
-    wait_replaced(driver, page)
-    WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
 
 
 def main():
@@ -155,7 +147,7 @@ def main():
         fill(driver, "甲改", 3)
         driver.switch_to.new_window("tab")
         driver.get(base + "/VIEW")
-        delete(driver, athlete)
+        delete_ticked(driver, athlete)
         open_form(driver, base, "/BAOMING1")
         fill(driver, "乙", 3)
         send(driver)
@@ -176,7 +168,7 @@ def main():
         fill(driver, "删后01", 3)
         send(driver)
         href = driver.find_element(By.LINK_TEXT, "删后01").get_attribute("href")
-        delete(driver, href.rsplit("=", 1)[1])
+        delete_ticked(driver, href.rsplit("=", 1)[1])
         check("删后01" not in names(driver), "deleted: %r" % names(driver))
         driver.back()
         driver.back()

@@ -21,8 +21,8 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))  # kzbrowser beside this file
-from kzbrowser import (PATIENCE, check, fill, finish, log_in, names, open_form, send, session,  # noqa: E402
-                       wait_replaced)
+from kzbrowser import (PATIENCE, check, delete_ticked, fill, finish, log_in, names, open_form, send,  # noqa: E402
+                       session, wait_replaced)
 
 NOTICE = ("已删除“王五”。以下勾选的运动员没有删除：“甲”可能已在别处改名为“乙”，也可能已被删除、“乙”是后来添加的；"
           "“乙”现在列在下面的男子名单中。"
@@ -45,15 +45,6 @@ TWIN_EDIT = ("打开这份报名表以后，“甲”已被删除" + NOT_SAVED +
 def red_line(driver):
     """The class page's red first line."""
     return driver.find_element(By.CSS_SELECTOR, "font[color='#FF0000']").text
-
-
-def delete_ticked(driver, athlete):
-    """Ticks ATHLETE (his id) on the class page shown, 删除所选运动员, and waits for the page that answers."""
-    driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value^='%s.']" % athlete).click()
-    page = driver.find_element(By.TAG_NAME, "html")
-    driver.find_element(By.NAME, "B4").click()
-    wait_replaced(driver, page)
-    WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
 
 
 def long_jump(driver):

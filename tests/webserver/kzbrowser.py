@@ -130,6 +130,16 @@ def wait_replaced(driver, page, seconds=PATIENCE):
         expected_conditions.staleness_of(page))
 
 
+def delete_ticked(driver, athlete):
+    """Ticks ATHLETE (his id) among the men on the class page shown, 删除所选运动员,
+    and waits for the page that answers."""
+    driver.find_element(By.CSS_SELECTOR, "input[name=manc1][value^='%s.']" % athlete).click()
+    page = driver.find_element(By.TAG_NAME, "html")
+    driver.find_element(By.NAME, "B4").click()
+    wait_replaced(driver, page)
+    WebDriverWait(driver, PATIENCE).until(lambda d: d.find_elements(By.NAME, "form1"))
+
+
 def log_in(driver, base, label, password, title=None):
     """The log-in page: the class LABEL and its PASSWORD, sent. With TITLE,
     the page's title is checked first."""
