@@ -363,6 +363,22 @@ Removal Removal::wholeClass(qint64 gradeId, int classNo)
     return r;
 }
 
+namespace {
+
+// Whether one of the athletes an id list names (ids: "(?)" or a subquery;
+// params: the meet, then what ids takes) has a result in a heat row.
+bool resultAmong(Database &d, const QString &ids, const kz::db::Params &params)
+{
+    return !d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ36 IS NOT NULL AND KZ32 IN ") + ids +
+                        QStringLiteral(" LIMIT 1"),
+                    params)
+                .empty();
+}
+
+}  // namespace
+
+bool hasResult(Database &d, int meet, qint64 athlete) { return resultAmong(d, QStringLiteral("(?)"), {meet, athlete}); }
+
 Removed deleteAthletes(Database &d, int meet, const Removal &removal)
 {
     const Athlete &a = removal.which;
@@ -400,10 +416,7 @@ Removed deleteAthletes(Database &d, int meet, const Removal &removal)
         case Standing::Other:
             return Removed::Changed;
         }
-    if (!d.query(QStringLiteral("SELECT 1 FROM DAKZ4 WHERE KZ35 = ? AND KZ36 IS NOT NULL AND KZ32 IN ") + ids +
-                     QStringLiteral(" LIMIT 1"),
-                 named)
-             .empty())
+    if (resultAmong(d, ids, named))
         return Removed::HasResult;
     d.exec(QStringLiteral("DELETE FROM DAKZ4 WHERE KZ35 = ? AND KZ32 IN ") + ids, named);
     d.exec(QStringLiteral("DELETE FROM DAKZ3 WHERE KZ83 = ? AND KZ84 IN ") + ids, named);

@@ -199,6 +199,10 @@ enum class Removed {
     HasResult,  // one of them has a result; nothing deleted
 };
 
+// Whether an athlete has a result stored in a heat row: deleteAthletes keeps
+// him, for every caller alike.
+bool hasResult(kz::db::Database &d, int meet, qint64 athlete);
+
 // Deletes athletes with everything that names them by id: their entries
 // and their heat rows (a heat row of nobody would be drawn, printed and
 // ranked, and taken over by the next new athlete of the id). A result is

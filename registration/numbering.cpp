@@ -8,7 +8,6 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace kz::registration {
 
@@ -204,18 +203,12 @@ NumberingPlan planFullNumbering(Database &d, int meet, int start, int digits,
             n += limit;
         }
     }
-    if (!plan.surplus.empty()) {
-        // Found before anyone is asked to consent to their deletion: a
-        // result in a heat row of his id, which core's deleting keeps.
-        std::unordered_set<qint64> withResult;
-        for (const auto r : d.query(QStringLiteral("SELECT DISTINCT KZ32 FROM DAKZ4 WHERE KZ35 = ? AND KZ36 IS NOT NULL"),
-                                    {meet}))
-            withResult.insert(r["KZ32"].toInt());
-        for (const Surplus &s : plan.surplus)
-            for (const Shown &a : s.athletes)
-                if (withResult.count(a.athlete.id))
-                    plan.withResults.push_back(a);
-    }
+    // Found before anyone is asked to consent to their deletion: one with a
+    // result, whom core's deleting keeps.
+    for (const Surplus &s : plan.surplus)
+        for (const Shown &a : s.athletes)
+            if (writer::hasResult(d, meet, a.athlete.id))
+                plan.withResults.push_back(a);
     return plan;
 }
 

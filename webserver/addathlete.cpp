@@ -366,9 +366,10 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
             change.closed = [&d, meet] { return registrationClosed(d, meet); };
             out = writer::write(d, meet, change, &at);
             // What the meet holds once he is stored: a pupil of his name
-            // above it came after this form.
+            // above it came after this form. A new athlete took the highest
+            // id plus one, so he is the highest.
             if (out.stored())
-                highest = writer::highestId(d, meet);
+                highest = form.athlete == 0 ? out.id : writer::highestId(d, meet);
         },
         [&](bool kept) {
             if (!form.key || once != FormKeys::State::Fresh || lost != Standing::Same || !out.stored())

@@ -32,6 +32,23 @@ QString sexWord(int sex) { return sex == 1 ? QStringLiteral("男") : QStringLite
 
 QString quoted(const QString &name) { return QStringLiteral("“%1”").arg(name); }
 
+// A posted number as sent: decimal digits alone, at most most; else
+// nothing.
+std::optional<qint64> postedNumber(std::string_view digits, qint64 most)
+{
+    if (digits.empty() || digits.size() > 48)
+        return std::nullopt;
+    qint64 v = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        v = v * 10 + (c - '0');
+        if (v > most)
+            return std::nullopt;
+    }
+    return v;
+}
+
 // The meet's highest athlete id when the page was served (its hidden field
 // "seen"): nothing when the page carries none (a page of before, a client of
 // its own); false when it is no number.
@@ -40,16 +57,8 @@ bool readSeen(std::string_view body, std::optional<qint64> &seen)
     const auto field = exactField(body, "seen");
     if (!field)
         return true;
-    if (field->empty() || field->size() > 18)
-        return false;
-    qint64 v = 0;
-    for (const char c : *field) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    seen = v;
-    return true;
+    seen = postedNumber(*field, 999'999'999'999'999'999);
+    return seen.has_value();
 }
 
 // Each ticked athlete is deleted only while he stands as the page showed
@@ -130,10 +139,11 @@ Reply deleteAthletes(Call &call, int sex)
         // Told once every tick is done, of the page the teacher gets: a
         // pupil of his name deleted meanwhile is not said to stand. One
         // whose name was deleted too is "the other" of that name.
+        ClassLists lists(site, cls);
         for (const writer::Shown &shown : left) {
             const QString who = (deleted.contains(quoted(shown.name)) ? QStringLiteral("勾选的另一名") : QString()) +
                                 quoted(shown.name);
-            const Whereabouts w = whereabouts(site, cls, shown, after, who);
+            const Whereabouts w = whereabouts(site, lists, cls, shown, after, who);
             switch (w.standing) {
             case writer::Standing::Same:  // as shown again: another tick of him took the row
             case writer::Standing::Gone:
@@ -206,20 +216,10 @@ std::optional<std::vector<PostedTick>> postedTicks(std::string_view body, std::s
             return std::nullopt;
         // The id as sent, digits alone; then, after the first ".", the name.
         const auto dot = value.find('.');
-        const std::string_view digits = value.substr(0, dot);
-        if (digits.empty() || digits.size() > 48)
+        const auto id = postedNumber(value.substr(0, dot), INT_MAX);
+        if (!id || *id == 0)
             return std::nullopt;
-        long long id = 0;
-        for (const char c : digits) {
-            if (c < '0' || c > '9')
-                return std::nullopt;
-            id = id * 10 + (c - '0');
-            if (id > INT_MAX)
-                return std::nullopt;
-        }
-        if (id == 0)
-            return std::nullopt;
-        PostedTick tick{static_cast<int>(id), {}};
+        PostedTick tick{static_cast<int>(*id), {}};
         if (dot != std::string_view::npos) {
             // Compared with his row as it is, never stored: read whole, its
             // length bounded.

@@ -19,28 +19,6 @@ QString sexOf(int sex) { return sex == 1 ? QStringLiteral("男") : QStringLitera
 QString inQuotes(const QString &name) { return QStringLiteral("“%1”").arg(name); }
 QString countWord(std::size_t n) { return n == 1 ? QStringLiteral("一名") : QStringLiteral("%1名").arg(n); }
 
-// The class page's lists, each read once: they show only pupils with an
-// entry.
-class Lists {
-public:
-    Lists(Site &site, ClassId cls) : site_(site), cls_(cls) {}
-    // How many of rows (of one sex) the list of that sex shows.
-    std::size_t shown(int sex, const std::vector<writer::Shown> &rows)
-    {
-        auto &listed = lists_[sex == 1 ? 0 : 1];
-        if (!listed)
-            listed = classAthletes(site_, cls_, sex, {});
-        return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [&](const writer::Shown &row) {
-            return std::any_of(listed->begin(), listed->end(), [&row](const ClassAthlete &a) { return a.id == row.athlete.id; });
-        }));
-    }
-
-private:
-    Site &site_;
-    ClassId cls_;
-    std::array<std::optional<std::vector<ClassAthlete>>, 2> lists_;
-};
-
 // Where rows of the page's class and of one sex stand on the page: in the
 // list of the sex when it shows any of them, else, without any entry,
 // nowhere on it.
@@ -57,7 +35,7 @@ QString listedText(bool listed, int sex)
 // resexed: they came after the page, and are of the other sex than the
 // pupil shown, who may be one of them now. alsoHim: the words have just
 // named one of the name in the list as he.
-QStringList namesakeText(Lists &lists, int sex, const QString &name, const std::vector<writer::Shown> &rows, bool ownSex,
+QStringList namesakeText(ClassLists &lists, int sex, const QString &name, const std::vector<writer::Shown> &rows, bool ownSex,
                          bool resexed, bool alsoHim)
 {
     QStringList out;
@@ -98,6 +76,16 @@ std::vector<writer::Shown> ofOtherSex(kz::db::Database &d, int meet, const write
 
 }  // namespace
 
+std::size_t ClassLists::shown(int sex, const std::vector<writer::Shown> &rows)
+{
+    auto &listed = lists_[sex == 1 ? 0 : 1];
+    if (!listed)
+        listed = classAthletes(site_, cls_, sex, {});
+    return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [&](const writer::Shown &row) {
+        return std::any_of(listed->begin(), listed->end(), [&row](const ClassAthlete &a) { return a.id == row.athlete.id; });
+    }));
+}
+
 bool otherSexAfter(kz::db::Database &d, int meet, const writer::Shown &shown, const writer::CameAfter &after)
 {
     if (!after)
@@ -107,7 +95,14 @@ bool otherSexAfter(kz::db::Database &d, int meet, const writer::Shown &shown, co
 }
 
 Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &shown, const writer::CameAfter &after,
-                        const QString &whoGiven)
+                        const QString &who)
+{
+    ClassLists lists(site, pageClass);
+    return whereabouts(site, lists, pageClass, shown, after, who);
+}
+
+Whereabouts whereabouts(Site &site, ClassLists &lists, ClassId pageClass, const writer::Shown &shown,
+                        const writer::CameAfter &after, const QString &whoGiven)
 {
     Whereabouts out;
     const QString who = !whoGiven.isEmpty()      ? whoGiven
@@ -120,7 +115,6 @@ Whereabouts whereabouts(Site &site, ClassId pageClass, const writer::Shown &show
     out.standing = writer::standing(d, meet, shown, after);
     if (out.standing == writer::Standing::Same)
         return out;
-    Lists lists(site, pageClass);
     const int sex = shown.athlete.sex;
     if (out.standing != writer::Standing::Other) {
         // Nobody has his id. Of the pupils of his name in his class and sex,

@@ -11,9 +11,15 @@
 // under it, which lists only pupils with an entry.
 
 #include "core/athletewriter.h"
+#include "webserver/classpage.h"
 #include "webserver/routes.h"
 
 #include <QString>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <vector>
 
 namespace kz::webserver {
 
@@ -37,12 +43,31 @@ struct Whereabouts {
     bool otherSexAfter = false;
 };
 
+// The class page's lists of one class, each read once when first asked: a
+// caller telling of many athletes on one page (the delete's ticks) keeps
+// one. Read after the writes the words tell of.
+class ClassLists {
+public:
+    ClassLists(Site &site, ClassId cls) : site_(site), cls_(cls) {}
+    // How many of rows (of one sex) the list of that sex shows: it shows only
+    // pupils with an entry. Throws kz::db::Error.
+    std::size_t shown(int sex, const std::vector<kz::athletewriter::Shown> &rows);
+
+private:
+    Site &site_;
+    ClassId cls_;
+    std::array<std::optional<std::vector<ClassAthlete>>, 2> lists_;
+};
+
 // The words for shown, named who (empty: "“name”", or "该运动员" when his
 // name is not known; the words then cannot tell him renamed from re-sexed,
 // nor find a pupil of his name). after tells rows that came after the page
 // or form. Only the class of the page is named by its pupils' names: of
 // another class only the class is told. Throws kz::db::Error.
 Whereabouts whereabouts(Site &site, ClassId pageClass, const kz::athletewriter::Shown &shown,
+                        const kz::athletewriter::CameAfter &after, const QString &who = {});
+// The same, with the page's lists kept by the caller.
+Whereabouts whereabouts(Site &site, ClassLists &lists, ClassId pageClass, const kz::athletewriter::Shown &shown,
                         const kz::athletewriter::CameAfter &after, const QString &who = {});
 
 // Whether a pupil of shown's name in his class and the other sex came after
