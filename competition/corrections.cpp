@@ -33,7 +33,7 @@ std::optional<Result> notAsRead(Database &d, int meet, const Shown &athlete, Res
         return std::nullopt;
     case writer::Standing::Gone:
         return gone;
-    case writer::Standing::Again:
+    case writer::Standing::Again:  // never here: the desk tells no rows that came after (no CameAfter)
     case writer::Standing::Other:
         break;
     }

@@ -172,8 +172,8 @@ CameAfter cameAfter(qint64 highest)
     return [highest](const Shown &row) { return row.athlete.id > highest; };
 }
 
-Standing standingAs(Database &d, int meet, const Shown &shown, const std::function<bool(const Shown &row)> &asShown,
-                    const CameAfter &after)
+Standing standingByMatch(Database &d, int meet, const Shown &shown,
+                         const std::function<bool(const Shown &row)> &asShown, const CameAfter &after)
 {
     const std::vector<Shown> rows = rowsOf(d, meet, shown.athlete.id);
     if (rows.empty()) {
@@ -185,7 +185,7 @@ Standing standingAs(Database &d, int meet, const Shown &shown, const std::functi
     return std::any_of(rows.begin(), rows.end(), asShown) ? Standing::Same : Standing::Other;
 }
 
-bool standsAs(const Shown &row, const Shown &shown)
+bool isAsShown(const Shown &row, const Shown &shown)
 {
     return row.athlete.id == shown.athlete.id && row.athlete.gradeId == shown.athlete.gradeId &&
            row.athlete.classNo == shown.athlete.classNo && row.athlete.sex == shown.athlete.sex && row.name == shown.name;
@@ -193,7 +193,7 @@ bool standsAs(const Shown &row, const Shown &shown)
 
 Standing standing(Database &d, int meet, const Shown &shown, const CameAfter &after)
 {
-    return standingAs(d, meet, shown, [&shown](const Shown &row) { return standsAs(row, shown); }, after);
+    return standingByMatch(d, meet, shown, [&shown](const Shown &row) { return isAsShown(row, shown); }, after);
 }
 
 const std::vector<qint64> &Writer::competitions(int group, const Choice &choice)

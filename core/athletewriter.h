@@ -68,14 +68,15 @@ qint64 highestId(kz::db::Database &d, int meet);
 // id freed meanwhile: not known, so not after. highest 0: none did.
 CameAfter cameAfter(qint64 highest);
 // Whether a row stands as an athlete was shown: his id, class, sex and name.
-bool standsAs(const Shown &row, const Shown &shown);
+bool isAsShown(const Shown &row, const Shown &shown);
 // Same while a row of his id stands as shown.
 Standing standing(kz::db::Database &d, int meet, const Shown &shown, const CameAfter &after = {});
-// Same while a row of the id matches asShown: for a caller that keeps only a
-// print of the row it showed. shown gives the id and, for Again, the class,
-// sex and name; with his name not known (empty) nobody has his id is Gone.
-Standing standingAs(kz::db::Database &d, int meet, const Shown &shown,
-                    const std::function<bool(const Shown &row)> &asShown, const CameAfter &after = {});
+// The same, a row of his id matched by the caller's own test asShown: for a
+// caller that keeps only a print of the row it showed. shown gives the id
+// and, for Again, the class, sex and name; with his name not known (empty)
+// nobody has his id is Gone.
+Standing standingByMatch(kz::db::Database &d, int meet, const Shown &shown,
+                         const std::function<bool(const Shown &row)> &asShown, const CameAfter &after = {});
 // The rows of an id now, for the words that tell where a shown athlete went.
 std::vector<Shown> rowsOf(kz::db::Database &d, int meet, qint64 id);
 // The rows of his name in his class and sex under another id, in id order:

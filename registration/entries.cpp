@@ -294,7 +294,7 @@ DeleteResult deleteAthlete(Database &d, int meet, const Shown &athlete)
         return DeleteResult::HasResult;
     case writer::Removed::NotThere:
         return DeleteResult::Gone;
-    case writer::Removed::Again:
+    case writer::Removed::Again:  // never here: the window's removal tells no rows that came after (no CameAfter)
     case writer::Removed::Changed:
         return DeleteResult::Changed;
     case writer::Removed::Done:

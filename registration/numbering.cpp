@@ -96,7 +96,7 @@ QStringList changesSince(Database &d, int meet, const NumberingPlan &plan)
     const auto unmatched = [&](const Shown &row) -> std::optional<std::size_t> {
         const auto [from, to] = rowsById.equal_range(row.athlete.id);
         for (auto it = from; it != to; ++it)
-            if (!matched[it->second] && writer::standsAs(now[it->second], row))
+            if (!matched[it->second] && writer::isAsShown(now[it->second], row))
                 return it->second;
         return std::nullopt;
     };

@@ -10,6 +10,7 @@
 #include "webserver/formtext.h"
 #include "webserver/site.h"
 #include "webserver/whereabouts.h"
+#include "webserver/whereaboutswords.h"
 
 #include <QCryptographicHash>
 
@@ -205,11 +206,11 @@ using writer::Standing;
 // him: his id and class, and for Again his sex and name (empty: not known,
 // and nobody having his id is Gone); after tells the rows that came after
 // the form was served or stored. Throws kz::db::Error.
-Standing standing(kz::db::Database &d, int meet, const writer::Shown &shown, const QByteArray &print,
-                  const writer::CameAfter &after)
+Standing standingByPrint(kz::db::Database &d, int meet, const writer::Shown &shown, const QByteArray &print,
+                         const writer::CameAfter &after)
 {
     const ClassId cls{static_cast<int>(shown.athlete.gradeId), shown.athlete.classNo};
-    return writer::standingAs(
+    return writer::standingByMatch(
         d, meet, shown,
         [&](const writer::Shown &row) {
             const ClassId of{static_cast<int>(row.athlete.gradeId), row.athlete.classNo};
@@ -346,7 +347,7 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
                 if (once == FormKeys::State::Spent) {
                     check.shown = storedShown(cls, form, check.before);
                     check.after = writer::cameAfter(check.before.highest);
-                    lost = standing(d, meet, check.shown, check.before.print, check.after);
+                    lost = standingByPrint(d, meet, check.shown, check.before.print, check.after);
                     if (lost != Standing::Gone || form.athlete != 0 || otherSexAfter(d, meet, check.shown, check.after))
                         return;
                     once = FormKeys::State::Fresh;
@@ -356,7 +357,7 @@ writer::Outcome store(Call &call, const PostedForm &form, const Checked &checked
                 } else if (form.athlete != 0) {
                     check.shown = servedShown(d, meet, cls, form);
                     check.after = writer::cameAfter(form.key->highest);
-                    if ((lost = standing(d, meet, check.shown, form.key->print, check.after)) != Standing::Same)
+                    if ((lost = standingByPrint(d, meet, check.shown, form.key->print, check.after)) != Standing::Same)
                         return;
                 }
             }
@@ -408,56 +409,24 @@ Reply storedBeforeReply(Call &call, const PostedForm &form, const FormKeys::Stor
 }
 
 // An edit form whose athlete was deleted since it was opened, or a form
-// whose athlete was deleted since it stored him: nothing stored. Gone, his
-// id is nobody's and no pupil of his name came after the form: the teacher
-// may add him anew; pupils of his name who may be other children (and one
-// of the other sex, who may be he) are named, never as he. Again, a pupil
-// of his name came after the form, under a new id: the page names him
-// where he stands in the list, never inviting to add him again. Else his
-// id is another row's (he was renamed, moved or re-sexed elsewhere, or a
-// pupil added since took it), and that row is left as it is too: the page
-// says where his id stands and sends the teacher to the list where it
-// shows him, never to add him again (he may stand there under another name
-// or as a girl). shown is the athlete as the form knew him, his name empty
-// when it is not known; after tells the rows that came after the form.
-Reply lostReply(Call &call, const PostedForm &form, const writer::Shown &shown, bool stored, Standing where,
-                const writer::CameAfter &after)
+// whose athlete was deleted since it stored him: nothing stored, and the
+// page says where he stands now and what the teacher can do
+// (whereaboutswords.h). shown is the athlete as the form knew him, his
+// name empty when it is not known; after tells the rows that came after the
+// form; where is what the store found, told when he cannot be read again.
+Reply lostReply(Call &call, const writer::Shown &shown, bool stored, Standing where, const writer::CameAfter &after)
 {
-    const QString who = shown.name.isEmpty() ? QStringLiteral("该运动员") : QStringLiteral("“%1”").arg(shown.name);
-    const QString unchanged = QStringLiteral("刚才提交的内容没有保存，名单中的运动员都没有改动。");
-    const QString checkFirst =
-        QStringLiteral("请先在下面的名单中核对，不要重复添加%1；如要修改，请点名单中运动员的姓名重新打开报名表。").arg(who);
-    const QString noSecond = QStringLiteral("请不要重复添加%1。").arg(who);
     // Where he stands now: read anew, after the write that refused.
     Whereabouts w;
     try {
-        w = whereabouts(call.site, *call.session, shown, after);
+        ClassLists lists(call.site, *call.session);
+        w = whereabouts(call.site, lists, *call.session, shown, after);
     } catch (const kz::db::Error &) {
+        // Told as the store found him, without where.
+        w = {};
         w.standing = where;
-        if (where == Standing::Again)
-            w.text = who + QStringLiteral("已被删除后又重新添加");
     }
-    if (w.standing == Standing::Same)  // as the form knew him again since the refusal
-        w.standing = Standing::Other;
-    const QString besides = w.besides.isEmpty() ? QString() : w.besides + QStringLiteral("。");
-    if (w.standing == Standing::Again)
-        return noticeReply(call, (stored ? QStringLiteral("这份报名表保存过的") : QStringLiteral("打开这份报名表以后，")) +
-                                     w.text + QStringLiteral("，") + unchanged + besides +
-                                     (w.offList ? noSecond : checkFirst));
-    QString notice = stored ? QStringLiteral("这份报名表保存过的%1后来").arg(who)
-                            : QStringLiteral("打开这份报名表以后，%1").arg(who);
-    if (w.standing == Standing::Gone) {
-        notice += besides.isEmpty() ? QStringLiteral("已被删除，刚才提交的内容没有保存。")
-                                    : QStringLiteral("已被删除，") + unchanged + besides;
-        notice += QStringLiteral("如仍要为%1报名，请点下面的“添加%2子运动员”重新打开报名表。")
-                      .arg(who, form.sex == 1 ? QStringLiteral("男") : QStringLiteral("女"));
-        return noticeReply(call, notice);
-    }
-    notice += QStringLiteral("已被删除或在别处改动过，") + unchanged;
-    if (!w.text.isEmpty())
-        notice += w.text + QStringLiteral("。");
-    notice += w.offList ? noSecond : checkFirst;
-    return noticeReply(call, notice);
+    return noticeReply(call, formWords(call.site, w, shown, stored));
 }
 
 // An edit form without its key (a page of before, a client of its own)
@@ -532,9 +501,9 @@ Reply addAthleteRoute(Call &call)
     }
     if (check.once == FormKeys::State::Spent)
         return check.lost == Standing::Same ? storedBeforeReply(call, form, check.before)
-                                            : lostReply(call, form, check.shown, true, check.lost, check.after);
+                                            : lostReply(call, check.shown, true, check.lost, check.after);
     if (check.lost != Standing::Same)
-        return lostReply(call, form, check.shown, false, check.lost, check.after);
+        return lostReply(call, check.shown, false, check.lost, check.after);
     if (check.once != FormKeys::State::Fresh)
         return keyRefusal(call, check.once);
     return storedReply(call, form, checked, out);

@@ -9,6 +9,7 @@
 #include "webserver/formtext.h"
 #include "webserver/site.h"
 #include "webserver/whereabouts.h"
+#include "webserver/whereaboutswords.h"
 
 #include <QStringList>
 
@@ -98,7 +99,7 @@ Reply deleteAthletes(Call &call, int sex)
     QStringList deleted;  // names, for the page
     std::vector<writer::Shown> left;  // not deleted, for the page's words
     QStringList unnamed, gone, again, changed, withResult;  // ids, for the log
-    QStringList goneText, refused;  // the page's words
+    QStringList goneText, refused, endings;  // the page's words
     bool retick = false;  // a pupil the words name stands in the list as the one ticked
     try {
         auto &d = site.db();
@@ -143,20 +144,11 @@ Reply deleteAthletes(Call &call, int sex)
         for (const writer::Shown &shown : left) {
             const QString who = (deleted.contains(quoted(shown.name)) ? QStringLiteral("勾选的另一名") : QString()) +
                                 quoted(shown.name);
-            const Whereabouts w = whereabouts(site, lists, cls, shown, after, who);
-            switch (w.standing) {
-            case writer::Standing::Same:  // as shown again: another tick of him took the row
-            case writer::Standing::Gone:
-                goneText << who + QStringLiteral("此前已在别处被删除") +
-                                (w.besides.isEmpty() ? QStringLiteral("，不在下面的名单中")
-                                                     : QStringLiteral("；") + w.besides);
-                break;
-            case writer::Standing::Again:
-            case writer::Standing::Other:
-                refused << w.text + (w.besides.isEmpty() ? QString() : QStringLiteral("；") + w.besides);
-                retick = retick || w.inList;
-                break;
-            }
+            const TickSaid said = tickWords(site, whereabouts(site, lists, cls, shown, after), shown, who);
+            (said.gone ? goneText : refused) << said.line;
+            retick = retick || said.retick;
+            if (!said.ending.isEmpty() && !endings.contains(said.ending))
+                endings << said.ending;
         }
         t.commit();
     } catch (const kz::db::Error &e) {
@@ -190,9 +182,11 @@ Reply deleteAthletes(Call &call, int sex)
         notice += (refused.isEmpty() ? QStringLiteral("勾选的%1名运动员没有删除") : QStringLiteral("另有%1名勾选的运动员没有删除"))
                       .arg(unnamed.size()) +
                   QStringLiteral("：提交的网页是旧的，没有写明勾选的是哪一名运动员。");
-    // Sent back to the list only where it shows the pupil the words name.
+    // Sent back to the list only where it shows the pupil the words name;
+    // else only on a condition the teacher can check.
     if (retick || !unnamed.isEmpty())
         notice += QStringLiteral("请先在下面的名单中核对；如仍要删除，请在名单中重新勾选后再删除。");
+    notice += endings.join(QString());
     return noticeReply(call, notice, log);
 }
 

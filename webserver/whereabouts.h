@@ -1,20 +1,17 @@
 #pragma once
-// Where an athlete a class page or form showed stands now, in words for the
-// class page's red line: a page may be old, and since it was shown he may
-// have been deleted (his id nobody's, or taken by a pupil added since: a new
-// athlete gets the meet's highest id plus one), or moved, re-sexed or
-// renamed elsewhere, or deleted and added again under his own name in his
-// class (a new id). Two pupils of one name are real: a row of his name is
-// called he, added again, only where the page can tell it came after the
-// page was served (core's cameAfter); else the words name it as possibly
-// another child, and never as he. Every line is true of the class page
-// under it, which lists only pupils with an entry.
+// Where an athlete a class page or form showed stands now, as facts: a page
+// may be old, and since it was shown he may have been deleted (his id
+// nobody's, or taken by a pupil added since: a new athlete gets the meet's
+// highest id plus one), or moved, re-sexed or renamed elsewhere, or deleted
+// and added again under his own name in his class (a new id). Two pupils of
+// one name are real: a row of his name is called he, added again, only
+// where the page can tell it came after the page was served (core's
+// cameAfter). The words for each place a page tells it are in
+// whereaboutswords.h; nothing here is worded.
 
 #include "core/athletewriter.h"
 #include "webserver/classpage.h"
 #include "webserver/routes.h"
-
-#include <QString>
 
 #include <array>
 #include <cstddef>
@@ -23,24 +20,37 @@
 
 namespace kz::webserver {
 
+// Where a row stands on the class page: the page lists only pupils of its
+// class with an entry.
+enum class Placement {
+    None,        // no row
+    Listed,      // in the list of its sex on this page
+    InClass,     // in this class, without any entry: on no list of the page
+    OtherClass,  // in another class
+};
+
+// Pupils of the shown athlete's name in his class, other than the row the
+// words name (Whereabouts::now): one group per sex and per whether the page
+// can tell they came after it. None is named as he.
+struct Namesakes {
+    int sex = 1;
+    bool cameAfter = false;
+    std::size_t listed = 0;    // in the list of their sex on the page
+    std::size_t unlisted = 0;  // in the class without any entry
+};
+
 struct Whereabouts {
     kz::athletewriter::Standing standing = kz::athletewriter::Standing::Same;
-    // Gone: "“甲”已被删除"; Again: "“甲”已被删除后又重新添加，现在列在下面的
-    // 男子名单中"; Other: where his id stands now, e.g. "“甲”已在别处改为女生，
-    // 现在列在下面的女子名单中". Empty with Same. No full stop.
-    QString text;
-    // Pupils of his name in his class the page cannot tell came after it
-    // (his sex), or of the other sex: "下面男子名单中的“甲”可能是另一名同名的
-    // 学生", "下面女子名单中有一名“甲”，可能是“甲”改为女生后重新添加的，也可能
-    // 是另一名同名的学生"; joined by "；", no full stop. Empty when none.
-    QString besides;
-    // The pupil text points at stands in the list below (the teacher may
-    // open or tick him there); or stands in the class, not in the list.
-    bool inList = false;
-    bool offList = false;
-    // Gone, and a pupil of his name in the other sex came after the page:
-    // maybe he, deleted and added again as the other sex at the desk.
-    bool otherSexAfter = false;
+    // The row the words name: the one on his id (Same, Other), or his row
+    // added again (Again: of his name, class and sex, after the page; a
+    // listed one first). None with Gone.
+    std::optional<kz::athletewriter::Shown> now;
+    Placement placement = Placement::None;  // where now stands
+    bool hisName = false;                   // now carries the name shown: he, moved, re-sexed or added again
+    // Pupils of his name beside now, his sex first (before, after), then the
+    // other sex (before, after): with Gone and Again only, where his id
+    // tells nothing of him. Groups without anyone are left out.
+    std::vector<Namesakes> namesakes;
 };
 
 // The class page's lists of one class, each read once when first asked: a
@@ -49,9 +59,9 @@ struct Whereabouts {
 class ClassLists {
 public:
     ClassLists(Site &site, ClassId cls) : site_(site), cls_(cls) {}
-    // How many of rows (of one sex) the list of that sex shows: it shows only
-    // pupils with an entry. Throws kz::db::Error.
-    std::size_t shown(int sex, const std::vector<kz::athletewriter::Shown> &rows);
+    // Whether the list of that sex shows the row: it shows only pupils with
+    // an entry. Throws kz::db::Error.
+    bool shows(const kz::athletewriter::Shown &row);
 
 private:
     Site &site_;
@@ -59,19 +69,15 @@ private:
     std::array<std::optional<std::vector<ClassAthlete>>, 2> lists_;
 };
 
-// The words for shown, named who (empty: "“name”", or "该运动员" when his
-// name is not known; the words then cannot tell him renamed from re-sexed,
-// nor find a pupil of his name). after tells rows that came after the page
-// or form. Only the class of the page is named by its pupils' names: of
-// another class only the class is told. Throws kz::db::Error.
-Whereabouts whereabouts(Site &site, ClassId pageClass, const kz::athletewriter::Shown &shown,
-                        const kz::athletewriter::CameAfter &after, const QString &who = {});
-// The same, with the page's lists kept by the caller.
+// Where shown stands now, told on the page of pageClass; after tells rows
+// that came after the page or form. A name not known (empty) finds no
+// pupil of his name. Throws kz::db::Error.
 Whereabouts whereabouts(Site &site, ClassLists &lists, ClassId pageClass, const kz::athletewriter::Shown &shown,
-                        const kz::athletewriter::CameAfter &after, const QString &who = {});
+                        const kz::athletewriter::CameAfter &after);
 
 // Whether a pupil of shown's name in his class and the other sex came after
-// the page or form: he may be she now. Throws kz::db::Error.
+// the page or form: he may be she now. Asked inside the store's write,
+// before any list is read. Throws kz::db::Error.
 bool otherSexAfter(kz::db::Database &d, int meet, const kz::athletewriter::Shown &shown,
                    const kz::athletewriter::CameAfter &after);
 

@@ -4,8 +4,11 @@
 #include "testenv.h"
 #include "webcalls.h"
 #include "webserver/deletes.h"
+#include "webserver/whereaboutswords.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include <cstring>
 #include <functional>
@@ -133,6 +136,9 @@ TEST(WebDeletes, AStalePageDeletesOnlyThePupilsAsItShowedThem)
     const QString all = "1张三11,2李四11,3王五11,4赵六21,5孙七12,6周八11,7甲11";
     const QString idNow = "“甲”可能已在别处改名为“乙”，也可能已被删除、“乙”是后来添加的；“乙”现在列在下面的男子名单中";
     const QString how = "。请先在下面的名单中核对；如仍要删除，请在名单中重新勾选后再删除。";
+    // 乙 may be 甲 renamed or another child: ticking him is offered only on
+    // that condition.
+    const QString ifRenamed = "。如“乙”就是改名后的“甲”而仍要删除，请在下面的名单中勾选“乙”后再删除。";
     const struct {
         const char *what;
         std::function<void(kz::db::Database &)> since;
@@ -151,7 +157,7 @@ TEST(WebDeletes, AStalePageDeletesOnlyThePupilsAsItShowedThem)
              deleteJia(d);
              ASSERT_EQ(kz::test::addWebAthlete(d, 1, 1, 1, "乙", {1}), 7);
          },
-         {"甲"}, true, "以下勾选的运动员没有删除：" + idNow + how, all.left(all.size() - 3) + "乙11",
+         {"甲"}, true, "以下勾选的运动员没有删除：" + idNow + ifRenamed, all.left(all.size() - 3) + "乙11",
          "编号 7 已不是网页所示的本班男运动员"},
         {"deleted, and 乙 added on his id at the desk without entries",
          [&](kz::db::Database &d) {
@@ -163,7 +169,7 @@ TEST(WebDeletes, AStalePageDeletesOnlyThePupilsAsItShowedThem)
          "但还没有报名任何比赛，不在下面的男子名单中（如需为其报名，请与运动会管理老师联系）。",
          all.left(all.size() - 3) + "乙11", "编号 7 已不是网页所示的本班男运动员"},
         {"renamed", [](kz::db::Database &d) { d.exec("UPDATE DAKZ15 SET KZ51 = '乙' WHERE KZ53 = 2 AND KZ57 = 7"); },
-         {"甲"}, true, "以下勾选的运动员没有删除：" + idNow + how, all.left(all.size() - 3) + "乙11",
+         {"甲"}, true, "以下勾选的运动员没有删除：" + idNow + ifRenamed, all.left(all.size() - 3) + "乙11",
          "编号 7 已不是网页所示的本班男运动员"},
         {"made a girl", [](kz::db::Database &d) { d.exec("UPDATE DAKZ15 SET KZ54 = 2 WHERE KZ53 = 2 AND KZ57 = 7"); },
          {"甲"}, true, "以下勾选的运动员没有删除：“甲”已在别处改为女生，现在列在下面的女子名单中" + how,
@@ -214,7 +220,7 @@ TEST(WebDeletes, AStalePageDeletesOnlyThePupilsAsItShowedThem)
              deleteJia(d);
              kz::test::addWebAthlete(d, 1, 1, 1, "乙", {1});
          },
-         {"王五", "甲"}, true, "已删除“王五”。以下勾选的运动员没有删除：" + idNow + how,
+         {"王五", "甲"}, true, "已删除“王五”。以下勾选的运动员没有删除：" + idNow + ifRenamed,
          "1张三11,2李四11,4赵六21,5孙七12,6周八11,7乙11",
          "编号 7 已不是网页所示的本班男运动员"},
     };
@@ -354,6 +360,74 @@ TEST(WebDeletes, APupilOfTheSameNameIsNeverTakenForTheOneTicked)
         const QString p = bodyOf(r);
         EXPECT_TRUE(p.contains("<font color=\"#FF0000\">" + c.says.toHtmlEscaped() + "</font>")) << p.left(1500).toStdString();
     }
+}
+
+// Every fact of where a shown pupil stands has its words, for the tick and
+// both forms, and each is true of the class page under it: the teacher is
+// sent to the list only for a pupil it shows, and where the pupil on his id
+// may be another child (his id holds another name) nothing tells her to
+// tick or open that pupil, nor not to add him, but on that condition.
+TEST(WebWhereabouts, EveryFactHasWordsTrueOfThePageUnderThem)
+{
+    namespace writer = kz::athletewriter;
+    using kz::webserver::Placement;
+    ServedMeet meet(kz::test::freshDir("wordsfacts"));
+    const writer::Shown shown{{7, 1, 1, 1}, "甲"};
+    const struct {
+        writer::Standing standing;
+        const char *now;  // the name of the row the words name; nullptr: none
+        std::vector<Placement> placements;
+    } facts[] = {
+        {writer::Standing::Gone, nullptr, {Placement::None}},
+        {writer::Standing::Again, "甲", {Placement::Listed, Placement::InClass}},
+        {writer::Standing::Same, "甲", {Placement::Listed, Placement::InClass}},
+        {writer::Standing::Other, "甲", {Placement::Listed, Placement::InClass, Placement::OtherClass}},
+        {writer::Standing::Other, "乙", {Placement::Listed, Placement::InClass, Placement::OtherClass}},
+        // Changed again while the words were read.
+        {writer::Standing::Other, nullptr, {Placement::None}},
+        {writer::Standing::Again, nullptr, {Placement::None}},
+    };
+    // The clauses of a line, each on its own.
+    const auto clauses = [](const QString &line) {
+        return line.split(QRegularExpression("[。；]"), Qt::SkipEmptyParts);
+    };
+    const QStringList toTheList = {"请在名单中重新勾选", "请在下面的名单中勾选", "请点名单中运动员的姓名", "请点下面名单中"};
+    for (const auto &f : facts)
+        for (const Placement placement : f.placements) {
+            kz::webserver::Whereabouts w;
+            w.standing = f.standing;
+            w.placement = placement;
+            if (f.now) {
+                const int sex = f.standing == writer::Standing::Other && QString(f.now) == "甲" ? 2 : 1;
+                const int cls = placement == Placement::OtherClass ? 2 : 1;
+                w.now = writer::Shown{{f.standing == writer::Standing::Again ? 9 : 7, 1, cls, sex}, f.now};
+                w.hisName = QString(f.now) == "甲";
+            }
+            const bool mayBeAnother = f.now && !w.hisName;
+            const auto tick = kz::webserver::tickWords(*meet.site, w, shown, "“甲”");
+            QStringList lines = {tick.line, tick.ending};
+            if (tick.retick)
+                lines << "请先在下面的名单中核对；如仍要删除，请在名单中重新勾选后再删除。";
+            lines << kz::webserver::formWords(*meet.site, w, shown, false)
+                  << kz::webserver::formWords(*meet.site, w, shown, true);
+            for (const QString &line : lines) {
+                SCOPED_TRACE(line.toStdString());
+                EXPECT_FALSE(line.contains('{') || line.contains('}'));
+                for (const QString &clause : clauses(line)) {
+                    const bool conditional = clause.startsWith("如");
+                    for (const QString &sent : toTheList) {
+                        if (clause.contains(sent)) {
+                            EXPECT_TRUE(placement == Placement::Listed && (!mayBeAnother || conditional)) << sent.toStdString();
+                        }
+                    }
+                    if (clause.contains("不要重复添加")) {
+                        EXPECT_TRUE(!mayBeAnother || conditional);
+                    }
+                }
+            }
+            EXPECT_FALSE(tick.line.isEmpty());
+            EXPECT_EQ(tick.gone, f.standing == writer::Standing::Gone || f.standing == writer::Standing::Same);
+        }
 }
 
 TEST_F(WebForms, DeleteRefusalsChangeNothing)

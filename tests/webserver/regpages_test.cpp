@@ -1025,9 +1025,17 @@ const QString kAddAgainHow = "如仍要为“%1”报名，请点下面的“添
 const QString kGone = "已被删除，刚才提交的内容没有保存。";
 const QString kGoneOrChanged = "已被删除或在别处改动过，刚才提交的内容没有保存，名单中的运动员都没有改动。";
 const QString kUnchanged = "刚才提交的内容没有保存，名单中的运动员都没有改动。";
-// While his id is someone's he may stand in the list under another name or
-// sex: the page sends the teacher there, never to add him again.
+// Where the list shows him (re-sexed, added again) the page sends the
+// teacher there, never to add him again.
 const QString kCheckFirst = "请先在下面的名单中核对，不要重复添加“%1”；如要修改，请点名单中运动员的姓名重新打开报名表。";
+// Where his id holds another name, that pupil may be he renamed or another
+// child: what to do is told for each, never as if one were true.
+QString ifRenamed(const QString &who, const QString &now)
+{
+    return QString("如“%2”就是改名后的“%1”，请不要重复添加，如要修改，请点下面名单中“%2”的姓名重新打开报名表；"
+                   "如“%1”已被删除而仍要为其报名，请点下面的“添加男子运动员”重新打开报名表。")
+        .arg(who, now);
+}
 QString idNow(const QString &who, const QString &now)
 {
     return QString("“%1”可能已在别处改名为“%2”，也可能已被删除、“%2”是后来添加的；“%2”现在列在下面的男子名单中。").arg(who, now);
@@ -1057,21 +1065,31 @@ TEST_F(RegPages, AnEditFormChangesOnlyTheAthleteItWasOpenedFor)
              ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(athleteForm(1, "乙", 0, {3}), formKey("/BAOMING1")), token))));
              ASSERT_EQ(nameOf(2), "乙");
          },
-         "打开这份报名表以后，“甲”" + kGoneOrChanged + idNow("甲", "乙") + kCheckFirst.arg("甲")},
+         "打开这份报名表以后，“甲”" + kGoneOrChanged + idNow("甲", "乙") + ifRenamed("甲", "乙")},
+        {"甲 deleted and 乙 added at the desk without entries, who gets his id",
+         [&] {
+             d.exec("DELETE FROM DAKZ3 WHERE KZ84 = 2");
+             d.exec("UPDATE DAKZ15 SET KZ51 = '乙' WHERE KZ57 = 2");
+         },
+         "打开这份报名表以后，“甲”" + kGoneOrChanged +
+             "“甲”可能已在别处改名为“乙”，也可能已被删除、“乙”是后来添加的；“乙”现在是本班的男运动员，但还没有报名任何比赛，"
+             "不在下面的男子名单中（如需为其报名，请与运动会管理老师联系）。"
+             "如“乙”就是改名后的“甲”，请不要重复添加；如“甲”已被删除而仍要为其报名，请点下面的“添加男子运动员”重新打开报名表。"},
         {"甲 renamed at the desk", [&] { d.exec("UPDATE DAKZ15 SET KZ51 = '甲二' WHERE KZ57 = 2"); },
-         "打开这份报名表以后，“甲”" + kGoneOrChanged + idNow("甲", "甲二") + kCheckFirst.arg("甲")},
+         "打开这份报名表以后，“甲”" + kGoneOrChanged + idNow("甲", "甲二") + ifRenamed("甲", "甲二")},
         {"甲 made a girl at the desk", [&] { d.exec("UPDATE DAKZ15 SET KZ54 = 2 WHERE KZ57 = 2"); },
          "打开这份报名表以后，“甲”" + kGoneOrChanged + "“甲”已在别处改为女生，现在列在下面的女子名单中。" +
              kCheckFirst.arg("甲")},
         {"甲 moved to 初一(2) at the desk", [&] { d.exec("UPDATE DAKZ15 SET KZ55 = 2 WHERE KZ57 = 2"); },
          "打开这份报名表以后，“甲”" + kGoneOrChanged + "“甲”已在别处改到初一(2)班，不在本班的名单中。" +
-             kCheckFirst.arg("甲")},
+             "请不要重复添加“甲”。"},
         {"甲 deleted and a girl of 初一(2) added, who gets his id",
          [&] {
              d.exec("DELETE FROM DAKZ3 WHERE KZ84 = 2");
              d.exec("UPDATE DAKZ15 SET KZ51 = '别班女', KZ54 = 2, KZ55 = 2 WHERE KZ57 = 2");
          },
-         "打开这份报名表以后，“甲”" + kGoneOrChanged + "“甲”现在不在本班的名单中。" + kCheckFirst.arg("甲")},
+         "打开这份报名表以后，“甲”" + kGoneOrChanged + "“甲”现在不在本班的名单中。" +
+             "如“甲”已被删除而仍要为其报名，请点下面的“添加男子运动员”重新打开报名表。"},
         {"甲's events changed on another form",
          [&] { ASSERT_TRUE(isRedirect(answer(post("/ADD", withKey(editForm("甲", 2, {3}, "甲"), formKey("/BAOMING1?id=2")), token)))); },
          ""},
@@ -1139,11 +1157,11 @@ TEST_F(RegPages, AFormSentAgainAfterItsAthleteWasDeletedIsNeverToldHeIsThere)
         {"an add form", false, false, athleteForm(1, "删后01", 0, {1}), "", "删后01"},
         {"an add form, another pupil typed over it", false, false, athleteForm(1, "删后02", 0, {1}), "", "删后02"},
         {"an add form, his id taken", false, true, athleteForm(1, "删后01", 0, {1}),
-         "这份报名表保存过的“删后01”后来" + kGoneOrChanged + idNow("删后01", "乙") + kCheckFirst.arg("删后01")},
+         "这份报名表保存过的“删后01”后来" + kGoneOrChanged + idNow("删后01", "乙") + ifRenamed("删后01", "乙")},
         {"an edit form", true, false, editForm("编删01改", 2, {2}, "编删01"),
          "这份报名表保存过的“编删01改”后来" + kGone + kAddAgainHow.arg("编删01改")},
         {"an edit form, his id taken", true, true, editForm("编删01改", 2, {2}, "编删01"),
-         "这份报名表保存过的“编删01改”后来" + kGoneOrChanged + idNow("编删01改", "乙") + kCheckFirst.arg("编删01改")},
+         "这份报名表保存过的“编删01改”后来" + kGoneOrChanged + idNow("编删01改", "乙") + ifRenamed("编删01改", "乙")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
