@@ -66,11 +66,12 @@ QString printByKind(const JobTree &job, const PrintRun &run)
 }
 
 // The words of a printer that takes nothing, as CUPS answered of it; empty
-// when it takes jobs, or when CUPS could not be asked now (it may answer by
-// the job's turn, when the job asks again).
+// when it takes jobs, or when CUPS could not be asked now or cut a question
+// (it may answer by the job's turn, when the job asks again, and again while
+// it does not answer): asked once, so that the jobs after it are not held.
 QString refusedBy(const QString &printer)
 {
-    const kz::print::Failure refused = kz::print::checkPrinter(printer);
+    const kz::print::Failure refused = kz::print::checkPrinter(printer, kz::print::Patience::AskOnce);
     return refused.cause.isEmpty() ? refused.message : QString();
 }
 

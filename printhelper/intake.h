@@ -28,9 +28,10 @@ QString print(const JobTree &job, const PrintRun &run);
 // When CUPS answers that the job's printer takes nothing (it does not list
 // it, it is stopped or set not to accept jobs) and print() would ask it
 // before rendering, the words print() refuses the job with; else empty, also
-// when CUPS cannot be asked now. Asks CUPS, renders nothing: the print
-// server asks it as a job comes, so that such a job is not held for
-// LibreOffice's start or the jobs ahead.
+// when CUPS cannot be asked now or cuts a question (print() asks it again).
+// Asks CUPS once, renders nothing: the print server asks it as a job
+// comes, so that such a job is not held for LibreOffice's start or the jobs
+// ahead.
 QString printerRefusal(const JobTree &job);
 
 // Prints the job in this process (a LibreOffice of its own); nothing when

@@ -35,10 +35,16 @@ Failure noAnswerForDocument() { return serviceFailure(QStringLiteral("打印服�
 constexpr int connectMs = 1500;
 constexpr double answerSeconds = 5.0;
 
+// Whether CUPS failed a question it took: a server error (IPP's 0x05xx),
+// as libcups also gives for a connection that broke under the question.
+bool serverError(ipp_status_t status) { return status >= IPP_STATUS_ERROR_INTERNAL; }
+
 // A connection to the CUPS server on which every request gives up when the
 // server keeps it waiting answerSeconds, and which has been asked one small
 // question: a server that takes the connection but does not answer, or hangs
-// up, is told apart from one that answers with no printers.
+// up, is told apart from one that answers with no printers. One that
+// answered and then cuts a question (hangs up, as a cupsd that restarts
+// does) or fails it is `cut()`: asked afresh it may answer.
 class Server {
 public:
     Server()
@@ -68,6 +74,8 @@ public:
         ipp_t *answer = cupsDoRequest(http_, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
         if (!answer)
             failure_ = lost();
+        else if (serverError(ippGetStatusCode(answer)))
+            noteCut();
         ippDelete(answer);
     }
     ~Server() { close(); }
@@ -86,6 +94,22 @@ public:
     const Failure &failure() const { return failure_; }
     // A request has since gone unanswered: what it brought back is no answer.
     bool timedOut() const { return timedOut_; }
+    // The server answered on this connection, then cut or failed a question.
+    bool cut() const { return cut_; }
+
+    // Asks on this connection: the answer (the caller's to delete), or null
+    // when none came (timed out, cut, or failed by the server: see cut()).
+    ipp_t *ask(ipp_t *request, const char *resource)
+    {
+        ipp_t *answer = cupsDoRequest(http_, request, resource);
+        if (answer && (timedOut_ || serverError(ippGetStatusCode(answer)))) {
+            ippDelete(answer);
+            answer = nullptr;
+        }
+        if (!answer && !timedOut_)
+            noteCut();
+        return answer;
+    }
 
     // The destinations the server gives; empty, with failure set, when it
     // stopped answering meanwhile.
@@ -99,12 +123,23 @@ public:
     };
     void readDests(Dests &dests)
     {
+        // None listed is an answer only where CUPS said so: with success, or
+        // with "not found" (cupsd's answer when it has no printers). libcups
+        // gives none for a question cut or failed too.
         dests.count = cupsGetDests2(http_, &dests.list);
+        const ipp_status_t status = cupsLastError();
         if (timedOut_)
             failure_ = noAnswer();
+        else if (dests.count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND)
+            noteCut();
     }
 
 private:
+    void noteCut()
+    {
+        cut_ = true;
+        failure_ = noAnswer();
+    }
     static int giveUp(http_t *, void *self)
     {
         static_cast<Server *>(self)->timedOut_ = true;
@@ -114,6 +149,7 @@ private:
 
     http_t *http_ = nullptr;
     bool timedOut_ = false;
+    bool cut_ = false;
     Failure failure_;
 };
 
@@ -212,8 +248,9 @@ QString stopReason(const QStringList &reasons, const QString &message)
 
 // Why the destination takes no job now, in CUPS's words: its state reasons
 // and the message given with them (with a pause or a refusal, or what the
-// failing printer said), as stopReason() reads them.
-QString whyRefusing(Server &server, const cups_dest_t &dest)
+// failing printer said), as stopReason() reads them. None when CUPS did not
+// answer: a question cut is no printer without reasons.
+std::optional<QString> whyRefusing(Server &server, const cups_dest_t &dest)
 {
     QStringList reasons;
     QString message;
@@ -222,14 +259,15 @@ QString whyRefusing(Server &server, const cups_dest_t &dest)
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
         static const char *const wanted[] = {"printer-state-message", "printer-state-reasons"};
         ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
-        if (ipp_t *answer = cupsDoRequest(server.http(), request, "/")) {
-            if (ipp_attribute_t *m = ippFindAttribute(answer, "printer-state-message", IPP_TAG_TEXT))
-                message = QString::fromUtf8(ippGetString(m, 0, nullptr)).simplified();
-            if (ipp_attribute_t *r = ippFindAttribute(answer, "printer-state-reasons", IPP_TAG_KEYWORD))
-                for (int i = 0; i < ippGetCount(r); ++i)
-                    reasons << QString::fromUtf8(ippGetString(r, i, nullptr));
-            ippDelete(answer);
-        }
+        ipp_t *answer = server.ask(request, "/");
+        if (!answer)
+            return std::nullopt;
+        if (ipp_attribute_t *m = ippFindAttribute(answer, "printer-state-message", IPP_TAG_TEXT))
+            message = QString::fromUtf8(ippGetString(m, 0, nullptr)).simplified();
+        if (ipp_attribute_t *r = ippFindAttribute(answer, "printer-state-reasons", IPP_TAG_KEYWORD))
+            for (int i = 0; i < ippGetCount(r); ++i)
+                reasons << QString::fromUtf8(ippGetString(r, i, nullptr));
+        ippDelete(answer);
     }
     return stopReason(reasons, message);
 }
@@ -246,7 +284,8 @@ Failure notAccepting(const QString &name, const QString &reason)
 // Why the destination takes no job now, empty when it takes them. Stopped
 // by CUPS (paused in the printer settings, or by CUPS itself when its
 // printer failed), it takes jobs and prints none of them until it is
-// resumed; set not to accept jobs, it refuses them.
+// resumed; set not to accept jobs, it refuses them. CUPS not answering
+// where it did not say why.
 Failure refusal(Server &server, const cups_dest_t &dest)
 {
     const bool stopped = QByteArray(cupsGetOption("printer-state", dest.num_options, dest.options)) ==
@@ -256,7 +295,10 @@ Failure refusal(Server &server, const cups_dest_t &dest)
     if (!stopped && !rejecting)
         return {};
     const QString name = QString::fromUtf8(dest.name);
-    const QString reason = whyRefusing(server, dest);
+    const std::optional<QString> why = whyRefusing(server, dest);
+    if (!why)
+        return noAnswer();
+    const QString reason = *why;
     if (!stopped)
         return notAccepting(name, reason);
     Failure f{(reason.isEmpty() ? QStringLiteral("打印机“%1”已暂停").arg(name)
@@ -307,12 +349,8 @@ ipp_t *askJob(Server &server, int jobId)
     ipp_t *request = jobRequest(IPP_OP_GET_JOB_ATTRIBUTES, jobId);
     static const char *const wanted[] = {"job-state", "number-of-documents", "job-uuid"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-    ipp_t *answer = cupsDoRequest(server.http(), request, "/");
-    if (answer && server.timedOut()) {
-        ippDelete(answer);
-        return nullptr;
-    }
-    return answer;
+    // A server error is no answer about the job: it is not let go for it.
+    return server.ask(request, "/");
 }
 
 // What became of a job whose document CUPS may not hold, once asked.
@@ -463,27 +501,49 @@ int createJob(Server &server, const cups_dest_t &dest, const QByteArray &title, 
 }
 
 // The destination the server gives for printer (empty: its default
-// printer), handed to use(); the printer's absence is the failure, and so is
-// a server that cannot be asked.
-template <typename Use>
-Failure withDestination(const QString &printer, Use use)
+// printer), checked by check() and handed to use() on the connection that
+// read it; the printer's absence is the failure, and so is a server that
+// cannot be asked. Where CUPS cut or failed a question before use(), it is
+// asked again as `patience` says: nothing has been sent.
+template <typename Check, typename Use>
+Failure withDestination(const QString &printer, Patience patience, Check check, Use use)
 {
-    Server server;
-    if (server.failure())
-        return server.failure();
-    Server::Dests dests;
-    server.readDests(dests);
-    if (server.failure())
-        return server.failure();
     const QByteArray wanted = printer.toUtf8();
-    cups_dest_t *dest =
-        cupsGetDest(printer.isEmpty() ? nullptr : wanted.constData(), nullptr, dests.count, dests.list);
-    if (!dest)
-        return printer.isEmpty() ? Failure{QStringLiteral("本电脑没有默认打印机，未打印。")} : noSuchPrinter(printer);
-    Failure failure = use(server, *dest);
-    if (failure && !failure.handed && !failure.inDoubt && server.timedOut())
-        failure = noAnswer();
-    return failure;
+    std::optional<QDeadlineTimer> lookingAgain;
+    for (;;) {
+        Server server;
+        Server::Dests dests;
+        if (!server.failure())
+            server.readDests(dests);
+        Failure failure = server.failure();
+        cups_dest_t *dest = nullptr;
+        if (!failure) {
+            dest = cupsGetDest(printer.isEmpty() ? nullptr : wanted.constData(), nullptr, dests.count, dests.list);
+            if (!dest)
+                failure = printer.isEmpty() ? Failure{QStringLiteral("本电脑没有默认打印机，未打印。")}
+                                            : noSuchPrinter(printer);
+            else
+                failure = check(server, dests, *dest);
+        }
+        if (!failure) {
+            failure = use(server, *dest);
+            if (failure && !failure.handed && !failure.inDoubt && server.timedOut())
+                failure = noAnswer();
+            return failure;
+        }
+        if (server.timedOut())
+            failure = noAnswer();
+        // Once looking again, any failure to ask is CUPS not answering yet
+        // (a cupsd that restarts refuses connections for a while).
+        const bool unanswered = server.cut() || (lookingAgain && !failure.cause.isEmpty());
+        if (!unanswered || patience == Patience::AskOnce)
+            return failure;
+        if (!lookingAgain)
+            lookingAgain.emplace(lookAgainMs());
+        if (lookingAgain->hasExpired())
+            return noAnswer();
+        QThread::msleep(std::min<qint64>(500, lookingAgain->remainingTime()));
+    }
 }
 
 }  // namespace
@@ -632,32 +692,36 @@ PrinterList listPrinters()
 
 QStringList printers() { return listPrinters().names; }
 
-Failure checkPrinter(const QString &printer)
+Failure checkPrinter(const QString &printer, Patience patience)
 {
-    if (!printer.isEmpty()) {
-        const PrinterList list = listPrinters();
-        if (list.failure)
-            return list.failure;
-        if (!list.names.contains(printer))
+    // The default printer is the server's to name: ask it. A named one is
+    // listed by that very name, not as an instance (cupsGetDest() would
+    // take it in another case too).
+    const QByteArray wanted = printer.toUtf8();
+    const auto check = [&](Server &server, const Server::Dests &dests, const cups_dest_t &dest) {
+        if (!printer.isEmpty() && std::none_of(dests.list, dests.list + dests.count, [&](const cups_dest_t &d) {
+                return !d.instance && wanted == d.name;
+            }))
             return noSuchPrinter(printer);
-    }
-    // The default printer is the server's to name: ask it.
-    return withDestination(printer, [](Server &server, const cups_dest_t &dest) { return refusal(server, dest); });
+        return refusal(server, dest);
+    };
+    return withDestination(printer, patience, check, [](Server &, const cups_dest_t &) { return Failure{}; });
 }
 
 Failure printPdf(const QString &pdf, const QString &printer, int copies, const QString &title, int &jobId,
                  const std::function<void()> &handing, const std::function<void(int)> &created, const QByteArray &mark)
 {
     jobId = 0;
-    return withDestination(printer, [&](Server &server, const cups_dest_t &dest) {
+    // A stopped queue takes every job and prints none of them until it is
+    // resumed, one set not to accept jobs refuses them: nothing is sent to
+    // either.
+    const auto check = [](Server &server, const Server::Dests &, const cups_dest_t &dest) {
+        return refusal(server, dest);
+    };
+    return withDestination(printer, Patience::LookAgain, check, [&](Server &server, const cups_dest_t &dest) {
         QFile file(pdf);
         if (!file.open(QIODevice::ReadOnly))
             return Failure{QStringLiteral("打印文档“%1”无法读取，未打印。").arg(pdf)};
-        // A stopped queue takes every job and prints none of them until it
-        // is resumed, one set not to accept jobs refuses them: nothing is
-        // sent to either.
-        if (Failure f = refusal(server, dest))
-            return f;
         http_t *http = server.http();
         // CUPS's own reason; a connection that broke is said to have broken,
         // not taken for a refusal with a reason that means nothing
@@ -669,7 +733,7 @@ Failure printPdf(const QString &pdf, const QString &printer, int copies, const Q
                                   : serviceFailure(QStringLiteral("与打印服务（CUPS）的连接断开"));
             // Set not to accept jobs since it was looked at.
             if (cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
-                return notAccepting(QString::fromUtf8(dest.name), whyRefusing(server, dest));
+                return notAccepting(QString::fromUtf8(dest.name), whyRefusing(server, dest).value_or(QString()));
             return refusedBy(dest, QString::fromUtf8(cupsLastErrorString()));
         };
         const QByteArray name = title.toUtf8();

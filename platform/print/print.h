@@ -39,7 +39,15 @@ struct Failure {
 
 // Every call below asks the CUPS server within a few seconds: one that
 // cannot be reached, hangs up or keeps a request waiting is a failure that
-// says so, never taken for a server without printers.
+// says so, never taken for a server without printers. So is one that
+// answers and then cuts a question (hangs up, as a cupsd that restarts
+// does) or fails it (a server error): it has not said it has no printers.
+
+// What a call does when CUPS has answered and then cuts or fails a question
+// before anything is sent: says at once that CUPS did not answer (AskOnce),
+// or asks again, on a fresh connection, again and again while CUPS does not
+// answer for the look-again time (lookAgainMs()), and says so then.
+enum class Patience { AskOnce, LookAgain };
 
 // Names of the installed printers in the order CUPS gives them, or why the
 // print service could not be asked (names then empty).
@@ -55,8 +63,9 @@ QStringList printers();
 // default printer) when the server names no default printer; refuses either
 // when the print service cannot be asked, and a printer that takes no job
 // now: stopped (`printerStopped`), or set not to accept jobs; each named
-// with CUPS's reason. For the check before the work of printing starts.
-Failure checkPrinter(const QString &printer);
+// with CUPS's reason. For the check before the work of printing starts. The
+// printer list (listPrinters()) asks once.
+Failure checkPrinter(const QString &printer, Patience patience = Patience::LookAgain);
 
 // How far CUPS has come with a job sent to it.
 enum class JobState {
@@ -79,9 +88,9 @@ QByteArray newJobMark();
 // `created`, when given, hears it as soon as CUPS has created the job. The
 // job carries `mark` (newJobMark(); empty: none) as its job-uuid. A printer
 // that takes no job now (stopped, or not accepting jobs) is refused before
-// anything goes to it, as checkPrinter() says. The job is created first and
-// the document sent after it: until the document is on its way nothing can
-// print. The document goes once CUPS has read its request ("100 Continue"):
+// anything goes to it, as checkPrinter() says (Patience::LookAgain). The job
+// is created first and the document sent after it: until the document is on
+// its way nothing can print. The document goes once CUPS has read its request ("100 Continue"):
 // a CUPS silent then is waited for, up to the look-again time; `handing`,
 // when given, is called once CUPS has said to go on, just before the
 // document goes.

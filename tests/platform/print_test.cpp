@@ -1,6 +1,7 @@
 // The printer list never hangs or fails when no CUPS server answers, and
 // every call names a print service that cannot be asked, within seconds,
-// rather than taking it for one without printers. Jobs left in doubt are
+// rather than taking it for one without printers; one that cuts a question
+// is asked again where the call says so. Jobs left in doubt are
 // taken back only by the mark they bear; a printer that takes no job is
 // refused before anything goes to it. The last tests hold a real CUPS (a
 // queue of the cups-pdf printer) to what the stand-in stands in for.
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -123,6 +125,102 @@ TEST(Print, EveryCallNamesAServiceThatCannotBeAskedWithinSeconds)
             EXPECT_GE(cups.connections(), int(std::size(calls)));
         }
     }
+    qunsetenv("CUPS_SERVER");
+}
+
+// A CUPS that has answered and then cuts a question of the check (hangs up,
+// as a cupsd that restarts does) or fails it (a server error) has not said
+// that it has no such printer, nor that a stopped one stopped for no reason:
+// each call says it did not answer, and sends nothing. Asked once, at once;
+// else asked again, on a fresh connection, for the look-again time
+// (shortened where CUPS keeps failing), and a CUPS that answers meanwhile is
+// heard: the printer is there, and the job goes.
+TEST(Print, AQuestionCupsCutsIsNoAnswerAndIsAskedAgain)
+{
+    const QString pdf = smallPdf(QStringLiteral("cut"));
+    const QString name = QString::fromLatin1(FakeCups::printerName);
+    const QString noAnswer = QStringLiteral("打印服务（CUPS）没有应答，未打印。");
+    const QString stopped = QStringLiteral("打印机“KZ_Fake”已暂停（换纸中），未打印。请先恢复这台打印机，再重新打印。");
+    constexpr int getPrinters = 0x4002, getPrinterAttributes = 0x000B;
+    const struct {
+        const char *what;
+        int operation;
+        int times;  // negative: every time
+        int status;  // 0: hangs up
+        bool stopped;
+        QString once;   // what a call that asks once says
+        QString again;  // what a call that asks again says
+        bool listed;    // whether the printer list (asked once) names the printer
+    } cases[] = {
+        {"hangs up at the listing", getPrinters, -1, 0, false, noAnswer, noAnswer, false},
+        {"fails the listing (service unavailable)", getPrinters, -1, 0x0503, false, noAnswer, noAnswer, false},
+        {"hangs up at a stopped printer's reasons", getPrinterAttributes, -1, 0, true, noAnswer, noAnswer, true},
+        {"hangs up at the listing three times, then answers", getPrinters, 3, 0, false, noAnswer, QString(), false},
+        {"hangs up at a stopped printer's reasons once, then answers", getPrinterAttributes, 1, 0, true, noAnswer,
+         stopped, true},
+    };
+    struct Call {
+        const char *what;
+        bool again;
+        std::function<QString(const FakeCups &)> run;
+    };
+    const Call calls[] = {
+        {"the check of a named printer, asked once", false,
+         [&](const FakeCups &) { return kz::print::checkPrinter(name, kz::print::Patience::AskOnce).message; }},
+        {"the check of a named printer", true, [&](const FakeCups &) { return kz::print::checkPrinter(name).message; }},
+        {"the check of the default printer", true,
+         [&](const FakeCups &) { return kz::print::checkPrinter(QString()).message; }},
+        {"printing on a named printer", true,
+         [&](const FakeCups &cups) {
+             int job = -1;
+             const QString said = kz::print::printPdf(pdf, name, 1, QStringLiteral("检录表"), job).message;
+             EXPECT_EQ(cups.jobsCreated(), said.isEmpty() ? 1 : 0);
+             EXPECT_EQ(cups.documents(), said.isEmpty() ? 1 : 0);
+             EXPECT_EQ(job, said.isEmpty() ? 1 : 0);
+             return said;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool keeps = c.times < 0;
+        if (keeps)
+            qputenv("KZ_CUPS_LOOK_AGAIN_MS", "1000");
+        else
+            qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
+        const auto cupsFailing = [&] {
+            auto cups = std::make_unique<FakeCups>(FakeCups::Behaviour::Prints);
+            if (c.stopped)
+                cups->stopPrinter("换纸中");
+            cups->failAt(c.operation, c.times, c.status);
+            cups->use();
+            return cups;
+        };
+        {
+            const auto cups = cupsFailing();
+            const kz::print::PrinterList list = kz::print::listPrinters();
+            EXPECT_EQ(list.names, c.listed ? QStringList{name} : QStringList{});
+            EXPECT_EQ(list.failure.message, c.listed ? QString() : noAnswer);
+        }
+        for (const Call &call : calls) {
+            SCOPED_TRACE(call.what);
+            const auto cups = cupsFailing();
+            QElapsedTimer timer;
+            timer.start();
+            EXPECT_EQ(call.run(*cups), call.again ? c.again : c.once);
+            const qint64 took = timer.elapsed();
+            if (!call.again) {
+                EXPECT_EQ(cups->failed(), 1);
+            } else if (keeps) {
+                // Asked again for the look-again time, not for good.
+                EXPECT_GE(cups->failed(), 2);
+                EXPECT_GE(took, 1000);
+                EXPECT_LT(took, 1000 + 8000);
+            } else {
+                EXPECT_EQ(cups->failed(), c.times);
+            }
+        }
+    }
+    qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
     qunsetenv("CUPS_SERVER");
 }
 

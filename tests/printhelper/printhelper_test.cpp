@@ -425,6 +425,60 @@ TEST_F(PrintSession, APrinterRefusalIsSaidAsPrintSaysIt)
     EXPECT_TRUE(renderer.processIds().empty());
 }
 
+// A CUPS that answers and then hangs up on a question of the printer's check
+// (as a cupsd that restarts does) has not said the printer is missing: the
+// job is not refused as it comes (printerRefusal, asked once), and at its
+// turn print() asks again while CUPS does not answer, within the look-again
+// time: a CUPS that answers again meanwhile prints the job, or says why the
+// printer takes nothing; one that keeps hanging up is said not to answer,
+// never to lack the printer, and nothing is rendered or sent.
+TEST_F(PrintSession, ACupsThatHangsUpLeavesTheJobToItsTurnThenAnswersOrIsSaidNotTo)
+{
+    using kz::test::FakeCups;
+    const QString fake = QString::fromLatin1(FakeCups::printerName);
+    constexpr int getPrinters = 0x4002, getPrinterAttributes = 0x000B;
+    const struct {
+        const char *what;
+        int operation;
+        int times;  // negative: until the end
+        bool stopped;
+        QString said;
+    } cases[] = {
+        {"hangs up at the listing for good", getPrinters, -1, false, QStringLiteral("打印服务（CUPS）没有应答，未打印。")},
+        {"hangs up at a stopped printer's reasons twice", getPrinterAttributes, 2, true,
+         QStringLiteral("打印机“KZ_Fake”已暂停（换纸中），未打印。请先恢复这台打印机，再重新打印。")},
+        // Last: it starts the stand-in LibreOffice.
+        {"hangs up at the listing three times", getPrinters, 3, false, QString()},
+    };
+    const kz::test::StandInOffice office = kz::test::emptyPageOffice(kz::test::freshDir(QStringLiteral("office")));
+    kz::print::Renderer renderer(rendererOn(office));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.times < 0)
+            qputenv("KZ_CUPS_LOOK_AGAIN_MS", "1000");
+        else
+            qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
+        FakeCups cups(FakeCups::Behaviour::Prints);
+        if (c.stopped)
+            cups.stopPrinter("换纸中");
+        cups.failAt(c.operation, c.times);
+        cups.use();
+        const JobTree job = checkInJob("3", "2", fake);
+        EXPECT_EQ(printerRefusal(job), QString());
+        EXPECT_EQ(cups.failed(), 1);
+        PrintRun run;
+        run.renderer = &renderer;
+        run.folder = kz::test::freshDir(QStringLiteral("job"));
+        EXPECT_EQ(print(job, run), c.said);
+        EXPECT_EQ(cups.documents(), c.said.isEmpty() ? 1 : 0);
+        EXPECT_EQ(cups.jobsCreated(), c.said.isEmpty() ? 1 : 0);
+        if (!c.said.isEmpty()) {
+            EXPECT_TRUE(renderer.processIds().empty());
+        }
+    }
+    qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
+}
+
 // A certificate job on a print service that falls silent part-way. A
 // certificate whose document went whole may have printed: it is named as one
 // to look for at the printer, and only those after it are counted as not

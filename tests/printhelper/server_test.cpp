@@ -7,7 +7,8 @@
 // server killed or ended mid-job leaves its jobs to the next; a LibreOffice
 // start again that hangs is told in the sender's box, and the holder tells
 // of that job's wait; a job that waited for such a start is told with it; a
-// job whose printer takes nothing is not held for a start.
+// job whose printer takes nothing is not held for a start, and one that
+// comes while CUPS hangs up is left for its turn.
 #include "certificatejob.h"
 #include "cupspdf.h"
 #include "cupspdfsuite.h"
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -898,6 +900,79 @@ TEST_F(VelpaServer, AJobToAPrinterThatTakesNothingIsNotHeldForLibreOfficesStart)
         kz::cupspdf::endHelpers(folder);
         EXPECT_TRUE(waitUntil([&] { return !kz::cupspdf::alive(office); }, 15000)) << "the start outlived its server";
     }
+}
+
+// A job that comes while the server's LibreOffice starts and CUPS hangs up on
+// the listing of its printers (as a cupsd that restarts does) is not refused
+// for a printer CUPS never said it lacks: it is left for its turn, and prints
+// once CUPS answers again. A job that meets a CUPS that keeps hanging up is
+// said, after the look-again time (shortened here), to meet a CUPS that does
+// not answer, never to lack its printer. (A stand-in first on the path keeps
+// LibreOffice's start working until the test lets it go on to the real one.)
+TEST_F(VelpaServer, AJobThatComesWhileCupsHangsUpIsLeftForItsTurn)
+{
+    using kz::test::FakeCups;
+    constexpr int getPrinters = 0x4002;
+    const QString bin = kz::test::freshDir(QStringLiteral("office-held"));
+    const QString gate = bin + QStringLiteral("/go");
+    const QString real = QFileInfo(QStringLiteral("/usr/bin/soffice")).canonicalPath() + QStringLiteral("/soffice.bin");
+    kz::test::shellScript(bin + QStringLiteral("/soffice"), QStringLiteral("exit 1"));
+    kz::test::shellScript(bin + QStringLiteral("/soffice.bin"),
+                          QStringLiteral("while [ ! -e '%1' ]; do echo; sleep 0.2; done > /dev/null\nexec '%2' \"$@\"")
+                              .arg(gate, real));
+    // Every Velpa of the test goes to the one server of this path and CUPS.
+    struct Restore {
+        QByteArray path = qgetenv("PATH");
+        std::optional<QByteArray> cups =
+            qEnvironmentVariableIsSet("CUPS_SERVER") ? std::optional(qgetenv("CUPS_SERVER")) : std::nullopt;
+        ~Restore()
+        {
+            qputenv("PATH", path);
+            if (cups)
+                qputenv("CUPS_SERVER", *cups);
+            else
+                qunsetenv("CUPS_SERVER");
+            qunsetenv("KZ_CUPS_LOOK_AGAIN_MS");
+        }
+    } restore;
+    qputenv("PATH", bin.toUtf8() + ':' + restore.path);
+    qputenv("KZ_CUPS_LOOK_AGAIN_MS", "3000");
+    FakeCups cups(FakeCups::Behaviour::Prints);
+    cups.failAt(getPrinters);
+    cups.use();
+    const QString printer = QString::fromLatin1(FakeCups::printerName);
+
+    QProcess holder;
+    ASSERT_TRUE(holdUntilToldOfAStart(holder));
+    QProcess &first = send(QStringLiteral("张三"), printer);
+    // Its printer asked as it came, during the start: CUPS hung up.
+    ASSERT_TRUE(waitUntil([&] { return cups.failed() >= 1; }, 60000));
+    cups.answerAgain();
+    QFile(gate).open(QIODevice::WriteOnly);
+    QByteArray said;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            first.waitForFinished(50);
+            said += first.readAllStandardError();
+            return first.state() == QProcess::NotRunning || said.contains("未打印");
+        },
+        240000))
+        << said.toStdString();
+    EXPECT_EQ(first.exitCode(), 0) << said.toStdString();
+    EXPECT_FALSE(said.contains("未打印")) << said.toStdString();
+    EXPECT_EQ(cups.documents(), 1);
+
+    // CUPS hangs up for good: as it comes, at its turn and again.
+    const int failedBefore = cups.failed();
+    cups.failAt(getPrinters);
+    QProcess &second = send(QStringLiteral("李四"), printer);
+    const QString words = QStringLiteral("打印服务（CUPS）没有应答，未打印。");
+    EXPECT_EQ(QString::fromUtf8(saidUntil(second, words.toUtf8().constData(), 60000)).trimmed(),
+              QStringLiteral("Velpa: ") + words);
+    EXPECT_GE(cups.failed(), failedBefore + 3);
+    EXPECT_EQ(cups.jobsCreated(), 1);
+    holder.kill();
+    holder.waitForFinished(5000);
 }
 
 // A holder started from a thread that ends while its program runs on holds

@@ -215,8 +215,16 @@ void FakeCups::stopPrinter(const std::string &message, const std::vector<std::st
 
 void FakeCups::giveJobStates(const std::vector<int> &states) { givenStates_ = states; }
 
+void FakeCups::failAt(int operation, int times, int status)
+{
+    failStatus_ = status;
+    failsLeft_ = times;
+    failing_ = operation;
+}
+
 void FakeCups::answerAgain()
 {
+    failing_ = 0;
     stall_ = Stall::Never;
     stalled_ = false;
     silentUntil_ = 0;
@@ -445,6 +453,16 @@ bool FakeCups::answerRequests(Client &c)
         c.seen = false;
         if (body.size() < 8)
             return false;
+        const int operation = (static_cast<unsigned char>(body[2]) << 8) | static_cast<unsigned char>(body[3]);
+        if (failing_ != 0 && operation == failing_ && failsLeft_ != 0) {
+            if (failsLeft_ > 0 && --failsLeft_ == 0)
+                failing_ = 0;
+            ++failed_;
+            if (failStatus_ == 0)
+                return false;  // closed, the request unanswered
+            sendAll(c.fd, ippAnswer(body, failStatus_, std::string()));
+            continue;
+        }
         const std::string reply = answer(body);
         if (reply.empty())
             continue;

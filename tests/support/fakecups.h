@@ -106,6 +106,14 @@ public:
     // held are closed (what they carried lost), and every request from here
     // on is answered.
     void answerAgain();
+    // The next `times` requests of this IPP operation (negative: every one
+    // until answerAgain()) fail, the requests before them answered: with
+    // status 0 their connection is closed unanswered, as a cupsd that
+    // restarts closes it; else answered with that status alone (IPP's
+    // numbers: 0x0503 service unavailable). Also while in use.
+    void failAt(int operation, int times = -1, int status = 0);
+    // Requests failed so far.
+    int failed() const { return failed_; }
     // A job as another of its clients left it: its state (IPP's numbers)
     // and number of documents; its title, its user, when it was made
     // (seconds since the epoch; 0: now) and its job-uuid (empty: one of
@@ -153,6 +161,10 @@ private:
     std::atomic<bool> holding_{false};
     std::atomic<int> cancelled_{0};
     std::atomic<int> begun_{0};  // documents whose sending began
+    std::atomic<int> failing_{0};         // the operation failAt() fails; 0: none
+    std::atomic<int> failsLeft_{0};       // how many more (negative: until answerAgain())
+    std::atomic<int> failStatus_{0};
+    std::atomic<int> failed_{0};
     int silenceMs_ = 0;
     // SilentAfterJob: silent while now is before it (steady clock ticks).
     std::atomic<std::chrono::steady_clock::rep> silentUntil_{0};
