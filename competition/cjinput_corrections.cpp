@@ -184,6 +184,8 @@ void cjinput::MSGrid1_DblClick()
         // The row shows him by his new name now.
         if (row <= int(listed_.size()))
             listed_[std::size_t(row - 1)].name = name;
+        // A longer name widens its column as a fill does, not cut till the next.
+        fitColumns();
         break;
     case Renamed::Gone:
     case Renamed::Changed:

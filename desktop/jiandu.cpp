@@ -72,9 +72,10 @@ void checkInnerAnswers(const std::vector<std::any> &answers)
                                    "）无人接管。");
 }
 
-void runNumbering()
+bool runNumbering(const QString &waiting)
 {
-    runTask<kz::task::Numbering>(kz::task::NumberingInput{hasDb() ? &db() : nullptr, ydhid, bhzt, 1});
+    return runTask<kz::task::Numbering>(kz::task::NumberingInput{hasDb() ? &db() : nullptr, ydhid, bhzt, 1, waiting})
+        .value.has_value();
 }
 
 void runDraw() { runTask<kz::task::Draw>(kz::task::DrawInput{hasDb() ? &db() : nullptr, ydhid, ydhclosed}); }

@@ -157,7 +157,10 @@ kz::task::OutputOf<Descriptor> runTask(const typename Descriptor::In &input)
 }
 
 // Numbering (task 5) and the draw (task 3) of the current meet, as every
-// window asks for them, packed from the meet's state.
-void runNumbering();
+// window asks for them, packed from the meet's state. waiting: the window
+// that opens only once every athlete has a bib, for the numbering's boxes
+// (kz::task::NumberingInput). False when the numbering gave no answer: it
+// failed, and the worker window said only why.
+bool runNumbering(const QString &waiting = {});
 void runDraw();
 }  // namespace Module1

@@ -58,16 +58,52 @@ bool sameClasses(const std::vector<ClassRow> &a, const std::vector<ClassRow> &b)
     });
 }
 
-// An athlete in words: “甲”（初一(2)班男生）; his class left out when the
-// class list does not hold it.
-QString described(const Shown &a, const std::vector<ClassRow> &classes)
+// Which of the pupils of his name in his class and sex he is, by the order
+// they were added (roster: a meet's athletes by class and sex in id order,
+// as read): “同名两人中后添加的一名”. Empty where he has no namesake there.
+QString namesakeNote(const Shown &a, const std::vector<Shown> &roster)
+{
+    int count = 0;
+    int position = 0;
+    for (const Shown &r : roster) {
+        if (r.name != a.name || r.athlete.gradeId != a.athlete.gradeId || r.athlete.classNo != a.athlete.classNo ||
+            r.athlete.sex != a.athlete.sex)
+            continue;
+        ++count;
+        if (position == 0 && r.athlete.id == a.athlete.id)
+            position = count;
+    }
+    if (count < 2 || position == 0)
+        return {};
+    if (count == 2)
+        return position == 1 ? QStringLiteral("同名两人中先添加的一名") : QStringLiteral("同名两人中后添加的一名");
+    return QStringLiteral("同名%1人中第%2个添加的").arg(count).arg(position);
+}
+
+// Said under a list where a pupil is told from his namesakes by that order.
+const QString addedOrder = QStringLiteral("（“报名管理”中同班运动员按添加的先后排列。）");
+
+// An athlete in words: “甲”（初一(2)班男生）, with his namesake note in
+// roster where he has one; his class left out when the class list does not
+// hold it.
+QString described(const Shown &a, const std::vector<ClassRow> &classes, const std::vector<Shown> &roster)
 {
     QString where;
     for (const ClassRow &c : classes)
         if (c.gradeId == a.athlete.gradeId && c.classNo == a.athlete.classNo)
             where = labelOf(c);
     where += a.athlete.sex == 1 ? QStringLiteral("男生") : QStringLiteral("女生");
+    const QString note = namesakeNote(a, roster);
+    if (!note.isEmpty())
+        where += QStringLiteral("，") + note;
     return QStringLiteral("“%1”（%2）").arg(a.name, where);
+}
+
+// The waiting window left shut, said after what was not done
+// (“，所以没有打开“比赛管理””); empty where no window waits.
+QString leftShut(const QString &waiting)
+{
+    return waiting.isEmpty() ? QString() : QStringLiteral("，所以没有打开“%1”").arg(waiting);
 }
 
 // The most changes named one by one; the rest are counted.
@@ -129,14 +165,14 @@ QStringList changesSince(Database &d, int meet, const NumberingPlan &plan)
             continue;
         const std::vector<Shown> namesakes = writer::namesakes(d, meet, was);
         const bool again = std::any_of(namesakes.begin(), namesakes.end(), take);
-        said[k] = described(was, plan.classes) +
+        said[k] = described(was, plan.classes, plan.athletes) +
                   (again ? QStringLiteral("已被删除后又重新添加") : QStringLiteral("已被删除"));
     }
     for (std::size_t k = 0; k < lost.size(); ++k) {
         if (!said[k].isEmpty())
             continue;
         const Shown &was = lost[k];
-        const QString who = described(was, plan.classes);
+        const QString who = described(was, plan.classes, plan.athletes);
         const std::vector<Shown> rows = freeRowsOf(was);
         if (rows.empty()) {  // his id's rows were said as another's added again
             said[k] = who + QStringLiteral("已被删除");
@@ -147,17 +183,18 @@ QStringList changesSince(Database &d, int meet, const NumberingPlan &plan)
         take(row);
         const auto &a = row.athlete;
         if (named != rows.end())
-            said[k] = who + QStringLiteral("已改为") + described(row, classes);
+            said[k] = who + QStringLiteral("已改为") + described(row, classes, now);
         else if (a.gradeId == was.athlete.gradeId && a.classNo == was.athlete.classNo && a.sex == was.athlete.sex)
             said[k] = who + QStringLiteral("已改名为“%1”，或被删除后新添加了“%1”").arg(row.name);
         else  // he may be the other pupil, changed
-            said[k] = who + QStringLiteral("已被删除或修改，") + described(row, classes) + QStringLiteral("是新添加或修改的");
+            said[k] = who + QStringLiteral("已被删除或修改，") + described(row, classes, now) +
+                      QStringLiteral("是新添加或修改的");
     }
     for (const QString &line : said)
         out << line;
     for (std::size_t i = 0; i < now.size(); ++i)
         if (!matched[i])
-            out << QStringLiteral("新添加了") + described(now[i], classes);
+            out << QStringLiteral("新添加了") + described(now[i], classes, now);
     if (out.size() > mostNamed) {
         const qsizetype more = out.size() - mostNamed;
         out = out.mid(0, mostNamed);
@@ -186,7 +223,7 @@ NumberingPlan planFullNumbering(Database &d, int meet, int start, int digits,
         // A limit of 0 reads as 99, as adding an athlete does.
         const int limit = cls.limit > 0 ? cls.limit : 99;
         for (int sex : {1, 2}) {
-            Surplus surplus{labelOf(cls), sex, {}};
+            Surplus surplus{labelOf(cls), sex, limit, {}};
             const auto it = byClass.find({cls.gradeId, cls.classNo, sex});
             if (it != byClass.end()) {
                 int k = 0;
@@ -234,35 +271,70 @@ Applied applyNumbering(Database &d, int meet, const NumberingPlan &plan)
     return out;
 }
 
-QString surplusQuestion(const std::vector<Surplus> &surplus, const QStringList &changed)
+QString surplusQuestion(const NumberingPlan &plan, const QStringList &changed, const QString &waiting)
 {
     QString text;
     if (!changed.isEmpty())
         text = QStringLiteral("刚才询问时，运动员名单在别处（可能是在网页上）有了变化，没有删除任何运动员：\n    ") +
                changed.join(QStringLiteral("\n    ")) + QStringLiteral("\n按现在的名单：\n");
-    for (const Surplus &s : surplus) {
+    bool noted = false;
+    for (const Surplus &s : plan.surplus) {
         text += s.classLabel + (s.sex == 1 ? QStringLiteral("男运动员人数超过每组限报人数，多余的运动员将被删除！")
                                            : QStringLiteral("女运动员人数超过每组限报人数，多余的运动员将被删除！"));
         QStringList names;
-        for (const Shown &a : s.athletes)
-            names << a.name;
+        for (const Shown &a : s.athletes) {
+            const QString note = namesakeNote(a, plan.athletes);
+            noted = noted || !note.isEmpty();
+            names << (note.isEmpty() ? a.name : QStringLiteral("%1（%2）").arg(a.name, note));
+        }
         text += QStringLiteral("\n    ") + names.join(QStringLiteral("、")) + QLatin1Char('\n');
     }
-    return text + QStringLiteral("真的要删除这些运动员并继续编排号码嘛？");
+    if (noted)
+        text += addedOrder + QLatin1Char('\n');
+    return text + QStringLiteral("选“否”则不删除任何运动员，也不编排号码") +
+           (waiting.isEmpty() ? QString() : QStringLiteral("，不打开“%1”").arg(waiting)) +
+           QStringLiteral("；可以先在“报名管理”中自行删除多余的运动员，再点“关闭报名”编排号码。\n"
+                          "真的要删除这些运动员并继续编排号码嘛？");
 }
 
-QString withResultsText(const std::vector<Shown> &athletes, const std::vector<ClassRow> &classes,
-                        const QStringList &changed)
+QString withResultsText(const NumberingPlan &plan, const std::vector<Shown> &athletes, const QStringList &changed,
+                        const QString &waiting)
 {
     QString text;
     if (!changed.isEmpty())
         text = QStringLiteral("刚才询问时，运动员名单在别处有了变化：\n    ") + changed.join(QStringLiteral("\n    ")) +
                QStringLiteral("\n按现在的名单：\n");
     QStringList who;
-    for (const Shown &a : athletes)
-        who << described(a, classes);
-    return text + QStringLiteral("以下多余的运动员（班级人数超过每组限报人数）已有比赛成绩，不能删除：\n    ") +
-           who.join(QStringLiteral("、")) + QStringLiteral("\n没有删除任何运动员，也没有编排号码。");
+    bool noted = false;
+    // Each class and sex they stand in, once: how many it holds, and its limit.
+    QStringList within;
+    std::vector<const Surplus *> counted;
+    for (const Shown &a : athletes) {
+        who << described(a, plan.classes, plan.athletes);
+        noted = noted || !namesakeNote(a, plan.athletes).isEmpty();
+        for (const Surplus &s : plan.surplus) {
+            const bool his = std::any_of(s.athletes.begin(), s.athletes.end(),
+                                         [&](const Shown &x) { return writer::standsAs(x, a); });
+            if (!his || std::find(counted.begin(), counted.end(), &s) != counted.end())
+                continue;
+            counted.push_back(&s);
+            within << QStringLiteral("%1%2不超过%3人（现有%4人）")
+                          .arg(s.classLabel, s.sex == 1 ? QStringLiteral("男生") : QStringLiteral("女生"))
+                          .arg(s.limit)
+                          .arg(s.limit + static_cast<int>(s.athletes.size()));
+        }
+    }
+    text += QStringLiteral("以下多余的运动员（班级人数超过每组限报人数）已有比赛成绩，不能删除：\n    ") +
+            who.join(QStringLiteral("、")) + QLatin1Char('\n');
+    if (noted)
+        text += addedOrder + QLatin1Char('\n');
+    text += QStringLiteral("没有删除任何运动员，也没有编排号码") + leftShut(waiting) + QStringLiteral("。\n");
+    if (!within.isEmpty())
+        text += QStringLiteral("可以在“报名管理”中删除同班同性别其他没有比赛成绩的运动员，使") +
+                within.join(QStringLiteral("、")) + QStringLiteral("，再点“关闭报名”编排号码。\n");
+    // The limit is the meet's, set once: the secretary need not look for a
+    // place to raise it.
+    return text + QStringLiteral("每组限报人数是新建运动会时设定的，之后不能修改。");
 }
 
 QString nobodySurplusText(const QStringList &changed)

@@ -33,6 +33,7 @@ using Shown = kz::athletewriter::Shown;
 struct Surplus {
     QString classLabel;  // the class as the class selector names it: "初一(2)班", "五年级"
     int sex = 1;
+    int limit = 0;       // the limit the plan kept to (a limit of 0 read as 99)
     std::vector<Shown> athletes;
 };
 
@@ -72,14 +73,24 @@ struct Applied {
 // written either where a surplus athlete has a result (withResults).
 Applied applyNumbering(kz::db::Database &d, int meet, const NumberingPlan &plan);
 
-// The question that names the surplus athletes of each class and asks
-// whether to delete them; changed: what changed while the question was last
-// open, said first.
-QString surplusQuestion(const std::vector<Surplus> &surplus, const QStringList &changed = {});
-// What is said where surplus athletes have results: who they are, and that
-// nothing was deleted nor numbered; changed as for the question.
-QString withResultsText(const std::vector<Shown> &athletes, const std::vector<ClassRow> &classes,
-                        const QStringList &changed = {});
+// The boxes name a pupil by his class and sex and, where another pupil of
+// his name stands there, by which of them he is in the order they were
+// added, the order the registration window lists a class in: the id is the
+// program's, not the secretary's.
+//
+// waiting: the window that opens only once every athlete has a bib
+// ("比赛管理"), which the numbering stopping leaves shut; empty: none waits.
+
+// The question that names the plan's surplus athletes of each class and
+// asks whether to delete them, saying what No leaves undone and what the
+// secretary can do instead; changed: what changed while the question was
+// last open, said first.
+QString surplusQuestion(const NumberingPlan &plan, const QStringList &changed = {}, const QString &waiting = {});
+// What is said where surplus athletes of the plan have results: who they
+// are, that nothing was deleted nor numbered, and how the secretary brings
+// their classes within the limit; changed as for the question.
+QString withResultsText(const NumberingPlan &plan, const std::vector<Shown> &athletes, const QStringList &changed = {},
+                        const QString &waiting = {});
 // What is said when the meet changed while the question was open and the
 // plan made again deletes nobody.
 QString nobodySurplusText(const QStringList &changed);

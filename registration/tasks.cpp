@@ -13,21 +13,43 @@ namespace {
 
 const QString numberingStatus = QStringLiteral("正在给运动员编排号码......");
 
+// The stops that say nothing where no window waits (the secretary closed
+// the ranges window herself; the settings row is missing, which the next
+// numbering finds again): where one waits, she learns why it stays shut.
+QString noSettingText(const QString &waiting)
+{
+    return QStringLiteral("数据文件中缺少打印设置（其中有“学生号码排列规则”），没有编排号码，所以没有打开“%1”。\n"
+                          "可以在“系统设置”中点“手工重排学生号码”给运动员编排号码，再点“%1”。")
+        .arg(waiting);
+}
+QString rangesClosedText(const QString &waiting)
+{
+    return QStringLiteral("“手工编排学生号码”窗口关闭时没有编排号码，所以没有打开“%1”。\n"
+                          "要编排号码，可以再点“%1”，在该窗口中填好各班的起始号码后点“开始排列学生号码”。")
+        .arg(waiting);
+}
+
 }  // namespace
 
 std::optional<kz::task::NumberingOutput> bianhaoma(kz::task::Context &context, kz::db::Database &d, int meet, int start,
-                                                   std::optional<RangeNumbering> &ranges)
+                                                   std::optional<RangeNumbering> &ranges, const QString &waiting)
 {
     context.setStatus(numberingStatus);
     const NumberingKind kind = numberingKind(d);
-    if (kind == NumberingKind::Missing)
+    if (kind == NumberingKind::Missing) {
+        if (!waiting.isEmpty())
+            kz::ui::message(noSettingText(waiting));
         return std::nullopt;
+    }
     if (kind == NumberingKind::Manual) {
         // The ranges window numbers itself; athletes it leaves without a bib
         // get theirs from the fill-in that follows.
         ranges = numberByRangesBeforeFillIn(nullptr);
-        if (!ranges)
+        if (!ranges) {
+            if (!waiting.isEmpty())
+                kz::ui::message(rangesClosedText(waiting));
             return std::nullopt;
+        }
         if (ranges->outcome == RangeOutcome::Done)
             return kz::task::NumberingOutput{2, true};
         return kz::task::NumberingOutput{ranges->numbered > 0 ? 1 : 0, false};
@@ -46,14 +68,14 @@ std::optional<kz::task::NumberingOutput> bianhaoma(kz::task::Context &context, k
         if (!plan.withResults.empty()) {
             // Nobody is asked to consent to a deletion that cannot be done.
             planning.reset();  // nor is the data file held while the box is open
-            kz::ui::message(withResultsText(plan.withResults, plan.classes, changed));
+            kz::ui::message(withResultsText(plan, plan.withResults, changed, waiting));
             return std::nullopt;
         }
         const bool asking = !plan.surplus.empty();
         if (asking)
             planning.reset();  // the data file is not held while the question is open
         // Athletes are deleted only with the user's consent.
-        if (asking && kz::ui::msgbox(surplusQuestion(plan.surplus, changed), kz::ui::Buttons::YesNo,
+        if (asking && kz::ui::msgbox(surplusQuestion(plan, changed, waiting), kz::ui::Buttons::YesNo,
                                      QStringLiteral("发现错误！"), kz::ui::Icon::Warning,
                                      kz::ui::Answer::No) != kz::ui::Answer::Yes)
             return std::nullopt;
@@ -67,7 +89,7 @@ std::optional<kz::task::NumberingOutput> bianhaoma(kz::task::Context &context, k
             break;
         }
         if (!applied.withResults.empty()) {  // a result stored while the question was open
-            kz::ui::message(withResultsText(applied.withResults, plan.classes));
+            kz::ui::message(withResultsText(plan, applied.withResults, {}, waiting));
             return std::nullopt;
         }
         // Not written: the meet changed while the question was open.
@@ -86,7 +108,7 @@ kz::task::NumberingOutput makehaoma(kz::task::Context &context, const kz::task::
     std::optional<RangeNumbering> ranges;
     bool full = false;
     if (out.numberingState == 0) {
-        if (const auto numbered = bianhaoma(context, d, input.meet, input.start, ranges)) {
+        if (const auto numbered = bianhaoma(context, d, input.meet, input.start, ranges, input.waiting)) {
             out = *numbered;
             full = true;
         }
@@ -102,10 +124,17 @@ kz::task::NumberingOutput makehaoma(kz::task::Context &context, const kz::task::
         // What the ranges left undone and the fill-in did, said once done.
         if (leftOut)
             kz::ui::message(leftOutFilledInText(*ranges, given));
+        // Athletes stored elsewhere meanwhile still lack a bib.
+        if (out.numberingState != 2 && !input.waiting.isEmpty())
+            kz::ui::message(QStringLiteral("补充号码后仍有运动员没有号码（可能刚在别处添加了运动员），所以没有打开“%1”。\n"
+                                           "可以再点“%1”，给他们补充号码。")
+                                .arg(input.waiting));
     } else if (leftOut) {
         // The ranges numbered nobody, so no fill-in follows: the window's
         // own account holds.
-        kz::ui::message(rangeNumberingText(*ranges));
+        kz::ui::message(rangeNumberingText(*ranges) +
+                        (input.waiting.isEmpty() ? QString()
+                                                 : QStringLiteral("\n没有编排号码，所以没有打开“%1”。").arg(input.waiting)));
     }
     return out;
 }

@@ -24,9 +24,11 @@ kz::task::NumberingOutput makehaoma(kz::task::Context &context, const kz::task::
 // row, declined, or the ranges window closed without numbering). With the
 // manual setting the ranges window numbers, and ranges gets what it wrote;
 // athletes it left without a bib are for the caller's fill-in to number and
-// to report.
+// to report. waiting as in the task's input: each stop says it left that
+// window shut, the stops that are silent without it too.
 std::optional<kz::task::NumberingOutput> bianhaoma(kz::task::Context &context, kz::db::Database &d, int meet, int start,
-                                                   std::optional<RangeNumbering> &ranges);
+                                                   std::optional<RangeNumbering> &ranges,
+                                                   const QString &waiting = {});
 // The fill-in, with its status and progress; returns the bibs given
 // (athlete id, bib).
 std::vector<std::pair<qint64, QString>> buhaoma(kz::task::Context &context, kz::db::Database &d, int meet);

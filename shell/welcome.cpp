@@ -259,11 +259,17 @@ void welcome::Picture3_Click(int index)
         // writing tasks are left out for it.
         if (Module1::bmjindu == 100) {
             if (Module1::bhzt != 2 && !Module1::ydhclosed) {
-                Module1::runNumbering();
+                const bool answered = Module1::runNumbering(QStringLiteral("比赛管理"));
                 // Numbering declined or unfinished: the next windows would
-                // only ask again or show athletes without bibs.
-                if (Module1::bhzt != 2)
+                // only ask again or show athletes without bibs. A numbering
+                // that ran to its end said why it stopped and that this
+                // window stays shut; a failed one only what went wrong.
+                if (Module1::bhzt != 2) {
+                    if (!answered)
+                        kz::ui::message(QStringLiteral("编排号码没有完成，所以没有打开“比赛管理”。\n"
+                                                       "可以按刚才的提示处理后，再点“比赛管理”。"));
                     return;
+                }
             }
             if (Module1::rczt != 2) {
                 open(launchers().output, this);  // its gate opens the schedule page

@@ -4,15 +4,20 @@
 
 #include "core/task.h"
 
+#include <QString>
+
 namespace kz::task {
 
 // Its input: numberingState is the meet's as the caller knows it (0 no bibs,
-// 1 some, 2 all).
+// 1 some, 2 all); waiting names the window that opens only once every
+// athlete has a bib ("比赛管理"): where the numbering stops short of that,
+// its box says why and that this window was not opened. Empty: none waits.
 struct NumberingInput {
     kz::db::Database *db = nullptr;
     int meet = 0;
     int numberingState = 0;
     int start = 1;
+    QString waiting = {};
 };
 // Its answer when it ran to an end: the numbering state now, and whether
 // registration counts as complete (every athlete got a bib by a full

@@ -622,6 +622,30 @@ TEST_F(Corrections, RenamesTheTickedAthleteOnly)
     EXPECT_EQ(script.pending(), 0u);
 }
 
+// A new name longer than the column was laid for is shown whole at once, as
+// the heat shown again would show it, not cut till then.
+TEST_F(Corrections, ALongerNewNameIsShownWhole)
+{
+    Script script;
+    cjinput w;
+    w.Form_Load();
+    choose(w, 1, sprintItem, 0);
+    const QString name = QStringLiteral("欧阳李明远航天宇");
+    // Wider than the column stands: else the test would prove nothing.
+    w.MSGrid1->setTextMatrix(1, 4, name);
+    ASSERT_GT(w.MSGrid1->textWidth(1, 4), w.MSGrid1->colWidth(4));
+    w.Combo4_Click();
+    tick(w, 2);
+    script << typed(name) << yes();
+    w.wuxiao = false;
+    w.MSGrid1->setRow(2);
+    w.MSGrid1->setCol(4);
+    w.MSGrid1_DblClick();
+    ASSERT_EQ(w.MSGrid1->textMatrix(2, 4), name);
+    EXPECT_GE(w.MSGrid1->colWidth(4), w.MSGrid1->textWidth(2, 4));
+    EXPECT_EQ(script.pending(), 0u);
+}
+
 // A rename acts on the athlete as his row showed him: one deleted elsewhere
 // while the question was up, deleted with his id given to a newcomer of
 // another class, or renamed elsewhere, is not written; a box says so and the

@@ -168,6 +168,7 @@ TEST_F(Numbering, TheQuestionNamesEachClass)
     EXPECT_EQ(s.messages()[0], "初一(1)班男运动员人数超过每组限报人数，多余的运动员将被删除！\n    一班男6\n"
                                "初一(2)班女运动员人数超过每组限报人数，多余的运动员将被删除！\n    二班女6\n"
                                "五年级男运动员人数超过每组限报人数，多余的运动员将被删除！\n    五男6\n"
+                               "选“否”则不删除任何运动员，也不编排号码；可以先在“报名管理”中自行删除多余的运动员，再点“关闭报名”编排号码。\n"
                                "真的要删除这些运动员并继续编排号码嘛？");
 }
 
@@ -220,6 +221,7 @@ TEST_F(Numbering, WhatTheWebDoesWhileTheQuestionIsOpenIsNeverOverwritten)
           "    新添加了“男7”（初一(1)班男生）\n"
           "按现在的名单：\n"
           "初一(1)班男运动员人数超过每组限报人数，多余的运动员将被删除！\n    男6、男7\n"
+          "选“否”则不删除任何运动员，也不编排号码；可以先在“报名管理”中自行删除多余的运动员，再点“关闭报名”编排号码。\n"
           "真的要删除这些运动员并继续编排号码嘛？"},
          {"男1 001", "男5 005"},
          {"男6", "男7"}},
@@ -231,6 +233,7 @@ TEST_F(Numbering, WhatTheWebDoesWhileTheQuestionIsOpenIsNeverOverwritten)
           "    “男6”（初一(1)班男生）已改名为“男六”，或被删除后新添加了“男六”\n"
           "按现在的名单：\n"
           "初一(1)班男运动员人数超过每组限报人数，多余的运动员将被删除！\n    男六\n"
+          "选“否”则不删除任何运动员，也不编排号码；可以先在“报名管理”中自行删除多余的运动员，再点“关闭报名”编排号码。\n"
           "真的要删除这些运动员并继续编排号码嘛？"},
          {"男1 001", "男5 005"},
          {"男六", "男6"}},
@@ -243,6 +246,7 @@ TEST_F(Numbering, WhatTheWebDoesWhileTheQuestionIsOpenIsNeverOverwritten)
           "    “男2”（初一(1)班男生）已被删除后又重新添加\n"
           "按现在的名单：\n"
           "初一(1)班男运动员人数超过每组限报人数，多余的运动员将被删除！\n    男2\n"
+          "选“否”则不删除任何运动员，也不编排号码；可以先在“报名管理”中自行删除多余的运动员，再点“关闭报名”编排号码。\n"
           "真的要删除这些运动员并继续编排号码嘛？"},
          {"男1 001", "男3 002", "男6 005"},
          {"男2"}},
@@ -362,8 +366,8 @@ TEST_F(Numbering, APlanIsWrittenOnlyAsItWasRead)
 TEST_F(Numbering, ALostPupilIsAddedAgainOnlyWhereTheRowOfHisNameIsNew)
 {
     namespace writer = kz::athletewriter;
-    const int older = add(chuyi, 1, 1, "甲");
-    const int younger = add(chuyi, 1, 1, "甲");
+    const int olderId = add(chuyi, 1, 1, "甲");
+    const int youngerId = add(chuyi, 1, 1, "甲");
     const int newest = add(chuyi, 1, 1, "乙");
     const auto del = [&](int id, const char *name) {
         ASSERT_EQ(writer::deleteAthletes(db(), meet, writer::Removal::shown({{id, chuyi, 1, 1}, name})),
@@ -376,33 +380,35 @@ TEST_F(Numbering, ALostPupilIsAddedAgainOnlyWhereTheRowOfHisNameIsNew)
         c.name = QString::fromUtf8(name);
         return writer::write(db(), meet, c).id;
     };
-    const QString jia = "“甲”（初一(1)班男生）";
+    // Each named as which of the two read he was.
+    const QString older = "“甲”（初一(1)班男生，同名两人中先添加的一名）";
+    const QString younger = "“甲”（初一(1)班男生，同名两人中后添加的一名）";
     const struct {
         const char *what;
         std::function<void()> since;
         QStringList changes;
     } cases[] = {
-        {"the older 甲 deleted", [&] { del(older, "甲"); }, {jia + "已被删除"}},
+        {"the older 甲 deleted", [&] { del(olderId, "甲"); }, {older + "已被删除"}},
         {"the older 甲 deleted and added again",
          [&] {
-             del(older, "甲");
+             del(olderId, "甲");
              addAgain("甲");
          },
-         {jia + "已被删除后又重新添加"}},
+         {older + "已被删除后又重新添加"}},
         {"both deleted, one added again",
          [&] {
-             del(older, "甲");
-             del(younger, "甲");
+             del(olderId, "甲");
+             del(youngerId, "甲");
              addAgain("甲");
          },
-         {jia + "已被删除后又重新添加", jia + "已被删除"}},
+         {older + "已被删除后又重新添加", younger + "已被删除"}},
         {"乙 and the older 甲 deleted, 甲 added again on 乙's id",
          [&] {
              del(newest, "乙");
-             del(older, "甲");
+             del(olderId, "甲");
              ASSERT_EQ(addAgain("甲"), newest);
          },
-         {jia + "已被删除后又重新添加", "“乙”（初一(1)班男生）已被删除"}},
+         {older + "已被删除后又重新添加", "“乙”（初一(1)班男生）已被删除"}},
     };
     for (const auto &x : cases) {
         SCOPED_TRACE(x.what);
@@ -474,7 +480,9 @@ TEST_F(Numbering, ASurplusAthleteWithAResultStopsTheWholeNumbering)
     // desk: the web stores no result).
     const QString told = "以下多余的运动员（班级人数超过每组限报人数）已有比赛成绩，不能删除：\n"
                          "    “男6”（初一(1)班男生）\n"
-                         "没有删除任何运动员，也没有编排号码。";
+                         "没有删除任何运动员，也没有编排号码。\n"
+                         "可以在“报名管理”中删除同班同性别其他没有比赛成绩的运动员，使初一(1)班男生不超过5人（现有7人），"
+                         "再点“关闭报名”编排号码。\n每组限报人数是新建运动会时设定的，之后不能修改。";
     for (const bool planned : {true, false}) {
         SCOPED_TRACE(planned ? "stored before" : "stored while the question is open");
         db().exec("UPDATE DAKZ4 SET KZ36 = NULL WHERE KZ35 = ?", {meet});
@@ -498,6 +506,74 @@ TEST_F(Numbering, ASurplusAthleteWithAResultStopsTheWholeNumbering)
         EXPECT_EQ(s.messages().last(), told);
         EXPECT_EQ(everything(), was);
         EXPECT_EQ(Module1::bhzt, 0);
+    }
+}
+
+// Two pupils of one name in a class are real: a box that names one of them
+// says which, by the order they were added (the order the registration
+// window lists a class in), never by the program's id; a pupil without a
+// namesake in his class and sex is named as ever. The surplus one is the
+// one added later, and he is the one deleted.
+TEST_F(Numbering, ABoxTellsAPupilFromAnotherOfHisNameInHisClass)
+{
+    const QString head = "初一(1)班男运动员人数超过每组限报人数，多余的运动员将被删除！\n    ";
+    const QString order = "（“报名管理”中同班运动员按添加的先后排列。）\n";
+    const QString ask = "选“否”则不删除任何运动员，也不编排号码；可以先在“报名管理”中自行删除多余的运动员，"
+                        "再点“关闭报名”编排号码。\n真的要删除这些运动员并继续编排号码嘛？";
+    struct Case {
+        const char *what;
+        QStringList boys;  // 初一(1)班's boys in the order added; the limit is 5
+        bool elsewhere;    // a 孙丙 in 初一(2)班 and a girl 孙丙 in 初一(1)班 too
+        int withResult;    // the boy with a result, or -1
+        QString box;
+    };
+    const QStringList two = {"男1", "男2", "男3", "男4", "孙丙", "孙丙"};
+    const Case cases[] = {
+        {"two 孙丙, the later surplus", two, false, -1, head + "孙丙（同名两人中后添加的一名）\n" + order + ask},
+        {"three 孙丙, the later two surplus", {"男1", "男2", "男3", "男4", "孙丙", "孙丙", "孙丙"}, false, -1,
+         head + "孙丙（同名3人中第2个添加的）、孙丙（同名3人中第3个添加的）\n" + order + ask},
+        {"namesakes in another class or of the other sex only", {"男1", "男2", "男3", "男4", "男5", "孙丙"}, true, -1,
+         head + "孙丙\n" + ask},
+        {"the later 孙丙 has a result", two, false, 5,
+         "以下多余的运动员（班级人数超过每组限报人数）已有比赛成绩，不能删除：\n"
+         "    “孙丙”（初一(1)班男生，同名两人中后添加的一名）\n" +
+             order +
+             "没有删除任何运动员，也没有编排号码。\n"
+             "可以在“报名管理”中删除同班同性别其他没有比赛成绩的运动员，使初一(1)班男生不超过5人（现有6人），"
+             "再点“关闭报名”编排号码。\n每组限报人数是新建运动会时设定的，之后不能修改。"},
+    };
+    for (const Case &x : cases) {
+        SCOPED_TRACE(x.what);
+        db().exec("DELETE FROM DAKZ15 WHERE KZ53 = ?", {meet});
+        db().exec("DELETE FROM DAKZ4 WHERE KZ35 = ?", {meet});
+        std::vector<int> boys;
+        for (const QString &name : x.boys)
+            boys.push_back(add(chuyi, 1, 1, name));
+        if (x.elsewhere) {
+            add(chuyi, 2, 1, "孙丙");
+            add(chuyi, 1, 2, "孙丙");
+        }
+        if (x.withResult >= 0)
+            db().exec("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ36, KZ37) VALUES(1, ?, 1, ?, 1234, 1)",
+                      {boys[std::size_t(x.withResult)], meet});
+        Module1::bhzt = 0;
+        Script s;
+        s << kz::ui::reply(x.withResult >= 0 ? Answer::Ok : Answer::Yes);
+        number();
+        EXPECT_EQ(s.pending(), 0u);
+        ASSERT_EQ(s.messages().size(), 1);
+        EXPECT_EQ(s.messages()[0], x.box);
+        // Deleted as named: the first five added stay; nobody where one
+        // could not be deleted.
+        QList<qint64> stay;
+        for (const auto r : db().query("SELECT KZ57 FROM DAKZ15 WHERE KZ53 = ? AND KZ56 = ? AND KZ55 = 1 AND KZ54 = 1 "
+                                       "ORDER BY KZ57",
+                                       {meet, chuyi}))
+            stay << r["KZ57"].toInt();
+        QList<qint64> expected;
+        for (std::size_t i = 0; i < boys.size() && (x.withResult >= 0 || i < 5); ++i)
+            expected << boys[i];
+        EXPECT_EQ(stay, expected);
     }
 }
 

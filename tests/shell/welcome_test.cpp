@@ -44,6 +44,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace welcome_test {
 namespace {
@@ -436,12 +437,104 @@ TEST_F(Welcome, CompetitionGateStopsWhenNumberingIsDeclined)
     EXPECT_EQ(opened, QStringList{"jiandu 5"});
     ASSERT_EQ(script.messages().size(), 1);
     EXPECT_TRUE(script.messages()[0].endsWith(QStringLiteral("真的要删除这些运动员并继续编排号码嘛？")));
+    // Asked before the window stays shut: No leaves it so, and the question says so.
+    EXPECT_TRUE(script.messages()[0].contains(QStringLiteral("选“否”则不删除任何运动员，也不编排号码，不打开“比赛管理”；")))
+        << script.messages()[0].toStdString();
     // Neither the schedule page (whose gate would ask again) nor the
     // competition window opens.
     EXPECT_EQ(unexpected, QStringList{});
     EXPECT_EQ(Module1::bhzt, 0);
     auto db = kz::db::Database::open(Module1::dbpath);
     EXPECT_EQ(db.query(QStringLiteral("SELECT count(*) FROM DAKZ15 WHERE KZ53 = 1 AND KZ50 IS NULL")).scalar().toInt(), 4);
+}
+
+// Where the numbering stops otherwise, 比赛管理 stays shut too, and a box
+// says why, what was not done and what to do: the numbering's own, or the
+// main window's where the numbering failed and could not.
+TEST_F(Welcome, CompetitionGateSaysWhyTheWindowStaysShut)
+{
+    // As above: 学生3, the third boy of a class of two places, is surplus.
+    const auto prepare = [this] {
+        addMeet(1, QStringLiteral("运动会"), QStringLiteral("2024-05-01"), QStringLiteral("学校"), false);
+        write(QStringLiteral("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES('小学组', 1, '')"));
+        write(QStringLiteral("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ121) "
+                             "VALUES('一年级', 1, 1, '班', 2, 1)"));
+        write(QStringLiteral("INSERT INTO DAKZ6(KZ96, KZ99, KZ100, KZ105, KZ106) VALUES('小学组', 1, 1, 1, 2)"));
+        for (int i = 1; i <= 4; ++i)
+            write(QStringLiteral("INSERT INTO DAKZ15(KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, 1, 1, ?, 1, ?)"),
+                  {QStringLiteral("学生%1").arg(i), i <= 3 ? 1 : 2, i});
+    };
+    struct Case {
+        const char *what;
+        QString before;        // written to the data file first
+        bool failing;          // the numbering fails instead
+        QStringList windows;   // the modal windows that open
+        QStringList messages;  // every box, in order
+    };
+    const QString stzdblbh = QStringLiteral("stzdblbh");
+    const std::vector<Case> cases{
+        {"a surplus boy has a result",
+         QStringLiteral("INSERT INTO DAKZ4(KZ30, KZ32, KZ34, KZ35, KZ36, KZ37) VALUES(1, 3, 1, 1, 1234, 1)"),
+         false,
+         {"jiandu 5"},
+         {QStringLiteral("以下多余的运动员（班级人数超过每组限报人数）已有比赛成绩，不能删除：\n"
+                         "    “学生3”（一年级(1)班男生）\n"
+                         "没有删除任何运动员，也没有编排号码，所以没有打开“比赛管理”。\n"
+                         "可以在“报名管理”中删除同班同性别其他没有比赛成绩的运动员，使一年级(1)班男生不超过2人（现有3人），"
+                         "再点“关闭报名”编排号码。\n每组限报人数是新建运动会时设定的，之后不能修改。")}},
+        {"the ranges window closed without numbering",
+         QStringLiteral("UPDATE DAKZ9 SET KZ19 = 3 WHERE KZ0 = 1"),
+         false,
+         {"jiandu 5", stzdblbh},
+         {QStringLiteral("“手工编排学生号码”窗口关闭时没有编排号码，所以没有打开“比赛管理”。\n"
+                         "要编排号码，可以再点“比赛管理”，在该窗口中填好各班的起始号码后点“开始排列学生号码”。")}},
+        {"no settings row",
+         QStringLiteral("DELETE FROM DAKZ9 WHERE KZ0 = 1"),
+         false,
+         {"jiandu 5"},
+         {QStringLiteral("数据文件中缺少打印设置（其中有“学生号码排列规则”），没有编排号码，所以没有打开“比赛管理”。\n"
+                         "可以在“系统设置”中点“手工重排学生号码”给运动员编排号码，再点“比赛管理”。")}},
+        {"the numbering fails",
+         QString(),
+         true,
+         {"jiandu 5"},
+         {QStringLiteral("发现错误：磁盘已满"),
+          QStringLiteral("编排号码没有完成，所以没有打开“比赛管理”。\n可以按刚才的提示处理后，再点“比赛管理”。")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        prepare();
+        if (!c.before.isEmpty())
+            write(c.before);
+        if (c.failing)
+            kz::task::registerTask<kz::task::Numbering>(
+                {false, QString(), [](kz::task::Context &, const kz::task::NumberingInput &)
+                     -> kz::task::OutputOf<kz::task::Numbering> { throw std::runtime_error("磁盘已满"); }});
+        else
+            kz::registration::registerTasks();  // the real numbering
+        {
+            const auto w = load();
+            ASSERT_EQ(Module1::bmjindu, 100);
+            ASSERT_EQ(Module1::bhzt, 0);
+            QStringList opened;
+            QStringList unexpected;
+            Script script;
+            script.onUnexpected = [&unexpected](const Shown &s) { unexpected << s.text; };
+            script << opens(opened);
+            if (c.windows.contains(stzdblbh))
+                script << opens(opened);
+            for (qsizetype i = 0; i < c.messages.size(); ++i)
+                script << kz::ui::reply(Answer::Ok);
+            w->Picture3_Click(2);
+            EXPECT_EQ(opened, c.windows);  // not the competition window
+            EXPECT_EQ(script.messages(), c.messages);
+            EXPECT_EQ(unexpected, QStringList{});
+            EXPECT_EQ(script.pending(), 0u);
+            EXPECT_EQ(Module1::bhzt, 0);
+        }
+        TearDown();
+    }
 }
 
 // --- the heats state through every window that reads it ---------------------------
