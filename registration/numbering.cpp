@@ -314,7 +314,7 @@ QString withResultsText(const NumberingPlan &plan, const std::vector<Shown> &ath
         noted = noted || !namesakeNote(a, plan.athletes).isEmpty();
         for (const Surplus &s : plan.surplus) {
             const bool his = std::any_of(s.athletes.begin(), s.athletes.end(),
-                                         [&](const Shown &x) { return writer::standsAs(x, a); });
+                                         [&](const Shown &x) { return writer::isAsShown(x, a); });
             if (!his || std::find(counted.begin(), counted.end(), &s) != counted.end())
                 continue;
             counted.push_back(&s);

@@ -11,6 +11,7 @@
 #include "core/tasks/numbering.h"
 #include "data/datafile.h"
 #include "desktop/globals.h"
+#include "desktop/guard.h"
 #include "desktop/jiandu.h"
 #include "desktop/launcher.h"
 #include "desktop/meet.h"
@@ -671,14 +672,15 @@ TEST_F(PhaseStates, EveryWindowReadsTheHeatsStateAlike)
         int fzzt;
         bool undrawnRound;          // one round with entrants waits for the draw command
         QStringList drawMessages;   // what the draw command shows
-        bool finalsQuestion;        // the draw command asks before deleting a final's line-up
     };
     const std::vector<Case> cases{
-        {"no heats", State::NoHeats, 0, false, {}, false},
-        {"every round drawn", State::AllDrawn, 2, false, {nothing}, false},
-        {"a round placed after the draw", State::PlacedAfterDraw, 2, true, {}, false},
-        {"a round emptied by deleting its athletes", State::EmptiedByDeletion, 2, true, {}, false},
-        {"a final after preliminaries", State::FinalAfterPrelims, 2, false, {}, true},
+        {"no heats", State::NoHeats, 0, false, {}},
+        {"every round drawn", State::AllDrawn, 2, false, {nothing}},
+        {"a round placed after the draw", State::PlacedAfterDraw, 2, true, {}},
+        {"a round emptied by deleting its athletes", State::EmptiedByDeletion, 2, true, {}},
+        // Its preliminary is not drawn again, so its line-up stays and
+        // nothing is asked (the question itself: the draw's own tests).
+        {"a final after preliminaries", State::FinalAfterPrelims, 2, false, {nothing}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -730,42 +732,33 @@ TEST_F(PhaseStates, EveryWindowReadsTheHeatsStateAlike)
         TearDown();
 
         // The draw command ("开始自动分组分道" with nothing left waiting): it
-        // draws the rounds with entrants and no heat rows, and asks about
-        // the finals only when a line-up of one exists (declined here).
+        // draws the rounds with entrants and no heat rows, and leaves a
+        // final's line-up whose preliminary it does not draw.
         prepare(c.state);
         before = heatRows();
         {
             QStringList opened;
             Script script;
             script << opens(opened);
-            if (c.finalsQuestion)
-                script << kz::ui::reply(Answer::No) << kz::ui::reply(Answer::Ok);
-            else
-                for (qsizetype i = 0; i < c.drawMessages.size(); ++i)
-                    script << kz::ui::reply(Answer::Ok);
+            for (qsizetype i = 0; i < c.drawMessages.size(); ++i)
+                script << kz::ui::reply(Answer::Ok);
             Form4 w;
             w.Command2_Click();
             EXPECT_EQ(opened, QStringList{"jiandu 3"});
             EXPECT_EQ(script.pending(), 0u);
-            if (c.finalsQuestion) {
-                EXPECT_EQ(script.messages(), (QStringList{kz::schedule::finalsWarningText(),
-                                                          QStringLiteral("操作取消,未能进行分组分道!")}));
-                EXPECT_EQ(heatRows(), before);
-            } else {
-                EXPECT_EQ(script.messages(), c.drawMessages);
-                auto now = rows();
-                EXPECT_EQ(now.size(), 3u);
-                EXPECT_EQ(now[roundOf(sprint, 1)], 10);
-                EXPECT_EQ(now[roundOf(jump, 3)], 6);
-                EXPECT_EQ(now[roundOf(middle, 3)], 5);
-                // Rounds that had heat rows keep them as they were.
-                const auto after = heatRows();
-                if (drawn && !c.undrawnRound) {
-                    EXPECT_EQ(after, before);
-                }
-                for (const QString &row : before)
-                    EXPECT_NE(std::find(after.begin(), after.end(), row), after.end()) << row.toStdString();
+            EXPECT_EQ(script.messages(), c.drawMessages);
+            auto now = rows();
+            EXPECT_EQ(now.size(), c.state == State::FinalAfterPrelims ? 4u : 3u);
+            EXPECT_EQ(now[roundOf(sprint, 1)], 10);
+            EXPECT_EQ(now[roundOf(jump, 3)], 6);
+            EXPECT_EQ(now[roundOf(middle, 3)], 5);
+            // Rounds that had heat rows keep them as they were.
+            const auto after = heatRows();
+            if (drawn && !c.undrawnRound) {
+                EXPECT_EQ(after, before);
             }
+            for (const QString &row : before)
+                EXPECT_NE(std::find(after.begin(), after.end(), row), after.end()) << row.toStdString();
             EXPECT_EQ(Module1::fzzt, 2);
         }
         TearDown();
@@ -794,10 +787,13 @@ TEST_F(PhaseStates, EveryWindowReadsTheHeatsStateAlike)
             if (drawn) {
                 EXPECT_EQ(script.messages(), (QStringList{importRefused, importRefused, webRefused}));
             } else {
-                ASSERT_EQ(script.log().size(), 3u);
+                // The start is tried, and fails.
+                ASSERT_EQ(script.log().size(), 4u);
                 EXPECT_EQ(script.log()[0].kind, Shown::Kind::OpenFile);
                 EXPECT_EQ(script.log()[1].kind, Shown::Kind::OpenFile);
-                EXPECT_TRUE(script.log()[2].text.startsWith(QStringLiteral("无法启动Web电子报名服务器程序")));
+                EXPECT_EQ(script.log()[2].kind, Shown::Kind::Program);
+                EXPECT_TRUE(script.log()[2].text.endsWith(QStringLiteral("Sorvel")));
+                EXPECT_TRUE(script.log()[3].text.startsWith(QStringLiteral("无法启动Web电子报名服务器程序")));
             }
         }
         TearDown();
@@ -877,11 +873,16 @@ TEST_F(Welcome, WindowManagerCloseAsksToo)
         EXPECT_EQ(script.messages(), QStringList{kQuit});
         EXPECT_TRUE(w->isVisible());
     }
+    // Yes ends the program, with code 0: the close's handler is the edge
+    // the end reaches.
+    std::optional<int> ended;
+    kz::desktop::setEndHandler([&](int code) { ended = code; });
     Script script;
     script << kz::ui::reply(Answer::Yes);
     QCloseEvent close;
-    EXPECT_THROW(QCoreApplication::sendEvent(w.get(), &close), kz::ui::EndProgram);
+    QCoreApplication::sendEvent(w.get(), &close);
     EXPECT_EQ(script.messages(), QStringList{kQuit});
+    EXPECT_EQ(ended, std::optional<int>(0));
 }
 
 TEST_F(Welcome, LongMeetTextsStayWhole)
