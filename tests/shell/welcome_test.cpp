@@ -122,6 +122,21 @@ protected:
               {id, organiser, name, closed ? 1 : 0, date});
     }
 
+    // Two classes of two places: three boys in class 1 and one in class 2
+    // make registration complete, and 学生3, the third boy of class 1, is
+    // surplus to the numbering.
+    static void addMeetWithASurplusBoy()
+    {
+        addMeet(1, QStringLiteral("运动会"), QStringLiteral("2024-05-01"), QStringLiteral("学校"), false);
+        write(QStringLiteral("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES('小学组', 1, '')"));
+        write(QStringLiteral("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ121) "
+                             "VALUES('一年级', 1, 1, '班', 2, 1)"));
+        write(QStringLiteral("INSERT INTO DAKZ6(KZ96, KZ99, KZ100, KZ105, KZ106) VALUES('小学组', 1, 1, 1, 2)"));
+        for (int i = 1; i <= 4; ++i)
+            write(QStringLiteral("INSERT INTO DAKZ15(KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, 1, 1, ?, 1, ?)"),
+                  {QStringLiteral("学生%1").arg(i), i <= 3 ? 1 : 2, i});
+    }
+
     static std::unique_ptr<welcome> window(QSize screen = QSize(800, 600))
     {
         auto w = std::make_unique<welcome>();
@@ -415,15 +430,8 @@ TEST_F(Welcome, CompetitionGateReadsTheStatesAsTheyStand)
 
 TEST_F(Welcome, CompetitionGateStopsWhenNumberingIsDeclined)
 {
-    // Two classes of two places: three boys in class 1 and one in class 2 make
-    // registration complete, and the numbering asks to delete the third boy.
-    addMeet(1, QStringLiteral("运动会"), QStringLiteral("2024-05-01"), QStringLiteral("学校"), false);
-    write(QStringLiteral("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES('小学组', 1, '')"));
-    write(QStringLiteral("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ121) VALUES('一年级', 1, 1, '班', 2, 1)"));
-    write(QStringLiteral("INSERT INTO DAKZ6(KZ96, KZ99, KZ100, KZ105, KZ106) VALUES('小学组', 1, 1, 1, 2)"));
-    for (int i = 1; i <= 4; ++i)
-        write(QStringLiteral("INSERT INTO DAKZ15(KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, 1, 1, ?, 1, ?)"),
-              {QStringLiteral("学生%1").arg(i), i <= 3 ? 1 : 2, i});
+    // The numbering asks to delete the surplus boy.
+    addMeetWithASurplusBoy();
     kz::registration::registerTasks();  // the real numbering
     const auto w = load();
     ASSERT_EQ(Module1::bmjindu, 100);
@@ -454,17 +462,6 @@ TEST_F(Welcome, CompetitionGateStopsWhenNumberingIsDeclined)
 // main window's where the numbering failed and could not.
 TEST_F(Welcome, CompetitionGateSaysWhyTheWindowStaysShut)
 {
-    // As above: 学生3, the third boy of a class of two places, is surplus.
-    const auto prepare = [this] {
-        addMeet(1, QStringLiteral("运动会"), QStringLiteral("2024-05-01"), QStringLiteral("学校"), false);
-        write(QStringLiteral("INSERT INTO DAKZ17(KZ200, KZ201, KZ202) VALUES('小学组', 1, '')"));
-        write(QStringLiteral("INSERT INTO DAKZ13(KZ107, KZ108, KZ109, KZ110, KZ111, KZ121) "
-                             "VALUES('一年级', 1, 1, '班', 2, 1)"));
-        write(QStringLiteral("INSERT INTO DAKZ6(KZ96, KZ99, KZ100, KZ105, KZ106) VALUES('小学组', 1, 1, 1, 2)"));
-        for (int i = 1; i <= 4; ++i)
-            write(QStringLiteral("INSERT INTO DAKZ15(KZ51, KZ53, KZ54, KZ55, KZ56, KZ57) VALUES(?, 1, 1, ?, 1, ?)"),
-                  {QStringLiteral("学生%1").arg(i), i <= 3 ? 1 : 2, i});
-    };
     struct Case {
         const char *what;
         QString before;        // written to the data file first
@@ -505,7 +502,7 @@ TEST_F(Welcome, CompetitionGateSaysWhyTheWindowStaysShut)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        prepare();
+        addMeetWithASurplusBoy();
         if (!c.before.isEmpty())
             write(c.before);
         if (c.failing)
