@@ -185,7 +185,7 @@ Reply deleteAthletes(Call &call, int sex)
     // Sent back to the list only where it shows the pupil the words name;
     // else only on a condition the teacher can check.
     if (retick || !unnamed.isEmpty())
-        notice += QStringLiteral("请先在下面的名单中核对；如仍要删除，请在名单中重新勾选后再删除。");
+        notice += retickText();
     notice += endings.join(QString());
     return noticeReply(call, notice, log);
 }

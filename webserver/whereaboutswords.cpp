@@ -233,39 +233,57 @@ QString filled(const QString &pattern, const std::map<QString, QString> &values)
     return out;
 }
 
-// The words of a pattern: first our own phrases that hold keys, then every
-// value, names among them, once.
-QString told(Site &site, const QString &pattern, const Whereabouts &w, const writer::Shown &shown, const QString &who,
-             std::map<QString, QString> values = {})
+using Values = std::map<QString, QString>;
+
+// The values every place's words take, read once: who, his name, and the
+// row the words name (its name, its sex and list, its class where it is
+// another).
+Values valuesOf(Site &site, const Whereabouts &w, const writer::Shown &shown, const QString &who)
 {
     const int sex = w.now ? w.now->athlete.sex : shown.athlete.sex;
-    const QString phrases = filled(
-        pattern,
-        {{QStringLiteral("inClass"),
-          QStringLiteral("现在是本班的{sex}运动员，但还没有报名任何比赛，不在下面的{list}中（如需为其报名，请与运动会管理老师联系）")},
-         {QStringLiteral("unsaved"), values.count(QStringLiteral("besides")) && !values[QStringLiteral("besides")].isEmpty()
-                                         ? QStringLiteral("{unchanged}{besides}")
-                                         : QStringLiteral("刚才提交的内容没有保存。")}});
-    values[QStringLiteral("who")] = who;
-    values[QStringLiteral("name")] = shown.name.isEmpty() ? who : inQuotes(shown.name);
-    values[QStringLiteral("other")] = w.now ? inQuotes(w.now->name) : QString();
-    values[QStringLiteral("class")] =
-        w.now ? classLabel(site, {static_cast<int>(w.now->athlete.gradeId), w.now->athlete.classNo}) : QString();
-    values[QStringLiteral("sex")] = sexText(sex);
-    values[QStringLiteral("list")] = listOf(sex);
-    values[QStringLiteral("ownSex")] = sexText(shown.athlete.sex);
-    return filled(phrases, values);
+    Values values{{QStringLiteral("who"), who},
+                  {QStringLiteral("name"), shown.name.isEmpty() ? who : inQuotes(shown.name)},
+                  {QStringLiteral("sex"), sexText(sex)},
+                  {QStringLiteral("list"), listOf(sex)},
+                  {QStringLiteral("ownSex"), sexText(shown.athlete.sex)}};
+    if (w.now) {
+        values[QStringLiteral("other")] = inQuotes(w.now->name);
+        if (w.placement == Placement::OtherClass)
+            values[QStringLiteral("class")] =
+                classLabel(site, {static_cast<int>(w.now->athlete.gradeId), w.now->athlete.classNo});
+    }
+    return values;
+}
+
+// The words of a pattern: first our own phrase that holds keys, then every
+// value, names among them, once.
+QString told(const QString &pattern, const Values &values)
+{
+    const QString inClass =
+        QStringLiteral("现在是本班的{sex}运动员，但还没有报名任何比赛，不在下面的{list}中（如需为其报名，请与运动会管理老师联系）");
+    return filled(filled(pattern, {{QStringLiteral("inClass"), inClass}}), values);
+}
+
+// The row of a table for the facts: gone or changed while read has no
+// placement to tell.
+template <typename R, std::size_t N>
+const R &rowOf(const R (&table)[N], const Whereabouts &w, What what)
+{
+    return rowFor(table, what, what == What::Gone || what == What::Unknown ? Placement::None : w.placement);
 }
 
 }  // namespace
 
+QString retickText() { return endingText(Ending::Retick); }
+
 TickSaid tickWords(Site &site, const Whereabouts &w, const writer::Shown &shown, const QString &who)
 {
     const What what = whatOf(w);
-    const Row &row = rowFor(tickTable, what, what == What::Gone || what == What::Unknown ? Placement::None : w.placement);
+    const Row &row = rowOf(tickTable, w, what);
+    const Values values = valuesOf(site, w, shown, who);
     TickSaid out;
     out.gone = what == What::Gone || what == What::Back;
-    out.line = told(site, QString::fromUtf8(row.text), w, shown, who);
+    out.line = told(QString::fromUtf8(row.text), values);
     const QString besides = namesakeText(w, shown, what == What::Again && w.placement == Placement::Listed);
     if (!besides.isEmpty())
         out.line += QStringLiteral("；") + besides;
@@ -273,22 +291,25 @@ TickSaid tickWords(Site &site, const Whereabouts &w, const writer::Shown &shown,
         out.line += QStringLiteral("，不在下面的名单中");
     out.retick = row.ending == Ending::Retick;
     if (!out.retick)
-        out.ending = told(site, endingText(row.ending), w, shown, who);
+        out.ending = told(endingText(row.ending), values);
     return out;
 }
 
 QString formWords(Site &site, const Whereabouts &w, const writer::Shown &shown, bool spent)
 {
     const What what = whatOf(w);
-    const FormRow &row = rowFor(formTable, what, what == What::Gone || what == What::Unknown ? Placement::None : w.placement);
-    const QString who = shown.name.isEmpty() ? QStringLiteral("该运动员") : inQuotes(shown.name);
+    const FormRow &row = rowOf(formTable, w, what);
+    Values values = valuesOf(site, w, shown, shown.name.isEmpty() ? QStringLiteral("该运动员") : inQuotes(shown.name));
     const QString besides = namesakeText(w, shown, what == What::Again && w.placement == Placement::Listed);
-    return told(site, QString::fromUtf8(row.text), w, shown, who,
-                {{QStringLiteral("opened"), spent ? QStringLiteral("这份报名表保存过的") : QStringLiteral("打开这份报名表以后，")},
-                 {QStringLiteral("then"), spent ? QStringLiteral("后来") : QString()},
-                 {QStringLiteral("besides"), besides.isEmpty() ? QString() : besides + QStringLiteral("。")},
-                 {QStringLiteral("unchanged"), QStringLiteral("刚才提交的内容没有保存，名单中的运动员都没有改动。")}}) +
-           told(site, endingText(spent ? row.spent : row.edit), w, shown, who);
+    const QString unchanged = QStringLiteral("刚才提交的内容没有保存，名单中的运动员都没有改动。");
+    values[QStringLiteral("opened")] = spent ? QStringLiteral("这份报名表保存过的") : QStringLiteral("打开这份报名表以后，");
+    values[QStringLiteral("then")] = spent ? QStringLiteral("后来") : QString();
+    values[QStringLiteral("besides")] = besides.isEmpty() ? QString() : besides + QStringLiteral("。");
+    values[QStringLiteral("unchanged")] = unchanged;
+    // Nobody to reassure about where no pupil of his name stands.
+    values[QStringLiteral("unsaved")] =
+        besides.isEmpty() ? QStringLiteral("刚才提交的内容没有保存。") : unchanged + besides + QStringLiteral("。");
+    return told(QString::fromUtf8(row.text), values) + told(endingText(spent ? row.spent : row.edit), values);
 }
 
 }  // namespace kz::webserver

@@ -26,6 +26,10 @@ struct TickSaid {
     bool retick = false;
 };
 
+// The sentence sending the teacher back to tick again in the list: for the
+// ticks whose TickSaid says retick, and for a tick without its name.
+QString retickText();
+
 // The words for a tick of shown left by the delete; who names him ("“甲”",
 // or "勾选的另一名“甲”" when a pupil of his name went with the same ticks).
 TickSaid tickWords(Site &site, const Whereabouts &w, const kz::athletewriter::Shown &shown, const QString &who);

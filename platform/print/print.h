@@ -90,10 +90,10 @@ QByteArray newJobMark();
 // that takes no job now (stopped, or not accepting jobs) is refused before
 // anything goes to it, as checkPrinter() says (Patience::LookAgain). The job
 // is created first and the document sent after it: until the document is on
-// its way nothing can print. The document goes once CUPS has read its request ("100 Continue"):
-// a CUPS silent then is waited for, up to the look-again time; `handing`,
-// when given, is called once CUPS has said to go on, just before the
-// document goes.
+// its way nothing can print. The document goes once CUPS has read its
+// request ("100 Continue"): a CUPS silent then is waited for, up to the
+// look-again time; `handing`, when given, is called once CUPS has said to
+// go on, just before the document goes.
 // A document CUPS took into a job it no longer holds (cancelled or aborted
 // meanwhile) did not print, and is said so.
 // A failure after the document went whole is `handed`. A document CUPS did
